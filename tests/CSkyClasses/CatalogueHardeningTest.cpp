@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+// The source tree comes from the build (a compiler cache may make __FILE__ relative).
+const fs::path kCorpus = fs::path(ZENITHARA_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
 
 std::vector<uint8_t> ReadAll(const fs::path& path)
 {
