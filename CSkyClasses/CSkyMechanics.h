@@ -101,6 +101,7 @@ float SupernovaMagnitudeOffset(const char* type, float days);
 class CSkyMechanics : public CSkyProjection {
 public:
     static constexpr size_t kFolderSize = 256;
+    static constexpr float kNoGRSLongitudeOverride = -1.0f;
 
     // The database is borrowed and never freed here. A new chart stands at J2000.0 with the
     // observer on the Earth's surface and every reduction switch on.
@@ -121,6 +122,11 @@ public:
     virtual double objectRadiusAU(CSkyObject* object);
 
     CSkyDatabase* database() const { return database_; }
+
+    // The user's longitude of Jupiter's Great Red Spot in degrees ("JupiterGRSLongitudeOverride"),
+    // or -1 for the built-in one.
+    float jupiterGRSLongitudeOverride() const { return jupiterGRSLongitudeOverride_; }
+    void setJupiterGRSLongitudeOverride(float degrees) { jupiterGRSLongitudeOverride_ = degrees; }
     uint32_t stateStamp() const { return stateStamp_; }
 
     // Reduction switches, settings keys "Aberration", "Light Time", "Refraction" and "Proper
@@ -371,6 +377,7 @@ public:
     void computePlanetFeature(CSkyObject* feature);
 
 protected:
+    float jupiterGRSLongitudeOverride_ = kNoGRSLongitudeOverride;
     // Makes the object the home object (null: the Earth's surface). A resident object belongs to
     // its catalogue region; any other becomes this chart's own and is deleted when replaced.
     void adoptHomeObject(CSkyObject* object, bool resident);

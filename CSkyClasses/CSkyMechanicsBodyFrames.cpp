@@ -2,7 +2,6 @@
 // rotation model, for textures, surface features and an observer standing on another body.
 #include "CSkyMechanics.h"
 
-#include "CSkyChart.h"
 #include "Calendars.h"
 #include "PlanetSatellites.h"
 #include "RotationModels.h"
@@ -72,10 +71,7 @@ bool CSkyMechanics::bodyFrameMatrix(int type, int body, int32_t number, double d
 
 double CSkyMechanics::greatRedSpotLongitude()
 {
-    if (const auto* chart = dynamic_cast<const CSkyChart*>(this)) {
-        const float degrees = chart->jupiterGRSLongitudeOverride();
-        if (degrees != CSkyChart::kNoGRSLongitudeOverride)
-            return NormalizeDegrees360(degrees) * 0.01745329251993889;
-    }
+    if (jupiterGRSLongitudeOverride_ != kNoGRSLongitudeOverride)
+        return NormalizeDegrees360(jupiterGRSLongitudeOverride_) * 0.01745329251993889;
     return JupiterGRSLongitude(julianDate_);
 }

@@ -1,4 +1,4 @@
-#include "CSkyChart.h"
+#include "CSkyMechanics.h"
 
 #include "RotationModels.h"
 
@@ -27,7 +27,7 @@ TEST(BodyFrames, EarthFrameTurnsTheZenithIntoTheObserversLongitude)
 
 TEST(BodyFrames, JupiterKeepsTheGreatRedSpotAtOneLongitude)
 {
-    CSkyChart chart(nullptr, "");
+    CSkyMechanics chart(nullptr);
     chart.setJulianDate(2460000.5);
     Matrix3 a, b;
     chart.setJupiterGRSLongitudeOverride(30.0f);

@@ -2,7 +2,7 @@
 // stars from catalogue records and the dispatch of computeObject.
 #include "CPlanet.h"
 #include "CSatellite.h"
-#include "CSkyChart.h"
+#include "CSkyMechanics.h"
 #include "CStar.h"
 #include "MinorBodyOrbits.h"
 #include "ObjectRoundTrip.h"
@@ -191,7 +191,7 @@ TEST(MechanicsObjects, StarFromItsCatalogueRecord)
 
 TEST(MechanicsObjects, RadiusAltitudeAndInvalidation)
 {
-    CSkyChart chart(nullptr, "");
+    CSkyMechanics chart(nullptr);
     CSkyMechanics& sky = chart;
     ObjectPtr big = MakeBody(30, 5, 0, 299195740.0f);
     EXPECT_NEAR(sky.CSkyMechanics::objectRadiusAU(big.get()), 1.0, 1e-7);  // a float diameter

@@ -8,7 +8,6 @@
 class CSkyChart : public CSkyMechanics {
 public:
     static constexpr size_t kImageDirectorySize = 256;
-    static constexpr float kNoGRSLongitudeOverride = -1.0f;
 
     // The database is borrowed; the image folder is copied (at most 255 characters).
     CSkyChart(CSkyDatabase* database, const char* imageDirectory);
@@ -40,11 +39,6 @@ public:
     bool skyChanged() const { return skyChanged_; }
     void setSkyChanged(bool changed) { skyChanged_ = changed; }
 
-    // The user's longitude of Jupiter's Great Red Spot in degrees ("JupiterGRSLongitudeOverride"),
-    // or -1 for the built-in one.
-    float jupiterGRSLongitudeOverride() const { return jupiterGRSLongitudeOverride_; }
-    void setJupiterGRSLongitudeOverride(float degrees) { jupiterGRSLongitudeOverride_ = degrees; }
-
 protected:
     char imageDirectory_[kImageDirectorySize];
     float sunAltitude_ = 0.0f;
@@ -53,5 +47,4 @@ protected:
     bool showConstellationAbbreviations_ = false;
     double horizonAltitude_ = 0.0;
     bool skyChanged_ = true;
-    float jupiterGRSLongitudeOverride_ = kNoGRSLongitudeOverride;
 };
