@@ -135,10 +135,16 @@ void setUpErrors(JpegErrors& errors)
     errors.message[0] = 0;
 }
 
-// Fills rgba (width * height * 4, straight alpha 255) from a decompressor whose header was read.
-// Returns false with the reason when the size is refused; errors inside libjpeg jump out.
-bool readJpegScanlines(jpeg_decompress_struct& info, std::vector<uint8_t>& rgba, std::string* error)
+// Fills rgba (width * height * 4, straight alpha 255) from a decompressor whose header was read,
+// a scanline at a time through row. Returns false with the reason when the size is refused.
+// Errors inside libjpeg jump out of this function, so it owns nothing that needs destroying:
+// both buffers belong to the caller.
+bool readJpegScanlines(jpeg_decompress_struct& info, std::vector<uint8_t>& rgba, std::vector<uint8_t>& row,
+                       std::string* error)
 {
+    // Checked before decompression starts: a progressive file would otherwise get a buffer for
+    // all its coefficients at the size its header claims.
+    if (!dimensionsAllowed(info.image_width, info.image_height)) return fail(error, "JPEG: image too large");
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -146,12 +152,12 @@ bool readJpegScanlines(jpeg_decompress_struct& info, std::vector<uint8_t>& rgba,
     int components = info.output_components;
     if (!dimensionsAllowed(width, height) || components != (cmyk ? 4 : 3)) {
         jpeg_abort_decompress(&info);
-        return fail(error, "JPEG: image too large or of an unsupported kind");
+        return fail(error, "JPEG: unsupported kind of image");
     }
     // Adobe's CMYK JPEGs store inverted ink values.
     bool inverted = cmyk && info.saw_Adobe_marker;
     rgba.resize(size_t(width) * height * 4);
-    std::vector<uint8_t> row(size_t(width) * components);
+    row.resize(size_t(width) * components);
     while (info.output_scanline < height) {
         JSAMPROW rows[1] = {row.data()};
         uint32_t y = info.output_scanline;
@@ -183,7 +189,7 @@ Bitmap decodeJPEG(std::span<const uint8_t> bytes, std::string* error)
     JpegErrors errors;
     setUpErrors(errors);
     info.err = &errors.manager;
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> rgba, row;
     std::string reason;
     uint32_t width = 0, height = 0;
     bool ok = false;
@@ -191,7 +197,7 @@ Bitmap decodeJPEG(std::span<const uint8_t> bytes, std::string* error)
     if (setjmp(errors.jump) == 0) {
         jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
         jpeg_read_header(&info, TRUE);
-        ok = readJpegScanlines(info, rgba, &reason);
+        ok = readJpegScanlines(info, rgba, row, &reason);
         width = info.output_width;
         height = info.output_height;
     } else {

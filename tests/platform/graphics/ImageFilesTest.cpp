@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -381,20 +382,22 @@ TEST(JpegFiles, TruncatedCorruptOrOversizedFilesAreRefused)
         }
     }
 
-    // A frame header claiming 60000 x 60000 pixels is refused before decoding.
-    Bytes jpeg = writeJpeg(baseline);
-    bool patched = false;
-    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // start of frame: length, precision, height, width
-            jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
-            patched = true;
-            break;
+    // A frame header claiming 60000 x 60000 pixels is refused before decoding, progressive
+    // files included (their decoder would first ask for a buffer of all coefficients).
+    for (const auto& [name, spec, marker] : {std::tuple{"baseline", baseline, 0xC0}, {"progressive", progressive, 0xC2}}) {
+        Bytes jpeg = writeJpeg(spec);
+        bool patched = false;
+        for (size_t i = 0; i + 8 < jpeg.size() && !patched; ++i) {
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) {  // start of frame: length, precision, height, width
+                jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
+                patched = true;
+            }
         }
+        ASSERT_TRUE(patched) << name;
+        std::string error;
+        EXPECT_TRUE(gfx::decodeImage(jpeg, &error).isNull()) << name;
+        EXPECT_NE(error.find("too large"), std::string::npos) << name << ": " << error;
     }
-    ASSERT_TRUE(patched);
-    std::string error;
-    EXPECT_TRUE(gfx::decodeImage(jpeg, &error).isNull());
-    EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 TEST(ImageFiles, OtherBytesMissingFilesAndUnwritablePaths)
