@@ -1,5 +1,6 @@
 // A chart over a small sky database: a solar-system catalogue holding the Sun, the planets and
 // the Moon as real bodies, written by the project's catalogue writer into a temporary folder.
+// Shared by the chart's tests and its benchmark; ok() says whether the catalogue opened.
 #pragma once
 
 #include "CPlanet.h"
@@ -7,8 +8,6 @@
 #include "CSkyDataWriter.h"
 #include "CSkyDatabase.h"
 #include "SkyObjects.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,13 +45,14 @@ public:
             body->setPrimary(row.primary);
             body->setDiameter(row.diameter);
             body->setName(row.name);
-            EXPECT_GE(writer.addObject(0, object.get()), 0);
+            writer.addObject(0, object.get());
         }
-        EXPECT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
-                                 CSkyDataWriter::Form::kSingleFile));
+        writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                     CSkyDataWriter::Form::kSingleFile);
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
-        EXPECT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+        ok_ = database_->openSolarSystemFile("SolarSystem.skydat", true) != nullptr;
     }
+    bool ok() const { return ok_; }
     ~SkyFolder()
     {
         database_.reset();
@@ -69,6 +69,7 @@ public:
 private:
     std::string folder_;
     std::unique_ptr<CSkyDatabase> database_;
+    bool ok_ = false;
 };
 
 }  // namespace chartfixtures
