@@ -3,8 +3,7 @@
 // instants of its phases. Every routine takes a Julian date in dynamical time and keeps no state.
 #pragma once
 
-constexpr double kEarthRadiusKm = 6378.14;
-
+#include "SkyConstants.h"
 // Fundamental arguments at T Julian centuries from J2000: node, elongation, Sun's and Moon's
 // mean anomalies, argument of latitude (radians, [0, 2 pi)) and the eccentricity factor E.
 void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly,
