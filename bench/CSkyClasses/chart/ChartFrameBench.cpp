@@ -1,6 +1,7 @@
 // The cost of one chart frame: with nothing changed since the last frame, and with the chart
 // time moved by a minute before each frame (what time flow does). The drawing passes cost what
 // the layers add; this measures the frame's own bookkeeping around them.
+#include "AllocationCounter.h"
 #include "CSkyChart.h"
 #include "ChartFixtures.h"
 
@@ -24,11 +25,20 @@ struct BenchChart {
     }
 };
 
+// Frames allocate nothing: the count per frame is reported next to the time.
+void ReportAllocations(benchmark::State& state, size_t before)
+{
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
+                                                       benchmark::Counter::kAvgIterations);
+}
+
 void BM_FrameNothingChanged(benchmark::State& state)
 {
     BenchChart bench;
     if (!bench.chart.selectedObject()) state.SkipWithError("catalogue did not open");
+    const size_t before = AllocationCount();
     for (auto _ : state) bench.chart.drawSkyChart();
+    ReportAllocations(state, before);
 }
 BENCHMARK(BM_FrameNothingChanged);
 
@@ -37,11 +47,13 @@ void BM_FrameTimeChanged(benchmark::State& state)
     BenchChart bench;
     if (!bench.chart.selectedObject()) state.SkipWithError("catalogue did not open");
     double jd = bench.chart.julianDate();
+    const size_t before = AllocationCount();
     for (auto _ : state) {
         jd += 1.0 / 1440;
         bench.chart.setJulianDate(jd);
         bench.chart.drawSkyChart();
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(BM_FrameTimeChanged);
 
