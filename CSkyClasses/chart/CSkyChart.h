@@ -7,8 +7,8 @@
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
 // frame and its bookkeeping), CSkyChartState.cpp (the observer, time, display, selection,
 // horizon and H-R keys), CSkyChartLayers.cpp (the layer keys and magnitude limits) and
-// CSkyChartPasses.cpp (the drawing passes the frame runs). Every GL call of the frame goes
-// through ChartGL.h.
+// CSkyChartPasses.cpp (the drawing passes the frame runs). The frame's own GL calls go
+// through ChartFrameGL.h.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 
 #include "CSkyMechanics.h"
 #include "ChartLayerKeys.h"
+#include "GLMatrix4.h"
 
 class CPlanet;
 class CSettings;
@@ -35,16 +36,6 @@ void BlendColors(float* out, const float* a, const float* b, float t);
 // Compares at most length characters (the whole texts for length 0), case-sensitively when
 // caseSensitive is set; negative, zero or positive like strcmp.
 int CompareStrings(const char* a, const char* b, size_t length, bool caseSensitive);
-
-// Reads one GL error and reports it on standard error with label (at most 200 reports per
-// process, the 200th followed by a closing notice); returns the code read, 0 for none.
-int CheckForOpenGLError(const char* label);
-// The same with the label "file::function:line message" (file: the path after its last "/"),
-// cut to 1023 characters.
-int CheckForOpenGLErrorAt(const char* message, const char* path, const char* function, int line);
-// The label CheckForOpenGLErrorAt builds, for callers and tests that want the text itself.
-void FormatGLCheckpointLabel(char* buffer, size_t size, const char* message, const char* path,
-                             const char* function, int line);
 
 // One eclipse found near the chart time: its kind (the search request value) and its greatest
 // phase (Julian date, UT).
@@ -189,9 +180,8 @@ public:
     bool reloadTextures() const { return reloadTextures_; }
     bool glObjectsExist() const { return glObjectsExist_; }
     int maxTextureSize() const { return maxTextureSize_; }
-    // The frame's projection: view pixels (top left origin, y down) to clip coordinates,
-    // column-major 4 x 4.
-    const float* frameProjection() const { return frameProjection_; }
+    // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
+    const GLMatrix4& frameProjection() const { return frameProjection_; }
 
     // Time and place setters mark the sky as changed.
     void setJulianDate(double jd) override;
@@ -301,7 +291,6 @@ protected:
     virtual void releaseShadowRendererResources(bool deleteObjects);
     virtual void releaseParticleGalaxy();
     virtual void freeMeteors();
-    virtual void loadFrameTransforms();
     virtual void centerOnObject(const SkyObjectID* id);
     virtual void drawSkyBackground();
     virtual void drawHorizonPanorama();
@@ -348,6 +337,8 @@ protected:
     virtual bool telescopeIsSlewing() const;
     virtual int telescopeProtocol() const;
 
+    // Loads the lighting program's matrices for drawing in view pixels.
+    void loadFrameTransforms();
     // Tells the frame hook about a step.
     void noteFrameStep(const char* step) const
     {
@@ -378,7 +369,7 @@ protected:
     int32_t maxTextureSize_ = 0;
     int32_t colorStyle_ = 0;
     float currentColor_[4] = {0, 0, 0, 1};
-    float frameProjection_[16] = {};
+    GLMatrix4 frameProjection_ = {};
 
     float sunAltitude_ = 0.0f;
     float daylight_ = 0.0f;

@@ -7,13 +7,12 @@
 
 #include "CSkyChart.h"
 #include "CSkyObject.h"
-#include "ChartGL.h"
+#include "BasicLighting.h"
+#include "ChartFrameGL.h"
+#include "GLErrorCheck.h"
 #include "EngineBridge.h"
 
 namespace {
-
-constexpr int kMaxGLErrorReports = 200;
-std::atomic<int> glErrorReports{0};
 
 constexpr int kSolarEclipseRequest = 120;
 constexpr int kLunarEclipseRequest = 96;
@@ -21,32 +20,6 @@ constexpr int kLunarEclipseRequest = 96;
 constexpr int kPhoneDockProtocol = 93;
 
 }  // namespace
-
-int CheckForOpenGLError(const char* label)
-{
-    int code = chartgl::ReadError();
-    if (code == 0 || glErrorReports.load() >= kMaxGLErrorReports) return code;
-    fprintf(stderr, "%s: OpenGL error = 0x%X, %s\n", label, code, chartgl::ErrorText(code));
-    if (++glErrorReports == kMaxGLErrorReports)
-        fprintf(stderr, "CheckForOpenGLError has reported %d errors.  No more errors will be reported.",
-                kMaxGLErrorReports);
-    return code;
-}
-
-void FormatGLCheckpointLabel(char* buffer, size_t size, const char* message, const char* path,
-                             const char* function, int line)
-{
-    const char* slash = path ? strrchr(path, '/') : nullptr;
-    const char* file = slash ? slash + 1 : (path ? path : "");
-    snprintf(buffer, size, "%s::%s:%d %s", file, function ? function : "", line, message ? message : "");
-}
-
-int CheckForOpenGLErrorAt(const char* message, const char* path, const char* function, int line)
-{
-    char label[1024];
-    FormatGLCheckpointLabel(label, sizeof label, message, path, function, line);
-    return CheckForOpenGLError(label);
-}
 
 void CSkyChart::releaseAllTextures(bool deleteObjects)
 {
@@ -63,27 +36,31 @@ void CSkyChart::releaseAllTextures(bool deleteObjects)
     releaseShadowRendererResources(deleteObjects);
 }
 
+void CSkyChart::loadFrameTransforms()
+{
+    // View pixels, (0, 0) at the top left, onto the clip square with y pointing down.
+    const double width = getViewportWidth() + getViewportLeft();
+    const double height = getViewportHeight() + getViewportTop();
+    GLMatrix4 modelView;
+    GLMatrix4Identity(&modelView);
+    GLMatrix4Ortho(&frameProjection_, -1, 1, -1, 1, -1, 1);
+    GLMatrix4Translate(&frameProjection_, -width / 2, -height / 2, 0);
+    GLMatrix4Scale(&frameProjection_, 2 / width, -2 / height, 1);
+    GLMatrix4RefreshFloats(&frameProjection_);
+    SetBasicLightingTransforms(modelView, frameProjection_);
+}
+
 void CSkyChart::drawSkyChart()
 {
     if (!selectedObject_) return;
 
     updateEclipseCircumstances();
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
-    chartgl::DisableDepthTest();
+    chartframegl::DisableDepthTest();
 
-    // View pixels, (0, 0) at the top left, onto the clip square with y pointing down.
-    const float width = getViewportWidth() + getViewportLeft();
-    const float height = getViewportHeight() + getViewportTop();
-    memset(frameProjection_, 0, sizeof frameProjection_);
-    frameProjection_[0] = 2.0f / width;
-    frameProjection_[5] = -2.0f / height;
-    frameProjection_[10] = 1.0f;
-    frameProjection_[12] = -1.0f;
-    frameProjection_[13] = 1.0f;
-    frameProjection_[15] = 1.0f;
     loadFrameTransforms();
 
-    maxTextureSize_ = chartgl::MaxTextureSize();
+    maxTextureSize_ = chartframegl::MaxTextureSize();
     if (maxTextureSize_ > kMaxTextureSizeCap) maxTextureSize_ = kMaxTextureSizeCap;
 
     if (reloadTextures_) {
@@ -348,9 +325,9 @@ bool CSkyChart::drawCameraBackground()
     if (!pixels) return false;
     const int width = GetCameraImageWidth(), height = GetCameraImageHeight();
     int error = 0;
-    uint32_t texture = chartgl::UploadBGRATexture(pixels, width, height, &error);
+    uint32_t texture = chartframegl::UploadBGRATexture(pixels, width, height, &error);
     if (!texture) {
-        fprintf(stderr, "GImageToGLTexture(): error %d (%s)\n", error, chartgl::ErrorText(error));
+        fprintf(stderr, "GImageToGLTexture(): error %d (%s)\n", error, chartframegl::ErrorText(error));
         return false;
     }
     setColor(1, 1, 1, 1);
@@ -368,6 +345,6 @@ bool CSkyChart::drawCameraBackground()
     bufferCount = 6;
     drawTexturedTriangles(texture);
     bufferCount = 0;
-    chartgl::DeleteTexture(texture);
+    chartframegl::DeleteTexture(texture);
     return true;
 }

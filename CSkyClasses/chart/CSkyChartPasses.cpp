@@ -17,7 +17,6 @@ void CSkyChart::releaseShadowRendererResources(bool) {}
 void CSkyChart::releaseParticleGalaxy() {}
 void CSkyChart::freeMeteors() {}
 
-void CSkyChart::loadFrameTransforms() {}
 void CSkyChart::centerOnObject(const SkyObjectID*) {}
 void CSkyChart::drawSkyBackground() {}
 void CSkyChart::drawHorizonPanorama() {}

@@ -147,12 +147,18 @@ TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
 TEST_F(Frame, ProjectionPutsViewPixelsOnTheClipSquare)
 {
     chart.frame();
-    const float* m = chart.frameProjection();
-    auto clip = [m](float x, float y) { return std::pair<float, float>(m[0] * x + m[12], m[5] * y + m[13]); };
-    EXPECT_EQ(clip(0, 0), std::make_pair(-1.0f, 1.0f));
-    auto corner = clip(1064, 768);
-    EXPECT_FLOAT_EQ(corner.first, 1.0f);
-    EXPECT_FLOAT_EQ(corner.second, -1.0f);
+    const double* m = chart.frameProjection().m;
+    // Column-major: a view pixel (x, y, 0, 1) lands at (m0 x + m4 y + m12, m1 x + m5 y + m13).
+    auto clip = [m](double x, double y) {
+        return std::pair<double, double>(m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13]);
+    };
+    auto origin = clip(0, 0), corner = clip(1064, 768), middle = clip(532, 384);
+    EXPECT_NEAR(origin.first, -1, 1e-12);
+    EXPECT_NEAR(origin.second, 1, 1e-12);
+    EXPECT_NEAR(corner.first, 1, 1e-12);
+    EXPECT_NEAR(corner.second, -1, 1e-12);
+    EXPECT_NEAR(middle.first, 0, 1e-12);
+    EXPECT_NEAR(middle.second, 0, 1e-12);
 }
 
 struct HorizonCase {
@@ -229,8 +235,9 @@ TEST_F(Frame, GraphModeNeedsARectangle)
 
 TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
 {
-    static const unsigned char pixel[4] = {0, 0, 0, 255};
-    testbridge::SetCameraFrame(60, 1920, 1080, pixel);
+    // A 16 x 9 frame has the proportions of 1920 x 1080.
+    static const std::vector<unsigned char> pixels(16 * 9 * 4, 128);
+    testbridge::SetCameraFrame(60, 16, 9, pixels.data());
     chart.layers().showMilkyWay = 1;
     chart.horizonStyle = 2;
     const float ground[3] = {0.2f, 0.3f, 0.1f};
@@ -350,18 +357,6 @@ TEST_F(Frame, ListedEclipsesAreSearchedAgainEveryFrame)
     chart.frame();
     EXPECT_EQ(chart.searches, 3);  // nothing listed any more: no search within the day
     EXPECT_EQ(chart.eclipseObscuration(), 0.0);
-}
-
-TEST(GLCheckpoint, LabelNamesTheFileAndIsBounded)
-{
-    char label[1024];
-    FormatGLCheckpointLabel(label, sizeof label, "upload", "/src/chart/CSkyChartFrame.cpp", "drawSkyChart", 42);
-    EXPECT_STREQ(label, "CSkyChartFrame.cpp::drawSkyChart:42 upload");
-    FormatGLCheckpointLabel(label, sizeof label, "x", "NoFolder.cpp", "f", 1);
-    EXPECT_STREQ(label, "NoFolder.cpp::f:1 x");
-    std::string longMessage(2000, 'm');
-    FormatGLCheckpointLabel(label, sizeof label, longMessage.c_str(), "a.cpp", "f", 1);
-    EXPECT_EQ(strlen(label), 1023u);
 }
 
 }  // namespace

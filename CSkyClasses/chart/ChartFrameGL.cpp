@@ -1,12 +1,15 @@
-#include "ChartGL.h"
+#include "ChartFrameGL.h"
 
 #include <GLES3/gl3.h>
+
+// From libGLU; its header would bring in desktop GL declarations that clash with OpenGL ES.
+extern "C" const GLubyte* gluErrorString(GLenum code);
 
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
 #endif
 
-namespace chartgl {
+namespace chartframegl {
 
 void DisableDepthTest() { glDisable(GL_DEPTH_TEST); }
 
@@ -17,19 +20,10 @@ int MaxTextureSize()
     return size;
 }
 
-int ReadError() { return static_cast<int>(glGetError()); }
-
 const char* ErrorText(int code)
 {
-    switch (code) {
-    case GL_NO_ERROR: return "no error";
-    case GL_INVALID_ENUM: return "invalid enumerant";
-    case GL_INVALID_VALUE: return "invalid value";
-    case GL_INVALID_OPERATION: return "invalid operation";
-    case GL_OUT_OF_MEMORY: return "out of memory";
-    case GL_INVALID_FRAMEBUFFER_OPERATION: return "invalid framebuffer operation";
-    default: return "unknown error";
-    }
+    const auto* text = reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(code)));
+    return text ? text : "unknown error";
 }
 
 uint32_t UploadBGRATexture(const unsigned char* pixels, int width, int height, int* error)
@@ -61,4 +55,4 @@ void DeleteTexture(uint32_t texture)
     if (name) glDeleteTextures(1, &name);
 }
 
-}  // namespace chartgl
+}  // namespace chartframegl

@@ -1,0 +1,27 @@
+// The chart's shared "BasicLighting" program, current for all flat drawing, with the last
+// matrices given to it. Attributes "a_Position", "a_Color", "a_TexCoord" (and for lit models
+// "a_Normal" and the material attributes); uniforms "u_MVMatrix", "u_MVPMatrix", "u_LightDir",
+// "u_UseTexture", "u_UseMaterial"; sampler "texture".
+#pragma once
+
+#include "GLMatrix4.h"
+
+#include <GLES3/gl3.h>
+
+class TGLSLProgram;
+
+// Sets the shader folder and the shading-language flag (GLSL ES 3.00 for the body renderers),
+// loads BasicLighting.vert and BasicLighting.frag from the folder and makes the program current.
+// Returns the program's GL name, 0 when none was made.
+GLuint InitBasicLightingProgram(const char* shaderFolder, bool glsl3);
+// The lighting program; null before InitBasicLightingProgram.
+TGLSLProgram* BasicLightingProgram();
+// True when the body renderers' shaders are taken from the "v300es" folders.
+bool BasicLightingUsesGLSL3();
+
+// Keeps copies of both matrices and sets "u_MVMatrix" and "u_MVPMatrix" (projection x model-view).
+void SetBasicLightingMatrices(const GLMatrix4& modelView, const GLMatrix4& projection);
+// The matrices, then no light direction, no texture and no material.
+void SetBasicLightingTransforms(const GLMatrix4& modelView, const GLMatrix4& projection);
+// The copies kept by the last SetBasicLightingMatrices.
+void GetBasicLightingMatrices(GLMatrix4* modelView, GLMatrix4* projection);

@@ -1,0 +1,34 @@
+// The process's cache of GLSL programs by key. A program is made and loaded on its first request
+// and kept whether or not it linked: a broken program is returned again and is never usable.
+#pragma once
+
+#include "TGLSLProgram.h"
+#include "TSingleton.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+// vertex + "_" + (middle or "NULL") + "_" + (fragment or "NULL"); empty without a vertex name.
+std::string MakeProgramKey(const char* vertexName, const char* middleName,
+                           const char* fragmentName);
+
+class TGLSLProgramFactory : public TSingleton<TGLSLProgramFactory> {
+public:
+    // The program of the names' key; null when the vertex name is missing or empty.
+    TGLSLProgram* CreateProgram(const char* vertexName, const char* middleName,
+                                const char* fragmentName);
+    // The cached program of the key, else a new one loaded from the names and cached.
+    TGLSLProgram* GetProgram(const std::string& key, const char* vertexName,
+                             const char* fragmentName);
+    // Only looks up.
+    TGLSLProgram* FindProgram(const std::string& key) const;
+
+    std::map<std::string, std::unique_ptr<TGLSLProgram>> programs;
+    // The folder shader names are found below; copied by each shader when it loads.
+    std::string shaderFolder;
+
+private:
+    friend class TSingleton<TGLSLProgramFactory>;
+    TGLSLProgramFactory() = default;
+};

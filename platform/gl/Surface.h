@@ -1,0 +1,25 @@
+// A drawing surface with its own OpenGL ES 3 context: what the chart view draws into. Headless
+// surfaces draw into a framebuffer object; window surfaces into the window's back buffer.
+#pragma once
+
+namespace pgl {
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Makes the surface's context current on the calling thread and binds its framebuffer.
+    virtual bool makeCurrent() = 0;
+    // Size of the drawable in pixels.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The GL framebuffer that draws reach the surface through (0 for a window's own).
+    virtual unsigned framebuffer() const = 0;
+    // Ends a frame: the window shows it; a headless surface waits until it is complete.
+    virtual void present() = 0;
+};
+
+}  // namespace pgl
