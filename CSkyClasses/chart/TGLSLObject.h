@@ -27,4 +27,7 @@ protected:
     // Fills status from an info log of the given length through the getter; true when the log is
     // empty or holds neither "warning" nor "error".
     bool ReadInfoLog(GLint length, void (*getter)(GLuint, GLsizei, GLsizei*, GLchar*));
+    // Deletes the GL object through destroy and forgets its name, unless query reports it
+    // flagged for deletion already.
+    void ReleaseUnlessFlagged(void (*query)(GLuint, GLenum, GLint*), void (*destroy)(GLuint));
 };

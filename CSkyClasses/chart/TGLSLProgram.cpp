@@ -79,7 +79,7 @@ namespace {
 // Fills map with every active name of the program and its location; an empty or unreadable list
 // leaves the map as it was.
 void ReadActiveNames(GLuint program, GLenum countQuery, GLenum lengthQuery, bool uniform,
-                     std::map<std::string, GLint>& map)
+                     std::map<std::string, GLint, std::less<>>& map)
 {
     GLint count = 0, maxLength = 0;
     glGetProgramiv(program, countQuery, &count);
@@ -113,15 +113,7 @@ void TGLSLProgram::ReadAttributes()
                     attributes);
 }
 
-void TGLSLProgram::Release()
-{
-    if (handle == 0) return;
-    GLint flagged = GL_FALSE;
-    glGetProgramiv(handle, GL_DELETE_STATUS, &flagged);
-    if (flagged == GL_TRUE) return;
-    glDeleteProgram(handle);
-    handle = 0;
-}
+void TGLSLProgram::Release() { ReleaseUnlessFlagged(glGetProgramiv, glDeleteProgram); }
 
 TGLSLShader* TGLSLProgram::FirstShader(GLenum type) const
 {
@@ -163,47 +155,49 @@ void TGLSLProgram::Unuse()
     glActiveTexture(GL_TEXTURE0);
 }
 
-GLint TGLSLProgram::UniformLocation(const std::string& uniform)
+GLint TGLSLProgram::UniformLocation(std::string_view uniform)
 {
     auto found = uniforms.find(uniform);
     if (found != uniforms.end()) return found->second;
-    status = "No such uniform variable named: " + uniform;
+    status = "No such uniform variable named: ";
+    status += uniform;
     return -1;
 }
 
-GLint TGLSLProgram::AttribLocation(const std::string& attribute)
+GLint TGLSLProgram::AttribLocation(std::string_view attribute)
 {
     auto found = attributes.find(attribute);
     if (found != attributes.end()) return found->second;
-    status = "No such vertex attribute named: " + attribute;
+    status = "No such vertex attribute named: ";
+    status += attribute;
     return -1;
 }
 
-void TGLSLProgram::SetUniform1f(const std::string& uniform, float value)
+void TGLSLProgram::SetUniform1f(std::string_view uniform, float value)
 {
     GLint location = UniformLocation(uniform);
     if (location != -1) glUniform1f(location, value);
 }
 
-void TGLSLProgram::SetUniform1i(const std::string& uniform, int value)
+void TGLSLProgram::SetUniform1i(std::string_view uniform, int value)
 {
     GLint location = UniformLocation(uniform);
     if (location != -1) glUniform1i(location, value);
 }
 
-void TGLSLProgram::SetUniform3f(const std::string& uniform, float x, float y, float z)
+void TGLSLProgram::SetUniform3f(std::string_view uniform, float x, float y, float z)
 {
     GLint location = UniformLocation(uniform);
     if (location != -1) glUniform3f(location, x, y, z);
 }
 
-void TGLSLProgram::SetUniform2fv(const std::string& uniform, const float values[2])
+void TGLSLProgram::SetUniform2fv(std::string_view uniform, const float values[2])
 {
     GLint location = UniformLocation(uniform);
     if (location != -1) glUniform2fv(location, 1, values);
 }
 
-void TGLSLProgram::SetUniform3dv(const std::string& uniform, const double values[3])
+void TGLSLProgram::SetUniform3dv(std::string_view uniform, const double values[3])
 {
     GLint location = UniformLocation(uniform);
     if (location == -1) return;
@@ -211,7 +205,7 @@ void TGLSLProgram::SetUniform3dv(const std::string& uniform, const double values
     glUniform3fv(location, 1, scratch_);
 }
 
-void TGLSLProgram::SetUniformMatrix3(const std::string& uniform, const double values[9],
+void TGLSLProgram::SetUniformMatrix3(std::string_view uniform, const double values[9],
                                      bool transpose)
 {
     GLint location = UniformLocation(uniform);
@@ -220,7 +214,7 @@ void TGLSLProgram::SetUniformMatrix3(const std::string& uniform, const double va
     glUniformMatrix3fv(location, 1, transpose ? GL_TRUE : GL_FALSE, scratch_);
 }
 
-void TGLSLProgram::SetUniformMatrix4(const std::string& uniform, GLMatrix4& matrix,
+void TGLSLProgram::SetUniformMatrix4(std::string_view uniform, GLMatrix4& matrix,
                                      bool transpose)
 {
     GLint location = UniformLocation(uniform);
@@ -229,7 +223,7 @@ void TGLSLProgram::SetUniformMatrix4(const std::string& uniform, GLMatrix4& matr
     glUniformMatrix4fv(location, 1, transpose ? GL_TRUE : GL_FALSE, matrix.f);
 }
 
-void TGLSLProgram::SetTexture(const std::string& sampler, int unit, GLuint texture)
+void TGLSLProgram::SetTexture(std::string_view sampler, int unit, GLuint texture)
 {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -238,19 +232,19 @@ void TGLSLProgram::SetTexture(const std::string& sampler, int unit, GLuint textu
     glActiveTexture(GL_TEXTURE0);
 }
 
-void TGLSLProgram::SetAttrib1f(const std::string& attribute, float value)
+void TGLSLProgram::SetAttrib1f(std::string_view attribute, float value)
 {
     GLint location = AttribLocation(attribute);
     if (location != -1) glVertexAttrib1f(location, value);
 }
 
-void TGLSLProgram::SetAttrib4f(const std::string& attribute, float x, float y, float z, float w)
+void TGLSLProgram::SetAttrib4f(std::string_view attribute, float x, float y, float z, float w)
 {
     GLint location = AttribLocation(attribute);
     if (location != -1) glVertexAttrib4f(location, x, y, z, w);
 }
 
-void TGLSLProgram::SetAttribfv(const std::string& attribute, int count, const float* values)
+void TGLSLProgram::SetAttribfv(std::string_view attribute, int count, const float* values)
 {
     GLint location = AttribLocation(attribute);
     if (location == -1) return;
@@ -263,7 +257,7 @@ void TGLSLProgram::SetAttribfv(const std::string& attribute, int count, const fl
     }
 }
 
-void TGLSLProgram::SetAttribPointer(const std::string& attribute, GLint size, GLenum type,
+void TGLSLProgram::SetAttribPointer(std::string_view attribute, GLint size, GLenum type,
                                     bool normalised, GLsizei stride, const void* pointer)
 {
     GLint location = AttribLocation(attribute);
@@ -272,7 +266,7 @@ void TGLSLProgram::SetAttribPointer(const std::string& attribute, GLint size, GL
     glEnableVertexAttribArray(location);
 }
 
-void TGLSLProgram::DisableAttrib(const std::string& attribute)
+void TGLSLProgram::DisableAttrib(std::string_view attribute)
 {
     GLint location = AttribLocation(attribute);
     if (location != -1) glDisableVertexAttribArray(location);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TGLSLProgram : public TGLSLObject {
 public:
@@ -39,32 +40,33 @@ public:
     bool IsUsable() const { return linked; }
 
     // -1 (and status set) when the linked program has no such active name.
-    GLint UniformLocation(const std::string& uniform);
-    GLint AttribLocation(const std::string& attribute);
+    GLint UniformLocation(std::string_view uniform);
+    GLint AttribLocation(std::string_view attribute);
 
-    void SetUniform1f(const std::string& uniform, float value);
-    void SetUniform1i(const std::string& uniform, int value);
-    void SetUniform3f(const std::string& uniform, float x, float y, float z);
-    void SetUniform2fv(const std::string& uniform, const float values[2]);
-    void SetUniform3dv(const std::string& uniform, const double values[3]);
-    void SetUniformMatrix3(const std::string& uniform, const double values[9], bool transpose);
-    void SetUniformMatrix4(const std::string& uniform, GLMatrix4& matrix, bool transpose);
+    void SetUniform1f(std::string_view uniform, float value);
+    void SetUniform1i(std::string_view uniform, int value);
+    void SetUniform3f(std::string_view uniform, float x, float y, float z);
+    void SetUniform2fv(std::string_view uniform, const float values[2]);
+    void SetUniform3dv(std::string_view uniform, const double values[3]);
+    void SetUniformMatrix3(std::string_view uniform, const double values[9], bool transpose);
+    void SetUniformMatrix4(std::string_view uniform, GLMatrix4& matrix, bool transpose);
     // Binds the texture to the unit even when the sampler uniform is missing.
-    void SetTexture(const std::string& sampler, int unit, GLuint texture);
-    void SetAttrib1f(const std::string& attribute, float value);
-    void SetAttrib4f(const std::string& attribute, float x, float y, float z, float w);
-    void SetAttribfv(const std::string& attribute, int count, const float* values);
-    void SetAttribPointer(const std::string& attribute, GLint size, GLenum type, bool normalised,
+    void SetTexture(std::string_view sampler, int unit, GLuint texture);
+    void SetAttrib1f(std::string_view attribute, float value);
+    void SetAttrib4f(std::string_view attribute, float x, float y, float z, float w);
+    void SetAttribfv(std::string_view attribute, int count, const float* values);
+    void SetAttribPointer(std::string_view attribute, GLint size, GLenum type, bool normalised,
                           GLsizei stride, const void* pointer);
-    void DisableAttrib(const std::string& attribute);
+    void DisableAttrib(std::string_view attribute);
     void DisableAllAttribs();
 
     std::string name;
     std::map<GLuint, std::unique_ptr<TGLSLShader>> shaders;
     bool linked = false;
     bool inUse = false;
-    std::map<std::string, GLint> uniforms;
-    std::map<std::string, GLint> attributes;
+    // Looked up by views, so that setters called every frame with literal names allocate nothing.
+    std::map<std::string, GLint, std::less<>> uniforms;
+    std::map<std::string, GLint, std::less<>> attributes;
 
 private:
     // The first recorded shader of the type; null when there is none.

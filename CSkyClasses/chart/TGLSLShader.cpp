@@ -185,15 +185,7 @@ bool TGLSLShader::CompileSource()
     return compiled;
 }
 
-void TGLSLShader::Release()
-{
-    if (handle == 0) return;
-    GLint flagged = GL_FALSE;
-    glGetShaderiv(handle, GL_DELETE_STATUS, &flagged);
-    if (flagged == GL_TRUE) return;
-    glDeleteShader(handle);
-    handle = 0;
-}
+void TGLSLShader::Release() { ReleaseUnlessFlagged(glGetShaderiv, glDeleteShader); }
 
 bool TGLSLShader::CheckStatus()
 {

@@ -187,6 +187,29 @@ TEST_F(GImageTest, JpegsGreyAndColourAndSignatureDecides)
     EXPECT_NEAR(p[2], 220, 3);
     EXPECT_EQ(p[3], 255);
 
+    // The stream decoders start where the file stands (the texture loader hands over an open
+    // file): a JPEG and a PNG behind a few other bytes.
+    for (const char* name : {"grey.jpg", "case-stream.png"}) {
+        if (std::string(name) == "case-stream.png") {
+            PngPicture p;
+            p.width = 2;
+            p.height = 1;
+            p.colorType = PNG_COLOR_TYPE_GRAY;
+            p.rows = {11, 22};
+            ASSERT_TRUE(imagefixtures::WritePng(Path(name), p));
+        }
+        std::vector<uint8_t> bytes = imagefixtures::ReadBytes(Path(name));
+        bytes.insert(bytes.begin(), {'p', 'a', 'c', 'k'});
+        imagefixtures::WriteBytes(Path("packed.bin"), bytes);
+        FILE* file = fopen(Path("packed.bin").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseek(file, 4, SEEK_SET), 0);
+        ImagePtr streamed(name[0] == 'g' ? GImageReadJPEGStream(file) : GImageReadPNG(file));
+        fclose(file);
+        ASSERT_TRUE(streamed) << name;
+        EXPECT_EQ(GImageWidth(streamed.get()), name[0] == 'g' ? 16 : 2);
+    }
+
     // Other signatures, short and missing files give none.
     imagefixtures::WriteBytes(Path("picture.gif"), {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
     imagefixtures::WriteBytes(Path("short.jpg"), {0xFF, 0xD8, 0xFF, 0xE0});
