@@ -33,6 +33,26 @@ uint32_t HalvesXor(double value)
     return static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32);
 }
 
+// True equator of date to J2000: the inverse of precession from J2000 to the date with the date's
+// nutation.
+void TrueEquatorOfDateToJ2000(double jd, Matrix3* m)
+{
+    Matrix3 toDate;
+    PrecessionMatrix(&toDate, true, kJ2000, jd);
+    MatrixTranspose(&toDate, m);
+}
+
+// Mean ecliptic and equinox of date to J2000 equatorial.
+void EclipticOfDateToJ2000(double jd, Matrix3* m)
+{
+    double eps;
+    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, jd);
+    Matrix3 precession, obliquity;
+    PrecessionMatrix(&precession, false, jd, kJ2000);
+    ObliquityRotation(&obliquity, -1, eps);
+    Product(m, precession, obliquity);
+}
+
 }  // namespace
 
 CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
@@ -60,23 +80,39 @@ void CSkyMechanics::setJulianDate(double jd)
 {
     CSkyCoordinates::setJulianDate(jd);
 
-    // True equator of date to J2000: the inverse of precession from J2000 to the date with the
-    // date's nutation.
-    Matrix3 toDate;
-    PrecessionMatrix(&toDate, true, kJ2000, julianDate_);
-    MatrixTranspose(&toDate, &dateToJ2000_);
-
-    double eps;
-    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, julianDate_);
-    Matrix3 precession, obliquity;
-    PrecessionMatrix(&precession, false, julianDate_, kJ2000);
-    ObliquityRotation(&obliquity, -1, eps);
-    Product(&eclipticOfDateToJ2000_, precession, obliquity);
+    TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
     ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     loadSPKForDate(dynamicalJulianDate_);
     loadDE440ForDate(dynamicalJulianDate_);
     setLocation(longitude_, latitude_, altitude_);
+}
+
+// The chart builds its date frames on its UT date. Frames for another dynamical date are built on
+// the same scale (the date less the chart's delta T), so that a body taken at a date a little
+// apart, as in the light-time step, moves by its own motion only and not by a jump of the frame
+// (delta T's worth of precession, a ten-thousandth of an arcsecond, is some 70 metres at one AU).
+double CSkyMechanics::frameDate(double t) const { return t == dynamicalJulianDate_ ? julianDate_ : t - deltaT_; }
+
+void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
+{
+    const double jd = frameDate(t);
+    if (jd == julianDate_) *m = eclipticOfDateToJ2000_;
+    else EclipticOfDateToJ2000(jd, m);
+}
+
+void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
+{
+    // The models' frame has the true equator of date and the mean equinox: a right ascension in
+    // it plus the equation of the equinoxes is the true right ascension of date.
+    const double jd = frameDate(t);
+    if (jd == julianDate_) *m = dateToJ2000_;
+    else TrueEquatorOfDateToJ2000(jd, m);
+    Matrix3 equinox;
+    RotationMatrix(&equinox, 1, 2, EquationOfEquinoxes(jd));
+    MatrixPreMultiply(m, &equinox);
+    *m = equinox;
 }
 
 void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)

@@ -58,7 +58,8 @@ struct ObjectEventContext {
 };
 void ObjectRaDecAt(double* ra, double* dec, void* context, double jd);
 
-// The event of a fixed position nearest to jd, for the altitude h: -infinity when the object never
+// The event of a fixed position (right ascension and declination of the true equator and equinox
+// of date) nearest to jd, for the altitude h: -infinity when the object never
 // reaches h (a transit is always found); +infinity for the rise or set of an object that never
 // goes below h.
 double HourAngleEventTime(int kind, double ra, double dec, double jd, double longitude, double latitude, double h);
@@ -225,6 +226,13 @@ public:
     // Either output may be null.
     void planetElementsState(int body, Vector3* pos, Vector3* vel, double jdDynamical);
     void moonElementsState(Vector3* vel, double jdDynamical);
+    // The rotations of the date's frames to J2000: the mean ecliptic and equinox of a date (the
+    // theories' frame), and the true equator and mean equinox of a date (the Earth-satellite
+    // models' frame). The chart's own matrices serve its own date.
+    void eclipticOfDateToJ2000At(double jdDynamical, Matrix3* m) const;
+    void satelliteFrameToJ2000At(double jdDynamical, Matrix3* m) const;
+    // The date on the chart's frame scale (UT) for a dynamical date.
+    double frameDate(double jdDynamical) const;
 
     // Heliocentric state of the body a primary code names: a planet 1 to 9 or the Moon (301);
     // zero for the Sun and any other code.

@@ -99,7 +99,12 @@ void SatelliteSecularElements(const SatelliteElements* elements, double* semiMaj
                               double* inclination, double* argumentOfPerigee, double* ascendingNode,
                               double* meanAnomaly, double* meanMotion, double minutesSinceEpoch);
 
-// Minutes since the element epoch. Element epochs are Universal Time, so the time since epoch is
-// taken on that scale; the second form first turns a dynamical-time date into UT with DeltaT.
+// The element epoch as a Julian date: a Julian date as it is, or the two-line form's year and day
+// YYDDD.DDDDDDDD (below 99366; years below 57 are 20YY) turned into one.
+double SatelliteEpochJulianDate(double epoch);
+
+// Minutes since the element epoch (either form). Element epochs are Universal Time, so the time
+// since epoch is taken on that scale; the second form first turns a dynamical-time date into UT
+// with the delta T (days) of the caller's clock.
 double SatelliteMinutesSinceEpoch(double jdUT, double epoch);
-double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double epoch);
+double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double deltaT, double epoch);
