@@ -53,6 +53,15 @@ void EclipticOfDateToJ2000(double jd, Matrix3* m)
     Product(m, precession, obliquity);
 }
 
+// The Earth-satellite models' frame (true equator of date, mean equinox) to J2000, from the true
+// equator of the same date: a right ascension in the models' frame plus the equation of the
+// equinoxes is the true right ascension of date.
+void SatelliteModelFrameToJ2000(double jd, const Matrix3& trueEquatorToJ2000, Matrix3* m)
+{
+    RotationMatrix(m, 1, 2, EquationOfEquinoxes(jd));
+    MatrixPreMultiply(&trueEquatorToJ2000, m);
+}
+
 }  // namespace
 
 CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
@@ -81,6 +90,7 @@ void CSkyMechanics::setJulianDate(double jd)
     CSkyCoordinates::setJulianDate(jd);
 
     TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
     EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
     ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
@@ -93,7 +103,13 @@ void CSkyMechanics::setJulianDate(double jd)
 // the same scale (the date less the chart's delta T), so that a body taken at a date a little
 // apart, as in the light-time step, moves by its own motion only and not by a jump of the frame
 // (delta T's worth of precession, a ten-thousandth of an arcsecond, is some 70 metres at one AU).
-double CSkyMechanics::frameDate(double t) const { return t == dynamicalJulianDate_ ? julianDate_ : t - deltaT_; }
+// Within a few seconds of the chart's date its own frames serve: they turn by less than 1e-5".
+double CSkyMechanics::frameDate(double t) const
+{
+    constexpr double kSameFrameDays = 1e-4;
+    const double jd = t - deltaT_;
+    return t == dynamicalJulianDate_ || fabs(jd - julianDate_) < kSameFrameDays ? julianDate_ : jd;
+}
 
 void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
 {
@@ -104,15 +120,14 @@ void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
 
 void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
 {
-    // The models' frame has the true equator of date and the mean equinox: a right ascension in
-    // it plus the equation of the equinoxes is the true right ascension of date.
     const double jd = frameDate(t);
-    if (jd == julianDate_) *m = dateToJ2000_;
-    else TrueEquatorOfDateToJ2000(jd, m);
-    Matrix3 equinox;
-    RotationMatrix(&equinox, 1, 2, EquationOfEquinoxes(jd));
-    MatrixPreMultiply(m, &equinox);
-    *m = equinox;
+    if (jd == julianDate_) {
+        *m = satelliteFrameToJ2000_;
+    } else {
+        Matrix3 trueEquator;
+        TrueEquatorOfDateToJ2000(jd, &trueEquator);
+        SatelliteModelFrameToJ2000(jd, trueEquator, m);
+    }
 }
 
 void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)

@@ -448,6 +448,8 @@ protected:
     double starFluxFloor_ = 0.0;
     Matrix3 dateToJ2000_ = {};
     Matrix3 eclipticOfDateToJ2000_ = {};
+    // The Earth-satellite models' frame of the chart date to J2000.
+    Matrix3 satelliteFrameToJ2000_ = {};
     Matrix3 eclipticJ2000ToJ2000_ = {};
     Matrix3 galileanFrame_ = {};
     Matrix3 saturnInnerFrame_ = {};
