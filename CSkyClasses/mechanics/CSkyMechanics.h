@@ -8,6 +8,7 @@
 // Units: angles in radians, Julian dates in days, heliocentric positions in AU in the J2000
 // equatorial frame, velocities in AU per day, except the observer's velocity, which is kept as a
 // fraction of the speed of light. Diameters of bodies are kilometres.
+// Failure: +-infinity (an event that does not happen, a value not known); see README.md.
 #pragma once
 
 #include <cstddef>
