@@ -3,6 +3,7 @@
 #include "CSettings.h"
 #include "DeepSkyDesignations.h"
 #include "RecordVectors.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 
 namespace {
 char gDeepSkyNameBuffer[256];
-constexpr double kArcsecondsPerRadian = 206264.80624714843;
 }  // namespace
 
 CDeepSkyObject::~CDeepSkyObject() { clearContours(); }

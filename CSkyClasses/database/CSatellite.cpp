@@ -10,11 +10,8 @@
 #include <cstring>
 
 namespace {
-// Earth's GM in Earth radii cubed per minute squared (the square of the models' XKE), the Earth
-// radius of the element sets in kilometres.
+// Earth's GM in Earth radii cubed per minute squared (the square of the models' XKE).
 constexpr double kEarthGM = 0.005530438210224439;
-constexpr double kEarthRadiusKm = 6378.135;
-constexpr double kMinutesPerDay = 1440.0;
 }  // namespace
 
 CSatellite::CSatellite(int type) : CPlanet(type)
@@ -157,7 +154,7 @@ void CSatellite::setElements(const SatelliteElements* in)
     number_ = in->catalogueNumber;
     primary_ = 3;
     elements_[kT] = in->epoch;
-    elements_[kQ] = PericentreDistance(kEarthGM, in->meanMotion, in->eccentricity) * kEarthRadiusKm / kKmPerAU;
+    elements_[kQ] = PericentreDistance(kEarthGM, in->meanMotion, in->eccentricity) * kWGS72EarthRadiusKm / kKmPerAU;
     elements_[kE] = in->eccentricity;
     elements_[kI] = in->inclination;
     elements_[kW] = in->argumentOfPerigee;

@@ -3,6 +3,7 @@
 #include "CSkyDataIndex.h"
 #include "CSkyDataRecords.h"
 #include "CatalogFileHelpers.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 template <typename T>
 T TakeField(const uint8_t* raw, size_t offset, bool swap)
@@ -34,7 +34,7 @@ void ReleaseAll(std::vector<CSkyObject*>& objects)
 }  // namespace
 
 CSkyDataRegion::CSkyDataRegion()
-    : brightest_(-32768), faintest_(32767), min_{-kInfinity, -kInfinity, -kInfinity}, max_{kInfinity, kInfinity, kInfinity}
+    : brightest_(-32768), faintest_(32767), min_{-kInfinityF, -kInfinityF, -kInfinityF}, max_{kInfinityF, kInfinityF, kInfinityF}
 {
 }
 

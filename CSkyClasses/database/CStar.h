@@ -1,6 +1,7 @@
 // A star: up to 16 packed catalogue numbers and up to 16 proper names, its catalogue direction
 // and motion, V and B magnitudes, distance, radial velocity and spectral type. Deep-sky objects
 // and the variable, double and binary star classes share this part.
+// Failure: +infinity (a value not known); see README.md.
 #pragma once
 
 #include "CGAIAStar.h"
@@ -77,6 +78,10 @@ protected:
     // "RA" and "Dec".
     bool readStarSettings(const CSettings* list);
     bool writeStarSettings(CSettings* list);
+    // The star part's fields after its catalogue numbers and names, in record order, for reading
+    // and writing alike.
+    template <typename Io>
+    void starFields(Io& io);
 
     uint8_t catalogNumberCount_ = 0;
     uint8_t nameCount_ = 0;

@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // B1950.0 as a Julian date.
-constexpr double kB1950 = 2433282.423;
 
 // out = left.right
 void Product(Matrix3* out, const Matrix3& left, const Matrix3& right)

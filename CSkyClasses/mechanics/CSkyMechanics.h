@@ -8,6 +8,7 @@
 // Units: angles in radians, Julian dates in days, heliocentric positions in AU in the J2000
 // equatorial frame, velocities in AU per day, except the observer's velocity, which is kept as a
 // fraction of the speed of light. Diameters of bodies are kilometres.
+// Failure: +-infinity (an event that does not happen, a value not known); see README.md.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "CSkyProjection.h"
 #include "SkyObjectID.h"
 #include "SkyMath.h"
+#include "SkyConstants.h"
 
 class CBinaryStar;
 class CPlanet;
@@ -25,21 +27,6 @@ class CSkyMechanics;
 class CSkyObject;
 class CStar;
 struct DEEphemeris;
-
-// Light time for one AU, days (1 / 173.14463348 AU per day).
-constexpr double kLightDaysPerAU = 0.005775518304412128;
-// Astronomical units per kilometre (kKmPerAU is in SkyMath.h).
-constexpr double kAUPerKm = 6.684587153547039e-9;
-// Twice the astronomical unit in kilometres: a diameter in km over it is a radius in AU.
-constexpr double kTwiceAUKm = 299195740.0;
-// The Earth's equatorial radius (6378.14 km) in AU, its flattening (1/298.257) and its rotation
-// rate in radians per day.
-constexpr double kEarthRadiusAU = 4.2635232707524516e-5;
-constexpr double kEarthFlattening = 0.0033528131778969143;
-constexpr double kEarthRotationRate = 6.300387487008;
-// Parsecs per AU and AU per parsec.
-constexpr double kParsecsPerAU = 4.848136811094136e-6;
-constexpr double kAUPerParsec = 206264.80624714843;
 
 // Rise, transit and set. Event kinds: -1 rise, 0 transit, +1 set. Results are Julian dates (UT);
 // an event that does not happen gives -infinity or +infinity as each function states.

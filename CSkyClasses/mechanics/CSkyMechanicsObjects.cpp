@@ -22,10 +22,7 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kSunDiameterKm = 1392000.0;
-constexpr double kEarthRadiusKmSGP4 = 6378.135;
-constexpr double kMinutesPerDay = 1440.0;
 // Beyond 30 days from the element epoch an Earth satellite moves on its mean two-body orbit.
 constexpr double kSatelliteModelSpanMinutes = 43200.0;
 constexpr double kOneSecondDays = 1.1574074074074073e-5;
@@ -82,11 +79,11 @@ void CSkyMechanics::satelliteState(CPlanet* body, Vector3* pos, Vector3* vel, do
             Matrix3 frame;
             satelliteFrameToJ2000At(t, &frame);
             *pos = {p[0], p[1], p[2]};
-            VectorScale(pos, kEarthRadiusKmSGP4 / kKmPerAU);
+            VectorScale(pos, kWGS72EarthRadiusKm / kKmPerAU);
             MatrixTransform(&frame, pos);
             if (vel) {
                 *vel = {v[0], v[1], v[2]};
-                VectorScale(vel, kEarthRadiusKmSGP4 * kMinutesPerDay / kKmPerAU);
+                VectorScale(vel, kWGS72EarthRadiusKm * kMinutesPerDay / kKmPerAU);
                 MatrixTransform(&frame, vel);
             }
             return;
@@ -96,7 +93,7 @@ void CSkyMechanics::satelliteState(CPlanet* body, Vector3* pos, Vector3* vel, do
     SatelliteSecularElements(&elements, &a, &e, &i, &w, &node, &M, &n, tsince);
     Vector3 velocity;
     double gm;
-    KeplerState(pos, &velocity, &gm, a * (1.0 - e) * kEarthRadiusKmSGP4 / kKmPerAU, e, i, w, node, M,
+    KeplerState(pos, &velocity, &gm, a * (1.0 - e) * kWGS72EarthRadiusKm / kKmPerAU, e, i, w, node, M,
                 n * kMinutesPerDay);
     if (vel) *vel = velocity;
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kSiderealPerSolar = 1.00273790934;
 constexpr int kEventEvaluations = 4;
 constexpr double kOneHour = 0.041666666666666664;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The Sun's and the Earth's numbers in the ephemeris files, and the solar-system barycentre.
 constexpr int kFileSun = 10;
 constexpr int kFileMoon = 10;
@@ -28,8 +27,6 @@ constexpr int kPlutoBody = 9;
 constexpr int kCharonBody = 901;
 // Charon's share of the Pluto-Charon barycentric offset.
 constexpr double kCharonMassFraction = 0.09917613525438287;
-// Earth radii per AU (149597870 / 6378.14).
-constexpr double kEarthRadiiPerAU = 23454.779920164812;
 // The lunar series' light-time term in the Moon's mean longitude, radians (0.70").
 constexpr double kLunarSeriesLightTime = 0.70 * kArcsecToRad;
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kDaysPerJulianYear = 365.25;
 // 5 / ln 10: a magnitude change of 5 log10 x is this times ln x.
 constexpr double kFiveOverLn10 = 2.17147240951625;
 

@@ -1,4 +1,5 @@
 #include "CSkyProjection.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr float kInfinityF = std::numeric_limits<float>::infinity();
 constexpr double kOneArcsecond = 4.848136811094136e-6;
 
 // Longitude in the view frame for the cylindrical projections.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "SkyConstants.h"
 // Calendar codes; any other code is read as the mixed calendar.
 enum CalendarCode {
     kCalendarJulian = 0,
@@ -15,9 +16,6 @@ enum CalendarCode {
     kCalendarIndian = 6,
     kCalendarMayan = 8,
 };
-
-constexpr double kJ2000 = 2451545.0;
-constexpr double kSecondsPerDay = 86400.0;
 
 double CurrentJulianDate();
 double CurrentLocalJulianDate();

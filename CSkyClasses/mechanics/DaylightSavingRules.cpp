@@ -1,12 +1,12 @@
 // Daylight-saving rule of a place, chosen by the country of its nearest listed city.
 #include "LocationDatabase.h"
+#include "SkyConstants.h"
 
 #include <cstring>
 #include <initializer_list>
 
 namespace {
 
-constexpr double kEarthRadiusKm = 6378.14;
 constexpr double kLargestCityDistanceKm = 1000.0;
 
 struct CountryRule {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kDaysPerCentury = 36525.0;
 
 double DegreesToReducedRadians(double degrees) { return NormalizeAngle2Pi(NormalizeDegrees360(degrees) * kDegToRad); }
 

@@ -1,10 +1,10 @@
 // The Moon's geocentric place (truncated ELP-2000/82 of Meeus, Astronomical Algorithms, with
 // the fundamental arguments of the book's first edition), its mean orbital elements and the
 // instants of its phases. Every routine takes a Julian date in dynamical time and keeps no state.
+// Failure: +infinity (a phase code or date out of range); see README.md.
 #pragma once
 
-constexpr double kEarthRadiusKm = 6378.14;
-
+#include "SkyConstants.h"
 // Fundamental arguments at T Julian centuries from J2000: node, elongation, Sun's and Moon's
 // mean anomalies, argument of latitude (radians, [0, 2 pi)) and the eccentricity factor E.
 void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly,

@@ -632,8 +632,6 @@ bool SatelliteMeanElements(int number, double jd, double* a, double* e, double* 
 
 namespace {
 
-// Besselian epoch 1950.0, the epoch of the theories' reference planes.
-constexpr double kB1950 = 2433282.423;
 
 // The moons' reference-plane matrices: one per body-table record, from the record's pole, with
 // the rows of the moons whose theories name their own plane replaced by that plane carried from

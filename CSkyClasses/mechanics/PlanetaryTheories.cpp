@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kDaysPerMillennium = 365250.0;
-constexpr double kDaysPerCentury = 36525.0;
 constexpr double kPolynomialLimit = 10.0;  // millennia for the series, centuries for the elements
 
 double SumSeries(const SeriesRef& series, double t)

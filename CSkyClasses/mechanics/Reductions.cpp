@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kDaysPerCentury = 36525.0;
 constexpr double kArcminToRad = kPi / 10800.0;
 
 // Mean obliquity at J2000, 23 deg 26' 21.448".
@@ -225,7 +224,6 @@ void GalacticMatrix(Matrix3* m, int direction, double jd)
 {
     // The galactic pole lies at inclination 62.6 deg to the B1950 equator about the node at right
     // ascension 282.25 deg, and the node lies at galactic longitude 33 deg.
-    constexpr double kB1950 = 2433282.423;
     const double node = 282.25 * kDegToRad, inclination = 62.6 * kDegToRad, nodeLongitude = 33.0 * kDegToRad;
     double zeta, z, theta;
     PrecessionAnglesIAU1976(&zeta, &z, &theta, jd, kB1950);

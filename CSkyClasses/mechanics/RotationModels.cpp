@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kDaysPerCentury = 36525.0;
 
 // Fundamental arguments (degrees): c0 + c1 * (d or T) + c2 * d^2.
 enum Argument : uint8_t {

@@ -6,6 +6,7 @@
 #include "SpacetrackMath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr double kXke = 0.0743669161;         // sqrt(GM) in Earth radii^1.5 per
 constexpr double kCk2 = 5.413080e-4;          // J2 / 2
 constexpr double kCk4 = 0.62098875e-6;        // -3 J4 / 8
 constexpr double kA3ovk2 = 0.004690139440023056;  // -J3 / CK2
-constexpr double kXkmper = 6378.135;          // km per Earth radius
+constexpr double kXkmper = kWGS72EarthRadiusKm;  // km per Earth radius
 constexpr double kQoms2t = 1.880279159015271e-9;  // ((120 - 78) / XKMPER)^4
 constexpr double kS = 1.0122292801892716;     // 1 + 78 / XKMPER
 constexpr double kE6a = 1.0e-6;               // Kepler iteration tolerance
@@ -186,6 +187,13 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     velocity[0] = rdotk * ux + rfdotk * vx;
     velocity[1] = rdotk * uy + rfdotk * vy;
     velocity[2] = rdotk * uz + rfdotk * vz;
+
+    // A decayed orbit: below one Earth radius the satellite has come down, and the drag terms
+    // would go on giving finite places inside the Earth. The result is not a number, which the
+    // callers already take for "no position from the model".
+    if (rk < 1.0) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)

@@ -4,6 +4,7 @@
 //
 // Units: positions in Earth radii, velocities in Earth radii per minute, in the true-equator,
 // mean-equinox frame of the elements; times in minutes since the element epoch.
+// Failure: NaN (the model breaks down: decayed or unbound orbit); see README.md.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +81,8 @@ enum SDP4DeepSpaceEntry {
     kDeepSpacePeriodic = 3,
 };
 
+// The models check no elements: an eccentricity of 1 or more gives non-finite values, and a
+// place below one Earth radius (a decayed orbit) gives NaN position and velocity.
 void SGP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SGP4State* state,
                    double minutesSinceEpoch);
 void SDP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SDP4State* state,

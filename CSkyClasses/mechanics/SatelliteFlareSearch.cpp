@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kEarthFlattening = 0.0033528131778969143;
 
 // The Sun's direction, turned to the equator with the obliquity of J2000.
 void EngineSunDirection(double jdTT, Vector3* sun)

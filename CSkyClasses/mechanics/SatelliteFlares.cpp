@@ -10,7 +10,6 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951309679;
-constexpr double kEarthRadiusKm = 6378.14;
 constexpr double kLargestFlareAngle = 0.1745329251993889;  // 10 degrees
 constexpr double kCoarseStep = 0.0006944444444444445;      // 1 minute
 constexpr double kVisibleStep = 0.00011574074074074075;    // 10 s

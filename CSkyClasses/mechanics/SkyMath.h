@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "SkyConstants.h"
 // The engine's angle constants: truncated decimal values, not the full double value of pi.
 constexpr double kPi = 3.141592653589;
 constexpr double kTwoPi = 6.283185307178;
@@ -14,9 +15,6 @@ constexpr double kHourToRad = kPi / 12.0;
 constexpr double kRadToHour = 12.0 / kPi;
 constexpr double kArcsecToRad = kPi / 648000.0;
 constexpr double kRadToArcsec = 648000.0 / kPi;
-
-// Kilometres per astronomical unit.
-constexpr double kKmPerAU = 149597870.0;
 
 // A position (AU), velocity (AU/day) or direction (unit vector). z points to the frame's pole,
 // x to longitude 0 and y to longitude +90 degrees.
