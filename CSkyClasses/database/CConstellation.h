@@ -1,5 +1,6 @@
 // A constellation (type 40) or asterism (type 41) from the constellation catalogue: its names,
 // its table number, the circle that encloses it and its boundary outline as J2000 unit vectors.
+// Failure: false (index out of range or out of memory); see README.md.
 #pragma once
 
 #include "CSkyObjectWithName.h"

@@ -1,5 +1,6 @@
 // One outline of a deep-sky object: a closed run of J2000 unit vectors with the centre and
 // angular radius of a circle that encloses it.
+// Failure: false (out of memory); see README.md.
 #pragma once
 
 #include <cstddef>

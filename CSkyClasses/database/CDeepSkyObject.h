@@ -1,5 +1,6 @@
 // A deep-sky object (types 10 to 29): a star part whose names and numbers are deep-sky ones and
 // whose spectral type holds the morphology, plus apparent size, orientation and outlines.
+// Failure: +infinity (a value not known); see README.md.
 #pragma once
 
 #include "CDeepSkyContour.h"

@@ -3,6 +3,7 @@
 // elements with their validity, photometric and physical parameters, the heliocentric state and
 // orientation the sky mechanics compute, an optional table of trajectory points and the
 // attachments other parts of the engine hang on it.
+// Failure: +infinity (an element or value not known), -1 (out of memory); see README.md.
 #pragma once
 
 #include "CSkyObjectWithName.h"

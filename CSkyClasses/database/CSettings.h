@@ -8,6 +8,7 @@
 // a child list and no value. Every node owns its name, value, children and following siblings.
 // Names compare as exact bytes; siblings with the same name are told apart by their occurrence
 // number (0, 1, 2 ...).
+// Failure: null with a status (a document that cannot be read), false (a write that failed); see README.md.
 #pragma once
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // Files written in the other byte order are swapped as they are read, except the index section,
 // which is always little-endian. Every size and offset read is checked against the bytes the
 // file really holds, and positions are 64-bit: the faint-star catalogues pass 2 GiB.
+// Failure: -1 (bytes read), null (no such region or object); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // Entries are kept in memory once loaded, or read from the file one at a time. On disk an index
 // is always little-endian: a number entry takes 14 bytes (number, region, record), a name entry
 // 18 + L (number 0, name length L, the name bytes, region, record).
+// Failure: -1 (bytes read), false (out of memory); see README.md.
 #pragma once
 
 #include <cstdint>

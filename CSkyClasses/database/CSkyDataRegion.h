@@ -1,6 +1,7 @@
 // One node of a catalogue's region tree: an octree cell with the bounding box and magnitude
 // range of its objects, the place of its records in the file, the decoded objects while they are
 // loaded, and up to eight children. Child k of region n has the identifier 8n + 1 + k.
+// Failure: -1 (bytes read), false (out of memory); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // parts, with the region tree in depth-first order, each region's records directly after those
 // of the region before it, and the number indexes sorted. The catalogue tools and the test
 // fixtures are made with it.
+// Failure: -1 (record index), false (I/O error or data too big); see README.md.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 // region is purged; never delete them) or owned by the caller (*resident false). The results of
 // getStarByHRNumber and getBinaryPrimaryStar belong to the database until the same call is made
 // again.
+// Failure: null (no object), -1 (no record or slot); see README.md.
 #pragma once
 
 #include <cstddef>

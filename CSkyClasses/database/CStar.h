@@ -1,6 +1,7 @@
 // A star: up to 16 packed catalogue numbers and up to 16 proper names, its catalogue direction
 // and motion, V and B magnitudes, distance, radial velocity and spectral type. Deep-sky objects
 // and the variable, double and binary star classes share this part.
+// Failure: +infinity (a value not known); see README.md.
 #pragma once
 
 #include "CGAIAStar.h"

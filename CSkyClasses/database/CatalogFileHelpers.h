@@ -1,5 +1,6 @@
 // Plain file helpers shared by the catalogue, ephemeris and texture readers, and the byte swap
 // used by every reader of files written in the other byte order.
+// Failure: false (I/O error or short read), -1 (size not known); see README.md.
 #pragma once
 
 #include <cstddef>

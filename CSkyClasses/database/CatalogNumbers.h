@@ -4,6 +4,7 @@
 // bits 56 to 63 and the number inside that catalogue in bits 0 to 55; a negative value is a GAIA
 // source identifier (the value with its sign bit cleared), treated as catalogue code 128. A number
 // of 0 inside a catalogue stands for the whole catalogue when the value is used as a pattern.
+// Failure: 0 (no catalogue number); see README.md.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The 88 constellations: names and abbreviations, stick figures, the zodiac and the test of which
 // constellation holds a direction (IAU boundaries for the equinox B1875.0).
+// Failure: 0 (no constellation); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Small text helpers shared by the designation parsers and the planner's catalogue filter.
+// Failure: 0 (nothing read); see README.md.
 #pragma once
 
 #include <string>

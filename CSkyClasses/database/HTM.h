@@ -2,6 +2,7 @@
 // +-x, +-y, +-z, each split into four children by the normalised midpoints of its sides. A cell
 // (trixel) is named by "N" or "S", the root digit and one digit 0 to 3 per further level; its
 // identifier is 3 (N) or 2 (S) followed by two bits per digit, so roots are 8 to 15.
+// Failure: 0 (no trixel), false (no name); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // observing sites with their settings form, the lookups by name and by place, and the
 // daylight-saving rule of a place that the chart's clock takes from it. All of it is process-wide
 // state, set up once by InitLocationDatabase and used from the main thread only.
+// Failure: false (nothing copied or out of memory), -1 or null (outside the list); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // MK spectral types: the numeric spectral and luminosity classes of a text such as "G2V",
 // "K0III" or "B8Iab", and standard stellar parameters for them from a built-in calibration
 // table, interpolated linearly between spectral subclasses.
+// Failure: 0 (no class), false (not in the table, nothing written); see README.md.
 #pragma once
 
 // Spectral class code: 10 x the index of the class letter in "WOBAFGKMRNSC" plus the subclass

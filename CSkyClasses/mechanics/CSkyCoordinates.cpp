@@ -71,9 +71,11 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
     LongTermPrecessionAngles(nullptr, nullptr, nullptr, &meanObliquity, epochInUse_);
     obliquity_ = meanObliquity + nutationObliquity_;
 
+    // Apparent sidereal time takes the nutation of the chart's date, whatever the chart epoch, so
+    // that the horizon below does not move with the epoch of the display.
     greenwichSiderealTime_ = GreenwichSiderealTime(julianDate_);
     localSiderealTime_ =
-        NormalizeAngle2Pi(greenwichSiderealTime_ + longitude_ + nutationLongitude_ * cos(obliquity_));
+        NormalizeAngle2Pi(greenwichSiderealTime_ + longitude_ + (nutation ? EquationOfEquinoxes(julianDate_) : 0.0));
 
     // The horizon always stands on the equator of the chart's date, whatever the chart epoch.
     Matrix3 ofDate, turn;

@@ -31,6 +31,35 @@ uint32_t HalvesXor(double value)
     return static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32);
 }
 
+// True equator of date to J2000: the inverse of precession from J2000 to the date with the date's
+// nutation.
+void TrueEquatorOfDateToJ2000(double jd, Matrix3* m)
+{
+    Matrix3 toDate;
+    PrecessionMatrix(&toDate, true, kJ2000, jd);
+    MatrixTranspose(&toDate, m);
+}
+
+// Mean ecliptic and equinox of date to J2000 equatorial.
+void EclipticOfDateToJ2000(double jd, Matrix3* m)
+{
+    double eps;
+    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, jd);
+    Matrix3 precession, obliquity;
+    PrecessionMatrix(&precession, false, jd, kJ2000);
+    ObliquityRotation(&obliquity, -1, eps);
+    Product(m, precession, obliquity);
+}
+
+// The Earth-satellite models' frame (true equator of date, mean equinox) to J2000, from the true
+// equator of the same date: a right ascension in the models' frame plus the equation of the
+// equinoxes is the true right ascension of date.
+void SatelliteModelFrameToJ2000(double jd, const Matrix3& trueEquatorToJ2000, Matrix3* m)
+{
+    RotationMatrix(m, 1, 2, EquationOfEquinoxes(jd));
+    MatrixPreMultiply(&trueEquatorToJ2000, m);
+}
+
 }  // namespace
 
 CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
@@ -58,23 +87,45 @@ void CSkyMechanics::setJulianDate(double jd)
 {
     CSkyCoordinates::setJulianDate(jd);
 
-    // True equator of date to J2000: the inverse of precession from J2000 to the date with the
-    // date's nutation.
-    Matrix3 toDate;
-    PrecessionMatrix(&toDate, true, kJ2000, julianDate_);
-    MatrixTranspose(&toDate, &dateToJ2000_);
-
-    double eps;
-    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, julianDate_);
-    Matrix3 precession, obliquity;
-    PrecessionMatrix(&precession, false, julianDate_, kJ2000);
-    ObliquityRotation(&obliquity, -1, eps);
-    Product(&eclipticOfDateToJ2000_, precession, obliquity);
+    TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
+    EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
     ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     loadSPKForDate(dynamicalJulianDate_);
     loadDE440ForDate(dynamicalJulianDate_);
     setLocation(longitude_, latitude_, altitude_);
+}
+
+// The chart builds its date frames on its UT date. Frames for another dynamical date are built on
+// the same scale (the date less the chart's delta T), so that a body taken at a date a little
+// apart, as in the light-time step, moves by its own motion only and not by a jump of the frame
+// (delta T's worth of precession, a ten-thousandth of an arcsecond, is some 70 metres at one AU).
+// Within a few seconds of the chart's date its own frames serve: they turn by less than 1e-5".
+double CSkyMechanics::frameDate(double t) const
+{
+    constexpr double kSameFrameDays = 1e-4;
+    const double jd = t - deltaT_;
+    return t == dynamicalJulianDate_ || fabs(jd - julianDate_) < kSameFrameDays ? julianDate_ : jd;
+}
+
+void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
+{
+    const double jd = frameDate(t);
+    if (jd == julianDate_) *m = eclipticOfDateToJ2000_;
+    else EclipticOfDateToJ2000(jd, m);
+}
+
+void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
+{
+    const double jd = frameDate(t);
+    if (jd == julianDate_) {
+        *m = satelliteFrameToJ2000_;
+    } else {
+        Matrix3 trueEquator;
+        TrueEquatorOfDateToJ2000(jd, &trueEquator);
+        SatelliteModelFrameToJ2000(jd, trueEquator, m);
+    }
 }
 
 void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)

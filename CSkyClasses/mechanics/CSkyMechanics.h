@@ -8,6 +8,7 @@
 // Units: angles in radians, Julian dates in days, heliocentric positions in AU in the J2000
 // equatorial frame, velocities in AU per day, except the observer's velocity, which is kept as a
 // fraction of the speed of light. Diameters of bodies are kilometres.
+// Failure: +-infinity (an event that does not happen, a value not known); see README.md.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +45,8 @@ struct ObjectEventContext {
 };
 void ObjectRaDecAt(double* ra, double* dec, void* context, double jd);
 
-// The event of a fixed position nearest to jd, for the altitude h: -infinity when the object never
+// The event of a fixed position (right ascension and declination of the true equator and equinox
+// of date) nearest to jd, for the altitude h: -infinity when the object never
 // reaches h (a transit is always found); +infinity for the rise or set of an object that never
 // goes below h.
 double HourAngleEventTime(int kind, double ra, double dec, double jd, double longitude, double latitude, double h);
@@ -211,6 +213,13 @@ public:
     // Either output may be null.
     void planetElementsState(int body, Vector3* pos, Vector3* vel, double jdDynamical);
     void moonElementsState(Vector3* vel, double jdDynamical);
+    // The rotations of the date's frames to J2000: the mean ecliptic and equinox of a date (the
+    // theories' frame), and the true equator and mean equinox of a date (the Earth-satellite
+    // models' frame). The chart's own matrices serve its own date.
+    void eclipticOfDateToJ2000At(double jdDynamical, Matrix3* m) const;
+    void satelliteFrameToJ2000At(double jdDynamical, Matrix3* m) const;
+    // The date on the chart's frame scale (UT) for a dynamical date.
+    double frameDate(double jdDynamical) const;
 
     // Heliocentric state of the body a primary code names: a planet 1 to 9 or the Moon (301);
     // zero for the Sun and any other code.
@@ -426,6 +435,8 @@ protected:
     double starFluxFloor_ = 0.0;
     Matrix3 dateToJ2000_ = {};
     Matrix3 eclipticOfDateToJ2000_ = {};
+    // The Earth-satellite models' frame of the chart date to J2000.
+    Matrix3 satelliteFrameToJ2000_ = {};
     Matrix3 eclipticJ2000ToJ2000_ = {};
     Matrix3 galileanFrame_ = {};
     Matrix3 saturnInnerFrame_ = {};

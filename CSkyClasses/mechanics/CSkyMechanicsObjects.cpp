@@ -62,7 +62,8 @@ void CSkyMechanics::satelliteState(CPlanet* body, Vector3* pos, Vector3* vel, do
     if (!satellite) return;
     SatelliteElements elements;
     satellite->getElements(&elements);
-    const double tsince = SatelliteMinutesSinceEpochFromDynamical(t, elements.epoch);
+    // The element epoch is UT: the chart's own delta T takes the dynamical date back to it.
+    const double tsince = SatelliteMinutesSinceEpochFromDynamical(t, deltaT_, elements.epoch);
     if (fabs(tsince) < kSatelliteModelSpanMinutes) {
         double p[3], v[3];
         if (satellite->isDeepSpace()) {
@@ -75,13 +76,15 @@ void CSkyMechanics::satelliteState(CPlanet* body, Vector3* pos, Vector3* vel, do
             SGP4Propagate(&elements, p, v, state ? state : &local, tsince);
         }
         if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+            Matrix3 frame;
+            satelliteFrameToJ2000At(t, &frame);
             *pos = {p[0], p[1], p[2]};
             VectorScale(pos, kWGS72EarthRadiusKm / kKmPerAU);
-            MatrixTransform(&dateToJ2000_, pos);
+            MatrixTransform(&frame, pos);
             if (vel) {
                 *vel = {v[0], v[1], v[2]};
                 VectorScale(vel, kWGS72EarthRadiusKm * kMinutesPerDay / kKmPerAU);
-                MatrixTransform(&dateToJ2000_, vel);
+                MatrixTransform(&frame, vel);
             }
             return;
         }

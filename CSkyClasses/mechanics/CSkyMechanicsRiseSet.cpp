@@ -4,6 +4,7 @@
 
 #include "Calendars.h"
 #include "CSkyObject.h"
+#include "Reductions.h"
 #include "SkyObjects.h"
 
 #include <cmath>
@@ -46,7 +47,8 @@ double HourAngleEventTime(int kind, double ra, double dec, double jd, double lon
         if (c <= -1.0) return kInfinity;
         H = acos(c);
     }
-    const double theta = NormalizeAngle2Pi(GreenwichSiderealTime(jd) + longitude);
+    // Apparent local sidereal time: the right ascension is referred to the true equinox of date.
+    const double theta = NormalizeAngle2Pi(GreenwichSiderealTime(jd) + EquationOfEquinoxes(jd) + longitude);
     double m = kind * H + ra - theta;
     while (m > kPi) m -= kTwoPi;
     while (m < -kPi) m += kTwoPi;

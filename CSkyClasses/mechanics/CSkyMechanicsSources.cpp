@@ -27,6 +27,8 @@ constexpr int kPlutoBody = 9;
 constexpr int kCharonBody = 901;
 // Charon's share of the Pluto-Charon barycentric offset.
 constexpr double kCharonMassFraction = 0.09917613525438287;
+// The lunar series' light-time term in the Moon's mean longitude, radians (0.70").
+constexpr double kLunarSeriesLightTime = 0.70 * kArcsecToRad;
 
 void ScaleState(Vector3* pos, Vector3* vel, double s)
 {
@@ -83,8 +85,11 @@ void CSkyMechanics::planetPosition(int body, Vector3* pos, Vector3* vel, double 
     }
     double L, B, R;
     if (body >= 1 && body <= 8 && AbridgedPlanetSeries(body, t, &L, &B, &R)) {
+        // The series are referred to the ecliptic of the date asked for, not the chart's.
+        Matrix3 eclipticOfDate;
+        eclipticOfDateToJ2000At(t, &eclipticOfDate);
         SphericalToCartesian(pos, L, B, R);
-        MatrixTransform(&eclipticOfDateToJ2000_, pos);
+        MatrixTransform(&eclipticOfDate, pos);
     } else if (body == kPlutoBody && t > kPlutoSeriesFirstJD && t < kPlutoSeriesLastJD) {
         PlutoSeriesPosition(t, &L, &B, &R);
         SphericalToCartesian(pos, L, B, R);
@@ -111,10 +116,16 @@ void CSkyMechanics::moonState(Vector3* pos, Vector3* vel, double t)
     }
 
     if (vel) moonElementsState(vel, t);
+    // The series' mean longitude includes the constant effect of the light time from the Moon
+    // (-0.70"). Without it the series gives the Moon's place at t, as the ephemeris files do, and
+    // the light-time step of the pipeline counts the lag once.
     double lon, lat, distance;
     StandardMoonPosition(t, &lon, &lat, &distance);
+    lon += kLunarSeriesLightTime;
+    Matrix3 eclipticOfDate;
+    eclipticOfDateToJ2000At(t, &eclipticOfDate);
     SphericalToCartesian(pos, lon, lat, distance / kEarthRadiiPerAU);
-    MatrixTransform(&eclipticOfDateToJ2000_, pos);
+    MatrixTransform(&eclipticOfDate, pos);
 }
 
 void CSkyMechanics::primaryState(int primary, Vector3* pos, Vector3* vel, double t)
@@ -229,7 +240,9 @@ void CSkyMechanics::moonElementsState(Vector3* vel, double t)
     MoonMeanElements(t, &a, &e, &i, &perigee, &node, &M, &n);
     Vector3 position;
     KeplerState(&position, vel, &gm, a * (1.0 - e), e, i, perigee - node, node, M, n);
-    MatrixTransform(&eclipticOfDateToJ2000_, vel);
+    Matrix3 eclipticOfDate;
+    eclipticOfDateToJ2000At(t, &eclipticOfDate);
+    MatrixTransform(&eclipticOfDate, vel);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // projection grow to the left and upward: screen x = centre x - P/scale x, screen y = centre y -
 // Q/scale y. A direction that a projection cannot show gets infinite screen coordinates toward
 // the side where it lies.
+// Failure: +-infinity (a direction that does not project lands off screen); see README.md.
 #pragma once
 
 #include <cstdint>

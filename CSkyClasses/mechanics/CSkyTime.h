@@ -5,6 +5,7 @@
 // CSkyTime is the root of the chart chain CSkyTime -> CSkyCoordinates -> CSkyProjection ->
 // CSkyMechanics -> CSkyChart. Its setters are virtual so that the derived classes rebuild their
 // frames and ephemerides whenever time changes; an override calls the base setter first.
+// Failure: +infinity (date text that does not match); see README.md.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The Moon's geocentric place (truncated ELP-2000/82 of Meeus, Astronomical Algorithms, with
 // the fundamental arguments of the book's first edition), its mean orbital elements and the
 // instants of its phases. Every routine takes a Julian date in dynamical time and keeps no state.
+// Failure: +infinity (a phase code or date out of range); see README.md.
 #pragma once
 
 #include "SkyConstants.h"

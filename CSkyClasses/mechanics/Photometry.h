@@ -1,6 +1,7 @@
 // Apparent sizes, phases and visual magnitudes. Angles are radians; r is the heliocentric and
 // delta the observer distance (AU) unless stated; i is the phase angle. Magnitudes are doubles in
 // which +inf means invisible and -inf infinitely bright.
+// Failure: +infinity (invisible or not known); see README.md.
 #pragma once
 
 struct Vector3;

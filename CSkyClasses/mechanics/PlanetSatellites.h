@@ -6,6 +6,7 @@
 // (radians) and the mean motion (radians per day); CharonElements alone returns the argument of
 // pericentre in the fourth place. Each is false, with nothing written, for a body number outside
 // its theory. Stateless; nothing allocates.
+// Failure: false, outputs untouched (a body without a theory); see README.md.
 #pragma once
 
 #include "SkyMath.h"

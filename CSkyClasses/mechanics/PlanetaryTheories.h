@@ -1,6 +1,7 @@
 // Heliocentric places of the major planets and Pluto from analytic theories, and the mean
 // orbital elements of the nine planets. Every routine takes a Julian date in dynamical time,
 // uses it as TDB, keeps no state and allocates nothing.
+// Failure: false, outputs untouched (a body without a theory); see README.md.
 #pragma once
 
 // Planet numbers: 1 Mercury, 2 Venus, 3 Earth, 4 Mars, 5 Jupiter, 6 Saturn, 7 Uranus, 8 Neptune, 9 Pluto.

@@ -72,6 +72,14 @@ void NutationShort(double* dpsi, double* deps, double jd)
     *deps = (9.20 * cos(node) + 0.57 * cos(2 * sun) + 0.10 * cos(2 * moon) - 0.09 * cos(2 * node)) * kArcsecToRad;
 }
 
+double EquationOfEquinoxes(double jd)
+{
+    double dpsi, deps, eps;
+    NutationShort(&dpsi, &deps, jd);
+    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, jd);
+    return dpsi * cos(eps + deps);
+}
+
 double EarthVelocity(double* vx, double* vy, double* vz, double jd)
 {
     const double T = Centuries(jd);

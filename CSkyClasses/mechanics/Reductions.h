@@ -17,6 +17,11 @@ double MeanObliquity(double jd);
 // (about 0.5" in longitude and 0.1" in obliquity).
 void NutationShort(double* dpsi, double* deps, double jd);
 
+// The equation of the equinoxes at a date: the nutation in longitude projected on the true
+// equator (apparent minus mean sidereal time), from the nutation above and the long-term mean
+// obliquity.
+double EquationOfEquinoxes(double jd);
+
 // Barycentric velocity of the Earth, equatorial J2000, AU per day, from the leading nine terms of
 // the Ron-Vondrak series. Returns vz.
 double EarthVelocity(double* vx, double* vy, double* vz, double jd);

@@ -5,6 +5,7 @@
 // Every model writes four values: pole right ascension and declination (radians), W (radians,
 // reduced to [0, 2 pi); negated for the Sun, Venus, the Earth and the Moon, whose longitudes
 // increase eastward; consumers take |W| for the rotation) and the rotation rate (radians per day).
+// Failure: false, outputs untouched (a body without a model); see README.md.
 #pragma once
 
 #include "SkyMath.h"

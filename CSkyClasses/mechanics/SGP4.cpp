@@ -366,9 +366,24 @@ void SatelliteSecularElements(const SatelliteElements* el, double* semiMajorAxis
     *meanMotion = n;
 }
 
-double SatelliteMinutesSinceEpoch(double jdUT, double epoch) { return (jdUT - epoch) * 1440.0; }
-
-double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double epoch)
+double SatelliteEpochJulianDate(double epoch)
 {
-    return SatelliteMinutesSinceEpoch(jdTT - DeltaT(0, jdTT) / kSecondsPerDay, epoch);
+    // Epochs from 99366 on are Julian dates. Below, the two-line form's year and day, which the
+    // sidereal-angle routine already counts in days from 1950 January 0.0.
+    constexpr double kFirstJulianDateEpoch = 99366.0;
+    constexpr double k1950January0 = 2433281.5;
+    if (!(epoch >= 0.0 && epoch < kFirstJulianDateEpoch)) return epoch;
+    double daysSince1950 = 0.0;
+    SDP4ThetaG(epoch, &daysSince1950);
+    return k1950January0 + daysSince1950;
+}
+
+double SatelliteMinutesSinceEpoch(double jdUT, double epoch)
+{
+    return (jdUT - SatelliteEpochJulianDate(epoch)) * 1440.0;
+}
+
+double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double deltaT, double epoch)
+{
+    return SatelliteMinutesSinceEpoch(jdTT - deltaT, epoch);
 }

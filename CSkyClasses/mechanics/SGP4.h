@@ -4,6 +4,7 @@
 //
 // Units: positions in Earth radii, velocities in Earth radii per minute, in the true-equator,
 // mean-equinox frame of the elements; times in minutes since the element epoch.
+// Failure: NaN (the model breaks down: decayed or unbound orbit); see README.md.
 #pragma once
 
 #include <cstdint>
@@ -80,8 +81,8 @@ enum SDP4DeepSpaceEntry {
     kDeepSpacePeriodic = 3,
 };
 
-// Failure: NaN. The models check no elements: an eccentricity of 1 or more gives non-finite
-// values, and a place below one Earth radius (a decayed orbit) gives NaN position and velocity.
+// The models check no elements: an eccentricity of 1 or more gives non-finite values, and a
+// place below one Earth radius (a decayed orbit) gives NaN position and velocity.
 void SGP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SGP4State* state,
                    double minutesSinceEpoch);
 void SDP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SDP4State* state,
@@ -101,7 +102,12 @@ void SatelliteSecularElements(const SatelliteElements* elements, double* semiMaj
                               double* inclination, double* argumentOfPerigee, double* ascendingNode,
                               double* meanAnomaly, double* meanMotion, double minutesSinceEpoch);
 
-// Minutes since the element epoch. Element epochs are Universal Time, so the time since epoch is
-// taken on that scale; the second form first turns a dynamical-time date into UT with DeltaT.
+// The element epoch as a Julian date: a Julian date as it is, or the two-line form's year and day
+// YYDDD.DDDDDDDD (below 99366; years below 57 are 20YY) turned into one.
+double SatelliteEpochJulianDate(double epoch);
+
+// Minutes since the element epoch (either form). Element epochs are Universal Time, so the time
+// since epoch is taken on that scale; the second form first turns a dynamical-time date into UT
+// with the delta T (days) of the caller's clock.
 double SatelliteMinutesSinceEpoch(double jdUT, double epoch);
-double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double epoch);
+double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double deltaT, double epoch);

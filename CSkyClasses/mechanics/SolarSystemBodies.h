@@ -2,6 +2,7 @@
 // elements, looked up by body number (0 the Sun, 1 to 9 Mercury to Pluto, 301 the Moon, 401 and
 // 402 the moons of Mars, 501 onward Jupiter's, 601 Saturn's, 701 Uranus's, 801 Neptune's, 901
 // Pluto's). Values not known for a body are +infinity.
+// Failure: -1 (no record index), false (nothing copied), +infinity (a value not known); see README.md.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,15 @@
 // The sky mechanics' work for one chart frame: the date set and every major solar-system body
-// brought to its apparent place with its magnitude and frame; and 100,000 catalogue stars brought
+// brought to its apparent place with its magnitude and frame; 2,000 Earth satellites brought to
+// their apparent places; and 100,000 catalogue stars brought
 // to their apparent places and projected onto the screen. Each reports the heap allocations per
 // iteration (none).
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
 #include "CPlanet.h"
+#include "CSatellite.h"
 #include "CSkyMechanics.h"
+#include "SatelliteElementSets.h"
 #include "SkyObjects.h"
 
 #include <cmath>
@@ -22,6 +25,23 @@ void ReportAllocations(benchmark::State& state, size_t before)
 {
     state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
                                                        benchmark::Counter::kAvgIterations);
+}
+
+// Every object brought up to date once (the body frames are allocated then), then once per
+// iteration for a chart time one second later, as every frame of a running clock does.
+void ComputeEveryFrame(benchmark::State& state, CSkyMechanics& sky, std::vector<std::unique_ptr<CSkyObject>>& objects)
+{
+    double jd = kJulianDate;
+    sky.setJulianDate(jd);
+    for (auto& object : objects) sky.computeObject(object.get());
+    const size_t before = AllocationCount();
+    for (auto _ : state) {
+        jd += 1.0 / 86400.0;
+        sky.setJulianDate(jd);
+        for (auto& object : objects) sky.computeObject(object.get());
+        benchmark::ClobberMemory();
+    }
+    ReportAllocations(state, before);
 }
 
 struct Body {
@@ -47,19 +67,29 @@ void BM_SolarSystemFrame(benchmark::State& state)
         body->setPrimary(b.primary);
         body->setDiameter(b.diameter);
     }
-    double jd = kJulianDate;
-    sky.setJulianDate(jd);
-    for (auto& body : bodies) sky.computeObject(body.get());  // the body frames are allocated once
-    const size_t before = AllocationCount();
-    for (auto _ : state) {
-        jd += 1.0 / 86400.0;
-        sky.setJulianDate(jd);
-        for (auto& body : bodies) sky.computeObject(body.get());
-        benchmark::ClobberMemory();
-    }
-    ReportAllocations(state, before);
+    ComputeEveryFrame(state, sky, bodies);
 }
 BENCHMARK(BM_SolarSystemFrame);
+
+// 2,000 Earth satellites brought to their apparent places for a new chart time, light time on, as
+// one frame of a chart showing a satellite catalogue.
+void BM_EarthSatellitesFrame(benchmark::State& state)
+{
+    constexpr int kSatellites = 2000;
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(-2.7134, 0.3460, 4205.0);
+    std::vector<std::unique_ptr<CSkyObject>> satellites;
+    for (int i = 0; i < kSatellites; i++) {
+        const SatelliteElements el = MakeSatelliteElements(kJulianDate - 1.0, 30.0 + i % 70, i * 0.18, 0.001 * (i % 7),
+                                                           i * 0.37, i * 1.3, 14.0 + (i % 20) * 0.1, 1e-4);
+        satellites.emplace_back(CreateSkyObject(35));
+        AsSatellite(satellites.back().get())->setElements(&el);
+    }
+    ComputeEveryFrame(state, sky, satellites);
+    state.counters["satellites/s"] =
+        benchmark::Counter(static_cast<double>(kSatellites), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EarthSatellitesFrame)->Unit(benchmark::kMillisecond);
 
 // A star's compact catalogue record: type, no numbers, no names, direction and motion (floats),
 // V and B magnitudes x 100, distance (parsecs) and radial velocity, spectral type.

@@ -104,6 +104,35 @@ TEST(CSkyCoordinates, HorizonAndEarthFixedAgreeWithAnErfaChain)
     EXPECT_LT(MatrixDifference(composed, chart.horizonMatrix()), 1e-14);
 }
 
+TEST(CSkyCoordinates, HorizonAndSiderealTimeDoNotDependOnTheChartEpoch)
+{
+    // 2050 March 1, 18:00 UT at Mauna Kea, against ERFA's IAU 2006/2000A chain (eraPn06a,
+    // eraGst06a): azimuth, altitude and apparent sidereal time are those of the date whether the
+    // chart refers its coordinates to the date, J2000, B1950 or 2100.
+    const double jd = 2469866.75;
+    const double epochs[] = {0.0, kJ2000, 2433282.423, 2488070.0};  // 0: the chart's date
+    for (double epoch : epochs) {
+        CSkyCoordinates chart(jd, 0, kLongitude, kLatitude, 4205);
+        if (epoch != 0.0) chart.setPrecession(false, true, epoch);
+        const double tt = chart.dynamicalJulianDate();
+        double dpsi, deps, epsa, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
+        eraPn06a(tt, 0.0, &dpsi, &deps, &epsa, rb, rp, rbp, rn, rbpn);
+        const double gast = eraGst06a(jd, 0.0, tt, 0.0);
+        EXPECT_NEAR(NormalizeAnglePi(chart.localSiderealTime() - gast - kLongitude) / kTwoPi * 86400.0, 0.0, 0.05)
+            << epoch;  // seconds of time
+        for (const Vector3& v : kDirections) {
+            double p[3] = {v.x, v.y, v.z}, ofDate[3], ra, dec, az, alt;
+            eraRxp(rbpn, p, ofDate);
+            eraC2s(ofDate, &ra, &dec);
+            eraHd2ae(gast + kLongitude - ra, dec, kLatitude, &az, &alt);
+            Vector3 expected, h;
+            SphericalToCartesian(&expected, az, alt, 1.0);
+            chart.fundamentalToHorizon(&v, &h);
+            EXPECT_LT(Separation(h, expected), 1.0 * kArcsecToRad) << epoch;
+        }
+    }
+}
+
 TEST(CSkyCoordinates, ChartEpochAndNutation)
 {
     CSkyCoordinates chart(kJulianDate, 0, kLongitude, kLatitude, 0);

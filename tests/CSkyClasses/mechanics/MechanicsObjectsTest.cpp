@@ -126,7 +126,8 @@ TEST(MechanicsObjects, EarthSatelliteModelWithinThirtyDaysThenTwoBody)
     satellite->setElements(&elements);
     satellite->setPrimary(3);
 
-    // 29.9 days from the epoch: the orbit model, carried from the true equator of date.
+    // 29.9 days from the epoch: the orbit model, carried from its own frame (the satellite
+    // places test checks the rotation against an independent reduction).
     const double t1 = elements.epoch + 29.9 + sky.deltaT();
     sky.setJulianDate(elements.epoch + 29.9);
     Vector3 pos, vel;
@@ -134,10 +135,12 @@ TEST(MechanicsObjects, EarthSatelliteModelWithinThirtyDaysThenTwoBody)
     SatelliteElements copy = elements;
     SGP4State state = {};
     double p[3], v[3];
-    SGP4Propagate(&copy, p, v, &state, SatelliteMinutesSinceEpochFromDynamical(t1, elements.epoch));
+    SGP4Propagate(&copy, p, v, &state, SatelliteMinutesSinceEpochFromDynamical(t1, sky.deltaT(), elements.epoch));
     Vector3 expected = {p[0], p[1], p[2]};
     VectorScale(&expected, 6378.135 / kKmPerAU);
-    MatrixTransform(&sky.dateToJ2000(), &expected);
+    Matrix3 frame;
+    sky.satelliteFrameToJ2000At(t1, &frame);
+    MatrixTransform(&frame, &expected);
     EXPECT_NEAR(VectorDistance(&pos, &expected) * kKmPerAU, 0.0, 1e-3);  // a metre
     EXPECT_NEAR(VectorLength(&pos) * kKmPerAU, 6378.0 + 420.0, 60.0);
 
@@ -146,7 +149,7 @@ TEST(MechanicsObjects, EarthSatelliteModelWithinThirtyDaysThenTwoBody)
     sky.satelliteState(satellite, &pos, &vel, t2);
     double a, e, i, w, node, M, n, gm;
     SatelliteSecularElements(&elements, &a, &e, &i, &w, &node, &M, &n,
-                             SatelliteMinutesSinceEpochFromDynamical(t2, elements.epoch));
+                             SatelliteMinutesSinceEpochFromDynamical(t2, sky.deltaT(), elements.epoch));
     Vector3 kepler, keplerVelocity;
     KeplerState(&kepler, &keplerVelocity, &gm, a * (1 - e) * 6378.135 / kKmPerAU, e, i, w, node, M, n * 1440.0);
     EXPECT_NEAR(VectorDistance(&pos, &kepler) * kKmPerAU, 0.0, 1e-3);

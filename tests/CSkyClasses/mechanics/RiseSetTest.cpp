@@ -4,6 +4,7 @@
 
 #include "Calendars.h"
 
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,9 +97,36 @@ TEST(RiseSet, FixedPositionEventsAreSymmetricAboutTransit)
     const double transit = HourAngleEventTime(kEventTransit, ra, dec, jd, 0.0, lat, 0.0);
     const double rise = HourAngleEventTime(kEventRise, ra, dec, transit, 0.0, lat, 0.0);
     const double set = HourAngleEventTime(kEventSet, ra, dec, transit, 0.0, lat, 0.0);
-    EXPECT_NEAR(transit - rise, set - transit, 1e-9);
+    // Symmetric to the millisecond: the equation of the equinoxes drifts a little over the day.
+    EXPECT_NEAR(transit - rise, set - transit, 1e-8);
     // Half the arc above the horizon: the hour angle acos(-tan(lat) tan(dec)) in sidereal days.
     EXPECT_NEAR(set - transit, acos(-tan(lat) * tan(dec)) / kTwoPi / 1.00273790934, 1e-9);
+}
+
+TEST(RiseSet, FixedPositionEventsFollowApparentSiderealTime)
+{
+    // Right ascension of date is counted from the true equinox, so the hour angle takes ERFA's
+    // apparent sidereal time (eraGst06a). The dates have an equation of the equinoxes near its
+    // largest, about a second of time.
+    const double lon = -71.0833 * kDegToRad, lat = 42.3333 * kDegToRad, h = -0.5667 * kDegToRad;
+    const double dates[] = {2452206.6, 2455606.3, 2469866.75};
+    const double places[][2] = {{1.0, 0.3}, {4.0, -0.2}};
+    for (double jd : dates) {
+        for (const auto& place : places) {
+            const double ra = place[0], dec = place[1];
+            const double H = acos((sin(h) - sin(dec) * sin(lat)) / (cos(dec) * cos(lat)));
+            for (int kind : {kEventRise, kEventTransit, kEventSet}) {
+                // The event nearest to jd by ERFA's sidereal time.
+                double t = jd;
+                for (int pass = 0; pass < 4; pass++) {
+                    const double gast = eraGst06a(t, 0.0, t + 70.0 / 86400.0, 0.0);
+                    t -= eraAnpm(gast + lon - ra - kind * H) / kTwoPi / 1.00273781191135448;
+                }
+                EXPECT_NEAR((HourAngleEventTime(kind, ra, dec, jd, lon, lat, h) - t) * 86400.0, 0.0, 0.1)
+                    << jd << " kind " << kind;  // seconds
+            }
+        }
+    }
 }
 
 TEST(RiseSet, LocalCalendarDayFollowsZoneAndDaylightSaving)

@@ -280,6 +280,24 @@ TEST(SGP4, SecularElementsAdvanceTheNodeAndPerigee)
     EXPECT_NEAR(m, std::fmod(el.meanAnomaly + el.meanMotion * 1440.0, 6.2831853), 1e-9);
 }
 
+TEST(SGP4, ElementEpochsAsJulianDatesOrYearAndDay)
+{
+    // The verification run's satellite 00005 has the two-line epoch 00179.78495062, which it
+    // gives as JD 2451722.5 + 0.78495062 (2000 June 27, 18:50:19.7336 UTC); 1980 January 0.0 is
+    // JD 2444238.5 and 2006 January 0.0 JD 2453735.5.
+    const struct {
+        double epoch, julianDate;
+    } cases[] = {
+        {179.78495062, 2451723.28495062}, {80275.98708465, 2444514.48708465},
+        {6176.56157475, 2453912.06157475}, {2460000.5, 2460000.5}, {99366.0, 99366.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(SatelliteEpochJulianDate(c.epoch), c.julianDate, 1e-8) << c.epoch;
+        EXPECT_NEAR(SatelliteMinutesSinceEpoch(c.julianDate + 0.25, c.epoch), 360.0, 1e-5) << c.epoch;
+    }
+    EXPECT_EQ(SatelliteEpochJulianDate(2460000.123456789), 2460000.123456789);
+}
+
 TEST(SGP4, TimeSinceEpochIsCountedInUniversalTime)
 {
     // Element epochs are UT. A dynamical-time date equal to the epoch plus delta T is the epoch
@@ -288,13 +306,13 @@ TEST(SGP4, TimeSinceEpochIsCountedInUniversalTime)
     el.epoch = 2460000.5;
     double deltaT = DeltaT(0, el.epoch) / kSecondsPerDay;
     double jdTT = el.epoch + deltaT;
-    EXPECT_NEAR(SatelliteMinutesSinceEpochFromDynamical(jdTT, el.epoch), 0.0, 1e-6);
+    EXPECT_NEAR(SatelliteMinutesSinceEpochFromDynamical(jdTT, deltaT, el.epoch), 0.0, 1e-6);
     EXPECT_NEAR(SatelliteMinutesSinceEpoch(el.epoch + 0.5, el.epoch), 720.0, 1e-6);
 
     SGP4State state{};
     double atEpoch[3], mended[3], naive[3], v[3];
     SGP4Propagate(&el, atEpoch, v, &state, 0.0);
-    SGP4Propagate(&el, mended, v, &state, SatelliteMinutesSinceEpochFromDynamical(jdTT, el.epoch));
+    SGP4Propagate(&el, mended, v, &state, SatelliteMinutesSinceEpochFromDynamical(jdTT, deltaT, el.epoch));
     SGP4Propagate(&el, naive, v, &state, (jdTT - el.epoch) * 1440.0);
     double mendedKm = 0, naiveKm = 0;
     for (int i = 0; i < 3; i++) {

@@ -22,24 +22,30 @@ struct Site {
     double lon, lat, height;  // radians, radians, metres
 };
 
-// The observer's GCRS place (AU) for ERFA: WGS84 place turned by the full celestial-to-terrestrial
-// matrix.
-void ErfaObserver(const Site& site, double tt, double ut, double geocentric[3])
+// The observer's GCRS place (AU) and velocity on the turning Earth (AU per day) for ERFA: WGS84
+// place turned by the full celestial-to-terrestrial matrix.
+void ErfaObserver(const Site& site, double tt, double ut, double geocentric[3], double velocity[3])
 {
+    constexpr double kEarthTurnRadPerDay = 7.292115e-5 * 86400.0;
     double itrs[3], c2t[3][3];
     eraGd2gc(1, site.lon, site.lat, site.height, itrs);
+    double turning[3] = {-kEarthTurnRadPerDay * itrs[1], kEarthTurnRadPerDay * itrs[0], 0.0};
     eraC2t06a(tt, 0.0, ut, 0.0, 0.0, 0.0, c2t);
     eraTrxp(c2t, itrs, geocentric);
-    for (int k = 0; k < 3; k++) geocentric[k] /= kAUMetres;
+    eraTrxp(c2t, turning, velocity);
+    for (int k = 0; k < 3; k++) {
+        geocentric[k] /= kAUMetres;
+        velocity[k] /= kAUMetres;
+    }
 }
 
-// Geocentric-of-date right ascension and declination of a body whose heliocentric (planet) or
-// geocentric (Moon, geocentric = true) state ERFA gives; planet 0 is the Sun.
-void ErfaApparent(int planet, bool moon, const Site& site, double tt, double ut, double* ra, double* dec)
+// The apparent direction (GCRS axes) of a body whose heliocentric (planet) or geocentric (Moon,
+// geocentric = true) state ERFA gives; planet 0 is the Sun.
+void ErfaApparentDirection(int planet, bool moon, const Site& site, double tt, double ut, double aberrated[3])
 {
-    double pvh[2][3], pvb[2][3], topo[3];
+    double pvh[2][3], pvb[2][3], topo[3], topoVelocity[3];
     eraEpv00(tt, 0.0, pvh, pvb);
-    ErfaObserver(site, tt, ut, topo);
+    ErfaObserver(site, tt, ut, topo, topoVelocity);
     double observer[3];  // heliocentric
     for (int k = 0; k < 3; k++) observer[k] = pvh[0][k] + topo[k];
 
@@ -59,10 +65,17 @@ void ErfaApparent(int planet, bool moon, const Site& site, double tt, double ut,
         for (int k = 0; k < 3; k++) p[k] = body[k] - observer[k];
         tau = eraPm(p) / kLightDayAU;
     }
-    double u[3], v[3], aberrated[3];
+    double u[3], v[3];
     eraPn(p, &tau, u);
-    for (int k = 0; k < 3; k++) v[k] = pvb[1][k] / kLightDayAU;
+    for (int k = 0; k < 3; k++) v[k] = (pvb[1][k] + topoVelocity[k]) / kLightDayAU;
     eraAb(u, v, eraPm(pvh[0]), sqrt(1.0 - eraPdp(v, v)), aberrated);
+}
+
+// The same as right ascension and declination of date.
+void ErfaApparent(int planet, bool moon, const Site& site, double tt, double ut, double* ra, double* dec)
+{
+    double aberrated[3];
+    ErfaApparentDirection(planet, moon, site, tt, ut, aberrated);
     double npb[3][3], ofDate[3];
     eraPnm06a(tt, 0.0, npb);
     eraRxp(npb, aberrated, ofDate);
@@ -113,6 +126,57 @@ TEST(SolarSystemPlaces, SunMoonAndPlanetsFromTheSurfaceAgreeWithErfa)
                 EXPECT_LT(separation, c.toleranceArcsec) << "body " << c.body << " jd " << jd << " site " << site.lat;
             }
         }
+    }
+}
+
+TEST(SolarSystemSources, SeriesAreTurnedWithTheFrameOfTheDateAskedFor)
+{
+    // A chart left at J2000 asked for other dates, as the event searches do: the planets against
+    // eraPlan94 (heliocentric) and the Moon against eraMoon98 (geocentric). A frame of the chart's
+    // date instead puts them about a degree off after fifty years.
+    const struct {
+        int body;
+        double toleranceArcsec;
+    } bodies[] = {{1, 20}, {2, 20}, {3, 10}, {4, 60}, {5, 110}, {6, 120}, {7, 120}, {8, 60}};
+    CSkyMechanics sky(nullptr);
+    for (double jd : {2415020.5, 2469866.75, 2506331.5}) {  // 1900, 2050, 2150
+        for (const auto& b : bodies) {
+            Vector3 pos;
+            sky.planetPosition(b.body, &pos, nullptr, jd);
+            double pv[2][3], p[3] = {pos.x, pos.y, pos.z};
+            eraPlan94(jd, 0.0, b.body, pv);
+            EXPECT_LT(eraSepp(p, pv[0]) * kRadToArcsec, b.toleranceArcsec) << b.body << " " << jd;
+        }
+        Vector3 moon;
+        sky.moonState(&moon, nullptr, jd);
+        double pv[2][3], m[3] = {moon.x, moon.y, moon.z};
+        eraMoon98(jd, 0.0, pv);
+        EXPECT_LT(eraSepp(m, pv[0]) * kRadToArcsec, 10.0) << jd;
+    }
+    EXPECT_EQ(sky.julianDate(), kJ2000);
+}
+
+TEST(SolarSystemSources, TheLunarSeriesCountsItsLightTimeOnce)
+{
+    // eraMoon98 is the same truncated theory without the light-time term of its mean longitude:
+    // the Moon's geometric place. The series' own term taken out, the two agree to a tenth of an
+    // arcsecond over these decades; through the pipeline, light time is then counted once.
+    CSkyMechanics sky(nullptr);
+    const Site site = {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0};
+    sky.setLocation(site.lon, site.lat, site.height);
+    for (double jd = 2440587.5; jd < 2458849.5; jd += 913.37) {  // 1970 to 2020
+        Vector3 moon;
+        sky.moonState(&moon, nullptr, jd);
+        double pv[2][3], m[3] = {moon.x, moon.y, moon.z};
+        eraMoon98(jd, 0.0, pv);
+        EXPECT_LT(eraSepp(m, pv[0]) * kRadToArcsec, 0.2) << jd;
+
+        sky.setJulianDate(jd);
+        CSkyMechanics::BodyPlace place;
+        sky.bodyApparentPlace(31, 301, 3, nullptr, nullptr, &place);
+        double apparent[3], u[3] = {place.direction.x, place.direction.y, place.direction.z};
+        ErfaApparentDirection(0, true, site, sky.dynamicalJulianDate(), jd, apparent);
+        EXPECT_LT(eraSepp(u, apparent) * kRadToArcsec, 0.2) << jd;
     }
 }
 
