@@ -14,14 +14,16 @@ void DispatchGroup::enter() {
 }
 
 void DispatchGroup::leave() {
+    // A waiter woken here may destroy the group at once; the state lives on until this returns.
+    const auto state = state_;
     std::vector<std::pair<DispatchQueue*, std::function<void()>>> ready;
     {
-        std::lock_guard lock(state_->mutex);
-        if (state_->count == 0) return;  // unbalanced leave: ignored rather than going negative
-        if (--state_->count > 0) return;
-        ready.swap(state_->waiters);
+        std::lock_guard lock(state->mutex);
+        if (state->count == 0) return;  // unbalanced leave: ignored rather than going negative
+        if (--state->count > 0) return;
+        ready.swap(state->waiters);
+        state->emptied.notify_all();
     }
-    state_->emptied.notify_all();
     for (auto& [queue, work] : ready) queue->async(std::move(work));
 }
 

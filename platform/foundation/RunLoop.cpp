@@ -185,33 +185,50 @@ double RunLoop::nextDeadlineLocked() const {
 }
 
 bool RunLoop::runPass() {
-    std::deque<std::function<void()>> posts;
-    std::vector<std::shared_ptr<Timer>> due;
-    std::vector<std::shared_ptr<DisplayLink>> links;
+    Scratch* scratch;
     uint64_t pass;
     double t;
     double refreshTime = 0;
     {
         std::lock_guard lock(mutex_);
+        if (scratch_.size() <= depth_) scratch_.push_back(std::make_unique<Scratch>());
+        scratch = scratch_[depth_++].get();
         pass = ++pass_;
         thread_ = std::this_thread::get_id();
         t = nowLocked();
-        posts.swap(posts_);
+        scratch->posts.swap(posts_);
         std::erase_if(timers_, [](const auto& timer) { return !timer->valid_; });
         for (const auto& timer : timers_)
-            if (timer->armedPass_ < pass && timer->fireDate_ <= t) due.push_back(timer);
-        std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+            if (timer->armedPass_ < pass && timer->fireDate_ <= t) scratch->due.push_back(timer);
+        std::sort(scratch->due.begin(), scratch->due.end(), [](const auto& a, const auto& b) {
             return a->fireDate_ != b->fireDate_ ? a->fireDate_ < b->fireDate_ : a->sequence_ < b->sequence_;
         });
         if (nextRefresh_ <= t) {
             for (const auto& link : links_)
-                if (link->valid_ && !link->paused_ && link->armedPass_ < pass) links.push_back(link);
-            if (!links.empty()) {
+                if (link->valid_ && !link->paused_ && link->armedPass_ < pass) scratch->links.push_back(link);
+            if (!scratch->links.empty()) {
                 refreshTime = nextRefresh_;
                 nextRefresh_ = NextMultipleAfter(t, refreshInterval_);
             }
         }
     }
+    // Clears the working lists (keeping their room) and leaves the nesting level, also when a
+    // callback throws.
+    struct Release {
+        RunLoop* loop;
+        Scratch* scratch;
+        ~Release() {
+            scratch->posts.clear();
+            scratch->due.clear();
+            scratch->links.clear();
+            std::lock_guard lock(loop->mutex_);
+            --loop->depth_;
+        }
+    } release{this, scratch};
+    auto& posts = scratch->posts;
+    auto& due = scratch->due;
+    auto& links = scratch->links;
+
     bool ran = !posts.empty();
     for (auto& work : posts) work();
 

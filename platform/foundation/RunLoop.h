@@ -13,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,7 +62,8 @@ public:
     void setRefreshInterval(double seconds);
     double refreshInterval() const;
 
-    // Runs passes until stop() is called, sleeping while nothing is due.
+    // Runs passes until stop() is called, sleeping while nothing is due. On a virtual clock,
+    // run() and runOnce() never move the clock; runFor() does.
     void run();
     // Makes run() return after the current pass; any thread.
     void stop();
@@ -102,7 +102,16 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> posts_;
+    std::vector<std::function<void()>> posts_;
+    // Working lists of a pass, kept between passes so that a pass allocates nothing once they
+    // have grown; one set per nesting level (a callback may run the loop itself).
+    struct Scratch {
+        std::vector<std::function<void()>> posts;
+        std::vector<std::shared_ptr<Timer>> due;
+        std::vector<std::shared_ptr<DisplayLink>> links;
+    };
+    std::vector<std::unique_ptr<Scratch>> scratch_;
+    size_t depth_ = 0;
     std::vector<std::shared_ptr<Timer>> timers_;
     std::vector<std::shared_ptr<DisplayLink>> links_;
     uint64_t pass_ = 0;

@@ -15,7 +15,8 @@ class Timer : public std::enable_shared_from_this<Timer> {
 public:
     using Callback = std::function<void(Timer&)>;
 
-    // Schedules a timer that first fires interval seconds from now (0: next pass).
+    // Schedules a timer that first fires interval seconds from now (0: next pass), on the main
+    // loop unless another loop is given.
     static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Callback callback);
     static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Callback callback, RunLoop& loop);
 

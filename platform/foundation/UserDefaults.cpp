@@ -80,6 +80,9 @@ long long DoubleToInteger(double value) {
 }
 
 UserDefaults* Shared(const std::string& fileName) {
+    // The main loop is made before the table so that it is destroyed after it: the shared
+    // defaults save their changes (and cancel their pending save) as the process ends.
+    RunLoop::main();
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<UserDefaults>> suites;
     std::lock_guard lock(mutex);
@@ -93,12 +96,11 @@ UserDefaults* Shared(const std::string& fileName) {
 UserDefaults& UserDefaults::standard() { return *Shared("UserDefaults.json"); }
 
 UserDefaults* UserDefaults::suite(const std::string& name) {
-    if (!Paths::isSafeFileName(name + ".json")) return nullptr;
+    if (!Paths::isSafeFileName(name) || !Paths::isSafeFileName(name + ".json")) return nullptr;
     return Shared(name + ".json");
 }
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
-    RunLoop::main();  // made first so that it outlives shared defaults, which use it until they go
     std::lock_guard lock(mutex_);
     FileLock fileLock(path_);
     stored_ = readFileLocked().value_or(nlohmann::json::object());

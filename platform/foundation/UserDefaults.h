@@ -7,6 +7,7 @@
 // process's changed keys, so two processes sharing a suite (the application and the widget)
 // keep each other's values; the file is replaced atomically. A file that cannot be parsed is
 // moved aside (kept, never overwritten) and reported through loadError().
+// Dates are stored as numbers: seconds since 1970.
 #pragma once
 
 #include "Error.h"

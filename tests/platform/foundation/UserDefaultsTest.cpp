@@ -2,6 +2,7 @@
 // file kept aside, two writers sharing a file, and a writer killed in the middle of writing.
 
 #include <NotificationCenter.h>
+#include <RunLoop.h>
 #include <UserDefaults.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,29 @@ TEST(UserDefaults, RegisteredValuesAreReadButNeverWrittenAndStoredValuesWin) {
     reopened.removeObjectForKey("AppTheme2");
     EXPECT_EQ(reopened.integerForKey("AppTheme2"), 2);  // removal uncovers the registered value
     EXPECT_EQ(reopened.dictionaryRepresentation(), (json{{"AppTheme2", 2}}));
+}
+
+TEST(UserDefaults, ChangesAreSavedOnTheNextPassOfTheMainLoop) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("d.json");
+    fnd::UserDefaults defaults(path);
+    defaults.setBool("VoiceControlEnabled", true);
+    defaults.setInteger("DSSCacheSize", 50);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(json::parse(TemporaryFolder::contents(path)), (json{{"VoiceControlEnabled", true}, {"DSSCacheSize", 50}}));
+}
+
+TEST(UserDefaults, SharedSuitesLiveInThePreferencesFolderUnderPlainNames) {
+    TemporaryFolder home;
+    setenv("ZENITHARA_HOME", home.path.c_str(), 1);
+    fnd::UserDefaults* group = fnd::UserDefaults::suite("group.zenithara.widget");
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group, fnd::UserDefaults::suite("group.zenithara.widget"));
+    EXPECT_EQ(group->path(), home.path + "/Preferences/group.zenithara.widget.json");
+    EXPECT_FALSE(fnd::UserDefaults::suite("../escape"));
+    EXPECT_FALSE(fnd::UserDefaults::suite(""));
+    unsetenv("ZENITHARA_HOME");
 }
 
 TEST(UserDefaults, TypedGettersConvertLikeThePlatform) {
@@ -139,6 +163,12 @@ TEST(UserDefaults, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     const std::string path = folder.file("d.json");
     const std::string padding(512 * 1024, 'x');  // big enough that a write takes a while
     std::mt19937 random(7);
+    {
+        fnd::UserDefaults first(path);
+        first.setObject("Generation", -1);
+        first.setObject("Padding", padding + "-1");
+        ASSERT_TRUE(first.synchronize());
+    }
     for (int round = 0; round < 6; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
