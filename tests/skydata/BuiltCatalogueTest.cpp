@@ -3,6 +3,7 @@
 // Hipparcos catalogue and with ERFA, every constellation has its figure, label and boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <set>
@@ -245,6 +246,84 @@ TEST_F(BuiltCatalogues, EveryConstellationHasItsFigureLabelAndBoundary)
     EXPECT_STREQ(AsConstellation(bigDipper)->getNameText(), "Big Dipper");
     EXPECT_NE(file->getObject(0, 112, &resident), nullptr);
     EXPECT_EQ(file->getObject(0, 113, &resident), nullptr);
+}
+
+// Walks a file's region tree and counts the objects that lie outside their region's box or
+// magnitude range, as the chart's region culling sees them. `place` gives an object's point in
+// the box's space and the magnitude its region ranges over (false to skip the object).
+using PlaceOf = bool (*)(CSkyObject* object, Vector3* point, double* magnitude);
+
+void CheckRegions(CSkyDataFile* file, CSkyDataRegion* region, PlaceOf place, int* objects, int* outside)
+{
+    if (region->recordCount() > 0) {
+        const bool wasLoaded = region->isLoaded();
+        ASSERT_GE(file->loadRegion(region), 0);
+        const float* lo = region->boxMin();
+        const float* hi = region->boxMax();
+        for (uint32_t i = 0; i < region->objectCount(); i++) {
+            Vector3 p;
+            double m;
+            if (!place(region->object(i), &p, &m)) continue;
+            ++*objects;
+            const double c[3] = {p.x, p.y, p.z};
+            bool inside = m >= region->brightest() - 0.01 && m <= region->faintest() + 0.01;
+            for (int k = 0; k < 3; k++) {
+                const double slack = 1e-5 * std::max(1.0, std::fabs(c[k]));
+                inside = inside && c[k] >= lo[k] - slack && c[k] <= hi[k] + slack;
+            }
+            if (!inside) ++*outside;
+        }
+        if (!wasLoaded) region->unloadObjects();
+    }
+    for (int k = 0; k < 8; k++)
+        if (CSkyDataRegion* child = region->child(k)) CheckRegions(file, child, place, objects, outside);
+}
+
+// The central projection of a direction onto the cube face its region lies in: the axis of the
+// largest component is scaled to +1 or -1.
+Vector3 OnCubeFace(const Vector3& d)
+{
+    const double a = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    return {d.x / a, d.y / a, d.z / a};
+}
+
+TEST_F(BuiltCatalogues, RegionBoxesAndRangesHoldTheirObjects)
+{
+    // The main star file: positions in parsecs (stars farther than 1,000 pc or without a
+    // parallax stand at 1,000 pc) and absolute magnitudes.
+    PlaceOf star = [](CSkyObject* object, Vector3* point, double* magnitude) {
+        CStar* s = AsStar(object);
+        if (!s || !std::isfinite(s->getVMagnitude())) return false;
+        double u[3];
+        s->getCatalogPosition(u);
+        const double d = std::isfinite(s->getStarDistance()) ? std::min(s->getStarDistance(), 1000.0) : 1000.0;
+        *point = {u[0] * d, u[1] * d, u[2] * d};
+        *magnitude = s->getVMagnitude() - 5 * (std::log10(d) - 1);
+        return true;
+    };
+    // Sky files: the direction on its cube face and the apparent magnitude.
+    PlaceOf sky = [](CSkyObject* object, Vector3* point, double* magnitude) {
+        CStar* s = AsStar(object);
+        if (!s || !std::isfinite(s->getVMagnitude())) return false;
+        double u[3];
+        s->getCatalogPosition(u);
+        *point = OnCubeFace({u[0], u[1], u[2]});
+        *magnitude = s->getVMagnitude();
+        return true;
+    };
+    const struct {
+        CSkyDataFile* file;
+        PlaceOf place;
+        int expected;
+    } files[] = {{db_->getStarsFile(), star, 100000}, {db_->getTychoStarsFile(), sky, 400000},
+                 {db_->getDeepSkyDataFile(), sky, 5000}};
+    for (const auto& f : files) {
+        ASSERT_NE(f.file, nullptr);
+        int objects = 0, outside = 0;
+        CheckRegions(f.file, f.file->root(), f.place, &objects, &outside);
+        EXPECT_GT(objects, f.expected);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(BuiltCatalogues, SolarSystemBodiesInTheirPlaces)
