@@ -15,6 +15,7 @@
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
 #include "CPlanet.h"
+#include "CPlanetFeature.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataIndex.h"
 #include "CSkyDatabase.h"
@@ -348,6 +349,34 @@ TEST_F(BuiltCatalogues, SolarSystemBodiesInTheirPlaces)
         EXPECT_EQ(std::string(name) == "Ceres" ? std::string("(1) Ceres") : std::string(name), text);
         if (!resident) delete body;
     }
+}
+
+TEST_F(BuiltCatalogues, SurfaceFeaturesOnTheirBodies)
+{
+    // Gazetteer places: planetocentric latitude and east longitude (degrees), feature type code.
+    const struct {
+        const char* name;
+        int body;
+        double latitude, longitude;
+        int type;
+    } cases[] = {{"Tycho", 301, -43.2958, 348.7847, 10}, {"Olympus Mons", 4, 18.6528, 226.1975, 33}};
+    CSkyDataFile* file = db_->getSolarSystemFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = Find(file, 0, c.name);
+        ASSERT_EQ(found.size(), 1u);
+        CPlanetFeature* feature = db_->getSolarSystemFeature(found.begin()->second);
+        ASSERT_NE(feature, nullptr);
+        EXPECT_EQ(feature->getFeatureType(), c.type);
+        CPlanet* body = db_->getPlanetOfFeature(feature);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->getNumber(), c.body);
+        double latitude;
+        const double longitude = feature->getLonLat(nullptr, &latitude);
+        EXPECT_NEAR(longitude * 180 / M_PI, c.longitude, 1e-4);
+        EXPECT_NEAR(latitude * 180 / M_PI, c.latitude, 1e-4);
+    }
+    EXPECT_GT(db_->getFeaturesOfPlanet(db_->getMoon(), nullptr, 0), 9000);
 }
 
 }  // namespace

@@ -9,4 +9,4 @@ bool BuildStarCatalogue(const std::string& table, const std::string& discoverers
 bool BuildFaintStarCatalogue(const std::string& table, const std::string& out);
 bool BuildDeepSkyCatalogue(const std::string& table, const std::string& out);
 bool BuildConstellationCatalogue(const std::string& table, const std::string& out);
-bool BuildSolarSystemCatalogue(const std::string& table, const std::string& out);
+bool BuildSolarSystemCatalogue(const std::string& table, const std::string& features, const std::string& out);

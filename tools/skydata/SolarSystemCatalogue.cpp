@@ -1,13 +1,17 @@
 // The solar-system file: the Sun and the planets (record index = body number), the Moon at record
 // 10, the other moons of the engine's body table, then comets and asteroids with osculating
-// elements, all in the root region that the database keeps in memory.
+// elements, then the named surface features of these bodies, all in the root region that the
+// database keeps in memory.
 #include "SkyDataBuild.h"
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <strings.h>
 #include <vector>
 
 #include "CSkyDataWriter.h"
+#include "CPlanetFeature.h"
 #include "CatalogueOutput.h"
 #include "RecordBytes.h"
 #include "SolarSystemBodies.h"
@@ -48,9 +52,31 @@ BodyRecord TableBody(const SolarSystemBodyRecord& row)
     return b;
 }
 
+// The feature-type code of an IAU descriptor term ("crater" -> 10), 0 when the table has none.
+int FeatureTypeOfTerm(const std::string& term)
+{
+    for (int code = 1; code <= 103; code++)
+        if (*FeatureTypeName(code) && strcasecmp(FeatureTypeName(code), term.c_str()) == 0) return code;
+    return 0;
+}
+
+enum FeatureColumn { kBody, kTerm, kFeatureName, kOrigin, kLatitude, kLongitude, kSize, kFeatureColumnCount };
+
+RecordBytes FeatureBytes(const std::vector<std::string>& f, uint16_t bodyIndex)
+{
+    const double lat = TsvReader::number(f[kLatitude], 0) * M_PI / 180.0;
+    const double lon = TsvReader::number(f[kLongitude], 0) * M_PI / 180.0;
+    RecordBytes r;
+    r.put<uint8_t>(39).put<uint8_t>(static_cast<uint8_t>(FeatureTypeOfTerm(f[kTerm])));
+    r.text(f[kFeatureName]).text(f[kOrigin]).put<uint16_t>(bodyIndex);
+    r.put<float>(static_cast<float>(TsvReader::number(f[kSize], 0)));
+    for (double c : {cos(lat) * cos(lon), cos(lat) * sin(lon), sin(lat)}) r.put<float>(static_cast<float>(c));
+    return r;
+}
+
 }  // namespace
 
-bool BuildSolarSystemCatalogue(const std::string& table, const std::string& out)
+bool BuildSolarSystemCatalogue(const std::string& table, const std::string& features, const std::string& out)
 {
     std::vector<BodyRecord> bodies;
     // Records 0 to 9: the Sun and the planets by number; record 10: the Moon; then the other moons.
@@ -88,10 +114,29 @@ bool BuildSolarSystemCatalogue(const std::string& table, const std::string& out)
     CSkyDataWriter writer;
     const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
     writer.addRegion(0, -27, 30, lo, hi);
-    for (const BodyRecord& b : bodies)
-        if (!AddRecordObject(writer, 0, BodyBytes(b))) {
-            fprintf(stderr, "body %d %s not written\n", b.number, b.name.c_str());
+    std::map<std::string, uint16_t> recordOfName;  // the first body of a name: moons before asteroids
+    for (size_t i = 0; i < bodies.size(); i++) {
+        if (!AddRecordObject(writer, 0, BodyBytes(bodies[i]))) {
+            fprintf(stderr, "body %d %s not written\n", bodies[i].number, bodies[i].name.c_str());
             return false;
         }
+        if (!bodies[i].name.empty()) recordOfName.emplace(bodies[i].name, static_cast<uint16_t>(i));
+    }
+    TsvReader featureTable(features);
+    if (!featureTable.isOpen()) return false;
+    int skipped = 0;
+    while (featureTable.next(f)) {
+        if (f.size() != kFeatureColumnCount) continue;
+        const auto body = recordOfName.find(f[kBody]);
+        if (body == recordOfName.end()) {
+            skipped++;  // a body the catalogue does not hold
+            continue;
+        }
+        if (!AddRecordObject(writer, 0, FeatureBytes(f, body->second))) {
+            fprintf(stderr, "feature %s not written\n", f[kFeatureName].c_str());
+            return false;
+        }
+    }
+    if (skipped) fprintf(stderr, "%d surface features of bodies not in the catalogue left out\n", skipped);
     return WriteCatalogue(writer, out);
 }

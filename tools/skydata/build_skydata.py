@@ -46,6 +46,8 @@ def main():
         "--stars", w("stars.tsv"), "--out", w("constellations.tsv"))
     run(python, os.path.join(here, "extract_minor_bodies.py"), "--comets", os.path.join(KSTARS, "comets.dat"),
         "--asteroids", os.path.join(KSTARS, "asteroids.dat"), "--out", w("solarsystem.tsv"))
+    run(python, os.path.join(here, "extract_features.py"), "--gazetteer",
+        os.path.join(STELLARIUM, "data", "nomenclature.dat"), "--out", w("features.tsv"))
     run(args.builder, args.work, args.data)
     # The images are made afresh so that nothing of an earlier source stays behind.
     shutil.rmtree(args.images, ignore_errors=True)
