@@ -1,8 +1,9 @@
-# Entry commands: make test (install what is missing, build, run every test), make bench.
+# Entry commands: make test (install what is missing, build, run every test), make bench,
+# make data (the bundle's SkyData and SkyImages folders in the build tree, from open data).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-sanitized bench clean
+.PHONY: deps configure build data test test-sanitized bench clean
 
 deps:
 	scripts/install-deps
@@ -12,6 +13,9 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+data: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -280,6 +280,14 @@ int BayerLetterIndexFromWord(const char* word)
     size_t length = strlen(word);
     while (length > 0 && (word[length - 1] == ' ' || isdigit(static_cast<unsigned char>(word[length - 1])))) length--;
     if (length == 0) return 0;
+    // A Greek small letter typed as such ("α CMa"): alpha to omega in UTF-8, U+03B1 to U+03C9,
+    // without the final sigma U+03C2, are the table's 24 letters in order.
+    if (length == 2 && static_cast<unsigned char>(word[0]) == 0xCE && static_cast<unsigned char>(word[1]) >= 0xB1 &&
+        static_cast<unsigned char>(word[1]) <= 0xBF)
+        return static_cast<unsigned char>(word[1]) - 0xB1 + 1;
+    if (length == 2 && static_cast<unsigned char>(word[0]) == 0xCF && static_cast<unsigned char>(word[1]) >= 0x80 &&
+        static_cast<unsigned char>(word[1]) <= 0x89 && static_cast<unsigned char>(word[1]) != 0x82)
+        return static_cast<unsigned char>(word[1]) - 0x80 + 16 - (static_cast<unsigned char>(word[1]) > 0x82 ? 1 : 0);
     if (length == 1) {
         char c = word[0];
         if (c >= 'a' && c <= 'z') return 25 + (c - 'a');
@@ -668,7 +676,8 @@ int ParseStarDesignation(const char* text, int objectType, int64_t* values, int 
     char prefix[kDesignationBufferSize];
     const char* numberPart = SplitDesignationPrefix(text, prefix, sizeof prefix);
     unsigned char first = static_cast<unsigned char>(text[0]);
-    if (first == '$' || isalpha(first)) add(ParseBayerText(text));
+    // 0xCE and 0xCF lead the UTF-8 Greek small letters.
+    if (first == '$' || isalpha(first) || first == 0xCE || first == 0xCF) add(ParseBayerText(text));
     if (count < maximum && first >= '1' && first <= '9') add(ParseFlamsteedText(text, false));
     if (count < maximum && isalpha(first)) add(ParseVariableStarText(text, false));
     for (const StarKeyword& k : kStarKeywords) {

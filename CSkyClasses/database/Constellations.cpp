@@ -1,6 +1,7 @@
 #include "Constellations.h"
 
 #include "Calendars.h"
+#include "ConstellationFigures.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Reductions.h"
@@ -475,8 +476,8 @@ constexpr BoundaryRow kBoundaries[] = {
     {0.0000, 24.0000, -90.0000, 58},  // Oct
 };
 
-// Stick figures by HR number: rows are zero-padded. Only the figures listed here are drawn; a row
-// left empty has no figure.
+// Stick figures by HR number: rows are zero-padded. A row left empty here takes the generated
+// figure of its constellation (ConstellationFigures.cpp).
 constexpr int16_t kFigures[kConstellationCount][kConstellationFigureLength] = {
     /* And */ {-15, 165, 337, 603, -464, 269, 154, 15, 0},
     /* Ant */ {-4273, 4104, 3765, 0},
@@ -518,7 +519,8 @@ const char* GetConstellationGenitive(int index)
 
 const int16_t* GetConstellationFigure(int index)
 {
-    return index >= 0 && index < kConstellationCount ? kFigures[index] : nullptr;
+    if (index < 0 || index >= kConstellationCount) return nullptr;
+    return kFigures[index][0] != 0 ? kFigures[index] : kGeneratedConstellationFigures[index];
 }
 
 const int16_t* GetConstellationFigureAlt(int index)

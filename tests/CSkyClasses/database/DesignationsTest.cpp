@@ -166,6 +166,22 @@ TEST_F(Designations, BayerSpellingsAndTheCaseFlag)
     EXPECT_EQ(ParseBayerText("R Leo"), 0);        // R to Z are variable-star letters
 }
 
+TEST_F(Designations, GreekLettersTypedAsSuch)
+{
+    // The letters either side of the final sigma, which is not a Bayer letter, and both ends.
+    const struct {
+        const char* greek;
+        const char* spelled;
+    } cases[] = {{"α CMa", "Alpha CMa"}, {"ο Cet", "Omicron Cet"}, {"π2 Ori", "Pi2 Ori"},
+                 {"ρ Pup", "Rho Pup"},   {"σ Sgr", "Sigma Sgr"},   {"ω Cen", "Omega Cen"}};
+    for (const auto& c : cases) {
+        EXPECT_NE(ParseBayerText(c.greek), 0) << c.greek;
+        EXPECT_EQ(ParseBayerText(c.greek), ParseBayerText(c.spelled)) << c.greek;
+    }
+    EXPECT_EQ(ParseBayerText("ς Sgr"), 0);  // final sigma
+    EXPECT_EQ(ParseStarDesignationValue("α CMa", 0), ParseBayerText("Alpha CMa"));
+}
+
 TEST_F(Designations, GreekNamesFollowTheEngineLanguage)
 {
     testbridge::SetTranslation("Alpha", "Alfa");
