@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data test test-sanitized bench clean
+.PHONY: deps configure build data test test-sanitized bench format clean
 
 deps:
 	scripts/install-deps
@@ -31,6 +31,13 @@ test-sanitized: deps
 bench: build
 	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 2 -type f -name 'bench_*' -perm -u+x | sort); do \
 	  echo "== $$b"; $$b --benchmark_counters_tabular=true; done
+
+# Formats the C and C++ sources in place with .clang-format. The generated tables (*Table.cpp,
+# *Tables.cpp) stay as their tools write them. Nothing checks the format; run it on your own.
+FORMAT_FOLDERS = CSkyClasses platform app GlimmeraApi ZenitharaWidget tools tests bench
+format:
+	find $(wildcard $(FORMAT_FOLDERS)) \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
+	  ! -name '*Table.cpp' ! -name '*Tables.cpp' -print0 | xargs -0 -r clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)
