@@ -46,10 +46,6 @@ void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
 void CSkyChart::drawHRDiagram() {}
-void CSkyChart::invertChartColors(float, float, float, float) {}
-void CSkyChart::applyNightVisionFilter(float, float, float, float) {}
-void CSkyChart::fillRect(float, float, float, float) {}
-void CSkyChart::drawTexturedTriangles(uint32_t) {}
 
 // No region is out of use until the star and deep-sky layers can tell, so nothing is purged.
 bool CSkyChart::isRegionHidden(int, CSkyDataRegion*) { return false; }
