@@ -17,6 +17,7 @@
 
 #include "CSkyMechanics.h"
 #include "ChartLayerKeys.h"
+#include "CTextAtlas.h"
 #include "ChartDrawing.h"
 #include "GLMatrix4.h"
 #include "TextureBatch.h"
@@ -26,6 +27,7 @@ class CSettings;
 class CSkyDataRegion;
 class CTelescope;
 class CTessellator;
+
 struct GImage;
 namespace gfx {
 class Context;
@@ -330,6 +332,25 @@ public:
     void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height,
                               float start, float sweep);
 
+    // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
+    // texts, twelve placements around a point, and the frame's occupied label rectangles.
+    static constexpr int kMaxTextAtlases = 10;
+    char labelFontName[32] = "Arial";
+    float labelFontSize = 12.0f;
+    int textAtlasCount = 0;
+    uint8_t recordLabelRect = 0;
+    void setLabelFont(const char* name, float points);
+    CTextAtlas* getTextAtlas();
+    CTextAtlas* getGlyphAtlas();
+    float measureText(const char* text, int length);
+    float drawText(const char* text, int length, float x, float y);
+    float drawGlyphs(const uint16_t* codes, int count, float x, float y);
+    bool labelRectIsFree(float cx, float cy, float halfWidth, float halfHeight) const;
+    bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y);
+    bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance);
+    bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance);
+    const float* getSelectedObjectLabelRect() const { return selectedLabelRect; }
+
     // The tessellator's reports while a polygon is filled.
     void tessBegin(int primitive);
     void tessVertex(const double* v);
@@ -503,6 +524,9 @@ protected:
 
     FrameHook frameHook_ = nullptr;
     void* frameHookContext_ = nullptr;
+
+    std::unique_ptr<CTextAtlas> textAtlases_[kMaxTextAtlases];
+    CTextAtlas* findOrCreateAtlas(bool glyphs);
 
     // Flat drawing state.
     struct TessellatorDeleter {

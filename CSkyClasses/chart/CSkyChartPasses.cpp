@@ -3,7 +3,6 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::releaseTextAtlases(bool) {}
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseStarTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}

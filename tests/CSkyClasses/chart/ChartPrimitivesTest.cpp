@@ -286,25 +286,14 @@ TEST_F(ChartDrawing, OverlapOfTwoDiscsIsTheirLens)
     EXPECT_NEAR(drawing::TriangleArea(log.draws[0]), M_PI * 25, 0.05 * M_PI * 25);
 }
 
-// The frame's end filters, reachable for the test.
-struct FilteringChart : CSkyChart {
-    using CSkyChart::CSkyChart;
-    using CSkyChart::applyNightVisionFilter;
-    using CSkyChart::invertChartColors;
-};
-
 TEST_F(ChartDrawing, InvertedRedStyleDrawsAWhiteStarOnBlackAsBlackOnRed)
 {
-    auto filtering = std::make_unique<FilteringChart>(sky.database(), "");
-    filtering->setViewport(0, 0, 64, 64, 0, 0, 0, 0);
-    chart = std::move(filtering);
-    auto* f = static_cast<FilteringChart*>(chart.get());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     chart->setColor(1, 1, 1, 1);
     chart->drawCircle(true, 32, 32, 6, 0);
-    f->invertChartColors(0, 0, 64, 64);
-    f->applyNightVisionFilter(0, 0, 64, 64);
+    chart->invertChartColors(0, 0, 64, 64);
+    chart->applyNightVisionFilter(0, 0, 64, 64);
     pgl::Frame frame = pgl::ReadFrame(0, 0, 64, 64, 64);
     ASSERT_FALSE(frame.empty());
     const uint8_t* star = frame.pixel(32, 32);

@@ -59,6 +59,14 @@ private:
     GLuint framebuffer_ = 0, color_ = 0;
 };
 
+// The chart with the operations the frame calls reachable for the tests.
+struct ExposedChart : CSkyChart {
+    using CSkyChart::CSkyChart;
+    using CSkyChart::applyNightVisionFilter;
+    using CSkyChart::invertChartColors;
+    using CSkyChart::releaseTextAtlases;
+};
+
 class ChartDrawing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,7 +74,7 @@ protected:
         if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
         ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
         ASSERT_TRUE(sky.ok());
-        chart = std::make_unique<CSkyChart>(sky.database(), "");
+        chart = std::make_unique<ExposedChart>(sky.database(), "");
         setViewport(chartgl::kSurfaceSize, chartgl::kSurfaceSize);
         chart->setDrawHook(&DrawLog::Record, &log);
         while (glGetError() != GL_NO_ERROR) {
@@ -88,7 +96,7 @@ protected:
     }
 
     chartfixtures::SkyFolder sky;
-    std::unique_ptr<CSkyChart> chart;
+    std::unique_ptr<ExposedChart> chart;
     DrawLog log;
 };
 
