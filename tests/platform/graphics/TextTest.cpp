@@ -117,6 +117,9 @@ TEST(TextDrawing, InkLandsInsideTheMeasuredBox)
     EXPECT_EQ(e.maxY, int(baseline));  // capitals sit on the baseline
     // The descender of g goes below the baseline.
     EXPECT_GT(drawnInk("g", font, x, baseline, b).maxY, baseline + 3);
+
+    drawnInk("Éα Åbç ψ g", font, x, baseline, b);
+    gfxtest::keepPicture(b, "accents-and-greek");
 }
 
 TEST(TextDrawing, TextIsUprightInAFlippedSpace)
