@@ -81,10 +81,11 @@ void CSkyChart::drawSkyChart()
         centerOnObject(&selectedObjectID_);
     }
 
-    // A camera frame narrows the field to the camera's along the frame's longer side.
+    // A camera frame narrows the field to the camera's along the frame's longer side. A frame
+    // without a size has no proportions: the field is left alone rather than made infinite.
     double cameraField = GetCameraImageFOV() * kDegToRad;
-    if (cameraField > 0) {
-        float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
+    float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
+    if (cameraField > 0 && w > 0 && h > 0) {
         float ratio = w <= h ? h / w : w / h;
         setFieldOfView(cameraField / ratio);
     }

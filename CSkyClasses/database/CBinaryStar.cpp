@@ -7,22 +7,22 @@ namespace {
 const char* const kElementKeys[] = {"T", "P", "A", "E", "I", "W", "N"};
 }
 
+template <typename Io>
+void CBinaryStar::binaryFields(Io& io)
+{
+    io.field(elements_);
+    io.field(primaryRegion_);
+    io.field(primaryIndex_);
+}
+
 size_t CBinaryStar::readBinaryPart(const uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return ReadRecordPart(bytes, position, length, swap, [this](RecordReader& r) {
-        ReadRecordArray(r, elements_, kElementCount);
-        primaryRegion_ = r.read<int32_t>(primaryRegion_);
-        primaryIndex_ = r.read<uint16_t>(primaryIndex_);
-    });
+    return ReadRecordFields(bytes, position, length, swap, [this](auto& io) { binaryFields(io); });
 }
 
 size_t CBinaryStar::writeBinaryPart(uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return WriteRecordPart(bytes, position, length, swap, [this](RecordWriter& w) {
-        WriteRecordArray(w, elements_, kElementCount);
-        w.write<int32_t>(primaryRegion_);
-        w.write<uint16_t>(primaryIndex_);
-    });
+    return WriteRecordFields(bytes, position, length, swap, [this](auto& io) { binaryFields(io); });
 }
 
 size_t CBinaryStar::readRecord(const uint8_t* bytes, size_t length, bool swap)

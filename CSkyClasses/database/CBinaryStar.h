@@ -32,6 +32,9 @@ protected:
     // The binary keys alone ("T" to "N", "PrimaryRegion", "PrimaryIndex").
     void readBinarySettings(const CSettings* list);
     void writeBinarySettings(CSettings* list);
+    // The binary part's fields in record order, for reading and writing alike.
+    template <typename Io>
+    void binaryFields(Io& io);
 
     // T (year of periastron), P (years), A (radians), E, I, W, N (radians).
     enum { kT, kP, kA, kE, kI, kW, kN, kElementCount };

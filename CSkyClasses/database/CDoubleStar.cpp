@@ -10,26 +10,24 @@ CDoubleStar::~CDoubleStar() { free(components_); }
 
 void CDoubleStar::setComponents(const char* text) { ReplaceOwnedText(&components_, text); }
 
+template <typename Io>
+void CDoubleStar::doubleFields(Io& io)
+{
+    io.field(companionMagnitude_);
+    io.field(separation_);
+    io.field(positionAngle_);
+    io.field(positionAngleEpoch_);
+    io.text(this, &CDoubleStar::setComponents, components_);
+}
+
 size_t CDoubleStar::readDoublePart(const uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return ReadRecordPart(bytes, position, length, swap, [this](RecordReader& r) {
-        companionMagnitude_ = r.read<int16_t>(companionMagnitude_);
-        separation_ = r.read<float>(separation_);
-        positionAngle_ = r.read<float>(positionAngle_);
-        positionAngleEpoch_ = r.read<float>(positionAngleEpoch_);
-        setComponents(r.readString());
-    });
+    return ReadRecordFields(bytes, position, length, swap, [this](auto& io) { doubleFields(io); });
 }
 
 size_t CDoubleStar::writeDoublePart(uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return WriteRecordPart(bytes, position, length, swap, [this](RecordWriter& w) {
-        w.write<int16_t>(companionMagnitude_);
-        w.write<float>(separation_);
-        w.write<float>(positionAngle_);
-        w.write<float>(positionAngleEpoch_);
-        w.writeString(components_);
-    });
+    return WriteRecordFields(bytes, position, length, swap, [this](auto& io) { doubleFields(io); });
 }
 
 size_t CDoubleStar::readRecord(const uint8_t* bytes, size_t length, bool swap)

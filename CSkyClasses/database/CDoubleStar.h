@@ -27,6 +27,9 @@ protected:
     // The double-star keys alone ("Commag", "Sep", "Pa", "Pa_epoch", "Components").
     void readDoubleSettings(const CSettings* list);
     void writeDoubleSettings(CSettings* list);
+    // The double-star part's fields in record order, for reading and writing alike.
+    template <typename Io>
+    void doubleFields(Io& io);
 
     char* components_ = nullptr;
     float separation_ = kUnknownFloat;

@@ -69,6 +69,18 @@ void CStar::setName(const char* text)
 
 void CStar::updateFlux() { flux_ = static_cast<float>(MagnitudeToFluxRatio(getStarMagnitude(), 0)); }
 
+template <typename Io>
+void CStar::starFields(Io& io)
+{
+    io.field(catalogPosition_);
+    io.field(motion_);
+    io.field(vMagnitude_);
+    io.field(bMagnitude_);
+    io.field(starDistance_);
+    io.field(radialVelocity_);
+    io.text(this, &CStar::setSpectralType, spectralType_);
+}
+
 size_t CStar::readStarPart(const uint8_t* bytes, size_t length, bool swap)
 {
     RecordReader r(bytes, length, swap);
@@ -87,14 +99,9 @@ size_t CStar::readStarPart(const uint8_t* bytes, size_t length, bool swap)
     for (int i = 0; i < nameCount; i++) names[i] = r.readString();
     setNames(names, nameCount);
 
-    ReadRecordArray(r, catalogPosition_, 3);
-    ReadRecordArray(r, motion_, 3);
-    vMagnitude_ = r.read<int16_t>(vMagnitude_);
-    bMagnitude_ = r.read<int16_t>(bMagnitude_);
+    RecordFieldReader io(r);
+    starFields(io);
     updateFlux();
-    starDistance_ = r.read<float>(starDistance_);
-    radialVelocity_ = r.read<float>(radialVelocity_);
-    setSpectralType(r.readString());
     return r.position();
 }
 
@@ -106,13 +113,8 @@ size_t CStar::writeStarPart(uint8_t* bytes, size_t length, bool swap)
     for (int i = 0; i < catalogNumberCount_; i++) w.write<int64_t>(catalogNumbers_[i]);
     w.write<int8_t>(static_cast<int8_t>(nameCount_));
     for (int i = 0; i < nameCount_; i++) w.writeString(names_[i]);
-    WriteRecordArray(w, catalogPosition_, 3);
-    WriteRecordArray(w, motion_, 3);
-    w.write<int16_t>(vMagnitude_);
-    w.write<int16_t>(bMagnitude_);
-    w.write<float>(starDistance_);
-    w.write<float>(radialVelocity_);
-    w.writeString(spectralType_);
+    RecordFieldWriter io(w);
+    starFields(io);
     return w.position();
 }
 

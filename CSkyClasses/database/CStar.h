@@ -77,6 +77,10 @@ protected:
     // "RA" and "Dec".
     bool readStarSettings(const CSettings* list);
     bool writeStarSettings(CSettings* list);
+    // The star part's fields after its catalogue numbers and names, in record order, for reading
+    // and writing alike.
+    template <typename Io>
+    void starFields(Io& io);
 
     uint8_t catalogNumberCount_ = 0;
     uint8_t nameCount_ = 0;

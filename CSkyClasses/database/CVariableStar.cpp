@@ -11,26 +11,24 @@ CVariableStar::~CVariableStar() { free(variabilityType_); }
 
 void CVariableStar::setVariabilityType(const char* text) { ReplaceOwnedText(&variabilityType_, text); }
 
+template <typename Io>
+void CVariableStar::variableFields(Io& io)
+{
+    io.field(minMagnitude_);
+    io.field(maxMagnitude_);
+    io.field(period_);
+    io.field(epoch_);
+    io.text(this, &CVariableStar::setVariabilityType, variabilityType_);
+}
+
 size_t CVariableStar::readVariablePart(const uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return ReadRecordPart(bytes, position, length, swap, [this](RecordReader& r) {
-        minMagnitude_ = r.read<int16_t>(minMagnitude_);
-        maxMagnitude_ = r.read<int16_t>(maxMagnitude_);
-        period_ = r.read<float>(period_);
-        epoch_ = r.read<float>(epoch_);
-        setVariabilityType(r.readString());
-    });
+    return ReadRecordFields(bytes, position, length, swap, [this](auto& io) { variableFields(io); });
 }
 
 size_t CVariableStar::writeVariablePart(uint8_t* bytes, size_t position, size_t length, bool swap)
 {
-    return WriteRecordPart(bytes, position, length, swap, [this](RecordWriter& w) {
-        w.write<int16_t>(minMagnitude_);
-        w.write<int16_t>(maxMagnitude_);
-        w.write<float>(period_);
-        w.write<float>(epoch_);
-        w.writeString(variabilityType_);
-    });
+    return WriteRecordFields(bytes, position, length, swap, [this](auto& io) { variableFields(io); });
 }
 
 size_t CVariableStar::readRecord(const uint8_t* bytes, size_t length, bool swap)

@@ -28,6 +28,10 @@ public:
     virtual const char* getVariabilityType();
 
 protected:
+    // The variable part's fields in record order, for reading and writing alike.
+    template <typename Io>
+    void variableFields(Io& io);
+
     int16_t minMagnitude_ = kUnknownMagnitude;
     int16_t maxMagnitude_ = kUnknownMagnitude;
     float period_ = kUnknownFloat;

@@ -149,9 +149,12 @@ struct StarKeyword {
     long long high;  // highest accepted number of an Integer reading
 };
 
+// The star catalogues' prefixes, for parsing and printing alike: a designation is printed with the
+// first keyword of its catalogue and reading, so of two names for one catalogue ("HR" and "Yale",
+// "GJ" and "Gliese") the first is the printed one.
 constexpr StarKeyword kStarKeywords[] = {
-    {"Yale", kCatalogHR, Reading::Integer, 9110},
     {"HR", kCatalogHR, Reading::Integer, 9110},
+    {"Yale", kCatalogHR, Reading::Integer, 9110},
     {"SAO", kCatalogSAO, Reading::Integer, 258996},
     {"HD", kCatalogHD, Reading::Integer, 359083},
     {"BD", kCatalogBD, Reading::Durchmusterung, 0},
@@ -168,10 +171,18 @@ constexpr StarKeyword kStarKeywords[] = {
     {"LTT", kCatalogLTT, Reading::Integer, 99999},
     {"LP", kCatalogLP, Reading::FirstSecond, 0},
     {"Luyten", kCatalogLuyten, Reading::FirstSecond, 0},
-    {"Gliese", kCatalogGliese, Reading::Gliese, 0},
     {"GJ", kCatalogGliese, Reading::Gliese, 0},
+    {"Gliese", kCatalogGliese, Reading::Gliese, 0},
     {"Giclas", kCatalogGiclas, Reading::FirstSecond, 0},
 };
+
+// The printed prefix of a catalogue read in the given way.
+const char* StarPrefix(int code, Reading reading)
+{
+    for (const StarKeyword& k : kStarKeywords)
+        if (k.code == code && k.reading == reading) return k.keyword;
+    return "";
+}
 
 int64_t ReadKeywordNumber(const StarKeyword& k, const char* numberPart)
 {
@@ -439,39 +450,42 @@ char* FormatStarDesignation(int code, int64_t number, const Vector3* position, c
         snprintf(out, size, constellationText[0] ? "%s %s" : "%s", star, constellationText);
         break;
     }
-    case kCatalogHR: snprintf(out, size, "HR %lld", n); break;
-    case kCatalogHD: snprintf(out, size, "HD %lld", n); break;
-    case kCatalogSAO: snprintf(out, size, "SAO %lld", n); break;
+    case kCatalogHR:
+    case kCatalogHD:
+    case kCatalogSAO:
+    case kCatalogHIP:
+    case kCatalogLTT:
+    case kCatalogLHS:
+    case kCatalogADS: snprintf(out, size, "%s %lld", StarPrefix(code, Reading::Integer), n); break;
     case kCatalogBD:
     case kCatalogCoD:
     case kCatalogCPD: {
         char sign = n >= kNorthDurchmusterung ? '+' : '-';
         long long rest = n % kNorthDurchmusterung;
         long long zone = rest / 60000;
-        const char* name = code == kCatalogBD ? "BD" : code == kCatalogCoD ? "CoD" : "CPD";
+        const char* name = StarPrefix(code, Reading::Durchmusterung);
         if (code == kCatalogBD) {
             long long star = rest % 60000 / 6;
             int suffix = static_cast<int>(rest % 6);
             if (suffix)
-                snprintf(out, size, "BD %c%02lld %lld%c", sign, zone, star, "abnps"[suffix - 1]);
+                snprintf(out, size, "%s %c%02lld %lld%c", name, sign, zone, star, "abnps"[suffix - 1]);
             else
-                snprintf(out, size, "BD %c%02lld %lld", sign, zone, star);
+                snprintf(out, size, "%s %c%02lld %lld", name, sign, zone, star);
         } else {
             snprintf(out, size, "%s %c%02lld %lld", name, sign, zone, rest % 60000);
         }
         break;
     }
-    case kCatalogHIP: snprintf(out, size, "HIP %lld", n); break;
-    case kCatalogLuyten: snprintf(out, size, "Luyten %lld-%lld", n / 1000, n % 1000); break;
-    case kCatalogLP: snprintf(out, size, "LP %lld-%lld", n / 1000, n % 1000); break;
-    case kCatalogGiclas: snprintf(out, size, "Giclas %lld-%lld", n / 1000, n % 1000); break;
-    case kCatalogLTT: snprintf(out, size, "LTT %lld", n); break;
-    case kCatalogLHS: snprintf(out, size, "LHS %lld", n); break;
+    case kCatalogLuyten:
+    case kCatalogLP:
+    case kCatalogGiclas:
+        snprintf(out, size, "%s %lld-%lld", StarPrefix(code, Reading::FirstSecond), n / 1000, n % 1000);
+        break;
     case kCatalogGliese:
         if (n % 10)
-            snprintf(out, size, "GJ %lld.%lld", n / 10, n % 10);
+            snprintf(out, size, "%s %lld.%lld", StarPrefix(code, Reading::Gliese), n / 10, n % 10);
         else
-            snprintf(out, size, "GJ %lld", n / 10);
+            snprintf(out, size, "%s %lld", StarPrefix(code, Reading::Gliese), n / 10);
         break;
     case kCatalogDiscoverer: {
         long long row = n / 10000;
@@ -486,22 +500,22 @@ char* FormatStarDesignation(int code, int64_t number, const Vector3* position, c
         }
         break;
     }
-    case kCatalogADS: snprintf(out, size, "ADS %lld", n); break;
     case kCatalogWDS: {
         long long rest = n % 18000;
-        snprintf(out, size, "WDS %05lld%c%04lld", n / 18000, rest >= 9000 ? '+' : '-', rest % 9000);
+        snprintf(out, size, "%s %05lld%c%04lld", StarPrefix(code, Reading::WDS), n / 18000, rest >= 9000 ? '+' : '-',
+                 rest % 9000);
         break;
     }
     case kCatalogGSC: {
         long long region = n / 60610, star = n % 60610 / 5, component = n % 5;
         if (component)
-            snprintf(out, size, "TYC %04lld-%04lld-%lld", region, star, component);
+            snprintf(out, size, "%s %04lld-%04lld-%lld", StarPrefix(code, Reading::Tycho), region, star, component);
         else
-            snprintf(out, size, "GSC %04lld-%04lld", region, star);
+            snprintf(out, size, "%s %04lld-%04lld", StarPrefix(code, Reading::GSC), region, star);
         break;
     }
-    case kCatalogGSCII: snprintf(out, size, "GSCII %lld", n); break;
-    case kCatalogGAIA: snprintf(out, size, "GAIA %lld", n); break;
+    case kCatalogGSCII: snprintf(out, size, "%s %lld", StarPrefix(code, Reading::GSCII), n); break;
+    case kCatalogGAIA: snprintf(out, size, "%s %lld", StarPrefix(code, Reading::GAIA), n); break;
     default: break;
     }
     return out;

@@ -427,49 +427,65 @@ int64_t ParseMessierText(const char* text)
 
 enum class Reading { Messier, Integer, NGC, Barnard, PNG, PK, IRAS, ESO, CGCG, MCG };
 
+// Which printed form a keyword is: the full one, the abbreviated one, both or neither.
+enum Printed { kPrintedNever = 0, kPrintedFull = 1, kPrintedShort = 2, kPrintedAlways = 3 };
+
 struct DeepSkyKeyword {
     const char* keyword;
     size_t minimumPrefix;  // 0: the whole prefix must equal the keyword; else a leading part this long
     int code;
     Reading reading;
     long long high;
+    Printed printed = kPrintedAlways;
 };
 
 constexpr long long kAny = 0x7FFFFFFF;
 
+// The deep-sky catalogues' prefixes, for parsing and printing alike: a designation is printed
+// with the first keyword of its catalogue that is printed in the form asked for.
 constexpr DeepSkyKeyword kDeepSkyKeywords[] = {
-    {"M", 0, kCatalogMessier, Reading::Messier, 110},
-    {"Caldwell", 2, kCatalogCaldwell, Reading::Integer, 110},
-    {"C", 0, kCatalogCaldwell, Reading::Integer, 110},
+    {"Messier", 2, kCatalogMessier, Reading::Messier, 110, kPrintedFull},
+    {"M", 0, kCatalogMessier, Reading::Messier, 110, kPrintedShort},
+    {"Caldwell", 2, kCatalogCaldwell, Reading::Integer, 110, kPrintedFull},
+    {"C", 0, kCatalogCaldwell, Reading::Integer, 110, kPrintedShort},
     {"NGC", 0, kCatalogNGC, Reading::NGC, 7840},
     {"IC", 0, kCatalogIC, Reading::NGC, 5386},
     {"LBN", 0, kCatalogLBN, Reading::Integer, 1125},
-    {"Barnard", 2, kCatalogBarnard, Reading::Barnard, 370},
-    {"B", 0, kCatalogBarnard, Reading::Barnard, 370},
+    {"Barnard", 2, kCatalogBarnard, Reading::Barnard, 370, kPrintedFull},
+    {"B", 0, kCatalogBarnard, Reading::Barnard, 370, kPrintedShort},
     {"LDN", 0, kCatalogLDN, Reading::Integer, 1806},
-    {"PNG", 0, kCatalogPNG, Reading::PNG, 0},
+    {"PNG", 0, kCatalogPNG, Reading::PNG, 0, kPrintedNever},
     {"PN G", 0, kCatalogPNG, Reading::PNG, 0},
     {"PK", 0, kCatalogPK, Reading::PK, 0},
     {"UGC", 0, kCatalogUGC, Reading::Integer, 12921},
     {"UGCA", 0, kCatalogUGCA, Reading::Integer, 99998},
     {"PGC", 0, kCatalogPGC, Reading::Integer, 9999999},
     {"Arp", 0, kCatalogArp, Reading::Integer, kAny},
-    {"Abell", 0, kCatalogAbell, Reading::Integer, kAny},
-    {"ACO", 0, kCatalogAbell, Reading::Integer, kAny},  // the short form, so stored numbers read back
-    {"Hickson", 0, kCatalogHickson, Reading::Integer, kAny},
-    {"HCG", 0, kCatalogHickson, Reading::Integer, kAny},
-    {"Markarian", 3, kCatalogMarkarian, Reading::Integer, kAny},
-    {"Mk", 0, kCatalogMarkarian, Reading::Integer, kAny},
-    {"Velyaminov-Vorontosov", 3, kCatalogVV, Reading::Integer, kAny},
+    {"Abell", 0, kCatalogAbell, Reading::Integer, kAny, kPrintedFull},
+    {"ACO", 0, kCatalogAbell, Reading::Integer, kAny, kPrintedShort},  // the short form, so stored numbers read back
+    {"Hickson", 0, kCatalogHickson, Reading::Integer, kAny, kPrintedFull},
+    {"HCG", 0, kCatalogHickson, Reading::Integer, kAny, kPrintedShort},
+    {"Markarian", 3, kCatalogMarkarian, Reading::Integer, kAny, kPrintedFull},
+    {"Mk", 0, kCatalogMarkarian, Reading::Integer, kAny, kPrintedShort},
+    {"Velyaminov-Vorontosov", 3, kCatalogVV, Reading::Integer, kAny, kPrintedNever},
     {"VV", 0, kCatalogVV, Reading::Integer, kAny},
-    {"Arakelian", 5, kCatalogArakelian, Reading::Integer, kAny},
-    {"Arak", 0, kCatalogArakelian, Reading::Integer, kAny},
+    {"Arakelian", 5, kCatalogArakelian, Reading::Integer, kAny, kPrintedFull},
+    {"Arak", 0, kCatalogArakelian, Reading::Integer, kAny, kPrintedShort},
     {"IRAS", 0, kCatalogIRAS, Reading::IRAS, 0},
     {"ESO-LV", 0, kCatalogESOLV, Reading::Integer, 9999999},
     {"ESO", 0, kCatalogESO, Reading::ESO, 0},
     {"CGCG", 0, kCatalogCGCG, Reading::CGCG, 0},
     {"MCG", 0, kCatalogMCG, Reading::MCG, 0},
 };
+
+// The printed prefix of a catalogue, in its abbreviated or full form.
+const char* DeepSkyPrefix(int code, bool abbreviate)
+{
+    const int form = abbreviate ? kPrintedShort : kPrintedFull;
+    for (const DeepSkyKeyword& k : kDeepSkyKeywords)
+        if (k.code == code && (k.printed & form)) return k.keyword;
+    return "";
+}
 
 int64_t ReadKeywordNumber(const DeepSkyKeyword& k, const char* numberPart)
 {
@@ -582,12 +598,25 @@ char* FormatDeepSkyDesignation(int code, int64_t number, char* buffer, size_t si
     if (size == 0) return out;
     out[0] = '\0';
     long long n = number;
+    const char* prefix = DeepSkyPrefix(code, abbreviate);
     switch (code) {
-    case kCatalogMessier: snprintf(out, size, abbreviate ? "M %lld" : "Messier %lld", n); break;
-    case kCatalogCaldwell: snprintf(out, size, abbreviate ? "C %lld" : "Caldwell %lld", n); break;
+    case kCatalogMessier:
+    case kCatalogCaldwell:
+    case kCatalogLBN:
+    case kCatalogLDN:
+    case kCatalogUGC:
+    case kCatalogUGCA:
+    case kCatalogPGC:
+    case kCatalogESOLV:
+    case kCatalogArp:
+    case kCatalogAbell:
+    case kCatalogHickson:
+    case kCatalogVV:
+    case kCatalogMarkarian:
+    case kCatalogArakelian: snprintf(out, size, "%s %lld", prefix, n); break;
     case kCatalogNGC:
     case kCatalogIC: {
-        const char* name = code == kCatalogNGC ? "NGC" : "IC";
+        const char* name = prefix;
         if (n % 10)
             snprintf(out, size, "%s %lld%c", name, n / 10, static_cast<char>('A' + n % 10 - 1));
         else
@@ -602,49 +631,37 @@ char* FormatDeepSkyDesignation(int code, int64_t number, char* buffer, size_t si
         break;
     }
     case kCatalogNebula: FormatNebula(n, out, size, abbreviate); break;
-    case kCatalogLBN: snprintf(out, size, "LBN %lld", n); break;
-    case kCatalogBarnard:
-        snprintf(out, size, "%s %lld%s", abbreviate ? "B" : "Barnard", n / 2, n % 2 ? "a" : "");
-        break;
-    case kCatalogLDN: snprintf(out, size, "LDN %lld", n); break;
+    case kCatalogBarnard: snprintf(out, size, "%s %lld%s", prefix, n / 2, n % 2 ? "a" : ""); break;
     case kCatalogPK: {
         long long rest = n % 1800;
-        snprintf(out, size, "PK %03lld%c%02lld.%d", n / 1800, rest >= 900 ? '+' : '-', rest % 900 / 10,
+        snprintf(out, size, "%s %03lld%c%02lld.%d", prefix, n / 1800, rest >= 900 ? '+' : '-', rest % 900 / 10,
                  static_cast<int>(rest % 900 % 10));
         break;
     }
     case kCatalogPNG: {
+        // The prefix "PN G" runs into the longitude without a space.
         long long rest = n % 1800;
-        snprintf(out, size, "PN G%05.1f%c%04.1f", (n / 1800) / 10.0, rest >= 900 ? '+' : '-', (rest % 900) / 10.0);
+        snprintf(out, size, "%s%05.1f%c%04.1f", prefix, (n / 1800) / 10.0, rest >= 900 ? '+' : '-',
+                 (rest % 900) / 10.0);
         break;
     }
-    case kCatalogUGC: snprintf(out, size, "UGC %lld", n); break;
-    case kCatalogUGCA: snprintf(out, size, "UGCA %lld", n); break;
-    case kCatalogPGC: snprintf(out, size, "PGC %lld", n); break;
     case kCatalogMCG: {
         long long zonePart = n / 10000;
         long long zone = zonePart >= 100 ? -(zonePart - 100) : zonePart;
-        snprintf(out, size, "MCG %lld-%lld-%lld", zone, n % 10000 / 100, n % 100);
+        snprintf(out, size, "%s %lld-%lld-%lld", prefix, zone, n % 10000 / 100, n % 100);
         break;
     }
-    case kCatalogCGCG: snprintf(out, size, "CGCG %lld-%lld", n / 1000, n % 1000); break;
+    case kCatalogCGCG: snprintf(out, size, "%s %lld-%lld", prefix, n / 1000, n % 1000); break;
     case kCatalogESO: {
         long long field = n / 10000, second = n % 10000;
-        constexpr const char* kForms[] = {"ESO %lld-%lld", "ESO %lld-EN%lld", "ESO %lld-N%lld", "ESO %lld-PN%lld",
-                                          "ESO %lld-SC%lld"};
-        if (second / 1000 < 5) snprintf(out, size, kForms[second / 1000], field, second % 1000);
+        constexpr const char* kForms[] = {"%s %lld-%lld", "%s %lld-EN%lld", "%s %lld-N%lld", "%s %lld-PN%lld",
+                                          "%s %lld-SC%lld"};
+        if (second / 1000 < 5) snprintf(out, size, kForms[second / 1000], prefix, field, second % 1000);
         break;
     }
-    case kCatalogESOLV: snprintf(out, size, "ESO-LV %lld", n); break;
-    case kCatalogArp: snprintf(out, size, "Arp %lld", n); break;
-    case kCatalogAbell: snprintf(out, size, abbreviate ? "ACO %lld" : "Abell %lld", n); break;
-    case kCatalogHickson: snprintf(out, size, abbreviate ? "HCG %lld" : "Hickson %lld", n); break;
-    case kCatalogVV: snprintf(out, size, "VV %lld", n); break;
-    case kCatalogMarkarian: snprintf(out, size, abbreviate ? "Mk %lld" : "Markarian %lld", n); break;
-    case kCatalogArakelian: snprintf(out, size, abbreviate ? "Arak %lld" : "Arakelian %lld", n); break;
     case kCatalogIRAS: {
         long long rest = n % 18000;
-        snprintf(out, size, "IRAS %05lld%c%04lld", n / 18000, rest >= 9000 ? '+' : '-', rest % 9000);
+        snprintf(out, size, "%s %05lld%c%04lld", prefix, n / 18000, rest >= 9000 ? '+' : '-', rest % 9000);
         break;
     }
     case kCatalogSDSS: {
@@ -768,7 +785,6 @@ int ParseDeepSkyDesignation(const char* text, int objectType, int64_t* values, i
     char prefix[kDesignationBufferSize];
     const char* numberPart = SplitDesignationPrefix(text, prefix, sizeof prefix);
     size_t p = strlen(prefix);
-    if (p >= 2 && Compare(prefix, "Messier", p) == 0) add(ParseMessierText(numberPart));
     for (const DeepSkyKeyword& k : kDeepSkyKeywords) {
         if (count >= maximum) break;
         bool match = k.minimumPrefix ? p >= k.minimumPrefix && Compare(prefix, k.keyword, p) == 0

@@ -6,6 +6,7 @@
 #include "SpacetrackMath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -186,6 +187,13 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     velocity[0] = rdotk * ux + rfdotk * vx;
     velocity[1] = rdotk * uy + rfdotk * vy;
     velocity[2] = rdotk * uz + rfdotk * vz;
+
+    // A decayed orbit: below one Earth radius the satellite has come down, and the drag terms
+    // would go on giving finite places inside the Earth. The result is not a number, which the
+    // callers already take for "no position from the model".
+    if (rk < 1.0) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)

@@ -80,6 +80,8 @@ enum SDP4DeepSpaceEntry {
     kDeepSpacePeriodic = 3,
 };
 
+// Failure: NaN. The models check no elements: an eccentricity of 1 or more gives non-finite
+// values, and a place below one Earth radius (a decayed orbit) gives NaN position and velocity.
 void SGP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SGP4State* state,
                    double minutesSinceEpoch);
 void SDP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SDP4State* state,

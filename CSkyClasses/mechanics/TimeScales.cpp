@@ -24,7 +24,9 @@ double JulianDateToYear(double jd) { return 2000.0 + (jd - kJ2000) / 365.25; }
 
 namespace {
 
-// Observed delta T in seconds, 1620 to 2025 in steps of five years.
+// Delta T in seconds, 1620 to 2025 in steps of five years: to 1995 every fifth year of Meeus,
+// Astronomical Algorithms (2nd ed.), table 10.A (after Stephenson & Morrison 1984); 2000 to 2015
+// the observed values of the IERS; 2020 and 2025 the predictions the table was made with.
 constexpr int kDeltaTFirstYear = 1620;
 constexpr int kDeltaTStepYears = 5;
 constexpr float kDeltaTTable[] = {
@@ -49,6 +51,12 @@ double DeltaT(int formula, double jd)
         double f = (y - (kDeltaTFirstYear + kDeltaTStepYears * i)) / kDeltaTStepYears;
         return kDeltaTTable[i] * (1.0 - f) + kDeltaTTable[i + 1] * f;
     }
+    // Outside the table, with t in centuries from 2000 (Meeus, chapter 10):
+    //   0  before 948 a parabola about 1820 (after Stephenson 1997); from 948 Stephenson &
+    //      Morrison (1984). It takes over at 2025.0 some 4 s below the table's last value; that
+    //      step is kept on purpose.
+    //   1  Stephenson & Houlden (1986).
+    //   2  Chapront, Chapront-Touze & Francou (1997), with Meeus's correction after 2000.
     double t = (y - 2000.0) / 100.0;
     switch (formula) {
     case 0: {

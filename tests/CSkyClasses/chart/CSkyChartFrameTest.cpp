@@ -252,6 +252,12 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     EXPECT_EQ(chart.horizonStyle, 2);
     EXPECT_EQ(chart.horizonColor[0], 0.2f);
     EXPECT_EQ(chart.showHorizonGlow, 1);
+
+    // A camera field with no frame size leaves the chart's field as it was.
+    testbridge::SetCameraFrame(60, 0, 0, nullptr);
+    chart.setFieldOfView(20 * kDeg);
+    chart.frame();
+    EXPECT_NEAR(chart.getDisplayFOV(), 20 * kDeg, 1e-12);
 }
 
 TEST_F(Frame, ColourStyleFilters)

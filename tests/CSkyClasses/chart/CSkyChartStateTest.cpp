@@ -271,9 +271,17 @@ TEST(ChartState, WithoutTheFlagsObjectsAndLocationsStayAsTheyWere)
     CSkyChart other(sky.database(), "");
     SkyObjectID mars = sky.bodyID(4);
     other.setHighlightedObjects(&mars, 1);
+    bool resident = false;
+    auto* marsBody = static_cast<CPlanet*>(sky.database()->getSkyObject(&mars, &resident));
+    marsBody->setTextureName("MarsViking.jpg");
     other.readFromCSettings(doc.list, false, false);
     ASSERT_EQ(other.highlightedCount(), 1);
     EXPECT_EQ(other.highlightedObjectID(0).index, 4);
+    EXPECT_STREQ(marsBody->getTextureName(), "MarsViking.jpg");
+    // With the flag a document without configured bodies clears the textures.
+    other.readFromCSettings(doc.list, false, true);
+    EXPECT_STREQ(marsBody->getTextureName(), "");
+    EXPECT_EQ(other.highlightedCount(), 0);
 }
 
 TEST(ChartState, ZoneFormatsAndCoordinateSystem)

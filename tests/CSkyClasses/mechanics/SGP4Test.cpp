@@ -212,6 +212,31 @@ TEST(SGP4, LowPerigeeDropsDragTermsAndLowersTheAtmosphere)
     }
 }
 
+TEST(SGP4, DecayedOrbitGivesNoPositionBelowTheSurface)
+{
+    // 16.35 revolutions a day with a strong drag term: the model's radius falls below the
+    // Earth's within two days and is some 200 km underground after five.
+    SatelliteElements el = MakeSatelliteElements(80275.98708465, 72.8435, 115.9689, 0.001, 52.6988, 110.5714,
+                                                 16.35, 0.002);
+    SGP4State state{};
+    double r[3], v[3];
+    int above = 0, decayed = 0;
+    for (double minutes = 0; minutes <= 5 * 1440; minutes += 10) {
+        SGP4Propagate(&el, r, v, &state, minutes);
+        if (std::isnan(r[0])) {
+            decayed++;
+            for (int i = 0; i < 3; i++) EXPECT_TRUE(std::isnan(r[i]) && std::isnan(v[i])) << minutes;
+        } else {
+            above++;
+            EXPECT_GE(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 1.0) << minutes;
+        }
+    }
+    EXPECT_GT(above, 100);
+    EXPECT_GT(decayed, 100);
+    SGP4Propagate(&el, r, v, &state, 5 * 1440);
+    EXPECT_TRUE(std::isnan(r[0]));
+}
+
 TEST(SGP4, ThetaGReadsJulianDatesAndYearDayEpochs)
 {
     double ds50 = 0.0;
