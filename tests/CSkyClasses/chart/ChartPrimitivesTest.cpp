@@ -159,6 +159,36 @@ TEST_F(ChartDrawing, LineAcrossTheSeamOfAWrappingProjectionIsDrawnAtBothEdges)
     EXPECT_EQ(log.draws[0].count(), 2);
 }
 
+TEST_F(ChartDrawing, APointThatDoesNotProjectBreaksThePathAndAbandonsThePolygon)
+{
+    chart->setProjection(kProjectionGnomonic);
+    chart->setFieldOfView(60 * kDeg);
+    const Matrix3& view = chart->viewMatrix();
+    const Vector3 centre = {view[0][0], view[0][1], view[0][2]};
+    const Vector3 left = {view[1][0], view[1][1], view[1][2]};
+    const Vector3 behind = {-centre.x, -centre.y, -centre.z};
+    const Vector3 p1 = Mix(centre, cos(5 * kDeg), left, sin(5 * kDeg));
+    const Vector3 p2 = Mix(centre, cos(5 * kDeg), left, -sin(5 * kDeg));
+
+    // p1 - behind - p2 - p1: the two segments around the hidden point are not drawn.
+    chart->moveTo(&p1);
+    EXPECT_FALSE(chart->lineTo(&behind));
+    EXPECT_TRUE(chart->lineTo(&p2));
+    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_TRUE(chart->lineTo(&p1));
+    EXPECT_EQ(chart->bufferCount, 2);
+    chart->strokePath();
+
+    EXPECT_TRUE(chart->beginPolygon(&p1));
+    EXPECT_TRUE(chart->addPolygonPoint(&p2));
+    EXPECT_FALSE(chart->addPolygonPoint(&behind));
+    EXPECT_EQ(chart->polygonCount, 0);
+    log.draws.clear();
+    EXPECT_FALSE(chart->beginPolygon(&behind));
+    chart->addPolygonPoint(nullptr);  // closing an abandoned polygon fills nothing
+    EXPECT_TRUE(log.draws.empty());
+}
+
 TEST_F(ChartDrawing, PolygonsAreTessellatedWithNonZeroWinding)
 {
     // A concave L of area 300 + 100 = 400, and a bow-tie whose edges cross (two lobes of 25).
