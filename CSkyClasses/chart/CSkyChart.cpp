@@ -1,18 +1,339 @@
 #include "CSkyChart.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "CConstellation.h"
+#include "CDeepSkyObject.h"
+#include "CPlanet.h"
+#include "CPlanetFeature.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
+#include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "ChartSolarSystem.h"
 #include "EngineStrings.h"
 
-CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory) : CSkyMechanics(database)
+namespace {
+
+// Where construction leaves the view: turned by these angles (radians) about x and about -y.
+constexpr double kInitialViewLatitude = 0.92152464;
+constexpr double kInitialViewLongitude = 3.0207033;
+
+// Radians to degrees as the chart writes and frames them.
+constexpr double kChartRadToDeg = 57.29577951309679;
+
+// A rotation by angle about one axis (0 x, 1 y, 2 z) applied after m.
+void TurnAbout(Matrix3* m, int axis, double angle)
 {
-    SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
+    Matrix3 r;
+    RotationMatrix(&r, 1, axis, angle);
+    MatrixPreMultiply(&r, m);
 }
 
-CSkyChart::~CSkyChart() = default;
+}  // namespace
+
+float* SetColorRGB(float* rgb, float red, float green, float blue)
+{
+    rgb[0] = red;
+    rgb[1] = green;
+    rgb[2] = blue;
+    return rgb;
+}
+
+void ScaleColorClamped(float* out, const float* in, float factor)
+{
+    for (int i = 0; i < 3; i++) {
+        float v = in[i] * factor;
+        out[i] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+}
+
+void BlendColors(float* out, const float* a, const float* b, float t)
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = static_cast<float>(double(a[i]) * (1.0 - double(t)) + double(b[i]) * double(t));
+}
+
+int CompareStrings(const char* a, const char* b, size_t length, bool caseSensitive)
+{
+    if (length == 0) return caseSensitive ? strcmp(a, b) : strcasecmp(a, b);
+    return caseSensitive ? strncmp(a, b, length) : strncasecmp(a, b, length);
+}
+
+CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
+    : CSkyMechanics(database),
+      positionBuffer_(new float[2 * kVertexCapacity]),
+      texCoordBuffer_(new float[2 * kVertexCapacity]),
+      colorBuffer_(new float[4 * kVertexCapacity]),
+      polygonPoints_(new Vector3[kPolygonCapacity]),
+      labelRects_(new float[4 * kLabelRectCapacity]())
+{
+    SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
+    setHRDiagramRect(true, 0, 0, 0, 0);
+    setHRDiagramRect(false, 0, 0, 0, 0);
+    hrDiagramUsesAbsoluteRect = 1;
+
+    for (SkyObjectID& id : graphedObjects) ClearSkyObjectID(&id);
+    MakeSunSkyObjectID(&graphedObjects[0]);
+    MakeMoonSkyObjectID(&graphedObjects[1]);
+
+    ClearSkyObjectID(&selectedObjectID_);
+    ClearSkyObjectID(&previousSelectedObjectID_);
+    ClearSkyObjectID(&selectedObjectPath_.id);
+    ClearSkyObjectID(&measureTargetID_);
+    ClearSkyObjectID(&telescopeTargetID_);
+    measureAnchor_ = {INFINITY, INFINITY, INFINITY};
+
+    orientView(kInitialViewLongitude, kInitialViewLatitude);
+}
+
+CSkyChart::~CSkyChart()
+{
+    purgeUnusedRegions();
+    forgetSelectedObject();
+    releaseTextAtlases(true);
+    releasePlanetTextures(true);
+    selectedObjectPath_.points.clear();
+    clearHighlightedObjects();
+    releaseStarTextures(true);
+    releaseParticleGalaxy();
+    releaseDeepSkyImageTextures(true);
+    releaseMilkyWayTextures(true);
+    releaseConstellationArtTextures(true);
+    releaseHorizonTextures(true);
+    freeMeteors();
+    // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
+    ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
+}
+
+void CSkyChart::getImageDirectory(char* buffer, size_t size) const { SafeStrCopy(buffer, imageDirectory_, size); }
+
+void CSkyChart::getUserImageDirectory(char* buffer, size_t size) const
+{
+    SafeStrCopy(buffer, userImageDirectory_, size);
+}
+
+void CSkyChart::setImageDirectory(const char* path)
+{
+    if (!path || strncmp(path, imageDirectory_, kImageDirectorySize - 1) == 0) return;
+    SafeStrCopy(imageDirectory_, path, sizeof imageDirectory_);
+    // Textures that came from the old folder load again from the new one when next drawn.
+    releasePlanetTextures(glObjectsExist_);
+    releaseDeepSkyImageTextures(glObjectsExist_);
+    releaseMilkyWayTextures(glObjectsExist_);
+    releaseConstellationArtTextures(glObjectsExist_);
+    releaseHorizonTextures(glObjectsExist_);
+}
+
+void CSkyChart::setUserImageDirectory(const char* path)
+{
+    if (!path || strncmp(path, userImageDirectory_, kUserImageDirectorySize - 1) == 0) return;
+    SafeStrCopy(userImageDirectory_, path, sizeof userImageDirectory_);
+}
+
+void CSkyChart::setJulianDate(double jd)
+{
+    CSkyMechanics::setJulianDate(jd);
+    skyChanged_ = 1;
+}
+
+void CSkyChart::setLocation(double longitude, double latitude, double altitude)
+{
+    CSkyMechanics::setLocation(longitude, latitude, altitude);
+    skyChanged_ = 1;
+}
+
+void CSkyChart::setDisplayCoordSystem(int code)
+{
+    if (code == getDisplayCoordSystem()) return;
+    CSkyMechanics::setDisplayCoordSystem(code);
+    // Paths are cached in the display system.
+    selectedObjectPath_.points.clear();
+    for (HighlightRecord& record : highlightedObjects_) record.path.points.clear();
+}
+
+void CSkyChart::orientView(double lon, double lat)
+{
+    MatrixIdentity(&viewOrientation_);
+    TurnAbout(&viewOrientation_, 0, lat);
+    TurnAbout(&viewOrientation_, 1, -lon);
+}
+
+void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotation)
+{
+    orientView(lon, lat);
+    CSkyProjection::setDisplayCenter(code, lon, lat, rotation);
+
+    if (autoZoom && selectedObject_) {
+        Vector3 centre, object;
+        SphericalToCartesian(&centre, lon, lat, 1.0);
+        selectedObject_->getPosition(&object.x);
+        convertVector(kCoordFundamental, getDisplayCoordSystem(), &object, &object);
+        VectorNormalize(&object);
+        double separation = AngularSeparation(&centre, &object) * kChartRadToDeg;
+        double field = std::max(3.0 * separation, 10.0);
+        setFieldOfView(field < 60.0 ? field * kDegToRad : 1.0471975511963334);
+    }
+
+    if (isInOrbitMode() && homePlanetLocked_) {
+        setDisplayCoordSystem(code);
+        setHomeOffset(NormalizeAngle2Pi(lon + 3.141592653589), -lat, homeOffsetDistance_);
+        skyChanged_ = 1;
+    }
+}
+
+void CSkyChart::setDisplayCenterLonLatSystem(int code, double lon, double lat)
+{
+    setDisplayCenter(code, lon, lat, 0.0);
+}
+
+void CSkyChart::setDisplayCenterLonLatRot(double lon, double lat, double rotation)
+{
+    setDisplayCenter(getDisplayCoordSystem(), lon, lat, rotation);
+}
+
+void CSkyChart::setDisplayCenterLonLat(double lon, double lat) { setDisplayCenter(getDisplayCoordSystem(), lon, lat, 0.0); }
 
 bool CSkyChart::isInOrbitMode() const
 {
     if (!homeObject_) return false;
     int type = CSkyObject::getType(homeObject_);
-    return type == kTypeSatellite || type == kTypeSpacecraft || getDisplayCoordSystem() != 2;
+    return type == kTypeSatellite || type == kTypeSpacecraft || getDisplayCoordSystem() != kCoordHorizon;
+}
+
+bool CSkyChart::isObserverNearSurface()
+{
+    if (!homeObject_) return altitude_ <= 9999.0;
+    int type = CSkyObject::getType(homeObject_);
+    if (type != kTypePlanet && type != kTypeMoon) return false;
+    return altitude_ < static_cast<CPlanet*>(homeObject_)->getDiameter();
+}
+
+bool CSkyChart::isObserverFarAway() const { return VectorDot(&observerPosition_, &observerPosition_) > 1e9; }
+
+double CSkyChart::getObjectPositionAndDistance(CSkyObject* object, double* lon, double* lat)
+{
+    Vector3 v = {0, 0, 0};
+    double distance = INFINITY;
+    auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    int type = CSkyObject::getType(object);
+    if (homeObject_ && IsSolarSystemType(type)) {
+        auto* body = static_cast<CPlanet*>(object);
+        body->getHeliocentricPosition(&v.x);
+        if (!finite(v)) {
+            computeSolarSystemObject(object);
+            body->getHeliocentricPosition(&v.x);
+        }
+        Vector3 home;
+        objectHeliocentricPosition(homeObject_, &home, nullptr, dynamicalJulianDate_);
+        VectorSubtract(&v, &home, &v);
+        distance = VectorLength(&v);
+    } else if (object) {
+        object->getPosition(&v.x);
+        if (!finite(v)) {
+            computeObject(object);
+            object->getPosition(&v.x);
+        }
+        distance = object->getDistance() * kAUPerParsec;
+    }
+    convertVector(kCoordFundamental, getDisplayCoordSystem(), &v, &v);
+    double radius;
+    CartesianToSpherical(&v, lon, lat, &radius);
+    return distance;
+}
+
+void CSkyChart::updateOrbitModeViewpoint()
+{
+    if (!homeObject_ || !selectedObject_) return;
+    if (CSkyObject::getType(homeObject_) != kTypePlanet || static_cast<CPlanet*>(homeObject_)->getNumber() != 3) return;
+    if (getDisplayCoordSystem() != kCoordEquatorial) return;
+    if (CSkyObject::getType(selectedObject_) != kTypeSatellite || !selectedObjectLocked_) return;
+
+    Vector3 position, velocity;
+    satelliteState(static_cast<CPlanet*>(selectedObject_), &position, &velocity, dynamicalJulianDate_);
+    fundamentalToEquatorial(&position, &position);
+    double lon, lat, radius;
+    CartesianToSpherical(&position, &lon, &lat, &radius);
+    homeOffsetLon_ = lon;
+    homeOffsetLat_ = lat;
+    setLocation(longitude_, latitude_, altitude_);
+}
+
+bool CSkyChart::getObjectCoordinates(CSkyObject* object, int code, double* lon, double* lat)
+{
+    if (!object) return false;
+    computeObject(object);
+    Vector3 v;
+    object->getPosition(&v.x);
+    convertVector(kCoordFundamental, code, &v, &v);
+    double radius;
+    CartesianToSpherical(&v, lon, lat, &radius);
+    return true;
+}
+
+float CSkyChart::framingFOVForObject(CSkyObject* object)
+{
+    double size = 0.017453292;
+    int type = CSkyObject::getType(object);
+    if (IsDeepSkyType(type)) {
+        size = static_cast<CDeepSkyObject*>(object)->getMajorSize() * kArcsecToRad;
+    } else if (type == kTypeConstellation || type == kTypeAsterism) {
+        size = static_cast<CConstellation*>(object)->getAngularDiameter();
+    } else if (type == kTypeComet) {
+        size = 0.34906584;
+    } else if (IsSolarSystemType(type)) {
+        size = static_cast<CPlanet*>(object)->getAngularDiameter();
+    } else if (type == kTypeFeature) {
+        CPlanet* body = database_ ? database_->findPlanetByNumber(
+                                        static_cast<CPlanetFeature*>(object)->getPlanetIndex())
+                                  : nullptr;
+        size = body ? body->getAngularDiameter() : size;
+    } else if (type == kTypeMeteorShower) {
+        size = 0.5235988;
+    }
+    return static_cast<float>(1.5 * size * kChartRadToDeg);
+}
+
+void CSkyChart::purgeUnusedRegions()
+{
+    static constexpr int kPurgedFiles[] = {kStarsFile,        kTychoStarsFile, kGAIAStarsFile,
+                                           kGAIAExtensionFile, kDeepSkyFile,    kGalaxyExtensionFile};
+    for (int code : kPurgedFiles) purgeRegionObjects(code, nullptr);
+}
+
+bool CSkyChart::regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const
+{
+    return !IsSkyObjectIDEmpty(&id) && id.file == fileCode && id.region == region->identifier();
+}
+
+void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
+{
+    if (!database_) return;
+    CSkyDataFile* file = database_->getDataFile(fileCode);
+    if (!file) return;
+    if (!region) region = file->root();
+    if (!region) return;
+
+    bool candidate = region->objectCount() > 0 && !regionHoldsObject(fileCode, region, selectedObjectID_) &&
+                     !regionHoldsObject(fileCode, region, homeObjectID_);
+    if (candidate && isRegionHidden(fileCode, region)) region->unloadObjects();
+    for (int k = 0; k < 8; k++)
+        if (CSkyDataRegion* child = region->child(k)) purgeRegionObjects(fileCode, child);
+}
+
+void CSkyChart::setColor(float red, float green, float blue, float alpha)
+{
+    currentColor_[0] = red;
+    currentColor_[1] = green;
+    currentColor_[2] = blue;
+    currentColor_[3] = alpha;
+}
+
+void CSkyChart::setColorStyle(int style)
+{
+    if ((style == 0) != (colorStyle_ == 0)) reloadTextures_ = 1;
+    colorStyle_ = style;
 }

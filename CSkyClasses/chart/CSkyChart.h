@@ -1,50 +1,415 @@
 // The chart engine: the last class of the chart chain, one object per chart view. It holds
-// time, observer, projection and mechanics through its bases and the drawing state on top.
-// This class so far holds the state that the sky database and the object information read.
+// time, observer, projection and mechanics through its bases and the drawing state on top: the
+// frame flags, the selection, the telescope marker, the eclipse circumstances, the layer
+// switches, the vertex buffers every pass shares, and the chart's keys of settings documents.
+//
+// The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
+// folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
+// frame and its bookkeeping), CSkyChartState.cpp (the observer, time, display, selection,
+// horizon and H-R keys), CSkyChartLayers.cpp (the layer keys and magnitude limits) and
+// CSkyChartPasses.cpp (the drawing passes the frame runs). The frame's own GL calls go
+// through ChartFrameGL.h.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "CSkyMechanics.h"
+#include "ChartLayerKeys.h"
+#include "GLMatrix4.h"
+
+class CPlanet;
+class CSettings;
+class CSkyDataRegion;
+class CTelescope;
+struct SkyImageRecord;
+
+// Colour triples: three floats 0..1 (red, green, blue).
+// Stores the three values and returns the triple.
+float* SetColorRGB(float* rgb, float red, float green, float blue);
+// Each component times factor, clamped to 0..1 (not above 0, not-a-number included, gives 0).
+void ScaleColorClamped(float* out, const float* in, float factor);
+// a (1 - t) + b t for each component, in double precision.
+void BlendColors(float* out, const float* a, const float* b, float t);
+
+// Compares at most length characters (the whole texts for length 0), case-sensitively when
+// caseSensitive is set; negative, zero or positive like strcmp.
+int CompareStrings(const char* a, const char* b, size_t length, bool caseSensitive);
+
+// One eclipse found near the chart time: its kind (the search request value) and its greatest
+// phase (Julian date, UT).
+struct ChartEclipse {
+    int kind;
+    double jd;
+};
+
+// The path cache of one object: its reference and the sky points computed for it.
+struct ObjectPathCache {
+    SkyObjectID id;
+    std::vector<Vector3> points;
+};
+
+// A highlighted object with its own path cache.
+struct HighlightRecord {
+    SkyObjectID id;
+    ObjectPathCache path;
+};
 
 class CSkyChart : public CSkyMechanics {
 public:
     static constexpr size_t kImageDirectorySize = 256;
+    static constexpr size_t kUserImageDirectorySize = 1024;
+    static constexpr size_t kHorizonTextureSize = 256;
+    static constexpr int kVertexCapacity = 65536;
+    static constexpr int kPolygonCapacity = 256;
+    static constexpr int kLabelRectCapacity = 1024;
+    static constexpr int kMeteorCapacity = 200;
+    static constexpr int kGraphedObjectCount = 10;
+    static constexpr int kMaxTextureSizeCap = 4096;
 
     // The database is borrowed; the image folder is copied (at most 255 characters).
     CSkyChart(CSkyDatabase* database, const char* imageDirectory);
     ~CSkyChart() override;
 
-    // The Sun's altitude in degrees as computed for the last drawn frame.
-    float getSunAltitude() const { return sunAltitude_; }
+    // Changing the display system also forgets the cached paths.
+    void setDisplayCoordSystem(int code) override;
+    // The chart's settings keys, appended to or read from a list. Both return 1.
+    virtual int readFromCSettings(const CSettings* list, bool userLocations, bool objects);
+    virtual int writeToCSettings(CSettings* list, bool userLocations, bool objects);
+    // Folders: the getters copy into buffer (bounded); the setters ignore null and unchanged
+    // paths. A new image folder releases the textures that came from the old one.
+    virtual void getImageDirectory(char* buffer, size_t size) const;
+    virtual void setImageDirectory(const char* path);
+    virtual void getUserImageDirectory(char* buffer, size_t size) const;
+    virtual void setUserImageDirectory(const char* path);
+    // Draws one frame into the current framebuffer; draws nothing while no object is selected.
+    virtual void drawSkyChart();
+
+    const char* imageDirectory() const { return imageDirectory_; }
+    const char* userImageDirectory() const { return userImageDirectory_; }
+
+    // Display centre and viewpoint. Codes and angles as CSkyProjection::setDisplayCenter; the
+    // shorthands use the current display system and rotation 0 where none is given.
+    void setDisplayCenter(int code, double lon, double lat, double rotation);
+    void setDisplayCenterLonLatSystem(int code, double lon, double lat);
+    void setDisplayCenterLonLatRot(double lon, double lat, double rotation);
+    void setDisplayCenterLonLat(double lon, double lat);
+    const Matrix3& viewOrientation() const { return viewOrientation_; }
     // A home object is set and it is an Earth satellite or a spacecraft, or the display is not
     // in the horizon system; never on the Earth's surface.
     bool isInOrbitMode() const;
+    bool isObserverNearSurface();
+    bool isObserverFarAway() const;
+    // Distance (AU for a body seen from a home object, else the object's distance x 206264.8)
+    // and the direction in the display system; +infinity for no object.
+    double getObjectPositionAndDistance(CSkyObject* object, double* lon, double* lat);
+    void updateOrbitModeViewpoint();
+    bool getObjectCoordinates(CSkyObject* object, int code, double* lon, double* lat);
+    // The field of view (degrees) that frames the object.
+    float framingFOVForObject(CSkyObject* object);
 
-    const char* imageDirectory() const { return imageDirectory_; }
+    // Catalogue regions out of use for the current view are unloaded; the regions that hold the
+    // selected object and the home object never are.
+    void purgeUnusedRegions();
+    void purgeRegionObjects(int fileCode, CSkyDataRegion* region);
 
-    // Label switches, settings keys "ShowStarProperNames", "ShowDeepSkyProperNames" and
-    // "ShowConstellationAbbreviations".
-    bool showStarProperNames() const { return showStarProperNames_; }
-    void setShowStarProperNames(bool on) { showStarProperNames_ = on; }
-    bool showDeepSkyProperNames() const { return showDeepSkyProperNames_; }
-    void setShowDeepSkyProperNames(bool on) { showDeepSkyProperNames_ = on; }
-    bool showConstellationAbbreviations() const { return showConstellationAbbreviations_; }
-    void setShowConstellationAbbreviations(bool on) { showConstellationAbbreviations_ = on; }
+    // Selection, as far as the settings reader and the frame need it.
+    void setSelectedObject(const SkyObjectID* id);
+    void setSelectedObjectLocked(bool locked);
+    void setHomePlanetLocked(bool locked);
+    CSkyObject* selectedObject() const { return selectedObject_; }
+    const SkyObjectID& selectedObjectID() const { return selectedObjectID_; }
+    bool selectedObjectLocked() const { return selectedObjectLocked_; }
+    bool homePlanetLocked() const { return homePlanetLocked_; }
+    void setHighlightedObjects(const SkyObjectID* ids, int count);
+    void clearHighlightedObjects();
+    int highlightedCount() const { return static_cast<int>(highlightedObjects_.size()); }
+    const SkyObjectID& highlightedObjectID(int i) const { return highlightedObjects_[i].id; }
+
+    // Magnitude limits at the current field of view (the getters also store the value in effect).
+    float getStarMagLimit();
+    void setStarMagLimit(float limit);
+    float getStarMagLimitMaximum() const { return layers_.starMagLimitMaximum; }
+    void setStarMagLimitMaximum(float limit) { layers_.starMagLimitMaximum = limit; }
+    float getDeepSkyMagLimit();
+    void setDeepSkyMagLimit(float limit);
+    float getDeepSkyMagLimitMaximum() const { return layers_.deepSkyMagLimitMaximum; }
+    void setDeepSkyMagLimitMaximum(float limit) { layers_.deepSkyMagLimitMaximum = limit; }
+    float getPlanetMagLimit();
+    void setPlanetMagLimit(float limit);
+
+    // H-R diagram rectangle, in pixels (absolute) or fractions of the viewport.
+    void setHRDiagramRect(bool absolute, float left, float top, float width, float height);
+    void getHRDiagramRect(bool absolute, float* left, float* top, float* width, float* height) const;
+    bool hasHRDiagramRect() const;
+
+    // Horizon panorama file name (at most 255 characters).
+    void setHorizonTexture(const char* name);
+    const char* horizonTexture() const { return horizonTexture_; }
+    bool horizonTextureChanged() const { return horizonTextureChanged_; }
+
+    // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
+    // between 0 and another style asks the next frame to reload the textures.
+    void setColorStyle(int style);
+    int colorStyle() const { return colorStyle_; }
+
+    // The layer switches and limits, named after their settings keys.
+    ChartLayerKeys& layers() { return layers_; }
+    const ChartLayerKeys& layers() const { return layers_; }
+    bool showStarProperNames() const { return layers_.showStarProperNames; }
+    void setShowStarProperNames(bool on) { layers_.showStarProperNames = on; }
+    bool showDeepSkyProperNames() const { return layers_.showDeepSkyProperNames; }
+    void setShowDeepSkyProperNames(bool on) { layers_.showDeepSkyProperNames = on; }
+    bool showConstellationAbbreviations() const { return layers_.showConstellationAbbreviations; }
+    void setShowConstellationAbbreviations(bool on) { layers_.showConstellationAbbreviations = on; }
 
     // The horizon's altitude in radians (settings key "HorizonAltitude", in degrees there).
     double horizonAltitude() const { return horizonAltitude_; }
     void setHorizonAltitude(double radians) { horizonAltitude_ = radians; }
 
+    // Frame fields that the sky background refreshes first in every frame.
+    float getSunAltitude() const { return sunAltitude_; }
+    float daylight() const { return daylight_; }
+    const float* skyColor() const { return skyColor_; }
+
     // Set whenever time, place, selection or options change; cleared at the end of each frame.
     // While it is set, cached positions are recomputed before they are used.
     bool skyChanged() const { return skyChanged_; }
     void setSkyChanged(bool changed) { skyChanged_ = changed; }
+    bool reloadTextures() const { return reloadTextures_; }
+    bool glObjectsExist() const { return glObjectsExist_; }
+    int maxTextureSize() const { return maxTextureSize_; }
+    // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
+    const GLMatrix4& frameProjection() const { return frameProjection_; }
+
+    // Time and place setters mark the sky as changed.
+    void setJulianDate(double jd) override;
+    void setLocation(double longitude, double latitude, double altitude) override;
+
+    // Observes the frame: called with the name of every pass and frame step as it runs, so that
+    // the order of a frame can be checked without looking at pixels. Null turns it off.
+    using FrameHook = void (*)(void* context, const char* step);
+    void setFrameHook(FrameHook hook, void* context)
+    {
+        frameHook_ = hook;
+        frameHookContext_ = context;
+    }
+
+    // The eclipse circumstances kept current by the first step of every frame.
+    void updateEclipseCircumstances();
+    double eclipseSearchJD() const { return eclipseSearchJD_; }
+    double eclipseObscuration() const { return eclipseObscuration_; }
+    const std::vector<ChartEclipse>& solarEclipses() const { return solarEclipses_; }
+    const std::vector<ChartEclipse>& lunarEclipses() const { return lunarEclipses_; }
+    // Draws the camera frame over the viewport; true when it drew.
+    bool drawCameraBackground();
+
+    // Fields that other screens set directly.
+    uint8_t chartInMotion = 1;
+    uint8_t autoZoom = 0;
+    uint8_t graphMode = 0;
+    float graphRect[4] = {0, 0, 0, 0};  // left, top, width, height
+    uint8_t showSelectionPointer = 0;
+    uint8_t showTelescopeTargetArrow = 0;
+    uint8_t highlightPathsDirty = 0;
+    uint8_t showHighlightBadges = 0;
+    uint8_t scopeDrawWhenDisconnected = 0;
+    uint8_t scopeDrawTelrad = 0;
+    uint8_t horizonElevationEditing = 0;
+    uint8_t measureMode = 0;
+    CTelescope* telescope = nullptr;  // borrowed, never freed here
+    double telescopeRA = 0.0, telescopeDec = 0.0;
+    float screenScale = 1.0f;
+    float symbolSize = 16.0f;
+
+    // Where the last frame drew the selection; -1 when it was not drawn.
+    float selectedScreenX = -1, selectedScreenY = -1, selectedScreenRadius = -1;
+    float selectedLabelRect[4] = {-1, -1, -1, -1};
+
+    // Horizon and daylight keys.
+    uint8_t showHorizon = 1;
+    int32_t horizonStyle = 2;
+    uint8_t showHorizonGlow = 1;
+    uint8_t showHorizonCardinalPoints = 1;
+    float horizonColor[3] = {0, 0, 0};
+    uint8_t showDaylight = 1;
+    float daylightSkyRGB[3] = {0.75f, 1.0f, 1.0f};
+
+    // Highlight keys.
+    uint8_t showHighlightedObjectCircles = 1;
+    uint8_t showHighlightedObjectLabels = 0;
+    uint8_t showHighlightedObjectOrbits = 0;
+    uint8_t showHighlightedObjectPaths = 0;
+    float highlightColor[3] = {0.92941177f, 0.50980395f, 0.19215687f};
+    float telescopeColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
+
+    // H-R diagram keys.
+    uint8_t showHRDiagram = 0;
+    uint8_t hrDiagramUsesAbsoluteRect = 1;
+    int32_t hrDiagramPropertyX = 0;
+    int32_t hrDiagramPropertyY = 0;
+    uint8_t hrDiagramGridlines = 1;
+    uint8_t hrDiagramRegionLabels = 0;
+    int32_t hrDiagramLuminosityClass = 0;
+    uint8_t usePlanetShader = 0;
+
+    // Graphed objects and the graph's time span (days).
+    SkyObjectID graphedObjects[kGraphedObjectCount];
+    double graphTimeSpan = 1.0;
+
+    // Shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
+    // colours (4) of up to kVertexCapacity vertices, and the polygon points.
+    float* positionBuffer() const { return positionBuffer_.get(); }
+    float* texCoordBuffer() const { return texCoordBuffer_.get(); }
+    float* colorBuffer() const { return colorBuffer_.get(); }
+    int bufferCount = 0;
+    Vector3* polygonPoints() const { return polygonPoints_.get(); }
+    int polygonCount = 0;
+    // Placed-label rectangles (left, top, right, bottom), emptied at the start of each frame.
+    const float* labelRects() const { return labelRects_.get(); }
+    int labelRectCount = 0;
+    void clearLabelRects() { labelRectCount = 0; }
+    void setColor(float red, float green, float blue, float alpha);
+    const float* currentColor() const { return currentColor_; }
+    // The single image placed in the sky, if any.
+    bool hasSkyImage() const { return skyImage_ != nullptr; }
 
 protected:
+    // The drawing passes of the frame, in the order the frame runs them. Each pass is filled in
+    // by the layer that draws it; until then its body is empty.
+    virtual void releaseTextAtlases(bool deleteObjects);
+    virtual void releasePlanetTextures(bool deleteObjects);
+    virtual void releaseStarTextures(bool deleteObjects);
+    virtual void releaseDeepSkyImageTextures(bool deleteObjects);
+    virtual void releaseUserImageTextures(bool deleteObjects);
+    virtual void releaseMilkyWayTextures(bool deleteObjects);
+    virtual void releaseConstellationArtTextures(bool deleteObjects);
+    virtual void releaseHorizonTextures(bool deleteObjects);
+    virtual void releaseSunRendererResources(bool deleteObjects);
+    virtual void releaseKMLOverlayShaders(bool deleteObjects);
+    virtual void releaseShadowRendererResources(bool deleteObjects);
+    virtual void releaseParticleGalaxy();
+    virtual void freeMeteors();
+    virtual void centerOnObject(const SkyObjectID* id);
+    virtual void drawSkyBackground();
+    virtual void drawHorizonPanorama();
+    virtual void drawAltitudeGraph();
+    virtual void drawMilkyWayOutline();
+    virtual void drawMilkyWayImage();
+    virtual void drawParticleGalaxy();
+    virtual void drawGridsAndReferenceLines();
+    virtual void drawReferenceLine(int line);
+    virtual void drawCardinalPoints();
+    virtual void computeObjectPath(CSkyObject* object, ObjectPathCache* path);
+    virtual void drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool timeLabels);
+    virtual void drawConstellations();
+    virtual void drawAsterisms();
+    virtual void drawDeepSkyImages();
+    virtual void drawUserImages();
+    virtual void drawSkyImage();
+    virtual void drawHilitedObjects(bool overPlanets);
+    virtual void drawDeepSkyObjects();
+    virtual void drawStars();
+    virtual void drawSolarSystem();
+    virtual void drawMeteors(CSkyObject* shower);
+    virtual void drawMeasurement();
+    virtual void drawSelectionPointer(CSkyObject* object);
+    virtual void drawScopeGuideArrow(CSkyObject* object);
+    virtual void drawTelescopeMarker();
+    virtual void drawTelescopeTargetCircle();
+    virtual void drawTelescopeTargetArrow();
+    virtual void drawHRDiagram();
+    virtual void invertChartColors(float left, float top, float right, float bottom);
+    virtual void applyNightVisionFilter(float left, float top, float right, float bottom);
+    virtual void fillRect(float left, float top, float right, float bottom);
+    // Draws the first bufferCount vertices of the shared buffers as textured triangles in the
+    // current colour, blended by the texture's alpha.
+    virtual void drawTexturedTriangles(uint32_t texture);
+    // Whether a region is out of use for the current view (too faint or outside the field).
+    virtual bool isRegionHidden(int fileCode, CSkyDataRegion* region);
+    // Eclipses of one kind (120 solar, 96 lunar) between two Julian dates, at most maximum,
+    // appended to out; and the obscuration of the Sun's disc seen by the observer.
+    virtual int findEclipses(int kind, double from, double to, int maximum, std::vector<ChartEclipse>* out);
+    virtual double eclipseObscurationAt(double jdDynamical);
+    // What the frame asks of the telescope: present, connected, slewing, protocol identifier.
+    virtual bool telescopeIsOpen() const;
+    virtual bool telescopeIsSlewing() const;
+    virtual int telescopeProtocol() const;
+
+    // Loads the lighting program's matrices for drawing in view pixels.
+    void loadFrameTransforms();
+    // Tells the frame hook about a step.
+    void noteFrameStep(const char* step) const
+    {
+        if (frameHook_) frameHook_(frameHookContext_, step);
+    }
+    // Resets viewOrientation and turns it by lat about x and lon about -y.
+    void orientView(double lon, double lat);
+    // The sky passes of the frame (no graph).
+    void drawSkyPasses(bool cameraFrame);
+    void drawHorizonPasses(bool cameraFrame);
+    void drawTelescopePasses();
+    // The texture reload step of the frame.
+    void releaseAllTextures(bool deleteObjects);
+    void readLayerKeys(const CSettings* list);
+    void writeLayerKeys(CSettings* list);
+    void readObjectKeys(const CSettings* list);
+    void writeObjectKeys(CSettings* list);
+    bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
+    void forgetSelectedObject();
+
     char imageDirectory_[kImageDirectorySize];
+    char userImageDirectory_[kUserImageDirectorySize] = "";
+    Matrix3 viewOrientation_;
+
+    uint8_t skyChanged_ = 1;
+    uint8_t reloadTextures_ = 1;
+    uint8_t glObjectsExist_ = 0;
+    int32_t maxTextureSize_ = 0;
+    int32_t colorStyle_ = 0;
+    float currentColor_[4] = {0, 0, 0, 1};
+    GLMatrix4 frameProjection_ = {};
+
     float sunAltitude_ = 0.0f;
-    bool showStarProperNames_ = true;
-    bool showDeepSkyProperNames_ = true;
-    bool showConstellationAbbreviations_ = false;
+    float daylight_ = 0.0f;
+    float skyColor_[3] = {0, 0, 0};
+
+    ChartLayerKeys layers_;
     double horizonAltitude_ = 0.0;
-    bool skyChanged_ = true;
+    char horizonTexture_[kHorizonTextureSize] = "";
+    uint8_t horizonTextureChanged_ = 0;
+
+    SkyObjectID selectedObjectID_;
+    SkyObjectID previousSelectedObjectID_;
+    CSkyObject* selectedObject_ = nullptr;
+    uint8_t selectedObjectResident_ = 0;
+    ObjectPathCache selectedObjectPath_;
+    uint8_t selectedObjectLocked_ = 0;
+    uint8_t homePlanetLocked_ = 0;
+    Vector3 measureAnchor_;
+    SkyObjectID measureTargetID_;
+    std::vector<HighlightRecord> highlightedObjects_;
+
+    SkyObjectID telescopeTargetID_;
+    uint8_t telescopeLocked_ = 0;
+
+    double eclipseSearchJD_ = 0.0;
+    std::vector<ChartEclipse> solarEclipses_;
+    std::vector<ChartEclipse> lunarEclipses_;
+    double eclipseObscuration_ = 0.0;
+
+    SkyImageRecord* skyImage_ = nullptr;
+    float hrRectAbsolute_[4] = {0, 0, 0, 0};
+    float hrRectRelative_[4] = {0, 0, 0, 0};
+
+    std::unique_ptr<float[]> positionBuffer_;
+    std::unique_ptr<float[]> texCoordBuffer_;
+    std::unique_ptr<float[]> colorBuffer_;
+    std::unique_ptr<Vector3[]> polygonPoints_;
+    std::unique_ptr<float[]> labelRects_;
+
+    FrameHook frameHook_ = nullptr;
+    void* frameHookContext_ = nullptr;
 };

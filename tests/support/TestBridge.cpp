@@ -13,6 +13,10 @@ std::map<std::string, std::string> gTranslations;
 std::string gRoot = "/tmp/zenithara-test";
 std::atomic<int> gRedraws{0};
 thread_local std::string gLastTranslation;
+// The camera frame the bridge reports: field of view (degrees), size and BGRA pixels.
+double gCameraFOV = 0.0;
+int gCameraWidth = 0, gCameraHeight = 0;
+const unsigned char* gCameraPixels = nullptr;
 
 void WriteFolder(char* buffer, size_t size, const char* leaf)
 {
@@ -38,16 +42,23 @@ void SetFolderRoot(const std::string& root)
     std::lock_guard<std::mutex> lock(gMutex);
     gRoot = root;
 }
+void SetCameraFrame(double fovDegrees, int width, int height, const unsigned char* pixels)
+{
+    gCameraFOV = fovDegrees;
+    gCameraWidth = width;
+    gCameraHeight = height;
+    gCameraPixels = pixels;
+}
 }  // namespace testbridge
 
 void GetAppBundleDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Bundle"); }
 void GetCachesDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Caches"); }
 void GetDocumentsDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Documents"); }
 void RequestChartRedraw() { ++gRedraws; }
-double GetCameraImageFOV() { return 0.0; }
-int GetCameraImageWidth() { return 0; }
-int GetCameraImageHeight() { return 0; }
-const unsigned char* GetCameraImageData() { return nullptr; }
+double GetCameraImageFOV() { return gCameraFOV; }
+int GetCameraImageWidth() { return gCameraWidth; }
+int GetCameraImageHeight() { return gCameraHeight; }
+const unsigned char* GetCameraImageData() { return gCameraPixels; }
 
 const char* LocalizeEngineString(const char* text)
 {

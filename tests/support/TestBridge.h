@@ -16,4 +16,7 @@ int RedrawRequests();
 // Root folder of the bundle, Documents and Caches folders reported to the engine.
 void SetFolderRoot(const std::string& root);
 
+// The camera frame reported to the engine (main thread only); no frame: 0, 0, 0, null.
+void SetCameraFrame(double fovDegrees, int width, int height, const unsigned char* pixels);
+
 }  // namespace testbridge

@@ -1,0 +1,64 @@
+// The drawing passes the frame runs and the release operations of its reload step. Each layer
+// fills in its own pass; until a layer exists its pass draws nothing, so that the frame, its
+// order and its bookkeeping work the same with or without it.
+#include "CSkyChart.h"
+
+void CSkyChart::releaseTextAtlases(bool) {}
+void CSkyChart::releasePlanetTextures(bool) {}
+void CSkyChart::releaseStarTextures(bool) {}
+void CSkyChart::releaseDeepSkyImageTextures(bool) {}
+void CSkyChart::releaseUserImageTextures(bool) {}
+void CSkyChart::releaseMilkyWayTextures(bool) {}
+void CSkyChart::releaseConstellationArtTextures(bool) {}
+void CSkyChart::releaseHorizonTextures(bool) {}
+void CSkyChart::releaseSunRendererResources(bool) {}
+void CSkyChart::releaseKMLOverlayShaders(bool) {}
+void CSkyChart::releaseShadowRendererResources(bool) {}
+void CSkyChart::releaseParticleGalaxy() {}
+void CSkyChart::freeMeteors() {}
+
+void CSkyChart::centerOnObject(const SkyObjectID*) {}
+void CSkyChart::drawSkyBackground() {}
+void CSkyChart::drawHorizonPanorama() {}
+void CSkyChart::drawAltitudeGraph() {}
+void CSkyChart::drawMilkyWayOutline() {}
+void CSkyChart::drawMilkyWayImage() {}
+void CSkyChart::drawParticleGalaxy() {}
+void CSkyChart::drawGridsAndReferenceLines() {}
+void CSkyChart::drawReferenceLine(int) {}
+void CSkyChart::drawCardinalPoints() {}
+void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
+void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
+void CSkyChart::drawConstellations() {}
+void CSkyChart::drawAsterisms() {}
+void CSkyChart::drawDeepSkyImages() {}
+void CSkyChart::drawUserImages() {}
+void CSkyChart::drawSkyImage() {}
+void CSkyChart::drawHilitedObjects(bool) {}
+void CSkyChart::drawDeepSkyObjects() {}
+void CSkyChart::drawStars() {}
+void CSkyChart::drawSolarSystem() {}
+void CSkyChart::drawMeteors(CSkyObject*) {}
+void CSkyChart::drawMeasurement() {}
+void CSkyChart::drawSelectionPointer(CSkyObject*) {}
+void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
+void CSkyChart::drawTelescopeMarker() {}
+void CSkyChart::drawTelescopeTargetCircle() {}
+void CSkyChart::drawTelescopeTargetArrow() {}
+void CSkyChart::drawHRDiagram() {}
+void CSkyChart::invertChartColors(float, float, float, float) {}
+void CSkyChart::applyNightVisionFilter(float, float, float, float) {}
+void CSkyChart::fillRect(float, float, float, float) {}
+void CSkyChart::drawTexturedTriangles(uint32_t) {}
+
+// No region is out of use until the star and deep-sky layers can tell, so nothing is purged.
+bool CSkyChart::isRegionHidden(int, CSkyDataRegion*) { return false; }
+
+// No eclipse search is available to the chart yet: none is ever listed.
+int CSkyChart::findEclipses(int, double, double, int, std::vector<ChartEclipse>*) { return 0; }
+double CSkyChart::eclipseObscurationAt(double) { return 0.0; }
+
+// Until the telescope drivers are linked a handed-over telescope counts as present only.
+bool CSkyChart::telescopeIsOpen() const { return false; }
+bool CSkyChart::telescopeIsSlewing() const { return false; }
+int CSkyChart::telescopeProtocol() const { return 0; }

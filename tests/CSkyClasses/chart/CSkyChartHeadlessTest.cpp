@@ -1,0 +1,83 @@
+// A whole frame with a real OpenGL ES context: an empty sky (every layer pass still empty)
+// draws without a GL error, loads the lighting program's pixel projection, reads the texture
+// size limit, uploads a camera frame, and leaves the framebuffer readable.
+#include "BasicLighting.h"
+#include "CSkyChart.h"
+#include "ChartFixtures.h"
+#include "ChartGL.h"
+#include "Frame.h"
+#include "TestBridge.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HeadlessFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
+        ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
+        ASSERT_TRUE(sky.ok());
+        chart = std::make_unique<CSkyChart>(sky.database(), "");
+        chart->setViewport(0, 0, chartgl::kSurfaceSize, chartgl::kSurfaceSize, 0, 0, 0, 0);
+        SkyObjectID sun;
+        MakeSunSkyObjectID(&sun);
+        chart->setSelectedObject(&sun);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override { testbridge::SetCameraFrame(0, 0, 0, nullptr); }
+
+    chartfixtures::SkyFolder sky;
+    std::unique_ptr<CSkyChart> chart;
+};
+
+TEST_F(HeadlessFrame, EmptySkyDrawsAndReadsBack)
+{
+    chart->drawSkyChart();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_GT(chart->maxTextureSize(), 0);
+    EXPECT_LE(chart->maxTextureSize(), CSkyChart::kMaxTextureSizeCap);
+    EXPECT_TRUE(chart->glObjectsExist());
+    EXPECT_FALSE(chart->reloadTextures());
+    GLboolean depth = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_TEST, &depth);
+    EXPECT_EQ(depth, GL_FALSE);
+
+    // The lighting program holds the frame's projection.
+    GLMatrix4 modelView, projection;
+    GetBasicLightingMatrices(&modelView, &projection);
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(projection.m[i], chart->frameProjection().m[i]) << i;
+        EXPECT_EQ(modelView.m[i], i % 5 == 0 ? 1.0 : 0.0) << i;
+    }
+
+    // Nothing is drawn over the cleared framebuffer yet.
+    pgl::Frame frame = pgl::ReadFrame(0, 0, chartgl::kSurfaceSize, chartgl::kSurfaceSize, chartgl::kSurfaceSize);
+    ASSERT_FALSE(frame.empty());
+    for (auto [x, y] : {std::pair{0, 0}, {32, 32}, {63, 63}}) {
+        const uint8_t* p = frame.pixel(x, y);
+        EXPECT_NEAR(p[0], 51, 1);
+        EXPECT_NEAR(p[1], 102, 1);
+        EXPECT_NEAR(p[2], 153, 1);
+    }
+}
+
+TEST_F(HeadlessFrame, CameraFrameUploadsAndIsReleased)
+{
+    // Two BGRA pixels: blue, then red.
+    static const unsigned char pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    testbridge::SetCameraFrame(60, 2, 1, pixels);
+    EXPECT_TRUE(chart->drawCameraBackground());
+    EXPECT_EQ(chart->bufferCount, 0);
+    chart->drawSkyChart();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The camera's 60 degrees across the longer side of a 2:1 frame.
+    EXPECT_NEAR(chart->getDisplayFOV(), 30 * 0.01745329251993889, 1e-7);
+}
+
+}  // namespace
