@@ -344,7 +344,9 @@ void ChartView::touchesCancelled(const ui::TouchEvent&) { stopZoom(); }
 void ChartView::startMomentumTimer()
 {
     if (momentumTimer_) return;
-    momentumTimer_ = fnd::Timer::scheduledTimer(0, true, [this](fnd::Timer&) { showMomentum(); });
+    // One step per display refresh: the frame rate is as fine as a step can be seen.
+    momentumTimer_ = fnd::Timer::scheduledTimer(fnd::RunLoop::main().refreshInterval(), true,
+                                                [this](fnd::Timer&) { showMomentum(); });
     lastMomentumTime_ = Now();
 }
 
