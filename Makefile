@@ -1,8 +1,9 @@
-# Entry commands: make test (install what is missing, build, run every test), make bench.
+# Entry commands: make run (build what is missing and start the program), make test (install
+# what is missing, build, run every test), make bench.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-sanitized bench clean
+.PHONY: deps configure build run test test-sanitized bench clean
 
 deps:
 	scripts/install-deps
@@ -12,6 +13,13 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Builds the program (and the sky data, where the data target exists) and starts it. Without a
+# display it writes one frame of the chart as a PNG and prints its path.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zenithara
+	@if $(MAKE) -n data >/dev/null 2>&1; then $(MAKE) data; fi
+	$(BUILD_DIR)/zenithara $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

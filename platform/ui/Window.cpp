@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace ui {
 
 namespace {
@@ -18,7 +20,8 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
 {
     std::unique_ptr<Window> window(new Window);
     std::string why;
-    if (!headless) {
+    if (!headless && !hasDisplay()) why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (!headless && hasDisplay()) {
         window->surface_ = pgl::WindowSurface::create(title, width, height, &why);
     }
     if (!window->surface_) {
@@ -34,6 +37,16 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
 }
 
 Window::~Window() = default;
+
+bool Window::hasDisplay()
+{
+    // SDL would otherwise fall back to drivers that show nothing on a desktop (off-screen, dummy).
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
 
 Rect Window::bounds() const
 {

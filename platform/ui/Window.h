@@ -24,6 +24,8 @@ public:
     static std::unique_ptr<Window> create(const std::string& title, int width, int height,
                                           bool headless, std::string* error = nullptr);
     ~Window();
+    // Whether the session names a display to open windows on.
+    static bool hasDisplay();
 
     pgl::Surface& surface() { return *surface_; }
     bool isHeadless() const { return headless_; }
