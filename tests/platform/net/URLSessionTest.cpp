@@ -174,6 +174,10 @@ TEST_F(URLSessionTest, MethodsHeadersAndBodiesReachTheServerAndTheReplyComesBack
     put.body = "new";
     EXPECT_EQ(run(put).response.body, "PUT new");
     EXPECT_EQ(run(net::HTTPRequest("DELETE", server.url("/echo"))).response.body, "DELETE");
+    const auto head = run(net::HTTPRequest("HEAD", server.url("/ok")));
+    EXPECT_FALSE(head.error);
+    EXPECT_EQ(head.response.statusCode, 200);
+    EXPECT_TRUE(head.response.body.empty());
 }
 
 TEST_F(URLSessionTest, ErrorStatusesReachTheCallerAsErrorsWithTheirStatusAndBody) {
