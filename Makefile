@@ -1,9 +1,10 @@
-# Entry commands: make test (install what is missing, build, run every test), make bench,
-# make data (the bundle's SkyData and SkyImages folders in the build tree, from open data).
+# Entry commands: make run (build what is missing, including the sky data, and start the
+# program), make test (install what is missing, build, run every test), make bench, make data
+# (the bundle's SkyData and SkyImages folders in the build tree, from open data).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data test test-sanitized bench format clean
+.PHONY: deps configure build data run test test-sanitized bench format clean
 
 deps:
 	scripts/install-deps
@@ -17,6 +18,12 @@ build: configure
 data: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata
 
+# Builds the program and the sky data and starts it. Without a display it writes one frame of
+# the chart as a PNG and prints its path.
+run: data
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zenithara
+	$(BUILD_DIR)/zenithara $(ARGS)
+
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -29,7 +36,7 @@ test-sanitized: deps
 	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
 
 bench: build
-	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 2 -type f -name 'bench_*' -perm -u+x | sort); do \
+	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 4 -type f -name 'bench_*' -perm -u+x | sort); do \
 	  echo "== $$b"; $$b --benchmark_counters_tabular=true; done
 
 # Formats the C and C++ sources in place with .clang-format. The generated tables (*Table.cpp,

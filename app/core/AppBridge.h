@@ -1,0 +1,13 @@
+// The application's side of the engine bridge: the executable path that the bundle folder is
+// derived from, and the chart view that frame requests go to.
+#pragma once
+
+#include "ChartView.h"
+
+namespace app {
+
+// Kept in a 256-byte buffer: a longer path is cut to 255 characters.
+void SetExecutablePath(const char* path);
+void SetCurrentChartView(ChartView* view);
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#include "LaunchOptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace app {
+
+namespace {
+
+bool ParseNumber(const char* text, double* out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+std::optional<double> JulianDateFromISO8601(const std::string& text)
+{
+    int y, mo, d, h, mi;
+    double s = 0;
+    char tail[8] = "";
+    int n = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%lf%7s", &y, &mo, &d, &h, &mi, &s, tail);
+    if (n < 5) return std::nullopt;
+    if (n == 5) {
+        n = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d%7s", &y, &mo, &d, &h, &mi, tail);
+        s = 0;
+    }
+    const std::string rest = tail;
+    if (!(rest.empty() || rest == "Z") || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s >= 61)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    const double unix = double(timegm(&tm)) + s;
+    return unix / 86400.0 + 2440587.5;
+}
+
+bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            out->headless = true;
+            continue;
+        }
+        if (i + 1 >= argc) return fail("missing value after " + arg);
+        const char* value = argv[++i];
+        double v = 0;
+        if (arg == "--snapshot") {
+            out->snapshotPath = value;
+        } else if (arg == "--time") {
+            out->julianDate = JulianDateFromISO8601(value);
+            if (!out->julianDate) return fail(std::string("bad time: ") + value);
+        } else if (arg == "--lat") {
+            if (!ParseNumber(value, &v) || std::fabs(v) > 90) return fail(std::string("bad latitude: ") + value);
+            out->latitude = v;
+        } else if (arg == "--lon") {
+            if (!ParseNumber(value, &v) || std::fabs(v) > 180) return fail(std::string("bad longitude: ") + value);
+            out->longitude = v;
+        } else if (arg == "--fov") {
+            if (!ParseNumber(value, &v) || v <= 0 || v > 185) return fail(std::string("bad field of view: ") + value);
+            out->fovDegrees = v;
+        } else if (arg == "--center") {
+            double ra, dec;
+            char extra;
+            if (std::sscanf(value, "%lf,%lf%c", &ra, &dec, &extra) != 2 || std::fabs(dec) > 90)
+                return fail(std::string("bad centre: ") + value);
+            out->centerRA = ra;
+            out->centerDec = dec;
+        } else if (arg == "--size") {
+            int w, h;
+            char extra;
+            if (std::sscanf(value, "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
+                return fail(std::string("bad size: ") + value);
+            out->width = w;
+            out->height = h;
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+// The engine bridge's bundle folder, cut from the executable path, and the command line's time.
+#include "AppBridge.h"
+#include "EngineBridge.h"
+#include "LaunchOptions.h"
+
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Bundle(const std::string& executable, size_t size = 256)
+{
+    app::SetExecutablePath(executable.c_str());
+    char buffer[256];
+    GetAppBundleDirectory(buffer, size);
+    return buffer;
+}
+
+TEST(AppBridge, BundleIsTheExecutablesFolder)
+{
+    EXPECT_EQ(Bundle("/opt/zenithara/zenithara"), "/opt/zenithara");
+    EXPECT_EQ(Bundle("/zenithara"), "/zenithara");  // a "/" at index 0 is never cut
+    EXPECT_EQ(Bundle("build/app/zenithara"), "build/app");
+    EXPECT_EQ(Bundle("zenithara"), "zenithara");
+    EXPECT_EQ(Bundle("/a/b/zenithara", 1), "");
+    EXPECT_EQ(Bundle("/opt/zenithara/zenithara", 12), "/opt");  // the cut copy "/opt/zenith"
+
+    // A 300-character path is kept as its first 255 characters, then cut at its last "/".
+    const std::string longPath = "/" + std::string(250, 'a') + "/" + std::string(48, 'b');
+    EXPECT_EQ(Bundle(longPath), longPath.substr(0, 251));
+}
+
+TEST(LaunchOptions, TimeMatchesErfa)
+{
+    double d1, d2;
+    ASSERT_EQ(eraDtf2d("UTC", 2026, 12, 14, 22, 30, 15.5, &d1, &d2), 0);
+    const auto jd = app::JulianDateFromISO8601("2026-12-14T22:30:15.5Z");
+    ASSERT_TRUE(jd);
+    EXPECT_NEAR(*jd, d1 + d2, 1e-8);
+    ASSERT_EQ(eraDtf2d("UTC", 2000, 1, 1, 12, 0, 0, &d1, &d2), 0);
+    EXPECT_NEAR(*app::JulianDateFromISO8601("2000-01-01T12:00"), d1 + d2, 1e-9);
+    for (const char* bad : {"2026-13-01T00:00Z", "2026-12-14", "2026-12-14T22:61Z", "2026-12-14T22:00+01"})
+        EXPECT_FALSE(app::JulianDateFromISO8601(bad)) << bad;
+}
+
+TEST(LaunchOptions, ParsesTheSnapshotCommandAndRefusesBadValues)
+{
+    const char* argv[] = {"zenithara", "--snapshot", "sky.png", "--lat", "48.85", "--lon", "2.35",
+                          "--fov", "90", "--center", "101.25,-16.7"};
+    app::LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &o, &error)) << error;
+    EXPECT_EQ(o.snapshotPath, "sky.png");
+    EXPECT_EQ(*o.latitude, 48.85);
+    EXPECT_EQ(*o.longitude, 2.35);
+    EXPECT_EQ(*o.fovDegrees, 90);
+    EXPECT_EQ(*o.centerRA, 101.25);
+    EXPECT_EQ(*o.centerDec, -16.7);
+    for (std::pair<const char*, const char*> bad :
+         {std::pair{"--lat", "91"}, {"--fov", "0"}, {"--center", "10"}, {"--time", "noon"}, {"--bogus", "1"}}) {
+        const char* args[] = {"zenithara", bad.first, bad.second};
+        app::LaunchOptions ignored;
+        EXPECT_FALSE(app::LaunchOptions::Parse(3, args, &ignored, &error)) << bad.first;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// A chart view on a headless window over the small solar-system catalogue, with the main run
+// loop on its virtual clock and the source tree's resources serving as the bundle.
+#pragma once
+
+#include "AppBridge.h"
+#include "CSkyChart.h"
+#include "ChartFixtures.h"
+#include "ChartView.h"
+#include "RunLoop.h"
+#include "Window.h"
+
+#include <gtest/gtest.h>
+
+namespace appfixture {
+
+constexpr double kDegree = 0.017453292519943295;
+
+class ChartViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fnd::RunLoop::main().useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        window = ui::Window::create("test", 400, 300, true);
+        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        ASSERT_TRUE(sky.ok());
+        view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
+        window->setRootView(view.get());
+        chart()->setDisplayCoordSystem(0);
+        view->setDisplayFOVDegrees(60);
+        view->setDisplayCenter(1.0, 0.3);
+    }
+    void TearDown() override
+    {
+        if (window) window->setRootView(nullptr);
+        view.reset();
+        fnd::RunLoop::main().runFor(1);
+    }
+    CSkyChart* chart() const { return view->chart(); }
+    double fovDegrees() const { return chart()->getDisplayFOV() / kDegree; }
+    // The sky direction under a point of the view.
+    std::pair<double, double> skyAt(ui::Point p) const
+    {
+        double lon = 0, lat = 0;
+        EXPECT_TRUE(chart()->screenToLonLat(&lon, &lat, p.x, p.y));
+        return {lon, lat};
+    }
+    // A drag through the points, one refresh apart, ending with the finger at rest.
+    void drag(std::initializer_list<ui::Point> points, bool lift = true)
+    {
+        auto it = points.begin();
+        window->touchDown(1, *it);
+        ui::Point last = *it;
+        for (++it; it != points.end(); ++it) {
+            fnd::RunLoop::main().runFor(1.0 / 60);
+            window->touchMove(1, *it);
+            last = *it;
+        }
+        if (lift) window->touchUp(1, last);
+    }
+
+    chartfixtures::SkyFolder sky;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<app::ChartView> view;
+};
+
+}  // namespace appfixture

@@ -1,0 +1,106 @@
+// The program's window under a real window system (run by ctest under Xvfb): start-up builds the
+// chart view in an SDL window, frames are drawn, a mouse drag moves the centre, the wheel widens
+// the field, and a quit event ends the run loop. Skips without a display.
+#include "AppBridge.h"
+#include "CSkyChart.h"
+#include "RunLoop.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+
+void MouseButton(Uint32 type, int x, int y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+}
+
+void MouseMotion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+}
+
+// Runs the window's events and the main loop for a while of real time.
+void Pump(ui::Window& window, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        window.pumpEvents();
+        fnd::RunLoop::main().runOnce(0.005);
+    }
+}
+
+TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "needs the real clock (run on its own)";
+    app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+    auto window = ui::Window::create("Zenithara", 640, 400, false);
+    ASSERT_NE(window, nullptr);
+    if (window->isHeadless()) GTEST_SKIP() << "no window could be opened";
+    app::ZenitharaAppDelegate delegate;
+    app::LaunchOptions options;
+    options.fovDegrees = 60;
+    delegate.launch(*window, options);
+    app::ChartView& view = *delegate.chartView();
+    CSkyChart& chart = *view.chart();
+    Pump(*window, 0.3);
+    EXPECT_GE(view.frameCount(), 1);
+
+    // A slow drag: the centre moves, and no momentum follows a finger at rest.
+    const double lon = chart.getDisplayCenterLon(), lat = chart.getDisplayCenterLat();
+    const int frames = view.frameCount();
+    MouseButton(SDL_MOUSEBUTTONDOWN, 300, 200);
+    for (int x = 310; x <= 400; x += 10) {
+        MouseMotion(x, 200);
+        Pump(*window, 0.02);
+    }
+    for (int i = 0; i < 3; i++) {
+        MouseMotion(400, 200);
+        Pump(*window, 0.02);
+    }
+    MouseButton(SDL_MOUSEBUTTONUP, 400, 200);
+    Pump(*window, 0.7);
+    EXPECT_TRUE(chart.getDisplayCenterLon() != lon || chart.getDisplayCenterLat() != lat);
+    EXPECT_GT(view.frameCount(), frames);
+    EXPECT_FALSE(view.momentumRunning());
+    EXPECT_FALSE(view.isMoving());
+
+    // The wheel turned toward the user widens the field, and the zoom ends with the wheel.
+    const double fov = chart.getDisplayFOV();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Push(wheel);
+    Pump(*window, 0.6);
+    EXPECT_GT(chart.getDisplayFOV(), fov);
+    EXPECT_FALSE(view.isMoving());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    window->run();  // returns once the quit event is read
+    EXPECT_TRUE(window->closeRequested());
+    window->setRootView(nullptr);
+}
+
+}  // namespace
