@@ -324,14 +324,6 @@ void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
         if (CSkyDataRegion* child = region->child(k)) purgeRegionObjects(fileCode, child);
 }
 
-void CSkyChart::setColor(float red, float green, float blue, float alpha)
-{
-    currentColor_[0] = red;
-    currentColor_[1] = green;
-    currentColor_[2] = blue;
-    currentColor_[3] = alpha;
-}
-
 void CSkyChart::setColorStyle(int style)
 {
     if ((style == 0) != (colorStyle_ == 0)) reloadTextures_ = 1;

@@ -18,12 +18,21 @@
 
 #include "CSkyMechanics.h"
 #include "ChartLayerKeys.h"
+#include "CTextAtlas.h"
+#include "ChartDrawing.h"
 #include "GLMatrix4.h"
+#include "TextureBatch.h"
 
 class CPlanet;
 class CSettings;
 class CSkyDataRegion;
 class CTelescope;
+class CTessellator;
+
+struct GImage;
+namespace gfx {
+class Context;
+}
 struct SkyImageRecord;
 
 // Colour triples: three floats 0..1 (red, green, blue).
@@ -267,12 +276,116 @@ public:
     int bufferCount = 0;
     Vector3* polygonPoints() const { return polygonPoints_.get(); }
     int polygonCount = 0;
-    // Placed-label rectangles (left, top, right, bottom), emptied at the start of each frame.
+    // Placed-label rectangles (centre x, centre y, half width, half height), emptied at the start
+    // of each frame.
     const float* labelRects() const { return labelRects_.get(); }
     int labelRectCount = 0;
     void clearLabelRects() { labelRectCount = 0; }
-    void setColor(float red, float green, float blue, float alpha);
     const float* currentColor() const { return currentColor_; }
+
+    // ---- Flat drawing (CSkyChartPrimitives.cpp). Screen values are pixels, y downwards. With a
+    // 2-D context set (the export path) shapes and paths go there; otherwise through GL and the
+    // lighting program, batched in the shared vertex buffers.
+    gfx::Context* cgContext = nullptr;
+    float lineWidth = 1.0f;
+    uint8_t thickLines = 0;
+    uint8_t penDown = 0;
+    Vector3 lastVector = {0, 0, 0};
+    float penPoint[2] = {0, 0};
+    uint8_t starTextureDirty = 1;
+    int tessPrimitive = 0;
+
+    float getScreenScale() const { return screenScale; }
+    void setScreenScale(float scale);
+    void styleColor(const float* in, float* out) const;
+    void setColor(float red, float green, float blue, float alpha);
+    void setLineWidth(float width);
+
+    bool moveTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
+    bool lineTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
+    void moveToXY(float x, float y);
+    void lineToXY(float x, float y);
+    int drawGreatCircle(const Vector3* from, const Vector3* to);
+    int greatCircleTo(const Vector3* to);
+    void strokePath();
+    void addThickSegment(float x1, float y1, float x2, float y2, const float* color, float halfWidth);
+    // The screen x of a point moved by one map width to the other side of the viewport centre.
+    float wrapX(float x) const;
+
+    bool beginPolygon(const Vector3* v);
+    void beginPolygonXY(float x, float y);
+    bool addPolygonPoint(const Vector3* v);
+    void addPolygonPointXY(float x, float y);
+    void fillPolygon(bool close);
+
+    void fillRect(bool fill, float x1, float y1, float x2, float y2);
+    void drawSquare(float x, float y, float halfSide);
+    void drawCircle(bool fill, float x, float y, float radius, float dash);
+    void drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation);
+    void fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2);
+    void drawReticle(float x, float y, float inner, float outer);
+    void drawDiamond(float x, float y, float r);
+    void drawPlus(float x, float y, float r);
+    void strokeSegments(const float (*segments)[4], int count);
+    void drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width, float height,
+                       float rotation);
+    void strokeEllipseGL(float left, float top, float width, float height, float dash);
+    void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height,
+                              float start, float sweep);
+
+    // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
+    // texts, twelve placements around a point, and the frame's occupied label rectangles.
+    static constexpr int kMaxTextAtlases = 10;
+    char labelFontName[32] = "Arial";
+    float labelFontSize = 12.0f;
+    int textAtlasCount = 0;
+    uint8_t recordLabelRect = 0;
+    void setLabelFont(const char* name, float points);
+    CTextAtlas* getTextAtlas();
+    CTextAtlas* getGlyphAtlas();
+    float measureText(const char* text, int length);
+    float drawText(const char* text, int length, float x, float y);
+    float drawGlyphs(const uint16_t* codes, int count, float x, float y);
+    bool labelRectIsFree(float cx, float cy, float halfWidth, float halfHeight) const;
+    bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y);
+    bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance);
+    bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance);
+    const float* getSelectedObjectLabelRect() const { return selectedLabelRect; }
+
+    // The tessellator's reports while a polygon is filled.
+    void tessBegin(int primitive);
+    void tessVertex(const double* v);
+    void tessEnd();
+    const double* tessCombine(const double* coords);
+
+    // ---- Textures and the textured-triangle queue (CSkyChartTextures.cpp).
+    void loadTexture(TextureData* record, const char* path);
+    void makeTexture(TextureData* record, GImage* image, bool grey);
+    void releaseTexture(TextureData* record);
+    void beginTextureBatch(TextureBatch* batch, const TextureData* texture);
+    void clearTriangleBuffers();
+    // Positions and texture coordinates are three pairs; brightness three bytes or null; tint
+    // four floats or null. False when the queue is full (the triangle is dropped).
+    bool addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
+                            const float* tint);
+    // Three positions (pairs) and three colours of four floats.
+    bool addColorTriangle(const float* positions, const float* colors);
+    bool triangleInView(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const;
+    bool addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, const MeshVertex* b, const MeshVertex* c);
+    void drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags);
+    void drawTextureBatch(const TextureBatch* batch);
+    void drawFlatTriangles();
+    void projectMesh(MeshGrid* grid) const;
+
+    // Observes every GL draw of the flat drawing operations (primitive, vertex count, the
+    // positions drawn, two floats per vertex), so that geometry can be checked without pixels.
+    using DrawHook = void (*)(void* context, int primitive, int count, const float* positions);
+    void setDrawHook(DrawHook hook, void* context)
+    {
+        drawHook_ = hook;
+        drawHookContext_ = context;
+    }
+
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
 
@@ -412,4 +525,17 @@ protected:
 
     FrameHook frameHook_ = nullptr;
     void* frameHookContext_ = nullptr;
+
+    std::unique_ptr<CTextAtlas> textAtlases_[kMaxTextAtlases];
+    CTextAtlas* findOrCreateAtlas(bool glyphs);
+
+    // Flat drawing state.
+    struct TessellatorDeleter {
+        void operator()(CTessellator* t) const;
+    };
+    std::unique_ptr<CTessellator, TessellatorDeleter> tessellator_;
+    DrawHook drawHook_ = nullptr;
+    void* drawHookContext_ = nullptr;
+    // Draws count vertices of the position buffer (and colours when colored) with a primitive.
+    void drawPositions(int primitive, int count, bool colored);
 };

@@ -3,7 +3,6 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::releaseTextAtlases(bool) {}
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseStarTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
@@ -46,10 +45,6 @@ void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
 void CSkyChart::drawHRDiagram() {}
-void CSkyChart::invertChartColors(float, float, float, float) {}
-void CSkyChart::applyNightVisionFilter(float, float, float, float) {}
-void CSkyChart::fillRect(float, float, float, float) {}
-void CSkyChart::drawTexturedTriangles(uint32_t) {}
 
 // No region is out of use until the star and deep-sky layers can tell, so nothing is purged.
 bool CSkyChart::isRegionHidden(int, CSkyDataRegion*) { return false; }

@@ -1,0 +1,174 @@
+// The chart's label layer: the atlas cache by font and size, measuring and drawing texts, Bayer
+// designations with their Greek letter and raised digit, the twelve placements around a point,
+// and the per-frame list of occupied label rectangles that keeps labels apart.
+#include "CSkyChart.h"
+#include "CTextAtlas.h"
+#include "CatalogNumbers.h"
+#include "EngineStrings.h"
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void CSkyChart::releaseTextAtlases(bool deleteObjects)
+{
+    for (auto& atlas : textAtlases_) {
+        if (atlas && !deleteObjects) atlas->forgetTextures();
+        atlas.reset();
+    }
+    textAtlasCount = 0;
+}
+
+void CSkyChart::setLabelFont(const char* name, float points)
+{
+    SafeStrCopy(labelFontName, name ? name : "", sizeof labelFontName);
+    labelFontSize = points * screenScale;
+}
+
+CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
+{
+    char key[256];
+    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labelFontName, int(labelFontSize));
+    for (int i = textAtlasCount - 1; i >= 0; i--)
+        if (strcmp(textAtlases_[i]->atlasKey, key) == 0) return textAtlases_[i].get();
+    // A full cache gives up its oldest atlas; the passes use only a few fonts and sizes.
+    if (textAtlasCount == kMaxTextAtlases) {
+        for (int i = 1; i < kMaxTextAtlases; i++) textAtlases_[i - 1] = std::move(textAtlases_[i]);
+        textAtlasCount--;
+    }
+    auto atlas = std::make_unique<CTextAtlas>();
+    if (glyphs) {
+        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labelFontName, labelFontSize);
+    } else {
+        char printable[96];
+        for (int c = 32; c <= 126; c++) printable[c - 32] = char(c);
+        atlas->initWithCharacters(printable, 95, labelFontName, labelFontSize);
+    }
+    SafeStrCopy(atlas->atlasKey, key, sizeof atlas->atlasKey);
+    textAtlases_[textAtlasCount] = std::move(atlas);
+    return textAtlases_[textAtlasCount++].get();
+}
+
+CTextAtlas* CSkyChart::getTextAtlas() { return findOrCreateAtlas(false); }
+
+CTextAtlas* CSkyChart::getGlyphAtlas() { return findOrCreateAtlas(true); }
+
+float CSkyChart::measureText(const char* text, int length)
+{
+    if (length == 0) length = int(strlen(text));
+    CTextAtlas* atlas = getTextAtlas();
+    return atlas ? atlas->measureText(text, length) : 0.0f;
+}
+
+float CSkyChart::drawText(const char* text, int length, float x, float y)
+{
+    CTextAtlas* atlas = getTextAtlas();
+    if (!atlas) return 0;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float advance = atlas->drawText(text, length, x, y);
+    glDisable(GL_BLEND);
+    return advance;
+}
+
+float CSkyChart::drawGlyphs(const uint16_t* codes, int count, float x, float y)
+{
+    CTextAtlas* atlas = getGlyphAtlas();
+    if (!atlas) return 0;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float advance = atlas->drawGlyphs(codes, count, x, y);
+    glDisable(GL_BLEND);
+    return advance;
+}
+
+bool CSkyChart::labelRectIsFree(float cx, float cy, float hw, float hh) const
+{
+    const float* r = labelRects_.get();
+    for (int i = 0; i < labelRectCount; i++, r += 4)
+        if (std::fabs(cx - r[0]) < hw + r[2] && std::fabs(cy - r[1]) < hh + r[3]) return false;
+    return true;
+}
+
+bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, float x, float y)
+{
+    // A Bayer designation: "$", the letter, an optional digit, the rest.
+    const bool bayer = text[0] == '$' && text[1] != 0;
+    const bool greek = bayer && layers_.showStarBayerLetters;
+    char spelled[128];
+    const char* shown = text;
+    if (bayer && !greek) {
+        const char* name = BayerLetterNameFromAbbreviation(text[1]);
+        snprintf(spelled, sizeof spelled, "%s%s", name ? name : "", text + 2);
+        shown = spelled;
+    } else if (greek) {
+        shown = text + 1;
+    }
+    const float w = measureText(shown, int(strlen(shown)));
+    const float h = labelFontSize;
+    const float x0 = x + (alignment - 1) * w / 2;
+    const float cx = x0 + w / 2, cy = y - h / 2;
+    if (testOverlap && !labelRectIsFree(cx, cy, w / 2, h / 2)) return false;
+
+    if (greek) {
+        const char letter = text[1];
+        float advance = 0;
+        if (letter >= 'a' && letter <= 'z') {
+            const uint16_t code = kBayerGlyphCodes[letter - 'a'];
+            advance = drawGlyphs(&code, 1, x0, y);
+        }
+        const char* rest = text + 2;
+        if (*rest >= '1' && *rest <= '9') {
+            advance += drawText(rest, 1, x0 + advance, y - h / 2);
+            rest++;
+        }
+        if (*rest) drawText(rest, int(strlen(rest)), x0 + advance, y);
+    } else {
+        drawText(shown, int(strlen(shown)), x0, y);
+    }
+
+    // The count stops one short of the capacity: once full, the last slot takes each further
+    // label without counting it.
+    float* r = labelRects_.get() + 4 * labelRectCount;
+    r[0] = cx;
+    r[1] = cy;
+    r[2] = w / 2;
+    r[3] = h / 2;
+    if (labelRectCount < kLabelRectCapacity - 1) labelRectCount++;
+    if (recordLabelRect) {
+        selectedLabelRect[0] = cx - w / 2;
+        selectedLabelRect[1] = cy - h / 2;
+        selectedLabelRect[2] = w;
+        selectedLabelRect[3] = h;
+    }
+    return true;
+}
+
+bool CSkyChart::drawLabelAtPosition(const char* text, int p, float x, float y, float d)
+{
+    const float f = labelFontSize, e = 0.7071f * d;
+    struct Place {
+        float x, y;
+        int alignment;
+    };
+    const Place places[12] = {{x, y - d, 1},         {x + e, y - e, 1},     {x + d, y, 1},
+                              {x + d, y + f, 1},     {x + e, y + e + f, 1}, {x, y + e + f, 1},
+                              {x, y + e + f, -1},    {x - e, y + e + f, -1}, {x - d, y + f, -1},
+                              {x - d, y, -1},        {x - e, y - e, -1},    {x, y - d, -1}};
+    Place place = {x, y - d, 0};
+    if (p >= 0 && p < 12)
+        place = places[p];
+    else if (p == -1)
+        place = {x, y + d + f, 0};
+    return drawLabel(text, place.alignment, true, place.x, place.y);
+}
+
+bool CSkyChart::drawLabelAround(const char* text, int first, int step, float x, float y, float d)
+{
+    if (step <= 0) return drawLabelAtPosition(text, first, x, y, d);
+    for (int k = 0; k < 12; k += step)
+        if (drawLabelAtPosition(text, first + k, x, y, d)) return true;
+    return false;
+}

@@ -1,0 +1,649 @@
+// The chart's flat drawing: colour and line state, paths of projected sky vectors and of screen
+// points, great circles, polygons filled through the tessellator, circles, ellipses and markers,
+// and the end-of-frame colour filters. GL drawing goes through the lighting program and the
+// chart's preallocated vertex buffers; with a 2-D context set (the export path) the same
+// operations draw into that context.
+#include "BasicLighting.h"
+#include "CSkyChart.h"
+#include "CTessellator.h"
+#include "ChartDrawing.h"
+#include "Context.h"
+#include "TGLSLProgram.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kFullTurn = 6.283185307179586;
+// Great circles are drawn in steps of at most 5 degrees.
+constexpr double kGreatCircleStep = 0.08726646259969445;
+constexpr int kMaxEllipseSegments = 72;
+
+// The lighting program when it can draw; null otherwise (no GL drawing then).
+TGLSLProgram* FlatProgram()
+{
+    TGLSLProgram* program = BasicLightingProgram();
+    return program && program->IsUsable() ? program : nullptr;
+}
+
+void BlendOn(GLenum source, GLenum destination)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(source, destination);
+}
+
+gfx::Color ContextColor(const float* c) { return {c[0], c[1], c[2], c[3]}; }
+
+}  // namespace
+
+bool PointInRect(const float* rect, float x, float y)
+{
+    return x > rect[0] && y > rect[1] && x < rect[0] + rect[2] && y < rect[1] + rect[3];
+}
+
+bool RectContainsPoint(const float* point, const float* rect) { return PointInRect(rect, point[0], point[1]); }
+
+void CSkyChart::TessellatorDeleter::operator()(CTessellator* t) const { delete t; }
+
+// ---- State
+
+void CSkyChart::setScreenScale(float scale)
+{
+    if (scale == screenScale) return;
+    screenScale = scale;
+    symbolSize = 16.0f * scale;
+    starTextureDirty = 1;
+}
+
+void CSkyChart::styleColor(const float* in, float* out) const
+{
+    if (colorStyle_ == 0) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        return;
+    }
+    const float l = static_cast<float>(0.3 * double(in[0]) + 0.6 * double(in[1]) + 0.1 * double(in[2]));
+    out[0] = l;
+    out[1] = colorStyle_ == 3 ? 0.0f : l;
+    out[2] = colorStyle_ == 3 ? 0.0f : l;
+}
+
+void CSkyChart::setColor(float red, float green, float blue, float alpha)
+{
+    currentColor_[0] = red;
+    currentColor_[1] = green;
+    currentColor_[2] = blue;
+    currentColor_[3] = alpha;
+    if (cgContext) {
+        cgContext->setFillColor(ContextColor(currentColor_));
+        cgContext->setStrokeColor(ContextColor(currentColor_));
+    } else if (TGLSLProgram* program = FlatProgram()) {
+        program->SetAttrib4f("a_Color", red, green, blue, alpha);
+    }
+}
+
+void CSkyChart::setLineWidth(float width)
+{
+    if (std::isnan(width)) width = 1.0f;
+    lineWidth = width;
+    if (cgContext)
+        cgContext->setLineWidth(width * screenScale);
+    else if (FlatProgram())
+        glLineWidth(width * screenScale);
+}
+
+// ---- GL submission
+
+void CSkyChart::drawPositions(int primitive, int count, bool colored)
+{
+    if (count <= 0) return;
+    if (drawHook_) drawHook_(drawHookContext_, primitive, count, positionBuffer_.get());
+    TGLSLProgram* program = FlatProgram();
+    if (!program) return;
+    // Client-side arrays need the default vertex array and no bound array buffer.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positionBuffer_.get());
+    if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colorBuffer_.get());
+    glDrawArrays(static_cast<GLenum>(primitive), 0, count);
+    program->DisableAttrib("a_Position");
+    if (colored) {
+        program->DisableAttrib("a_Color");
+        // The constant colour of the attribute was overwritten by nothing, but restore it so
+        // that later flat drawing keeps the current colour.
+        program->SetAttrib4f("a_Color", currentColor_[0], currentColor_[1], currentColor_[2], currentColor_[3]);
+    }
+}
+
+// ---- Paths
+
+float CSkyChart::wrapX(float x) const
+{
+    const float width = static_cast<float>(kFullTurn / fabs(getScaleX()));
+    return x > getViewportCenterX() ? x - width : x + width;
+}
+
+bool CSkyChart::moveTo(const Vector3* v, float* outX, float* outY)
+{
+    float x = 0, y = 0;
+    const bool visible = project(v, &x, &y);
+    penDown = visible;
+    if (cgContext) {
+        cgContext->stroke();
+        cgContext->moveTo(x, y);
+    } else if (visible) {
+        penPoint[0] = x;
+        penPoint[1] = y;
+    }
+    lastVector = *v;
+    if (outX) *outX = x;
+    if (outY) *outY = y;
+    return visible;
+}
+
+bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
+{
+    float x = 0, y = 0, depth = 0;
+    const bool visible = projectWithDepth(v, &x, &y, &depth);
+    const int projection = getDisplayProjection();
+    if (projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) {
+        const float cx = getViewportCenterX();
+        const bool crosses = (penPoint[0] < cx && x > cx) || (penPoint[0] > cx && x < cx);
+        if (!(depth > 0) && crosses) {
+            const float penX = penPoint[0], penY = penPoint[1];
+            if (cgContext) {
+                cgContext->lineTo(wrapX(x), y);
+                cgContext->stroke();
+                cgContext->moveTo(wrapX(penX), penY);
+            } else {
+                lineToXY(wrapX(x), y);
+                moveToXY(wrapX(penX), penY);
+            }
+        }
+        if (cgContext) {
+            cgContext->lineTo(x, y);
+            penPoint[0] = x;
+            penPoint[1] = y;
+        } else {
+            lineToXY(x, y);
+        }
+    } else if (!visible || !penDown) {
+        if (cgContext) {
+            cgContext->stroke();
+            cgContext->moveTo(x, y);
+        }
+        penPoint[0] = x;
+        penPoint[1] = y;
+    } else if (cgContext) {
+        cgContext->lineTo(x, y);
+        penPoint[0] = x;
+        penPoint[1] = y;
+    } else {
+        lineToXY(x, y);
+    }
+    penDown = visible;
+    lastVector = *v;
+    if (outX) *outX = x;
+    if (outY) *outY = y;
+    return visible;
+}
+
+void CSkyChart::moveToXY(float x, float y)
+{
+    penPoint[0] = x;
+    penPoint[1] = y;
+}
+
+void CSkyChart::lineToXY(float x, float y)
+{
+    if (thickLines) {
+        addThickSegment(penPoint[0], penPoint[1], x, y, currentColor_, lineWidth * screenScale);
+    } else {
+        float* positions = positionBuffer_.get();
+        if (bufferCount < kVertexCapacity) {
+            positions[2 * bufferCount] = penPoint[0];
+            positions[2 * bufferCount + 1] = penPoint[1];
+            bufferCount++;
+            if (bufferCount < kVertexCapacity) {
+                positions[2 * bufferCount] = x;
+                positions[2 * bufferCount + 1] = y;
+                bufferCount++;
+            }
+        }
+    }
+    penPoint[0] = x;
+    penPoint[1] = y;
+}
+
+int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
+{
+    moveTo(from);
+    return greatCircleTo(to);
+}
+
+int CSkyChart::greatCircleTo(const Vector3* to)
+{
+    const Vector3 from = lastVector;
+    const double angle = AngularSeparation(&from, to);
+    if (!(angle >= kGreatCircleStep)) return lineTo(to) ? 1 : 0;
+    Vector3 axis;
+    VectorCross(&from, to, &axis);
+    VectorNormalize(&axis);
+    const int steps = static_cast<int>(ceil(angle / kGreatCircleStep));
+    const double step = angle / steps;
+    // Rodrigues' rotation about the axis (perpendicular to from) by step, applied repeatedly.
+    const double c = cos(step), s = sin(step);
+    Vector3 p = from;
+    for (int i = 0; i < steps; i++) {
+        Vector3 cross;
+        VectorCross(&axis, &p, &cross);
+        const double d = VectorDot(&axis, &p);
+        Vector3 next = {p.x * c + cross.x * s + axis.x * d * (1 - c), p.y * c + cross.y * s + axis.y * d * (1 - c),
+                        p.z * c + cross.z * s + axis.z * d * (1 - c)};
+        p = next;
+        lineTo(i == steps - 1 ? to : &p);
+    }
+    return 1;
+}
+
+void CSkyChart::strokePath()
+{
+    if (cgContext) {
+        cgContext->stroke();
+    } else if (bufferCount > 1) {
+        if (thickLines) {
+            BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (TGLSLProgram* program = FlatProgram()) {
+                program->SetUniform1i("u_UseTexture", 0);
+                program->SetUniform1i("u_UseMaterial", 0);
+            }
+            drawPositions(GL_TRIANGLES, bufferCount, true);
+            glDisable(GL_BLEND);
+        } else {
+            drawPositions(GL_LINES, bufferCount, false);
+        }
+    }
+    bufferCount = 0;
+    lastVector = {0, 0, 0};
+}
+
+void CSkyChart::addThickSegment(float x1, float y1, float x2, float y2, const float* color, float w)
+{
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length >= 1e-5f)) return;
+    const float px = -dy / length * w, py = dx / length * w;
+    const float fromP[2] = {x1 + px, y1 + py}, toP[2] = {x2 + px, y2 + py};
+    const float fromM[2] = {x1 - px, y1 - py}, toM[2] = {x2 - px, y2 - py};
+    const float from[2] = {x1, y1}, to[2] = {x2, y2};
+    const float in[4] = {color[0], color[1], color[2], color[3]};
+    const float out[4] = {color[0], color[1], color[2], 0.0f};
+    auto triangle = [&](const float* a, const float* ca, const float* b, const float* cb, const float* c,
+                        const float* cc) {
+        const float positions[6] = {a[0], a[1], b[0], b[1], c[0], c[1]};
+        float colors[12];
+        for (int k = 0; k < 4; k++) {
+            colors[k] = ca[k];
+            colors[4 + k] = cb[k];
+            colors[8 + k] = cc[k];
+        }
+        addColorTriangle(positions, colors);
+    };
+    triangle(fromP, out, toP, out, from, in);
+    triangle(toP, out, from, in, to, in);
+    triangle(from, in, to, in, fromM, out);
+    triangle(to, in, fromM, out, toM, out);
+}
+
+// ---- Polygons
+
+bool CSkyChart::beginPolygon(const Vector3* v)
+{
+    polygonCount = 0;
+    return v && addPolygonPoint(v);
+}
+
+void CSkyChart::beginPolygonXY(float x, float y)
+{
+    polygonPoints_[0] = {x, y, 0};
+    polygonCount = 1;
+}
+
+bool CSkyChart::addPolygonPoint(const Vector3* v)
+{
+    if (!v) {
+        if (polygonCount > 2) fillPolygon(true);
+        return true;
+    }
+    float x = 0, y = 0;
+    if (!project(v, &x, &y)) {
+        polygonCount = 0;
+        return false;
+    }
+    addPolygonPointXY(x, y);
+    return true;
+}
+
+void CSkyChart::addPolygonPointXY(float x, float y)
+{
+    if (polygonCount < kPolygonCapacity) polygonPoints_[polygonCount++] = {x, y, 0};
+}
+
+void CSkyChart::fillPolygon(bool close)
+{
+    if (close && polygonCount < kPolygonCapacity) {
+        const Vector3& first = polygonPoints_[0];
+        polygonPoints_[polygonCount++] = {double(float(first.x)), double(float(first.y)), 0};
+    }
+    if (polygonCount < 3 || cgContext) return;
+    const bool blend = currentColor_[3] < 1.0f;
+    if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!tessellator_) tessellator_.reset(CTessellator::create());
+    bufferCount = 0;
+    // The crossing points the tessellator adds are stored after the held points; they must
+    // not be counted as held once the fill is over.
+    const int held = polygonCount;
+    if (tessellator_) tessellator_->tessellate(this, polygonPoints_.get(), held);
+    polygonCount = held;
+    bufferCount = 0;
+    if (blend) glDisable(GL_BLEND);
+}
+
+void CSkyChart::tessBegin(int primitive) { tessPrimitive = primitive; }
+
+void CSkyChart::tessVertex(const double* v)
+{
+    if (bufferCount >= kVertexCapacity) return;
+    positionBuffer_[2 * bufferCount] = static_cast<float>(v[0]);
+    positionBuffer_[2 * bufferCount + 1] = static_cast<float>(v[1]);
+    bufferCount++;
+}
+
+void CSkyChart::tessEnd()
+{
+    drawPositions(tessPrimitive, bufferCount, false);
+    bufferCount = 0;
+}
+
+const double* CSkyChart::tessCombine(const double* coords)
+{
+    // Crossing points go after the held points while room remains; then into a scratch vertex
+    // (the rim of such a polygon is then slightly off at that crossing, but it still fills).
+    static Vector3 scratch;
+    Vector3 point = {double(float(coords[0])), double(float(coords[1])), 0};
+    if (polygonCount < kPolygonCapacity) {
+        polygonPoints_[polygonCount] = point;
+        return &polygonPoints_[polygonCount++].x;
+    }
+    scratch = point;
+    return &scratch.x;
+}
+
+// ---- Shapes
+
+void CSkyChart::fillRect(float left, float top, float right, float bottom) { fillRect(true, left, top, right, bottom); }
+
+void CSkyChart::fillRect(bool fill, float x1, float y1, float x2, float y2)
+{
+    if (cgContext) {
+        const gfx::Rect r{x1, y1, x2 - x1, y2 - y1};
+        if (fill)
+            cgContext->fillRect(r);
+        else
+            cgContext->strokeRect(r);
+        return;
+    }
+    if (fill) {
+        if (TGLSLProgram* program = FlatProgram()) {
+            program->SetUniform1i("u_UseTexture", 0);
+            program->SetUniform1i("u_UseMaterial", 0);
+        }
+        float* p = positionBuffer_.get();
+        const float strip[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
+        for (int i = 0; i < 8; i++) p[i] = strip[i];
+        drawPositions(GL_TRIANGLE_STRIP, 4, false);
+        bufferCount = 0;
+        return;
+    }
+    bufferCount = 0;
+    moveToXY(x1, y1);
+    lineToXY(x1, y2);
+    lineToXY(x2, y2);
+    lineToXY(x2, y1);
+    lineToXY(x1, y1);
+    strokePath();
+}
+
+void CSkyChart::drawSquare(float x, float y, float h) { fillRect(false, x - h, y - h, x + h, y + h); }
+
+void CSkyChart::drawCircle(bool fill, float x, float y, float r, float dash)
+{
+    if (cgContext) {
+        const gfx::Rect box{x - r, y - r, 2 * r, 2 * r};
+        if (fill) {
+            cgContext->fillEllipse(box);
+        } else if (dash > 0) {
+            const double lengths[2] = {dash, dash};
+            cgContext->setLineDash(0, lengths);
+            cgContext->strokeEllipse(box);
+            cgContext->setLineDash(0, {});
+        } else {
+            cgContext->strokeEllipse(box);
+        }
+        return;
+    }
+    if (fill)
+        drawEllipseGL(false, false, true, x - r, y - r, 2 * r, 2 * r, 0);
+    else
+        strokeEllipseGL(x - r, y - r, 2 * r, 2 * r, dash);
+}
+
+void CSkyChart::drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation)
+{
+    const bool mirrorX = getScaleX() < 0, mirrorY = getScaleY() < 0;
+    if (cgContext) {
+        cgContext->save();
+        cgContext->translate(x, y);
+        cgContext->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+        cgContext->rotate(rotation);
+        const gfx::Rect box{-rx, -ry, 2 * rx, 2 * ry};
+        if (fill)
+            cgContext->fillEllipse(box);
+        else
+            cgContext->strokeEllipse(box);
+        cgContext->restore();
+        return;
+    }
+    drawEllipseGL(mirrorX, mirrorY, false, x - rx, y - ry, 2 * rx, 2 * ry, rotation);
+}
+
+// Separate segments (x1, y1, x2, y2 each): one stroke each in a 2-D context, one GL stroke.
+void CSkyChart::strokeSegments(const float (*segments)[4], int count)
+{
+    for (int i = 0; i < count; i++) {
+        const float* s = segments[i];
+        if (cgContext) {
+            cgContext->moveTo(s[0], s[1]);
+            cgContext->lineTo(s[2], s[3]);
+            cgContext->stroke();
+        } else {
+            moveToXY(s[0], s[1]);
+            lineToXY(s[2], s[3]);
+        }
+    }
+    if (!cgContext) strokePath();
+}
+
+void CSkyChart::drawReticle(float x, float y, float inner, float outer)
+{
+    const float segments[4][4] = {{x - inner, y, x - outer, y},
+                                  {x + inner, y, x + outer, y},
+                                  {x, y - inner, x, y - outer},
+                                  {x, y + inner, x, y + outer}};
+    strokeSegments(segments, 4);
+}
+
+void CSkyChart::drawDiamond(float x, float y, float r)
+{
+    const float segments[4][4] = {
+        {x, y - r, x + r, y}, {x + r, y, x, y + r}, {x, y + r, x - r, y}, {x - r, y, x, y - r}};
+    if (cgContext) {
+        cgContext->moveTo(x, y - r);
+        for (const auto& s : segments) cgContext->lineTo(s[2], s[3]);
+        cgContext->stroke();
+        return;
+    }
+    strokeSegments(segments, 4);
+}
+
+void CSkyChart::drawPlus(float x, float y, float r)
+{
+    const float segments[2][4] = {{x - r, y, x + r, y}, {x, y - r, x, y + r}};
+    strokeSegments(segments, 2);
+}
+
+void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width,
+                              float height, float rotation)
+{
+    if (!std::isfinite(width) || !std::isfinite(height)) return;
+    int n = 2 * static_cast<int>(width);
+    if (n > kMaxEllipseSegments) n = kMaxEllipseSegments;
+    if (n < 1) n = 1;
+    const double step = kFullTurn / n, cs = cos(step), sn = sin(step);
+    const double cr = cos(rotation), sr = sin(rotation);
+    const double cx = left + width / 2.0, cy = top + height / 2.0;
+    const uint8_t thick = thickLines;
+    if (fill) thickLines = 0;
+    bufferCount = 0;
+    double c = 1, s = 0;
+    for (int i = 0; i <= n; i++) {
+        const double u = width / 2.0 * c, v = height / 2.0 * s;
+        double ox = u * cr - v * sr, oy = u * sr + v * cr;
+        if (mirrorX) ox = -ox;
+        if (mirrorY) oy = -oy;
+        const float x = static_cast<float>(cx + ox), y = static_cast<float>(cy + oy);
+        if (i == 0)
+            moveToXY(x, y);
+        else
+            lineToXY(x, y);
+        const double nc = c * cs - s * sn;
+        s = s * cs + c * sn;
+        c = nc;
+    }
+    if (fill) {
+        thickLines = thick;
+        const bool blend = currentColor_[3] < 1.0f;
+        if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawPositions(GL_TRIANGLE_FAN, bufferCount, false);
+        if (blend) glDisable(GL_BLEND);
+    } else {
+        strokePath();
+    }
+    bufferCount = 0;
+}
+
+void CSkyChart::strokeEllipseGL(float left, float top, float width, float height, float dash)
+{
+    if (std::isinf(width)) return;
+    int count;
+    if (dash > 0)
+        count = static_cast<int>(std::fmin(3.0 * width / dash, 32767.0));
+    else
+        count = std::min(2 * static_cast<int>(width), kMaxEllipseSegments);
+    if (count % 2) count++;
+    if (count < 2) count = 2;
+    const double step = kFullTurn / count;
+    const double cx = left + width / 2.0, cy = top + height / 2.0;
+    bufferCount = 0;
+    for (int i = 0; i <= count; i++) {
+        const float x = static_cast<float>(cx + width / 2.0 * cos(i * step));
+        const float y = static_cast<float>(cy + height / 2.0 * sin(i * step));
+        const bool move = dash > 0 ? i % 2 == 0 : i == 0;
+        if (move)
+            moveToXY(x, y);
+        else
+            lineToXY(x, y);
+    }
+    strokePath();
+}
+
+void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height,
+                                     float start, float sweep)
+{
+    int k = static_cast<int>(ceil(sweep * kMaxEllipseSegments / kFullTurn));
+    if (k < 1) return;
+    if (k + 1 > kVertexCapacity) k = kVertexCapacity - 1;
+    const double step = sweep / k, cr = cos(start), sr = sin(start);
+    const double cx = left + width / 2.0, cy = top + height / 2.0;
+    float* p = positionBuffer_.get();
+    for (int i = 0; i <= k; i++) {
+        const double u = width / 2.0 * cos(i * step), v = height / 2.0 * sin(i * step);
+        double ox = u * cr - v * sr, oy = u * sr + v * cr;
+        if (mirrorX) ox = -ox;
+        if (mirrorY) oy = -oy;
+        p[2 * i] = static_cast<float>(cx + ox);
+        p[2 * i + 1] = static_cast<float>(cy + oy);
+    }
+    BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawPositions(GL_TRIANGLE_FAN, k + 1, false);
+    glDisable(GL_BLEND);
+    bufferCount = 0;
+}
+
+void CSkyChart::fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2)
+{
+    if (r1 > r2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        std::swap(r1, r2);
+    }
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d > r1 + r2) return;
+    if (d < std::fabs(r1 - r2)) {
+        drawEllipseGL(false, false, true, x1 - r1, y1 - r1, 2 * r1, 2 * r1, 0);
+        return;
+    }
+    if (!(d > 0)) return;
+    // The chord's foot on the line of centres, and the two intersection points.
+    const double a = (double(r1) * r1 - double(r2) * r2 + d * d) / (2 * d);
+    const double h = std::sqrt(std::fmax(0.0, double(r1) * r1 - a * a));
+    const double fx = x1 + a * dx / d, fy = y1 + a * dy / d;
+    const double px[2] = {fx + h * dy / d, fx - h * dy / d};
+    const double py[2] = {fy - h * dx / d, fy + h * dx / d};
+    auto segment = [&](double cx, double cy, double r, int first) {
+        const double a0 = Atan2Positive(py[first] - cy, px[first] - cx);
+        const double a1 = Atan2Positive(py[1 - first] - cy, px[1 - first] - cx);
+        const double sweep = NormalizeAngle2Pi(a1 - a0);
+        fillEllipseSegmentGL(false, false, float(cx - r), float(cy - r), float(2 * r), float(2 * r), float(a0),
+                             float(sweep));
+    };
+    // Each circle's arc that lies inside the other, the one facing the other centre: counter-
+    // clockwise from the first intersection point on the smaller circle, from the second on the
+    // larger one.
+    segment(x1, y1, r1, 0);
+    segment(x2, y2, r2, 1);
+}
+
+// ---- End-of-frame filters
+
+void CSkyChart::invertChartColors(float left, float top, float right, float bottom)
+{
+    setColor(1, 1, 1, 1);
+    BlendOn(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+    fillRect(true, left, top, right, bottom);
+    glDisable(GL_BLEND);
+}
+
+void CSkyChart::applyNightVisionFilter(float left, float top, float right, float bottom)
+{
+    setColor(1, 0, 0, 1);
+    BlendOn(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    fillRect(true, left, top, right, bottom);
+    glDisable(GL_BLEND);
+}

@@ -1,0 +1,249 @@
+// The chart's textures and its textured-triangle queue: mesh triangles projected onto the
+// screen are queued into the shared vertex buffers (twice where they straddle the seam of a
+// wrapping projection) and drawn with one call per layer.
+#include "BasicLighting.h"
+#include "CSkyChart.h"
+#include "GImage.h"
+#include "TGLSLProgram.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kLastTriangleStart = CSkyChart::kVertexCapacity - 4;
+
+TGLSLProgram* TextureProgram()
+{
+    TGLSLProgram* program = BasicLightingProgram();
+    return program && program->IsUsable() ? program : nullptr;
+}
+
+bool QueueFull(int count)
+{
+    if (count <= kLastTriangleStart) return false;
+    fputs("CSkyChart::addTextureTriangle() adding more points than buffer allocation; ignoring triangle.\n", stderr);
+    return true;
+}
+
+}  // namespace
+
+void CSkyChart::loadTexture(TextureData* record, const char* path)
+{
+    *record = {};
+    GImage* image = GImageReadFile(path, maxTextureSize_);
+    if (!image) return;
+    makeTexture(record, image, colorStyle_ != 0);
+    GImageFree(image);
+}
+
+void CSkyChart::makeTexture(TextureData* record, GImage* image, bool grey)
+{
+    record->width = static_cast<uint64_t>(image->width);
+    record->height = static_cast<uint64_t>(image->height);
+    if (grey && image->bitsPerPixel > 8) {
+        for (int y = 0; y < image->height; y++) {
+            unsigned char* p = image->pixels + size_t(y) * image->rowBytes;
+            for (int x = 0; x < image->width; x++, p += 4) {
+                const auto l = static_cast<unsigned char>(0.3 * p[0] + 0.6 * p[1] + 0.1 * p[2]);
+                p[0] = p[1] = p[2] = l;
+            }
+        }
+    }
+    record->texture = GImageCreateTexture(image);
+}
+
+void CSkyChart::releaseTexture(TextureData* record)
+{
+    if (record->texture != 0 && glObjectsExist_ == 1) {
+        GLuint name = record->texture;
+        glDeleteTextures(1, &name);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR) fprintf(stderr, "glDeleteTextures returned %x\n", error);
+    }
+    *record = {};
+}
+
+void CSkyChart::beginTextureBatch(TextureBatch* batch, const TextureData* texture)
+{
+    batch->texture = *texture;
+    if (colorStyle_ >= 1 && colorStyle_ <= 4) batch->flags |= kBatchGrey;
+    clearTriangleBuffers();
+}
+
+void CSkyChart::clearTriangleBuffers()
+{
+    bufferCount = 0;
+    memset(positionBuffer_.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(texCoordBuffer_.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(colorBuffer_.get(), 0, sizeof(float) * 4 * kVertexCapacity);
+}
+
+bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
+                                   const float* tint)
+{
+    if (QueueFull(bufferCount)) return false;
+    memcpy(positionBuffer_.get() + 2 * bufferCount, positions, 6 * sizeof(float));
+    memcpy(texCoordBuffer_.get() + 2 * bufferCount, texCoords, 6 * sizeof(float));
+    if (brightness) {
+        float* c = colorBuffer_.get() + 4 * bufferCount;
+        for (int i = 0; i < 3; i++, c += 4) {
+            const float b = brightness[i] / 255.0f;
+            if (tint) {
+                c[0] = tint[0] * b;
+                c[1] = tint[1] * b;
+                c[2] = tint[2] * b;
+                c[3] = tint[3];
+            } else {
+                c[0] = c[1] = c[2] = b;
+                c[3] = 1;
+            }
+        }
+    }
+    bufferCount += 3;
+    return true;
+}
+
+bool CSkyChart::addColorTriangle(const float* positions, const float* colors)
+{
+    if (QueueFull(bufferCount)) return false;
+    memcpy(positionBuffer_.get() + 2 * bufferCount, positions, 6 * sizeof(float));
+    memcpy(colorBuffer_.get() + 4 * bufferCount, colors, 12 * sizeof(float));
+    bufferCount += 3;
+    return true;
+}
+
+bool CSkyChart::triangleInView(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const
+{
+    const ScreenPoint pa = {a->screenX, a->screenY}, pb = {b->screenX, b->screenY}, pc = {c->screenX, c->screenY};
+    return triangleTouchesViewport(&pa, &pb, &pc);
+}
+
+bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, const MeshVertex* b,
+                                const MeshVertex* c)
+{
+    if (!triangleInView(a, b, c)) return false;
+    const MeshVertex* v[3] = {a, b, c};
+    const float w = static_cast<float>(batch->texture.width), h = static_cast<float>(batch->texture.height);
+    float texCoords[6];
+    float positions[6];
+    for (int i = 0; i < 3; i++) {
+        texCoords[2 * i] = v[i]->s / w;
+        texCoords[2 * i + 1] = v[i]->t / h;
+        positions[2 * i] = v[i]->screenX;
+        positions[2 * i + 1] = v[i]->screenY;
+    }
+    uint8_t brightness[3] = {a->brightness, b->brightness, c->brightness};
+    const uint8_t* bytes = nullptr;
+    const float* tint = nullptr;
+    float tint4[4] = {batch->tint[0], batch->tint[1], batch->tint[2], 1};
+    if (batch->flags & kBatchVertexColor) {
+        bytes = brightness;
+        if (!(batch->tint[0] == 1 && batch->tint[1] == 1 && batch->tint[2] == 1)) tint = tint4;
+    }
+
+    const int projection = getDisplayProjection();
+    if ((projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) &&
+        a->depth <= 0 && b->depth <= 0 && c->depth <= 0) {
+        const float cx = getViewportCenterX();
+        const bool right[3] = {a->screenX > cx, b->screenX > cx, c->screenX > cx};
+        int lone = -1;
+        if (right[0] != right[1] && right[0] != right[2]) lone = 0;
+        else if (right[1] != right[0] && right[1] != right[2]) lone = 1;
+        else if (right[2] != right[0] && right[2] != right[1]) lone = 2;
+        if (lone >= 0) {
+            float copy[6];
+            memcpy(copy, positions, sizeof copy);
+            copy[2 * lone] = wrapX(positions[2 * lone]);
+            addTextureTriangle(copy, texCoords, bytes, tint);
+            memcpy(copy, positions, sizeof copy);
+            for (int i = 0; i < 3; i++)
+                if (i != lone) copy[2 * i] = wrapX(positions[2 * i]);
+            addTextureTriangle(copy, texCoords, bytes, tint);
+            return true;
+        }
+    }
+    addTextureTriangle(positions, texCoords, bytes, tint);
+    return true;
+}
+
+void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags)
+{
+    TGLSLProgram* program = TextureProgram();
+    if (bufferCount >= 3 && program) {
+        glEnable(GL_BLEND);
+        if (flags & kBatchAdditive)
+            glBlendFunc(GL_ONE, GL_ONE);
+        else if (flags & kBatchAlpha)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFunc(GL_ONE, GL_ZERO);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (flags & kBatchVertexColor)
+            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colorBuffer_.get());
+        else
+            setColor(tint[0], tint[1], tint[2], 1);
+        program->SetTexture("texture", 0, texture);
+        program->SetUniform1i("u_UseTexture", 1);
+        program->SetUniform1i("u_UseMaterial", 0);
+        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positionBuffer_.get());
+        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoordBuffer_.get());
+        if (drawHook_) drawHook_(drawHookContext_, GL_TRIANGLES, bufferCount, positionBuffer_.get());
+        glDrawArrays(GL_TRIANGLES, 0, bufferCount);
+        program->DisableAttrib("a_Position");
+        program->DisableAttrib("a_TexCoord");
+        program->DisableAttrib("a_Color");
+        program->SetUniform1i("u_UseTexture", 0);
+        glDisable(GL_BLEND);
+    } else if (bufferCount >= 3 && drawHook_) {
+        drawHook_(drawHookContext_, GL_TRIANGLES, bufferCount, positionBuffer_.get());
+    }
+    bufferCount = 0;
+}
+
+void CSkyChart::drawTextureBatch(const TextureBatch* batch)
+{
+    drawTextureTriangles(batch->texture.texture, batch->tint, batch->flags);
+}
+
+// The frame's own textured quads: the current colour, blended by the texture's alpha.
+void CSkyChart::drawTexturedTriangles(uint32_t texture)
+{
+    const float tint[3] = {currentColor_[0], currentColor_[1], currentColor_[2]};
+    drawTextureTriangles(texture, tint, kBatchAlpha);
+}
+
+void CSkyChart::drawFlatTriangles()
+{
+    float color[3];
+    styleColor(skyColor_, color);
+    float* c = colorBuffer_.get();
+    for (int i = 0; i < bufferCount; i++, c += 4) {
+        c[0] = color[0];
+        c[1] = color[1];
+        c[2] = color[2];
+        c[3] = 0;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    if (TGLSLProgram* program = TextureProgram()) {
+        program->SetUniform1i("u_UseTexture", 0);
+        program->SetUniform1i("u_UseMaterial", 0);
+    }
+    drawPositions(GL_TRIANGLES, bufferCount, true);
+    glDisable(GL_BLEND);
+    bufferCount = 0;
+}
+
+void CSkyChart::projectMesh(MeshGrid* grid) const
+{
+    if (!grid) return;
+    for (int i = 0; i < grid->rows; i++)
+        for (int j = 0; j < grid->columns; j++) {
+            MeshVertex& v = grid->vertices[i][j];
+            projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+        }
+}

@@ -1,0 +1,22 @@
+// The polygon tessellator of the chart: libGLU's tessellator with the chart's callbacks, kept in
+// a source of its own because GLU's header brings the desktop GL declarations, which clash with
+// OpenGL ES. Non-zero winding; every reported primitive, vertex, crossing and error goes back to
+// the chart.
+#pragma once
+
+class CSkyChart;
+struct Vector3;
+
+class CTessellator {
+public:
+    // Null when GLU cannot make a tessellator.
+    static CTessellator* create();
+    ~CTessellator();
+
+    // Tessellates one contour of count points (three doubles each, x, y, 0).
+    void tessellate(CSkyChart* chart, Vector3* points, int count);
+
+private:
+    CTessellator() = default;
+    void* tess_ = nullptr;
+};
