@@ -11,6 +11,7 @@
 // through ChartFrameGL.h.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "TextureBatch.h"
 
 class CPlanet;
+class CStar;
 class CSettings;
 class CSkyDataRegion;
 class CTelescope;
@@ -42,6 +44,10 @@ float* SetColorRGB(float* rgb, float red, float green, float blue);
 void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
+
+// Red, green and blue bytes of a star's colour from its B-V index at a saturation of 0..255:
+// blue-white for hot stars, orange-red for cool ones, white when bv is unknown.
+void StarColorFromBV(int intensity, float bv, uint8_t* rgb);
 
 // Compares at most length characters (the whole texts for length 0), case-sensitively when
 // caseSensitive is set; negative, zero or positive like strcmp.
@@ -385,6 +391,38 @@ public:
         drawHook_ = hook;
         drawHookContext_ = context;
     }
+
+    // ---- Stars (CSkyChartStars.cpp): the sprite texture and its queue, star colours, the star
+    // pass and its catalogue-region culling.
+    static constexpr int kStarSpriteCells = 14;
+    static constexpr int kNearStarCapacity = 10;
+    // One cell of the sprite texture: its pixel rectangle and magnitude offset.
+    struct StarSprite {
+        float rect[4];  // x, y, width, height
+        float offset;   // +infinity while released
+    };
+    TextureData starTexture = {};
+    StarSprite starSprites[kStarSpriteCells];
+    CStar* nearStars[kNearStarCapacity] = {};
+    float starLabelMagLimit = -INFINITY;
+    float starNameFontSize = 14.0f;
+
+    float getSaturationMagnitude() const;
+    void starColorBytes(float bv, uint8_t* rgb) const;
+    void starColor(float bv, float* rgb) const;
+    // Peak value, drawn radius and (optionally) core radius in pixels for a sprite that many
+    // magnitudes above the limit.
+    void starSpriteSize(float offset, float* peak, float* radius, float* core) const;
+    uint32_t buildStarTexture();
+    void beginStarSprites();
+    void flushStarSprites();
+    float drawStarSprite(const float* rgb, float magnitude, float x, float y);
+    float drawStarSpriteBV(float magnitude, float x, float y, float bv);
+    float drawStar(CStar* star, float x, float y);
+    void drawStarFile(int fileType, CSkyDataRegion* region);
+    void drawNearStars();
+    bool isStarRegionHidden(CSkyDataRegion* region);
+    bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }

@@ -4,7 +4,6 @@
 #include "CSkyChart.h"
 
 void CSkyChart::releasePlanetTextures(bool) {}
-void CSkyChart::releaseStarTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::releaseMilkyWayTextures(bool) {}
@@ -35,7 +34,6 @@ void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
 void CSkyChart::drawHilitedObjects(bool) {}
 void CSkyChart::drawDeepSkyObjects() {}
-void CSkyChart::drawStars() {}
 void CSkyChart::drawSolarSystem() {}
 void CSkyChart::drawMeteors(CSkyObject*) {}
 void CSkyChart::drawMeasurement() {}
@@ -45,9 +43,6 @@ void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
 void CSkyChart::drawHRDiagram() {}
-
-// No region is out of use until the star and deep-sky layers can tell, so nothing is purged.
-bool CSkyChart::isRegionHidden(int, CSkyDataRegion*) { return false; }
 
 // No eclipse search is available to the chart yet: none is ever listed.
 int CSkyChart::findEclipses(int, double, double, int, std::vector<ChartEclipse>*) { return 0; }

@@ -1,0 +1,383 @@
+// The star pass: catalogue stars drawn as additive textured sprites whose size follows how far
+// each star lies above the limiting magnitude and whose colour follows its B-V index. The sprite
+// texture holds fourteen pre-rendered profiles half a magnitude apart; whole catalogue regions are
+// skipped by their brightest star and by whether their box can touch the viewport.
+#include "CSkyChart.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
+#include "CSkyDatabase.h"
+#include "CStar.h"
+#include "GImage.h"
+#include "Photometry.h"
+#include "SkyObjects.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr float kMaxSpriteOffset = 6.5f;
+constexpr double kAUToParsecs = 4.848136811094136e-6;
+constexpr double kNearStarParsecs = 1.0;
+constexpr double kTrueDiscParsecs = 10.0;
+constexpr double kSolarRadiusAU = 0.0046547587876752524;
+
+// Box faces by corner numbers, in the order they are tried.
+constexpr int kBoxFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                 {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+
+Vector3 Normalized(Vector3 v)
+{
+    const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (n > 0) v = {v.x / n, v.y / n, v.z / n};
+    return v;
+}
+
+// Texture pixels per point: the sprite texture is drawn at the screen's own resolution.
+int SpriteStep(float screenScale)
+{
+    if (screenScale > 8) return 16;
+    if (screenScale > 4) return 8;
+    if (screenScale > 2) return 4;
+    if (screenScale > 1) return 2;
+    return 1;
+}
+
+}  // namespace
+
+// Red, green and blue bytes of a star of colour index bv at saturation a (0..255).
+void StarColorFromBV(int a, float bv, uint8_t* rgb)
+{
+    const double scaled = double(bv) * 100.0;
+    if (!std::isfinite(scaled) || scaled < INT_MIN || scaled > INT_MAX) {
+        rgb[0] = rgb[1] = rgb[2] = 255;
+        return;
+    }
+    const int c = static_cast<int>(scaled);
+    int r = 255, g = 255, b = 255;
+    if (c <= -51) {
+        r = g = 255 - a;
+    } else if (c <= -26) {
+        r = 255 - a;
+        g = 255 - a + a * (c + 50) / 25;
+    } else if (c <= -1) {
+        r = 255 - a + a * (c + 25) / 25;
+    } else if (c <= 99) {
+        b = 255 - a + a * (100 - c) / 100;
+    } else if (c <= 249) {
+        g = 255 - a + a * (250 - c) / 150;
+        b = 255 - a;
+    } else {
+        g = b = 255 - a;
+    }
+    rgb[0] = static_cast<uint8_t>(r);
+    rgb[1] = static_cast<uint8_t>(g);
+    rgb[2] = static_cast<uint8_t>(b);
+}
+
+float CSkyChart::getSaturationMagnitude() const
+{
+    return layers_.starMagLimit > kMaxSpriteOffset ? 0.0f : layers_.starMagLimit - kMaxSpriteOffset;
+}
+
+void CSkyChart::starColorBytes(float bv, uint8_t* rgb) const
+{
+    const float scaled = layers_.starColorIntensity * 255.0f;
+    const int intensity = std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
+    StarColorFromBV(intensity, bv, rgb);
+}
+
+void CSkyChart::starColor(float bv, float* rgb) const
+{
+    uint8_t bytes[3];
+    starColorBytes(bv, bytes);
+    for (int i = 0; i < 3; i++) rgb[i] = bytes[i] / 255.0f;
+}
+
+void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* core) const
+{
+    const double s = SpriteStep(screenScale) * layers_.starScale;
+    const float p = static_cast<float>(std::pow(10.0, offset / 2.5) * 128.0 * s * s);
+    *peak = p;
+    *radius = p < 1 ? 0.0f : std::sqrt((p - 1) / 7 * 0.125f);
+    if (core) *core = p < 1 ? 0.0f : std::sqrt((p - 1) / 7 / 255);
+}
+
+void CSkyChart::releaseStarTextures(bool)
+{
+    releaseTexture(&starTexture);
+    for (StarSprite& cell : starSprites) cell = {{0, 0, 0, 0}, INFINITY};
+}
+
+uint32_t CSkyChart::buildStarTexture()
+{
+    if (reloadTextures_ || starTextureDirty) releaseTexture(&starTexture);
+    if (starTexture.texture != 0) {
+        starTextureDirty = 0;
+        return starTexture.texture;
+    }
+    const int step = SpriteStep(screenScale);
+    GImage* image = GImageNew(1024 * step, 128 * step, 32);
+    if (!image) {
+        starTextureDirty = 1;
+        return 0;
+    }
+    // The profiles are white; colour comes from the vertices, so the style plays no part here.
+    int x0 = 0;
+    for (int k = 0; k < kStarSpriteCells; k++) {
+        const float offset = 0.5f * k;
+        float peak, radius;
+        starSpriteSize(offset, &peak, &radius, nullptr);
+        const int c = static_cast<int>(std::ceil(radius));
+        for (int y = 0; y < 2 * c && y < image->height; y++) {
+            unsigned char* row = image->pixels + size_t(y) * image->rowBytes;
+            for (int x = x0; x < x0 + 2 * c && x < image->width; x++) {
+                const double dx = x - (x0 + c), dy = y - c;
+                const double w = peak / (1 + 7 * (dx * dx + dy * dy));
+                if (w <= 8) continue;
+                const int a = static_cast<int>(std::min(w, 255.0));
+                unsigned char* p = row + 4 * x;
+                for (int i = 0; i < 3; i++) p[i] = static_cast<unsigned char>(std::min(255, p[i] + ((255 * a) >> 8)));
+                p[3] = static_cast<unsigned char>(std::max<int>(p[3], a));
+            }
+        }
+        starSprites[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
+        x0 += 2 * c;
+    }
+    makeTexture(&starTexture, image, false);
+    GImageFree(image);
+    starTextureDirty = starTexture.texture == 0;
+    return starTexture.texture;
+}
+
+void CSkyChart::beginStarSprites() { bufferCount = 0; }
+
+void CSkyChart::flushStarSprites()
+{
+    static const float kWhite[3] = {1, 1, 1};
+    drawTextureTriangles(starTexture.texture, kWhite, kBatchAdditive | kBatchVertexColor);
+}
+
+float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
+{
+    const float limit = layers_.starMagLimit;
+    float offset = limit - magnitude;
+    if (limit > kMaxSpriteOffset) offset *= kMaxSpriteOffset / limit;
+    offset = std::min(offset, kMaxSpriteOffset);
+    float peak, r, core;
+    starSpriteSize(offset, &peak, &r, &core);
+
+    int cell = kStarSpriteCells - 1;
+    for (int k = 0; k + 1 < kStarSpriteCells; k++)
+        if (offset < (starSprites[k].offset + starSprites[k + 1].offset) / 2) {
+            cell = k;
+            break;
+        }
+    const float* rect = starSprites[cell].rect;
+    const float w = starTexture.width ? float(starTexture.width) : 1.0f;
+    const float h = starTexture.height ? float(starTexture.height) : 1.0f;
+    const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
+
+    float color[4] = {1, 1, 1, 1};
+    if (colorStyle_ == 0) {
+        color[0] = rgb[0];
+        color[1] = rgb[1];
+        color[2] = rgb[2];
+    } else if (colorStyle_ == 3) {
+        color[1] = color[2] = 0;
+    }
+    const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};
+    const float firstTex[6] = {s0, t0, s1, t0, s1, t1};
+    const float second[6] = {x - r, y - r, x + r, y + r, x - r, y + r};
+    const float secondTex[6] = {s0, t0, s1, t1, s0, t1};
+    const float* triangles[2][2] = {{first, firstTex}, {second, secondTex}};
+    for (const auto& [positions, texCoords] : triangles) {
+        const int start = bufferCount;
+        if (!addTextureTriangle(positions, texCoords, nullptr, nullptr)) break;
+        float* c = colorBuffer() + 4 * start;
+        for (int i = 0; i < 3; i++, c += 4) std::copy(color, color + 4, c);
+    }
+    return core;
+}
+
+float CSkyChart::drawStarSpriteBV(float magnitude, float x, float y, float bv)
+{
+    float rgb[3], styled[3];
+    starColor(bv, rgb);
+    styleColor(rgb, styled);
+    return drawStarSprite(styled, magnitude, x, y);
+}
+
+float CSkyChart::drawStar(CStar* star, float x, float y)
+{
+    const float m = star->getMagnitude();
+    float rgb[3], color[3];
+    starColor(star->getColorIndex(), rgb);
+    styleColor(rgb, color);
+    const float core = drawStarSprite(color, m, x, y);
+    const float sat = getSaturationMagnitude();
+    if (!(m < sat)) return core;
+
+    // Stars brighter than saturation get a glow disc: its size grows toward the Sun's magnitude.
+    const float g = 8 * screenScale * std::clamp((m - sat) / (-26.72f - sat), 0.0f, 1.0f);
+    const float ring = std::min(layers_.starScale * g * 8, angleToScreenDistance(15 * M_PI / 180));
+    float radius = std::max(core, g);
+    if (ring <= core) return radius;
+
+    flushStarSprites();
+    setColor(color[0], color[1], color[2], 1);
+    const double d = star->getDistance();
+    if (d < kTrueDiscParsecs) {
+        const double angle = std::asin(star->getRadius() * kSolarRadiusAU / (d * kArcsecondsPerRadian));
+        if (angle < M_PI / 2) {
+            double p[3];
+            star->getPosition(p);
+            const Vector3 direction = {p[0], p[1], p[2]};
+            radius = std::max(radius, static_cast<float>(screenRadius(&direction, angle)));
+        }
+    }
+    drawCircle(true, x, y, radius, 0);
+    beginStarSprites();
+    return radius;
+}
+
+void CSkyChart::drawStars()
+{
+    CSkyDatabase* db = database();
+    if (!db || !layers_.showStars) return;
+    buildStarTexture();
+    beginStarSprites();
+    starLabelMagLimit = layers_.starNameDensity > 0
+                            ? MagLimitForFOV(layers_.starMagLimitBase, getDisplayFOV(), layers_.starNameDensity)
+                            : -INFINITY;
+
+    std::fill(std::begin(nearStars), std::end(nearStars), nullptr);
+    const int selectedType = CSkyObject::getType(selectedObject_);
+    if (selectedType >= 1 && selectedType <= 9) {
+        nearStars[0] = AsStar(selectedObject_);
+        if (skyChanged_) computeStar(selectedObject_);
+    }
+    setLabelFont("Arial", starNameFontSize);
+
+    drawStarFile(kStarsFile, nullptr);
+    drawStarFile(kUserObjectFile, nullptr);
+    if (!isObserverFarAway()) {
+        drawStarFile(kTychoStarsFile, nullptr);
+        drawStarFile(kGAIAStarsFile, nullptr);
+        drawStarFile(kGAIAExtensionFile, nullptr);
+    }
+    drawNearStars();
+    flushStarSprites();
+}
+
+void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
+{
+    CSkyDataFile* file = database()->getDataFile(fileType);
+    if (!file || !file->root()) return;
+    if (!region) region = file->root();
+    if (isRegionHidden(fileType, region)) return;
+    const bool root = region == file->root();
+    const float limit = layers_.starMagLimit;
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(limit, 0));
+    if (!region->isLoaded()) file->loadRegion(region);
+
+    for (uint32_t i = 0; i < region->objectCount(); i++) {
+        CSkyObject* object = region->object(i);
+        if (!IsStarLikeType(CSkyObject::getType(object))) continue;
+        CStar* star = AsStar(object);
+        if (!star) continue;
+        float m = star->getMagnitude();
+        if (skyChanged_ || std::isinf(m)) {
+            computeStar(star);
+            m = star->getMagnitude();
+        }
+        if (!(m <= limit)) continue;
+        double p[3];
+        star->getPosition(p);
+        const Vector3 direction = {p[0], p[1], p[2]};
+        float x, y;
+        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
+        if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
+            selectedObjectID_.index == i)
+            continue;
+        if (star->getDistance() < kNearStarParsecs) {
+            // Deferred so that the nearest stars are drawn last, over the others; an eleventh in
+            // one pass is drawn at once instead.
+            auto slot = std::find(std::begin(nearStars), std::end(nearStars), nullptr);
+            if (slot != std::end(nearStars)) {
+                *slot = star;
+                continue;
+            }
+        }
+        drawStar(star, x, y);
+    }
+    flushStarSprites();
+    beginStarSprites();
+    for (int k = 0; k < 8; k++)
+        if (CSkyDataRegion* child = region->child(k)) drawStarFile(fileType, child);
+    if (root) setStarFluxFloor(0);
+}
+
+void CSkyChart::drawNearStars()
+{
+    const int n = static_cast<int>(std::find(std::begin(nearStars), std::end(nearStars), nullptr) - nearStars);
+    for (int j = 0; j < n; j++)
+        for (int k = 0; k < j; k++)
+            if (nearStars[k]->getDistance() < nearStars[j]->getDistance()) std::swap(nearStars[k], nearStars[j]);
+    for (int i = 0; i < n; i++) {
+        double p[3];
+        nearStars[i]->getPosition(p);
+        const Vector3 direction = {p[0], p[1], p[2]};
+        float x, y;
+        if (project(&direction, &x, &y) && isOnScreen(x, y)) drawStar(nearStars[i], x, y);
+    }
+}
+
+bool CSkyChart::isRegionHidden(int fileCode, CSkyDataRegion* region)
+{
+    return fileCode == kStarsFile ? isStarRegionHidden(region) : isSkyRegionHidden(fileCode, region);
+}
+
+bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
+{
+    const Vector3 o = {observerPosition_.x * kAUToParsecs, observerPosition_.y * kAUToParsecs,
+                       observerPosition_.z * kAUToParsecs};
+    if (region->contains(o) && (isObserverFarAway() || region->identifier() == 0)) return false;
+
+    Vector3 centre;
+    region->getCenter(centre);
+    const Vector3 v = {centre.x - o.x, centre.y - o.y, centre.z - o.z};
+    const double dist = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const double halfDiagonal = region->getDiagonal() / 2;
+    const double nearest = dist - halfDiagonal;
+    const double brightest = nearest > 0 ? ApparentMagnitude(region->brightest(), nearest) : -INFINITY;
+    if (layers_.starMagLimit < brightest) return true;
+    const Vector3 towardCentre = Normalized(v);
+    if (angleFromCenter(&towardCentre) - AngularRadius(halfDiagonal, dist) > getFieldDiagonal() / 2) return true;
+
+    Vector3 corners[8];
+    for (int k = 0; k < 8; k++) {
+        region->getCorner(corners[k], k);
+        corners[k] = Normalized({corners[k].x - o.x, corners[k].y - o.y, corners[k].z - o.z});
+    }
+    for (const auto& face : kBoxFaces)
+        if (quadTouchesViewport(&corners[face[0]], &corners[face[1]], &corners[face[2]], &corners[face[3]]))
+            return false;
+    return true;
+}
+
+bool CSkyChart::isSkyRegionHidden(int fileType, CSkyDataRegion* region)
+{
+    if (region->identifier() == 0) return false;
+    float limit = layers_.starMagLimit;
+    if (fileType == kDeepSkyFile || fileType == kGalaxyExtensionFile)
+        limit = layers_.showDarkNebulae ? INFINITY : layers_.deepSkyMagLimit;
+    if (region->brightest() > limit) return true;
+    Vector3 corners[4];
+    for (int k = 0; k < 4; k++) {
+        region->getCorner(corners[k], k);
+        corners[k] = Normalized(corners[k]);
+    }
+    return !quadTouchesViewport(&corners[0], &corners[1], &corners[2], &corners[3]);
+}

@@ -1,0 +1,260 @@
+// The star pass: sprites land on the stars' projected places, stars fainter than the limit draw
+// nothing, colours follow B-V, and catalogue regions outside the view stay unloaded.
+#include "CSettings.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
+#include "CStar.h"
+#include "DrawingFixture.h"
+#include "FrameImage.h"
+#include "GImage.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+struct StarRow {
+    uint32_t region;
+    double ra, dec;  // degrees
+    float vmag, bv;  // bv infinite: no B magnitude
+};
+
+// Root (contains the Sun), child 0 toward RA 0 and child 1 toward RA 180, all in parsecs.
+constexpr StarRow kStars[] = {
+    {0, -3, 2, 1.0f, -0.3f},    // blue-white
+    {0, 4, -3, 2.0f, 1.5f},     // orange
+    {0, -4, -4, 3.0f, INFINITY},  // no colour index: white
+    {0, 1, 5, 7.0f, 0.6f},      // fainter than the limit of 6
+    {1, 2, 1, 2.5f, 0.0f},      // in the region ahead
+    {2, 180, 0, 2.5f, 0.0f},    // in the region behind
+};
+
+// The chart with its star pass reachable.
+struct StarChart : drawing::ExposedChart {
+    using drawing::ExposedChart::ExposedChart;
+    using CSkyChart::drawStars;
+};
+
+class StarPass : public drawing::ChartDrawing {
+protected:
+    void SetUp() override
+    {
+        ChartDrawing::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        char pattern[] = "/tmp/skystars-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        CSkyDataWriter writer;
+        const float rootLo[3] = {-100, -100, -100}, rootHi[3] = {100, 100, 100};
+        const float aheadLo[3] = {10, -1, -1}, aheadHi[3] = {20, 1, 1};
+        const float behindLo[3] = {-20, -1, -1}, behindHi[3] = {-10, 1, 1};
+        writer.addRegion(0, -5, 8, rootLo, rootHi);
+        writer.addRegion(1, -5, 8, aheadLo, aheadHi);
+        writer.addRegion(2, -5, 8, behindLo, behindHi);
+        uint32_t number = 0;
+        for (const StarRow& row : kStars) {
+            std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeStar));
+            CSettings* list = new CSettings("RA", std::to_string(row.ra * kDeg).c_str());
+            CSettings::appendDouble(list, "Dec", row.dec * kDeg);
+            // Magnitudes are kept in hundredths.
+            CSettings::appendInt(list, "Vmag", int(std::lround(row.vmag * 100)));
+            if (std::isfinite(row.bv)) CSettings::appendInt(list, "Bmag", int(std::lround((row.vmag + row.bv) * 100)));
+            ASSERT_TRUE(object->readFromCSettings(list));
+            DeleteCSettingsTree(list);
+            const int record = writer.addObject(row.region, object.get());
+            ASSERT_GE(record, 0);
+            writer.addNameEntry(("Star " + std::to_string(++number)).c_str(), row.region, uint16_t(record));
+            // The main star file carries every designation index, even when it is small.
+            for (int64_t code : {1, 2, 3, 4, 30})
+                writer.addNumberEntry((code << 56) | number, row.region, uint16_t(record));
+        }
+        // One catalogue, filed both as the main stars (culled in space) and as the Tycho stars
+        // (culled on the sky).
+        for (const char* name : {"/Stars.skydat", "/Tycho.skydat"})
+            ASSERT_TRUE(writer.write((folder_ + name).c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                     CSkyDataWriter::Form::kSingleFile));
+        database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
+        stars_ = database_->openStarsFile("Stars.skydat");
+        ASSERT_NE(stars_, nullptr);
+        stars = new StarChart(database_.get(), "");
+        chart.reset(stars);
+        chart->setDrawHook(&drawing::DrawLog::Record, &log);
+        chart->layers().starScale = 0.5f;
+        chart->layers().starColorIntensity = 192 / 255.0f;
+        setViewport(kSize, kSize);
+        chart->setFieldOfView(20 * kDeg);
+        chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
+        chart->setStarMagLimit(6);
+    }
+    void TearDown() override
+    {
+        ChartDrawing::TearDown();
+        chart.reset();
+        database_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    struct Drawn {
+        CStar* star;
+        float x, y;
+    };
+    Drawn place(uint32_t region, uint16_t index) const
+    {
+        CStar* star = AsStar(stars_->findRegion(region)->object(index));
+        chart->computeStar(star);  // also places a star the pass gave up on as too faint
+        double p[3];
+        star->getPosition(p);
+        const Vector3 direction = {p[0], p[1], p[2]};
+        Drawn d = {star, -1, -1};
+        chart->project(&direction, &d.x, &d.y);
+        return d;
+    }
+    // The brightest pixel (by its sum) within a square around (x, y); where a flat top ties,
+    // the pixel nearest the middle of the tied ones.
+    static void Brightest(const pgl::Frame& frame, float x, float y, int half, int* bx, int* by, int* sum)
+    {
+        *sum = -1;
+        double cx = 0, cy = 0;
+        int ties = 0;
+        for (int j = int(y) - half; j <= int(y) + half; j++)
+            for (int i = int(x) - half; i <= int(x) + half; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (!p) continue;
+                const int v = p[0] + p[1] + p[2];
+                if (v > *sum) *sum = v, cx = cy = 0, ties = 0;
+                if (v == *sum) cx += i, cy += j, ties++;
+            }
+        *bx = int(std::lround(cx / ties));
+        *by = int(std::lround(cy / ties));
+    }
+
+    static constexpr int kSize = 128;
+    StarChart* stars = nullptr;
+    std::string folder_;
+    std::unique_ptr<CSkyDatabase> database_;
+    CSkyDataFile* stars_ = nullptr;
+    CSkyDataFile* tycho_ = nullptr;
+};
+
+TEST(StarColor, FollowsTheColourIndex)
+{
+    struct Case {
+        int intensity;
+        float bv;
+        uint8_t r, g, b;
+    } cases[] = {
+        {192, INFINITY, 255, 255, 255}, {192, -0.3f, 63, 216, 255}, {192, 1.5f, 255, 191, 63},
+        {192, -1.0f, 63, 63, 255},      {192, 3.0f, 255, 63, 63},   {0, 1.5f, 255, 255, 255},
+        {192, 1e30f, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        uint8_t rgb[3];
+        StarColorFromBV(c.intensity, c.bv, rgb);
+        EXPECT_EQ(rgb[0], c.r) << c.bv;
+        EXPECT_EQ(rgb[1], c.g) << c.bv;
+        EXPECT_EQ(rgb[2], c.b) << c.bv;
+    }
+}
+
+TEST(StarSprite, SizeAtTheLimit)
+{
+    CSkyChart chart(nullptr, "");
+    chart.setScreenScale(2);
+    chart.layers().starScale = 0.5f;
+    float peak, radius, core;
+    chart.starSpriteSize(0, &peak, &radius, &core);
+    EXPECT_FLOAT_EQ(peak, 128);
+    EXPECT_NEAR(radius, std::sqrt(127.0 / 56), 1e-5);
+    EXPECT_NEAR(core, std::sqrt(127.0 / 7 / 255), 1e-5);
+}
+
+TEST_F(StarPass, SpritesLandOnTheirPlacesInTheirColours)
+{
+    drawing::Offscreen target(kSize, kSize);
+    ASSERT_TRUE(target.complete());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    stars->drawStars();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    pgl::Frame frame = target.read();
+    ASSERT_FALSE(frame.empty());
+    GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+    const std::string path = chartgl::ScratchFolder("star-pass") + "/stars.png";
+    EXPECT_EQ(GImageWriteFile(image, path.c_str()), 1);
+    GImageFree(image);
+    printf("star pass: %s\n", path.c_str());
+
+    // Each drawn star: brightest pixel within a pixel of the projected place.
+    for (uint16_t index : {0, 1, 2}) {
+        const Drawn d = place(0, index);
+        ASSERT_TRUE(chart->isOnScreen(d.x, d.y)) << index;
+        int bx = 0, by = 0, sum = 0;
+        Brightest(frame, d.x, d.y, 6, &bx, &by, &sum);
+        EXPECT_GT(sum, 200) << index;
+        EXPECT_LE(std::fabs(bx + 0.5f - d.x), 1.0f) << index;
+        EXPECT_LE(std::fabs(by + 0.5f - d.y), 1.0f) << index;
+        const uint8_t* p = frame.pixel(bx, by);
+        if (index == 0) {
+            EXPECT_GT(p[2], p[0] + 40) << "a blue star";
+        } else if (index == 1) {
+            EXPECT_GT(p[0], p[2] + 40) << "an orange star";
+        } else {
+            EXPECT_LE(std::abs(p[0] - p[2]), 8) << "a white star";
+        }
+    }
+    // Fainter than the limit: nothing at its place.
+    const Drawn faint = place(0, 3);
+    ASSERT_TRUE(chart->isOnScreen(faint.x, faint.y));
+    int bx = 0, by = 0, sum = 0;
+    Brightest(frame, faint.x, faint.y, 3, &bx, &by, &sum);
+    EXPECT_EQ(sum, 0);
+}
+
+TEST_F(StarPass, ColourStylesTintEverySprite)
+{
+    drawing::Offscreen target(kSize, kSize);
+    ASSERT_TRUE(target.complete());
+    chart->setColorStyle(3);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    stars->drawStars();
+    pgl::Frame frame = target.read();
+    ASSERT_FALSE(frame.empty());
+    const Drawn blue = place(0, 0);
+    int bx = 0, by = 0, sum = 0;
+    Brightest(frame, blue.x, blue.y, 6, &bx, &by, &sum);
+    const uint8_t* p = frame.pixel(bx, by);
+    EXPECT_GT(p[0], 100);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+}
+
+TEST_F(StarPass, OnlyRegionsInViewAreLoaded)
+{
+    tycho_ = database_->openTychoStarsFile("Tycho.skydat");
+    ASSERT_NE(tycho_, nullptr);
+    drawing::Offscreen target(kSize, kSize);
+    stars->drawStars();
+    EXPECT_TRUE(tycho_->findRegion(0)->isLoaded());
+    EXPECT_TRUE(tycho_->findRegion(1)->isLoaded());
+    EXPECT_FALSE(tycho_->findRegion(2)->isLoaded());
+    EXPECT_EQ(chart->starFluxFloor(), 0.0);
+
+    // Too faint for the limit even from its nearest corner: skipped unread.
+    tycho_->findRegion(1)->unloadObjects();
+    chart->setStarMagLimit(-10);
+    stars->drawStars();
+    EXPECT_FALSE(tycho_->findRegion(1)->isLoaded());
+}
+
+TEST_F(StarPass, NothingWithoutStarsOrDatabase)
+{
+    chart->layers().showStars = 0;
+    stars->drawStars();
+    EXPECT_TRUE(log.draws.empty());
+    StarChart bare(nullptr, "");
+    bare.setStarMagLimit(6);
+    bare.drawStars();  // no database: returns quietly
+}
+
+}  // namespace
