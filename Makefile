@@ -22,7 +22,7 @@ test-sanitized: deps
 	cmake -S . -B $(BUILD_DIR)-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF
 	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
-	$(BUILD_DIR)-sanitized/tests/test_CSkyClasses --gtest_brief=1
+	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
 
 bench: build
 	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 2 -type f -name 'bench_*' -perm -u+x | sort); do \

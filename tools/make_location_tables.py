@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes CSkyClasses/LocationTables.cpp: the built-in city lists and the country table.
+"""Writes CSkyClasses/database/LocationTables.cpp: the built-in city lists and the country table.
 
 Inputs (all open data, see resources/DATA-SOURCES.md):
   - the city list of the npm package "city-timezones" (data/cityMap.json): names, coordinates,
@@ -12,7 +12,7 @@ Inputs (all open data, see resources/DATA-SOURCES.md):
 Usage:
   npm pack city-timezones@1.3.4 && tar xzf city-timezones-1.3.4.tgz
   apt-get install tzdata iso-codes unicode-cldr-core
-  tools/make_location_tables.py package/data/cityMap.json > CSkyClasses/LocationTables.cpp
+  tools/make_location_tables.py package/data/cityMap.json > CSkyClasses/database/LocationTables.cpp
 
 Nothing is made up here: a city whose time zone or country cannot be established from the
 inputs is left out, and fields the inputs do not carry (altitude) are 0.

@@ -1,4 +1,4 @@
-// Writes the long-term precession table of the engine (CSkyClasses/LongTermPrecessionTable.cpp)
+// Writes the long-term precession table of the engine (CSkyClasses/mechanics/LongTermPrecessionTable.cpp)
 // to standard output and a report of the fit to standard error.
 //
 // The table holds 125 spans of 80 Julian centuries from T = -5000 to +5000 centuries (T counted

@@ -1,0 +1,166 @@
+#include "CSkyMechanics.h"
+
+#include "CSkyObject.h"
+#include "Calendars.h"
+#include "EngineStrings.h"
+#include "LunarTheory.h"
+#include "PlanetSatellites.h"
+#include "PlanetaryTheories.h"
+#include "Reductions.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+namespace {
+
+// B1950.0 as a Julian date.
+
+// out = left.right
+void Product(Matrix3* out, const Matrix3& left, const Matrix3& right)
+{
+    *out = right;
+    MatrixPreMultiply(&left, out);
+}
+
+uint32_t HalvesXor(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32);
+}
+
+}  // namespace
+
+CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
+    : database_(database), homeTrackLon_(kInfinity), homeTrackLat_(kInfinity)
+{
+    ClearSkyObjectID(&homeObjectID_);
+    PrecessionNutationMatrixIAU1976(&b1950ToJ2000_, false, kB1950, kJ2000);
+
+    // The reference frames of the satellite theories, each carried from B1950 to J2000.
+    NereidOrbitFrame(&nereidFrame_);
+    UranusEquatorFrame(&uranianFrame_);
+    ObliquityRotation(&eclipticB1950ToJ2000_, -1, MeanObliquity(kB1950));
+    SaturnEquatorMatrix(&saturnInnerFrame_);
+    JupiterEquatorFrame(&galileanFrame_);
+    for (Matrix3* frame :
+         {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
+        MatrixPreMultiply(&b1950ToJ2000_, frame);
+
+    setJulianDate(kJ2000);
+}
+
+CSkyMechanics::~CSkyMechanics() = default;
+
+void CSkyMechanics::setJulianDate(double jd)
+{
+    CSkyCoordinates::setJulianDate(jd);
+
+    // True equator of date to J2000: the inverse of precession from J2000 to the date with the
+    // date's nutation.
+    Matrix3 toDate;
+    PrecessionMatrix(&toDate, true, kJ2000, julianDate_);
+    MatrixTranspose(&toDate, &dateToJ2000_);
+
+    double eps;
+    LongTermPrecessionAngles(nullptr, nullptr, nullptr, &eps, julianDate_);
+    Matrix3 precession, obliquity;
+    PrecessionMatrix(&precession, false, julianDate_, kJ2000);
+    ObliquityRotation(&obliquity, -1, eps);
+    Product(&eclipticOfDateToJ2000_, precession, obliquity);
+    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
+
+    loadSPKForDate(dynamicalJulianDate_);
+    loadDE440ForDate(dynamicalJulianDate_);
+    setLocation(longitude_, latitude_, altitude_);
+}
+
+void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)
+{
+    CSkyCoordinates::setLocation(longitude, latitude, altitude);
+    resolveHomeObject();
+    if (homeObject_) placeObserverAtHome();
+    else placeObserverOnEarth();
+    observerFarFromSun_ = VectorLength(&observerPosition_) > farFromSunLimit_;
+    updateStateStamp();
+}
+
+void CSkyMechanics::placeObserverOnEarth()
+{
+    Vector3 velocity;
+    planetPosition(3, &observerPosition_, &velocity, dynamicalJulianDate_);
+
+    const double height = altitude_ / 1000.0 / kKmPerAU;
+    Vector3 rotation, place;
+    ObserverRotationVelocity(&rotation.x, &rotation.y, &rotation.z, localSiderealTime_, latitude_, height,
+                             kEarthRadiusAU, kEarthFlattening, kEarthRotationRate);
+    MatrixTransform(&dateToJ2000_, &rotation);
+    VectorAdd(&velocity, &rotation, &velocity);
+    VectorScale(&velocity, kLightDaysPerAU);
+    observerVelocity_ = velocity;
+
+    GeodeticToCartesian(&place.x, &place.y, &place.z, localSiderealTime_, latitude_, height, kEarthRadiusAU,
+                        kEarthFlattening);
+    MatrixTransform(&dateToJ2000_, &place);
+    VectorAdd(&observerPosition_, &place, &observerPosition_);
+}
+
+void CSkyMechanics::updateStateStamp()
+{
+    stateStamp_ = HalvesXor(dynamicalJulianDate_) ^ HalvesXor(observerPosition_.x) ^ HalvesXor(observerPosition_.y) ^
+                  HalvesXor(observerPosition_.z);
+}
+
+void CSkyMechanics::setDisplayCoordSystem(int code)
+{
+    if (code != displayCoordSystem_ && static_cast<unsigned>(code) <= kCoordEarthFixed)
+        convertLonLat(displayCoordSystem_, code, &homeOffsetLon_, &homeOffsetLat_, homeOffsetLon_, homeOffsetLat_);
+    CSkyProjection::setDisplayCoordSystem(code);
+}
+
+void CSkyMechanics::setSPKFolder(const char* path) { SafeStrCopy(spkFolder_, path ? path : "", kFolderSize); }
+
+void CSkyMechanics::setJPLFolder(const char* path) { SafeStrCopy(jplFolder_, path ? path : "", kFolderSize); }
+
+bool CSkyMechanics::loadSPKForDate(double) { return false; }
+
+bool CSkyMechanics::loadDE440ForDate(double) { return false; }
+
+bool CSkyMechanics::deState(int, int, double, Vector3*, Vector3*) { return false; }
+
+bool CSkyMechanics::spkState(int, int, double, Vector3*, Vector3*) { return false; }
+
+void CSkyMechanics::setHomeOffset(double lon, double lat, double distance)
+{
+    homeOffsetLon_ = lon;
+    homeOffsetLat_ = lat;
+    homeOffsetDistance_ = distance;
+    setLocation(longitude_, latitude_, altitude_);
+}
+
+void CSkyMechanics::setHomeOffsetLon(double lon) { setHomeOffset(lon, homeOffsetLat_, homeOffsetDistance_); }
+
+void CSkyMechanics::setHomeOffsetLat(double lat) { setHomeOffset(homeOffsetLon_, lat, homeOffsetDistance_); }
+
+void CSkyMechanics::setHomeOffsetDistance(double distance) { setHomeOffset(homeOffsetLon_, homeOffsetLat_, distance); }
+
+double CSkyMechanics::apparentDirection(const Vector3* position, Vector3* direction) const
+{
+    VectorSubtract(position, &observerPosition_, direction);
+    const double distance = VectorNormalize(direction);
+    if (aberrationOn_) ApplyAberration(direction, &observerVelocity_, direction);
+    return distance;
+}
+
+void CSkyMechanics::horizonPositionAndVelocity(const Vector3* position, Vector3* velocity, Vector3* horizonPosition,
+                                               Vector3* horizonVelocity) const
+{
+    Vector3 omega = {0, 0, kEarthRotationRate}, turn;
+    MatrixTransform(&dateToJ2000_, &omega);
+    VectorCross(&omega, position, &turn);
+    VectorSubtract(velocity, &turn, velocity);
+    fundamentalToHorizon(position, horizonPosition);
+    fundamentalToHorizon(velocity, horizonVelocity);
+}

@@ -1,0 +1,272 @@
+// Apparent places of stars and deep-sky objects: proper motion, the parallax shift of an observer
+// far from the Sun, the orbit of a binary companion, annual aberration and supernova light curves.
+#include "CSkyMechanics.h"
+
+#include "CBinaryStar.h"
+#include "CStar.h"
+#include "CVariableStar.h"
+#include "Calendars.h"
+#include "MinorBodyOrbits.h"
+#include "Reductions.h"
+#include "SkyObjects.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// 5 / ln 10: a magnitude change of 5 log10 x is this times ln x.
+constexpr double kFiveOverLn10 = 2.17147240951625;
+
+bool IsFiniteVector(const Vector3* v)
+{
+    return v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+}
+
+}  // namespace
+
+float SupernovaMagnitudeOffset(const char* type, float d)
+{
+    if (!type || type[0] != 'I') return static_cast<float>(kInfinity);
+    if (type[1] == 'I') {
+        if (d > -15.0f && d < 0.0f) return 20.0f * d / -15.0f;
+        if (d >= 0.0f && d < 400.0f) return 0.05f * d;
+    } else {
+        if (d > -20.0f && d < 0.0f) return 20.0f * d / -20.0f;
+        if (d >= 0.0f && d < 200.0f) return 0.1f * d;
+    }
+    return static_cast<float>(kInfinity);
+}
+
+bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motion, double g, double m, double f,
+                                         const Vector3* orbitOffset, bool fluxTest, Vector3* direction,
+                                         double* distance, double* magnitude) const
+{
+    Vector3 u = *u0;
+    if (orbitOffset) {
+        VectorAdd(&u, orbitOffset, &u);
+        g *= VectorNormalize(&u);
+    }
+    bool reduce = true;
+    if (properMotionOn_) {
+        if (IsFiniteVector(motion))
+            VectorScaleAdd(motion, &u, &u, (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear);
+    } else if (!observerFarFromSun_) {
+        reduce = false;
+    }
+    if (reduce) {
+        if (observerFarFromSun_ && std::isfinite(g))
+            VectorScaleAdd(&observerPosition_, &u, &u, -kParsecsPerAU / g);
+        const double s = 1.0 / VectorDot(&u, &u);
+        if (fluxTest && s * f < starFluxFloor_) return false;
+        const double root = sqrt(s);
+        VectorScale(&u, root);
+        g /= root;
+        m -= kFiveOverLn10 * log(root);
+    }
+    if (aberrationOn_) ApplyAberration(&u, &observerVelocity_, &u);
+    *direction = u;
+    *distance = g;
+    *magnitude = m;
+    return true;
+}
+
+double CSkyMechanics::catalogState(const Vector3* u, const Vector3* motion, double g, const Vector3* orbitOffset,
+                                   Vector3* position, Vector3* velocity, double t) const
+{
+    Vector3 p = *u, v = motion ? *motion : Vector3{0, 0, 0};
+    if (orbitOffset) VectorAdd(&p, orbitOffset, &p);
+    if (properMotionOn_ && std::isfinite(v.x)) VectorScaleAdd(&v, &p, &p, (t - kJ2000) / kDaysPerJulianYear);
+    double result;
+    if (std::isfinite(g)) {
+        g *= kAUPerParsec;
+        VectorScale(&p, g);
+        VectorScale(&v, g / kDaysPerJulianYear);
+        result = VectorLength(&p);
+    } else {
+        result = VectorNormalize(&p);
+    }
+    if (position) *position = p;
+    if (velocity) *velocity = v;
+    return result;
+}
+
+void RotateOrbitalElements(const Matrix3* R, double* i, double* w, double* node)
+{
+    const double ci = cos(*i), si = sin(*i), cw = cos(*w), sw = sin(*w), cn = cos(*node), sn = sin(*node);
+    Vector3 P = {cw * cn - ci * sw * sn, cw * sn + ci * sw * cn, sw * si};
+    Vector3 Q = {si * sn, -si * cn, ci};
+    MatrixTransform(R, &P);
+    MatrixTransform(R, &Q);
+    const double h = sqrt(Q.x * Q.x + Q.y * Q.y);
+    double a = 1.0, b = 0.0;
+    if (h != 0.0) {
+        a = -Q.y / h;
+        b = Q.x / h;
+    }
+    *i = Atan2Positive(h, Q.z);
+    *node = Atan2Positive(b, a);
+    const double t = Q.z != 0.0 ? (-P.x * b + a * P.y) / Q.z : P.z;
+    *w = Atan2Positive(t, P.x * a + P.y * b);
+}
+
+void VisualBinaryPosition(double* radius, double* separation, double* positionAngle, double M, double a, double e,
+                          double i, double w, double node)
+{
+    double nu, r;
+    SolveKepler(&nu, &r, M, e, (1.0 - e) * a);
+    *radius = r;
+    const double u = nu + w, cu = cos(u), su = sin(u), ci = cos(i);
+    *separation = r * sqrt(cu * cu + ci * ci * su * su);
+    *positionAngle = NormalizeAngle2Pi(atan2(ci * su, cu) + node);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sky objects
+
+namespace {
+
+Vector3 ToVector(const double* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+void CSkyMechanics::computeStar(CSkyObject* object)
+{
+    const int type = CSkyObject::getType(object);
+    if (IsDeepSkyType(type)) {
+        if (CStar* dso = AsStar(object)) computeDeepSkyObject(dso);
+        return;
+    }
+    CStar* star = AsStar(object);
+    if (!star) return;
+    if (IsBinaryStarType(type)) {
+        if (CStar* primary = binaryPrimaryOf(AsBinaryStar(object))) {
+            computeStarPosition(AsBinaryStar(object), primary);
+            return;
+        }
+    }
+    computeStarPosition(nullptr, star);
+}
+
+void CSkyMechanics::computeStarPosition(CBinaryStar* binary, CStar* star)
+{
+    CStar* target = binary ? static_cast<CStar*>(binary) : star;
+    Vector3 direction = {kInfinity, kInfinity, kInfinity};
+    double distance = kInfinity, magnitude = kInfinity;
+    starApparentPlace(binary, star, &direction, &distance, &magnitude);
+    const double p[3] = {direction.x, direction.y, direction.z};
+    target->setPosition(p);
+    target->setDistance(distance);
+    target->setMagnitude(static_cast<float>(magnitude));
+    target->setComputeKey(stateStamp_);
+}
+
+bool CSkyMechanics::starApparentPlace(CBinaryStar* binary, CStar* star, Vector3* direction, double* distance,
+                                      double* magnitude)
+{
+    CStar* source = star;
+    Vector3 offset;
+    const Vector3* orbit = nullptr;
+    if (binary) {
+        if (binaryOrbitOffset(binary, &offset)) orbit = &offset;
+        else source = binary;
+    }
+    CStar* light = binary ? static_cast<CStar*>(binary) : star;
+    double u[3], mu[3];
+    source->getCatalogPosition(u);
+    source->getMotion(mu);
+    const Vector3 uv = ToVector(u), motion = ToVector(mu);
+    double m = light->getStarMagnitude();
+    if (!catalogApparentPlace(&uv, &motion, source->getStarDistance(), m, light->getFlux(), orbit, true, direction,
+                              distance, &m))
+        return false;
+    if (CSkyObject::getType(star) == kTypeSupernova) {
+        if (CVariableStar* variable = AsVariableStar(star))
+            m += SupernovaMagnitudeOffset(variable->getVariabilityType(),
+                                          static_cast<float>(julianDate_ - variable->getEpoch()));
+    }
+    *magnitude = m;
+    return true;
+}
+
+void CSkyMechanics::computeDeepSkyObject(CStar* object)
+{
+    double u[3], mu[3];
+    object->getCatalogPosition(u);
+    object->getMotion(mu);
+    const Vector3 uv = ToVector(u), motion = ToVector(mu);
+    Vector3 direction;
+    double distance, magnitude;
+    catalogApparentPlace(&uv, &motion, object->getStarDistance(), object->getStarMagnitude(), 0.0, nullptr, false,
+                         &direction, &distance, &magnitude);
+    const double p[3] = {direction.x, direction.y, direction.z};
+    object->setPosition(p);
+    object->setMagnitude(static_cast<float>(magnitude));
+    object->setDistance(distance);
+    object->setComputeKey(stateStamp_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binary stars
+
+namespace {
+
+// The mean anomaly of a binary at a dynamical date, and whether its elements can be used.
+bool BinaryMeanAnomaly(CBinaryStar* binary, double jdDynamical, double* M)
+{
+    const double T = binary->getPeriastronYear(), P = binary->getOrbitPeriod();
+    const double A = binary->getOrbitSemiMajorAxis(), E = binary->getOrbitEccentricity();
+    *M = P > 0.0 ? NormalizeAngle2Pi((JulianDateToYear(jdDynamical) - T) * kTwoPi / P) : 0.0;
+    return std::isfinite(A) && std::isfinite(T) && std::isfinite(P) && P > 0.0 && E < 1.0;
+}
+
+}  // namespace
+
+bool CSkyMechanics::binaryOrbitOffset(CBinaryStar* binary, Vector3* offset)
+{
+    double M;
+    if (!binary || !BinaryMeanAnomaly(binary, dynamicalJulianDate_, &M)) return false;
+    const double A = binary->getOrbitSemiMajorAxis(), E = binary->getOrbitEccentricity();
+    KeplerPosition(offset, (1.0 - E) * A, E, binary->getOrbitInclination(), binary->getPeriastronArgument(),
+                   binary->getNodeAngle(), M);
+    return true;
+}
+
+bool CSkyMechanics::binaryStarPosition(CBinaryStar* binary, double* positionAngle, double* separation,
+                                       double* radius)
+{
+    double M;
+    if (!binary || !BinaryMeanAnomaly(binary, dynamicalJulianDate_, &M)) return false;
+    double u[3], ra, dec, r;
+    binary->getCatalogPosition(u);
+    CartesianToSphericalOut(&ra, &dec, &r, u[0], u[1], u[2]);
+    Matrix3 R;
+    RotationMatrix(&R, 2, 2, -ra, 1, -kHalfPi - dec);
+    double i = binary->getOrbitInclination(), w = binary->getPeriastronArgument(), node = binary->getNodeAngle();
+    RotateOrbitalElements(&R, &i, &w, &node);
+    VisualBinaryPosition(radius, separation, positionAngle, M, binary->getOrbitSemiMajorAxis(),
+                         binary->getOrbitEccentricity(), i, w, node);
+    return true;
+}
+
+double CSkyMechanics::starPosition(CSkyObject* object, Vector3* position, Vector3* velocity, double t)
+{
+    CStar* star = AsStar(object);
+    if (!star) return kInfinity;
+    CBinaryStar* binary = AsBinaryStar(object);
+    if (binary) {
+        if (CStar* primary = binaryPrimaryOf(binary)) return starState(binary, primary, position, velocity, t);
+    }
+    return starState(nullptr, star, position, velocity, t);
+}
+
+double CSkyMechanics::starState(CBinaryStar* binary, CStar* star, Vector3* position, Vector3* velocity, double t)
+{
+    double u[3], mu[3];
+    star->getCatalogPosition(u);
+    star->getMotion(mu);
+    const Vector3 uv = {u[0], u[1], u[2]}, motion = {mu[0], mu[1], mu[2]};
+    Vector3 offset;
+    const bool orbit = binary && binaryOrbitOffset(binary, &offset);
+    return catalogState(&uv, &motion, star->getStarDistance(), orbit ? &offset : nullptr, position, velocity, t);
+}

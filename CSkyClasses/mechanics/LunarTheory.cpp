@@ -1,0 +1,212 @@
+#include "LunarTheory.h"
+
+#include "Calendars.h"
+#include "SkyMath.h"
+#include "TheoryTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+
+double DegreesToReducedRadians(double degrees) { return NormalizeAngle2Pi(NormalizeDegrees360(degrees) * kDegToRad); }
+
+// cos and sin of n * angle for n = -half .. half, by angle addition from one sine and cosine.
+template <int Half>
+struct Multiples {
+    double c[2 * Half + 1], s[2 * Half + 1];
+    explicit Multiples(double angle)
+    {
+        double c1 = cos(angle), s1 = sin(angle);
+        c[Half] = 1.0;
+        s[Half] = 0.0;
+        for (int n = 1; n <= Half; ++n) {
+            c[Half + n] = c[Half + n - 1] * c1 - s[Half + n - 1] * s1;
+            s[Half + n] = s[Half + n - 1] * c1 + c[Half + n - 1] * s1;
+            c[Half - n] = c[Half + n];
+            s[Half - n] = -s[Half + n];
+        }
+    }
+};
+
+struct Rotation {
+    double c, s;
+};
+
+Rotation Combine(Rotation a, double c, double s) { return {a.c * c - a.s * s, a.s * c + a.c * s}; }
+
+}  // namespace
+
+void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly,
+                              double* moonAnomaly, double* argLatitude, double* eccentricityFactor)
+{
+    double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
+    if (node) *node = DegreesToReducedRadians(125.044555 - 1934.1361849 * T + 0.0020762 * T2 + T3 / 467410.0 - T4 / 60616000.0);
+    if (elongation)
+        *elongation = DegreesToReducedRadians(297.8502042 + 445267.1115168 * T - 0.00163 * T2 + T3 / 545868.0 - T4 / 113065000.0);
+    if (sunAnomaly) *sunAnomaly = DegreesToReducedRadians(357.5291092 + 35999.0502909 * T - 0.0001536 * T2 + T3 / 24490000.0);
+    if (moonAnomaly)
+        *moonAnomaly = DegreesToReducedRadians(134.9634114 + 477198.8676313 * T + 0.008997 * T2 + T3 / 69699.0 - T4 / 14712000.0);
+    if (argLatitude)
+        *argLatitude = DegreesToReducedRadians(93.2720993 + 483202.0175273 * T - 0.0034029 * T2 - T3 / 3526000.0 + T4 / 863310000.0);
+    if (eccentricityFactor) *eccentricityFactor = 1.0 - 0.002516 * T - 0.0000074 * T2;
+}
+
+void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
+{
+    double T = (jd - kJ2000) / kDaysPerCentury;
+    double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
+    double Lp = DegreesToReducedRadians(218.3164591 + 481267.88134236 * T - 0.0013268 * T2 + T3 / 538841.0 - T4 / 65194000.0);
+    double node, D, M, Mp, F, E;
+    MoonFundamentalArguments(T, &node, &D, &M, &Mp, &F, &E);
+
+    // Every row argument is built from these multiples by angle addition.
+    const Multiples<4> mD(D), mMp(Mp), mF(F);
+    const Multiples<2> mM(M);
+    const double eFactor[3] = {1.0, E, E * E};
+
+    double sumL = 0.0, sumR = 0.0, sumB = 0.0;
+    for (const LunarTermLR& row : kLunarTermsLR) {
+        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
+        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
+        r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
+        double scale = eFactor[std::abs(row.m)];
+        sumL += row.sigmaL * scale * r.s;
+        sumR += row.sigmaR * scale * r.c;
+    }
+    for (const LunarTermB& row : kLunarTermsB) {
+        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
+        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
+        r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
+        sumB += row.sigmaB * eFactor[std::abs(row.m)] * r.s;
+    }
+
+    // Action of Venus (A1), Jupiter (A2) and the flattening of the Earth (A3).
+    double A1 = DegreesToReducedRadians(119.75 + 131.849 * T);
+    double A2 = DegreesToReducedRadians(53.09 + 479264.29 * T);
+    double A3 = DegreesToReducedRadians(313.45 + 481266.484 * T);
+    sumL += 3958.0 * sin(A1) + 1962.0 * sin(Lp - F) + 318.0 * sin(A2);
+    sumB += -2235.0 * sin(Lp) + 382.0 * sin(A3) + 350.0 * sin(A1) * cos(F) + 127.0 * sin(Lp - Mp) -
+            115.0 * sin(Lp + Mp);
+
+    if (lon) *lon = NormalizeAngle2Pi(Lp + sumL * 1e-6 * kDegToRad);
+    if (lat) *lat = sumB * 1e-6 * kDegToRad;
+    if (distance) *distance = (385000.56 + sumR / 1000.0) / kEarthRadiusKm;
+}
+
+void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node,
+                      double* meanAnomaly, double* meanMotion)
+{
+    double T = (jd - kJ2000) / kDaysPerCentury;
+    double Tc = std::clamp(T, -10.0, 10.0);
+    double Tc2 = Tc * Tc, Tc3 = Tc2 * Tc, Tc4 = Tc3 * Tc;
+    if (a) *a = 0.00257;
+    if (e) *e = 0.0549;
+    if (i) *i = 0.08980410151892347;
+    if (perigee)
+        *perigee = DegreesToReducedRadians(83.3532465 + 4069.0137287 * T - 0.01032 * Tc2 - Tc3 / 80053.0 + Tc4 / 18999000.0);
+    if (node)
+        *node = DegreesToReducedRadians(125.0445479 - 1934.1362891 * T + 0.0020754 * Tc2 + Tc3 / 467441.0 - Tc4 / 60616000.0);
+    if (meanAnomaly)
+        *meanAnomaly = DegreesToReducedRadians(134.9633964 + 477198.8675055 * T + 0.0087414 * Tc2 + Tc3 / 69699.0 - Tc4 / 14712000.0);
+    if (meanMotion) *meanMotion = 0.22802714373051475;
+}
+
+namespace {
+
+// Periodic corrections of the phases (Meeus, Astronomical Algorithms, chapter on the phases of
+// the Moon): multiples of M, M', F, power of E, and the coefficients in days for new moon, full
+// moon and the quarters. The 3M' row is -0.00042 for new and full moon alike, as printed.
+struct PhaseTerm {
+    signed char m, mp, f, ePower;
+    double newMoon, fullMoon, quarter;
+};
+
+constexpr PhaseTerm kPhaseTerms[25] = {
+    {0, 1, 0, 0, -0.40720, -0.40614, -0.62801}, {1, 0, 0, 1, 0.17241, 0.17302, 0.17172},
+    {0, 2, 0, 0, 0.01608, 0.01614, 0.00862},    {0, 0, 2, 0, 0.01039, 0.01043, 0.00804},
+    {-1, 1, 0, 1, 0.00739, 0.00734, 0.00454},   {1, 1, 0, 1, -0.00514, -0.00515, -0.01183},
+    {2, 0, 0, 2, 0.00208, 0.00209, 0.00204},    {0, 1, -2, 0, -0.00111, -0.00111, -0.00180},
+    {0, 1, 2, 0, -0.00057, -0.00057, -0.00070}, {1, 2, 0, 1, 0.00056, 0.00056, 0.00027},
+    {0, 3, 0, 0, -0.00042, -0.00042, -0.00040}, {1, 0, 2, 1, 0.00042, 0.00042, 0.00032},
+    {1, 0, -2, 1, 0.00038, 0.00038, 0.00032},   {-1, 2, 0, 1, -0.00024, -0.00024, -0.00034},
+    {2, 1, 0, 0, -0.00007, -0.00007, -0.00028}, {0, 2, -2, 0, 0.00004, 0.00004, 0.00002},
+    {3, 0, 0, 0, 0.00004, 0.00004, 0.00003},    {1, 1, -2, 0, 0.00003, 0.00003, 0.00003},
+    {0, 2, 2, 0, 0.00003, 0.00003, 0.00004},    {1, 1, 2, 0, -0.00003, -0.00003, -0.00004},
+    {-1, 1, 2, 1, 0.00003, 0.00003, 0.00002},   {-1, 1, -2, 0, -0.00002, -0.00002, -0.00005},
+    {1, 3, 0, 0, -0.00002, -0.00002, -0.00002}, {0, 4, 0, 0, 0.00002, 0.00002, 0},
+    {-2, 1, 0, 0, 0, 0, 0.00004},
+};
+
+// Planetary arguments A1 to A14: constant and rate per lunation (degrees), coefficient (days).
+struct PlanetaryPhaseTerm {
+    double constant, rate, coefficient;
+};
+
+constexpr PlanetaryPhaseTerm kPlanetaryPhaseTerms[14] = {
+    {299.77, 0.107408, 0.000325}, {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
+    {349.42, 36.412478, 0.000126}, {84.66, 18.206239, 0.000110}, {141.74, 53.303771, 0.000062},
+    {207.14, 2.453732, 0.000060},  {154.84, 7.30686, 0.000056},  {34.52, 27.261239, 0.000047},
+    {207.19, 0.121824, 0.000042},  {291.34, 1.844379, 0.000040}, {161.72, 24.198154, 0.000037},
+    {239.56, 25.513099, 0.000035}, {331.55, 3.592518, 0.000023},
+};
+
+double MeanPhase(double k, double T)
+{
+    double T2 = T * T;
+    return 2451550.09765 + 29.530588853 * k + 0.0001337 * T2 - 0.00000015 * T2 * T + 0.00000000073 * T2 * T2;
+}
+
+}  // namespace
+
+double MoonPhaseTime(int phase, double jd)
+{
+    constexpr double kUnknown = std::numeric_limits<double>::infinity();
+    if (phase < kNewMoon || phase > kLastQuarter || !std::isfinite(jd)) return kUnknown;
+
+    // Step forward a quarter lunation at a time until the mean phase is not before jd; the lunation
+    // number comes from the year of the search date, so a few steps always suffice.
+    double k = 0.0, T = 0.0, jde = -kUnknown;
+    double search = jd;
+    for (int step = 0; step < 64 && !(jde >= jd); ++step) {
+        double year = JulianDateToYear(search);
+        k = floor((year - 2000.0) * 12.3685) + phase / 4.0;
+        T = k / 1236.85;
+        jde = MeanPhase(k, T);
+        search += 7.38264725;
+    }
+
+    double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
+    double M = DegreesToReducedRadians(2.5534 + 29.10535669 * k - 0.0000218 * T2 - 0.00000011 * T3);
+    double Mp = DegreesToReducedRadians(201.5643 + 385.81693528 * k + 0.0107438 * T2 + 0.00001239 * T3 - 0.000000058 * T4);
+    double F = DegreesToReducedRadians(160.7108 + 390.67050274 * k - 0.0016341 * T2 - 0.00000227 * T3 + 0.000000011 * T4);
+    double node = DegreesToReducedRadians(124.7746 - 1.5637558 * k + 0.0020691 * T2 + 0.00000215 * T3);
+    double E = 1.0 - 0.002516 * T - 0.0000074 * T2;
+
+    double sum = 0.0;
+    for (const PhaseTerm& term : kPhaseTerms) {
+        double coefficient = phase == kNewMoon ? term.newMoon : phase == kFullMoon ? term.fullMoon : term.quarter;
+        if (coefficient == 0.0) continue;
+        double factor = term.ePower == 0 ? 1.0 : term.ePower == 1 ? E : E * E;
+        sum += coefficient * factor * sin(term.m * M + term.mp * Mp + term.f * F);
+    }
+    jde += sum - 0.00017 * sin(node);
+
+    if (phase == kFirstQuarter || phase == kLastQuarter) {
+        double W = 0.00306 - 0.00038 * E * cos(M) + 0.00026 * cos(Mp) - 0.00002 * cos(Mp - M) +
+                   0.00002 * cos(Mp + M) + 0.00002 * cos(2.0 * F);
+        jde += phase == kFirstQuarter ? W : -W;
+    }
+
+    double A1 = (299.77 + 0.107408 * k - 0.009173 * T2) * kDegToRad;
+    jde += kPlanetaryPhaseTerms[0].coefficient * sin(A1);
+    for (int n = 1; n < 14; ++n) {
+        const PlanetaryPhaseTerm& term = kPlanetaryPhaseTerms[n];
+        jde += term.coefficient * sin((term.constant + term.rate * k) * kDegToRad);
+    }
+    return jde;
+}

@@ -1,0 +1,187 @@
+#include "PlanetaryTheories.h"
+
+#include "Calendars.h"
+#include "SkyMath.h"
+#include "TheoryTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDaysPerMillennium = 365250.0;
+constexpr double kPolynomialLimit = 10.0;  // millennia for the series, centuries for the elements
+
+double SumSeries(const SeriesRef& series, double t)
+{
+    double sum = 0.0;
+    for (int k = 0; k < series.count; ++k) {
+        const SeriesTerm& term = series.terms[k];
+        sum += term.a * cos(term.b + term.c * t);
+    }
+    return sum;
+}
+
+// Sum over powers: series k summed at t, multiplied by tc^k.
+double SumCoordinate(const SeriesRef (&series)[6], double t, double tc)
+{
+    double total = 0.0;
+    double power = 1.0;
+    for (int k = 0; k < 6; ++k) {
+        if (series[k].count > 0) total += SumSeries(series[k], t) * power;
+        power *= tc;
+    }
+    return total;
+}
+
+}  // namespace
+
+double SumPlanetSeries(int planet, int coordinate, int power, double t)
+{
+    if (planet < 1 || planet > 8 || coordinate < 0 || coordinate > 2 || power < 0 || power > 5) return 0.0;
+    return SumSeries(kAbridgedVsop87D[planet - 1].series[coordinate][power], t);
+}
+
+bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R)
+{
+    if (planet < 1 || planet > 8) return false;
+    const PlanetSeriesSet& set = kAbridgedVsop87D[planet - 1];
+    double t = (jd - kJ2000) / kDaysPerMillennium;
+    double tc = std::clamp(t, -kPolynomialLimit, kPolynomialLimit);
+    double lon = SumCoordinate(set.series[0], t, tc);
+    if (t != tc) lon += SumSeries(set.series[0][1], tc) * (t - tc);
+    if (L) *L = NormalizeAngle2Pi(lon);
+    if (B) *B = SumCoordinate(set.series[1], t, tc);
+    if (R) *R = SumCoordinate(set.series[2], t, tc);
+    return true;
+}
+
+bool PlutoSeriesCovers(double jd) { return jd > kPlutoSeriesFirstJD && jd < kPlutoSeriesLastJD; }
+
+void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
+{
+    double T = (jd - kJ2000) / kDaysPerCentury;
+    double J = 34.35 + 3034.9057 * T;
+    double S = 50.08 + 1222.1138 * T;
+    double P = 238.96 + 144.96 * T;
+    double sumL = 0.0, sumB = 0.0, sumR = 0.0;
+    for (const PlutoTerm& term : kPlutoTerms) {
+        double alpha = (term.i * J + term.j * S + term.k * P) * kDegToRad;
+        double s = sin(alpha), c = cos(alpha);
+        sumL += term.lonA * s + term.lonB * c;
+        sumB += term.latA * s + term.latB * c;
+        sumR += term.radA * s + term.radB * c;
+    }
+    double l = 238.958116 + 144.96 * T + sumL * 1e-6;
+    double b = -3.908239 + sumB * 1e-6;
+    double r = 40.7241346 + sumR * 1e-7;
+    if (lon) *lon = NormalizeAngle2Pi(l * kDegToRad);
+    if (lat) *lat = b * kDegToRad;
+    if (radius) *radius = r;
+}
+
+namespace {
+
+// Cubic polynomials in T (degrees or AU), J2000 ecliptic: Meeus, Astronomical Algorithms,
+// table 31.B; Pluto from Standish's Keplerian elements for approximate positions.
+struct MeanElementSet {
+    double a[4], e[4], i[4], node[4], perihelion[4], longitude[4];
+    double meanMotion;  // radians per day
+};
+
+constexpr MeanElementSet kMeanElements[9] = {
+    {{0.38709831, 0, 0, 0},
+     {0.20563175, 0.000020407, -0.0000000283, -0.00000000018},
+     {7.004986, -0.0059516, 0.0000008, 0.000000043},
+     {48.330893, -0.1254227, -0.00008833, -0.0000002},
+     {77.456119, 0.1588643, -0.00001342, -0.000000007},
+     {252.250906, 149472.6746358, -0.00000536, 0.000000002},
+     0.07142471023822503},
+    {{0.72332982, 0, 0, 0},
+     {0.00677192, -0.000047765, 0.0000000981, 0.00000000046},
+     {3.394662, 0.0010037, -0.00000088, -0.000000007},
+     {76.67992, -0.2780134, -0.00014257, -0.000000164},
+     {131.563703, 0.0048746, -0.00138467, -0.000005695},
+     {181.979801, 58517.815676, 0.00000165, -0.000000002},
+     0.02796244954259476},
+    {{1.000001018, 0, 0, 0},
+     {0.01670863, -0.000042037, -0.0000001267, 0.00000000014},
+     {0, 0.0130548, -0.00000931, -0.000000034},
+     {174.873176, -0.2410908, 0.00004262, 0.000000001},
+     {102.937348, 0.3225654, 0.00014799, -0.000000039},
+     {100.466457, 35999.3728565, -0.00000568, -0.000000001},
+     0.01720197002539468},
+    {{1.523679342, 0, 0, 0},
+     {0.09340065, 0.000090484, -0.0000000806, -0.00000000025},
+     {1.849726, -0.0081477, -0.00002255, -0.000000029},
+     {49.558093, -0.295025, -0.00064048, -0.000001964},
+     {336.060234, 0.4439016, -0.00017313, 0.000000518},
+     {355.433, 19140.2993039, 0.00000262, -0.000000003},
+     0.009145886245740576},
+    {{5.202603209, 0.0000001913, 0, 0},
+     {0.04849793, 0.000163225, -0.0000004714, -0.00000000201},
+     {1.303267, -0.0019877, 0.0000332, 0.000000097},
+     {100.464407, 0.1767232, 0.000907, -0.000007272},
+     {14.331207, 0.2155209, 0.00072211, -0.000004485},
+     {34.351519, 3034.9056606, -0.00008501, 0.000000016},
+     0.0014501118334170652},
+    {{9.554909192, -0.000002139, 0.000000004, 0},
+     {0.05554814, -0.000346641, -0.0000006436, 0.0000000034},
+     {2.488879, 0.0025514, -0.00004906, 0.000000017},
+     {113.665503, -0.2566722, -0.00018399, 0.00000048},
+     {93.057237, 0.5665415, 0.0005285, 0.000004912},
+     {50.077444, 1222.1138488, 0.00021004, -0.000000046},
+     0.0005837104033196599},
+    {{19.218446062, -0.0000000372, 0.00000000098, 0},
+     {0.04638122, -0.000027293, 0.0000000789, 0.00000000024},
+     {0.773197, -0.0016869, 0.00000349, 0.000000016},
+     {74.005957, 0.0741431, 0.00040539, 0.000000119},
+     {173.005291, 0.0893212, -0.0000947, 0.000000414},
+     {314.055005, 428.4669983, -0.00000486, 0.000000006},
+     0.00020469817679502335},
+    {{30.110386869, -0.0000001663, 0.00000000069, 0},
+     {0.00945575, 0.000006033, 0, -0.00000000005},
+     {1.769953, 0.0002256, 0.0000023, 0},
+     {131.784057, -0.0061651, -0.00000219, -0.000000078},
+     {48.120276, 0.0291866, 0.0000761, 0},
+     {304.348665, 218.4862002, 0.00000059, -0.000000002},
+     0.00010438861495942692},
+    {{39.48168677, -0.00076912, 0, 0},
+     {0.24880766, 0.00006465, 0, 0},
+     {17.14175, 11.07 / 3600.0, 0, 0},
+     {110.30347, -37.33 / 3600.0, 0, 0},
+     {224.06676, -132.25 / 3600.0, 0, 0},
+     {238.92881, 522747.9 / 3600.0, 0, 0},
+     6.940436695428949e-5},
+};
+
+// Whole polynomial at the clamped time.
+double Cubic(const double (&c)[4], double x) { return c[0] + x * (c[1] + x * (c[2] + x * c[3])); }
+
+// Constant and rate at the true time, square and cube at the clamped time.
+double AngleCubic(const double (&c)[4], double T, double Tc)
+{
+    return c[0] + c[1] * T + Tc * Tc * (c[2] + c[3] * Tc);
+}
+
+}  // namespace
+
+bool PlanetMeanElements(int planet, double jd, double* a, double* e, double* i, double* argPerihelion,
+                        double* node, double* meanAnomaly, double* meanMotion)
+{
+    if (planet < 1 || planet > 9) return false;
+    const MeanElementSet& set = kMeanElements[planet - 1];
+    double T = (jd - kJ2000) / kDaysPerCentury;
+    double Tc = std::clamp(T, -kPolynomialLimit, kPolynomialLimit);
+    double nodeAngle = NormalizeAngle2Pi(AngleCubic(set.node, T, Tc) * kDegToRad);
+    double perihelion = NormalizeAngle2Pi(AngleCubic(set.perihelion, T, Tc) * kDegToRad);
+    double longitude = NormalizeAngle2Pi(AngleCubic(set.longitude, T, Tc) * kDegToRad);
+    if (a) *a = Cubic(set.a, Tc);
+    if (e) *e = Cubic(set.e, Tc);
+    if (i) *i = Cubic(set.i, Tc) * kDegToRad;
+    if (argPerihelion) *argPerihelion = NormalizeAngle2Pi(perihelion - nodeAngle);
+    if (node) *node = nodeAngle;
+    if (meanAnomaly) *meanAnomaly = NormalizeAngle2Pi(longitude - perihelion);
+    if (meanMotion) *meanMotion = set.meanMotion;
+    return true;
+}

@@ -1,0 +1,374 @@
+// SGP4 and SDP4 with the constants of Spacetrack Report No. 3. The report's low-precision pi,
+// two thirds and the rest are kept on purpose: its published test cases come out of them.
+#include "SGP4.h"
+
+#include "Calendars.h"
+#include "SpacetrackMath.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using spacetrack::Actan;
+using spacetrack::Fmod2p;
+
+constexpr double kXke = 0.0743669161;         // sqrt(GM) in Earth radii^1.5 per minute
+constexpr double kCk2 = 5.413080e-4;          // J2 / 2
+constexpr double kCk4 = 0.62098875e-6;        // -3 J4 / 8
+constexpr double kA3ovk2 = 0.004690139440023056;  // -J3 / CK2
+constexpr double kXkmper = kWGS72EarthRadiusKm;  // km per Earth radius
+constexpr double kQoms2t = 1.880279159015271e-9;  // ((120 - 78) / XKMPER)^4
+constexpr double kS = 1.0122292801892716;     // 1 + 78 / XKMPER
+constexpr double kE6a = 1.0e-6;               // Kepler iteration tolerance
+constexpr int kKeplerIterations = 10;
+constexpr double kTwoThirds = 0.66666667;
+constexpr double kSimplifiedPerigee = 1.034492841559484;  // 1 + 220 km, in Earth radii
+constexpr double kDeepSpacePeriod = 0.15625;              // 225 minutes, in days
+
+// The original mean motion and semi-major axis recovered from the element set's Kozai values.
+struct RecoveredMotion {
+    double cosio, theta2, x3thm1, eosq, betao2, betao, aodp, xnodp;
+};
+
+RecoveredMotion RecoverMeanMotion(const SatelliteElements* el, double twoThirds)
+{
+    RecoveredMotion r{};
+    double a1 = std::pow(kXke / el->meanMotion, twoThirds);
+    r.cosio = std::cos(el->inclination);
+    r.theta2 = r.cosio * r.cosio;
+    r.x3thm1 = 3.0 * r.theta2 - 1.0;
+    r.eosq = el->eccentricity * el->eccentricity;
+    r.betao2 = 1.0 - r.eosq;
+    r.betao = std::sqrt(r.betao2);
+    double del1 = 1.5 * kCk2 * r.x3thm1 / (a1 * a1 * r.betao * r.betao2);
+    double ao = a1 * (1.0 - del1 * (0.333333335 + del1 * (1.0 + 1.654320987654321 * del1)));
+    double delo = 1.5 * kCk2 * r.x3thm1 / (ao * ao * r.betao * r.betao2);
+    r.xnodp = el->meanMotion / (1.0 + delo);
+    r.aodp = ao / (1.0 - delo);
+    return r;
+}
+
+// Initialisation shared by both models: drag coefficients and secular gravity rates.
+void InitialiseCommon(const SatelliteElements* el, SGP4CommonTerms* c)
+{
+    RecoveredMotion r = RecoverMeanMotion(el, kTwoThirds);
+    double eo = el->eccentricity;
+    c->aodp = r.aodp;
+    c->xnodp = r.xnodp;
+    c->cosio = r.cosio;
+    c->theta2 = r.theta2;
+    c->x3thm1 = r.x3thm1;
+    c->eosq = r.eosq;
+    c->betao2 = r.betao2;
+    c->betao = r.betao;
+
+    // A perigee below 156 km lowers the atmosphere's reference height s.
+    double s4 = kS;
+    double qoms24 = kQoms2t;
+    double perigee = (c->aodp * (1.0 - eo) - 1.0) * kXkmper;
+    if (perigee < 156.0) {
+        s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
+        qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
+        s4 = s4 / kXkmper + 1.0;
+    }
+    c->s4 = s4;
+    double pinvsq = 1.0 / (c->aodp * c->aodp * c->betao2 * c->betao2);
+    c->tsi = 1.0 / (c->aodp - s4);
+    c->eta = c->aodp * eo * c->tsi;
+    c->etasq = c->eta * c->eta;
+    c->eeta = eo * c->eta;
+    double psisq = std::fabs(1.0 - c->etasq);
+    c->coef = qoms24 * std::pow(c->tsi, 4);
+    c->coef1 = c->coef / std::pow(psisq, 3.5);
+    double c2 = c->coef1 * c->xnodp *
+                (c->aodp * (1.0 + 1.5 * c->etasq + c->eeta * (4.0 + c->etasq)) +
+                 0.75 * kCk2 * c->tsi / psisq * c->x3thm1 * (8.0 + 3.0 * c->etasq * (8.0 + c->etasq)));
+    c->c1 = el->bstar * c2;
+    c->sinio = std::sin(el->inclination);
+    c->x1mth2 = 1.0 - c->theta2;
+    c->c4 = 2.0 * c->xnodp * c->coef1 * c->aodp * c->betao2 *
+            (c->eta * (2.0 + 0.5 * c->etasq) + eo * (0.5 + 2.0 * c->etasq) -
+             2.0 * kCk2 * c->tsi / (c->aodp * psisq) *
+                 (-3.0 * c->x3thm1 * (1.0 - 2.0 * c->eeta + c->etasq * (1.5 - 0.5 * c->eeta)) +
+                  0.75 * c->x1mth2 * (2.0 * c->etasq - c->eeta * (1.0 + c->etasq)) *
+                      std::cos(2.0 * el->argumentOfPerigee)));
+    double theta4 = c->theta2 * c->theta2;
+    double temp1 = 3.0 * kCk2 * pinvsq * c->xnodp;
+    double temp2 = temp1 * kCk2 * pinvsq;
+    double temp3 = 1.25 * kCk4 * pinvsq * pinvsq * c->xnodp;
+    c->xmdot = c->xnodp + 0.5 * temp1 * c->betao * c->x3thm1 +
+               0.0625 * temp2 * c->betao * (13.0 - 78.0 * c->theta2 + 137.0 * theta4);
+    double x1m5th = 1.0 - 5.0 * c->theta2;
+    c->omgdot = -0.5 * temp1 * x1m5th + 0.0625 * temp2 * (7.0 - 114.0 * c->theta2 + 395.0 * theta4) +
+                temp3 * (3.0 - 36.0 * c->theta2 + 49.0 * theta4);
+    double xhdot1 = -temp1 * c->cosio;
+    c->xnodot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * c->theta2) + 2.0 * temp3 * (3.0 - 7.0 * c->theta2)) * c->cosio;
+    c->xnodcf = 3.5 * c->betao2 * xhdot1 * c->c1;
+    c->t2cof = 1.5 * c->c1;
+    c->xlcof = 0.125 * kA3ovk2 * c->sinio * (3.0 + 5.0 * c->cosio) / (1.0 + c->cosio);
+    c->aycof = 0.25 * kA3ovk2 * c->sinio;
+    c->x7thm1 = 7.0 * c->theta2 - 1.0;
+}
+
+// Long-period periodics, Kepler's equation, short-period periodics and the orientation vectors:
+// the common end of both models.
+void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode,
+                       double xinc, double position[3], double velocity[3])
+{
+    double beta = std::sqrt(1.0 - e * e);
+    double xn = kXke / std::pow(a, 1.5);
+
+    double axn = e * std::cos(omega);
+    double temp = 1.0 / (a * beta * beta);
+    double xll = temp * c->xlcof * axn;
+    double aynl = temp * c->aycof;
+    double xlt = xl + xll;
+    double ayn = e * std::sin(omega) + aynl;
+
+    double capu = Fmod2p(xlt - xnode);
+    double epw = capu;
+    double sinepw = 0.0, cosepw = 0.0, temp3 = 0.0, temp4 = 0.0, temp5 = 0.0, temp6 = 0.0;
+    for (int i = 0; i < kKeplerIterations; i++) {
+        double previous = epw;
+        sinepw = std::sin(previous);
+        cosepw = std::cos(previous);
+        temp3 = axn * sinepw;
+        temp4 = ayn * cosepw;
+        temp5 = axn * cosepw;
+        temp6 = ayn * sinepw;
+        epw = (capu - temp4 + temp3 - previous) / (1.0 - temp5 - temp6) + previous;
+        if (std::fabs(epw - previous) <= kE6a) break;
+    }
+
+    double ecose = temp5 + temp6;
+    double esine = temp3 - temp4;
+    double elsq = axn * axn + ayn * ayn;
+    temp = 1.0 - elsq;
+    double pl = a * temp;
+    double r = a * (1.0 - ecose);
+    double temp1 = 1.0 / r;
+    double rdot = kXke * std::sqrt(a) * esine * temp1;
+    double rfdot = kXke * std::sqrt(pl) * temp1;
+    double temp2 = a * temp1;
+    double betal = std::sqrt(temp);
+    temp3 = 1.0 / (1.0 + betal);
+    double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
+    double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
+    double u = Actan(sinu, cosu);
+    double sin2u = 2.0 * sinu * cosu;
+    double cos2u = 2.0 * cosu * cosu - 1.0;
+    temp = 1.0 / pl;
+    temp1 = kCk2 * temp;
+    temp2 = temp1 * temp;
+
+    double rk = r * (1.0 - 1.5 * temp2 * betal * c->x3thm1) + 0.5 * temp1 * c->x1mth2 * cos2u;
+    double uk = u - 0.25 * temp2 * c->x7thm1 * sin2u;
+    double xnodek = xnode + 1.5 * temp2 * c->cosio * sin2u;
+    double xinck = xinc + 1.5 * temp2 * c->cosio * c->sinio * cos2u;
+    double rdotk = rdot - xn * temp1 * c->x1mth2 * sin2u;
+    double rfdotk = rfdot + xn * temp1 * (c->x1mth2 * cos2u + 1.5 * c->x3thm1);
+
+    double sinuk = std::sin(uk), cosuk = std::cos(uk);
+    double sinik = std::sin(xinck), cosik = std::cos(xinck);
+    double sinnok = std::sin(xnodek), cosnok = std::cos(xnodek);
+    double xmx = -sinnok * cosik;
+    double xmy = cosnok * cosik;
+    double ux = xmx * sinuk + cosnok * cosuk;
+    double uy = xmy * sinuk + sinnok * cosuk;
+    double uz = sinik * sinuk;
+    double vx = xmx * cosuk - cosnok * sinuk;
+    double vy = xmy * cosuk - sinnok * sinuk;
+    double vz = sinik * cosuk;
+
+    position[0] = rk * ux;
+    position[1] = rk * uy;
+    position[2] = rk * uz;
+    velocity[0] = rdotk * ux + rfdotk * vx;
+    velocity[1] = rdotk * uy + rfdotk * vy;
+    velocity[2] = rdotk * uz + rfdotk * vz;
+
+    // A decayed orbit: below one Earth radius the satellite has come down, and the drag terms
+    // would go on giving finite places inside the Earth. The result is not a number, which the
+    // callers already take for "no position from the model".
+    if (rk < 1.0) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)
+{
+    SGP4CommonTerms* c = &st->common;
+    InitialiseCommon(el, c);
+    double eo = el->eccentricity;
+    st->simplified = c->aodp * (1.0 - eo) < kSimplifiedPerigee ? 1 : 0;
+    double c3 = c->coef * c->tsi * kA3ovk2 * c->xnodp * c->sinio / eo;
+    st->c5 = 2.0 * c->coef1 * c->aodp * c->betao2 * (1.0 + 2.75 * (c->etasq + c->eeta) + c->eeta * c->etasq);
+    st->omgcof = el->bstar * c3 * std::cos(el->argumentOfPerigee);
+    st->xmcof = -kTwoThirds * c->coef * el->bstar / c->eeta;
+    st->delmo = std::pow(1.0 + c->eta * std::cos(el->meanAnomaly), 3);
+    st->sinmo = std::sin(el->meanAnomaly);
+    if (!st->simplified) {
+        double c1sq = c->c1 * c->c1;
+        st->d2 = 4.0 * c->aodp * c->tsi * c1sq;
+        double temp = st->d2 * c->tsi * c->c1 / 3.0;
+        st->d3 = (17.0 * c->aodp + c->s4) * temp;
+        st->d4 = 0.5 * temp * c->aodp * c->tsi * (221.0 * c->aodp + 31.0 * c->s4) * c->c1;
+        st->t3cof = st->d2 + 2.0 * c1sq;
+        st->t4cof = 0.25 * (3.0 * st->d3 + c->c1 * (12.0 * st->d2 + 10.0 * c1sq));
+        st->t5cof = 0.2 * (3.0 * st->d4 + 12.0 * c->c1 * st->d3 + 6.0 * st->d2 * st->d2 +
+                           15.0 * c1sq * (2.0 * st->d2 + c1sq));
+    }
+    st->initialised = 1;
+}
+
+void InitialiseSDP4(const SatelliteElements* el, SDP4State* st)
+{
+    SGP4CommonTerms* c = &st->common;
+    InitialiseCommon(el, c);
+    SDP4DeepSpaceArgs args{};
+    args.eosq = c->eosq;
+    args.sinio = c->sinio;
+    args.cosio = c->cosio;
+    args.betao = c->betao;
+    args.aodp = c->aodp;
+    args.theta2 = c->theta2;
+    args.sing = std::sin(el->argumentOfPerigee);
+    args.cosg = std::cos(el->argumentOfPerigee);
+    args.betao2 = c->betao2;
+    args.xmdot = c->xmdot;
+    args.omgdot = c->omgdot;
+    args.xnodot = c->xnodot;
+    args.xnodp = c->xnodp;
+    SDP4DeepSpace(kDeepSpaceInitialise, el, &st->deep, &args);
+    st->initialised = 1;
+}
+
+}  // namespace
+
+void SGP4Propagate(const SatelliteElements* el, double position[3], double velocity[3], SGP4State* st,
+                   double tsince)
+{
+    if (!st->initialised) InitialiseSGP4(el, st);
+    const SGP4CommonTerms* c = &st->common;
+
+    // Secular gravity and atmospheric drag.
+    double xmdf = el->meanAnomaly + c->xmdot * tsince;
+    double omgadf = el->argumentOfPerigee + c->omgdot * tsince;
+    double xnoddf = el->ascendingNode + c->xnodot * tsince;
+    double omega = omgadf;
+    double xmp = xmdf;
+    double tsq = tsince * tsince;
+    double xnode = xnoddf + c->xnodcf * tsq;
+    double tempa = 1.0 - c->c1 * tsince;
+    double tempe = el->bstar * c->c4 * tsince;
+    double templ = c->t2cof * tsq;
+    if (!st->simplified) {
+        double delomg = st->omgcof * tsince;
+        double delm = st->xmcof * (std::pow(1.0 + c->eta * std::cos(xmdf), 3) - st->delmo);
+        double temp = delomg + delm;
+        xmp = xmdf + temp;
+        omega = omgadf - temp;
+        double tcube = tsq * tsince;
+        double tfour = tsince * tcube;
+        tempa = tempa - st->d2 * tsq - st->d3 * tcube - st->d4 * tfour;
+        tempe = tempe + el->bstar * st->c5 * (std::sin(xmp) - st->sinmo);
+        templ = templ + st->t3cof * tcube + tfour * (st->t4cof + tsince * st->t5cof);
+    }
+    double a = c->aodp * tempa * tempa;
+    double e = el->eccentricity - tempe;
+    double xl = xmp + omega + xnode + c->xnodp * templ;
+    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, position, velocity);
+}
+
+void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st,
+                   double tsince)
+{
+    if (!st->initialised) InitialiseSDP4(el, st);
+    const SGP4CommonTerms* c = &st->common;
+    // The deep-space routine works on a copy, so nothing but the initialisation survives a call.
+    SDP4DeepSpaceBlock deep = st->deep;
+
+    double xmdf = el->meanAnomaly + c->xmdot * tsince;
+    double omgadf = el->argumentOfPerigee + c->omgdot * tsince;
+    double xnoddf = el->ascendingNode + c->xnodot * tsince;
+    double tsq = tsince * tsince;
+    double xnode = xnoddf + c->xnodcf * tsq;
+    double tempa = 1.0 - c->c1 * tsince;
+    double tempe = el->bstar * c->c4 * tsince;
+    double templ = c->t2cof * tsq;
+
+    SDP4DeepSpaceArgs args{};
+    args.xll = xmdf;
+    args.omgasm = omgadf;
+    args.xnodes = xnode;
+    args.xn = c->xnodp;
+    args.t = tsince;
+    SDP4DeepSpace(kDeepSpaceSecular, el, &deep, &args);
+
+    double a = std::pow(kXke / args.xn, kTwoThirds) * tempa * tempa;
+    args.em -= tempe;
+    args.xll += c->xnodp * templ;
+    SDP4DeepSpace(kDeepSpacePeriodic, el, &deep, &args);
+
+    double xl = args.xll + args.omgasm + args.xnodes;
+    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, position, velocity);
+}
+
+double SDP4ThetaG(double epoch, double* daysSince1950)
+{
+    constexpr double kTwoPiTheta = 6.28318530717959;
+    double ds50;
+    if (epoch >= 99366.0) {
+        ds50 = epoch - 2433281.5;
+    } else {
+        int year = static_cast<int>(std::floor((epoch + 2.0e-7) / 1000.0));
+        double day = epoch - year * 1000.0;
+        year += year < 57 ? 2000 : 1900;
+        // Gregorian leap days between 1950 and the start of the year.
+        auto leapDaysBefore = [](int y) { return y / 4 - y / 100 + y / 400; };
+        ds50 = 365.0 * (year - 1950) + (leapDaysBefore(year - 1) - leapDaysBefore(1949)) + day;
+    }
+    if (daysSince1950) *daysSince1950 = ds50;
+    double theta = 1.72944494 + 6.3003880987 * ds50;
+    double thetag = theta - std::trunc(theta / kTwoPiTheta) * kTwoPiTheta;
+    return thetag < 0.0 ? thetag + kTwoPiTheta : thetag;
+}
+
+bool SGP4IsDeepSpace(const SatelliteElements* el)
+{
+    RecoveredMotion r = RecoverMeanMotion(el, kTwoThirds);
+    return spacetrack::kTwoPi / r.xnodp / 1440.0 >= kDeepSpacePeriod;
+}
+
+void SatelliteSecularElements(const SatelliteElements* el, double* semiMajorAxis, double* eccentricity,
+                              double* inclination, double* argumentOfPerigee, double* ascendingNode,
+                              double* meanAnomaly, double* meanMotion, double t)
+{
+    double n = el->meanMotion;
+    double e = el->eccentricity;
+    double cosi = std::cos(el->inclination);
+    double a1 = std::pow(kXke / n, 0.6666666666666666);
+    double betao2 = 1.0 - e * e;
+    double del1 = 1.5 * kCk2 * (3.0 * cosi * cosi - 1.0) / (a1 * a1 * betao2 * std::sqrt(betao2));
+    double a0 = a1 * (1.0 - del1 / 3.0 - del1 * del1 - 134.0 * del1 * del1 * del1 / 81.0);
+    double p2 = a0 * a0 * betao2 * betao2;
+    double omega = el->argumentOfPerigee + 1.5 * kCk2 * n * (5.0 * cosi * cosi - 1.0) / p2 * t;
+    double node = el->ascendingNode - 3.0 * kCk2 * n * cosi / p2 * t;
+    double m = el->meanAnomaly + n * t;
+    auto reduce = [](double x) { return x - std::floor(x / spacetrack::kTwoPi) * spacetrack::kTwoPi; };
+    *semiMajorAxis = a0;
+    *eccentricity = e;
+    *inclination = el->inclination;
+    *argumentOfPerigee = reduce(omega);
+    *ascendingNode = reduce(node);
+    *meanAnomaly = reduce(m);
+    *meanMotion = n;
+}
+
+double SatelliteMinutesSinceEpoch(double jdUT, double epoch) { return (jdUT - epoch) * 1440.0; }
+
+double SatelliteMinutesSinceEpochFromDynamical(double jdTT, double epoch)
+{
+    return SatelliteMinutesSinceEpoch(jdTT - DeltaT(0, jdTT) / kSecondsPerDay, epoch);
+}
