@@ -94,6 +94,8 @@ int FormatAngle(const AngleStyle& style, int flags, char* buffer, size_t size, d
     if (!std::isfinite(value) || (!circular && fabs(value) >= kLargestFormattedAngle))
         return snprintf(buffer, size, "---");
     if (circular) value = Wrap(value, period);
+    // Values so large that wrapping them loses every digit land anywhere.
+    if (circular && !(fabs(value) <= period)) return snprintf(buffer, size, "---");
 
     ClassicNumericScope classic;
     short units;
