@@ -60,6 +60,8 @@ constexpr AngleStyle kDegrees2Style = {
     kDegreesCarry, 0.0, true, kNorth, kSouth,
 };
 
+constexpr double kLargestFormattedAngle = 32767.0;
+
 double Wrap(double value, double period)
 {
     return period == 24.0 ? NormalizeHours24(value) : NormalizeDegrees360(value);
@@ -88,7 +90,12 @@ int FormatAngle(const AngleStyle& style, int flags, char* buffer, size_t size, d
     bool circular = style.period != 0.0 && !(flags & (kAngleSign | kAngleDirection));
     int row = direction ? 0 : sign ? 1 : 2;
     double period = circular ? style.period : 0.0;
+    // What is no number, or too large for the unit field, prints as dashes.
+    if (!std::isfinite(value) || (!circular && fabs(value) >= kLargestFormattedAngle))
+        return snprintf(buffer, size, "---");
     if (circular) value = Wrap(value, period);
+    // Values so large that wrapping them loses every digit land anywhere.
+    if (circular && !(fabs(value) <= period)) return snprintf(buffer, size, "---");
 
     ClassicNumericScope classic;
     short units;

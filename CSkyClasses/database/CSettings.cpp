@@ -357,10 +357,14 @@ CSettings* ReadLevels(FILE* stream, SettingsReadStatus& status)
                                                     : SettingsReadStatus::kOutOfMemory;
             break;
         }
-        // The name begins at the first byte above 32 taken as a signed character, which skips
-        // indentation, control bytes and a byte-order mark; a line without "=" is no node.
+        // The name begins after indentation, control bytes and a UTF-8 byte-order mark; a
+        // name may begin with any other byte, "É" included. A line without "=" is no node.
         char* name = reader.line();
-        while (*name && static_cast<signed char>(*name) <= 32) ++name;
+        for (;;) {
+            if (*name && static_cast<unsigned char>(*name) <= 32) ++name;
+            else if (strncmp(name, "\xEF\xBB\xBF", 3) == 0) name += 3;
+            else break;
+        }
         char* equals = strchr(name, '=');
         if (!equals) continue;
         *equals = '\0';

@@ -7,11 +7,24 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The longest part of source[0, n) that ends at a UTF-8 character boundary, when the text is
+// cut there: a cut never splits a character (names are UTF-8).
+size_t CharacterBoundary(const char* source, size_t n, size_t length)
+{
+    if (n >= length) return n;
+    while (n > 0 && (static_cast<unsigned char>(source[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+}  // namespace
+
 size_t SafeStrCopy(char* destination, const char* source, size_t size)
 {
     size_t length = strlen(source);
     if (size == 0) return length;
-    size_t n = length < size - 1 ? length : size - 1;
+    size_t n = CharacterBoundary(source, length < size - 1 ? length : size - 1, length);
     memcpy(destination, source, n);
     destination[n] = '\0';
     return length;
@@ -24,7 +37,7 @@ size_t SafeStrCat(char* destination, const char* source, size_t size)
     if (!end) return size + sourceLength;
     size_t existing = static_cast<const char*>(end) - destination;
     size_t room = size - existing - 1;
-    size_t n = sourceLength < room ? sourceLength : room;
+    size_t n = CharacterBoundary(source, sourceLength < room ? sourceLength : room, sourceLength);
     memcpy(destination + existing, source, n);
     destination[existing + n] = '\0';
     return existing + sourceLength;

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 
-// Copies at most size - 1 bytes and always terminates when size > 0. Returns the source length,
-// so a result >= size means the copy was cut short.
+// Copies at most size - 1 bytes and always terminates when size > 0; a cut falls between UTF-8
+// characters. Returns the source length, so a result >= size means the copy was cut short.
 size_t SafeStrCopy(char* destination, const char* source, size_t size);
 
-// Appends within size bytes. Returns the length of the string it tried to make (>= size means cut
+// Appends within size bytes, cutting between UTF-8 characters. Returns the length of the string it tried to make (>= size means cut
 // short); when the destination holds no terminator within size bytes nothing is written.
 size_t SafeStrCat(char* destination, const char* source, size_t size);
 

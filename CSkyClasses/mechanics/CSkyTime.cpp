@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <ctime>
 
@@ -20,6 +21,26 @@ constexpr double kSecondTolerance = 1e-4;
 constexpr size_t kExpandedTextSize = 4096;
 
 // Removes the two characters at position.
+// Years the calendar conversions can hold (Julian dates up to some 1e9).
+constexpr long long kLargestParsedYear = 2700000;
+
+// strptime with "%m" read here, up to the given last month: its own reading stops at 12, and a
+// Hebrew leap year has a thirteenth month. The month read goes to *month (0 when none was).
+const char* ParseFields(const char* text, const char* pattern, tm* fields, int* month, int lastMonth)
+{
+    const char* field = strstr(pattern, "%m");
+    if (!field) return strptime(text, pattern, fields);
+    std::string head(pattern, static_cast<size_t>(field - pattern));
+    if (!head.empty() && !(text = strptime(text, head.c_str(), fields))) return nullptr;
+    while (*text == ' ') text++;
+    int value = 0, digits = 0;
+    for (; digits < 2 && *text >= '0' && *text <= '9'; digits++, text++) value = value * 10 + (*text - '0');
+    if (digits == 0 || value < 1 || value > lastMonth) return nullptr;
+    *month = value;
+    fields->tm_mon = value <= 12 ? value - 1 : 11;
+    return ParseFields(text, field + 2, fields, month, lastMonth);
+}
+
 void RemoveMarker(char* position) { memmove(position, position + 2, strlen(position + 2) + 1); }
 
 }  // namespace
@@ -241,8 +262,14 @@ double CSkyTime::parseDateTime(const char* text, const char* pattern) const
 
     tm fields{};
     fields.tm_mday = 1;  // a text without a day names the first of the month
-    if (!strptime(plainText, plainPattern, &fields)) return INFINITY;
-    int year = beforeChrist ? -fields.tm_year - 1899 : fields.tm_year + 1900;  // "44 BC" is year -43
-    return CalendarToJulianDate(year, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
-                                calendar_, 0.0);
+    int month = 0;
+    if (!ParseFields(plainText, plainPattern, &fields, &month, calendar_ == kCalendarHebrew ? 13 : 12))
+        return INFINITY;
+    if (month == 0) month = fields.tm_mon + 1;
+    // "44 BC" is year -43. Seconds since 1970 can name years far beyond any calendar's.
+    long long year = beforeChrist ? -static_cast<long long>(fields.tm_year) - 1899
+                                  : static_cast<long long>(fields.tm_year) + 1900;
+    if (year < -kLargestParsedYear || year > kLargestParsedYear) return INFINITY;
+    return CalendarToJulianDate(static_cast<int>(year), month, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                                fields.tm_sec, calendar_, 0.0);
 }

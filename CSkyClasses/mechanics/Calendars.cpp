@@ -29,6 +29,14 @@ Int Modulo(Int a, Int b)
     return r < 0 ? r + b : r;
 }
 
+// Integer division rounding toward minus infinity, which the formulas need where a
+// numerator can be negative (years before some -4800).
+Int FloorDivide(Int a, Int b)
+{
+    Int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 double ModuloDouble(double a, double b)
 {
     double r = fmod(a, b);
@@ -39,7 +47,7 @@ double ModuloDouble(double a, double b)
 
 double JulianToJD(Int y, Int m, double d)
 {
-    return static_cast<double>(367 * y - 7 * (y + 5001 + (m - 9) / 7) / 4 + 275 * m / 9) + d + 1729776.5;
+    return static_cast<double>(367 * y - FloorDivide(7 * (y + 5001 + (m - 9) / 7), 4) + 275 * m / 9) + d + 1729776.5;
 }
 
 void JDToJulian(double x, Int* year, Int* month, double* day)
@@ -63,7 +71,7 @@ void JDToJulian(double x, Int* year, Int* month, double* day)
 void SplitGregorianCycles(Int dayNumber, Int* n, Int* i, Int* l)
 {
     *n = Floor(4.0 * static_cast<double>(dayNumber) / 146097.0);
-    Int rest = dayNumber - (146097 * *n + 3) / 4;
+    Int rest = dayNumber - FloorDivide(146097 * *n + 3, 4);
     *i = 4000 * (rest + 1) / 1461001;
     *l = rest - 1461 * *i / 4;
 }
@@ -71,7 +79,8 @@ void SplitGregorianCycles(Int dayNumber, Int* n, Int* i, Int* l)
 double GregorianToJD(Int y, Int m, double d)
 {
     Int a = y + (m - 14) / 12;
-    Int days = (1461 * a + 7012800) / 4 + (367 * ((m - 14) % 12) + 4404) / 12 - 3 * ((a + 4900) / 100) / 4;
+    Int days = FloorDivide(1461 * a + 7012800, 4) + (367 * ((m - 14) % 12) + 4404) / 12 -
+               FloorDivide(3 * FloorDivide(a + 4900, 100), 4);
     return static_cast<double>(days) + d - 32075.5;
 }
 

@@ -284,6 +284,13 @@ void SGP4Propagate(const SatelliteElements* el, double position[3], double veloc
 void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st,
                    double tsince)
 {
+    // The resonance integrator walks to t in 720-minute steps: a time that is no number, or
+    // so far off that the walk would not end (some 1900 years), has no place.
+    constexpr double kLongestPropagation = 1.0e9;  // minutes
+    if (!(std::fabs(tsince) <= kLongestPropagation)) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = NAN;
+        return;
+    }
     if (!st->initialised) InitialiseSDP4(el, st);
     const SGP4CommonTerms* c = &st->common;
     // The deep-space routine works on a copy, so nothing but the initialisation survives a call.
@@ -319,6 +326,11 @@ double SDP4ThetaG(double epoch, double* daysSince1950)
 {
     constexpr double kTwoPiTheta = 6.28318530717959;
     double ds50;
+    // An epoch that is no number, or before any year an integer holds, has no sidereal angle.
+    if (!(epoch >= -1.0e9)) {
+        if (daysSince1950) *daysSince1950 = NAN;
+        return NAN;
+    }
     if (epoch >= 99366.0) {
         ds50 = epoch - 2433281.5;
     } else {

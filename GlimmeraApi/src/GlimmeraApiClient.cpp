@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 
 const char* const GlimmeraResponseObjectErrorKey = "GlimmeraResponseObject";
@@ -43,31 +42,39 @@ std::string uniqueName() {
   return name.str();
 }
 
-// Writes the bytes to a temporary file beside the path, then renames it into place.
-bool writeAtomically(const std::filesystem::path& path, const std::string& bytes, int& errorNumber) {
-  const std::filesystem::path temporary = path.string() + "." + uniqueName() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      errorNumber = errno ? errno : EIO;
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      errorNumber = errno ? errno : EIO;
-      std::filesystem::remove(temporary);
-      return false;
-    }
+// Decodes a reply; a failure of any kind, even one the deserializer let escape, comes back as
+// a decoding error rather than leaving the worker thread.
+GlimmeraValue decodeReply(const GlimmeraResponseDeserializer& deserializer, const GlimmeraValue& data,
+                          const std::string& type, GlimmeraError& error) {
+  try {
+    return deserializer.deserialize_class_error(data, type, &error);
+  } catch (const std::exception& failure) {
+    error = GlimmeraError{GlimmeraDeserializationErrorDomainKey, GlimmeraUnknownResponseObjectErrorCode,
+                          std::string("The reply could not be decoded: ") + failure.what(), nlohmann::json::object()};
+  } catch (...) {
+    error = GlimmeraError{GlimmeraDeserializationErrorDomainKey, GlimmeraUnknownResponseObjectErrorCode,
+                          "The reply could not be decoded", nlohmann::json::object()};
   }
-  std::error_code code;
-  std::filesystem::rename(temporary, path, code);
-  if (code) {
-    errorNumber = code.value();
-    std::filesystem::remove(temporary, code);
-    return false;
+  return {};
+}
+
+// Logs an exchange; logging never takes the exchange down with it.
+void logExchange(const GlimmeraHttpResponse* response, const GlimmeraValue& responseObject,
+                 const GlimmeraHttpRequest& request, const GlimmeraError* error) {
+  try {
+    GlimmeraLogger::sharedLogger()->logResponse_responseObject_request_error(response, responseObject, request, error);
+  } catch (...) {
   }
-  return true;
+}
+
+// Case-insensitive search for an ASCII word.
+size_t findWord(const std::string& text, const std::string& word, size_t from) {
+  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                                 word.begin(), word.end(), [](char a, char b) {
+                                   return std::tolower(static_cast<unsigned char>(a)) ==
+                                          std::tolower(static_cast<unsigned char>(b));
+                                 });
+  return found == text.end() ? std::string::npos : static_cast<size_t>(found - text.begin());
 }
 
 }  // namespace
@@ -197,7 +204,7 @@ GlimmeraHttpTaskPtr GlimmeraApiClient::taskWithCompletionBlock_completionBlock(
                                                             const GlimmeraHttpResponse* response,
                                                             const GlimmeraBytes* body, const GlimmeraError* error) {
     const GlimmeraValue responseObject = body ? GlimmeraValue(*body) : GlimmeraValue();
-    GlimmeraLogger::sharedLogger()->logResponse_responseObject_request_error(response, responseObject, request, error);
+    logExchange(response, responseObject, request, error);
     if (!completionBlock) return;
     if (error) {
       const GlimmeraError wrapped = wrapError(*error, body);
@@ -212,14 +219,22 @@ std::string GlimmeraDownloadFileName(const GlimmeraHttpResponse* response) {
   if (response) {
     const auto header = response->headers.find("Content-Disposition");
     if (header != response->headers.end()) {
-      static const std::regex pattern("filename=['\"]?([^'\"\\s]+)['\"]?", std::regex::icase | std::regex::ECMAScript);
-      std::smatch match;
-      if (std::regex_search(header->second, match, pattern)) {
-        const std::string name = match[1].str();
+      // The first "filename=" followed, past one optional quote, by a run of characters that
+      // are neither quotes nor white space.
+      const std::string& text = header->second;
+      static const std::string key = "filename=";
+      for (size_t at = findWord(text, key, 0); at != std::string::npos; at = findWord(text, key, at + 1)) {
+        size_t start = at + key.size();
+        if (start < text.size() && (text[start] == '"' || text[start] == '\'')) ++start;
+        size_t end = start;
+        while (end < text.size() && !std::strchr("'\" \t\n\r\f\v", text[end])) ++end;
+        if (end == start) continue;
+        const std::string name = text.substr(start, end - start);
         // The name comes from the device: only a plain name may choose where the file goes.
-        if (name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+        if (name != "." && name != ".." && name.size() <= 255 && name.find_first_of("/\\") == std::string::npos &&
             name.find('\0') == std::string::npos)
           return name;
+        break;
       }
     }
   }
@@ -229,25 +244,31 @@ std::string GlimmeraDownloadFileName(const GlimmeraHttpResponse* response) {
 GlimmeraHttpTaskPtr GlimmeraApiClient::downloadTaskWithCompletionBlock_completionBlock(
     const GlimmeraHttpRequest& request, GlimmeraCompletionBlock completionBlock) {
   const auto tempFolder = configuration_ ? configuration_->tempFolderPath() : std::nullopt;
-  return dataTaskWithRequest_completionHandler(
-      request, [request, tempFolder, completionBlock = std::move(completionBlock)](
-                   const GlimmeraHttpResponse* response, const GlimmeraBytes* body, const GlimmeraError* error) {
+  const std::filesystem::path folder =
+      tempFolder ? std::filesystem::path(*tempFolder) : std::filesystem::temp_directory_path();
+  // The reply streams into a hidden file in the folder and is renamed into place once whole.
+  const std::filesystem::path partial = folder / ("." + uniqueName() + ".part");
+  return downloadTaskWithRequest_toFile_completionHandler(
+      request, partial,
+      [request, folder, partial, completionBlock = std::move(completionBlock)](
+          const GlimmeraHttpResponse* response, const GlimmeraBytes* body, const GlimmeraError* error) {
         const GlimmeraValue responseObject = body ? GlimmeraValue(*body) : GlimmeraValue();
-        GlimmeraLogger::sharedLogger()->logResponse_responseObject_request_error(response, responseObject, request,
-                                                                                 error);
+        logExchange(response, responseObject, request, error);
+        std::error_code ignored;
         if (error) {
+          std::filesystem::remove(partial, ignored);
           const GlimmeraError wrapped = wrapError(*error, body);
           if (completionBlock) completionBlock(GlimmeraValue(), &wrapped);
           return;
         }
-        const std::filesystem::path folder =
-            tempFolder ? std::filesystem::path(*tempFolder) : std::filesystem::temp_directory_path();
         const std::filesystem::path file = folder / GlimmeraDownloadFileName(response);
-        int errorNumber = 0;
-        if (!writeAtomically(file, body ? body->data : std::string(), errorNumber)) {
+        std::error_code code;
+        std::filesystem::rename(partial, file, code);
+        if (code) {
           // A reply that could not be stored is a failure, not a file that is not there.
-          GlimmeraError failure{GlimmeraFileErrorDomain, errorNumber,
-                                "The downloaded file could not be stored: " + std::string(std::strerror(errorNumber)),
+          std::filesystem::remove(partial, ignored);
+          GlimmeraError failure{GlimmeraFileErrorDomain, code.value(),
+                                "The downloaded file could not be stored: " + code.message(),
                                 nlohmann::json::object()};
           failure.userInfo["GlimmeraFilePath"] = file.string();
           if (completionBlock) completionBlock(GlimmeraValue(), &failure);
@@ -353,8 +374,7 @@ GlimmeraHttpTaskPtr GlimmeraApiClient::
           // The sentinel code tells whether decoding reported an error.
           GlimmeraError decodeError{"", INT64_MIN, "", nlohmann::json::object()};
           GlimmeraValue decoded;
-          if (deserializer && responseType)
-            decoded = deserializer->deserialize_class_error(data, *responseType, &decodeError);
+          if (deserializer && responseType) decoded = decodeReply(*deserializer, data, *responseType, decodeError);
           const bool decodeFailed = decodeError.code != INT64_MIN;
           if (!completionBlock) return;
           if (error) return completionBlock(decoded, error);

@@ -3,7 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "GlimmeraCertificates.h"
@@ -15,29 +20,102 @@ struct Transfer {
   GlimmeraHttpResponse response;
   std::string body;
   const std::atomic<bool>* cancelled = nullptr;
+  const GlimmeraTransferLimits* limits = nullptr;
+  std::string requestURL;
+  std::string origin;             // scheme, host and port of the request
+  std::FILE* bodyFile = nullptr;  // where a successful reply goes, when it streams to a file
+  long status = 0;                // of the reply being read
+  size_t headerBytes = 0;         // of the reply being read
+  // Why a callback stopped the exchange; reported in place of curl's own write error.
+  CURLcode stopCode = CURLE_OK;
+  std::string stopReason;
+  int fileError = 0;  // errno of a failed write to the body file
+
+  size_t stop(CURLcode code, std::string reason) {
+    stopCode = code;
+    stopReason = std::move(reason);
+    return 0;
+  }
 };
 
+// "scheme://host:port" of an address, relative ones resolved against the base; nothing
+// when it cannot be read.
+std::optional<std::string> originOf(const std::string& address, const std::string& base = {}) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url) return std::nullopt;
+  if (!base.empty() && curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  std::string origin;
+  for (const auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
+    std::string piece(text);
+    curl_free(text);
+    std::transform(piece.begin(), piece.end(), piece.begin(), [](unsigned char c) { return std::tolower(c); });
+    origin += (part == CURLUPART_SCHEME ? "" : part == CURLUPART_HOST ? "://" : ":") + piece;
+  }
+  return origin;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
-  static_cast<Transfer*>(context)->body.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(context);
+  const size_t length = size * count;
+  if (transfer.bodyFile && transfer.status >= 200 && transfer.status <= 299) {
+    if (std::fwrite(data, 1, length, transfer.bodyFile) != length) {
+      transfer.fileError = errno ? errno : EIO;
+      return transfer.stop(CURLE_WRITE_ERROR, "The reply could not be written to its file");
+    }
+    return length;
+  }
+  if (transfer.body.size() + length > transfer.limits->maximumReplySize)
+    return transfer.stop(CURLE_FILESIZE_EXCEEDED, "The reply is larger than " +
+                                                      std::to_string(transfer.limits->maximumReplySize) + " bytes");
+  transfer.body.append(data, length);
+  return length;
+}
+
+bool isLocation(const std::string& name) {
+  const GlimmeraCaseInsensitiveLess less;
+  return !less(name, "Location") && !less("Location", name);
 }
 
 size_t readHeader(char* data, size_t size, size_t count, void* context) {
-  auto& response = static_cast<Transfer*>(context)->response;
-  std::string line(data, size * count);
+  auto& transfer = *static_cast<Transfer*>(context);
+  auto& response = transfer.response;
+  const size_t length = size * count;
+  std::string line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
     response.headers.clear();  // a new reply after a redirect or an interim status
-  } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+    transfer.headerBytes = 0;
+    const auto space = line.find(' ');
+    transfer.status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
+  }
+  transfer.headerBytes += length;
+  if (length > transfer.limits->maximumHeaderLine || transfer.headerBytes > transfer.limits->maximumHeaderTotal)
+    return transfer.stop(CURLE_RECV_ERROR, "The reply's header is too long");
+  if (const auto colon = line.find(':'); colon != std::string::npos && line.rfind("HTTP/", 0) != 0) {
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
-    response.headers[line.substr(0, colon)] = value;
+    const std::string name = line.substr(0, colon);
+    // A redirect is followed only to the host and port asked: the request's headers may
+    // carry credentials meant for the device alone.
+    if (transfer.status >= 300 && transfer.status <= 399 && isLocation(name) &&
+        originOf(value, transfer.requestURL) != transfer.origin)
+      return transfer.stop(CURLE_TOO_MANY_REDIRECTS,
+                           "The reply redirects to another host: " + GlimmeraRedactSecrets(value));
+    response.headers[name] = value;
   }
-  return size * count;
+  return length;
 }
 
 int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(context)->cancelled->load() ? 1 : 0;
+}
+
+uint64_t nextTaskIdentifier() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
 }
 
 void initialiseCurl() {
@@ -76,10 +154,13 @@ bool applySecurityPolicy(CURL* curl, const GlimmeraSecurityPolicy* policy, std::
 
 GlimmeraHttpTask::GlimmeraHttpTask(uint64_t identifier, GlimmeraHttpRequest request,
                                    std::shared_ptr<const GlimmeraSecurityPolicy> policy,
-                                   GlimmeraDataTaskCompletion completion)
+                                   GlimmeraDataTaskCompletion completion, GlimmeraTransferLimits limits,
+                                   std::optional<std::filesystem::path> bodyFile)
     : identifier_(identifier),
       request_(std::move(request)),
       policy_(std::move(policy)),
+      limits_(limits),
+      bodyFile_(std::move(bodyFile)),
       completion_(std::move(completion)) {}
 
 void GlimmeraHttpTask::resume() {
@@ -114,6 +195,14 @@ void GlimmeraHttpTask::run() {
     error.userInfo[GlimmeraFailingURLKey] = GlimmeraRedactSecrets(request_.url);
     finish(nullptr, nullptr, &error);
   };
+  // A body file that cannot be made or written: a file error with the errno.
+  const auto fileFailure = [this](int number) {
+    GlimmeraError error{GlimmeraFileErrorDomain, number,
+                        "The downloaded file could not be stored: " + std::string(std::strerror(number)),
+                        nlohmann::json::object()};
+    error.userInfo["GlimmeraFilePath"] = bodyFile_ ? bodyFile_->string() : std::string();
+    finish(nullptr, nullptr, &error);
+  };
   if (cancelled_.load()) return failure(CURLE_ABORTED_BY_CALLBACK, "The request was cancelled");
 
   initialiseCurl();
@@ -122,7 +211,16 @@ void GlimmeraHttpTask::run() {
   CURL* handle = curl.get();
   Transfer transfer;
   transfer.cancelled = &cancelled_;
+  transfer.limits = &limits_;
+  transfer.requestURL = request_.url;
+  transfer.origin = originOf(request_.url).value_or("");
   char errorBuffer[CURL_ERROR_SIZE] = {0};
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> bodyFile(nullptr, std::fclose);
+  if (bodyFile_) {
+    bodyFile.reset(std::fopen(bodyFile_->c_str(), "wb"));
+    if (!bodyFile) return fileFailure(errno ? errno : EIO);
+    transfer.bodyFile = bodyFile.get();
+  }
 
   curl_easy_setopt(handle, CURLOPT_URL, request_.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -140,12 +238,15 @@ void GlimmeraHttpTask::run() {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
   if (request_.timeoutInterval > 0) {
     // The time-out is an idle time: connecting, or waiting with no byte arriving, may take
-    // that long; a long download that keeps flowing is not cut off.
+    // that long.
     const long milliseconds = static_cast<long>(std::ceil(request_.timeoutInterval * 1000));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max(1L, (milliseconds + 999) / 1000));
   }
+  // A trickle of bytes keeps the idle time from running out; the deadline ends it.
+  if (limits_.deadline > 0)
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(limits_.deadline * 1000)));
 
   if (request_.method == "HEAD") {
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -170,6 +271,9 @@ void GlimmeraHttpTask::run() {
   if (!applySecurityPolicy(handle, policy_.get(), why, anchors)) return failure(CURLE_SSL_CACERT_BADFILE, why);
 
   const CURLcode code = curl_easy_perform(handle);
+  if (bodyFile && std::fclose(bodyFile.release()) != 0 && !transfer.fileError) transfer.fileError = errno ? errno : EIO;
+  if (transfer.fileError) return fileFailure(transfer.fileError);
+  if (transfer.stopCode != CURLE_OK) return failure(transfer.stopCode, transfer.stopReason);
   if (code != CURLE_OK) {
     if (code == CURLE_ABORTED_BY_CALLBACK) return failure(code, "The request was cancelled");
     std::string message = curl_easy_strerror(code);
@@ -200,8 +304,14 @@ GlimmeraHttpSessionManager::GlimmeraHttpSessionManager(const std::string& baseUR
 
 GlimmeraHttpTaskPtr GlimmeraHttpSessionManager::dataTaskWithRequest_completionHandler(
     const GlimmeraHttpRequest& request, GlimmeraDataTaskCompletion completion) {
-  static std::atomic<uint64_t> nextIdentifier{1};
-  return std::make_shared<GlimmeraHttpTask>(nextIdentifier++, request, securityPolicy_, std::move(completion));
+  return std::make_shared<GlimmeraHttpTask>(nextTaskIdentifier(), request, securityPolicy_, std::move(completion),
+                                            transferLimits_);
+}
+
+GlimmeraHttpTaskPtr GlimmeraHttpSessionManager::downloadTaskWithRequest_toFile_completionHandler(
+    const GlimmeraHttpRequest& request, const std::filesystem::path& file, GlimmeraDataTaskCompletion completion) {
+  return std::make_shared<GlimmeraHttpTask>(nextTaskIdentifier(), request, securityPolicy_, std::move(completion),
+                                            transferLimits_, file);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <string>
+
+#include "GlimmeraJSONLimits.h"
 
 std::shared_ptr<GlimmeraLogger> GlimmeraLogger::sharedLogger() {
   static const std::shared_ptr<GlimmeraLogger> logger = std::make_shared<GlimmeraLogger>();
@@ -81,21 +83,32 @@ void redactJSON(nlohmann::json& json) {
   }
 }
 
-// Masks the values of secret keys in "k=v&k=v" text (a query or a form body).
+// Masks the values of secret keys in "k=v&k=v" text (a query or a form body): a key is a run
+// of characters other than "&=?#" just before "=", its value runs to the next "&" or "#".
+// One pass over the text, however long.
 std::string redactPairs(const std::string& text) {
-  static const std::regex pair("([^&=?#]+)=([^&#]*)");
   std::string out;
-  auto last = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
-    const auto& match = *it;
-    out.append(last, match[0].first);
-    if (isSecretKey(match[1].str()))
-      out += match[1].str() + "=" + kMasked;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t keyEnd = text.find_first_of("&=?#", at);
+    if (keyEnd == std::string::npos) {
+      out.append(text, at, std::string::npos);
+      break;
+    }
+    if (text[keyEnd] != '=' || keyEnd == at) {  // no pair starts here
+      out.append(text, at, keyEnd + 1 - at);
+      at = keyEnd + 1;
+      continue;
+    }
+    const size_t valueEnd = std::min(text.find_first_of("&#", keyEnd + 1), text.size());
+    out.append(text, at, keyEnd + 1 - at);
+    if (isSecretKey(text.substr(at, keyEnd - at)))
+      out += kMasked;
     else
-      out += match[0].str();
-    last = match[0].second;
+      out.append(text, keyEnd + 1, valueEnd - keyEnd - 1);
+    at = valueEnd;
   }
-  out.append(last, text.cend());
   return out;
 }
 
@@ -103,6 +116,9 @@ std::string redactPairs(const std::string& text) {
 
 std::string GlimmeraRedactSecrets(const std::string& text) {
   if (!isValidUTF8(text)) return text;
+  // Too deep to walk safely, and too deep to tell where secrets would be: withheld.
+  if (!glimmera_detail::JSONNestingWithin(text))
+    return "<" + std::to_string(text.size()) + " bytes nested too deeply to show>";
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_discarded() && (json.is_object() || json.is_array())) {
     nlohmann::json copy = json;

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "GlimmeraIso8601.h"
+#include "GlimmeraJSONLimits.h"
 
 const char* const GlimmeraDeserializationErrorDomainKey = "GlimmeraDeserializationErrorDomainKey";
 const char* const GlimmeraJSONParseErrorDomain = "GlimmeraJSONParseErrorDomain";
@@ -81,11 +82,24 @@ GlimmeraValue GlimmeraResponseDeserializer::deserialize_class_error(const Glimme
 
   nlohmann::json parsed;
   if (const auto* bytes = data.bytes()) {
+    if (!glimmera_detail::JSONNestingWithin(bytes->data)) {
+      if (error)
+        *error = GlimmeraError{GlimmeraJSONParseErrorDomain, 1,
+                               "The reply nests lists and dictionaries more than " +
+                                   std::to_string(glimmera_detail::kMaximumJSONNesting) + " levels deep",
+                               nlohmann::json::object()};
+      return {};
+    }
     std::string parseFailure;
     try {
       parsed = nlohmann::json::parse(bytes->data);
     } catch (const nlohmann::json::parse_error& failure) {
       parseFailure = failure.what();
+    } catch (const nlohmann::json::exception& failure) {
+      // JSON that cannot be held, such as a number beyond the range of a double: no text
+      // reading of it would be meaningful either.
+      if (error) *error = GlimmeraError{GlimmeraJSONParseErrorDomain, 1, failure.what(), nlohmann::json::object()};
+      return {};
     }
     if (!parseFailure.empty()) {
       // Not JSON: taken as text, with the parse error kept beside whatever comes of it.
@@ -160,9 +174,12 @@ GlimmeraValue GlimmeraResponseDeserializer::deserializeDictionaryValue_valueType
     return {};
   }
   GlimmeraDict out;
-  for (const auto& [key, element] : value.items())
-    if (!collectElement(element, valueType, error, [&](GlimmeraValue decoded) { out.set(key, std::move(decoded)); }))
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    if (!collectElement(item.value(), valueType, error,
+                        [&](GlimmeraValue decoded) { out.set(key, std::move(decoded)); }))
       return {};
+  }
   return GlimmeraValue(std::move(out));
 }
 

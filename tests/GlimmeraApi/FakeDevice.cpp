@@ -31,6 +31,7 @@ void FakeDevice::start() {
 }
 
 FakeDevice::~FakeDevice() {
+  stopping_ = true;
   server_->stop();
   thread_.join();
 }
@@ -76,6 +77,14 @@ void FakeDevice::handle(const httplib::Request& request, httplib::Response& resp
   if (reply.delayMilliseconds) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMilliseconds));
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+  if (reply.trickleBytesPerSecond) {
+    const auto pause = std::chrono::milliseconds(1000 / reply.trickleBytesPerSecond);
+    response.set_chunked_content_provider("application/json", [this, pause](size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(pause);
+      return !stopping_ && sink.write(" ", 1);
+    });
+    return;
+  }
   if (reply.dropConnection) {
     response.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
     return;

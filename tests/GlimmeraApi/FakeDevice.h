@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -38,6 +39,12 @@ struct ScriptedReply {
     reply.delayMilliseconds = milliseconds;
     return reply;
   }
+  // A reply whose body trickles in one byte at a time and never ends.
+  static ScriptedReply trickled(int bytesPerSecond) {
+    ScriptedReply reply;
+    reply.trickleBytesPerSecond = bytesPerSecond;
+    return reply;
+  }
   static ScriptedReply dropped() {
     ScriptedReply reply;
     reply.dropConnection = true;
@@ -50,6 +57,7 @@ struct ScriptedReply {
   std::map<std::string, std::string> headers;
   int delayMilliseconds = 0;
   bool dropConnection = false;  // close the connection without a complete reply
+  int trickleBytesPerSecond = 0;
 };
 
 class FakeDevice {
@@ -73,6 +81,7 @@ class FakeDevice {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  std::atomic<bool> stopping_{false};
   bool https_ = false;
   mutable std::mutex lock_;
   std::map<std::string, ScriptedReply> replies_;

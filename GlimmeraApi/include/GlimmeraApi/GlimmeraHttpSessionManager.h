@@ -9,9 +9,24 @@
 #include <GlimmeraApi/GlimmeraValue.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+// Bounds on one exchange, settings of the session manager.
+struct GlimmeraTransferLimits {
+  // Largest reply body held in memory, in bytes; a larger reply fails. A download that
+  // streams to its file is not held in memory and not bounded by this.
+  size_t maximumReplySize = 64u << 20;
+  // Seconds the whole exchange may take, redirects included; 0 for no deadline. The
+  // request's own time-out stays the longest wait for a connection or for any byte.
+  double deadline = 600;
+  // Longest reply header line and all header lines of one reply together, in bytes.
+  size_t maximumHeaderLine = 8u << 10;
+  size_t maximumHeaderTotal = 64u << 10;
+};
 
 using GlimmeraDataTaskCompletion = std::function<void(const GlimmeraHttpResponse* response,
                                                       const GlimmeraBytes* responseObject, const GlimmeraError* error)>;
@@ -20,8 +35,11 @@ class GlimmeraHttpTask : public std::enable_shared_from_this<GlimmeraHttpTask> {
  public:
   enum class State { Suspended, Running, Completed };
 
+  // With a body file, a reply with a status in 200-299 streams into that file (made or
+  // emptied) and the completion gets an empty body; other replies stay in memory.
   GlimmeraHttpTask(uint64_t identifier, GlimmeraHttpRequest request,
-                   std::shared_ptr<const GlimmeraSecurityPolicy> policy, GlimmeraDataTaskCompletion completion);
+                   std::shared_ptr<const GlimmeraSecurityPolicy> policy, GlimmeraDataTaskCompletion completion,
+                   GlimmeraTransferLimits limits = {}, std::optional<std::filesystem::path> bodyFile = std::nullopt);
 
   // Starts the exchange; later calls do nothing.
   void resume();
@@ -39,6 +57,8 @@ class GlimmeraHttpTask : public std::enable_shared_from_this<GlimmeraHttpTask> {
   const uint64_t identifier_;
   const GlimmeraHttpRequest request_;
   const std::shared_ptr<const GlimmeraSecurityPolicy> policy_;
+  const GlimmeraTransferLimits limits_;
+  const std::optional<std::filesystem::path> bodyFile_;
   std::mutex completionLock_;
   GlimmeraDataTaskCompletion completion_;
   std::atomic<State> state_{State::Suspended};
@@ -60,10 +80,19 @@ class GlimmeraHttpSessionManager {
   GlimmeraHttpTaskPtr dataTaskWithRequest_completionHandler(const GlimmeraHttpRequest& request,
                                                             GlimmeraDataTaskCompletion completion);
 
+  const GlimmeraTransferLimits& transferLimits() const { return transferLimits_; }
+  void setTransferLimits(const GlimmeraTransferLimits& limits) { transferLimits_ = limits; }
+
+  // A task (not started) whose successful reply body streams into the file.
+  GlimmeraHttpTaskPtr downloadTaskWithRequest_toFile_completionHandler(const GlimmeraHttpRequest& request,
+                                                                       const std::filesystem::path& file,
+                                                                       GlimmeraDataTaskCompletion completion);
+
   // Resolves a relative reference against the base address (RFC 3986, section 5.2).
   std::string absoluteURLString(const std::string& relative) const;
 
  private:
   std::string baseURL_;
   std::shared_ptr<const GlimmeraSecurityPolicy> securityPolicy_;
+  GlimmeraTransferLimits transferLimits_;
 };

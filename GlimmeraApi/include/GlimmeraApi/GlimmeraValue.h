@@ -41,10 +41,11 @@ class GlimmeraDict {
   void set(const std::string& key, GlimmeraValue value);
   void erase(const std::string& key);
   const GlimmeraValue* find(const std::string& key) const;
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  // Defined below GlimmeraValue: their bodies need the entries' type complete.
+  bool empty() const;
+  size_t size() const;
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
 
  private:
   std::vector<Entry> entries_;
@@ -105,6 +106,11 @@ class GlimmeraValue {
  private:
   Storage storage_;
 };
+
+inline bool GlimmeraDict::empty() const { return entries_.empty(); }
+inline size_t GlimmeraDict::size() const { return entries_.size(); }
+inline std::vector<GlimmeraDict::Entry>::const_iterator GlimmeraDict::begin() const { return entries_.begin(); }
+inline std::vector<GlimmeraDict::Entry>::const_iterator GlimmeraDict::end() const { return entries_.end(); }
 
 inline GlimmeraDict::GlimmeraDict(std::initializer_list<Entry> entries) {
   for (const auto& entry : entries) set(entry.first, entry.second);

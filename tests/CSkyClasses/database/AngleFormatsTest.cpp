@@ -165,6 +165,16 @@ TEST(AngleFormats, CutOffAtTheBufferSize)
     EXPECT_STREQ(text, "05h 07m");
 }
 
+TEST(AngleFormats, ValuesBeyondTheFieldsPrintAsDashes)
+{
+    for (double value : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -40000.0})
+        for (int flags : {kAngleSexagesimal | kAngleSign, kAngleDecimalMinutes | kAngleDirection, kAngleSign}) {
+            EXPECT_EQ(Format(FormatDegrees2, flags, value), "---") << value << " " << flags;
+            EXPECT_EQ(Format(FormatHours, flags, value), "---") << value << " " << flags;
+        }
+    EXPECT_EQ(Format(FormatHours, kAngleSexagesimal, NAN), "---");
+}
+
 class CompassPoints : public ::testing::Test {
 protected:
     void TearDown() override

@@ -228,6 +228,8 @@ TEST(CSettings, ReaderSyntax)
         {"blank, spaces-only and equals-less lines make no node", "\n    \nno equals here\nA=1\n", "A=1\n"},
         {"a line beginning with equals has an empty name", "=x\n", "=x\n"},
         {"byte-order mark before the first name", "\xEF\xBB\xBF" "First=1\n", "First=1\n"},
+        {"names may begin with a non-ASCII letter", "\xC3\x89toile=1\n  \xC3\x89toile2=2\n",
+         "\xC3\x89toile=1\n\xC3\x89toile2=2\n"},
         {"carriage return and line feed endings", "A=1\r\nB=2\r\n", "A=1\nB=2\n"},
         {"carriage return endings and no final ending", "A=1\rB=2", "A=1\nB=2\n"},
         {"escapes", "V=a\\nb\\rc\\\\d\\qe\\\n", "V=a\\nb\\rc\\\\de\n"},

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -17,6 +18,24 @@ TEST(EngineStrings, SafeCopyTruncatesAndReportsTheFullLength)
     char untouched[1] = {'x'};
     EXPECT_EQ(SafeStrCopy(untouched, "Io", 0), 2u);
     EXPECT_EQ(untouched[0], 'x');
+}
+
+TEST(EngineStrings, CutsFallBetweenUTF8Characters)
+{
+    // "Zürich" is Z, two bytes of ü, then r: a cut after 2 bytes would split the ü.
+    char three[3];
+    EXPECT_EQ(SafeStrCopy(three, "Z\xC3\xBCrich", sizeof three), 7u);
+    EXPECT_STREQ(three, "Z");
+    char four[4];
+    SafeStrCopy(four, "Z\xC3\xBCrich", sizeof four);
+    EXPECT_STREQ(four, "Z\xC3\xBC");
+    char site[256];
+    const std::string name = std::string(254, 'a') + "\xE2\x82\xAC";  // ends with a 3-byte euro sign
+    SafeStrCopy(site, name.c_str(), sizeof site);
+    EXPECT_EQ(std::string(site), std::string(254, 'a'));
+    char cat[6] = "ab";
+    EXPECT_EQ(SafeStrCat(cat, "\xC3\xA9\xC3\xA9", sizeof cat), 6u);
+    EXPECT_STREQ(cat, "ab\xC3\xA9");
 }
 
 TEST(EngineStrings, SafeCatTruncatesAndRefusesAnUnterminatedDestination)

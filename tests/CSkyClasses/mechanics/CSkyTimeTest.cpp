@@ -248,6 +248,22 @@ TEST(CSkyTime, ParsingReadsTheWallClock)
     time.setCalendar(kCalendarIslamic);
     EXPECT_EQ(time.parseDateTime("1420/09/24", "%Y/%m/%d"), 2451544.5);
 
+    // Adar II, the thirteenth month of a Hebrew leap year, reads back as it prints; elsewhere
+    // there is no thirteenth month.
+    time.setCalendar(kCalendarHebrew);
+    double adar2 = CalendarToJulianDate(5784, 13, 10, 0, 0, 0, kCalendarHebrew, 0);
+    char printed[64];
+    time.formatDateTime(printed, sizeof printed, "%Y/%m/%d", adar2);
+    EXPECT_STREQ(printed, "5784/13/10");
+    EXPECT_EQ(time.parseDateTime(printed, "%Y/%m/%d"), adar2);
+    EXPECT_EQ(time.parseDateTime("5784/14/10", "%Y/%m/%d"), INFINITY);
+    time.setCalendar(kCalendarGregorian);
+    EXPECT_EQ(time.parseDateTime("2024/13/10", "%Y/%m/%d"), INFINITY);
+    // Seconds since 1970 that name a year no calendar holds are refused, not wrapped.
+    EXPECT_EQ(time.parseDateTime("67767976233316800", "%s"), INFINITY);
+    EXPECT_EQ(time.parseDateTime("-67767976233316800", "%s"), INFINITY);
+    EXPECT_TRUE(std::isfinite(time.parseDateTime("1700000000", "%s")));
+
     char stripped[16];
     StripEraMarkers(stripped, "BC AD BC AD", sizeof stripped);
     EXPECT_STREQ(stripped, "      BC AD");

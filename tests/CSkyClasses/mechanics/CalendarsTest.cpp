@@ -145,6 +145,59 @@ TEST(Calendars, JulianAgreesWithDayCounting)
     }
 }
 
+// Meeus's algorithm (Astronomical Algorithms, ch. 7) with INT taken as the floor, which holds
+// for negative years too.
+double MeeusJD(long long y, int m, double d, bool gregorian)
+{
+    if (m <= 2) {
+        y -= 1;
+        m += 12;
+    }
+    double b = 0;
+    if (gregorian) {
+        double a = floor(static_cast<double>(y) / 100.0);
+        b = 2 - a + floor(a / 4);
+    }
+    return floor(365.25 * static_cast<double>(y + 4716)) + floor(30.6001 * (m + 1)) + d + b - 1524.5;
+}
+
+// The Indian national calendar from its definition: year Y begins on Gregorian March 22 of
+// Y + 78 (March 21 in leap years); its first month has 30 days (31 in leap years), the next
+// five 31 and the last six 30.
+double IndianByDefinition(long long y, int m, double d)
+{
+    long long g = y + 78;
+    bool leap = (g % 4 == 0 && g % 100 != 0) || g % 400 == 0;
+    double jd = MeeusJD(g, 3, leap ? 21 : 22, true);
+    for (int k = 1; k < m; k++) jd += k == 1 ? (leap ? 31 : 30) : k <= 6 ? 31 : 30;
+    return jd + d - 1;
+}
+
+TEST(Calendars, FarPastAndFutureAgreeWithMeeus)
+{
+    for (int year : {-2700000, -1000003, -10000, -5002, -5001, -5000, -4979, -4978, -4801, -4800, -4799, -1, 0, 1,
+                     2026, 1000000, 2700000}) {
+        for (int month = 1; month <= 12; month++) {
+            for (int day : {1, 28}) {
+                struct {
+                    int calendar;
+                    double expected;
+                } cases[] = {{kCalendarJulian, MeeusJD(year, month, day, false)},
+                             {kCalendarGregorian, MeeusJD(year, month, day, true)},
+                             {kCalendarIndian, IndianByDefinition(year, month, day)}};
+                for (const auto& c : cases) {
+                    ASSERT_EQ(ToJD(c.calendar, year, month, day), c.expected)
+                        << "calendar " << c.calendar << ": " << year << "-" << month << "-" << day;
+                    CivilDate back = ToCalendar(c.calendar, c.expected + 0.25);
+                    ASSERT_EQ(back.year, year) << "calendar " << c.calendar;
+                    ASSERT_EQ(back.month, month) << "calendar " << c.calendar << " year " << year;
+                    ASSERT_EQ(back.day, day + 0.25) << "calendar " << c.calendar << " year " << year;
+                }
+            }
+        }
+    }
+}
+
 TEST(Calendars, EveryCalendarRoundTrips)
 {
     // Codes 7 and -3 are read as the mixed calendar.

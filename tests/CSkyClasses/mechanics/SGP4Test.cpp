@@ -169,6 +169,27 @@ TEST(SGP4, CallsAdvanceNoState)
     for (int i = 0; i < 3; i++) EXPECT_EQ(first[i], again[i]);
 }
 
+TEST(SGP4, NonFiniteTimesAndEpochsGiveNonFiniteResultsAtOnce)
+{
+    // A 12-hour and a 24-hour orbit: both resonant, both integrated step by step.
+    const SatelliteElements orbits[] = {
+        MakeSatelliteElements(6176.56157475, 64.5968, 349.3786, 0.7069051, 270.0229, 16.3320, 2.00813614, 0.1e-3),
+        MakeSatelliteElements(6176.46683397, 0.0019, 286.9433, 0.0000335, 13.7918, 55.6504, 1.00270176, 0.1e-3)};
+    for (const auto& orbit : orbits) {
+        for (double t : {double(INFINITY), -double(INFINITY), double(NAN), 1e300}) {
+            SDP4State state{};
+            double r[3], v[3];
+            SDP4Propagate(&orbit, r, v, &state, t);
+            for (int i = 0; i < 3; i++) EXPECT_FALSE(std::isfinite(r[i]) || std::isfinite(v[i])) << t;
+        }
+    }
+    for (double epoch : {double(NAN), double(INFINITY), -double(INFINITY), -1e300}) {
+        double days = 0;
+        EXPECT_TRUE(std::isnan(SDP4ThetaG(epoch, &days))) << epoch;
+        EXPECT_FALSE(std::isfinite(days));
+    }
+}
+
 TEST(SGP4, DeepSpaceLimitIsAPeriodOf225Minutes)
 {
     // Find the Kozai mean motion whose recovered period is 225 minutes, then step either side.
