@@ -3,12 +3,34 @@
 #include <cstdarg>
 #include <cstdio>
 
-void GLSLLog(const char* format, ...)
+namespace {
+
+bool gVerbose = false;
+
+void Write(const char* format, va_list arguments)
 {
     char buffer[512];
-    va_list arguments;
-    va_start(arguments, format);
     vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
     fputs(buffer, stderr);
 }
+
+}  // namespace
+
+void GLSLLog(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(format, arguments);
+    va_end(arguments);
+}
+
+void GLSLNote(const char* format, ...)
+{
+    if (!gVerbose) return;
+    va_list arguments;
+    va_start(arguments, format);
+    Write(format, arguments);
+    va_end(arguments);
+}
+
+void GLSLSetVerbose(bool verbose) { gVerbose = verbose; }

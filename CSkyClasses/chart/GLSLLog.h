@@ -3,3 +3,8 @@
 #pragma once
 
 void GLSLLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Progress notes (files loaded, shaders compiled and linked): written like GLSLLog only when
+// verbose notes are on, which they are not by default, so a normal start prints nothing.
+void GLSLNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void GLSLSetVerbose(bool verbose);

@@ -67,11 +67,13 @@ bool TGLSLProgram::Link()
         }
         CheckStatus();
     }
-    if (linked)
-        GLSLLog("%s(): Successfully linked shader program.\n", "Link");
-    else
+    if (linked) {
+        GLSLNote("%s(): Successfully linked shader program.\n", "Link");
+        GLSLNote("%s(): Status: %s\n", "Link", status.c_str());
+    } else {
         GLSLLog("%s(): Failed to link shader program.\n", "Link");
-    GLSLLog("%s(): Status: %s\n", "Link", status.c_str());
+        GLSLLog("%s(): Status: %s\n", "Link", status.c_str());
+    }
     return linked;
 }
 

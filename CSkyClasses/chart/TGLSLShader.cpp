@@ -162,7 +162,7 @@ bool TGLSLShader::LoadSource(const std::string& shaderFolder, const std::string&
         const GLint lengths[1] = {static_cast<GLint>(source.size())};
         glShaderSource(handle, 1, strings, lengths);
         std::string().swap(source);
-        GLSLLog("%s(): Successfully loaded file; %s\n", "LoadSource", relative.c_str());
+        GLSLNote("%s(): Successfully loaded file; %s\n", "LoadSource", relative.c_str());
     } else {
         GLSLLog("%s(): Failed to load file; %s\n", "LoadSource", relative.c_str());
     }
@@ -178,10 +178,13 @@ bool TGLSLShader::CompileSource()
     CheckStatus();
     const char* kind = type == GL_VERTEX_SHADER ? "vertex" : "fragment";
     if (compiled)
-        GLSLLog("%s(): Successfully compiled %s %s shader.\n", "CompileSource", name.c_str(), kind);
+        GLSLNote("%s(): Successfully compiled %s %s shader.\n", "CompileSource", name.c_str(), kind);
     else
         GLSLLog("%s(): Failed to compile %s %s shader.\n", "CompileSource", name.c_str(), kind);
-    GLSLLog("%s(): Status: %s\n", "CompileSource", status.c_str());
+    if (compiled)
+        GLSLNote("%s(): Status: %s\n", "CompileSource", status.c_str());
+    else
+        GLSLLog("%s(): Status: %s\n", "CompileSource", status.c_str());
     return compiled;
 }
 

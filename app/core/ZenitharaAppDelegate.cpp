@@ -49,9 +49,8 @@ void ZenitharaAppDelegate::openCatalogues()
     SafeStrCat(path, "/SkyData/SolarSystem.skydat", sizeof path);
     CSkyDataFile* solar = pSkyData_->openSolarSystemFile(path, true);
     if (!solar) {
-        SafeStrCopy(path, data, sizeof path);
-        SafeStrCat(path, "/SolarSystem.skydat", sizeof path);
-        solar = pSkyData_->openSolarSystemFile(path, true);
+        // By name: the database finds it in its data folder, which may be a relative path.
+        solar = pSkyData_->openSolarSystemFile("SolarSystem.skydat", true);
     }
     opened_ = solar ? 1 : 0;
     opened_ += pSkyData_->openStarsFile("Stars.skydat") != nullptr;

@@ -9,11 +9,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    app::SetExecutablePath(argc > 0 ? argv[0] : "");
+    // The bundle folder must not depend on how the program was started: argv[0] may be relative
+    // or a bare name found through PATH, so the kernel's absolute path is taken when it exists.
+    std::error_code noLink;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", noLink);
+    app::SetExecutablePath(!noLink ? self.c_str() : argc > 0 ? argv[0] : "");
     app::LaunchOptions options;
     std::string error;
     if (!app::LaunchOptions::Parse(argc, argv, &options, &error)) {

@@ -1,6 +1,7 @@
 #include "BasicLighting.h"
 #include "CPlanetBaseRenderer.h"
 #include "ChartGL.h"
+#include "GLSLLog.h"
 #include "TGLSLObjectFactory.h"
 #include "TGLSLProgramFactory.h"
 #include "TGLSLVertexArrayObject.h"
@@ -181,10 +182,13 @@ TEST_F(GLProgramTest, CompileFailureIsReportedAndTheChartKeepsDrawing)
     Write("Broken/Bad.vert", kVertex);
     Write("Broken/Bad.frag", "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0) }\n");
 
+    // Progress notes are shown only when asked for; failures always are.
+    GLSLSetVerbose(true);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     TGLSLProgram* broken = TGLSLProgramFactory::Instance().CreateProgram("Broken/Bad", nullptr,
                                                                           "Broken/Bad");
+    GLSLSetVerbose(false);
     std::string listing = ::testing::internal::GetCapturedStdout();
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(broken, nullptr);
