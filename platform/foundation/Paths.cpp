@@ -27,7 +27,7 @@ std::string Root(const char* homeChild, const char* xdgVariable, const char* fal
         path = Paths::join(home, homeChild);
     } else {
         std::string base = Environment(xdgVariable);
-        // The base directory specification ignores relative values.
+        // XDG base-directory variables holding relative paths are ignored, as the XDG rules say.
         if (base.empty() || base.front() != '/') base = Paths::join(Environment("HOME"), fallback);
         path = Paths::join(base, "zenithara");
         if (*xdgChild) path = Paths::join(path, xdgChild);
