@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- Fixture writers: every kind of PNG and JPEG the decoders must read, made here -----------
 
-struct PngSpec {
+struct PngFixture {
     int width = 3, height = 1;
     int colorType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
@@ -46,7 +46,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-Bytes writePng(const PngSpec& s)
+Bytes writePng(const PngFixture& s)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -76,7 +76,7 @@ Bytes writePng(const PngSpec& s)
     return out;
 }
 
-struct JpegSpec {
+struct JpegFixture {
     int width = 16, height = 8;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
@@ -84,7 +84,7 @@ struct JpegSpec {
     std::function<void(int x, int y, uint8_t* px)> pixel;
 };
 
-Bytes writeJpeg(const JpegSpec& s)
+Bytes writeJpeg(const JpegFixture& s)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -174,50 +174,50 @@ TEST(PngFiles, EveryPixelLayoutExpandsToRgba)
     auto row = [](std::initializer_list<int> v) { return Bytes(v.begin(), v.end()); };
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngFixture fixture;
         Rgba8 expected[3];  // the three pixels of the one row, straight alpha
     };
-    PngSpec palette;
+    PngFixture palette;
     palette.colorType = PNG_COLOR_TYPE_PALETTE;
     palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     palette.paletteAlpha = {255, 128, 0};
     palette.rows = {row({0, 1, 2})};
 
-    PngSpec palette2 = palette;  // two bits per index: 00 01 10 (00 padding)
+    PngFixture palette2 = palette;  // two bits per index: 00 01 10 (00 padding)
     palette2.bitDepth = 2;
     palette2.paletteAlpha.clear();
     palette2.rows = {row({0b00011000})};
 
-    PngSpec grey;
+    PngFixture grey;
     grey.colorType = PNG_COLOR_TYPE_GRAY;
     grey.rows = {row({0, 128, 255})};
 
-    PngSpec greyKey = grey;
+    PngFixture greyKey = grey;
     greyKey.keyColour = png_color_16{0, 0, 0, 0, 128};
 
-    PngSpec grey16;
+    PngFixture grey16;
     grey16.colorType = PNG_COLOR_TYPE_GRAY;
     grey16.bitDepth = 16;
     grey16.rows = {row({0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF})};
 
-    PngSpec greyAlpha;
+    PngFixture greyAlpha;
     greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.rows = {row({255, 255, 255, 128, 0, 0})};
 
-    PngSpec rgb16;
+    PngFixture rgb16;
     rgb16.bitDepth = 16;
     rgb16.rows = {row({0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF})};
 
-    PngSpec rgba16 = rgb16;
+    PngFixture rgba16 = rgb16;
     rgba16.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     rgba16.rows = {row({0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0, 0, 0xFF, 0xFF,
                         0, 0})};
 
-    PngSpec rgbKey;
+    PngFixture rgbKey;
     rgbKey.rows = {row({10, 20, 30, 40, 50, 60, 70, 80, 90})};
     rgbKey.keyColour = png_color_16{0, 40, 50, 60, 0};
 
-    PngSpec interlaced;
+    PngFixture interlaced;
     interlaced.interlaced = true;
     interlaced.rows = {row({255, 0, 0, 0, 255, 0, 0, 0, 255})};
 
@@ -236,7 +236,7 @@ TEST(PngFiles, EveryPixelLayoutExpandsToRgba)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         std::string error;
-        Bitmap b = gfx::decodeImage(writePng(k.spec), &error);
+        Bitmap b = gfx::decodeImage(writePng(k.fixture), &error);
         ASSERT_FALSE(b.isNull()) << error;
         ASSERT_EQ(b.width(), 3);
         ASSERT_EQ(b.height(), 1);
@@ -323,7 +323,7 @@ TEST(JpegFiles, ColourGreyAndCmykDecode)
     expectNear(back.pixel(4, 12), {128, 128, 0, 255}, 8, "yellow over black");
     expectNear(back.pixel(22, 13), {0, 0, 0, 255}, 8, "clear corner");
 
-    JpegSpec grey;
+    JpegFixture grey;
     grey.space = JCS_GRAYSCALE;
     grey.components = 1;
     grey.pixel = [](int x, int, uint8_t* px) { px[0] = x < 8 ? 40 : 220; };
@@ -333,7 +333,7 @@ TEST(JpegFiles, ColourGreyAndCmykDecode)
     expectNear(g.pixel(13, 4), {220, 220, 220, 255}, 3, "light grey");
 
     // CMYK as print software stores it (Adobe marker, inverted values: 255 is no ink).
-    JpegSpec cmyk;
+    JpegFixture cmyk;
     cmyk.space = JCS_CMYK;
     cmyk.components = 4;
     cmyk.pixel = [](int x, int, uint8_t* px) {
@@ -362,10 +362,10 @@ TEST(JpegFiles, TruncatedCorruptOrOversizedFilesAreRefused)
         px[1] = uint8_t(y * 16);
         px[2] = uint8_t((x ^ y) * 12);
     };
-    JpegSpec baseline{32, 16, JCS_RGB, 3, false, pattern};
-    JpegSpec progressive{32, 16, JCS_RGB, 3, true, pattern};
-    for (const auto& [name, spec] : {std::pair{"baseline", baseline}, {"progressive", progressive}}) {
-        Bytes jpeg = writeJpeg(spec);
+    JpegFixture baseline{32, 16, JCS_RGB, 3, false, pattern};
+    JpegFixture progressive{32, 16, JCS_RGB, 3, true, pattern};
+    for (const auto& [name, fixture] : {std::pair{"baseline", baseline}, {"progressive", progressive}}) {
+        Bytes jpeg = writeJpeg(fixture);
         ASSERT_FALSE(gfx::decodeImage(jpeg).isNull()) << name;
         // Everything before the closing marker is needed: a progressive file cut early still
         // decodes to a blurry picture in libjpeg, and must be refused all the same.
@@ -384,8 +384,8 @@ TEST(JpegFiles, TruncatedCorruptOrOversizedFilesAreRefused)
 
     // A frame header claiming 60000 x 60000 pixels is refused before decoding, progressive
     // files included (their decoder would first ask for a buffer of all coefficients).
-    for (const auto& [name, spec, marker] : {std::tuple{"baseline", baseline, 0xC0}, {"progressive", progressive, 0xC2}}) {
-        Bytes jpeg = writeJpeg(spec);
+    for (const auto& [name, fixture, marker] : {std::tuple{"baseline", baseline, 0xC0}, {"progressive", progressive, 0xC2}}) {
+        Bytes jpeg = writeJpeg(fixture);
         bool patched = false;
         for (size_t i = 0; i + 8 < jpeg.size() && !patched; ++i) {
             if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) {  // start of frame: length, precision, height, width
