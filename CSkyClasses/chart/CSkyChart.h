@@ -424,6 +424,57 @@ public:
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
 
+    // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
+    // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
+    // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
+    static constexpr int kHorizonGridRows = 37;
+    static constexpr int kHorizonGridColumns = 73;
+    TextureData horizonPanoramaTexture = {};
+    TextureData horizonGlowTexture = {};
+    double horizonGridSiderealTime = 0.0;
+    double horizonGridLatitude = 0.0;
+    float cameraOpacity = 0.5f;
+    float** horizonMask = nullptr;
+    int32_t horizonMaskColumns = 0;
+    int32_t horizonMaskRows = 0;
+
+    bool isObserverUnderAtmosphere();
+    bool isBelowHorizon(const Vector3* direction);
+    bool isValidHorizonImage(const char* name) const;
+    bool horizonGlowColor(CSkyObject* homeBody, float* out) const;
+    bool makeGlowTexture(const float* color, TextureData* record, double exponent);
+    float starGlowRadius(float magnitude, float* radius) const;
+    float sunGlowRadius(float discRadius, float magnitude) const;
+    bool drawGlowDisc(const float* color, float x, float y, float innerRadius, float outerRadius);
+    bool drawBodyGlow(CPlanet* body, float x, float y, float discRadius, float magnitude, float intensity);
+    void bodyGlowColor(CPlanet* body, float* color) const;
+    float** buildHorizonMask(int columns, int rows);
+    float horizonMaskAt(float gx, float gy) const;
+    float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;
+
+    // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
+    // seconds; systems are the engine's codes (0 is taken as 1). Colours by system 1 to 4.
+    float gridColors[4][3] = {{1, 1, 1}, {1, 0.5137255f, 0}, {1, 1, 0}, {0.453125f, 0.3828125f, 0.8125f}};
+    float gridLabelFontSize = 14.0f;
+    float referenceLabelFontSize = 14.0f;
+
+    void getGridColor(int system, float* rgb) const;
+    void drawCoordinateGrid(int system);
+    void drawPoleMarkers(int system);
+    void drawEquinoxSolsticeMarkers();
+    void drawMeridian();
+    bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX,
+                        float previousY, float x, float y);
+    // Line spacings in arc seconds: of meridians for a longitude half-width, of parallels for half
+    // the field diagonal.
+    static long gridLongitudeSpacing(int system, double arcseconds);
+    static long gridLatitudeSpacing(double arcseconds);
+    // Grid labels: a latitude for half the field diagonal c (arc seconds), a longitude for the
+    // meridian spacing, in the coordinate format flags of the system.
+    static void formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
+    static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
+                                    int32_t flags);
+
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
 
