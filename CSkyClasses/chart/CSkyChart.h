@@ -248,7 +248,7 @@ public:
     int32_t horizonStyle = 2;
     uint8_t showHorizonGlow = 1;
     uint8_t showHorizonCardinalPoints = 1;
-    float horizonColor[3] = {0, 0, 0};
+    float horizonColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
     uint8_t showDaylight = 1;
     float daylightSkyRGB[3] = {0.75f, 1.0f, 1.0f};
 

@@ -15,8 +15,6 @@ void CSkyChart::releaseParticleGalaxy() {}
 void CSkyChart::freeMeteors() {}
 
 void CSkyChart::centerOnObject(const SkyObjectID*) {}
-void CSkyChart::drawSkyBackground() {}
-void CSkyChart::drawHorizonPanorama() {}
 void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
 void CSkyChart::drawMilkyWayImage() {}
