@@ -19,9 +19,6 @@ void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
 void CSkyChart::drawMilkyWayImage() {}
 void CSkyChart::drawParticleGalaxy() {}
-void CSkyChart::drawGridsAndReferenceLines() {}
-void CSkyChart::drawReferenceLine(int) {}
-void CSkyChart::drawCardinalPoints() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawConstellations() {}
