@@ -451,6 +451,13 @@ public:
     float** buildHorizonMask(int columns, int rows);
     float horizonMaskAt(float gx, float gy) const;
     float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;
+    // The two triangles of a mesh cell with corners a, b, c, d in turn; none when a corner does not
+    // project.
+    void addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
+                     const MeshVertex& d);
+
+    // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
+    static const TextureData& milkyWayImageTexture();
 
     // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
     // seconds; systems are the engine's codes (0 is taken as 1). Colours by system 1 to 4.

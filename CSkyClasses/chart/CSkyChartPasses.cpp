@@ -6,7 +6,6 @@
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
-void CSkyChart::releaseMilkyWayTextures(bool) {}
 void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
@@ -17,7 +16,6 @@ void CSkyChart::freeMeteors() {}
 void CSkyChart::centerOnObject(const SkyObjectID*) {}
 void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
-void CSkyChart::drawMilkyWayImage() {}
 void CSkyChart::drawParticleGalaxy() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}

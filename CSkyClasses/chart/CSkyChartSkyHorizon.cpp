@@ -35,15 +35,6 @@ constexpr size_t kDocumentsPrefixLength = sizeof kDocumentsPrefix - 1;
 // frame. One grid for the process: only one chart draws its horizon at a time.
 MeshVertex gHorizonGrid[CSkyChart::kHorizonGridRows][CSkyChart::kHorizonGridColumns];
 
-// The two triangles of the grid cell whose top left corner is (r, c).
-void AddCell(CSkyChart* chart, const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b,
-             const MeshVertex& c, const MeshVertex& d)
-{
-    if (!a.visible || !b.visible || !c.visible || !d.visible) return;
-    chart->addMeshTriangle(batch, &a, &b, &c);
-    chart->addMeshTriangle(batch, &c, &d, &a);
-}
-
 void UseFlatShading()
 {
     TGLSLProgram* program = BasicLightingProgram();
@@ -58,6 +49,14 @@ void CSkyChart::releaseHorizonTextures(bool)
 {
     releaseTexture(&horizonGlowTexture);
     releaseTexture(&horizonPanoramaTexture);
+}
+
+void CSkyChart::addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
+                            const MeshVertex& d)
+{
+    if (!a.visible || !b.visible || !c.visible || !d.visible) return;
+    addMeshTriangle(batch, &a, &b, &c);
+    addMeshTriangle(batch, &c, &d, &a);
 }
 
 bool CSkyChart::isBelowHorizon(const Vector3* direction)
@@ -204,7 +203,7 @@ void CSkyChart::drawHorizonPanorama()
                     q[0].s = q[1].s = top;
                     q[2].s = q[3].s = bottom;
                     for (MeshVertex& v : q) v.t = 0.5f;
-                    AddCell(this, &batch, q[0], q[1], q[2], q[3]);
+                    addMeshCell(&batch, q[0], q[1], q[2], q[3]);
                 }
             }
             drawTextureBatch(&batch);
@@ -215,8 +214,8 @@ void CSkyChart::drawHorizonPanorama()
     beginTextureBatch(&ground, &horizonPanoramaTexture);
     for (int r = panorama ? kPanoramaTopRow : kHorizonRow; r + 1 < kHorizonGridRows; r++)
         for (int c = 0; c + 1 < kHorizonGridColumns; c++)
-            AddCell(this, &ground, gHorizonGrid[r][c], gHorizonGrid[r][c + 1], gHorizonGrid[r + 1][c + 1],
-                    gHorizonGrid[r + 1][c]);
+            addMeshCell(&ground, gHorizonGrid[r][c], gHorizonGrid[r][c + 1], gHorizonGrid[r + 1][c + 1],
+                        gHorizonGrid[r + 1][c]);
     if (panorama) {
         drawTextureBatch(&ground);
         return;
