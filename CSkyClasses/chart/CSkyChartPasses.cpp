@@ -6,9 +6,7 @@
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
-void CSkyChart::releaseMilkyWayTextures(bool) {}
 void CSkyChart::releaseConstellationArtTextures(bool) {}
-void CSkyChart::releaseHorizonTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
@@ -16,15 +14,9 @@ void CSkyChart::releaseParticleGalaxy() {}
 void CSkyChart::freeMeteors() {}
 
 void CSkyChart::centerOnObject(const SkyObjectID*) {}
-void CSkyChart::drawSkyBackground() {}
-void CSkyChart::drawHorizonPanorama() {}
 void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
-void CSkyChart::drawMilkyWayImage() {}
 void CSkyChart::drawParticleGalaxy() {}
-void CSkyChart::drawGridsAndReferenceLines() {}
-void CSkyChart::drawReferenceLine(int) {}
-void CSkyChart::drawCardinalPoints() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawConstellations() {}
