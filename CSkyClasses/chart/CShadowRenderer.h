@@ -4,7 +4,8 @@
 // drawn with a radial texture that multiplies what is already drawn: dark at the centre, fading
 // to no change at the outline, for a soft edge.
 //
-// Per frame: beginOutline, addOutlinePoint... and endOutline for each shadow; fill positions
+// Per frame: beginOutline, addOutlinePoint... (going clockwise around the shadow as seen on the
+// screen, y downward; the other way round the fan is culled) and endOutline for each shadow; fill positions
 // with the screen point (x, y, 0) of each of fanVertices; drawShadows; clear.
 #pragma once
 

@@ -53,6 +53,15 @@ void SquareBatch(GLTriangleBatch* batch, float h, bool textured)
 
 }  // namespace
 
+float EclipseCoronaTime(double t, double start, double end)
+{
+    constexpr double kFifteenSeconds = 0.0001736111111111111;
+    if (!(t > start - kFifteenSeconds && t < end + kFifteenSeconds)) return 0.0f;
+    if (t < start) return float(SmoothStep(start - kFifteenSeconds, start, t));
+    if (t <= end) return 1.0f;
+    return float(-(1.0 - SmoothStep(end, end + kFifteenSeconds, t)));
+}
+
 CSunRenderer::~CSunRenderer() { releaseGLResources(true); }
 
 bool CSunRenderer::setShaderPath(const std::string& folder)

@@ -27,6 +27,11 @@ struct EclipsedSunRecord {
     float viewWidth, viewHeight;  // the viewport's right and bottom edges
 };
 
+// The corona's time for the chart's Julian date t (UT) and a total eclipse's totality from start
+// to end: 0 until 15 s before totality, rising smoothly to 1 at its start, 1 during it, then from
+// -1 at its end smoothly back to 0 15 s later (the sign tells after from before).
+float EclipseCoronaTime(double t, double totalityStart, double totalityEnd);
+
 class CSunRenderer {
 public:
     CSunRenderer() = default;

@@ -1,6 +1,7 @@
 #version 300 es
 // The glow: nothing over the disc, strongest at the limb and gone at 1.75 radii; its strength
-// is the colour's alpha.
+// is the colour's alpha. It starts just inside the limb so that it meets the sphere's polygonal
+// outline without a gap.
 precision mediump float;
 
 uniform vec4 vSunColor;
@@ -12,6 +13,6 @@ void main()
 {
     float r = length(vRadii);
     float fall = 1.0 - smoothstep(1.0, 1.75, r);
-    float glow = r < 1.0 ? 0.0 : fall * fall;
+    float glow = smoothstep(0.96, 1.0, r) * fall * fall;
     fragColor = vec4(vSunColor.rgb, vSunColor.a * glow);
 }
