@@ -60,7 +60,8 @@ void CAtmosphereRenderer::setUniforms(CPlanet* body, CSkyChart* chart, GLuint at
                           chart->angleToScreenDistance(std::asin(std::fmin(1.0, top / d))));
     double u[3];
     body->getPosition(u);
-    const Vector3 toBody = {u[0] * d, u[1] * d, u[2] * d};
+    // The projection takes directions: the unit vector toward the body's centre.
+    const Vector3 toBody = {u[0], u[1], u[2]};
     float centre[2] = {0, 0}, depth = 0;
     chart->projectWithDepth(&toBody, &centre[0], &centre[1], &depth);
     program->SetUniform2fv("uPixelCenter", centre);

@@ -28,6 +28,13 @@ protected:
         for (GLuint t : textures_) glDeleteTextures(1, &t);
         ChartDrawing::TearDown();
     }
+    // The chart in the projection and field of view, centred on the J2000 x axis.
+    void lookAlongX(int projection, double fieldOfView)
+    {
+        chart->setProjection(projection);
+        chart->setFieldOfView(fieldOfView);
+        chart->setDisplayCenter(kCoordFundamental, 0, 0, 0);
+    }
     // A texture of w x h RGBA pixels from colour(x, y) (bytes R, G, B, A).
     GLuint makeTexture(int w, int h, const std::function<void(int, int, unsigned char*)>& colour)
     {

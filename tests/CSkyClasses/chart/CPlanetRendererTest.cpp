@@ -138,9 +138,7 @@ TEST_F(PlanetRendererTest, LimbLandsWhereTheChartProjectionPutsIt)
                  {kProjectionCentralCylindrical, 90, 25, 15}, {kProjectionSineLatitude, 110, 35, -25},
                  {kProjectionSinusoidal, 110, -35, 25},      {kProjectionPerspective, 120, 30, 20}};
     for (const Case& k : cases) {
-        chart->setProjection(k.projection);
-        chart->setFieldOfView(k.fov * kDeg);
-        chart->setDisplayCenter(kCoordFundamental, 0, 0, 0);
+        lookAlongX(k.projection, k.fov * kDeg);
         place(k.ra, k.dec, d, {1, 0, 0});
         double u[3];
         mars->getPosition(u);
@@ -188,9 +186,7 @@ TEST_F(PlanetRendererTest, LitGlobeWithItsAtmosphereLimb)
     drawing::Offscreen target(W, H);
     ASSERT_TRUE(target.complete());
     setViewport(W, H);
-    chart->setProjection(kProjectionStereographic);
-    chart->setFieldOfView(0.12);
-    chart->setDisplayCenter(kCoordFundamental, 0, 0, 0);
+    lookAlongX(kProjectionStereographic, 0.12);
     CPlanetRenderer renderer;
     ASSERT_TRUE(renderer.isSupported());
     // A rust-coloured map with darker patches and a pale cap near the north pole.
@@ -215,7 +211,8 @@ TEST_F(PlanetRendererTest, LitGlobeWithItsAtmosphereLimb)
     titan.setNumber(606);
     titan.setDiameter(5150.0f);
     const double d = 5150.0 / 2 * planetrender::kKilometresToAU / sin(0.04);
-    place(0, 0, d, {0, 1, 0}, 0.3);
+    // Off the display centre, so that the shell is shaded around the body's own centre.
+    place(0.4, -0.3, d, {0, 1, 0}, 0.3);
     double u[3], h[3];
     Matrix3 m;
     mars->getOrientation(&m);
@@ -233,7 +230,8 @@ TEST_F(PlanetRendererTest, LitGlobeWithItsAtmosphereLimb)
         return target.read();
     };
     float cx, cy;
-    const Vector3 centre = {1, 0, 0};
+    titan.getPosition(u);
+    const Vector3 centre = {u[0], u[1], u[2]};
     chart->project(&centre, &cx, &cy);
     const float radius = chart->angleToScreenDistance(0.04);
     const float top = chart->angleToScreenDistance(asin((5150.0 / 2 + 200) * planetrender::kKilometresToAU / d));
