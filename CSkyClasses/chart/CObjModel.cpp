@@ -513,6 +513,29 @@ void CObjModel::draw(TGLSLProgram* lighting, bool showSurfaces) const
     }
 }
 
+bool ReadModelUpVector(const std::string& modelPath, float up[3])
+{
+    const size_t dot = modelPath.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string text, why;
+    if (!ReadWholeFile(modelPath.substr(0, dot + 1) + "meta", &text, &why)) return false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, std::min<size_t>(end - start, 512));
+        const size_t open = line.rfind('('), close = line.rfind(')');
+        float v[3];
+        if (line.find("ModelUpVector") != std::string::npos && open != std::string::npos &&
+            close != std::string::npos && open < close &&
+            sscanf(line.substr(open, close - open + 1).c_str(), "(%f,%f,%f)", &v[0], &v[1], &v[2]) == 3 &&
+            std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]))
+            std::copy_n(v, 3, up);
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string ModelNameForBody(int type, const std::string& name, int catalogueNumber)
 {
     struct Row {

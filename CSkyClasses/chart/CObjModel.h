@@ -104,6 +104,10 @@ private:
 // The model name of a body without a model schedule: by body type (31 moon, 32 spacecraft,
 // 33 asteroid, 35 Earth satellite), English name and catalogue number; empty for none.
 std::string ModelNameForBody(int type, const std::string& englishName, int catalogueNumber);
+// Reads the model's ".meta" file (the model path with the text after its last "." replaced by
+// "meta"): every line holding "ModelUpVector" sets up from the "(x,y,z)" between its last "("
+// and last ")". False (up unchanged) when the file cannot be read.
+bool ReadModelUpVector(const std::string& modelPath, float up[3]);
 // Whether a file name from a model file stays inside the model's folder: relative, no ".."
 // component, no backslash or control character.
 bool IsModelRelativePath(const std::string& name);

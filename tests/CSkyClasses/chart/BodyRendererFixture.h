@@ -14,6 +14,29 @@
 
 namespace drawing {
 
+// A depth buffer attached to the bound framebuffer while it lives (the offscreen target has none).
+class DepthBuffer {
+public:
+    DepthBuffer(int width, int height)
+    {
+        glGenRenderbuffers(1, &buffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffer_);
+    }
+    ~DepthBuffer()
+    {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &buffer_);
+        glDisable(GL_DEPTH_TEST);
+    }
+    DepthBuffer(const DepthBuffer&) = delete;
+    DepthBuffer& operator=(const DepthBuffer&) = delete;
+
+private:
+    GLuint buffer_ = 0;
+};
+
 class BodyRendererTest : public ChartDrawing {
 protected:
     void SetUp() override

@@ -1,4 +1,5 @@
 #include "BodyRendererFixture.h"
+#include "BodyModelDrawing.h"
 #include "CObjModel.h"
 #include "ChartMatrices.h"
 #include "TGLSLProgram.h"
@@ -178,6 +179,20 @@ TEST_F(ObjModelFiles, DamagedAndHostileFilesAreRefused)
     for (const char* name : {"x.png", "maps/x.png", "a..b.png"}) EXPECT_TRUE(IsModelRelativePath(name)) << name;
 }
 
+TEST_F(ObjModelFiles, MetaFileGivesTheUpVector)
+{
+    write("Juno.meta", "Name = Juno\nModelUpVector = (0.0, 0.0, 1.0)\nOther (9,9,9)\n  ModelUpVector=(0.5,-1,2)\n");
+    float up[3] = {7, 7, 7};
+    EXPECT_TRUE(ReadModelUpVector(folder + "/Juno.obj", up));
+    EXPECT_FLOAT_EQ(up[0], 0.5f);
+    EXPECT_FLOAT_EQ(up[1], -1.0f);
+    EXPECT_FLOAT_EQ(up[2], 2.0f);
+    write("Bad.meta", "ModelUpVector = (1,2)\n");
+    EXPECT_TRUE(ReadModelUpVector(folder + "/Bad.obj", up));
+    EXPECT_FLOAT_EQ(up[0], 0.5f) << "a damaged line changes nothing";
+    EXPECT_FALSE(ReadModelUpVector(folder + "/None.obj", up));
+}
+
 TEST(ModelNameForBody, ChosenByTypeAndName)
 {
     struct Case {
@@ -239,11 +254,7 @@ TEST_F(ObjModelDrawing, SatelliteModelPicture)
 
     constexpr int W = 200, H = 160;
     drawing::Offscreen target(W, H);
-    GLuint depthBuffer = 0;
-    glGenRenderbuffers(1, &depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, W, H);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    drawing::DepthBuffer depthBuffer(W, H);
     ASSERT_TRUE(target.complete());
     GLMatrix4 modelView, projection;
     GLMatrix4Identity(&modelView);
@@ -295,8 +306,62 @@ TEST_F(ObjModelDrawing, SatelliteModelPicture)
     const uint8_t* grey = target.read().pixel(W / 2, H / 2);
     EXPECT_NEAR(grey[0], grey[2], 2);
     EXPECT_GT(grey[0], 100);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-    glDeleteRenderbuffers(1, &depthBuffer);
+}
+
+// An asteroid's model seen through a gnomonic chart: the model lands where the chart projects
+// the body, at the body's angular size, and is lit on the Sun's side.
+TEST_F(ObjModelDrawing, BodyModelStandsAtTheBodysPlaceAndSize)
+{
+    const std::string folder = chartgl::ScratchFolder("model-place");
+    // An octahedron: extent 2 along every axis, symmetric through its centre (moved off zero to
+    // show the centring).
+    chartgl::WriteTextFile(folder + "/rock.obj",
+                           "v 6 0 0\nv 4 0 0\nv 5 1 0\nv 5 -1 0\nv 5 0 1\nv 5 0 -1\n"
+                           "f 1 3 5\nf 3 2 5\nf 2 4 5\nf 4 1 5\nf 3 1 6\nf 2 3 6\nf 4 2 6\nf 1 4 6\n");
+    CObjModel rock;
+    ASSERT_TRUE(rock.load(folder + "/rock.obj", false)) << rock.error;
+
+    constexpr int W = 160, H = 120;
+    drawing::Offscreen target(W, H);
+    drawing::DepthBuffer depthBuffer(W, H);
+    setViewport(W, H);
+    lookAlongX(kProjectionGnomonic, 10 * M_PI / 180);
+    CPlanet body(kTypeAsteroid);
+    body.setDiameter(1000.0f);
+    const double ra = 1.5 * M_PI / 180, dec = 0.8 * M_PI / 180, radius = 1.0 * M_PI / 180;
+    const double u[3] = {cos(dec) * cos(ra), cos(dec) * sin(ra), sin(dec)};
+    body.setPosition(u);
+    body.setDistance(500.0 / tan(radius) / 149597870.0);
+    const Vector3 sun = {0, 1, 0};  // the Sun off to the left of the view
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawBodyModel(chart.get(), &body, rock, sun, nullptr, nullptr);
+    const pgl::Frame picture = target.read();
+    savePicture(picture, "asteroid-model");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    float px, py;
+    const Vector3 direction = {u[0], u[1], u[2]};
+    chart->project(&direction, &px, &py);
+    const float pixelRadius = chart->angleToScreenDistance(radius);
+    double sx = 0, sy = 0, farthest = 0;
+    int count = 0, leftLight = 0, rightLight = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const int b = brightness(picture, x, y);
+            if (b == 0) continue;
+            count++;
+            sx += x + 0.5, sy += y + 0.5;
+            farthest = std::max(farthest, std::hypot(x + 0.5 - px, y + 0.5 - py));
+            (x + 0.5 < px ? leftLight : rightLight) += b;
+        }
+    ASSERT_GT(count, 20);
+    EXPECT_NEAR(sx / count, px, 1.5) << "centred on the body's place";
+    EXPECT_NEAR(sy / count, py, 1.5) << "centred on the body's place";
+    EXPECT_LT(farthest, pixelRadius + 2) << "no larger than the body";
+    EXPECT_GT(farthest, 0.6 * pixelRadius) << "the body's size";
+    EXPECT_GT(leftLight, 2 * rightLight) << "lit from the Sun's side";
 }
 
 }  // namespace
