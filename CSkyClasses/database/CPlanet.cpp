@@ -140,6 +140,9 @@ bool CPlanet::readPlanetSettings(const CSettings* list)
     if (!CSettings::getValue(list, "Number", 0)) return false;
     number_ = CSettings::getInt(list, "Number", 0, 0);
     setDesignation(CSettings::getString(list, "Desig", 0, ""));
+    // A body without a name of its own is written with its designation as its first name; read
+    // back as its name, an unnamed comet would show as "C/2023 A3 (C/2023 A3)".
+    if (designation_ && name_ && strcmp(name_, designation_) == 0) setName("");
     primary_ = CSettings::getInt(list, "Primary", 0, 0);
     validFrom_ = CSettings::getDouble(list, "Tstart", 0, -INFINITY);
     validTo_ = CSettings::getDouble(list, "Tend", 0, INFINITY);

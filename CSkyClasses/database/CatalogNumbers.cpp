@@ -58,7 +58,7 @@ int64_t InCatalog(int code, long long number, long long high)
 // A number-only text read as one integer, with the code when it is below the limit, else 0.
 int64_t ParseNumberBelow(const char* text, int code, long long limit)
 {
-    if (!text) return 0;
+    if (!text || HasOverlongNumber(text)) return 0;
     return InCatalog(code, ReadDesignationInteger(text), limit - 1);
 }
 
@@ -187,7 +187,9 @@ const char* StarPrefix(int code, Reading reading)
 int64_t ReadKeywordNumber(const StarKeyword& k, const char* numberPart)
 {
     switch (k.reading) {
-    case Reading::Integer: return InCatalog(k.code, ReadDesignationInteger(numberPart), k.high);
+    case Reading::Integer:
+        // A number longer than an int holds is no star of these catalogues, not the whole one.
+        return HasOverlongNumber(numberPart) ? 0 : InCatalog(k.code, ReadDesignationInteger(numberPart), k.high);
     case Reading::Durchmusterung: return ParseDurchmusterung(numberPart, k.code);
     case Reading::Tycho: return ParseTycho(numberPart, true);
     case Reading::GSC: return ParseTycho(numberPart, false);
@@ -203,6 +205,8 @@ int64_t ReadKeywordNumber(const StarKeyword& k, const char* numberPart)
 // Variable-star letters: R..Z, then pairs RR..ZZ, then pairs AA..QZ over the alphabet without J.
 constexpr char kPairAlphabet[] = "ABCDEFGHIKLMNOPQRSTUVWXYZ";  // 25 letters, no J
 constexpr int kFirstPairLetters = 16;                          // A to Q without J
+// The last variable-star index: V335 to V99999 follow the 334 letter pairs.
+constexpr int kLastVariableStarIndex = 99999;
 
 int PairAlphabetIndex(char c)
 {
@@ -346,7 +350,7 @@ const char* VariableStarLetters(int index)
             k -= count;
         }
     }
-    if (index >= 335 && index <= 9999) {
+    if (index >= 335 && index <= kLastVariableStarIndex) {
         snprintf(letters, sizeof letters, "V%d", index);
         return letters;
     }
@@ -360,7 +364,16 @@ int VariableStarIndexFromLetters(const char* text)
     SafeStrCopy(upper, text, sizeof upper);
     if (!gCaseSensitive)
         for (char* c = upper; *c; c++) *c = static_cast<char>(toupper(static_cast<unsigned char>(*c)));
-    if (upper[0] == 'V' && isdigit(static_cast<unsigned char>(upper[1]))) return atoi(upper + 1);
+    if (upper[0] == 'V' && isdigit(static_cast<unsigned char>(upper[1]))) {
+        // At most the digits of the last index: a longer number names no star.
+        long index = 0;
+        for (const char* c = upper + 1; *c; c++) {
+            if (!isdigit(static_cast<unsigned char>(*c))) break;
+            index = index * 10 + (*c - '0');
+            if (index > kLastVariableStarIndex) return 0;
+        }
+        return static_cast<int>(index);
+    }
     size_t length = strlen(upper);
     if (length == 1 && upper[0] >= 'R' && upper[0] <= 'Z') return upper[0] - 'R' + 1;
     if (length != 2) return 0;
@@ -497,15 +510,19 @@ char* FormatStarDesignation(int code, int64_t number, const Vector3* position, c
         break;
     case kCatalogDiscoverer: {
         long long row = n / 10000;
-        if (n < 10000 || n > 14399999 || n % 10000 < 1 || row > gDiscovererCount) break;
+        if (n < 10000 || n > 14399999 || row > gDiscovererCount) break;
+        char name[kDesignationBufferSize];
         if (abbreviate) {
             const char* discoverer = gDiscoverers[row - 1].code;
-            snprintf(out, size, "%s %lld", discoverer ? discoverer : "", n % 10000);
+            SafeStrCopy(name, discoverer ? discoverer : "", sizeof name);
         } else {
-            char name[kDesignationBufferSize];
             FirstDiscovererName(static_cast<int>(row), name, sizeof name);
-            snprintf(out, size, "%s %lld", name, n % 10000);
         }
+        // Number 0 is all of one discoverer's pairs, written as the discoverer alone.
+        if (n % 10000 == 0)
+            snprintf(out, size, "%s", name);
+        else
+            snprintf(out, size, "%s %lld", name, n % 10000);
         break;
     }
     case kCatalogWDS: {
@@ -631,7 +648,7 @@ int64_t ParseVariableStarText(const char* text, bool allowBareNumber)
         index = text ? atoll(text) : 0;
         if (index < 335) return 0;
     }
-    if (index < 1 || index > 99999) return 0;
+    if (index < 1 || index > kLastVariableStarIndex) return 0;
     return MakeCatalogNumber(kCatalogVariableStar, constellation * 100000LL + index);
 }
 

@@ -301,7 +301,7 @@ int Compare(const char* a, const char* b, size_t n) { return CompareDesignationT
 
 int64_t IntegerIn(const char* text, int code, long long high)
 {
-    if (!text) return 0;
+    if (!text || HasOverlongNumber(text)) return 0;
     long long n = ReadDesignationInteger(text);
     return InRange(n, 0, high) ? MakeCatalogNumber(code, n) : 0;
 }
@@ -489,6 +489,8 @@ const char* DeepSkyPrefix(int code, bool abbreviate)
 
 int64_t ReadKeywordNumber(const DeepSkyKeyword& k, const char* numberPart)
 {
+    // No number of these catalogues has more digits than an int holds; "%d" would wrap them.
+    if (HasOverlongNumber(numberPart)) return 0;
     switch (k.reading) {
     case Reading::Messier: return ParseMessierText(numberPart);
     case Reading::Integer: return IntegerIn(numberPart, k.code, k.high);
@@ -516,14 +518,16 @@ int64_t ParseCederbladNumber(const char* text)
     return NebulaValue(kCederbladRow, number * 27LL + index);
 }
 
+// Blanco's objects are lettered ("Bl A") or numbered in two parts ("Bl 1-234"); the catalogue's
+// name alone stands for all of them, and a plain number names none.
 int64_t ParseBlancoNumber(const char* text)
 {
     int first = 0, second = 0;
-    if (sscanf(text, "%d-%d", &first, &second) == 2 && InRange(first, 0, 99) && InRange(second, 0, 999))
-        return NebulaValue(kBlancoRow, first * 1000LL + second);
+    if (sscanf(text, "%d-%d", &first, &second) == 2)
+        return InRange(first, 1, 99) && InRange(second, 0, 999) ? NebulaValue(kBlancoRow, first * 1000LL + second) : 0;
     char c = text[0];
-    int letter = isalpha(static_cast<unsigned char>(c)) ? toupper(static_cast<unsigned char>(c)) - 'A' + 1 : 0;
-    return NebulaValue(kBlancoRow, letter);
+    if (isalpha(static_cast<unsigned char>(c))) return NebulaValue(kBlancoRow, toupper(static_cast<unsigned char>(c)) - 'A' + 1);
+    return c ? 0 : NebulaValue(kBlancoRow, 0);
 }
 
 int64_t ParseAllenNumber(const char* text)
@@ -541,6 +545,8 @@ int64_t ParseGalacticPositionNumber(int row, const char* text)
 {
     double l = 0, b = 0;
     sscanf(text, "%lf%lf", &l, &b);
+    // Checked before the cast: a position outside the sky (or not a number) names nothing.
+    if (!(l >= 0 && l < 360) || !(b > -90 && b < 90)) return 0;
     long long wholeL = static_cast<long long>(l), wholeB = static_cast<long long>(b) + 90;
     if (l == 0 && b == 0) return NebulaValue(row, 0);
     if (!InRange(wholeL, 1, 359) || !InRange(wholeB, 1, 179)) return 0;
@@ -560,6 +566,11 @@ void FormatNebula(long long number, char* out, size_t size, bool abbreviate)
     if (row < 1 || row > kNebulaCatalogCount) return;
     const NebulaCatalog& c = kNebulaCatalogs[row - 1];
     const char* name = abbreviate || !c.longName[0] ? c.shortName : c.longName;
+    // Number 0 is the whole catalogue, written as its name alone (which reads back so).
+    if (n == 0) {
+        snprintf(out, size, "%s", IsGalacticPositionRow(static_cast<int>(row)) ? c.shortName : name);
+        return;
+    }
     if (row == kAllenRow || row == kBlancoRow || row == kCederbladRow) {
         long long letter = row == kBlancoRow ? n : n % 27;
         long long value = row == kBlancoRow ? 0 : n / 27;
@@ -625,9 +636,14 @@ char* FormatDeepSkyDesignation(int code, int64_t number, char* buffer, size_t si
     }
     case kCatalogCluster: {
         long long row = n / 10000, inside = n % 10000;
-        if (row < 1 || row > kClusterCatalogCount || inside == 0) break;
+        if (row < 1 || row > kClusterCatalogCount) break;
         const ClusterCatalog& c = kClusterCatalogs[row - 1];
-        snprintf(out, size, "%s %d", abbreviate && c.shortName[0] ? c.shortName : c.longName, static_cast<int>(inside));
+        const char* name = abbreviate && c.shortName[0] ? c.shortName : c.longName;
+        // Number 0 is the whole catalogue, written as its name alone.
+        if (inside == 0)
+            snprintf(out, size, "%s", name);
+        else
+            snprintf(out, size, "%s %d", name, static_cast<int>(inside));
         break;
     }
     case kCatalogNebula: FormatNebula(n, out, size, abbreviate); break;
@@ -718,7 +734,7 @@ int ParseClusterDesignation(const char* text, int64_t* values, int maximum)
     int count = 0;
     for (int row = 1; row <= kClusterCatalogCount && count < maximum; row++) {
         const ClusterCatalog& c = kClusterCatalogs[row - 1];
-        bool match = (length >= 3 && Compare(prefix, c.longName, length) == 0) ||
+        bool match = ((length >= 3 || length == strlen(c.longName)) && Compare(prefix, c.longName, length) == 0) ||
                      (c.shortName[0] && Compare(prefix, c.shortName, 0) == 0);
         if (match) values[count++] = MakeCatalogNumber(kCatalogCluster, row * 10000LL + number);
     }
@@ -743,6 +759,7 @@ int ParseNebulaDesignation(const char* text, int64_t* values, int maximum)
     }
     char prefix[kDesignationBufferSize];
     const char* digit = SplitBeforeFirstDigit(text, prefix, sizeof prefix);
+    if (HasOverlongNumber(digit)) return 0;
     int first = 0, second = 0;
     if (sscanf(digit, "%d-%d", &first, &second) == 1) {
         second = first;
@@ -753,7 +770,8 @@ int ParseNebulaDesignation(const char* text, int64_t* values, int maximum)
     for (int row = 1; row <= kNebulaCatalogCount && count < maximum; row++) {
         const NebulaCatalog& c = kNebulaCatalogs[row - 1];
         bool match = (c.shortName[0] && Compare(prefix, c.shortName, 0) == 0) ||
-                     (length >= 4 && c.longName[0] && Compare(prefix, c.longName, length) == 0);
+                     (c.longName[0] && (length >= 4 || length == strlen(c.longName)) &&
+                      Compare(prefix, c.longName, length) == 0);
         if (!match) continue;
         int64_t value = 0;
         if (row == kCederbladRow) {
@@ -824,7 +842,8 @@ int64_t ParseSDSSNumber(const char* text)
     double ra = 0, dec = 0;
     char sign = 0;
     sscanf(text, "%lf%c%lf", &ra, &sign, &dec);
-    if (!(ra >= 0) || !(dec >= 0)) return 0;
+    // Checked before the cast: hhmmss.ss below 24 h and ddmmss.s below 90 degrees.
+    if (!(ra >= 0 && ra < 240000) || !(dec >= 0 && dec < 900000)) return 0;
     long long raPart = static_cast<long long>(ra * 100 + 0.5), decPart = static_cast<long long>(dec * 10 + 0.5);
     if (raPart >= 24000000 || decPart >= 9000000) return 0;
     return MakeCatalogNumber(kCatalogSDSS, raPart * 100000000LL + (sign == '+' ? 10000000 : 0) + decPart);

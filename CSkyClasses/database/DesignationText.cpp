@@ -67,9 +67,19 @@ const char* SplitBeforeFirstDigit(const char* text, char* prefix, size_t prefixS
     return digit;
 }
 
+bool HasOverlongNumber(const char* text)
+{
+    constexpr size_t kLongest = 9;  // every number of nine digits fits an int
+    for (size_t run = 0; text && *text; text++) {
+        run = isdigit(static_cast<unsigned char>(*text)) ? run + 1 : 0;
+        if (run > kLongest) return true;
+    }
+    return false;
+}
+
 long long ReadDesignationInteger(const char* text)
 {
     int v = 0;
-    if (text) sscanf(text, "%d", &v);
+    if (text && !HasOverlongNumber(text)) sscanf(text, "%d", &v);
     return v;
 }

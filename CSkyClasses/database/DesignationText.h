@@ -28,7 +28,10 @@ const char* FirstDigit(const char* text);
 // terminator). Used by the table parsers, which keep a sign as part of the prefix.
 const char* SplitBeforeFirstDigit(const char* text, char* prefix, size_t prefixSize);
 
-// One integer read with "%d" at the start of text (blanks skipped); 0 when none can be read.
+// One integer read with "%d" at the start of text (blanks skipped); 0 when none can be read or
+// it has more digits than an int holds.
 long long ReadDesignationInteger(const char* text);
+// Whether text holds a run of more digits than an int holds (which "%d" would read as garbage).
+bool HasOverlongNumber(const char* text);
 
 inline bool InDesignationRange(long long v, long long low, long long high) { return v >= low && v <= high; }

@@ -20,27 +20,39 @@ constexpr double kSecondTolerance = 1e-4;
 // caller's buffer.
 constexpr size_t kExpandedTextSize = 4096;
 
-// Removes the two characters at position.
 // Years the calendar conversions can hold (Julian dates up to some 1e9).
 constexpr long long kLargestParsedYear = 2700000;
 
-// strptime with "%m" read here, up to the given last month: its own reading stops at 12, and a
-// Hebrew leap year has a thirteenth month. The month read goes to *month (0 when none was).
+// strptime with "%m" and "%Y" read here. Its own "%m" stops at 12, and a Hebrew leap year has a
+// thirteenth month: months are read up to lastMonth and the one read goes to *month (0 when none
+// was). Its own "%Y" takes no sign, yet a year before 1 prints with one ("-10" is 11 BC): a
+// leading minus is read too, with the same four digits at most.
 const char* ParseFields(const char* text, const char* pattern, tm* fields, int* month, int lastMonth)
 {
-    const char* field = strstr(pattern, "%m");
+    const char* monthField = strstr(pattern, "%m");
+    const char* yearField = strstr(pattern, "%Y");
+    const char* field = !monthField ? yearField : !yearField || monthField < yearField ? monthField : yearField;
     if (!field) return strptime(text, pattern, fields);
     std::string head(pattern, static_cast<size_t>(field - pattern));
     if (!head.empty() && !(text = strptime(text, head.c_str(), fields))) return nullptr;
     while (*text == ' ') text++;
+    const bool year = field == yearField;
+    const bool negative = year && *text == '-';
+    if (negative) text++;
     int value = 0, digits = 0;
-    for (; digits < 2 && *text >= '0' && *text <= '9'; digits++, text++) value = value * 10 + (*text - '0');
-    if (digits == 0 || value < 1 || value > lastMonth) return nullptr;
-    *month = value;
-    fields->tm_mon = value <= 12 ? value - 1 : 11;
+    for (; digits < (year ? 4 : 2) && *text >= '0' && *text <= '9'; digits++, text++) value = value * 10 + (*text - '0');
+    if (digits == 0) return nullptr;
+    if (year) {
+        fields->tm_year = (negative ? -value : value) - 1900;
+    } else {
+        if (value < 1 || value > lastMonth) return nullptr;
+        *month = value;
+        fields->tm_mon = value <= 12 ? value - 1 : 11;
+    }
     return ParseFields(text, field + 2, fields, month, lastMonth);
 }
 
+// Removes the two characters at position.
 void RemoveMarker(char* position) { memmove(position, position + 2, strlen(position + 2) + 1); }
 
 }  // namespace

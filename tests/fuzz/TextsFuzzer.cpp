@@ -6,6 +6,7 @@
 #include "CSettings.h"
 #include "CSkyTime.h"
 #include "Calendars.h"
+#include "SettingsText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,40 +22,19 @@ void Fail(const char* what, const std::string& detail)
     abort();
 }
 
-std::string Written(const CSettings* list)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&text, &size);
-    WriteCSettings(list, stream, 0);
-    fclose(stream);
-    std::string out(text, size);
-    free(text);
-    return out;
-}
-
-CSettings* Read(const std::string& text)
-{
-    FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (!stream) return nullptr;
-    CSettings* list = ReadCSettings(stream);
-    fclose(stream);
-    return list;
-}
-
 void SettingsRoundTrip(const std::string& text)
 {
-    CSettings* list = Read(text);
+    CSettings* list = SettingsFromText(text);
     if (!list) return;
-    const std::string first = Written(list);
+    const std::string first = SettingsToText(list);
     DeleteCSettingsTree(list);
     // An object holding only empty objects is written with nothing inside and then, being empty
     // itself, not written at all: each writing drops one level of them, so the text settles
     // within as many writings as the tree is deep.
     std::string previous = first;
     for (int pass = 0; pass < 70; pass++) {
-        CSettings* again = Read(previous);
-        const std::string next = again ? Written(again) : std::string();
+        CSettings* again = SettingsFromText(previous);
+        const std::string next = again ? SettingsToText(again) : std::string();
         DeleteCSettingsTree(again);
         if (next == previous) return;
         previous = next;
@@ -74,9 +54,7 @@ void DateRoundTrip(const std::string& text, unsigned char selector)
     time.setDSTRule(0);
     (void)time.parseDateTime(text.c_str(), "%s");
     const double jd = time.parseDateTime(text.c_str(), pattern);
-    // Not yet checked: a "BC" in the text read with a pattern that has no era marker gives a
-    // year before 1 that prints with a minus sign, which does not read back.
-    if (!std::isfinite(jd) || text.find("BC") != std::string::npos) return;
+    if (!std::isfinite(jd)) return;
     char printed[256];
     time.formatDateTime(printed, sizeof printed, pattern, jd);
     const double again = time.parseDateTime(printed, pattern);

@@ -3,6 +3,7 @@
 #include "EngineStrings.h"
 #include "ObjectRoundTrip.h"
 #include "RecordFixture.h"
+#include "SettingsText.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 #include "TestBridge.h"
@@ -15,6 +16,30 @@
 namespace {
 
 ObjectPtr Make(int type) { return MakeObject(type); }
+
+struct BodyCase {
+    int type, number;
+    const char* name;
+    const char* designation;
+    const char* expected;  // the name shown
+};
+
+ObjectPtr MakeBody(const BodyCase& c)
+{
+    ObjectPtr object = Make(c.type);
+    CPlanet* p = AsPlanet(object.get());
+    p->setNumber(c.number);
+    p->setCommonName(c.name);
+    p->setDesignation(c.designation);
+    return object;
+}
+
+const BodyCase kBodies[] = {
+    {33, 433, "Eros", "A898 PA", "(433) Eros"},   {33, 0, "", "2004 MN4", "2004 MN4"},
+    {34, 1, "Halley", "1P", "1P/Halley"},          {34, 0, "Hale-Bopp", "C/1995 O1", "C/1995 O1 (Hale-Bopp)"},
+    {34, 0, "", "C/2023 A3", "C/2023 A3"},         {30, 5, "", "", "Jupiter"},
+    {31, 301, "", "", "Moon"},                     {32, -82, "Cassini", "", "Cassini"},
+};
 
 // A body record: number, name, designation, primary, ten doubles, H, G, colour, diameter, mass.
 RecordFixture& PutPlanetPart(RecordFixture& r, uint8_t type, int32_t number, const char* name, const char* designation)
@@ -70,25 +95,10 @@ TEST(CPlanet, RecordsInBothByteOrders)
 
 TEST(CPlanet, Names)
 {
-    struct Case {
-        int type, number;
-        const char* name;
-        const char* designation;
-        const char* expected;
-    } cases[] = {
-        {33, 433, "Eros", "A898 PA", "(433) Eros"},   {33, 0, "", "2004 MN4", "2004 MN4"},
-        {34, 1, "Halley", "1P", "1P/Halley"},          {34, 0, "Hale-Bopp", "C/1995 O1", "C/1995 O1 (Hale-Bopp)"},
-        {34, 0, "", "C/2023 A3", "C/2023 A3"},         {30, 5, "", "", "Jupiter"},
-        {31, 301, "", "", "Moon"},                     {32, -82, "Cassini", "", "Cassini"},
-    };
-    for (const Case& c : cases) {
-        ObjectPtr object = Make(c.type);
-        CPlanet* p = AsPlanet(object.get());
-        p->setNumber(c.number);
-        p->setCommonName(c.name);
-        p->setDesignation(c.designation);
+    for (const BodyCase& c : kBodies) {
+        ObjectPtr object = MakeBody(c);
         char buffer[64];
-        EXPECT_STREQ(p->getName(buffer, sizeof buffer), c.expected);
+        EXPECT_STREQ(AsPlanet(object.get())->getName(buffer, sizeof buffer), c.expected);
     }
 }
 
@@ -239,6 +249,31 @@ TEST(CPlanet, SettingsRoundTripsIncludingTheSun)
     EXPECT_FALSE(vesta->readFromCSettings(list));
     EXPECT_STREQ(vesta->getNameText(), "Vesta");
     DeleteCSettingsTree(list);
+}
+
+// Saved as settings text and loaded again, twice over, each body shows the name it showed.
+TEST(CPlanet, SavedAndLoadedBodiesKeepTheirShownNames)
+{
+    for (const BodyCase& c : kBodies) {
+        ObjectPtr object = MakeBody(c);
+        char shown[64];
+        for (int pass = 0; pass < 2; pass++) {
+            CSettings* list = new CSettings("Object", "");
+            ASSERT_TRUE(object->writeToCSettings(list));
+            const std::string text = SettingsToText(list);
+            DeleteCSettingsTree(list);
+            list = SettingsFromText(text);
+            ObjectPtr loaded = Make(c.type);
+            ASSERT_TRUE(loaded->readFromCSettings(list)) << c.expected;
+            DeleteCSettingsTree(list);
+            EXPECT_STREQ(AsPlanet(loaded.get())->getName(shown, sizeof shown), c.expected) << "pass " << pass;
+            // Planets and moons are written by their table name; other bodies keep their own.
+            if (c.type >= 32) {
+                EXPECT_STREQ(loaded->getNameText(), c.name) << c.expected;
+            }
+            object = std::move(loaded);
+        }
+    }
 }
 
 TEST(CPlanet, PlanetNamesAreWrittenInEnglish)

@@ -35,6 +35,14 @@ std::vector<int64_t> ParseDeepSky(const char* text, int type, int maximum = 16)
     return std::vector<int64_t>(values, values + n);
 }
 
+// What the star and the deep-sky readers make of a text, with no object type.
+std::vector<int64_t> ParseEither(const char* text)
+{
+    std::vector<int64_t> values = ParseStar(text, 0);
+    for (int64_t v : ParseDeepSky(text, 0)) values.push_back(v);
+    return values;
+}
+
 // A small discoverer table for the tests; the real table is installed with the catalogues.
 const DoubleStarDiscoverer kDiscoverers[] = {
     {"STF", "Struve,Struve F.G.W."},
@@ -207,15 +215,15 @@ TEST(VariableStarLetters, ArgelanderSequenceBothWays)
         const char* letters;
     } cases[] = {{1, "R"}, {9, "Z"}, {10, "RR"}, {11, "RS"}, {18, "RZ"}, {19, "SS"}, {54, "ZZ"},
                  {55, "AA"}, {63, "AI"}, {64, "AK"}, {79, "AZ"}, {80, "BB"}, {334, "QZ"}, {335, "V335"},
-                 {9999, "V9999"}};
+                 {9999, "V9999"}, {10000, "V10000"}, {99999, "V99999"}};
     for (const auto& c : cases) {
         EXPECT_STREQ(VariableStarLetters(c.index), c.letters);
         EXPECT_EQ(VariableStarIndexFromLetters(c.letters), c.index) << c.letters;
     }
     for (int i = 1; i <= 334; i++) EXPECT_EQ(VariableStarIndexFromLetters(VariableStarLetters(i)), i);
     EXPECT_STREQ(VariableStarLetters(0), "");
-    EXPECT_STREQ(VariableStarLetters(10000), "");
-    for (const char* bad : {"AJ", "JK", "RA", "BA", "RZZ", "Q", "", "A"}) EXPECT_EQ(VariableStarIndexFromLetters(bad), 0) << bad;
+    EXPECT_STREQ(VariableStarLetters(100000), "");
+    for (const char* bad : {"AJ", "JK", "RA", "BA", "RZZ", "Q", "", "A", "V100000", "V4294967297"}) EXPECT_EQ(VariableStarIndexFromLetters(bad), 0) << bad;
     EXPECT_EQ(VariableStarIndexFromLetters("rr"), 10);
     SetDesignationCaseSensitive(true);
     EXPECT_EQ(VariableStarIndexFromLetters("rr"), 0);
@@ -269,8 +277,11 @@ TEST_F(Designations, DiscovererParseDependsOnTheObjectType)
     EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 7 * 10000 + 5), true), "");  // no such row
     EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 3100000), false), "");         // all of Cygnus
     EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 61), false), "61");            // no constellation
-    EXPECT_EQ(Format(Pack(kCatalogVariableStar, 5200000 + 10000), true), "");  // index beyond V9999
-    EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 10000), true), "");           // number part 0
+    EXPECT_EQ(Format(Pack(kCatalogVariableStar, 5200000 + 100000), true), "");  // index beyond V99999
+    // Number part 0, all of one discoverer's pairs, is the discoverer alone and reads back so.
+    EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 10000), true), "STF");
+    EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 10000), false), "Struve");
+    EXPECT_EQ(ParseStarDesignationValue("Struve", 2), Pack(kCatalogDiscoverer, 10000));
 }
 
 TEST(NumberOnlyParsers, RangeChecks)
@@ -411,12 +422,62 @@ TEST(DeepSkyDesignations, EdgeCasesOfTheReaders)
     EXPECT_EQ(ParseDeepSkyDesignationValue("MCG -100-1-1", 16), 0);
     EXPECT_EQ(Format(Pack(kCatalogESO, 1235000), false), "");
     EXPECT_EQ(Format(Pack(kCatalogCluster, 1030001), false), "");   // row 103
-    EXPECT_EQ(Format(Pack(kCatalogCluster, 220000), false), "");    // number 0
+    EXPECT_EQ(Format(Pack(kCatalogCluster, 220000), false), "Collinder");  // number 0: the whole catalogue
     EXPECT_EQ(Format(Pack(kCatalogNebula, 15000001), false), "");   // row 150
     EXPECT_EQ(Format(Pack(55, 1), false), "");                       // unassigned deep-sky code
     char buffer[8];
     EXPECT_STREQ(FormatDeepSkyDesignation(kCatalogMessier, 31, buffer, sizeof buffer, false), "Messier");
     EXPECT_STREQ(FormatDeepSkyCatalogNumber(Pack(kCatalogMessier, 0), buffer, sizeof buffer, false), "");
+}
+
+// Texts that parse print back to a text that parses to the same number; the others name nothing.
+TEST_F(Designations, ReadValuesPrintBackToThemselves)
+{
+    const struct {
+        const char* text;
+        int64_t value;  // 0: nothing may be read
+        const char* longForm;
+        const char* shortForm;
+    } cases[] = {
+        // Values far beyond an integer, or not numbers at all, are refused before any conversion.
+        {"SDSS 1e300+1", 0, "", ""},
+        {"SDSS 1+1e300", 0, "", ""},
+        {"BDN 5 1e300", 0, "", ""},
+        {"BDN 1e300 5", 0, "", ""},
+        {"BDN nan 5", 0, "", ""},
+        // Numbers longer than an int are not wrapped into one.
+        {"V 4294967297", 0, "", ""},
+        {"HD 4294967297", 0, "", ""},
+        {"NGC 4294967297", 0, "", ""},
+        {"Bl", Pack(kCatalogNebula, 10 * 100000), "Blanco", "Bl"},
+        {"BDN", Pack(kCatalogNebula, 6 * 100000), "BDN", "BDN"},
+        {"The 5", Pack(kCatalogNebula, 128 * 100000 + 5), "The 5", "Th 5"},
+        {"Gum 12", Pack(kCatalogNebula, 43 * 100000 + 12), "Gum 12", "Gum 12"},
+        {"V10000 Sgr", Pack(kCatalogVariableStar, 72 * 100000 + 10000), "V10000 Sagittarii", "V10000 Sgr"},
+        {"V99999 Sgr", Pack(kCatalogVariableStar, 72 * 100000 + 99999), "V99999 Sagittarii", "V99999 Sgr"},
+        {"V100000 Sgr", 0, "", ""},
+        {"V4294967297 Sgr", 0, "", ""},
+    };
+    // Blanco's nebulae are lettered or numbered in two parts: a plain number is none of them
+    // (and not the whole catalogue either). "Bl 98" remains Blanco's cluster 98.
+    int64_t blanco[4];
+    EXPECT_EQ(ParseNebulaDesignation("Bl 98", blanco, 4), 0);
+    EXPECT_EQ(ParseNebulaDesignation("Bl 0-5", blanco, 4), 0);
+    EXPECT_THAT(ParseEither("Bl 98"), ::testing::ElementsAre(Pack(kCatalogCluster, 16 * 10000 + 98)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<int64_t> read = ParseEither(c.text);
+        if (c.value == 0) {
+            EXPECT_THAT(read, ::testing::IsEmpty());
+            continue;
+        }
+        EXPECT_THAT(read, ::testing::Contains(c.value));
+        EXPECT_EQ(Format(c.value, false), c.longForm);
+        EXPECT_EQ(Format(c.value, true), c.shortForm);
+        for (const char* form : {c.longForm, c.shortForm}) {
+            EXPECT_THAT(ParseEither(form), ::testing::Contains(c.value)) << form;
+        }
+    }
 }
 
 struct MatchCase {

@@ -264,6 +264,20 @@ TEST(CSkyTime, ParsingReadsTheWallClock)
     EXPECT_EQ(time.parseDateTime("-67767976233316800", "%s"), INFINITY);
     EXPECT_TRUE(std::isfinite(time.parseDateTime("1700000000", "%s")));
 
+    // A year before 1 read through a pattern without an era marker prints with a minus sign
+    // (11 BC is -10) and that text reads back to the same day, in every calendar.
+    for (int calendar : {kCalendarJulian, kCalendarMixed, kCalendarHebrew, kCalendarIndian}) {
+        time.setCalendar(calendar);
+        double bcDay = time.parseDateTime("2.3.11 BC", "%d.%m.%Y");
+        ASSERT_TRUE(std::isfinite(bcDay)) << calendar;
+        time.formatDateTime(printed, sizeof printed, "%d.%m.%Y", bcDay);
+        EXPECT_STREQ(printed, "02.03.-10") << calendar;
+        EXPECT_EQ(time.parseDateTime(printed, "%d.%m.%Y"), bcDay) << calendar;
+    }
+    time.setCalendar(kCalendarMixed);
+    EXPECT_EQ(time.parseDateTime("-43/03/15", "%Y/%m/%d"), CalendarToJulianDate(-43, 3, 15, 0, 0, 0, kCalendarMixed, 0));
+    EXPECT_EQ(time.parseDateTime("-/03/15", "%Y/%m/%d"), INFINITY);
+
     char stripped[16];
     StripEraMarkers(stripped, "BC AD BC AD", sizeof stripped);
     EXPECT_STREQ(stripped, "      BC AD");
