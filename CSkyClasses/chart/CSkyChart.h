@@ -45,6 +45,9 @@ void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
 
+// Frees the particles of the galaxy seen from afar (shared by every chart).
+void FreeParticleGalaxy();
+
 // Red, green and blue bytes of a star's colour from its B-V index at a saturation of 0..255:
 // blue-white for hot stars, orange-red for cool ones, white when bv is unknown.
 void StarColorFromBV(int intensity, float bv, uint8_t* rgb);
@@ -458,6 +461,24 @@ public:
 
     // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
     static const TextureData& milkyWayImageTexture();
+    // The particle galaxy seen from afar: its sprite texture of 14 soft discs and their cells
+    // (pixel rectangle and radius), and the particle list shared by every chart.
+    struct ParticleSprite {
+        float rect[4];  // x, y, width, height
+        float radius;
+    };
+    TextureData particleTexture = {};
+    ParticleSprite particleSprites[14] = {};
+    int buildParticleGalaxy();
+    static int particleGalaxySize();
+    void addSpiralArm(int count, int kind, double start, double sweep, double inner, double outer, double width,
+                      double falloff, double largest, double smallest);
+    void addEllipsoid(int count, const Vector3* scale, const Vector3* centre, int kind, double radius, double tilt,
+                      double rotation, double smallest, double largest);
+    void addGalaxyParticle(const Vector3* galactic, float size, int kind);
+    void particleColor(int kind, float* rgb) const;
+    uint32_t buildParticleTexture();
+    void releaseParticleTexture();
 
     // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
     // seconds; systems are the engine's codes (0 is taken as 1). Colours by system 1 to 4.

@@ -10,13 +10,11 @@ void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
-void CSkyChart::releaseParticleGalaxy() {}
 void CSkyChart::freeMeteors() {}
 
 void CSkyChart::centerOnObject(const SkyObjectID*) {}
 void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
-void CSkyChart::drawParticleGalaxy() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawConstellations() {}

@@ -35,6 +35,10 @@ constexpr size_t kDocumentsPrefixLength = sizeof kDocumentsPrefix - 1;
 // frame. One grid for the process: only one chart draws its horizon at a time.
 MeshVertex gHorizonGrid[CSkyChart::kHorizonGridRows][CSkyChart::kHorizonGridColumns];
 
+// A file that is not a usable panorama is answered with false, without a message.
+void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietPngWarning(png_structp, png_const_charp) {}
+
 void UseFlatShading()
 {
     TGLSLProgram* program = BasicLightingProgram();
@@ -93,7 +97,7 @@ bool CSkyChart::isValidHorizonImage(const char* name) const
     png_structp png = nullptr;
     png_infop info = nullptr;
     if (fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0 &&
-        (png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)) &&
+        (png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning)) &&
         (info = png_create_info_struct(png))) {
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, file);

@@ -16,6 +16,12 @@ struct MilkyWayChart : drawing::BackgroundChart {
     using CSkyChart::drawMilkyWayImage;
     using CSkyChart::releaseMilkyWayTextures;
     void markGLObjectsExisting() { glObjectsExist_ = 1; }
+    using CSkyChart::drawParticleGalaxy;
+    void placeObserver(const Vector3& parsecs)
+    {
+        observerPosition_ = {parsecs.x * kAUPerParsec, parsecs.y * kAUPerParsec, parsecs.z * kAUPerParsec};
+        setSkyChanged(true);
+    }
 };
 
 Vector3 FromRADec(double ra, double dec)
@@ -131,6 +137,40 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
     log.draws.clear();
     mw_->drawMilkyWayImage();
     EXPECT_TRUE(log.draws.empty());
+}
+
+// The particle galaxy: seen from 30 kpc above the galactic plane it is a bright disc around the
+// galactic centre; within a kiloparsec of the Sun it draws nothing.
+TEST_F(MilkyWay, ParticleGalaxyFromAfar)
+{
+    if (CSkyChart::particleGalaxySize() == 0) {
+        EXPECT_EQ(mw_->buildParticleGalaxy(), 11070);
+    }
+    EXPECT_EQ(CSkyChart::particleGalaxySize(), 11070);
+    mw_->layers().milkyWayIntensity = 1;
+
+    mw_->placeObserver({100, 200, 300});
+    log.draws.clear();
+    mw_->drawParticleGalaxy();
+    EXPECT_TRUE(log.draws.empty());
+
+    // Above the plane: the galactic centre (8.3 kpc toward it) plus 30 kpc toward the north pole.
+    const Vector3 centre = FromRADec(kCentreRA, kCentreDec), pole = FromRADec(kPoleRA, kPoleDec);
+    mw_->placeObserver({centre.x * 8300 + pole.x * 30000, centre.y * 8300 + pole.y * 30000,
+                        centre.z * 8300 + pole.z * 30000});
+    const Vector3 down = {-pole.x, -pole.y, -pole.z};
+    mw_->setDisplayCenterVector(&down);
+    mw_->setFieldOfView(100 * kDeg);
+    const int size = 256;
+    const pgl::Frame frame = drawing::DrawPicture(size, size, "particle-galaxy", [&] {
+        setViewport(size, size);
+        mw_->drawParticleGalaxy();
+    });
+    EXPECT_FALSE(log.draws.empty());
+    const uint8_t* middle = frame.pixel(size / 2, size / 2);
+    const uint8_t* corner = frame.pixel(3, 3);
+    EXPECT_GT(middle[0] + middle[1] + middle[2], 60);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
 }
 
 // A whole night frame looking south from mid-northern latitudes with the real Milky Way image of
