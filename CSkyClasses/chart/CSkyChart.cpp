@@ -104,6 +104,7 @@ CSkyChart::~CSkyChart()
     releaseMilkyWayTextures(true);
     releaseConstellationArtTextures(true);
     releaseHorizonTextures(true);
+    FreeRowMatrix(reinterpret_cast<void**>(horizonMask));
     freeMeteors();
     // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
     ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });

@@ -45,6 +45,9 @@ void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
 
+// Frees the particles of the galaxy seen from afar (shared by every chart).
+void FreeParticleGalaxy();
+
 // Red, green and blue bytes of a star's colour from its B-V index at a saturation of 0..255:
 // blue-white for hot stars, orange-red for cool ones, white when bv is unknown.
 void StarColorFromBV(int intensity, float bv, uint8_t* rgb);
@@ -315,7 +318,7 @@ public:
     int32_t horizonStyle = 2;
     uint8_t showHorizonGlow = 1;
     uint8_t showHorizonCardinalPoints = 1;
-    float horizonColor[3] = {0, 0, 0};
+    float horizonColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
     uint8_t showDaylight = 1;
     float daylightSkyRGB[3] = {0.75f, 1.0f, 1.0f};
 
@@ -490,6 +493,82 @@ public:
     void drawNearStars();
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
+
+    // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
+    // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
+    // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
+    static constexpr int kHorizonGridRows = 37;
+    static constexpr int kHorizonGridColumns = 73;
+    TextureData horizonPanoramaTexture = {};
+    TextureData horizonGlowTexture = {};
+    double horizonGridSiderealTime = 0.0;
+    double horizonGridLatitude = 0.0;
+    float cameraOpacity = 0.5f;
+    float** horizonMask = nullptr;
+    int32_t horizonMaskColumns = 0;
+    int32_t horizonMaskRows = 0;
+
+    bool isObserverUnderAtmosphere();
+    bool isBelowHorizon(const Vector3* direction);
+    bool isValidHorizonImage(const char* name) const;
+    bool horizonGlowColor(CSkyObject* homeBody, float* out) const;
+    bool makeGlowTexture(const float* color, TextureData* record, double exponent);
+    float starGlowRadius(float magnitude, float* radius) const;
+    float sunGlowRadius(float discRadius, float magnitude) const;
+    bool drawGlowDisc(const float* color, float x, float y, float innerRadius, float outerRadius);
+    bool drawBodyGlow(CPlanet* body, float x, float y, float discRadius, float magnitude, float intensity);
+    void bodyGlowColor(CPlanet* body, float* color) const;
+    float** buildHorizonMask(int columns, int rows);
+    float horizonMaskAt(float gx, float gy) const;
+    float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;
+    // The two triangles of a mesh cell with corners a, b, c, d in turn; none when a corner does not
+    // project.
+    void addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
+                     const MeshVertex& d);
+
+    // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
+    static const TextureData& milkyWayImageTexture();
+    // The particle galaxy seen from afar: its sprite texture of 14 soft discs and their cells
+    // (pixel rectangle and radius), and the particle list shared by every chart.
+    struct ParticleSprite {
+        float rect[4];  // x, y, width, height
+        float radius;
+    };
+    TextureData particleTexture = {};
+    ParticleSprite particleSprites[14] = {};
+    int buildParticleGalaxy();
+    static int particleGalaxySize();
+    void addSpiralArm(int count, int kind, double start, double sweep, double inner, double outer, double width,
+                      double falloff, double largest, double smallest);
+    void addEllipsoid(int count, const Vector3* scale, const Vector3* centre, int kind, double radius, double tilt,
+                      double rotation, double smallest, double largest);
+    void addGalaxyParticle(const Vector3* galactic, float size, int kind);
+    void particleColor(int kind, float* rgb) const;
+    uint32_t buildParticleTexture();
+    void releaseParticleTexture();
+
+    // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
+    // seconds; systems are the engine's codes (0 is taken as 1). Colours by system 1 to 4.
+    float gridColors[4][3] = {{1, 1, 1}, {1, 0.5137255f, 0}, {1, 1, 0}, {0.453125f, 0.3828125f, 0.8125f}};
+    float gridLabelFontSize = 14.0f;
+    float referenceLabelFontSize = 14.0f;
+
+    void getGridColor(int system, float* rgb) const;
+    void drawCoordinateGrid(int system);
+    void drawPoleMarkers(int system);
+    void drawEquinoxSolsticeMarkers();
+    void drawMeridian();
+    bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX,
+                        float previousY, float x, float y);
+    // Line spacings in arc seconds: of meridians for a longitude half-width, of parallels for half
+    // the field diagonal.
+    static long gridLongitudeSpacing(int system, double arcseconds);
+    static long gridLatitudeSpacing(double arcseconds);
+    // Grid labels: a latitude for half the field diagonal c (arc seconds), a longitude for the
+    // meridian spacing, in the coordinate format flags of the system.
+    static void formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
+    static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
+                                    int32_t flags);
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }

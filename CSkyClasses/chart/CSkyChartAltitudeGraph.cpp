@@ -80,7 +80,7 @@ void CSkyChart::drawAltitudeGraph()
     const float pure[3] = {0, 1, 0};
     styleColor(pure, green);
     setColor(green[0], green[1], green[2], 1);
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", gridLabelFontSize);
     const float u = labelFontSize;
     setLineWidth(thin);
     char text[256];

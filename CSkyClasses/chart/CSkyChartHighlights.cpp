@@ -268,7 +268,7 @@ void CSkyChart::drawMeasurement()
     if (!project(&measureAnchor_, &x, &y) || !isOnScreen(x, y)) return;
     styleColor(layers_.starNameRGB, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", referenceLabelFontSize);
     const float L = starNameFontSize * screenScale;
     x += symbolSize * 0.5f;
     if (keepB) drawLabel(b, 1, false, x, y - 0.5f * L);

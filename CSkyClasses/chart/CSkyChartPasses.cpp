@@ -6,22 +6,11 @@
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
-void CSkyChart::releaseMilkyWayTextures(bool) {}
 void CSkyChart::releaseConstellationArtTextures(bool) {}
-void CSkyChart::releaseHorizonTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
-void CSkyChart::releaseParticleGalaxy() {}
-
-void CSkyChart::drawSkyBackground() {}
-void CSkyChart::drawHorizonPanorama() {}
 void CSkyChart::drawMilkyWayOutline() {}
-void CSkyChart::drawMilkyWayImage() {}
-void CSkyChart::drawParticleGalaxy() {}
-void CSkyChart::drawGridsAndReferenceLines() {}
-void CSkyChart::drawReferenceLine(int) {}
-void CSkyChart::drawCardinalPoints() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawConstellations() {}

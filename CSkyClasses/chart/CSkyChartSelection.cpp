@@ -125,7 +125,7 @@ int CSkyChart::deepSkyCandidatesAt(const float*, int, SkyObjectID*, int) { retur
 int CSkyChart::starCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
 void CSkyChart::sortStarCandidates(SkyObjectID*, int) {}
 int CSkyChart::constellationCandidateAt(const float*, SkyObjectID*, int) { return 0; }
-bool CSkyChart::tapIsBelowHorizon(const Vector3*) { return false; }
+bool CSkyChart::tapIsBelowHorizon(const Vector3* direction) { return isBelowHorizon(direction); }
 
 double CSkyChart::highlightAngularRadius(CSkyObject* object)
 {

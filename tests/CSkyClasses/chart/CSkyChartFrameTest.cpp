@@ -134,6 +134,9 @@ TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
     chart.selectedLabelRect[2] = 5;
     chart.highlightPathsDirty = 1;
     chart.labelRectCount = 7;
+    // No reference marks and no horizon, so that the frame places no label of its own.
+    chart.layers().showZenith = 0;
+    chart.showHorizon = 0;
     chart.frame();
     EXPECT_EQ(chart.selectedScreenX, -1);
     EXPECT_EQ(chart.selectedLabelRect[2], -1);

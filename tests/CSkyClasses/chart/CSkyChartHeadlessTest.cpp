@@ -1,6 +1,6 @@
-// A whole frame with a real OpenGL ES context: an empty sky (every layer pass still empty)
-// draws without a GL error, loads the lighting program's pixel projection, reads the texture
-// size limit, uploads a camera frame, and leaves the framebuffer readable.
+// A whole frame with a real OpenGL ES context: a sky of only the background draws without a GL
+// error, loads the lighting program's pixel projection, reads the texture size limit, uploads a
+// camera frame, and leaves the framebuffer readable.
 #include "BasicLighting.h"
 #include "CSkyChart.h"
 #include "ChartFixtures.h"
@@ -56,14 +56,15 @@ TEST_F(HeadlessFrame, EmptySkyDrawsAndReadsBack)
         EXPECT_EQ(modelView.m[i], i % 5 == 0 ? 1.0 : 0.0) << i;
     }
 
-    // Nothing is drawn over the cleared framebuffer yet.
+    // The sky background covers the whole viewport: the top edge (45 degrees up and more) is in
+    // the frame's sky colour, and nothing of the cleared framebuffer is left.
     pgl::Frame frame = pgl::ReadFrame(0, 0, chartgl::kSurfaceSize, chartgl::kSurfaceSize, chartgl::kSurfaceSize);
     ASSERT_FALSE(frame.empty());
+    const float* sky = chart->skyColor();
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(frame.pixel(32, 0)[i], sky[i] * 255, 1) << i;
     for (auto [x, y] : {std::pair{0, 0}, {32, 32}, {63, 63}}) {
         const uint8_t* p = frame.pixel(x, y);
-        EXPECT_NEAR(p[0], 51, 1);
-        EXPECT_NEAR(p[1], 102, 1);
-        EXPECT_NEAR(p[2], 153, 1);
+        EXPECT_FALSE(std::abs(p[0] - 51) <= 1 && std::abs(p[1] - 102) <= 1 && std::abs(p[2] - 153) <= 1) << x;
     }
 }
 

@@ -8,11 +8,15 @@
 #include "ChartFixtures.h"
 #include "ChartGL.h"
 #include "Frame.h"
+#include "FrameImage.h"
+#include "GImage.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace drawing {
@@ -59,12 +63,49 @@ private:
     GLuint framebuffer_ = 0, color_ = 0;
 };
 
+// Writes a read-back frame as a PNG into its own scratch folder, for looking at, and says where.
+inline std::string SavePicture(const pgl::Frame& frame, const std::string& name)
+{
+    GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+    const std::string path = chartgl::ScratchFolder("picture-" + name) + "/" + name + ".png";
+    GImageWriteFile(image, path.c_str());
+    GImageFree(image);
+    printf("picture: %s\n", path.c_str());
+    return path;
+}
+
+// Draws into a black offscreen picture of the size, checks that GL reported no error, saves the
+// picture under the name and returns it.
+template <typename DrawFunction>
+pgl::Frame DrawPicture(int width, int height, const std::string& name, DrawFunction draw)
+{
+    Offscreen target(width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
+    pgl::Frame frame = target.read();
+    SavePicture(frame, name);
+    return frame;
+}
+
 // The chart with the operations the frame calls reachable for the tests.
 struct ExposedChart : CSkyChart {
     using CSkyChart::CSkyChart;
     using CSkyChart::applyNightVisionFilter;
     using CSkyChart::invertChartColors;
     using CSkyChart::releaseTextAtlases;
+};
+
+// The chart with the background and horizon passes reachable and their frame inputs settable.
+struct BackgroundChart : ExposedChart {
+    using ExposedChart::ExposedChart;
+    using CSkyChart::drawHorizonPanorama;
+    using CSkyChart::drawSkyBackground;
+    void setObscuration(double e) { eclipseObscuration_ = e; }
+    void setMaxTextureSize(int size) { maxTextureSize_ = size; }
+    void setDaylight(float d) { daylight_ = d; }
+    void setSunAltitude(float degrees) { sunAltitude_ = degrees; }
 };
 
 class ChartDrawing : public ::testing::Test {

@@ -1,0 +1,83 @@
+// The first pass of every frame: the Sun's altitude, how much daylight the sky shows (dimmed in
+// a solar eclipse), the background colour that follows from it, and the magnitude limits the
+// later passes use, dimmed by daylight under an atmosphere.
+#include "CPlanet.h"
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "CSkyObject.h"
+#include "EngineBridge.h"
+#include "SkyObjects.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+
+double SmoothStep(double a, double b, double x)
+{
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+bool CSkyChart::isObserverUnderAtmosphere()
+{
+    if (!homeObject_) return isObserverNearSurface();
+    const int type = CSkyObject::getType(homeObject_);
+    if (type != kTypePlanet && type != kTypeMoon) return false;
+    return AsPlanet(homeObject_)->hasAtmosphere() && isObserverNearSurface();
+}
+
+void CSkyChart::drawSkyBackground()
+{
+    daylight_ = 0;
+    CSkyDatabase* db = database();
+    CPlanet* sun = db ? db->getSun() : nullptr;
+    // The Sun's place is refreshed for a changed sky here, since this pass runs before the
+    // solar-system pass would do it.
+    if (sun && skyChanged_) computeSolarSystemObject(sun);
+    sunAltitude_ = sun ? static_cast<float>(altitude(sun) * kRadToDeg) : 0.0f;
+
+    const bool camera = GetCameraImageData() != nullptr;
+    const bool horizonView = getDisplayCoordSystem() == kCoordHorizon;
+    if ((horizonView && showDaylight == 1) || camera) {
+        daylight_ = std::clamp((sunAltitude_ + 18) / 24, 0.0f, 1.0f);
+        if (camera) daylight_ = 0;
+        CPlanet* moon = db ? db->getMoon() : nullptr;
+        if (sun && usesDefaultHome() && moon) {
+            if (skyChanged_) computeSolarSystemObject(moon);
+            const double e = eclipseObscuration_;
+            if (e > 0.85) {
+                daylight_ = static_cast<float>(daylight_ * (0.6 + 0.4 * (1 - SmoothStep(0.85, 1, e))));
+                daylight_ = std::max(daylight_, 0.6f);
+            }
+            if (e > 0.98) daylight_ = static_cast<float>(daylight_ - 0.1 * SmoothStep(0.98, 1, e));
+        }
+    }
+
+    float night[3] = {0, 0, 0};
+    if (usesDefaultHome() && horizonView)
+        night[2] = static_cast<float>(0.1 * std::clamp((getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
+    BlendColors(skyColor_, night, daylightSkyRGB, daylight_ * daylight_);
+
+    float shown[3];
+    styleColor(skyColor_, shown);
+    setColor(shown[0], shown[1], shown[2], 1);
+    fillRect(true, getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom());
+    glClearDepthf(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    float planets = getPlanetMagLimit(), stars = getStarMagLimit(), deepSky = getDeepSkyMagLimit();
+    if (daylight_ > 0 && horizonStyle >= 3 && isObserverUnderAtmosphere()) {
+        planets *= 1 - daylight_;
+        stars *= 1 - daylight_;
+        deepSky *= 1 - daylight_;
+    }
+    layers_.planetMagLimit = planets;
+    layers_.starMagLimit = std::min(stars, layers_.starMagLimitMaximum);
+    layers_.deepSkyMagLimit = std::min(deepSky, layers_.deepSkyMagLimitMaximum);
+}
