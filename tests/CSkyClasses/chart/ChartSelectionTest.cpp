@@ -21,7 +21,7 @@ class TapChart : public CSkyChart {
 public:
     using CSkyChart::CSkyChart;
     std::vector<SkyObjectID> bodies, stars, deepSky, figures;
-    bool belowHorizon = false;
+    int belowHorizon = -1;  // -1: the chart's own horizon test
     std::vector<int> starFiles;
 
 protected:
@@ -48,7 +48,10 @@ protected:
     {
         return Copy(figures, ids, capacity);
     }
-    bool tapIsBelowHorizon(const Vector3*) override { return belowHorizon; }
+    bool tapIsBelowHorizon(const Vector3* direction) override
+    {
+        return belowHorizon < 0 ? CSkyChart::tapIsBelowHorizon(direction) : belowHorizon == 1;
+    }
 };
 
 class TapSelection : public ::testing::Test {
@@ -122,9 +125,9 @@ TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
     chart->stars = {sky.bodyID(kMars)};
     const SkyObjectID jupiter = sky.bodyID(kJupiter);
     chart->setSelectedObject(&jupiter);
-    chart->belowHorizon = true;
+    chart->belowHorizon = 1;
     EXPECT_EQ(tap(), 0);
-    chart->belowHorizon = false;
+    chart->belowHorizon = 0;
     chart->setGraphRect(100, 100, 200, 100);
     EXPECT_EQ(tap(), 0);
     EXPECT_EQ(selectedIndex(), kJupiter);
@@ -134,6 +137,20 @@ TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
     chart->stars.clear();
     chart->setGraphRect(0, 0, 0, 0);
     EXPECT_EQ(tap(), 0);
+}
+
+TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
+{
+    chart->stars = {sky.bodyID(kMars)};
+    chart->setDisplayCoordSystem(kCoordHorizon);
+    chart->setDisplayCenter(kCoordHorizon, 0, 0, 0);  // the horizon across the middle
+    chart->showHorizon = 1;
+    for (int style : {2, 3}) {
+        chart->horizonStyle = style;
+        // Only a drawn, opaque ground (style 3 and up) keeps taps below the horizon.
+        EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 250), style == 2 ? 1 : 0) << style;
+        EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 50), 1) << style;
+    }
 }
 
 TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
@@ -343,6 +360,31 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     pointer->drawSelectionPointer(chart->selectedObject());
     EXPECT_EQ(chart->showSelectionPointer, 0);
     EXPECT_TRUE(log.draws.empty());
+}
+
+TEST_F(SelectionDrawing, TheFrameDrawsTheReticleOnlyWhileTheChartMoves)
+{
+    const float s = chart->symbolSize * 0.5f, R = 5;
+    chart->chartInMotion = 0;
+    chart->drawSelectedObjectMarker(chart->selectedObject(), "Mars", 100, 90, R);
+    // Still: the marker view draws the reticle; the frame keeps its place for it.
+    EXPECT_TRUE(log.draws.empty());
+    EXPECT_EQ(chart->selectedScreenX, 100);
+    EXPECT_EQ(chart->selectedScreenY, 90);
+    EXPECT_EQ(chart->selectedScreenRadius, R);
+    EXPECT_GT(chart->selectedLabelRect[2], 0) << "the label's box is kept for the info button";
+
+    chart->chartInMotion = 1;
+    chart->drawSelectedObjectMarker(chart->selectedObject(), nullptr, 100, 90, R);
+    ASSERT_EQ(log.draws.size(), 1u);
+    const drawing::Draw& ticks = log.draws[0];
+    ASSERT_EQ(ticks.count(), 8);  // four ticks
+    for (int i = 0; i < 8; i += 2) {
+        const double inner = std::hypot(ticks.xy[2 * i] - 100, ticks.xy[2 * i + 1] - 90);
+        const double outer = std::hypot(ticks.xy[2 * i + 2] - 100, ticks.xy[2 * i + 3] - 90);
+        EXPECT_NEAR(inner, s + R, 1e-4);
+        EXPECT_NEAR(outer, 2 * s + R, 1e-4);
+    }
 }
 
 TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
