@@ -10,10 +10,6 @@ void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
-void CSkyChart::freeMeteors() {}
-
-void CSkyChart::centerOnObject(const SkyObjectID*) {}
-void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
@@ -22,12 +18,8 @@ void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
-void CSkyChart::drawHilitedObjects(bool) {}
 void CSkyChart::drawDeepSkyObjects() {}
 void CSkyChart::drawSolarSystem() {}
-void CSkyChart::drawMeteors(CSkyObject*) {}
-void CSkyChart::drawMeasurement() {}
-void CSkyChart::drawSelectionPointer(CSkyObject*) {}
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
