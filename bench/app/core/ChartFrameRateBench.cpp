@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,7 +59,9 @@ bool Ready(benchmark::State& state)
         state.SkipWithError("no OpenGL ES window");
         return false;
     }
-    if (c.window->isHeadless()) state.SetLabel("headless surface (no display)");
+    c.window->surface().makeCurrent();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    state.SetLabel(std::string(c.window->isHeadless() ? "headless, " : "window, ") + (renderer ? renderer : "?"));
     return true;
 }
 
