@@ -148,6 +148,73 @@ public:
     int highlightedCount() const { return static_cast<int>(highlightedObjects_.size()); }
     const SkyObjectID& highlightedObjectID(int i) const { return highlightedObjects_[i].id; }
 
+    // Selection and highlights (CSkyChartSelection.cpp, CSkyChartHighlights.cpp): the tap hit
+    // test, the marker, the pointer toward an off-screen selection, badges and the measurement.
+    static constexpr int kTapCandidateCapacity = 100;
+    static constexpr int kMeasureCandidateCapacity = 10;
+    // 1 when the tap hit something (the selection may be unchanged), 0 otherwise.
+    int selectObjectAt(const float* point, bool keepCurrent);
+    int selectObjectAtPoint(bool keepCurrent, float x, float y);
+    // Every object under the point, in priority order; the number written (at most capacity).
+    int selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    bool selectedObjectContains(const float* point);
+    bool selectedObjectContainsPoint(float x, float y);
+    void drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float radius);
+    const SkyObjectID& previousSelectedObjectID() const { return previousSelectedObjectID_; }
+    // A badge drawn beside a highlighted object: its text (empty: none) and a value the chart
+    // only carries.
+    struct HighlightBadge {
+        char text[32];
+        int32_t value;
+    };
+    void setHighlightedObjectLabels(const HighlightBadge* badges, int count);
+    int highlightLabelCount() const { return static_cast<int>(highlightLabels_.size()); }
+    bool getHighlightedObjectID(SkyObjectID* out, int index) const;
+    bool isHighlighted(int file, int region, int index) const;
+    void setMeasureMode(bool on);
+    void setMeasureTargetAt(float x, float y);
+    bool getMeasureAnchorScreenPoint(float* x, float* y) const;
+    const Vector3& measureAnchor() const { return measureAnchor_; }
+    const SkyObjectID& measureTargetID() const { return measureTargetID_; }
+    // The separation text of the measurement: degrees split and written by the azimuth format
+    // flags (bit 1 degrees, minutes and seconds; bit 2 degrees and decimal minutes; neither:
+    // decimal degrees).
+    static void FormatSeparation(char* buffer, size_t size, int flags, double degrees);
+
+    // Object labels and the distance text of the measurement (CSkyChartObjectLabels.cpp).
+    void getObjectLabel(CSkyObject* object, char* buffer, size_t size, bool designation);
+    static const char* formatDistance(double au);
+
+    // Altitude graph (CSkyChartAltitudeGraph.cpp).
+    void setGraphRect(float left, float top, float width, float height);
+    bool setGraphedObject(int index, const SkyObjectID* id);
+    void shiftGraphTime(float dx);
+    void scaleGraphTimeSpan(float factor);
+    // The Julian date of the local midnight that starts the day of jd, for a zone offset in
+    // days and whether daylight saving is in effect.
+    static double GraphMidnight(double jd, double zoneDays, bool daylightSaving);
+    int32_t graphQuantity = 1;
+
+    // Meteors (CSkyChartMeteors.cpp): streaks from the radiant of a selected meteor shower.
+    struct Meteor {
+        double position[3];  // start point, sky sphere of radius 100, J2000
+        double velocity[3];  // units per second
+        double spawnTime;    // wall-clock milliseconds
+        double lifetime;     // seconds
+        float alpha;
+    };
+    float meteorColor[3] = {1, 1, 0.5f};
+    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
+    static double previousMeteorFrameMs;
+    Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
+    void drawMeteor(const Meteor* meteor, double age);
+    void removeMeteor(int slot);
+    void clearMeteors();
+    int meteorCount() const { return meteorCount_; }
+    const Meteor& meteor(int slot) const { return meteors_[slot]; }
+    // Restarts the uniform generator the meteors draw from.
+    void seedMeteors(uint32_t seed);
+
     // Magnitude limits at the current field of view (the getters also store the value in effect).
     float getStarMagLimit();
     void setStarMagLimit(float limit);
@@ -515,6 +582,32 @@ protected:
     void writeObjectKeys(CSettings* list);
     bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
     void forgetSelectedObject();
+
+    // Selection and highlights: the candidate searches of the other layers, each appending at
+    // most capacity IDs and returning how many; until a layer provides its search it finds
+    // nothing. The shape test of the selected object's layer, and the horizon test of a tap.
+    virtual int solarSystemCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    virtual int deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
+    virtual int starCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
+    virtual void sortStarCandidates(SkyObjectID* ids, int count);
+    virtual int constellationCandidateAt(const float* point, SkyObjectID* ids, int capacity);
+    virtual bool tapIsBelowHorizon(const Vector3* direction);
+    virtual bool selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius);
+    int highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    // Angular radius of a highlighted object as drawn and tested (0 for points).
+    double highlightAngularRadius(CSkyObject* object);
+    // The label colour and the marker colour of the selected object.
+    void selectionColors(CSkyObject* object, float* label, float* marker);
+    // Wall-clock milliseconds for the meteors.
+    virtual double wallClockMs() const;
+    double nextUniform();
+
+    std::vector<HighlightBadge> highlightLabels_;
+    Meteor meteors_[kMeteorCapacity] = {};
+    int meteorCount_ = 0;
+    uint32_t meteorRandom_ = 1;
+    // Point lists of the altitude graph, kept between frames so that a frame allocates nothing.
+    std::vector<float> graphPoints_;
 
     char imageDirectory_[kImageDirectorySize];
     char userImageDirectory_[kUserImageDirectorySize] = "";

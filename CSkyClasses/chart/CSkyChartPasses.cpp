@@ -13,12 +13,9 @@ void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
 void CSkyChart::releaseParticleGalaxy() {}
-void CSkyChart::freeMeteors() {}
 
-void CSkyChart::centerOnObject(const SkyObjectID*) {}
 void CSkyChart::drawSkyBackground() {}
 void CSkyChart::drawHorizonPanorama() {}
-void CSkyChart::drawAltitudeGraph() {}
 void CSkyChart::drawMilkyWayOutline() {}
 void CSkyChart::drawMilkyWayImage() {}
 void CSkyChart::drawParticleGalaxy() {}
@@ -32,12 +29,8 @@ void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
-void CSkyChart::drawHilitedObjects(bool) {}
 void CSkyChart::drawDeepSkyObjects() {}
 void CSkyChart::drawSolarSystem() {}
-void CSkyChart::drawMeteors(CSkyObject*) {}
-void CSkyChart::drawMeasurement() {}
-void CSkyChart::drawSelectionPointer(CSkyObject*) {}
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}

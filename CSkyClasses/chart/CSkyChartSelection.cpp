@@ -1,9 +1,59 @@
-// The selected object, the locks on it and the highlighted list, as far as the settings keys and
-// the frame need them.
+// The selected object: the locks on it, centring on it, the tap hit test with its candidate
+// order, whether a touch lies on the selected object, its marker and the pointer toward it.
 #include "CSkyChart.h"
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "CDeepSkyObject.h"
+#include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "ChartDrawing.h"
+#include "Photometry.h"
+#include "Context.h"
+#include "SkyObjects.h"
+
+namespace {
+
+constexpr int kPhoneDockProtocol = 93;
+constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
+// Within 0.1 degree of a pole of the display system.
+constexpr double kNearPole = 1.5690509975425062;
+// Constellations are offered to a tap only at fields wider than 10 degrees.
+constexpr double kConstellationField = 0.1745329251993889;
+// Kilometres per AU as the selection test measures body sizes, and the size of a body without one.
+constexpr double kSelectionKmPerAU = 299195740.0;
+constexpr double kUnknownBodyRadiusAU = 3.3422935767735195e-8;
+constexpr double kArcsecPerHalfRadian = 412529.61249429686;
+
+// The object of an ID, deleted on leaving the scope when the database does not keep it.
+struct ResolvedObject {
+    CSkyObject* object = nullptr;
+    bool resident = true;
+    ResolvedObject(CSkyDatabase* database, const SkyObjectID* id)
+    {
+        if (database) object = database->getSkyObject(id, &resident);
+    }
+    ~ResolvedObject()
+    {
+        if (!resident) delete object;
+    }
+    ResolvedObject(const ResolvedObject&) = delete;
+    ResolvedObject& operator=(const ResolvedObject&) = delete;
+};
+
+Vector3 DirectionOf(CSkyObject* object)
+{
+    Vector3 v;
+    object->getPosition(&v.x);
+    return v;
+}
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
 
 void CSkyChart::forgetSelectedObject()
 {
@@ -48,16 +98,320 @@ void CSkyChart::setHomePlanetLocked(bool locked)
     if (SkyObjectIDsEqual(&selectedObjectID_, &homeObjectID_)) selectedObjectLocked_ = value;
 }
 
-void CSkyChart::setHighlightedObjects(const SkyObjectID* ids, int count)
+void CSkyChart::centerOnObject(const SkyObjectID* id)
 {
-    clearHighlightedObjects();
-    if (!ids || count <= 0) return;
-    highlightedObjects_.resize(count);
-    for (int i = 0; i < count; i++) {
-        highlightedObjects_[i].id = ids[i];
-        highlightedObjects_[i].path.id = ids[i];
+    ResolvedObject resolved(database_, id);
+    MatrixIdentity(&viewOrientation_);
+    CSkyObject* object = resolved.object;
+    double lon, lat;
+    if (!object || !(object->getDistance() > 0) ||
+        !getObjectCoordinates(object, getDisplayCoordSystem(), &lon, &lat))
+        return;
+    if (isInOrbitMode() && std::fabs(lat) > kNearPole) {
+        // Over a pole the view looks down at the home body from the side the user stands on.
+        const double homeLon = NormalizeAngle2Pi(homeOffsetLon_ - 3.141592653589);
+        CSkyProjection::setDisplayCenterLonLat(homeLon, -homeOffsetLat_);
+        orientView(homeLon, -homeOffsetLat_);
+    } else {
+        CSkyProjection::setDisplayCenterLonLat(lon, lat);
+        orientView(lon, lat);
     }
-    skyChanged_ = 1;
 }
 
-void CSkyChart::clearHighlightedObjects() { highlightedObjects_.clear(); }
+// ---- Tap candidates
+
+int CSkyChart::solarSystemCandidatesAt(const float*, SkyObjectID*, int) { return 0; }
+int CSkyChart::deepSkyCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
+int CSkyChart::starCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
+void CSkyChart::sortStarCandidates(SkyObjectID*, int) {}
+int CSkyChart::constellationCandidateAt(const float*, SkyObjectID*, int) { return 0; }
+bool CSkyChart::tapIsBelowHorizon(const Vector3*) { return false; }
+
+double CSkyChart::highlightAngularRadius(CSkyObject* object)
+{
+    const int type = CSkyObject::getType(object);
+    if (IsStarType(type)) {
+        CStar* star = AsStar(object);
+        const double parsecs = star->getStarDistance();
+        if (!(parsecs < 10)) return 0;
+        const double r = std::atan2(star->getRadius() * 0.0046547587876752524, parsecs * 206264.80624714843);
+        return std::isfinite(r) && r <= kHalfPi ? r : 0;
+    }
+    if (IsDeepSkyType(type)) return AsDeepSkyObject(object)->getMajorSize() / kArcsecPerHalfRadian;
+    if (IsSolarSystemType(type)) return AsPlanet(object)->getAngularRadius();
+    return 0;
+}
+
+int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    if (highlightedObjects_.empty() || (showHighlightedObjectCircles != 1 && showHighlightedObjectLabels != 1))
+        return 0;
+    int found = 0;
+    for (const HighlightRecord& record : highlightedObjects_) {
+        if (found >= capacity) break;
+        ResolvedObject resolved(database_, &record.id);
+        CSkyObject* object = resolved.object;
+        if (!object) continue;
+        if (!Finite(DirectionOf(object))) computeObject(object);
+        const double r = highlightAngularRadius(object);
+        const Vector3 direction = DirectionOf(object);
+        const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);
+        float x, y;
+        if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, R)) continue;
+        const double dx = point[0] - x, dy = point[1] - y, reach = symbolSize * 0.5 + R;
+        if (dx * dx + dy * dy >= reach * reach) continue;
+        database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
+    }
+    return found;
+}
+
+int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    if (!point || !ids || capacity <= 0) return 0;
+    if (RectContainsPoint(point, graphRect)) return 0;
+    int n = highlightedCandidatesAt(point, ids, capacity);
+
+    const ChartLayerKeys& k = layers_;
+    if (k.showPlanets == 1 || k.showAsteroids == 1 || k.showComets == 1 || k.showSatellites == 1) {
+        const int bodies = solarSystemCandidatesAt(point, ids + n, capacity - n);
+        // A body under the finger hides the stars, deep-sky objects and figures behind it.
+        if (bodies > 0) return n + bodies;
+    }
+    if ((k.showDeepSkyObjects == 1 || k.showDeepSkyImages == 1) && n < capacity) {
+        for (int file : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile})
+            if (n < capacity) n += deepSkyCandidatesAt(point, file, ids + n, capacity - n);
+    }
+    if (k.showStars == 1 && n < capacity) {
+        const int first = n;
+        for (int file : {kStarsFile, kTychoStarsFile, kUserObjectFile, kGAIAStarsFile, kGAIAExtensionFile})
+            if (n < capacity) n += starCandidatesAt(point, file, ids + n, capacity - n);
+        sortStarCandidates(ids + first, n - first);
+    }
+    if (k.selectConstellations == 1 && n < capacity && getDisplayFOV() > kConstellationField && !isObserverFarAway())
+        n += constellationCandidateAt(point, ids + n, capacity - n);
+    return n;
+}
+
+int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
+{
+    SkyObjectID candidates[kTapCandidateCapacity];
+    if (!point || RectContainsPoint(point, graphRect)) return 0;
+    Vector3 direction;
+    if (screenToFundamental(&direction, point[0], point[1]) && tapIsBelowHorizon(&direction)) return 0;
+    const int n = selectCandidatesAt(point, candidates, kTapCandidateCapacity);
+    if (n <= 0) return 0;
+
+    int current = -1;
+    for (int i = 0; i < n && current < 0; i++)
+        if (SkyObjectIDsEqual(&candidates[i], &selectedObjectID_)) current = i;
+    if (current < 0) {
+        setSelectedObject(&candidates[0]);
+    } else if (keepCurrent) {
+        // The selection stays although other objects lie under the point.
+    } else if (current == n - 1) {
+        setSelectedObject(&candidates[0]);
+    } else {
+        // The next candidate that is not the selection again; the cycle stops at the end.
+        for (int i = current + 1; i < n; i++) {
+            if (!SkyObjectIDsEqual(&candidates[i], &selectedObjectID_)) {
+                setSelectedObject(&candidates[i]);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int CSkyChart::selectObjectAtPoint(bool keepCurrent, float x, float y)
+{
+    const float point[2] = {x, y};
+    return selectObjectAt(point, keepCurrent);
+}
+
+// ---- Whether a touch lies on the selected object
+
+bool CSkyChart::selectedShapeContains(CSkyObject*, const float* point, float x, float y, float radius)
+{
+    return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
+}
+
+bool CSkyChart::selectedObjectContains(const float* point)
+{
+    CSkyObject* object = selectedObject_;
+    if (!object || !point || RectContainsPoint(point, graphRect)) return false;
+    const int type = CSkyObject::getType(object);
+    float x, y;
+    double radius = 0;
+    if (IsDeepSkyType(type) || IsStarType(type)) {
+        computeStar(object);
+        const Vector3 direction = DirectionOf(object);
+        if (IsDeepSkyType(type)) {
+            const double half = AsDeepSkyObject(object)->getMajorSize() / kArcsecPerHalfRadian;
+            radius = std::max(screenRadius(&direction, half), 5.0);
+        }
+        if (!project(&direction, &x, &y)) return false;
+    } else if (IsSolarSystemType(type)) {
+        computeSolarSystemObject(object);
+        const float diameter = AsPlanet(object)->getDiameter();
+        const double au = std::isfinite(diameter) ? diameter / kSelectionKmPerAU : kUnknownBodyRadiusAU;
+        const double angle = AngularRadius(au, object->getDistance());
+        if (!(angle < kHalfPi)) return false;
+        const Vector3 direction = DirectionOf(object);
+        if (!project(&direction, &x, &y)) return false;
+        radius = screenRadius(&direction, angle);
+    } else {
+        // Constellation and asterism figures answer through their own layer.
+        return false;
+    }
+    return selectedShapeContains(object, point, x, y, float(radius));
+}
+
+bool CSkyChart::selectedObjectContainsPoint(float x, float y)
+{
+    const float point[2] = {x, y};
+    return selectedObjectContains(point);
+}
+
+// ---- Marker and pointer
+
+void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
+{
+    const int type = CSkyObject::getType(object);
+    const float g = (layers_.deepSkyIntensity + 1) / 2;
+    const float grey[3] = {g, g, g};
+    const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
+    if (dock) {
+        memcpy(label, kDockOrange, sizeof kDockOrange);
+    } else if (IsStarType(type)) {
+        styleColor(layers_.starNameRGB, label);
+    } else if (type >= kTypePlanet && type <= kTypeFeature) {
+        styleColor(layers_.planetNameRGB, label);
+    } else {
+        // Deep-sky objects, and figures until their layer lends its line colours.
+        styleColor(grey, label);
+    }
+    float base[3] = {1, 1, 1};
+    if (dock)
+        memcpy(base, kDockOrange, sizeof base);
+    else if (IsDeepSkyType(type))
+        memcpy(base, grey, sizeof base);
+    else if (type == kTypeAsterism)
+        SetColorRGB(base, 1, 0.5f, 0);
+    else if (type == kTypeConstellation)
+        SetColorRGB(base, 0.5f, 0.5f, 0.5f);
+    styleColor(base, marker);
+    if (cgContext && (colorStyle_ == 2 || colorStyle_ == 4)) SetColorRGB(marker, 0, 0, 0);
+}
+
+void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float R)
+{
+    if (!object) return;
+    const float s = symbolSize * 0.5f;
+    float label[3], marker[3];
+    selectionColors(object, label, marker);
+    if (cgContext) {
+        // The marker view repaints over the last GL frame: it takes the place that frame stored.
+        x = selectedScreenX;
+        y = selectedScreenY;
+        R = selectedScreenRadius;
+        setLineWidth(1.5f);
+    } else {
+        selectedScreenX = x;
+        selectedScreenY = y;
+        selectedScreenRadius = R;
+        const int id = static_cast<int>(selectedObjectID_.index);
+        const bool labelledByHighlight =
+            showHighlightedObjectLabels == 1 && isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
+        if (text && *text && !labelledByHighlight) {
+            setColor(label[0], label[1], label[2], 1);
+            setLabelFont("Arial-BoldMT", starNameFontSize);
+            recordLabelRect = 1;
+            drawLabelAround(text, 1, 3, x, y, s + R);
+            recordLabelRect = 0;
+            setLabelFont("Arial", starNameFontSize);
+        }
+        setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    }
+    const int type = CSkyObject::getType(object);
+    if (type == kTypePlanetaryNebula) R *= 2;
+    setColor(marker[0], marker[1], marker[2], 1);
+    if (!cgContext && chartInMotion != 1) return;
+    if (type == kTypeConstellation || type == kTypeAsterism) {
+        // The highlighted figure is drawn by the constellation layer.
+        return;
+    }
+    drawReticle(x, y, s + R, 2 * s + R);
+    strokePath();
+}
+
+void CSkyChart::drawSelectionPointer(CSkyObject* object)
+{
+    if (!object) return;
+    Vector3 v = DirectionOf(object);
+    if (!Finite(v)) {
+        computeObject(object);
+        v = DirectionOf(object);
+    }
+    const float cx = getViewportCenterX(), cy = getViewportCenterY();
+    const float m = 0.25f * std::min(getViewportWidth(), getViewportHeight());
+    float x, y;
+    if (project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
+        // Near the centre the user has found the object: the pointer turns itself off.
+        showSelectionPointer = 0;
+        return;
+    }
+
+    // The pointer's direction is the way the great circle from the centre to the object leaves
+    // the centre on screen, so that mirrored, rotated and flipped views point the right way.
+    Vector3 centre, toward;
+    if (!screenToFundamental(&centre, cx, cy)) return;
+    const double along = VectorDot(&v, &centre);
+    toward = {v.x - along * centre.x, v.y - along * centre.y, v.z - along * centre.z};
+    if (!(VectorNormalize(&toward) > 0)) return;
+    const double step = 0.01 * getDisplayFOV();
+    const Vector3 ahead = {centre.x * std::cos(step) + toward.x * std::sin(step),
+                           centre.y * std::cos(step) + toward.y * std::sin(step),
+                           centre.z * std::cos(step) + toward.z * std::sin(step)};
+    float ax, ay;
+    if (!project(&ahead, &ax, &ay)) return;
+    const double theta = std::atan2(ay - cy, ax - cx);
+
+    const int type = CSkyObject::getType(object);
+    float rgb[3] = {1, 1, 1};
+    if (IsStarType(type))
+        styleColor(layers_.starNameRGB, rgb);
+    else if (IsDeepSkyType(type))
+        styleColor(rgb, rgb);
+    else if (type >= kTypePlanet && type <= kTypeSpacecraft)
+        styleColor(layers_.planetNameRGB, rgb);
+    else if (type == kTypeMeteorShower)
+        styleColor(meteorColor, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 1);
+    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+
+    const float c = float(std::cos(theta)), sn = float(std::sin(theta));
+    const float tail = m - 2.5f * symbolSize, base = m - symbolSize, half = symbolSize / 2;
+    const float tip[2] = {cx + m * c, cy + m * sn};
+    const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
+    const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};
+    if (cgContext) {
+        cgContext->beginPath();
+        cgContext->moveTo(cx + tail * c, cy + tail * sn);
+        cgContext->lineTo(tip[0], tip[1]);
+        cgContext->stroke();
+        cgContext->beginPath();
+        cgContext->moveTo(tip[0], tip[1]);
+        cgContext->lineTo(left[0], left[1]);
+        cgContext->lineTo(right[0], right[1]);
+        cgContext->closePath();
+        cgContext->fill();
+        return;
+    }
+    moveToXY(cx + tail * c, cy + tail * sn);
+    lineToXY(tip[0], tip[1]);
+    strokePath();
+    beginPolygonXY(tip[0], tip[1]);
+    addPolygonPointXY(left[0], left[1]);
+    addPolygonPointXY(right[0], right[1]);
+    fillPolygon(true);
+}

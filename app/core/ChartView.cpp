@@ -622,8 +622,15 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
     touchCount_ = event.count();
     if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
         oldTouchPoint1_ = r;
-        // Selecting under the finger comes with the chart's object picking.
         fnd::RunLoop::main().performAfter(kSelectDelay, this, kSelectorSelect, [this] {
+            // A repeated tap on the same spot cycles to the next object under it.
+            int hit;
+            {
+                std::lock_guard<std::mutex> lock(drawLock_);
+                hit = chart_->selectObjectAtPoint(false, float(oldTouchPoint1_.x * scale_),
+                                                  float(oldTouchPoint1_.y * scale_));
+            }
+            if (hit) setNeedsDisplay();
             oldTouchPoint1_ = {};
             singleTap_ = false;
         });

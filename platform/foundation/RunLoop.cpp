@@ -95,9 +95,11 @@ double RunLoop::date() const {
 
 void RunLoop::useVirtualClock(double startDate) {
     std::lock_guard lock(mutex_);
-    const double realNow = nowLocked();
-    for (auto& timer : timers_) timer->fireDate_ -= virtual_ ? 0.0 : realNow;
-    if (!virtual_) nextRefresh_ = std::max(0.0, nextRefresh_ - realNow);
+    // The clock restarts at 0: timers and the next display refresh keep their distance from now,
+    // also when a virtual clock restarts (otherwise the refresh would wait for the old time).
+    const double oldNow = nowLocked();
+    for (auto& timer : timers_) timer->fireDate_ -= oldNow;
+    nextRefresh_ = std::max(0.0, nextRefresh_ - oldNow);
     virtual_ = true;
     virtualNow_ = 0;
     virtualStartDate_ = startDate;

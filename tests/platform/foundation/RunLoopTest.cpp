@@ -120,6 +120,25 @@ TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused) {
     EXPECT_TRUE(frames.empty());
 }
 
+TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep) {
+    loop.setRefreshInterval(0.02);
+    std::vector<double> frames;
+    auto link = fnd::DisplayLink::create([&](fnd::DisplayLink& l) {
+        l.setPaused(true);
+        frames.push_back(l.timestamp());
+    }, loop);
+    loop.runFor(5.0);  // a test that ran for a while, its link firing until paused
+    frames.clear();
+    bool fired = false;
+    fnd::Timer::scheduledTimer(0.5, false, [&](fnd::Timer&) { fired = true; }, loop);
+    loop.useVirtualClock();  // the next test starts the clock again at 0
+    link->setPaused(false);
+    loop.runFor(0.02);
+    EXPECT_EQ(frames.size(), 1u) << "the next refresh is one interval away, not five seconds";
+    loop.runFor(0.49);
+    EXPECT_TRUE(fired);
+}
+
 TEST_F(VirtualLoop, RunUntilIdleGivesUpOnWorkThatKeepsRenewingItself) {
     std::function<void()> again = [&] { loop.post(again); };
     loop.post(again);

@@ -1,0 +1,277 @@
+// Highlighted objects with their circles, labels, badges and trails, and the angular measurement
+// between the selected object and a second point.
+#include "CSkyChart.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "CPlanet.h"
+#include "CSkyDatabase.h"
+#include "CSkyObject.h"
+#include "EngineStrings.h"
+#include "SkyObjects.h"
+
+namespace {
+
+constexpr int kSmartTelescopeProtocol = 92;
+constexpr int kPhoneDockProtocol = 93;
+constexpr size_t kLabelSize = 256;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+// ---- The list
+
+void CSkyChart::setHighlightedObjects(const SkyObjectID* ids, int count)
+{
+    clearHighlightedObjects();
+    if (!ids || count <= 0) return;
+    highlightedObjects_.resize(count);
+    for (int i = 0; i < count; i++) {
+        highlightedObjects_[i].id = ids[i];
+        highlightedObjects_[i].path.id = ids[i];
+    }
+    skyChanged_ = 1;
+}
+
+void CSkyChart::clearHighlightedObjects() { highlightedObjects_.clear(); }
+
+void CSkyChart::setHighlightedObjectLabels(const HighlightBadge* badges, int count)
+{
+    highlightLabels_.clear();
+    if (!badges || count <= 0) return;
+    highlightLabels_.assign(badges, badges + count);
+    // A badge text always ends inside its record.
+    for (HighlightBadge& badge : highlightLabels_) badge.text[sizeof badge.text - 1] = 0;
+}
+
+bool CSkyChart::getHighlightedObjectID(SkyObjectID* out, int index) const
+{
+    if (!out || index < 0 || index >= highlightedCount()) return false;
+    *out = highlightedObjects_[index].id;
+    return true;
+}
+
+bool CSkyChart::isHighlighted(int file, int region, int index) const
+{
+    for (const HighlightRecord& record : highlightedObjects_)
+        if (record.id.file == uint16_t(file) && record.id.region == uint32_t(region) &&
+            record.id.index == uint16_t(index))
+            return true;
+    return false;
+}
+
+// ---- The two highlight passes
+
+void CSkyChart::drawHilitedObjects(bool solarSystem)
+{
+    if (highlightedObjects_.empty() || (showHighlightedObjectCircles != 1 && showHighlightedObjectLabels != 1)) return;
+    float color[3];
+    styleColor(highlightColor, color);
+    const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
+    if (telescope && telescopeProtocol() == kSmartTelescopeProtocol) SetColorRGB(color, 1, 0.5137255f, 0);
+    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    setLabelFont("Arial", starNameFontSize);
+    const float s = symbolSize * 0.5f;
+
+    for (size_t i = 0; i < highlightedObjects_.size(); i++) {
+        HighlightRecord& record = highlightedObjects_[i];
+        if ((record.id.file == kSolarSystemFile) != solarSystem) continue;
+        bool resident = true;
+        CSkyObject* object = database_ ? database_->getSkyObject(&record.id, &resident) : nullptr;
+        if (!object) continue;
+        Vector3 direction;
+        object->getPosition(&direction.x);
+        if (!solarSystem || !Finite(direction)) {
+            computeObject(object);
+            object->getPosition(&direction.x);
+        }
+        const double r = highlightAngularRadius(object);
+        const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);
+        float x, y;
+        if (project(&direction, &x, &y) && isOnScreenWithMargin(x, y, R)) {
+            const bool selected = SkyObjectIDsEqual(&record.id, &selectedObjectID_);
+            float rgb[3] = {color[0], color[1], color[2]};
+            if (dock) {
+                const float orange[3] = {1, 0.5137255f, 0};
+                styleColor(selected ? orange : highlightColor, rgb);
+            }
+            setColor(rgb[0], rgb[1], rgb[2], 1);
+            const double c = showHighlightedObjectCircles == 1 ? s + R : R;
+            if (showHighlightedObjectCircles == 1 && std::isfinite(c)) drawCircle(false, x, y, float(c), 0);
+            if (showHighlightedObjectLabels == 1) {
+                char label[kLabelSize] = "";
+                if (record.id.name[0])
+                    SafeStrCopy(label, record.id.name, sizeof record.id.name);
+                else
+                    getObjectLabel(object, label, sizeof label, true);
+                if (selected) setLabelFont("Arial-BoldMT", starNameFontSize);
+                drawLabelAround(label, 1, 1, x, y, float(c + s));
+                if (selected) setLabelFont("Arial", starNameFontSize);
+            }
+            if (showHighlightBadges == 1 && i < highlightLabels_.size() && highlightLabels_[i].text[0]) {
+                float white[3];
+                const float one[3] = {1, 1, 1};
+                styleColor(one, white);
+                setColor(white[0], white[1], white[2], 1);
+                setLabelFont("Arial", starNameFontSize * 0.8f);
+                drawLabelAround(highlightLabels_[i].text, -1, 1, x, y, float(c));
+                setLabelFont("Arial", starNameFontSize);
+            }
+        }
+        if (showHighlightedObjectPaths == 1) {
+            // The trail grows by one point per time-flow step; the orbit layer stores and draws it.
+            drawObjectPath(object, &record.path, false);
+        }
+        if (!resident) delete object;
+    }
+}
+
+// ---- Measurement
+
+void CSkyChart::setMeasureMode(bool on)
+{
+    if (measureMode == uint8_t(on)) return;
+    measureAnchor_ = {INFINITY, INFINITY, INFINITY};
+    if (on && selectedObject_) selectedObject_->getPosition(&measureAnchor_.x);
+    measureMode = on;
+}
+
+void CSkyChart::setMeasureTargetAt(float x, float y)
+{
+    Vector3 anchor;
+    if (!screenToFundamental(&anchor, x, y)) return;
+    measureAnchor_ = anchor;
+    SkyObjectID candidates[kMeasureCandidateCapacity];
+    const float point[2] = {x, y};
+    if (selectCandidatesAt(point, candidates, kMeasureCandidateCapacity) > 0) {
+        SkyObjectID target = candidates[0];
+        if (target.type == kTypeFeature && database_) {
+            // A feature measures to the body it lies on.
+            bool resident = true;
+            CSkyObject* feature = database_->getSkyObject(&target, &resident);
+            CPlanet* body = feature ? database_->getPlanetOfFeature(AsPlanetFeature(feature)) : nullptr;
+            if (body) database_->findSkyObjectIDOfObject(body, &target);
+            if (!resident) delete feature;
+        }
+        if (!SkyObjectIDsEqual(&target, &selectedObjectID_)) {
+            measureTargetID_ = target;
+            return;
+        }
+    }
+    ClearSkyObjectID(&measureTargetID_);
+}
+
+bool CSkyChart::getMeasureAnchorScreenPoint(float* x, float* y) const
+{
+    float px, py;
+    if (!Finite(measureAnchor_) || !project(&measureAnchor_, &px, &py)) return false;
+    if (x) *x = px;
+    if (y) *y = py;
+    return true;
+}
+
+void CSkyChart::FormatSeparation(char* buffer, size_t size, int flags, double c)
+{
+    short d = 0, m = 0;
+    double s = 0;
+    char sign = '+';
+    DecimalToSexagesimal(c, &d, &m, &s, &sign);
+    const double minutes = m + s / 60;
+    if (d >= 1) {
+        if (flags & 1)
+            snprintf(buffer, size, "%hd\u00b0 %02hd' %04.1f\"", d, m, s);
+        else if (flags & 2)
+            snprintf(buffer, size, "%hd\u00b0 %04.1f'", d, minutes);
+        else
+            snprintf(buffer, size, "%.1f\u00b0", c);
+    } else if (m >= 1) {
+        if (flags & 1)
+            snprintf(buffer, size, "%hd' %04.1f\"", m, s);
+        else if (flags & 2)
+            snprintf(buffer, size, "%.1f'", minutes);
+        else
+            snprintf(buffer, size, "%.3f\u00b0", c);
+    } else {
+        if (flags & 1)
+            snprintf(buffer, size, "%.1f\"", s);
+        else if (flags & 2)
+            snprintf(buffer, size, "%.3f'", minutes);
+        else
+            snprintf(buffer, size, "%.6f\u00b0", c);
+    }
+}
+
+void CSkyChart::drawMeasurement()
+{
+    if (!Finite(measureAnchor_) || !selectedObject_) return;
+    const float blue[3] = {0, 0.6f, 1};
+    float rgb[3];
+    styleColor(blue, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 1);
+
+    char a[kLabelSize] = "", b[kLabelSize] = "", distance[kLabelSize] = "";
+    getObjectLabel(selectedObject_, a, sizeof a, true);
+    bool keepB = false;
+    if (!IsSkyObjectIDEmpty(&measureTargetID_) && database_) {
+        bool resident = true;
+        CSkyObject* target = database_->getSkyObject(&measureTargetID_, &resident);
+        if (target) {
+            target->getPosition(&measureAnchor_.x);
+            getObjectLabel(target, b, sizeof b, true);
+            keepB = b[0] != 0;
+            // Both ends in space: the distance between them as well.
+            auto heliocentric = [this](CSkyObject* object, Vector3* p) {
+                const int type = CSkyObject::getType(object);
+                if (IsSolarSystemType(type)) {
+                    AsPlanet(object)->getHeliocentricPosition(&p->x);
+                    return true;
+                }
+                if (IsStarType(type)) {
+                    starPosition(object, p, nullptr, dynamicalJulianDate());
+                    return true;
+                }
+                return false;
+            };
+            Vector3 p, q;
+            if (heliocentric(selectedObject_, &p) && heliocentric(target, &q) && Finite(p) && Finite(q)) {
+                snprintf(distance, sizeof distance, "%s from %s", formatDistance(VectorDistance(&p, &q)), a);
+            }
+            const int type = CSkyObject::getType(target);
+            const float m = target->getMagnitude();
+            const ChartLayerKeys& k = layers_;
+            if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
+                (IsStarType(type) && k.showStarNames == 1 && m < starLabelMagLimit) ||
+                ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
+                (type >= kTypeSpacecraft && type <= kTypeSatellite && k.showMinorPlanetNames == 1))
+                keepB = false;  // its own layer labels it already
+        }
+        if (!resident) delete target;
+    }
+
+    Vector3 from;
+    selectedObject_->getPosition(&from.x);
+    const double degrees = AngularSeparation(&from, &measureAnchor_) * kRadToDeg;
+    char separation[kLabelSize];
+    FormatSeparation(separation, sizeof separation, azFormat(), degrees);
+    const size_t used = strlen(separation);
+    snprintf(separation + used, sizeof separation - used, " from %s @ %.1f\u00b0", a,
+             PositionAngle(&from, &measureAnchor_) * kRadToDeg);
+
+    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    drawGreatCircle(&from, &measureAnchor_);
+    strokePath();
+
+    float x, y;
+    if (!project(&measureAnchor_, &x, &y) || !isOnScreen(x, y)) return;
+    styleColor(layers_.starNameRGB, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 1);
+    setLabelFont("Arial", starNameFontSize);
+    const float L = starNameFontSize * screenScale;
+    x += symbolSize * 0.5f;
+    if (keepB) drawLabel(b, 1, false, x, y - 0.5f * L);
+    drawLabel(separation, 1, false, x, y + 0.5f * L);
+    if (distance[0]) drawLabel(distance, 1, false, x, y + 1.5f * L);
+}

@@ -1,0 +1,363 @@
+// Tap selection and its candidate order, highlighted objects, the selection pointer and the
+// measurement texts.
+#include "CSkyChart.h"
+#include "ChartFixtures.h"
+#include "DrawingFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kDeg = 0.01745329251993889;
+constexpr int kMars = 4, kJupiter = 5, kSaturn = 6, kMoon = 10;
+
+// A chart whose other layers answer a tap with scripted candidates, so that the order and the
+// cycling rules can be followed without those layers.
+class TapChart : public CSkyChart {
+public:
+    using CSkyChart::CSkyChart;
+    std::vector<SkyObjectID> bodies, stars, deepSky, figures;
+    bool belowHorizon = false;
+    std::vector<int> starFiles;
+
+protected:
+    static int Copy(const std::vector<SkyObjectID>& from, SkyObjectID* ids, int capacity)
+    {
+        const int n = std::min(int(from.size()), capacity);
+        std::copy(from.begin(), from.begin() + n, ids);
+        return n;
+    }
+    int solarSystemCandidatesAt(const float*, SkyObjectID* ids, int capacity) override
+    {
+        return Copy(bodies, ids, capacity);
+    }
+    int deepSkyCandidatesAt(const float*, int file, SkyObjectID* ids, int capacity) override
+    {
+        return file == kDeepSkyFile ? Copy(deepSky, ids, capacity) : 0;
+    }
+    int starCandidatesAt(const float*, int file, SkyObjectID* ids, int capacity) override
+    {
+        starFiles.push_back(file);
+        return file == kStarsFile ? Copy(stars, ids, capacity) : 0;
+    }
+    int constellationCandidateAt(const float*, SkyObjectID* ids, int capacity) override
+    {
+        return Copy(figures, ids, capacity);
+    }
+    bool tapIsBelowHorizon(const Vector3*) override { return belowHorizon; }
+};
+
+class TapSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sky.ok());
+        chart = std::make_unique<TapChart>(sky.database(), "");
+        chart->setViewport(0, 0, 400, 300, 0, 0, 0, 0);
+        chart->setFieldOfView(60 * kDeg);
+    }
+    uint16_t selectedIndex() const { return chart->selectedObjectID().index; }
+    int tap(bool keep = false) { return chart->selectObjectAtPoint(keep, 200, 150); }
+
+    chartfixtures::SkyFolder sky;
+    std::unique_ptr<TapChart> chart;
+};
+
+TEST_F(TapSelection, RepeatedTapsCycleThroughEverythingUnderThePoint)
+{
+    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
+    std::vector<uint16_t> picked;
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(tap(), 1);
+        picked.push_back(selectedIndex());
+    }
+    EXPECT_EQ(picked, (std::vector<uint16_t>{kMars, kJupiter, kSaturn, kMars}));
+    // The star files are asked in their order of priority.
+    const std::vector<int> order = {kStarsFile, kTychoStarsFile, kUserObjectFile, kGAIAStarsFile, kGAIAExtensionFile};
+    EXPECT_EQ(std::vector<int>(chart->starFiles.begin(), chart->starFiles.begin() + 5), order);
+}
+
+TEST_F(TapSelection, KeepCurrentHoldsTheSelectionWhereverItLies)
+{
+    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
+    for (int held : {kMars, kJupiter, kSaturn}) {
+        const SkyObjectID id = sky.bodyID(uint16_t(held));
+        chart->setSelectedObject(&id);
+        EXPECT_EQ(tap(true), 1);
+        EXPECT_EQ(selectedIndex(), held);
+    }
+    // Only copies of the selection after it: the selection stays.
+    chart->stars = {sky.bodyID(kMars), sky.bodyID(kSaturn), sky.bodyID(kSaturn)};
+    EXPECT_EQ(tap(), 1);
+    EXPECT_EQ(selectedIndex(), kSaturn);
+}
+
+TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
+{
+    chart->bodies = {sky.bodyID(kMoon)};
+    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter)};
+    chart->deepSky = {sky.bodyID(kSaturn)};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(tap(), 1);
+        EXPECT_EQ(selectedIndex(), kMoon);
+    }
+    EXPECT_TRUE(chart->starFiles.empty());
+    SkyObjectID out[8];
+    const float point[2] = {200, 150};
+    EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 1);
+
+    // With the planets switched off the stars come back, deep-sky objects first.
+    chart->layers().showPlanets = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 3);
+    EXPECT_EQ(out[0].index, kSaturn);
+    EXPECT_EQ(out[1].index, kMars);
+}
+
+TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
+{
+    chart->stars = {sky.bodyID(kMars)};
+    const SkyObjectID jupiter = sky.bodyID(kJupiter);
+    chart->setSelectedObject(&jupiter);
+    chart->belowHorizon = true;
+    EXPECT_EQ(tap(), 0);
+    chart->belowHorizon = false;
+    chart->setGraphRect(100, 100, 200, 100);
+    EXPECT_EQ(tap(), 0);
+    EXPECT_EQ(selectedIndex(), kJupiter);
+    // The graph's edge itself is not inside it.
+    EXPECT_EQ(chart->selectObjectAtPoint(false, 100, 150), 1);
+    EXPECT_EQ(selectedIndex(), kMars);
+    chart->stars.clear();
+    chart->setGraphRect(0, 0, 0, 0);
+    EXPECT_EQ(tap(), 0);
+}
+
+TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
+{
+    chart->figures = {sky.bodyID(kSaturn)};
+    SkyObjectID out[4];
+    const float point[2] = {200, 150};
+    chart->setFieldOfView(10.5 * kDeg);
+    EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 1);
+    chart->setFieldOfView(9.5 * kDeg);
+    EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
+    chart->setFieldOfView(60 * kDeg);
+    chart->layers().selectConstellations = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
+}
+
+// Real bodies of the fixture at a fixed time: the highlighted ones under the tap come first.
+class HighlightedBodies : public TapSelection {
+protected:
+    void SetUp() override
+    {
+        TapSelection::SetUp();
+        chart->setJulianDate(2461000.5);
+        chart->setDisplayCoordSystem(kCoordEquatorial);
+        for (int index : {kMars, kJupiter}) {
+            CSkyObject* body = sky.database()->getSkyObject(&ids[index == kMars ? 0 : 1], &resident);
+            chart->computeObject(body);
+            body->getPosition(&where[index == kMars ? 0 : 1].x);
+        }
+        chart->setDisplayCenterVector(&where[0]);
+        chart->setHighlightedObjects(ids, 2);
+    }
+    SkyObjectID ids[2] = {sky.bodyID(kMars), sky.bodyID(kJupiter)};
+    Vector3 where[2];
+    bool resident = true;
+};
+
+TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
+{
+    float x, y;
+    ASSERT_TRUE(chart->project(&where[0], &x, &y));
+    SkyObjectID out[4];
+    const float near[2] = {x + chart->symbolSize * 0.4f, y};
+    ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 1);
+    EXPECT_EQ(out[0].index, kMars);
+    const float away[2] = {x + chart->symbolSize * 0.6f + 2, y};
+    EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
+    // The highlight circles and labels both off: highlights are not candidates.
+    chart->showHighlightedObjectCircles = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
+    // A highlighted body comes before the bodies of the solar-system layer.
+    chart->showHighlightedObjectCircles = 1;
+    chart->bodies = {sky.bodyID(kSaturn)};
+    ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 2);
+    EXPECT_EQ(out[0].index, kMars);
+    EXPECT_EQ(out[1].index, kSaturn);
+}
+
+TEST(Highlights, ListAndBadges)
+{
+    chartfixtures::SkyFolder sky;
+    CSkyChart chart(sky.database(), "");
+    const SkyObjectID ids[3] = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
+    chart.setHighlightedObjects(ids, 3);
+    SkyObjectID out;
+    EXPECT_TRUE(chart.getHighlightedObjectID(&out, 2));
+    EXPECT_EQ(out.index, kSaturn);
+    EXPECT_FALSE(chart.getHighlightedObjectID(&out, 3));
+    EXPECT_FALSE(chart.getHighlightedObjectID(&out, -1));
+    EXPECT_FALSE(chart.getHighlightedObjectID(nullptr, 0));
+    EXPECT_TRUE(chart.isHighlighted(kSolarSystemFile, 0, kJupiter));
+    EXPECT_FALSE(chart.isHighlighted(kStarsFile, 0, kJupiter));
+
+    CSkyChart::HighlightBadge badges[2] = {};
+    memset(badges[0].text, 'x', sizeof badges[0].text);  // not terminated by the caller
+    badges[1].value = 7;
+    chart.setHighlightedObjectLabels(badges, 2);
+    EXPECT_EQ(chart.highlightLabelCount(), 2);
+    chart.setHighlightedObjectLabels(nullptr, 5);
+    EXPECT_EQ(chart.highlightLabelCount(), 0);
+
+    chart.setHighlightedObjects(ids, 0);
+    EXPECT_EQ(chart.highlightedCount(), 0);
+    EXPECT_FALSE(chart.getHighlightedObjectID(&out, 0));
+}
+
+TEST(Measurement, SeparationFormats)
+{
+    struct Case {
+        double degrees;
+        int flags;
+        const char* text;
+    } cases[] = {
+        {1.5, 1, "1\u00b0 30' 00.0\""},  {1.5, 3, "1\u00b0 30' 00.0\""}, {1.5, 2, "1\u00b0 30.0'"},
+        {1.5, 0, "1.5\u00b0"},           {0.25, 1, "15' 00.0\""},         {0.25, 2, "15.0'"},
+        {0.25, 0, "0.250\u00b0"},        {0.001, 1, "3.6\""},             {0.001, 2, "0.060'"},
+        {0.001, 0, "0.001000\u00b0"},    {12.0125, 1, "12\u00b0 00' 45.0\""},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        CSkyChart::FormatSeparation(text, sizeof text, c.flags, c.degrees);
+        EXPECT_STREQ(text, c.text) << c.degrees << " flags " << c.flags;
+    }
+}
+
+TEST(Measurement, DistanceTexts)
+{
+    struct Case {
+        double au;
+        const char* text;
+    } cases[] = {
+        {1, "1.00 AU"},          {0.0001, "14960 km"},   {1e-9, "0.150 km"},   {5e-8, "7.48 km"},
+        {0.005, "747989 km"}, {0.05, "0.0500 AU"},   {500, "500 AU"},         {63241.077 * 1.5, "1.50 ly"}, {63241.077 * 0.5, "0.500 ly"}, {3000, "0.0474 ly"},
+        {63241.077 * 4.37, "4.37 ly"}, {63241.077 * 640, "640 ly"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(CSkyChart::formatDistance(c.au), c.text) << c.au;
+}
+
+TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
+{
+    const SkyObjectID mars = sky.bodyID(kMars);
+    chart->setSelectedObject(&mars);
+    chart->setMeasureMode(true);
+    EXPECT_NEAR(AngularSeparation(&chart->measureAnchor(), &where[0]), 0, 1e-9);
+    float x, y;
+    ASSERT_TRUE(chart->getMeasureAnchorScreenPoint(&x, &y));
+    EXPECT_NEAR(x, 200, 0.01);
+    EXPECT_NEAR(y, 150, 0.01);
+
+    // A tap on an empty spot: the anchor is that direction and there is no target.
+    chart->setMeasureTargetAt(50, 50);
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->measureTargetID()));
+    Vector3 tapped;
+    ASSERT_TRUE(chart->screenToFundamental(&tapped, 50, 50));
+    EXPECT_NEAR(AngularSeparation(&chart->measureAnchor(), &tapped), 0, 1e-9);
+    // A tap on another object makes it the target; on the selection itself, none.
+    chart->bodies = {sky.bodyID(kSaturn)};
+    chart->setMeasureTargetAt(60, 60);
+    EXPECT_EQ(chart->measureTargetID().index, kSaturn);
+    chart->bodies = {mars};
+    chart->setMeasureTargetAt(60, 60);
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->measureTargetID()));
+
+    chart->setMeasureMode(false);
+    EXPECT_FALSE(chart->getMeasureAnchorScreenPoint(&x, &y));
+    EXPECT_TRUE(std::isinf(chart->measureAnchor().x));
+}
+
+// ---- Drawing: the pointer and the highlight passes
+
+struct PointerChart : drawing::ExposedChart {
+    using drawing::ExposedChart::ExposedChart;
+    using CSkyChart::drawHilitedObjects;
+    using CSkyChart::drawSelectionPointer;
+};
+
+class SelectionDrawing : public drawing::ChartDrawing {
+protected:
+    void SetUp() override
+    {
+        ChartDrawing::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        pointer = new PointerChart(sky.database(), "");
+        chart.reset(pointer);
+        chart->setDrawHook(&drawing::DrawLog::Record, &log);
+        setViewport(200, 200);
+        chart->setJulianDate(2461000.5);
+        chart->setDisplayCoordSystem(kCoordEquatorial);
+        chart->setFieldOfView(40 * kDeg);
+        const SkyObjectID mars = sky.bodyID(kMars);
+        chart->setSelectedObject(&mars);
+        chart->selectedObject()->getPosition(&mars_.x);
+    }
+    PointerChart* pointer = nullptr;
+    Vector3 mars_;
+};
+
+TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCentre)
+{
+    double lon, lat, r;
+    CartesianToSpherical(&mars_, &lon, &lat, &r);
+    // The selection 15 degrees east of the centre: east is to the left on a sky chart.
+    chart->setDisplayCenter(kCoordEquatorial, lon - 15 * kDeg, lat, 0);
+    const float m = 0.25f * 200;
+    // The arrow's tip lies m from the centre toward the object's place, mirrored view or not.
+    for (bool flipped : {false, true}) {
+        chart->setFlippedHoriz(flipped);
+        log.draws.clear();
+        chart->showSelectionPointer = 1;
+        pointer->drawSelectionPointer(chart->selectedObject());
+        EXPECT_EQ(chart->showSelectionPointer, 1);
+        ASSERT_GE(log.draws.size(), 2u);
+        const drawing::Draw& triangle = log.draws.back();
+        ASSERT_GE(triangle.count(), 3);  // the tip first
+        float mx, my;
+        ASSERT_TRUE(chart->project(&mars_, &mx, &my));
+        const double toward = std::atan2(my - 100, mx - 100);
+        const double tip = std::atan2(triangle.xy[1] - 100, triangle.xy[0] - 100);
+        EXPECT_NEAR(std::hypot(triangle.xy[0] - 100, triangle.xy[1] - 100), m, 0.01);
+        EXPECT_NEAR(std::remainder(tip - toward, 2 * M_PI), 0, 2 * kDeg) << "flipped " << flipped;
+    }
+    chart->setFlippedHoriz(false);
+
+    // Near the centre the pointer turns itself off and draws nothing.
+    log.draws.clear();
+    chart->setDisplayCenter(kCoordEquatorial, lon - 2 * kDeg, lat, 0);
+    pointer->drawSelectionPointer(chart->selectedObject());
+    EXPECT_EQ(chart->showSelectionPointer, 0);
+    EXPECT_TRUE(log.draws.empty());
+}
+
+TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
+{
+    chart->setDisplayCenterVector(&mars_);
+    const SkyObjectID ids[1] = {sky.bodyID(kMars)};
+    chart->setHighlightedObjects(ids, 1);
+    pointer->drawHilitedObjects(false);
+    EXPECT_TRUE(log.draws.empty());
+    pointer->drawHilitedObjects(true);
+    ASSERT_FALSE(log.draws.empty());
+    // Every point of the circle lies symbolSize / 2 plus the disc's radius from the planet.
+    const double R = chart->symbolSize * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
+    for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
+        EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
+}
+
+}  // namespace
