@@ -30,6 +30,9 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kHalfPiPan = 1.5707963267945;
 constexpr const char* kSelectorStopZoom = "stopZoom";
 constexpr const char* kSelectorSelect = "selectObject";
+constexpr const char* kSelectorMeasure = "measureTo";
+constexpr double kMeasureDelay = 0.3;
+constexpr double kMeasureLeave = 36;
 constexpr int kCodeHorizon = 2;
 constexpr int kCodeEcliptic = 3;
 constexpr int kCodeEarthFixed = 5;
@@ -399,6 +402,31 @@ void ChartView::handlePan(ui::GestureRecognizer& r)
     }
 }
 
+bool ChartView::pointInAltitudeGraph(ui::Point p) const
+{
+    const float* g = chart_->graphRect;
+    return chart_->graphMode && g[2] > 0 && g[3] > 0 && p.x >= g[0] && p.x <= g[0] + g[2] && p.y >= g[1] &&
+           p.y <= g[1] + g[3];
+}
+
+void ChartView::beginMeasureTap(ui::Point location)
+{
+    // Far from the measuring anchor a tap leaves measure mode; near it the target follows the
+    // tap a moment later (a drag cancels that and places the target itself).
+    float ax, ay;
+    if (chart_->getMeasureAnchorScreenPoint(&ax, &ay) &&
+        ui::Distance(location, {ax / scale_, ay / scale_}) > kMeasureLeave) {
+        chart_->setMeasureMode(false);
+        drawImmediately();
+        noSelect_ = true;
+        return;
+    }
+    fnd::RunLoop::main().performAfter(kMeasureDelay, this, kSelectorMeasure, [this] {
+        chart_->setMeasureTargetAt(float(initialTouchPoint_.x * scale_), float(initialTouchPoint_.y * scale_));
+        drawImmediately();
+    });
+}
+
 bool ChartView::pointInHRDiagram(ui::Point p) const
 {
     if (!chart_->showHRDiagram || !chart_->hasHRDiagramRect()) return false;
@@ -431,6 +459,7 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
         initialTouchPoint_ = touch->location;
         startZoom(0);
     } else if (touchCount_ == 2) {
+        if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
         startZoom(0);
     } else if (touchCount_ == 1) {
         singleTap_ = true;
@@ -447,8 +476,18 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
             dragHRTopEdge_ = p.y < top + 0.2 * height;
             dragHRBottomEdge_ = p.y > top + 0.8 * height;
         } else if (touch->tapCount == 2) {
+            // A double tap on the selected object opens its menu and keeps the selection.
             cancelDelayed();
+            if (controller_ && !controller_->viewSettingsMode() && chart_->selectedObjectContainsPoint(float(p.x), float(p.y)) &&
+                !controller_->onScreenSelectionMenuShowing())
+                controller_->showOnScreenSelectionMenu(false);
             singleTap_ = false;
+        } else {
+            if (controller_ && controller_->onScreenSelectionMenuShowing()) {
+                noSelect_ = true;
+                controller_->hideOnScreenSelectionMenu(false);
+            }
+            if (chart_->measureMode) beginMeasureTap(touch->location);
         }
         oldTouchPoint1_ = initialTouchPoint_;
         lastEventTimeStamp_ = event.timestamp;
@@ -464,6 +503,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
     if (n == 0) return;
     const ui::Point first = event.touches[0].location;
     if (n == 1 && !noSelect_ && first == initialTouchPoint_) return;
+    if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
     bool pinch = n == 2;
     if (n == 1 && touchCount_ > 1) {
         initialTouchPoint_ = oldTouchPoint1_ = oldTouchPoint2_ = first;
@@ -482,6 +522,13 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         oldTouchPoint1_ = first;
         return;
     }
+    if (n == 1 && chart_->measureMode && !didZoom_) {
+        // In measure mode the finger places the measure target.
+        chart_->setMeasureTargetAt(float(first.x * scale_), float(first.y * scale_));
+        drawImmediately();
+        noSelect_ = true;
+        return;
+    }
     if (n == 1) {
         std::copy(oldTouchPoints_ + 1, oldTouchPoints_ + 3, oldTouchPoints_);
         oldTouchPoints_[2] = first;
@@ -491,10 +538,15 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         if (oldTouchPoint1_.x != 0 && oldTouchPoint1_.y != 0) {
             if (!haveDragged_ && ui::Distance(m, oldTouchPoint1_) < kDragStart) return;
             haveDragged_ = true;
-            if (tapInHRDiagram_)
+            if (tapInHRDiagram_) {
                 dragHRDiagram(oldTouchPoint1_, m);
-            else
+            } else if (pointInAltitudeGraph({m.x * scale_, m.y * scale_})) {
+                // Along the altitude graph the finger moves the chart's time.
+                chart_->shiftGraphTime(float((oldTouchPoint1_.x - m.x) * scale_));
+                drawImmediately();
+            } else {
                 dragSky(oldTouchPoint1_, m, event.timestamp);
+            }
         }
         oldTouchPoint1_ = m;
         lastEventTimeStamp_ = event.timestamp;
@@ -506,6 +558,14 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             ui::Distance(a, b) > 0) {
             const double ratio =
                 std::clamp(ui::Distance(oldTouchPoint2_, oldTouchPoint1_) / ui::Distance(a, b), 0.9, 1.1);
+            if (pointInAltitudeGraph({a.x * scale_, a.y * scale_}) || pointInAltitudeGraph({b.x * scale_, b.y * scale_})) {
+                // A pinch on the altitude graph widens or narrows its time span.
+                chart_->scaleGraphTimeSpan(float(ratio));
+                drawImmediately();
+                oldTouchPoint1_ = a;
+                oldTouchPoint2_ = b;
+                return;
+            }
             double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
             const int projection = chart_->getDisplayProjection();
             if (projection == 3 || projection == 8) fov = std::min(fov, kMaxFOV);
@@ -620,7 +680,9 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
     if (!touch || ignoreTouch_) return;
     const ui::Point r = touch->location;
     touchCount_ = event.count();
-    if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
+    if (chart_->measureMode) {
+        // Taps and drags place the measure target; nothing is selected and nothing coasts.
+    } else if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
         oldTouchPoint1_ = r;
         fnd::RunLoop::main().performAfter(kSelectDelay, this, kSelectorSelect, [this] {
             // A repeated tap on the same spot cycles to the next object under it.

@@ -136,6 +136,8 @@ private:
     bool globeTurn(ui::Point o, ui::Point m, double* dLon, double* dLat);
     void dragHRDiagram(ui::Point from, ui::Point to);
     bool pointInHRDiagram(ui::Point pixels) const;
+    bool pointInAltitudeGraph(ui::Point pixels) const;
+    void beginMeasureTap(ui::Point location);
     void zoomChart();
     void startMomentumTimer();
     void stopMomentumTimer();

@@ -48,6 +48,14 @@ public:
     // The zoom and fly buttons: +1/-1 zoom, +2/-2 fly in orbit mode.
     void startZoomWithSign(int sign);
 
+    // The on-screen selection menu next to the selected object (opened by a double tap on it).
+    bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
+    void showOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = true; }
+    void hideOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = false; }
+    // View-settings mode: the chart shows a settings preview and taps open nothing.
+    bool viewSettingsMode() const { return viewSettingsMode_; }
+    void setViewSettingsMode(bool on) { viewSettingsMode_ = on; }
+
     // Real time: the chart follows the present once a second while it is on.
     bool realTime() const { return realTime_; }
     void setRealTime(bool on);
@@ -77,6 +85,8 @@ private:
     bool arMode_ = false;
     bool doingLiveAdjust_ = false;
     bool orbitMode_ = false;
+    bool selectionMenuShowing_ = false;
+    bool viewSettingsMode_ = false;
     int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0;
     double fps_ = 0;
 };

@@ -304,3 +304,80 @@ TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWid
 }
 
 }  // namespace
+
+namespace {
+
+using appfixture::ChartViewFixture;
+
+// Mars selected in the middle of the view, drawn once so that its marker's place is known.
+void SelectMarsInTheMiddle(ChartViewFixture& f, CSkyChart* chart, app::ChartViewController* controller,
+                           app::ChartView* view, const SkyObjectID& mars)
+{
+    chart->setSelectedObject(&mars);
+    double lon, lat;
+    ASSERT_TRUE(chart->getObjectCoordinates(chart->selectedObject(), 0, &lon, &lat));
+    controller->setDisplayCenterLon_lat(lon, lat);
+    view->drawImmediately();
+    (void)f;
+}
+
+TEST_F(ChartViewFixture, ADoubleTapOnTheSelectionOpensItsMenuAndKeepsIt)
+{
+    const SkyObjectID mars = sky.bodyID(4);
+    SelectMarsInTheMiddle(*this, chart(), controller.get(), view.get(), mars);
+    window->touchDown(1, {200, 150});
+    window->touchUp(1, {200, 150});
+    fnd::RunLoop::main().runFor(0.1);
+    window->touchDown(1, {200, 150}, 2);
+    window->touchUp(1, {200, 150});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+
+    // The next tap only closes the menu.
+    window->touchDown(1, {20, 20});
+    window->touchUp(1, {20, 20});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+}
+
+TEST_F(ChartViewFixture, InMeasureModeTheFingerPlacesTheTargetAndAFarTapLeaves)
+{
+    const SkyObjectID mars = sky.bodyID(4);
+    SelectMarsInTheMiddle(*this, chart(), controller.get(), view.get(), mars);
+    chart()->setMeasureMode(true);
+    const double lon = chart()->getDisplayCenterLon();
+    drag({{200, 150}, {230, 160}, {260, 170}});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
+    float x = 0, y = 0;
+    ASSERT_TRUE(chart()->getMeasureAnchorScreenPoint(&x, &y));
+    EXPECT_NEAR(x, 260, 0.5);
+    EXPECT_NEAR(y, 170, 0.5);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+
+    window->touchDown(1, {260, 210});  // 40 points from the anchor
+    window->touchUp(1, {260, 210});
+    EXPECT_FALSE(chart()->measureMode);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));  // that tap selects nothing
+}
+
+TEST_F(ChartViewFixture, DraggingAlongTheAltitudeGraphMovesTimeAndEndsRealTime)
+{
+    chart()->graphMode = 1;
+    chart()->setGraphRect(0, 200, 400, 100);
+    chart()->graphTimeSpan = 1;
+    controller->setRealTime(true);
+    const double jd = chart()->julianDate();
+    const double lon = chart()->getDisplayCenterLon();
+    // 100 pixels to the left over a 400-pixel graph of one day: six hours later.
+    drag({{300, 250}, {250, 250}, {200, 250}, {200, 250}, {200, 250}});
+    EXPECT_NEAR(chart()->julianDate() - jd, 0.25, 1e-6);
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(controller->realTime());
+}
+
+}  // namespace
