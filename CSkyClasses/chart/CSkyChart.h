@@ -133,6 +133,11 @@ public:
     void purgeUnusedRegions();
     void purgeRegionObjects(int fileCode, CSkyDataRegion* region);
 
+    // Memory warnings: frees the catalogue regions out of view, then the text atlases and the
+    // planet, star, deep-sky image, Milky Way, constellation-art and horizon textures (GL objects
+    // deleted; the current context must be the chart's). Later frames load what they need again.
+    void releaseMemory();
+
     // Selection, as far as the settings reader and the frame need it.
     void setSelectedObject(const SkyObjectID* id);
     void setSelectedObjectLocked(bool locked);

@@ -1,14 +1,18 @@
 #include "ChartView.h"
 
 #include "BasicLighting.h"
+#include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
+#include "CSkyObject.h"
+#include "ChartViewController.h"
 #include "DisplayLink.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "PanGestureRecognizer.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
+#include "SkyObjects.h"
 #include "Timer.h"
 
 #include <GLES3/gl3.h>
@@ -23,14 +27,46 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegree = 0.017453292519943295;
+constexpr double kHalfPiPan = 1.5707963267945;
 constexpr const char* kSelectorStopZoom = "stopZoom";
 constexpr const char* kSelectorSelect = "selectObject";
+constexpr const char* kSelectorMeasure = "measureTo";
+constexpr double kMeasureDelay = 0.3;
+constexpr double kMeasureLeave = 36;
+constexpr int kCodeHorizon = 2;
+constexpr int kCodeEcliptic = 3;
+constexpr int kCodeEarthFixed = 5;
+constexpr int kEarthNumber = 3;
+
+// Process-wide: the application's active state and the frame-rate window.
+bool gApplicationActive = true;
+int gFrameCount = 0;
+double gLastFPSTime = -1;
 
 double Now() { return fnd::RunLoop::main().now(); }
 
+// Julian date (UT) of the run loop's wall clock, which follows the virtual clock in tests.
+double NowJulianDate() { return fnd::RunLoop::main().date() / 86400.0 + 2440587.5; }
+
 ui::Point Mean(const ui::Point* p) { return {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3}; }
 
+bool IsEmptyID(const SkyObjectID* id) { return !id || (id->file == 0 && id->region == 0 && id->index == 0); }
+
+bool SameID(const SkyObjectID* a, const SkyObjectID* b)
+{
+    if (IsEmptyID(a) || IsEmptyID(b)) return false;
+    return a->file == b->file && a->region == b->region && a->index == b->index;
+}
+
+// A solar-system body (planet, moon, spacecraft, asteroid, comet or the Sun), else null.
+CSkyObject* SolarSystemBody(CSkyObject* object)
+{
+    return object && IsSolarSystemType(CSkyObject::getType(object)) ? object : nullptr;
+}
+
 }  // namespace
+
+void ChartView::setApplicationActive(bool active) { gApplicationActive = active; }
 
 ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scaleFactor)
     : database_(database), surface_(surface), scale_(scaleFactor > 0 ? scaleFactor : 1)
@@ -42,6 +78,9 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCat(images, "/SkyImages", sizeof images);
     chart_ = std::make_unique<CSkyChart>(database, images);
     chart_->screenScale = static_cast<float>(scale_);
+
+    addSubview(&selectionView_);
+    startPulseTimer();
 
     if (surface_ && surface_->makeCurrent()) {
         char shaders[256];
@@ -58,10 +97,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
 
 ChartView::~ChartView()
 {
-    for (auto* timer : {&momentumTimer_, &zoomTimer_, &panTimer_})
+    for (auto* timer : {&momentumTimer_, &zoomTimer_, &panTimer_, &updateTimer_, &pulseTimer_})
         if (*timer) (*timer)->invalidate();
     if (link_) link_->invalidate();
     cancelDelayed();
+    selectionView_.removeFromSuperview();
     if (surface_) surface_->makeCurrent();
     chart_.reset();
 }
@@ -75,6 +115,7 @@ bool ChartView::isMoving() const { return chart_->chartInMotion != 0; }
 void ChartView::layoutSubviews()
 {
     readyToDraw_ = false;
+    selectionView_.setFrame(bounds());
     if (surface_) readyToDraw_ = true;
     drawImmediately();
 }
@@ -90,21 +131,52 @@ void ChartView::displayLinkCalled()
     drawImmediately();
 }
 
-void ChartView::drawImmediately(bool)
+void ChartView::setChartXOffset(float points)
 {
-    if (!readyToDraw_ || !surface_ || !surface_->makeCurrent()) return;
+    chartXOffset_ = points;
+    setNeedsDisplay();
+}
+
+void ChartView::setChartYOffset(float points)
+{
+    chartYOffset_ = points;
+    setNeedsDisplay();
+}
+
+void ChartView::drawImmediately(bool force)
+{
+    if (!force && !gApplicationActive) return;
+    if (!readyToDraw_) return;
+    if (drawingDisabled_ && !(controller_ && controller_->doingLiveAdjust())) return;
+    if (!surface_ || !surface_->makeCurrent()) return;
+
+    // Frames per second over windows of at least two seconds.
+    ++gFrameCount;
+    const double now = Now();
+    if (gLastFPSTime < 0 || gLastFPSTime > now) gLastFPSTime = now;
+    if (now - gLastFPSTime > 2) {
+        if (controller_) controller_->updateFPS(gFrameCount / (now - gLastFPSTime));
+        gFrameCount = 0;
+        gLastFPSTime = now;
+    }
+
     const ui::Rect b = bounds();
     const double s = surface_->width() / std::max(1.0, b.width);
     glViewport(0, 0, surface_->width(), surface_->height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (database_) {
+    if (!database_) {
+        surface_->present();
+        return;
+    }
+    {
         std::lock_guard<std::mutex> lock(drawLock_);
-        chart_->setViewport(float(b.x * s), float(b.y * s), float((b.x + b.width) * s),
-                            float((b.y + b.height) * s), 0, 0, 0, 0);
+        chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
+                            float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
         chart_->screenScale = float(s);
         chart_->drawSkyChart();
     }
+    updateMarkerVisibility();
     surface_->present();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) std::fprintf(stderr, "Error flushing OpenGL buffer: 0x%x\n", error);
@@ -115,25 +187,116 @@ void ChartView::drawImmediately(bool)
     }
 }
 
-void ChartView::setDisplayCenter(double lon, double lat)
+void ChartView::updateMarkerVisibility()
 {
+    // The marker shows the selection (or the arrow toward it) only while the chart is still.
+    if (chart_->showSelectionPointer || chart_->selectedScreenRadius >= 0)
+        selectionView_.setHidden(isMoving());
+    else
+        selectionView_.setHidden(true);
+    if (!selectionView_.isHidden()) {
+        selectionView_.setFrame(bounds());
+        selectionView_.setNeedsDisplay();
+    }
+}
+
+void ChartView::didReceiveMemoryWarning()
+{
+    std::fprintf(stderr, "Recieved memory warning in ChartView.  Freeing Data...\n");
+    if (surface_) surface_->makeCurrent();
+    chart_->releaseMemory();
+}
+
+// ---- Centre and field, through the chart screen when there is one ----
+
+void ChartView::setCenter(double lon, double lat)
+{
+    if (controller_) {
+        controller_->setDisplayCenterLon_lat(lon, lat);
+        return;
+    }
     chart_->setDisplayCenterLonLat(lon, lat);
     chart_->setSkyChanged(true);
 }
 
-void ChartView::setDisplayFOVDegrees(double degrees) { setFOV(degrees * kDegree); }
-
 void ChartView::setFOV(double radians)
 {
+    if (controller_) {
+        controller_->setDisplayFOV(radians / kDegree);
+        return;
+    }
     chart_->setFieldOfView(radians);
     chart_->setSkyChanged(true);
+}
+
+// ---- Real time and the marker pulse ----
+
+void ChartView::startUpdateTimer()
+{
+    if (updateTimer_) return;
+    updateTimer_ = fnd::Timer::scheduledTimer(kUpdateInterval, true, [this](fnd::Timer&) { updateChart(); });
+}
+
+void ChartView::stopUpdateTimer()
+{
+    if (updateTimer_) updateTimer_->invalidate();
+    updateTimer_.reset();
+}
+
+void ChartView::updateChart()
+{
+    if (!(controller_ && controller_->realTime()) || momentumTimer_) return;
+    // Zoomed in far enough in the horizon system, the sky keeps still under the centre: the
+    // centre follows its star instead of its altitude and azimuth.
+    const bool keepSky = chart_->getDisplayCoordSystem() == kCodeHorizon &&
+                         chart_->screenDistanceToAngle(1) < 7.272205216641203e-5 &&
+                         std::fabs(chart_->getDisplayCenterLat()) < kMaxLat;
+    Vector3 centre = {0, 0, 0};
+    if (keepSky) chart_->getDisplayCenterVector(&centre);
+    chart_->setJulianDate(NowJulianDate());
+    chart_->setSkyChanged(true);
+    if (keepSky) {
+        chart_->setDisplayCenterVector(&centre);
+        if (controller_) controller_->updateHUD();
+    }
+    setNeedsDisplay();
+    if (controller_) controller_->timeDateChanged();
+}
+
+void ChartView::startPulseTimer()
+{
+    if (!pulseTimer_) {
+        pulseTimer_ = fnd::Timer::scheduledTimer(kPulseInterval, true, [this](fnd::Timer&) {
+            // Only a selected meteor shower needs frames of its own: its meteors move.
+            if (CSkyObject::getType(chart_->selectedObject()) == kTypeMeteorShower) drawImmediately();
+        });
+    }
+    selectionView_.setAlpha(0.6);
+    selectionView_.setNeedsDisplay();
+}
+
+void ChartView::stopPulseTimer()
+{
+    if (pulseTimer_) pulseTimer_->invalidate();
+    pulseTimer_.reset();
+    selectionView_.setAlpha(0);
+    selectionView_.setHidden(true);
+}
+
+void ChartView::updateSelectedObject()
+{
+    stopPulseTimer();
+    setNeedsDisplay();
+    startPulseTimer();
 }
 
 // ---- Interactions ----
 
 void ChartView::startZoom(int sign)
 {
+    if (controller_ && controller_->realTime()) stopUpdateTimer();
     if (panTimer_) stopPanToSelectedObject(false);
+    stopPulseTimer();
     if (!chart_->chartInMotion) {
         chart_->chartInMotion = 1;
         setNeedsDisplay();
@@ -151,15 +314,33 @@ void ChartView::stopZoom()
     if (zoomTimer_) zoomTimer_->invalidate();
     zoomTimer_.reset();
     zoomSign_ = 0;
+    startPulseTimer();
     if (chart_->chartInMotion) {
         chart_->chartInMotion = 0;
         setNeedsDisplay();
     }
+    if (controller_ && controller_->realTime()) {
+        // A gesture that changed the chart's time ends real time.
+        if (startZoomJD_ == 0 || startZoomJD_ == chart_->julianDate())
+            startUpdateTimer();
+        else
+            controller_->setRealTime(false);
+    }
+    startZoomJD_ = 0;
 }
 
 void ChartView::zoomChart()
 {
     if (zoomSign_ == 0 || panTimer_) return;
+    if (chart_->isInOrbitMode() && (zoomSign_ == 2 || zoomSign_ == -2)) {
+        // Flying toward or away from the home body, never closer than a metre to its centre.
+        const double d = chart_->homeOffsetDistance();
+        chart_->setHomeOffsetDistance(std::max(zoomSign_ > 0 ? d / kZoomStep : d * kZoomStep, kMinHomeDistance));
+        chart_->setSkyChanged(true);
+        if (controller_) controller_->updateOrbitModePositionInfo();
+        setNeedsDisplay();
+        return;
+    }
     float f = static_cast<float>(chart_->getDisplayFOV());
     f = zoomSign_ > 0 ? f / float(kZoomStep) : f * float(kZoomStep);
     const double limit = chart_->isInOrbitMode() ? kMaxOrbitFOV : kMaxFOV;
@@ -184,15 +365,74 @@ void ChartView::zoomOut()
     zoomSign_ = 0;
 }
 
+void ChartView::zoomByPercent(float factor)
+{
+    const double fov = std::clamp(chart_->getDisplayFOV() * factor, kMinFOV, kMaxFOV);
+    setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
+    setNeedsDisplay();
+}
+
 void ChartView::handlePan(ui::GestureRecognizer& r)
 {
-    if (r.numberOfTouches() != 0) return;  // finger pans are handled by the touch methods
     auto& pan = static_cast<ui::PanGestureRecognizer&>(r);
+    if (controller_ && controller_->isARMode()) {
+        // Camera mode: a one-finger pan turns the chart against the camera image.
+        if (r.numberOfTouches() != 1) return;
+        const double width = std::max(1.0, bounds().width);
+        if (r.state() == ui::GestureState::kBegan) {
+            lastCameraChartAzmOffset_ = cameraChartAzmOffset_;
+        } else if (r.state() == ui::GestureState::kChanged) {
+            cameraChartAzmOffset_ =
+                float(lastCameraChartAzmOffset_ + chart_->getFieldWidth() * (-pan.translation().x / width));
+            setNeedsDisplay();
+        } else if (r.state() == ui::GestureState::kEnded || r.state() == ui::GestureState::kCancelled) {
+            lastCameraChartAzmOffset_ = 0;
+        }
+        return;
+    }
+    if (r.numberOfTouches() != 0) return;  // finger pans are handled by the touch methods
+    const int sign = pan.translation().y > 0 ? -1 : 1;
     if (r.state() == ui::GestureState::kBegan) {
-        startZoom(pan.translation().y > 0 ? -1 : 1);
+        if (controller_)
+            controller_->startZoomWithSign(sign);
+        else
+            startZoom(sign);
     } else if (r.state() == ui::GestureState::kEnded || r.state() == ui::GestureState::kCancelled) {
         stopZoom();
     }
+}
+
+bool ChartView::pointInAltitudeGraph(ui::Point p) const
+{
+    const float* g = chart_->graphRect;
+    return chart_->graphMode && g[2] > 0 && g[3] > 0 && p.x >= g[0] && p.x <= g[0] + g[2] && p.y >= g[1] &&
+           p.y <= g[1] + g[3];
+}
+
+void ChartView::beginMeasureTap(ui::Point location)
+{
+    // Far from the measuring anchor a tap leaves measure mode; near it the target follows the
+    // tap a moment later (a drag cancels that and places the target itself).
+    float ax, ay;
+    if (chart_->getMeasureAnchorScreenPoint(&ax, &ay) &&
+        ui::Distance(location, {ax / scale_, ay / scale_}) > kMeasureLeave) {
+        chart_->setMeasureMode(false);
+        drawImmediately();
+        noSelect_ = true;
+        return;
+    }
+    fnd::RunLoop::main().performAfter(kMeasureDelay, this, kSelectorMeasure, [this] {
+        chart_->setMeasureTargetAt(float(initialTouchPoint_.x * scale_), float(initialTouchPoint_.y * scale_));
+        drawImmediately();
+    });
+}
+
+bool ChartView::pointInHRDiagram(ui::Point p) const
+{
+    if (!chart_->showHRDiagram || !chart_->hasHRDiagramRect()) return false;
+    float left, top, width, height;
+    chart_->getHRDiagramRect(true, &left, &top, &width, &height);
+    return p.x >= left && p.x <= left + width && p.y >= top && p.y <= top + height;
 }
 
 void ChartView::touchesBegan(const ui::TouchEvent& event)
@@ -200,9 +440,12 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
     const ui::Touch* touch = event.first(ui::TouchPhase::kBegan);
     if (!touch) return;
     haveDragged_ = didZoom_ = noSelect_ = false;
-    noMomentum_ = false;
+    noMomentum_ = controller_ && !controller_->showAnimation();
     deltaLonPerSec_ = deltaLatPerSec_ = 0;
     touchCount_ = event.count();
+    startZoomJD_ = 0;
+    tapInHRDiagram_ = dragHRLeftEdge_ = dragHRTopEdge_ = dragHRRightEdge_ = dragHRBottomEdge_ = false;
+    if (ignoreTouch_) return;
     if (momentumTimer_) {
         stopMomentumTimer();
         noSelect_ = true;
@@ -216,14 +459,35 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
         initialTouchPoint_ = touch->location;
         startZoom(0);
     } else if (touchCount_ == 2) {
+        if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
         startZoom(0);
     } else if (touchCount_ == 1) {
         singleTap_ = true;
         initialTouchPoint_ = touch->location;
         for (auto& p : oldTouchPoints_) p = touch->location;
-        if (touch->tapCount == 2) {
+        const ui::Point p = {touch->location.x * scale_, touch->location.y * scale_};
+        if (pointInHRDiagram(p)) {
+            // Near an edge the finger resizes the diagram; inside it moves it.
+            tapInHRDiagram_ = true;
+            float left, top, width, height;
+            chart_->getHRDiagramRect(true, &left, &top, &width, &height);
+            dragHRLeftEdge_ = p.x < left + 0.2 * width;
+            dragHRRightEdge_ = p.x > left + 0.8 * width;
+            dragHRTopEdge_ = p.y < top + 0.2 * height;
+            dragHRBottomEdge_ = p.y > top + 0.8 * height;
+        } else if (touch->tapCount == 2) {
+            // A double tap on the selected object opens its menu and keeps the selection.
             cancelDelayed();
+            if (controller_ && !controller_->viewSettingsMode() && chart_->selectedObjectContainsPoint(float(p.x), float(p.y)) &&
+                !controller_->onScreenSelectionMenuShowing())
+                controller_->showOnScreenSelectionMenu(false);
             singleTap_ = false;
+        } else {
+            if (controller_ && controller_->onScreenSelectionMenuShowing()) {
+                noSelect_ = true;
+                controller_->hideOnScreenSelectionMenu(false);
+            }
+            if (chart_->measureMode) beginMeasureTap(touch->location);
         }
         oldTouchPoint1_ = initialTouchPoint_;
         lastEventTimeStamp_ = event.timestamp;
@@ -232,59 +496,83 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
 
 void ChartView::touchesMoved(const ui::TouchEvent& event)
 {
+    if (ignoreTouch_) return;
     startZoom(0);
+    startZoomJD_ = chart_->julianDate();
     const int n = event.count();
     if (n == 0) return;
     const ui::Point first = event.touches[0].location;
     if (n == 1 && !noSelect_ && first == initialTouchPoint_) return;
+    if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
     bool pinch = n == 2;
     if (n == 1 && touchCount_ > 1) {
         initialTouchPoint_ = oldTouchPoint1_ = oldTouchPoint2_ = first;
         for (auto& p : oldTouchPoints_) p = first;
     } else if (touchCount_ == 1 && n == 2) {
+        startZoom(0);
         oldTouchPoint1_ = oldTouchPoint2_ = {};
         pinch = true;
     }
     touchCount_ = n;
     if (n == 3) {
         if (oldTouchPoint1_.y != 0) {
-            double dy = first.y - oldTouchPoint1_.y;
-            if (dy != 0) {
-                dy = std::clamp(dy, -5.0, 5.0);
-                const double fov = std::clamp(chart_->getDisplayFOV() * (dy + 100) / 100, kMinFOV, kMaxFOV);
-                setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
-                setNeedsDisplay();
-            }
+            const double dy = first.y - oldTouchPoint1_.y;
+            if (dy != 0) zoomByPercent(float((std::clamp(dy, -5.0, 5.0) + 100) / 100));
         }
         oldTouchPoint1_ = first;
+        return;
+    }
+    if (n == 1 && chart_->measureMode && !didZoom_) {
+        // In measure mode the finger places the measure target.
+        chart_->setMeasureTargetAt(float(first.x * scale_), float(first.y * scale_));
+        drawImmediately();
+        noSelect_ = true;
         return;
     }
     if (n == 1) {
         std::copy(oldTouchPoints_ + 1, oldTouchPoints_ + 3, oldTouchPoints_);
         oldTouchPoints_[2] = first;
         const ui::Point m = Mean(oldTouchPoints_);
-        chart_->setSelectedObjectLocked(false);
+        if (!(chart_->isInOrbitMode() && SameID(&chart_->selectedObjectID(), &chart_->homeObjectID())))
+            chart_->setSelectedObjectLocked(false);
         if (oldTouchPoint1_.x != 0 && oldTouchPoint1_.y != 0) {
             if (!haveDragged_ && ui::Distance(m, oldTouchPoint1_) < kDragStart) return;
             haveDragged_ = true;
-            dragSky(oldTouchPoint1_, m, event.timestamp);
+            if (tapInHRDiagram_) {
+                dragHRDiagram(oldTouchPoint1_, m);
+            } else if (pointInAltitudeGraph({m.x * scale_, m.y * scale_})) {
+                // Along the altitude graph the finger moves the chart's time.
+                chart_->shiftGraphTime(float((oldTouchPoint1_.x - m.x) * scale_));
+                drawImmediately();
+            } else {
+                dragSky(oldTouchPoint1_, m, event.timestamp);
+            }
         }
         oldTouchPoint1_ = m;
         lastEventTimeStamp_ = event.timestamp;
         return;
     }
-    if (pinch && zoomSign_ == 0) {
+    if (pinch && (zoomEnabled_ || tapInHRDiagram_) && zoomSign_ == 0) {
         const ui::Point a = event.touches[0].location, b = event.touches[1].location;
         if (oldTouchPoint1_.x != 0 && oldTouchPoint1_.y != 0 && oldTouchPoint2_.x != 0 && oldTouchPoint2_.y != 0 &&
             ui::Distance(a, b) > 0) {
             const double ratio =
                 std::clamp(ui::Distance(oldTouchPoint2_, oldTouchPoint1_) / ui::Distance(a, b), 0.9, 1.1);
+            if (pointInAltitudeGraph({a.x * scale_, a.y * scale_}) || pointInAltitudeGraph({b.x * scale_, b.y * scale_})) {
+                // A pinch on the altitude graph widens or narrows its time span.
+                chart_->scaleGraphTimeSpan(float(ratio));
+                drawImmediately();
+                oldTouchPoint1_ = a;
+                oldTouchPoint2_ = b;
+                return;
+            }
             double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
             const int projection = chart_->getDisplayProjection();
             if (projection == 3 || projection == 8) fov = std::min(fov, kMaxFOV);
             chart_->autoZoom = 0;
             setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
             setNeedsDisplay();
+            if (controller_) controller_->fovChanged();
             didZoom_ = true;
         }
         oldTouchPoint1_ = a;
@@ -292,16 +580,86 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
     }
 }
 
+void ChartView::dragHRDiagram(ui::Point o, ui::Point m)
+{
+    float left, top, width, height;
+    chart_->getHRDiagramRect(true, &left, &top, &width, &height);
+    float dx = float((m.x - o.x) * scale_), dy = float((m.y - o.y) * scale_);
+    if (dragHRLeftEdge_) {
+        if (width - dx < kMinHRDiagramSize) dx = width - kMinHRDiagramSize;
+        left += dx;
+        width -= dx;
+    } else if (dragHRRightEdge_) {
+        if (width + dx < kMinHRDiagramSize) dx = kMinHRDiagramSize - width;
+        width += dx;
+    }
+    if (dragHRTopEdge_) {
+        if (height - dy < kMinHRDiagramSize) dy = height - kMinHRDiagramSize;
+        top += dy;
+        height -= dy;
+    } else if (dragHRBottomEdge_) {
+        if (height + dy < kMinHRDiagramSize) dy = kMinHRDiagramSize - height;
+        height += dy;
+    }
+    if (!dragHRLeftEdge_ && !dragHRRightEdge_ && !dragHRTopEdge_ && !dragHRBottomEdge_) {
+        left += dx;
+        top += dy;
+    }
+    // Stored as fractions of the viewport, so that the diagram keeps its place when the view
+    // changes size.
+    const float vl = chart_->getViewportLeft(), vt = chart_->getViewportTop();
+    const float vw = std::max(1.0f, chart_->getViewportWidth()), vh = std::max(1.0f, chart_->getViewportHeight());
+    chart_->setHRDiagramRect(false, (left - vl) / vw, (top - vt) / vh, width / vw, height / vh);
+    setNeedsDisplay();
+}
+
+bool ChartView::globeTurn(ui::Point o, ui::Point m, double* dLon, double* dLat)
+{
+    // The globe turns under the finger: half a turn across the view's width or height.
+    const ui::Rect b = bounds();
+    *dLon = (o.x - m.x) * kPi / std::max(1.0, b.width);
+    if (chart_->getDisplayCoordSystem() == kCodeHorizon) *dLon = -*dLon;
+    if (chart_->isFlippedHoriz()) *dLon = -*dLon;
+    *dLat = (o.y - m.y) * kPi / std::max(1.0, b.height);
+    if (chart_->isFlippedVert()) *dLat = -*dLat;
+
+    // Over the body, the surface point under the finger stays under it where that moves less.
+    CSkyObject* home = chart_->homeObject();
+    const int homeType = CSkyObject::getType(home);
+    if (homeType < kTypePlanet || homeType > kTypeComet) return true;
+    Vector3 r1, r2, h1, h2;
+    if (!chart_->screenToFundamental(&r1, o.x * scale_, o.y * scale_) ||
+        !chart_->screenToFundamental(&r2, m.x * scale_, m.y * scale_))
+        return true;
+    if (!chart_->rayHitOnPlanet(&r1, home, &h1) || !chart_->rayHitOnPlanet(&r2, home, &h2)) return true;
+    const int code = chart_->getDisplayCoordSystem();
+    Vector3 d1, d2;
+    chart_->convertVector(0, code, &h1, &d1);
+    chart_->convertVector(0, code, &h2, &d2);
+    double lon1, lat1, lon2, lat2, radius;
+    CartesianToSpherical(&d1, &lon1, &lat1, &radius);
+    CartesianToSpherical(&d2, &lon2, &lat2, &radius);
+    const double hitLon = NormalizeAnglePi(lon1 - lon2), hitLat = lat2 - lat1;
+    if (std::fabs(hitLon) < std::fabs(*dLon)) *dLon = hitLon;
+    if (std::fabs(hitLat) < std::fabs(*dLat)) *dLat = hitLat;
+    return true;
+}
+
 void ChartView::dragSky(ui::Point o, ui::Point m, double timestamp)
 {
-    double lon1, lat1, lon2, lat2;
-    if (!chart_->screenToLonLat(&lon1, &lat1, o.x * scale_, o.y * scale_) ||
-        !chart_->screenToLonLat(&lon2, &lat2, m.x * scale_, m.y * scale_))
-        return;
-    double dLon = lon1 - lon2;
-    const double dLat = lat1 - lat2;
-    setDisplayCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dLon),
-                     std::clamp(chart_->getDisplayCenterLat() + dLat, -kMaxLat, kMaxLat));
+    double dLon, dLat;
+    if (chart_->isInOrbitMode() && chart_->homePlanetLocked()) {
+        globeTurn(o, m, &dLon, &dLat);
+    } else {
+        double lon1, lat1, lon2, lat2;
+        if (!chart_->screenToLonLat(&lon1, &lat1, o.x * scale_, o.y * scale_) ||
+            !chart_->screenToLonLat(&lon2, &lat2, m.x * scale_, m.y * scale_))
+            return;
+        dLon = lon1 - lon2;
+        dLat = lat1 - lat2;
+    }
+    setCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dLon),
+              std::clamp(chart_->getDisplayCenterLat() + dLat, -kMaxLat, kMaxLat));
     setNeedsDisplay();
     if (dLon > kPi) dLon -= kTwoPi;
     if (dLon < -kPi) dLon += kTwoPi;
@@ -319,10 +677,12 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
 {
     const ui::Touch* touch = event.first(ui::TouchPhase::kEnded);
     if (!touch) touch = event.first(ui::TouchPhase::kCancelled);
-    if (!touch) return;
+    if (!touch || ignoreTouch_) return;
     const ui::Point r = touch->location;
     touchCount_ = event.count();
-    if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
+    if (chart_->measureMode) {
+        // Taps and drags place the measure target; nothing is selected and nothing coasts.
+    } else if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
         oldTouchPoint1_ = r;
         fnd::RunLoop::main().performAfter(kSelectDelay, this, kSelectorSelect, [this] {
             // A repeated tap on the same spot cycles to the next object under it.
@@ -346,7 +706,10 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
         fnd::RunLoop::main().performAfter(kStopZoomDelay, this, kSelectorStopZoom, [this] { stopZoom(); });
 }
 
-void ChartView::touchesCancelled(const ui::TouchEvent&) { stopZoom(); }
+void ChartView::touchesCancelled(const ui::TouchEvent&)
+{
+    if (!ignoreTouch_) stopZoom();
+}
 
 void ChartView::startMomentumTimer()
 {
@@ -368,8 +731,8 @@ void ChartView::showMomentum()
     const double now = Now();
     const double dt = now - lastMomentumTime_;
     lastMomentumTime_ = now;
-    setDisplayCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dt * deltaLonPerSec_),
-                     std::clamp(chart_->getDisplayCenterLat() + dt * deltaLatPerSec_, -kMaxLat, kMaxLat));
+    setCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dt * deltaLonPerSec_),
+              std::clamp(chart_->getDisplayCenterLat() + dt * deltaLatPerSec_, -kMaxLat, kMaxLat));
     setNeedsDisplay();
     const double decay = std::exp(-kMomentumDecay * dt);
     deltaLonPerSec_ = float(deltaLonPerSec_ * decay);
@@ -383,17 +746,107 @@ void ChartView::showMomentum()
 
 // ---- Animated pans ----
 
+void ChartView::setPanDeltas(double goalLon, double goalLat)
+{
+    panDeltaLat_ = goalLat - panStartLat_;
+    // Near a pole a tiny latitude change would swing the longitude round: keep it.
+    const bool poleRule = std::fabs(panDeltaLat_) < 4.848136811094136e-6 && std::fabs(goalLat) > 1.5707914786576889;
+    panDeltaLon_ = poleRule ? 0 : NormalizeAnglePi(goalLon - panStartLon_);
+}
+
 bool ChartView::startPanToSelectedObject(bool animate)
 {
-    if (panTimer_) stopPanToSelectedObject(false);
+    return startPanToSelectedObject_withAnimation(&chart_->homeObjectID(), animate);
+}
+
+bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target, bool animate)
+{
+    const SkyObjectID t = IsEmptyID(target) ? SkyObjectID{} : *target;
+    bool resident = true;
+    CSkyObject* targetObj = IsEmptyID(&t) || !database_ ? nullptr : database_->getSkyObject(&t, &resident);
     CSkyObject* sel = chart_->selectedObject();
+    if (panTimer_) stopPanToSelectedObject(false);
+    if (chart_->usesDefaultHome() && targetObj && controller_) controller_->transitionOrbitMode(true);
+
+    const bool orbit = chart_->isInOrbitMode();
+    const bool targetIsHome = SameID(&t, &chart_->homeObjectID());
+    if (orbit && chart_->getDisplayCoordSystem() == kCodeEarthFixed && !targetIsHome)
+        chart_->setDisplayCoordSystem(kCodeEcliptic);
+    if (!orbit && chart_->getDisplayCoordSystem() == kCodeHorizon && !targetIsHome)
+        chart_->setDisplayCoordSystem(kCodeEcliptic);
+
     panStartLon_ = chart_->getDisplayCenterLon();
     panStartLat_ = chart_->getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
+    const SkyObjectID h = chart_->homeObjectID();
+    panHomeObjectID_ = {};
+
+    const int code = chart_->getDisplayCoordSystem();
     double goalLon, goalLat;
-    if (!sel || !chart_->getObjectCoordinates(sel, chart_->getDisplayCoordSystem(), &goalLon, &goalLat)) return false;
-    const double fov = chart_->getDisplayFOV();
+    if (!sel || !chart_->getObjectCoordinates(sel, code, &goalLon, &goalLat)) return false;
+
+    CSkyObject* targetPlanet = SolarSystemBody(targetObj);
+    CSkyObject* homePlanet = SolarSystemBody(chart_->homeObject());
+    CSkyObject* earth = database_ ? database_->findPlanetByNumber(kEarthNumber) : nullptr;
+    panStartHomeLon_ = chart_->homeOffsetLon();
+    panStartHomeLat_ = chart_->homeOffsetLat();
+    panStartHomeDst_ = chart_->homeOffsetDistance();
+    panDeltaHomeLon_ = panDeltaHomeLat_ = panDeltaHomeDst_ = 0;
+
+    auto takeHomeStart = [this] {
+        panStartHomeLon_ = chart_->homeOffsetLon();
+        panStartHomeLat_ = chart_->homeOffsetLat();
+        panStartHomeDst_ = chart_->homeOffsetDistance();
+    };
+    if (IsEmptyID(&t) && orbit) {
+        // Flying home: down to the Earth's surface.
+        SkyObjectID earthID;
+        MakeEarthSkyObjectID(&earthID);
+        chart_->setSelectedObject(&earthID);
+        sel = chart_->selectedObject();
+        if (sel) chart_->getObjectCoordinates(sel, code, &goalLon, &goalLat);
+        chart_->setHomeObject(&earthID);
+        takeHomeStart();
+        panDeltaHomeDst_ = chart_->objectRadiusAU(earth) - panStartHomeDst_;
+        if (controller_) controller_->updateOrbitModePositionInfo();
+    } else if (SameID(&t, &h) || (IsEmptyID(&t) && IsEmptyID(&h))) {
+        if (!SameID(&chart_->selectedObjectID(), &h)) {
+            chart_->setHomePlanetLocked(false);
+            panHomeObjectID_ = h;
+        }
+        if (controller_) controller_->updateOrbitModePositionInfo();
+    } else if (!IsEmptyID(&t)) {
+        // Travelling into orbit around another object.
+        if (targetObj) chart_->getObjectCoordinates(targetObj, code, &goalLon, &goalLat);
+        chart_->setHomeObject(&t);
+        takeHomeStart();
+        SkyObjectID sunID;
+        MakeSunSkyObjectID(&sunID);
+        if (SameID(&t, &sunID)) {
+            panDeltaHomeLat_ = kHalfPiPan - panStartHomeLat_;
+            panDeltaHomeDst_ = 100 - panStartHomeDst_;
+            goalLat = -kHalfPiPan;
+            if (chart_->usesDefaultHome()) {
+                chart_->setSelectedObject(&sunID);
+                chart_->setSelectedObjectLocked(true);
+            }
+        } else {
+            const double r = targetPlanet ? chart_->objectRadiusAU(targetPlanet) : 25;
+            panDeltaHomeDst_ = (r == 0 || !std::isfinite(r)) ? 0.001 - panStartHomeDst_ : 4 * r - panStartHomeDst_;
+            if (chart_->usesDefaultHome() && earth) {
+                chart_->getObjectPositionAndDistance(earth, &panStartLon_, &panStartLat_);
+                const double earthRadius = chart_->objectRadiusAU(earth);
+                panStartHomeDst_ -= 2 * earthRadius;
+                panDeltaHomeDst_ += 2 * earthRadius;
+            }
+        }
+        if (controller_) controller_->updateOrbitModePositionInfo();
+    }
+
+    // Timing: a second per field crossed, one to three seconds, the field widening on long pans;
+    // travels take six seconds (three between a planet and its moons).
     const double sep = AngularSeparationLonLat(goalLon, goalLat, panStartLon_, panStartLat_);
+    const double fov = chart_->getDisplayFOV();
     panStartFOV_ = fov;
     panLength_ = std::max(sep / fov, 1.0);
     panDeltaFOV_ = 0;
@@ -401,9 +854,21 @@ bool ChartView::startPanToSelectedObject(bool animate)
         panLength_ = 3;
         panDeltaFOV_ = sep - fov;
     }
-    panDeltaLat_ = goalLat - panStartLat_;
-    const bool poleRule = std::fabs(panDeltaLat_) < 4.848136811094136e-6 && std::fabs(goalLat) > 1.5707914786576889;
-    panDeltaLon_ = poleRule ? 0 : NormalizeAnglePi(goalLon - panStartLon_);
+    if (!SameID(&t, &h) && !(IsEmptyID(&t) && IsEmptyID(&h))) {
+        panLength_ = 6;
+        CPlanet* target = targetPlanet ? AsPlanet(targetPlanet) : nullptr;
+        CPlanet* home = homePlanet ? AsPlanet(homePlanet) : nullptr;
+        if (target && home) {
+            const int type = CSkyObject::getType(targetPlanet);
+            const bool moonOfHome = type == kTypeMoon &&
+                                    (target->getPrimary() == home->getNumber() || target->getPrimary() == home->getPrimary());
+            const bool primaryOfHome = type == kTypePlanet && target->getNumber() == home->getPrimary();
+            if (moonOfHome || primaryOfHome) panLength_ = 3;
+        }
+        panDeltaFOV_ = kHalfPiPan - fov;
+    }
+    setPanDeltas(goalLon, goalLat);
+
     if (!animate) {
         panLength_ = 0;
         stopPanToSelectedObject(true);
@@ -412,18 +877,46 @@ bool ChartView::startPanToSelectedObject(bool animate)
     startZoom(0);
     panStart_ = Now();
     panTimer_ = fnd::Timer::scheduledTimer(kPanInterval, true, [this](fnd::Timer&) { panStep(); });
-    return true;
+    if (!panTimer_) stopPanToSelectedObject(true);
+    return panTimer_ != nullptr;
+}
+
+double ChartView::panEase(double* u) const
+{
+    const double tau = std::min(Now() - panStart_, panLength_);
+    *u = panLength_ > 0 ? kPi * tau / panLength_ : kPi;
+    return tau;
 }
 
 void ChartView::panStep()
 {
-    const double tau = std::min(Now() - panStart_, panLength_);
-    const double u = kPi * tau / panLength_;
+    double u;
+    const double tau = panEase(&u);
     const double e = (1 + std::sin(u - kPi / 2)) / 2;
-    setDisplayCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_ * e), panStartLat_ + panDeltaLat_ * e);
+    // The centre is set as seen from the pan's home object; the chart's own home comes back.
+    const SkyObjectID kept = chart_->homeObjectID();
+    chart_->setHomeObjectID(IsEmptyID(&panHomeObjectID_) ? nullptr : &panHomeObjectID_);
+    setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_ * e), panStartLat_ + panDeltaLat_ * e);
+    chart_->setHomeObjectID(IsEmptyID(&kept) ? nullptr : &kept);
     setFOV(panStartFOV_ + panDeltaFOV_ * std::sin(u));
+    if (chart_->isInOrbitMode() && (panDeltaHomeLon_ != 0 || panDeltaHomeLat_ != 0 || panDeltaHomeDst_ != 0)) {
+        // The distance changes slowly at both ends and fast in the middle.
+        const double c = (1 + std::cbrt(std::cos(u + kPi))) / 2;
+        const double k = panDeltaHomeDst_ != 0 ? c : e;
+        chart_->setHomeOffset(panStartHomeLon_ + k * panDeltaHomeLon_, panStartHomeLat_ + k * panDeltaHomeLat_,
+                              panStartHomeDst_ + c * panDeltaHomeDst_);
+        chart_->setSkyChanged(true);
+    }
     setNeedsDisplay();
     if (tau >= panLength_) stopPanToSelectedObject(true);
+}
+
+void ChartView::clearPanFields()
+{
+    panStart_ = panLength_ = panStartLon_ = panStartLat_ = panDeltaLon_ = panDeltaLat_ = 0;
+    panStartFOV_ = panDeltaFOV_ = panGoalFOV_ = 0;
+    panStartHomeLon_ = panStartHomeLat_ = panStartHomeDst_ = 0;
+    panDeltaHomeLon_ = panDeltaHomeLat_ = panDeltaHomeDst_ = 0;
 }
 
 void ChartView::stopPanToSelectedObject(bool finished)
@@ -432,13 +925,92 @@ void ChartView::stopPanToSelectedObject(bool finished)
     panTimer_.reset();
     if (finished) {
         // The goal centre and field, then the selection locked so that later frames keep it centred.
-        setDisplayCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
+        setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
         setFOV(panStartFOV_);
         chart_->setSelectedObjectLocked(true);
     }
-    panStart_ = panLength_ = panStartLon_ = panStartLat_ = panDeltaLon_ = panDeltaLat_ = panStartFOV_ =
-        panDeltaFOV_ = 0;
+    if (!chart_->usesDefaultHome()) {
+        const bool moved = panDeltaHomeLon_ != 0 || panDeltaHomeLat_ != 0 || panDeltaHomeDst_ != 0;
+        chart_->setHomeOffset(panStartHomeLon_ + panDeltaHomeLon_, panStartHomeLat_ + panDeltaHomeLat_,
+                              panStartHomeDst_ + panDeltaHomeDst_);
+        chart_->setSkyChanged(true);
+        CSkyObject* home = chart_->homeObject();
+        if (moved && CSkyObject::getType(home) == kTypePlanet && AsPlanet(home) &&
+            AsPlanet(home)->getNumber() == kEarthNumber) {
+            // Back down on the Earth: the viewpoint returns to its surface and orbit mode ends.
+            chart_->computeSolarSystemObject(home);
+            if (chart_->homeOffsetDistance() < 2 * chart_->objectRadiusAU(home)) {
+                chart_->setHomeObjectID(nullptr);
+                if (controller_) controller_->transitionOrbitMode(false);
+            }
+        }
+    }
+    clearPanFields();
     stopZoom();
+    if (controller_) {
+        controller_->centerCoordsChanged();
+        controller_->updateBottomButtonsForOrbitMode();
+    }
+}
+
+bool ChartView::startPanToTelescope() { return startPanToTelescopeWithGoalFOV(chart_->getDisplayFOV()); }
+
+bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
+{
+    if (panTimer_) stopPanToSelectedObject(false);
+    panStartLon_ = chart_->getDisplayCenterLon();
+    panStartLat_ = chart_->getDisplayCenterLat();
+    chart_->setSelectedObjectLocked(false);
+    panHomeObjectID_ = {};
+    double goalLon, goalLat;
+    chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, chart_->telescopeRA,
+                          chart_->telescopeDec);
+    const double fov = chart_->getDisplayFOV();
+    panStartFOV_ = fov;
+    panDeltaFOV_ = 0;
+    const double sep = AngularSeparationLonLat(goalLon, goalLat, panStartLon_, panStartLat_);
+    bool keepGoal = true;
+    if (chart_->angleToScreenDistance(sep) < 2) {
+        panLength_ = 0.1;
+    } else {
+        panLength_ = 3;
+        if (sep / fov > 3) {
+            panDeltaFOV_ = sep - fov;
+            keepGoal = false;
+        }
+    }
+    if (keepGoal) {
+        panGoalFOV_ = goalFOV > 0 ? goalFOV : 0;
+        panDeltaFOV_ = goalFOV > 0 ? goalFOV - fov : 0;
+    }
+    startZoom(0);
+    setPanDeltas(goalLon, goalLat);
+    panStart_ = Now();
+    panTimer_ = fnd::Timer::scheduledTimer(kPanInterval, true, [this](fnd::Timer&) { telescopePanStep(); });
+    if (!panTimer_) stopPanToTelescope();
+    return panTimer_ != nullptr;
+}
+
+void ChartView::telescopePanStep()
+{
+    double u;
+    const double tau = panEase(&u);
+    const double e = (1 + std::sin(u - kPi / 2)) / 2;
+    setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_ * e), panStartLat_ + panDeltaLat_ * e);
+    // With a goal field the field goes straight there; otherwise it widens and comes back.
+    setFOV(panStartFOV_ + panDeltaFOV_ * (panGoalFOV_ > 0 ? std::sin(u / 2) : std::sin(u)));
+    setNeedsDisplay();
+    if (tau >= panLength_) stopPanToTelescope();
+}
+
+void ChartView::stopPanToTelescope()
+{
+    if (panTimer_) panTimer_->invalidate();
+    panTimer_.reset();
+    setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
+    clearPanFields();
+    stopZoom();
+    if (controller_) controller_->centerCoordsChanged();
 }
 
 }  // namespace app

@@ -1,9 +1,14 @@
 // The one view that shows the sky chart. It owns the chart, draws it into the window's surface
 // on demand (a request un-pauses the display link; the next refresh draws exactly one frame),
 // turns fingers, mouse and wheel into movements of the chart (drag with momentum, pinch and
-// wheel zoom within the field limits) and runs the animated pans to the selected object.
+// wheel zoom within the field limits, H-R diagram moves, camera alignment, the globe turning
+// under the finger and flights in orbit mode), runs the animated pans to the selected object
+// and to the telescope, keeps real time with a 1 s clock and ticks the selection marker at 15 Hz.
+// Changes of centre and field go through the chart screen controller when one is attached.
 #pragma once
 
+#include "SelectionMarkerView.h"
+#include "SkyObjectID.h"
 #include "Surface.h"
 #include "View.h"
 
@@ -20,6 +25,8 @@ class Timer;
 
 namespace app {
 
+class ChartViewController;
+
 class ChartView : public ui::View {
 public:
     // Navigation constants (points, seconds, radians).
@@ -32,9 +39,13 @@ public:
     static constexpr double kMaxOrbitFOV = 1.5707963267948966;  // 90 degrees
     static constexpr double kZoomStep = 1.075;
     static constexpr double kZoomInterval = 0.03;
+    static constexpr double kMinHomeDistance = 6.684587153547039e-12;  // one metre in AU
     static constexpr double kMomentumDecay = 7.5;
     static constexpr double kMaxLat = 1.5707963267945;
     static constexpr double kPanInterval = 1.0 / 30.0;
+    static constexpr double kUpdateInterval = 1.0;
+    static constexpr double kPulseInterval = 1.0 / 15.0;
+    static constexpr float kMinHRDiagramSize = 200;
 
     // The chart borrows the database; the surface is borrowed and must outlive the view.
     ChartView(CSkyDatabase* database, pgl::Surface* surface, double scaleFactor);
@@ -42,79 +53,145 @@ public:
 
     CSkyChart* chart() const { return chart_.get(); }
     double scaleFactor() const { return scale_; }
+    ChartViewController* chartViewController() const { return controller_; }
+    void setChartViewController(ChartViewController* controller) { controller_ = controller; }
+    SelectionMarkerView& selectionView() { return selectionView_; }
+
+    // Whether the application is active: unforced frames are drawn only then (process-wide).
+    static void setApplicationActive(bool active);
+    // Set while the chart screen is covered; frames are skipped unless a live adjustment runs.
+    void setDrawingDisabled(bool disabled) { drawingDisabled_ = disabled; }
 
     // Asks for one frame on the next display refresh (any thread).
     void setNeedsDisplay();
-    // Draws a frame now; unforced frames are skipped before the first layout.
+    // Draws a frame now; unforced frames are skipped before the first layout and while the
+    // application is inactive.
     void drawImmediately(bool force = false);
     int frameCount() const { return frames_; }
+    // Frees catalogue regions out of view and the chart's textures.
+    void didReceiveMemoryWarning();
 
-    // Centre (display system, radians) and field of view (degrees) of the chart.
-    void setDisplayCenter(double lon, double lat);
-    void setDisplayFOVDegrees(double degrees);
+    // Offsets of the drawn area's left and top edges into the view, in points; the right and
+    // bottom edges stay at the view's edges.
+    float chartXOffset() const { return chartXOffset_; }
+    float chartYOffset() const { return chartYOffset_; }
+    void setChartXOffset(float points);
+    void setChartYOffset(float points);
 
     void layoutSubviews() override;
     void touchesBegan(const ui::TouchEvent& event) override;
     void touchesMoved(const ui::TouchEvent& event) override;
     void touchesEnded(const ui::TouchEvent& event) override;
     void touchesCancelled(const ui::TouchEvent& event) override;
+    void setIgnoreTouch(bool ignore) { ignoreTouch_ = ignore; }
+    void enableZoom(bool enabled) { zoomEnabled_ = enabled; }
 
-    // Interactions: sign +1 zooms in, -1 out, 0 only marks the chart as moving.
+    // Interactions: sign +1 zooms in, -1 out, +2/-2 fly in orbit mode, 0 only marks the chart
+    // as moving and pauses the clocks until stopZoom.
     void startZoom(int sign);
     void stopZoom();
     void zoomIn();
     void zoomOut();
+    void zoomByPercent(float factor);
     bool isMoving() const;
     bool momentumRunning() const { return momentumTimer_ != nullptr; }
     float velocityLon() const { return deltaLonPerSec_; }
     float velocityLat() const { return deltaLatPerSec_; }
 
-    // Animated pan to the selected object; false without one. The selection ends centred and
-    // locked.
+    // The 1 s real-time clock and the 15 Hz selection-marker tick.
+    void startUpdateTimer();
+    void stopUpdateTimer();
+    bool updateTimerRunning() const { return updateTimer_ != nullptr; }
+    void updateChart();
+    void startPulseTimer();
+    void stopPulseTimer();
+    bool pulseTimerRunning() const { return pulseTimer_ != nullptr; }
+    void updateSelectedObject();
+
+    // Azimuth correction between the camera image and the chart (radians), set by one-finger
+    // pans in camera mode.
+    double cameraChartAzmOffset() const { return cameraChartAzmOffset_; }
+
+    // Animated pan to the selected object. home names the home object the viewpoint has at the
+    // end: the current one centres without travelling, another body travels into orbit around
+    // it, null (or an empty reference) flies home to the Earth's surface from orbit. False
+    // without a selected object or when no timer runs (an immediate pan ends at once).
+    bool startPanToSelectedObject_withAnimation(const SkyObjectID* home, bool animate);
+    // Centres the selection without travelling.
     bool startPanToSelectedObject(bool animate);
     void stopPanToSelectedObject(bool finished);
+    // Animated pan to the telescope's last reported position (the chart's telescope RA/Dec,
+    // J2000); the field goes to goalFOV (radians) when that is above 0.
+    bool startPanToTelescope();
+    bool startPanToTelescopeWithGoalFOV(double goalFOV);
+    void stopPanToTelescope();
     bool panningInProgress() const { return panTimer_ != nullptr; }
     double panLengthSeconds() const { return panLength_; }
 
 private:
     void displayLinkCalled();
+    void setCenter(double lon, double lat);
+    void setFOV(double radians);
     void dragSky(ui::Point from, ui::Point to, double timestamp);
+    bool globeTurn(ui::Point o, ui::Point m, double* dLon, double* dLat);
+    void dragHRDiagram(ui::Point from, ui::Point to);
+    bool pointInHRDiagram(ui::Point pixels) const;
+    bool pointInAltitudeGraph(ui::Point pixels) const;
+    void beginMeasureTap(ui::Point location);
     void zoomChart();
     void startMomentumTimer();
     void stopMomentumTimer();
     void showMomentum();
     void panStep();
+    void telescopePanStep();
+    double panEase(double* u) const;
+    void setPanDeltas(double goalLon, double goalLat);
+    void clearPanFields();
     void handlePan(ui::GestureRecognizer& recognizer);
-    void setFOV(double radians);
     void cancelDelayed();
+    void updateMarkerVisibility();
 
     std::unique_ptr<CSkyChart> chart_;
     CSkyDatabase* database_;
     pgl::Surface* surface_;
     double scale_;
+    ChartViewController* controller_ = nullptr;
+    SelectionMarkerView selectionView_;
     std::mutex drawLock_;
     std::shared_ptr<fnd::DisplayLink> link_;
     bool readyToDraw_ = false;
+    bool drawingDisabled_ = false;
     int frames_ = 0;
     int drawCount_ = 0;
+    float chartXOffset_ = 0, chartYOffset_ = 0;
 
     // Touch state.
+    bool ignoreTouch_ = false, zoomEnabled_ = true;
     bool singleTap_ = false, noSelect_ = false, noMomentum_ = false, didZoom_ = false, haveDragged_ = false;
+    bool tapInHRDiagram_ = false, dragHRLeftEdge_ = false, dragHRTopEdge_ = false, dragHRRightEdge_ = false,
+         dragHRBottomEdge_ = false;
     ui::Point oldTouchPoint1_, oldTouchPoint2_, initialTouchPoint_;
     ui::Point oldTouchPoints_[3];
     int touchCount_ = 0;
+    double startZoomJD_ = 0;
     double lastEventTimeStamp_ = 0;
     float deltaLonPerSec_ = 0, deltaLatPerSec_ = 0;
     double lastMomentumTime_ = 0;
     std::shared_ptr<fnd::Timer> momentumTimer_;
     int zoomSign_ = 0;
     std::shared_ptr<fnd::Timer> zoomTimer_;
+    std::shared_ptr<fnd::Timer> updateTimer_;
+    std::shared_ptr<fnd::Timer> pulseTimer_;
+    double cameraChartAzmOffset_ = 0, lastCameraChartAzmOffset_ = 0;
 
     // Pan animation.
     std::shared_ptr<fnd::Timer> panTimer_;
+    SkyObjectID panHomeObjectID_ = {};
     double panStart_ = 0, panLength_ = 0;
     double panStartLon_ = 0, panStartLat_ = 0, panDeltaLon_ = 0, panDeltaLat_ = 0;
-    double panStartFOV_ = 0, panDeltaFOV_ = 0;
+    double panStartFOV_ = 0, panDeltaFOV_ = 0, panGoalFOV_ = 0;
+    double panStartHomeLon_ = 0, panStartHomeLat_ = 0, panStartHomeDst_ = 0;
+    double panDeltaHomeLon_ = 0, panDeltaHomeLat_ = 0, panDeltaHomeDst_ = 0;
 };
 
 }  // namespace app

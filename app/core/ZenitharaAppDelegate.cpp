@@ -10,6 +10,8 @@
 #include "Frame.h"
 #include "FrameImage.h"
 #include "Paths.h"
+#include "RunLoop.h"
+#include "UserDefaults.h"
 #include "SkyObjects.h"
 
 #include <cstdio>
@@ -20,11 +22,38 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 }
 
-ZenitharaAppDelegate::ZenitharaAppDelegate() = default;
+ZenitharaAppDelegate::ZenitharaAppDelegate()
+{
+    // Values a read returns while the user has stored nothing under the key.
+    fnd::UserDefaults::standard().registerDefaults({
+        {"ShowArticleSection", true},
+        {"ShowAstroWeatherSection", true},
+        {"ShowCalendarSection", true},
+        {"ShowDeepSkySection", true},
+        {"ShowEventsSection", true},
+        {"ShowFeaturedEventSection", true},
+        {"ShowLightPollutionSection", true},
+        {"ShowPictureOfTheDaySection", true},
+        {"ShowSolarSystemSection", true},
+        {"ShowSunAndMoonSection", true},
+        {"VoiceControlEnabled", false},
+        {"ShowPlanetNotiications", false},
+        {"ShowSatelliteNotiications", true},
+        {"ShowTransientEventsNotifications", true},
+        {"AllowMarketingNotifications", true},
+        {"DoNotDisturb", true},
+        {"PFUserNoBackup", false},
+        {"PFUserLostNames", ""},
+        {"DontCheckForDataBackup", false},
+        {"ShowRedKeyboardOverlay", true},
+    });
+}
 
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     SetCurrentChartView(nullptr);
+    controller_.reset();
     chartView_.reset();
     pSkyData_.reset();
 }
@@ -66,6 +95,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     openCatalogues();
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &window.surface(), window.scale());
     SetCurrentChartView(chartView_.get());
+    controller_ = std::make_unique<ChartViewController>(chartView_.get());
     CSkyChart* chart = chartView_->chart();
 
     // The current settings document, when there is one; a missing one reads as all defaults.
@@ -82,7 +112,17 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         chart->setSelectedObject(&sun);
     }
     applyOptions(*chartView_, options);
+    // A fixed time from the command line is not the present: the clock stays still.
+    controller_->setRealTime(!options.julianDate);
     window.setRootView(chartView_.get());
+    controller_->centerCoordsChanged();
+    initialized_ = true;
+    fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
+}
+
+void ZenitharaAppDelegate::forceInitialDraw()
+{
+    if (chartView_) chartView_->drawImmediately(true);
 }
 
 void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& options)
@@ -94,12 +134,22 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
                            options.latitude.value_or(chart->latitude() / kDegree) * kDegree,
                            0.0);
     }
-    if (options.fovDegrees) view.setDisplayFOVDegrees(*options.fovDegrees);
+    ChartViewController* controller = view.chartViewController();
+    if (options.fovDegrees) {
+        if (controller)
+            controller->setDisplayFOV(*options.fovDegrees);
+        else
+            chart->setFieldOfView(*options.fovDegrees * kDegree);
+    }
     if (options.centerRA && options.centerDec) {
         chart->setSelectedObjectLocked(false);
-        chart->setDisplayCenterLonLatSystem(0, *options.centerRA * kDegree, *options.centerDec * kDegree);
-        chart->setSkyChanged(true);
+        if (controller)
+            controller->setDisplayCenterLon_lat_coordinateSystem(*options.centerRA * kDegree,
+                                                                 *options.centerDec * kDegree, 0);
+        else
+            chart->setDisplayCenterLonLatSystem(0, *options.centerRA * kDegree, *options.centerDec * kDegree);
     }
+    chart->setSkyChanged(true);
 }
 
 bool WriteSnapshot(ui::Window& window, ChartView& view, const std::string& path, std::string* error)

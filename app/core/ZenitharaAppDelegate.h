@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ChartView.h"
+#include "ChartViewController.h"
 #include "LaunchOptions.h"
 #include "Window.h"
 
@@ -16,6 +17,7 @@ namespace app {
 
 class ZenitharaAppDelegate {
 public:
+    // Registers the default values of the user defaults.
     ZenitharaAppDelegate();
     ~ZenitharaAppDelegate();
 
@@ -24,6 +26,10 @@ public:
 
     CSkyDatabase* skyData() const { return pSkyData_.get(); }
     ChartView* chartView() const { return chartView_.get(); }
+    ChartViewController* chartViewController() const { return controller_.get(); }
+    bool initialized() const { return initialized_; }
+    // Draws one frame even while the application is not yet active (0.1 s after launch).
+    void forceInitialDraw();
     // Number of catalogues that opened.
     int openedCatalogues() const { return opened_; }
 
@@ -37,6 +43,8 @@ private:
 
     std::unique_ptr<CSkyDatabase> pSkyData_;
     std::unique_ptr<ChartView> chartView_;
+    std::unique_ptr<ChartViewController> controller_;
+    bool initialized_ = false;
     int opened_ = 0;
 };
 

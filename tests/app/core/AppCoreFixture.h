@@ -6,6 +6,7 @@
 #include "CSkyChart.h"
 #include "ChartFixtures.h"
 #include "ChartView.h"
+#include "ChartViewController.h"
 #include "RunLoop.h"
 #include "Window.h"
 
@@ -25,14 +26,18 @@ protected:
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
         ASSERT_TRUE(sky.ok());
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
+        controller = std::make_unique<app::ChartViewController>(view.get());
+        // The chart keeps its date unless a test turns real time on.
+        controller->setRealTime(false);
         window->setRootView(view.get());
         chart()->setDisplayCoordSystem(0);
-        view->setDisplayFOVDegrees(60);
-        view->setDisplayCenter(1.0, 0.3);
+        controller->setDisplayFOV(60);
+        controller->setDisplayCenterLon_lat(1.0, 0.3);
     }
     void TearDown() override
     {
         if (window) window->setRootView(nullptr);
+        controller.reset();
         view.reset();
         fnd::RunLoop::main().runFor(1);
     }
@@ -62,6 +67,7 @@ protected:
     chartfixtures::SkyFolder sky;
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
+    std::unique_ptr<app::ChartViewController> controller;
 };
 
 }  // namespace appfixture

@@ -20,11 +20,11 @@ protected:
         // 21 November 2025: Mercury, Venus and Mars all lie within 20 degrees of the Sun.
         chart()->setJulianDate(2461000.5);
         chart()->setDisplayCoordSystem(kCoordEquatorial);
-        view->setDisplayFOVDegrees(90);
+        controller->setDisplayFOV(90);
         CSkyObject* sun = sky.database()->getSun();
         double lon, lat;
         ASSERT_TRUE(chart()->getObjectCoordinates(sun, kCoordEquatorial, &lon, &lat));
-        view->setDisplayCenter(lon, lat);
+        controller->setDisplayCenterLon_lat(lon, lat);
         const SkyObjectID ids[4] = {sky.bodyID(0), sky.bodyID(1), sky.bodyID(2), sky.bodyID(4)};
         chart()->setHighlightedObjects(ids, 4);
         // Circles wide enough that the middle of the view lies inside every one of them.

@@ -33,7 +33,7 @@ TEST_F(ChartViewFixture, AFingerThatStaysWithinThreePointsNeverMovesTheSky)
 TEST_F(ChartViewFixture, TheSkyFollowsTheFingerAndAllowsNoMomentumFromRest)
 {
     // Along the equator through the middle of the view the step in longitude is exact.
-    view->setDisplayCenter(1.0, 0.0);
+    controller->setDisplayCenterLon_lat(1.0, 0.0);
     const auto before = skyAt({170, 150});
     drag({{170, 150}, {230, 150}, {230, 150}, {230, 150}});
     const auto after = skyAt({230, 150});
@@ -73,7 +73,7 @@ TEST_F(ChartViewFixture, ATouchStopsMomentum)
 
 TEST_F(ChartViewFixture, TheCentreNeverPassesThePole)
 {
-    view->setDisplayCenter(1.0, 80 * kDegree);
+    controller->setDisplayCenterLon_lat(1.0, 80 * kDegree);
     drag({{200, 20}, {200, 290}, {200, 290}, {200, 290}});
     EXPECT_LE(chart()->getDisplayCenterLat(), app::ChartView::kMaxLat);
     EXPECT_GE(chart()->getDisplayCenterLat(), -app::ChartView::kMaxLat);
@@ -114,13 +114,13 @@ TEST_F(ChartViewFixture, ButtonAndWheelZoomStopAtTheFieldLimits)
     view->zoomIn();
     EXPECT_NEAR(fovDegrees(), 60 / std::pow(1.075, 4), 1e-4);
 
-    view->setDisplayFOVDegrees(170);
+    controller->setDisplayFOV(170);
     view->startZoom(-1);
     fnd::RunLoop::main().runFor(1);
     EXPECT_NEAR(chart()->getDisplayFOV(), app::ChartView::kMaxFOV, 1e-9);
     EXPECT_FALSE(view->isMoving());  // reaching the limit ended the zoom by itself
 
-    view->setDisplayFOVDegrees(0.0002);
+    controller->setDisplayFOV(0.0002);
     window->scroll(-10);
     fnd::RunLoop::main().runFor(1);
     EXPECT_GE(chart()->getDisplayFOV(), app::ChartView::kMinFOV * (1 - 1e-6));
@@ -140,8 +140,8 @@ TEST_F(ChartViewFixture, APanToTheSelectedObjectEndsCentredOnIt)
         ASSERT_NE(chart()->selectedObject(), nullptr);
         double lon, lat;
         ASSERT_TRUE(chart()->getObjectCoordinates(chart()->selectedObject(), 0, &lon, &lat));
-        view->setDisplayCenter(NormalizeAngle2Pi(lon + 10 * kDegree / std::cos(lat)), lat);
-        view->setDisplayFOVDegrees(c.fovDegrees);
+        controller->setDisplayCenterLon_lat(NormalizeAngle2Pi(lon + 10 * kDegree / std::cos(lat)), lat);
+        controller->setDisplayFOV(c.fovDegrees);
         const double sep = AngularSeparationLonLat(lon, lat, chart()->getDisplayCenterLon(), lat);
 
         ASSERT_TRUE(view->startPanToSelectedObject(true));
@@ -164,7 +164,7 @@ TEST_F(ChartViewFixture, ATouchDuringAPanFinishesItAtTheObject)
     chart()->setSelectedObject(&mars);
     double lon, lat;
     ASSERT_TRUE(chart()->getObjectCoordinates(chart()->selectedObject(), 0, &lon, &lat));
-    view->setDisplayCenter(NormalizeAngle2Pi(lon + 0.3), lat);
+    controller->setDisplayCenterLon_lat(NormalizeAngle2Pi(lon + 0.3), lat);
     ASSERT_TRUE(view->startPanToSelectedObject(true));
     fnd::RunLoop::main().runFor(0.2);
     window->touchDown(1, {10, 10});
@@ -179,6 +179,205 @@ TEST_F(ChartViewFixture, NoSelectionNoPan)
     chart()->setSelectedObject(nullptr);
     EXPECT_FALSE(view->startPanToSelectedObject(true));
     EXPECT_FALSE(view->panningInProgress());
+}
+
+// The H-R diagram under the finger: inside it moves, near an edge that edge follows the finger,
+// never narrower or lower than 200 pixels.
+TEST_F(ChartViewFixture, ADragMovesOrResizesTheHRDiagram)
+{
+    struct Case {
+        const char* name;
+        ui::Point from, to;
+        float left, top, width, height;
+    };
+    const Case cases[] = {
+        {"move", {200, 150}, {230, 130}, 130, 30, 220, 220},
+        {"right edge", {300, 150}, {330, 150}, 100, 50, 250, 220},
+        {"left edge stops at 200", {110, 150}, {160, 150}, 120, 50, 200, 220},
+        {"bottom edge stops at 200", {200, 260}, {200, 200}, 100, 50, 220, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart()->showHRDiagram = 1;
+        chart()->setHRDiagramRect(true, 100, 50, 220, 220);
+        const double lon = chart()->getDisplayCenterLon();
+        const ui::Point mid = {(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};
+        drag({c.from, mid, c.to, c.to, c.to});
+        float left, top, width, height;
+        chart()->getHRDiagramRect(true, &left, &top, &width, &height);
+        EXPECT_NEAR(left, c.left, 0.01);
+        EXPECT_NEAR(top, c.top, 0.01);
+        EXPECT_NEAR(width, c.width, 0.01);
+        EXPECT_NEAR(height, c.height, 0.01);
+        EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
+        fnd::RunLoop::main().runFor(0.6);
+    }
+}
+
+// Travels into orbit and back: their lengths, and the viewpoint's arrival.
+TEST_F(ChartViewFixture, TravelsTakeSixSecondsOrThreeBetweenAPlanetAndItsMoon)
+{
+    const SkyObjectID earth = sky.bodyID(3), mars = sky.bodyID(4), moon = sky.bodyID(10);
+
+    // From the Earth's surface to the Moon.
+    chart()->setSelectedObject(&moon);
+    ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&moon, true));
+    EXPECT_DOUBLE_EQ(view->panLengthSeconds(), 6);
+    EXPECT_TRUE(controller->orbitMode());
+    fnd::RunLoop::main().runFor(6.1);
+    ASSERT_FALSE(view->panningInProgress());
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &moon));
+    const double moonRadius = chart()->objectRadiusAU(chart()->homeObject());
+    EXPECT_NEAR(chart()->homeOffsetDistance(), 4 * moonRadius, 1e-12);
+
+    // From orbit around the Moon to its planet.
+    chart()->setSelectedObject(&earth);
+    ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&earth, true));
+    EXPECT_DOUBLE_EQ(view->panLengthSeconds(), 3);
+    fnd::RunLoop::main().runFor(3.1);
+
+    // From orbit around Mars home to the Earth's surface.
+    chart()->setSelectedObject(&mars);
+    ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&mars, true));
+    fnd::RunLoop::main().runFor(6.1);
+    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &mars));
+    ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(nullptr, true));
+    EXPECT_DOUBLE_EQ(view->panLengthSeconds(), 6);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &earth));
+    fnd::RunLoop::main().runFor(6.1);
+    EXPECT_TRUE(chart()->usesDefaultHome());
+    EXPECT_FALSE(controller->orbitMode());
+}
+
+TEST_F(ChartViewFixture, FlyingInStopsOneMetreFromTheHomeBody)
+{
+    const SkyObjectID mars = sky.bodyID(4);
+    chart()->setHomeObject(&mars);
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    chart()->setHomeOffsetDistance(1e-10);
+    const double fov = chart()->getDisplayFOV();
+    view->startZoom(2);
+    fnd::RunLoop::main().runFor(0.03 * 5 + 0.001);
+    EXPECT_NEAR(chart()->homeOffsetDistance(), 1e-10 / std::pow(1.075, 6), 1e-16);
+    fnd::RunLoop::main().runFor(2);
+    EXPECT_DOUBLE_EQ(chart()->homeOffsetDistance(), app::ChartView::kMinHomeDistance);
+    EXPECT_DOUBLE_EQ(chart()->getDisplayFOV(), fov);
+    view->stopZoom();
+    view->startZoom(-2);
+    view->stopZoom();
+    EXPECT_DOUBLE_EQ(chart()->homeOffsetDistance(), app::ChartView::kMinHomeDistance * 1.075);
+}
+
+TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
+{
+    struct Case {
+        double offsetDegrees, seconds;
+    };
+    // 20 degrees at a 60 degree field: three seconds; a hundredth of a pixel: a tenth of one.
+    for (const Case c : {Case{20, 3}, Case{0.0001, 0.1}}) {
+        controller->setDisplayCenterLon_lat(1.0, 0.3);
+        chart()->telescopeRA = 1.0 + c.offsetDegrees * kDegree;
+        chart()->telescopeDec = 0.3;
+        ASSERT_TRUE(view->startPanToTelescope());
+        EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
+        fnd::RunLoop::main().runFor(c.seconds + 0.05);
+        EXPECT_FALSE(view->panningInProgress());
+        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA, 1e-9);
+        EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
+        EXPECT_NEAR(fovDegrees(), 60, 1e-6);
+    }
+}
+
+TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWidth)
+{
+    controller->setARMode(true);
+    view->setIgnoreTouch(true);  // the camera mode takes the touches from the chart
+    const double lon = chart()->getDisplayCenterLon();
+    window->touchDown(1, {0, 150});
+    for (int x = 40; x <= 400; x += 40) {
+        fnd::RunLoop::main().runFor(1.0 / 60);
+        window->touchMove(1, {double(x), 150});
+    }
+    EXPECT_NEAR(view->cameraChartAzmOffset(), -chart()->getFieldWidth(), 1e-6);
+    window->touchUp(1, {400, 150});
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+}
+
+}  // namespace
+
+namespace {
+
+using appfixture::ChartViewFixture;
+
+// Mars selected in the middle of the view, drawn once so that its marker's place is known.
+void SelectMarsInTheMiddle(ChartViewFixture& f, CSkyChart* chart, app::ChartViewController* controller,
+                           app::ChartView* view, const SkyObjectID& mars)
+{
+    chart->setSelectedObject(&mars);
+    double lon, lat;
+    ASSERT_TRUE(chart->getObjectCoordinates(chart->selectedObject(), 0, &lon, &lat));
+    controller->setDisplayCenterLon_lat(lon, lat);
+    view->drawImmediately();
+    (void)f;
+}
+
+TEST_F(ChartViewFixture, ADoubleTapOnTheSelectionOpensItsMenuAndKeepsIt)
+{
+    const SkyObjectID mars = sky.bodyID(4);
+    SelectMarsInTheMiddle(*this, chart(), controller.get(), view.get(), mars);
+    window->touchDown(1, {200, 150});
+    window->touchUp(1, {200, 150});
+    fnd::RunLoop::main().runFor(0.1);
+    window->touchDown(1, {200, 150}, 2);
+    window->touchUp(1, {200, 150});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+
+    // The next tap only closes the menu.
+    window->touchDown(1, {20, 20});
+    window->touchUp(1, {20, 20});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+}
+
+TEST_F(ChartViewFixture, InMeasureModeTheFingerPlacesTheTargetAndAFarTapLeaves)
+{
+    const SkyObjectID mars = sky.bodyID(4);
+    SelectMarsInTheMiddle(*this, chart(), controller.get(), view.get(), mars);
+    chart()->setMeasureMode(true);
+    const double lon = chart()->getDisplayCenterLon();
+    drag({{200, 150}, {230, 160}, {260, 170}});
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
+    float x = 0, y = 0;
+    ASSERT_TRUE(chart()->getMeasureAnchorScreenPoint(&x, &y));
+    EXPECT_NEAR(x, 260, 0.5);
+    EXPECT_NEAR(y, 170, 0.5);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+
+    window->touchDown(1, {260, 210});  // 40 points from the anchor
+    window->touchUp(1, {260, 210});
+    EXPECT_FALSE(chart()->measureMode);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));  // that tap selects nothing
+}
+
+TEST_F(ChartViewFixture, DraggingAlongTheAltitudeGraphMovesTimeAndEndsRealTime)
+{
+    chart()->graphMode = 1;
+    chart()->setGraphRect(0, 200, 400, 100);
+    chart()->graphTimeSpan = 1;
+    controller->setRealTime(true);
+    const double jd = chart()->julianDate();
+    const double lon = chart()->getDisplayCenterLon();
+    // 100 pixels to the left over a 400-pixel graph of one day: six hours later.
+    drag({{300, 250}, {250, 250}, {200, 250}, {200, 250}, {200, 250}});
+    EXPECT_NEAR(chart()->julianDate() - jd, 0.25, 1e-6);
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_FALSE(controller->realTime());
 }
 
 }  // namespace

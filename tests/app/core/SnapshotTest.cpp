@@ -1,14 +1,23 @@
 // The program's start-up path end to end: catalogues opened from a bundle folder given as a
 // relative path (as when the program is started as build/zenithara), then one headless frame of
-// Orion that must show bright star pixels.
+// Orion that must show bright star pixels; and tonight's sky over Paris in the horizon system,
+// whose brightest stars must be lit where ERFA's observed places put them, also after the view
+// freed its textures on a memory warning.
 #include "AppBridge.h"
+#include "CSkyChart.h"
 #include "ChartView.h"
+#include "ChartViewController.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <string>
@@ -45,6 +54,106 @@ TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
         EXPECT_GT(bright, 0) << "the frame of Orion is black";
         window->setRootView(nullptr);
     }
+    app::SetExecutablePath("");
+}
+
+// Hipparcos (ICRS, epoch J2000) places and proper motions of bright stars: right ascension and
+// declination as hours/degrees, minutes, seconds; proper motion in RA (times cos Dec) and Dec in
+// milliarcseconds a year.
+struct BrightStar {
+    const char* name;
+    double raH, raM, raS;
+    double decSign, decD, decM, decS;
+    double pmRA, pmDec;
+};
+constexpr BrightStar kBrightStars[] = {
+    {"Betelgeuse", 5, 55, 10.305, +1, 7, 24, 25.43, 27.54, 11.30},
+    {"Rigel", 5, 14, 32.272, -1, 8, 12, 5.90, 1.31, 0.50},
+    {"Aldebaran", 4, 35, 55.239, +1, 16, 30, 33.49, 63.45, -188.94},
+    {"Capella", 5, 16, 41.359, +1, 45, 59, 52.77, 75.25, -426.89},
+    {"Procyon", 7, 39, 18.120, +1, 5, 13, 29.96, -714.59, -1036.80},
+};
+
+// The brightest pixel (largest channel sum) within radius pixels of (x, y).
+int BrightestNear(const pgl::Frame& frame, double x, double y, int radius)
+{
+    int best = 0;
+    for (int dy = -radius; dy <= radius; dy++)
+        for (int dx = -radius; dx <= radius; dx++) {
+            const uint8_t* p = frame.pixel(int(std::lround(x)) + dx, int(std::lround(y)) + dy);
+            if (p) best = std::max(best, p[0] + p[1] + p[2]);
+        }
+    return best;
+}
+
+TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
+{
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+    auto window = ui::Window::create("test", 800, 600, true);
+    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+
+    // Paris, 14 December 2026 at 22:00 UT: Orion is up in the south-east.
+    const double latDeg = 48.8566, lonDeg = 2.3522;
+    const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat", "48.8566", "--lon", "2.3522",
+                          "--fov", "100"};
+    app::LaunchOptions options;
+    std::string error;
+    ASSERT_TRUE(app::LaunchOptions::Parse(9, argv, &options, &error)) << error;
+    double utc1, utc2;
+    ASSERT_EQ(eraDtf2d("UTC", 2026, 12, 14, 22, 0, 0, &utc1, &utc2), 0);
+
+    app::ZenitharaAppDelegate delegate;
+    delegate.launch(*window, options);
+    app::ChartViewController* controller = delegate.chartViewController();
+    ASSERT_NE(controller, nullptr);
+    CSkyChart* chart = delegate.chartView()->chart();
+    const double deg = ERFA_DD2R;
+    controller->setDisplayCoordSystem(2);
+    controller->setDisplayCenterLon_lat(115 * deg, 40 * deg);
+
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass == 0 ? "first frame" : "after a memory warning");
+        if (pass == 1) delegate.chartView()->didReceiveMemoryWarning();
+        delegate.chartView()->drawImmediately(true);
+        ASSERT_TRUE(window->surface().makeCurrent());
+        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        ASSERT_EQ(frame.width, 800);
+
+        // A night sky: few lit pixels, so that a lit star place means something.
+        int lit = 0;
+        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 360;
+        EXPECT_LT(lit, int(frame.rgba.size() / 4 / 50));
+
+        for (const BrightStar& s : kBrightStars) {
+            SCOPED_TRACE(s.name);
+            const double ra = (s.raH + s.raM / 60 + s.raS / 3600) * 15 * deg;
+            const double dec = s.decSign * (s.decD + s.decM / 60 + s.decS / 3600) * deg;
+            const double masToRad = ERFA_DAS2R / 1000;
+            double aob, zob, hob, dob, rob, eo;
+            // No air (pressure 0): the observed place without refraction, a few arcminutes at most
+            // at these altitudes, well inside a pixel here.
+            ASSERT_EQ(eraAtco13(ra, dec, s.pmRA * masToRad / std::cos(dec), s.pmDec * masToRad, 0, 0, utc1, utc2, 0,
+                                lonDeg * deg, latDeg * deg, 0, 0, 0, 0, 0, 0, 0.55, &aob, &zob, &hob, &dob, &rob, &eo),
+                      0);
+            // That azimuth and altitude, through the chart's projection, to a pixel.
+            double lon, lat;
+            chart->horizonToFundamentalLonLat(&lon, &lat, aob, ERFA_DPI / 2 - zob);
+            Vector3 v;
+            SphericalToCartesian(&v, lon, lat, 1);
+            float x, y;
+            ASSERT_TRUE(chart->project(&v, &x, &y));
+            ASSERT_TRUE(x > 5 && x < 795 && y > 5 && y < 595) << x << "," << y;
+            EXPECT_GT(BrightestNear(frame, x, y, 2), 450) << "no star at " << x << "," << y;
+        }
+        if (pass == 0) {
+            std::error_code ignored;
+            std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output", ignored);
+            std::string path = ZENITHARA_BINARY_DIR "/test-output/paris-tonight.png";
+            EXPECT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) << error;
+        }
+    }
+    window->setRootView(nullptr);
     app::SetExecutablePath("");
 }
 

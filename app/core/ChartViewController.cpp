@@ -1,0 +1,99 @@
+#include "ChartViewController.h"
+
+#include "CSkyChart.h"
+#include "ChartView.h"
+
+namespace app {
+
+namespace {
+constexpr double kDegree = 0.017453292519943295;
+ChartViewController* gCurrent = nullptr;
+}  // namespace
+
+ChartViewController::ChartViewController(ChartView* view) : chartView_(view)
+{
+    gCurrent = this;
+    if (chartView_) chartView_->setChartViewController(this);
+}
+
+ChartViewController::~ChartViewController()
+{
+    if (chartView_) chartView_->setChartViewController(nullptr);
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+ChartViewController* ChartViewController::currentController() { return gCurrent; }
+
+CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }
+
+void ChartViewController::chartChanged()
+{
+    pSkyChart()->setSkyChanged(true);
+    chartView_->setNeedsDisplay();
+}
+
+void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setDisplayCenterLonLat(lon, lat);
+    chartChanged();
+}
+
+void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, double rotation)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setDisplayCenterLonLatRot(lon, lat, rotation);
+    chartChanged();
+}
+
+void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, double lat, int code)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setDisplayCenterLonLatSystem(code, lon, lat);
+    chartChanged();
+}
+
+void ChartViewController::setDisplayCoordSystem(int code)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || chart->getDisplayCoordSystem() == code) return;
+    chart->setDisplayCoordSystem(code);
+    chartChanged();
+}
+
+void ChartViewController::setDisplayFOV(double degrees)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setFieldOfView(degrees * kDegree);
+    chartChanged();
+}
+
+void ChartViewController::setJulianDate(double jd)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setJulianDate(jd);
+    chartView_->setNeedsDisplay();
+    timeDateChanged();
+}
+
+void ChartViewController::startZoomWithSign(int sign)
+{
+    if (chartView_) chartView_->startZoom(sign);
+}
+
+void ChartViewController::setRealTime(bool on)
+{
+    realTime_ = on;
+    if (!chartView_) return;
+    if (on)
+        chartView_->startUpdateTimer();
+    else
+        chartView_->stopUpdateTimer();
+}
+
+}  // namespace app

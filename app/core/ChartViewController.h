@@ -1,0 +1,94 @@
+// The main chart screen's controller, as far as the chart view needs it: the one instance every
+// screen reaches through currentController, its display operations (the only way the view and
+// the screens change the chart's centre, field, coordinate system and date) and the hooks the
+// view calls when the centre, field, time or frame rate changed. It also holds the real-time
+// switch that the settings document will own, and starts or stops the view's 1 s clock with it.
+#pragma once
+
+class CSkyChart;
+
+namespace app {
+
+class ChartView;
+
+class ChartViewController {
+public:
+    // Borrows the view and becomes the current controller; the view routes its changes here.
+    explicit ChartViewController(ChartView* view);
+    ~ChartViewController();
+    ChartViewController(const ChartViewController&) = delete;
+    ChartViewController& operator=(const ChartViewController&) = delete;
+
+    // The one main chart screen, or null.
+    static ChartViewController* currentController();
+
+    ChartView* chartView() const { return chartView_; }
+    CSkyChart* pSkyChart() const;
+
+    // Display operations: angles in radians, the field of view in degrees.
+    void setDisplayCenterLon_lat(double lon, double lat);
+    void setDisplayCenterLon_lat_rot(double lon, double lat, double rotation);
+    void setDisplayCenterLon_lat_coordinateSystem(double lon, double lat, int code);
+    void setDisplayCoordSystem(int code);
+    void setDisplayFOV(double degrees);
+    void setJulianDate(double jd);
+
+    // Hooks the chart view calls.
+    void centerCoordsChanged() { ++centerChanges_; }
+    void fovChanged() { ++fovChanges_; }
+    void timeDateChanged() { ++timeChanges_; }
+    void updateHUD() {}
+    void updateFPS(double framesPerSecond) { fps_ = framesPerSecond; }
+    void updateOrbitModePositionInfo() {}
+    void updateBottomButtonsForOrbitMode() {}
+    // Orbit mode of the chart screen: entered when a pan travels to a body, left when the
+    // viewpoint is back on the Earth.
+    void transitionOrbitMode(bool on) { orbitMode_ = on; }
+    bool orbitMode() const { return orbitMode_; }
+    // The zoom and fly buttons: +1/-1 zoom, +2/-2 fly in orbit mode.
+    void startZoomWithSign(int sign);
+
+    // The on-screen selection menu next to the selected object (opened by a double tap on it).
+    bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
+    void showOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = true; }
+    void hideOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = false; }
+    // View-settings mode: the chart shows a settings preview and taps open nothing.
+    bool viewSettingsMode() const { return viewSettingsMode_; }
+    void setViewSettingsMode(bool on) { viewSettingsMode_ = on; }
+
+    // Real time: the chart follows the present once a second while it is on.
+    bool realTime() const { return realTime_; }
+    void setRealTime(bool on);
+    // Momentum after a flick (the settings' animation switch).
+    bool showAnimation() const { return showAnimation_; }
+    void setShowAnimation(bool on) { showAnimation_ = on; }
+    // Camera (augmented-reality) mode: one-finger pans align the chart with the camera image.
+    bool isARMode() const { return arMode_; }
+    void setARMode(bool on) { arMode_ = on; }
+    // A screen that borrows the chart keeps it drawing while the chart screen is covered.
+    bool doingLiveAdjust() const { return doingLiveAdjust_; }
+    void setDoingLiveAdjust(bool on) { doingLiveAdjust_ = on; }
+
+    // Counts of the hooks and the last frame rate, for the screen's read-outs.
+    int centerChanges() const { return centerChanges_; }
+    int fovChanges() const { return fovChanges_; }
+    int timeChanges() const { return timeChanges_; }
+    double fps() const { return fps_; }
+
+private:
+    // Marks the chart for recomputation and asks for a frame.
+    void chartChanged();
+
+    ChartView* chartView_;
+    bool realTime_ = true;
+    bool showAnimation_ = true;
+    bool arMode_ = false;
+    bool doingLiveAdjust_ = false;
+    bool orbitMode_ = false;
+    bool selectionMenuShowing_ = false;
+    bool viewSettingsMode_ = false;
+    int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0;
+    double fps_ = 0;
+};
+
+}  // namespace app
