@@ -3,7 +3,6 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::releaseMilkyWayTextures(bool) {}
@@ -25,8 +24,6 @@ void CSkyChart::drawParticleGalaxy() {}
 void CSkyChart::drawGridsAndReferenceLines() {}
 void CSkyChart::drawReferenceLine(int) {}
 void CSkyChart::drawCardinalPoints() {}
-void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
-void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawConstellations() {}
 void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
@@ -34,7 +31,6 @@ void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
 void CSkyChart::drawHilitedObjects(bool) {}
 void CSkyChart::drawDeepSkyObjects() {}
-void CSkyChart::drawSolarSystem() {}
 void CSkyChart::drawMeteors(CSkyObject*) {}
 void CSkyChart::drawMeasurement() {}
 void CSkyChart::drawSelectionPointer(CSkyObject*) {}
