@@ -357,12 +357,28 @@ void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coor
     path->times[path->newest] = julianDate();
 }
 
+namespace {
+
+// Days; planets and moons without elements of their own take the mean motion of their theory.
+double BodyPeriod(CPlanet* body, double jd)
+{
+    const double period = body->getOrbitalPeriod();
+    if (std::isfinite(body->getEccentricity())) return period;
+    const int type = CSkyObject::getType(body);
+    double a, e, i, w, node, M, n = 0;
+    if (type == kTypePlanet && body->getNumber() >= 1) PlanetMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
+    if (type == kTypeMoon) SatelliteMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
+    return n > 0 ? 2 * M_PI / n : period;
+}
+
+}  // namespace
+
 bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
 {
     if (!object || !path) return false;
     const double T = julianDate();
     CPlanet* body = AsPlanet(object);
-    double period = body ? body->getOrbitalPeriod() : 365;
+    double period = body ? BodyPeriod(body, dynamicalJulianDate()) : 365;
     double step, start;
     const double midnight = localDayStart();
     if (!(period > 0) || period == 0) {

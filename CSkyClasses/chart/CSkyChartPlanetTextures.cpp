@@ -155,13 +155,13 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
     body->getName(bodyName, sizeof bodyName);
     if (tiled) {
         const int k = tileRow * (size / 1024) + tileColumn;
-        snprintf(fileName, sizeof fileName, "p%d/%s/%s-%d.jpg", size, folder, name, k);
+        snprintf(fileName, sizeof fileName, "p%d/%.110s/%.110s-%d.jpg", size, folder, name, k);
     } else {
         // The Earth's day maps are PNG files although the index files them as JPEG.
         char surface[300];
         snprintf(surface, sizeof surface, "%s-Surface", bodyName);
         const bool earthDay = IsEarth(body) && (strcmp(name, bodyName) == 0 || strcmp(name, surface) == 0);
-        snprintf(fileName, sizeof fileName, "p%d/%s.%s", size, name, earthDay ? "png" : "jpg");
+        snprintf(fileName, sizeof fileName, "p%d/%.200s.%s", size, name, earthDay ? "png" : "jpg");
     }
 
     PlanetTextureSlot* empty = nullptr;
@@ -205,7 +205,7 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
         char key[256];
         for (int s = kLargestMap; s >= kSmallestMap; s /= 2) {
             for (const char* ext : {"jpg", "png"}) {
-                snprintf(key, sizeof key, "p%d/%s.%s", s, name, ext);
+                snprintf(key, sizeof key, "p%d/%.200s.%s", s, name, ext);
                 for (PlanetTextureSlot& slot : record->slots)
                     if (!slot.tiled && strcmp(slot.fileName, key) == 0 && TextureIsLoaded(&slot.texture))
                         substitute = &slot.texture;
@@ -318,7 +318,8 @@ const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
 
 bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
 {
-    if (R < 8 * screenScale) return false;
+    // Without any map of the body in the index it is a plain disc; nothing is read.
+    if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
     const int resolution = R < 32 * screenScale ? 32

@@ -1,11 +1,9 @@
 // The solar-system pass for one frame in a headless OpenGL ES context: the Sun, the planets and
 // the Moon of the small catalogue in a wide view with names and planet orbits, once with the draw
 // list kept from the last frame and once rebuilt (the sky changed, as while time flows).
-#include "AllocationCounter.h"
-#include "BasicLighting.h"
 #include "CSkyChart.h"
+#include "ChartBench.h"
 #include "ChartFixtures.h"
-#include "HeadlessSurface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,17 +12,10 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 800;
-
-bool MakeContext()
-{
-    static std::unique_ptr<pgl::HeadlessSurface> surface = [] {
-        auto made = pgl::HeadlessSurface::create(kWidth, kHeight);
-        if (made) InitBasicLightingProgram((std::string(ZENITHARA_SOURCE_DIR) + "/resources/Shaders").c_str(), false);
-        return made;
-    }();
-    return surface && surface->makeCurrent();
-}
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::MakeContext;
+using chartbench::ReportAllocations;
 
 struct PassChart : CSkyChart {
     using CSkyChart::CSkyChart;
@@ -46,12 +37,6 @@ struct BenchPass {
         chart.drawSkyChart();
     }
 };
-
-void ReportAllocations(benchmark::State& state, size_t before)
-{
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
-}
 
 void BM_SolarSystemPassKeptList(benchmark::State& state)
 {
