@@ -469,6 +469,34 @@ TEST_F(SolarSystemPass, OrbitPointsFollowEccentricityAndPassThroughTheBody)
     }
 }
 
+// Jupiter with its four large moons and their orbits, near and far parts drawn around the globe.
+TEST_F(SolarSystemPass, MoonOrbitsAreDrawnAroundJupiter)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    float x, y;
+    centreOn(kJupiter, 0.4 * kDeg, &x, &y, 256);
+    auto vertices = [&] {
+        int n = 0;
+        for (const drawing::Draw& draw : log.draws) n += draw.count();
+        return n;
+    };
+    log.draws.clear();
+    picture(256, "jupiter-without-orbits");
+    const int without = vertices();
+    chart->layers().showMoonOrbits = 1;
+    log.draws.clear();
+    const pgl::Frame frame = picture(256, "jupiter-orbits");
+    // Four orbits of 92 segments, each in a near and a far part.
+    EXPECT_GT(vertices(), without + 4 * 92);
+    // Callisto's orbit reaches well beyond the others: lit pixels far from Jupiter.
+    int far = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++)
+            if (std::hypot(i - x, j - y) > 60 && Sum(frame, i, j) > 60) far++;
+    EXPECT_GT(far, 100);
+}
+
 TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
 {
     chart->setJulianDate(2460327.5);
