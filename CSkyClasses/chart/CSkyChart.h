@@ -23,6 +23,10 @@
 #include "ChartDrawing.h"
 #include "GLMatrix4.h"
 #include "TextureBatch.h"
+// Sun, shadow and KML overlay renderers
+#include "CKMLOverlay.h"
+#include "CShadowRenderer.h"
+#include "CSunRenderer.h"
 
 class CPlanet;
 class CStar;
@@ -527,6 +531,12 @@ public:
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
+
+    // Sun, shadow and KML overlay renderers: the solar-system pass draws with them, the chart
+    // view gives them the bundle's shader folder, the reload step releases their GL objects.
+    CSunRenderer sunRenderer;
+    CShadowRenderer shadowRenderer;
+    CKMLOverlay kmlOverlay;
 
 protected:
     // The drawing passes of the frame, in the order the frame runs them. Each pass is filled in

@@ -8,9 +8,6 @@ void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::releaseMilkyWayTextures(bool) {}
 void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseHorizonTextures(bool) {}
-void CSkyChart::releaseSunRendererResources(bool) {}
-void CSkyChart::releaseKMLOverlayShaders(bool) {}
-void CSkyChart::releaseShadowRendererResources(bool) {}
 void CSkyChart::releaseParticleGalaxy() {}
 void CSkyChart::freeMeteors() {}
 

@@ -163,9 +163,28 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     static const float kLimbGrey[3] = {0.5f, 0.5f, 0.5f};
     bool flat = true;
     if (sun) {
-        // The Sun's own renderer is not part of this pass; the flat disc stands in at every size.
-        setColor(c[0], c[1], c[2], 1);
-        drawCircle(true, x, y, R, 0);
+        // Large enough, the Sun renderer draws its limb-darkened sphere; in surface view the flat
+        // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
+        // flat disc stands alone.
+        float opacity = 1;
+        if (R > 12 * screenScale && layers_.showPlanetSphere3D) {
+            OrientationFrame frame;
+            ResetFrame(&frame);
+            RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
+            const float width = getViewportRight(), height = getViewportBottom();
+            if (isInOrbitMode()) {
+                static const float kOrbitColour[4] = {1, 1, 1, 0.25f};
+                if (sunRenderer.drawSun(frame, kOrbitColour, true, x, y, R, width, height)) opacity = 0;
+            } else {
+                static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
+                if (sunRenderer.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
+                    opacity = float(1 - SmoothStep(12 * screenScale, 60 * screenScale, R));
+            }
+        }
+        if (opacity > 0) {
+            setColor(c[0], c[1], c[2], opacity);
+            drawCircle(true, x, y, R, 0);
+        }
         flat = false;
     } else if (layers_.showPlanetSurfaces) {
         flat = !drawTexturedSphere(body, R);

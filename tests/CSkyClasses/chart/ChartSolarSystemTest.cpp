@@ -385,6 +385,32 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
     EXPECT_LT(dark, brightest / 2) << "shadow at " << sx << "," << sy;
 }
 
+// Large on the screen, the Sun comes from its renderer: limb-darkened, so its edge is dimmer than
+// its centre, which a flat disc would not be. Without the renderer's shaders the flat disc stays.
+TEST_F(SolarSystemPass, LargeSunIsDrawnLimbDarkened)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    float x, y;
+    centreOn(0, 1.0 * kDeg, &x, &y, 256);
+    CPlanet* sun = body(0);
+    double p[3];
+    sun->getPosition(p);
+    const Vector3 d = {p[0], p[1], p[2]};
+    const double R = chart->screenRadius(&d, sun->getAngularRadius());
+    ASSERT_GT(R, 60);
+    auto edgeToCentre = [&](const pgl::Frame& frame) {
+        const int centre = Sum(frame, int(x), int(y));
+        const int edge = Sum(frame, int(x + 0.93 * R), int(y));
+        return double(edge) / centre;
+    };
+    const pgl::Frame flat = picture(256, "sun-flat");
+    EXPECT_GT(edgeToCentre(flat), 0.95);
+    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    const pgl::Frame rendered = picture(256, "sun-rendered");
+    EXPECT_LT(edgeToCentre(rendered), 0.9);
+}
+
 // From the Earth's surface the Earth is never drawn, even looking straight down; from the Moon
 // it is a disc.
 TEST_F(SolarSystemPass, EarthIsHiddenOnlyWhileStandingOnIt)
