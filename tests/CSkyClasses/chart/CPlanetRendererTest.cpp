@@ -133,11 +133,14 @@ TEST_F(PlanetRendererTest, LimbLandsWhereTheChartProjectionPutsIt)
     struct Case {
         int projection;
         double fov, ra, dec;
+        bool mirrored = false;
     } cases[] = {{kProjectionGnomonic, 60, 12, 6},          {kProjectionOrthographic, 90, -20, 10},
                  {kProjectionStereographic, 100, 30, -15},   {kProjectionEquirectangular, 100, -30, 20},
                  {kProjectionCentralCylindrical, 90, 25, 15}, {kProjectionSineLatitude, 110, 35, -25},
-                 {kProjectionSinusoidal, 110, -35, 25},      {kProjectionPerspective, 120, 30, 20}};
+                 {kProjectionSinusoidal, 110, -35, 25},      {kProjectionPerspective, 120, 30, 20},
+                 {kProjectionStereographic, 100, 30, -15, true}};
     for (const Case& k : cases) {
+        chart->setFlippedHoriz(k.mirrored);
         lookAlongX(k.projection, k.fov * kDeg);
         place(k.ra, k.dec, d, {1, 0, 0});
         double u[3];
@@ -167,14 +170,49 @@ TEST_F(PlanetRendererTest, LimbLandsWhereTheChartProjectionPutsIt)
                     wrong++;
                 }
             }
-        EXPECT_GT(inside, 50) << "projection " << k.projection;
-        EXPECT_EQ(wrong, 0) << "projection " << k.projection;
+        EXPECT_GT(inside, 50) << "projection " << k.projection << (k.mirrored ? " mirrored" : "");
+        EXPECT_EQ(wrong, 0) << "projection " << k.projection << (k.mirrored ? " mirrored" : "");
     }
+    chart->setFlippedHoriz(false);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     // The lighting program is current again for the other passes.
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(GLuint(current), BasicLightingProgram()->handle);
+}
+
+// The shine of the globe by body: the Earth's oceans glint, Pluto's ice a little, the rest are dull.
+TEST_F(PlanetRendererTest, SpecularLightByBody)
+{
+    CPlanetRenderer renderer;
+    ASSERT_TRUE(renderer.isSupported());
+    struct Case {
+        int type, number;
+        float intensity, shininess;
+        int isEarth;
+    } cases[] = {{kTypePlanet, 3, 1.0f, 80, 1}, {kTypePlanet, 4, 0.2f, 2, 0}, {kTypePlanet, 9, 0.5f, 40, 0},
+                 {kTypeAsteroid, 3, 0.2f, 2, 0}};
+    for (const Case& k : cases) {
+        CPlanet body(k.type);
+        body.setNumber(k.number);
+        body.setDiameter(1000);
+        place(0, 0, 1, {1, 0, 0});
+        double u[3];
+        body.setPosition(mars->getPosition(u));
+        body.setDistance(1);
+        ASSERT_TRUE(renderer.beginRender());
+        renderer.setUniforms(&body, chart.get(), 0, 0);
+        const GLuint program = renderer.program->handle;
+        GLfloat intensity = 0, shininess = 0;
+        GLint earth = -1;
+        glGetUniformfv(program, renderer.program->UniformLocation("uSpecularLightIntensity"), &intensity);
+        glGetUniformfv(program, renderer.program->UniformLocation("uSpecularShininess"), &shininess);
+        glGetUniformiv(program, renderer.program->UniformLocation("uIsEarth"), &earth);
+        renderer.endRender();
+        EXPECT_FLOAT_EQ(intensity, k.intensity) << k.type << " " << k.number;
+        EXPECT_FLOAT_EQ(shininess, k.shininess) << k.type << " " << k.number;
+        EXPECT_EQ(earth, k.isEarth) << k.type << " " << k.number;
+    }
 }
 
 // A globe lit from the left with its atmosphere: the lit side shows the map, the night side only

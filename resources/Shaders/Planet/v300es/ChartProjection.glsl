@@ -14,22 +14,27 @@ uniform mat4 uMVPMatrix;
 uniform vec3 uViewerPlanetVec;
 
 const float kHalfPi = 1.5707963267948966;
-// Plane coordinates that put a direction the projection cannot show far off screen.
-const float kOffPlane = 1.0e6;
+
+// Plane coordinates far off screen on the side of the direction (which the projection cannot
+// show), like the engine's failure coordinates.
+vec2 OffPlane(vec3 v)
+{
+    return vec2(v.y < 0.0 ? -1.0e6 : 1.0e6, v.z < 0.0 ? -1.0e6 : 1.0e6);
+}
 
 vec2 ProjectViewVector(vec3 v)
 {
     if (uProjectionType == 1) {
-        if (v.x <= 0.0) return vec2(v.y, v.z) * kOffPlane;
+        if (v.x <= 0.0) return OffPlane(v);
         return v.yz / v.x;
     }
     if (uProjectionType == 2) return v.yz;
     if (uProjectionType == 3) {
-        if (v.x <= -0.9) return vec2(v.y, v.z) * kOffPlane;
+        if (v.x <= -0.9) return OffPlane(v);
         return v.yz / (1.0 + v.x);
     }
     if (uProjectionType == 8) {
-        if (v.x <= -0.9 * uStereomonic) return vec2(v.y, v.z) * kOffPlane;
+        if (v.x <= -0.9 * uStereomonic) return OffPlane(v);
         return v.yz / (v.x + uStereomonic);
     }
     float lambda = v.x == 0.0 ? (v.y > 0.0 ? kHalfPi : -kHalfPi) : atan(v.y, v.x);
