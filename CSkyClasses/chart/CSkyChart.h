@@ -855,7 +855,6 @@ protected:
     std::unique_ptr<SolarSystemDrawEntry[], DrawListDeleter> drawList_;
     void addDrawListEntry(CPlanet* body, int region, int index, int file);
     void addOrbitDrawEntries(CPlanet* body, int region, int index, int file);
-    bool isHighlighted(int file, int region, int index) const;
     bool drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body);
     bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
 

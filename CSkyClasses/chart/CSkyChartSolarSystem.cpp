@@ -234,13 +234,6 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
 // ---------------------------------------------------------------------------------------------
 // The draw list
 
-bool CSkyChart::isHighlighted(int file, int region, int index) const
-{
-    for (const HighlightRecord& h : highlightedObjects_)
-        if (h.id.file == file && int(h.id.region) == region && h.id.index == index) return true;
-    return false;
-}
-
 void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
 {
     CPlanet* primary = primaryBodyOf(body);

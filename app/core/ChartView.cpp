@@ -1,5 +1,7 @@
 #include "ChartView.h"
 
+#include "CPlanetTextureLoader.h"
+
 #include "BasicLighting.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
@@ -77,6 +79,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCopy(images, bundle, sizeof images);
     SafeStrCat(images, "/SkyImages", sizeof images);
     chart_ = std::make_unique<CSkyChart>(database, images);
+    // The planet-map index is read once per process; without it every body is a plain disc.
+    char mapIndex[256];
+    SafeStrCopy(mapIndex, images, sizeof mapIndex);
+    SafeStrCat(mapIndex, "/SolarSystem/Index.txt", sizeof mapIndex);
+    ReadPlanetTextureIndex(mapIndex);
     chart_->screenScale = static_cast<float>(scale_);
 
     addSubview(&selectionView_);
@@ -87,6 +94,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
         SafeStrCopy(shaders, bundle, sizeof shaders);
         SafeStrCat(shaders, "/Shaders", sizeof shaders);
         if (InitBasicLightingProgram(shaders, true) == 0) std::fprintf(stderr, "No lighting program in %s\n", shaders);
+        // The Sun, shadow and overlay renderers read their programs from the same folder; without
+        // them the chart falls back to flat discs.
+        chart_->sunRenderer.setShaderPath(shaders);
+        chart_->shadowRenderer.setShaderPath(shaders);
+        chart_->kmlOverlay.initShaders(shaders);
         link_ = fnd::DisplayLink::create([this](fnd::DisplayLink&) { displayLinkCalled(); });
         link_->setPaused(true);
     }
