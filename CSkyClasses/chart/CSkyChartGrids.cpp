@@ -62,21 +62,23 @@ int32_t LongitudeFormat(const CSkyChart& chart, int system)
     }
 }
 
-// Translated reference texts, made again when the engine language changes.
-struct ReferenceTexts {
-    static constexpr int kCount = 22;
-    int language = -1;
-    char text[kCount][64];
+// The reference texts: the names of lines and points, then the eight short compass names.
+enum ReferenceText {
+    kTextEquator, kTextHorizon, kTextEcliptic, kTextGalactic, kTextNCP, kTextSCP, kTextZenith, kTextNadir,
+    kTextNEP, kTextSEP, kTextNGP, kTextSGP, kTextVernal, kTextSummer, kTextAutumnal, kTextWinter, kTextMeridian,
+    kTextCompass,  // N, NE, E, SE, S, SW, W, NW
+    kTextCount = kTextCompass + 8,
 };
-constexpr const char* kReferenceEnglish[ReferenceTexts::kCount] = {
+constexpr const char* kReferenceEnglish[kTextCompass] = {
     "Celestial Equator", "Horizon Line", "Ecliptic Line", "Galactic Equator", "NCP",      "SCP",
     "Zenith",            "Nadir",        "NEP",           "SEP",              "NGP",      "SGP",
     "Vernal Equinox",    "Summer Solstice", "Autumnal Equinox", "Winter Solstice", "Meridian",
 };
-enum ReferenceText {
-    kTextEquator, kTextHorizon, kTextEcliptic, kTextGalactic, kTextNCP, kTextSCP, kTextZenith, kTextNadir,
-    kTextNEP, kTextSEP, kTextNGP, kTextSGP, kTextVernal, kTextSummer, kTextAutumnal, kTextWinter, kTextMeridian,
-    kTextCompass,  // eight compass points, N to NW
+
+// Translated reference texts, made again when the engine language changes.
+struct ReferenceTexts {
+    int language = -1;
+    char text[kTextCount][64];
 };
 ReferenceTexts gTexts;
 
@@ -86,7 +88,7 @@ const char* Text(int which)
         gTexts.language = GetEngineLanguage();
         for (int i = 0; i < kTextCompass; i++)
             SafeStrCopy(gTexts.text[i], LocalizeEngineString(kReferenceEnglish[i]), sizeof gTexts.text[i]);
-        for (int k = 0; k < 8 && kTextCompass + k < ReferenceTexts::kCount; k++) {
+        for (int k = 0; k < 8; k++) {
             char* name = CompassPointName(true, k * M_PI / 4);
             SafeStrCopy(gTexts.text[kTextCompass + k], name ? name : "", sizeof gTexts.text[0]);
             free(name);

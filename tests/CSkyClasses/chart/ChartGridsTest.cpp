@@ -230,6 +230,16 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     drawing::DrawPicture(kSize, kSize, "horizon-line-label", [&] { grid_->drawReferenceLine(kCoordHorizon); });
     EXPECT_EQ(chart->labelRectCount, 1);
 
+    // Looking at the zenith with the whole sky in view, all eight compass points get their names.
+    chart->setDisplayCenter(kCoordHorizon, 0, 90 * kDeg, 0);
+    chart->setFieldOfView(NAN);  // the widest the projection allows
+    chart->clearLabelRects();
+    grid_->drawCardinalPoints();
+    ASSERT_EQ(chart->labelRectCount, 8);
+    for (int i = 0; i < 8; i++) EXPECT_GT(chart->labelRects()[4 * i + 2], 2) << i;
+    chart->setDisplayCenter(kCoordHorizon, 180 * kDeg, 10 * kDeg, 0);
+    chart->setFieldOfView(60 * kDeg);
+
     // The south point's triangle: its base lies 5 pixels below the horizon's screen place, and
     // with refraction on lower still by the refraction on the horizon.
     auto southBase = [&] {

@@ -38,7 +38,9 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        folder_ = chartgl::ScratchFolder("horizon");
+        // A folder of its own: the tests of this fixture may run at the same time.
+        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = chartgl::ScratchFolder(std::string("horizon-") + test);
         horizon_ = new HorizonChart(sky.database(), folder_.c_str());
         chart.reset(horizon_);
         setViewport(kSize, kSize);

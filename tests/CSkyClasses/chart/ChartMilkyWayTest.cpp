@@ -47,7 +47,9 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        folder_ = chartgl::ScratchFolder("milky-way");
+        // A folder of its own: the tests of this fixture may run at the same time.
+        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = chartgl::ScratchFolder(std::string("milky-way-") + test);
         std::filesystem::create_directories(folder_ + "/MilkyWay");
         WriteMap(folder_ + "/MilkyWay/Infrared-IRAS-COBE.jpg");
         WriteMap(folder_ + "/MilkyWay/Infrared-2MASS.jpg");
