@@ -7,7 +7,6 @@ void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::releaseMilkyWayTextures(bool) {}
-void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
@@ -21,13 +20,10 @@ void CSkyChart::drawMilkyWayImage() {}
 void CSkyChart::drawParticleGalaxy() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
-void CSkyChart::drawConstellations() {}
-void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
 void CSkyChart::drawHilitedObjects(bool) {}
-void CSkyChart::drawDeepSkyObjects() {}
 void CSkyChart::drawSolarSystem() {}
 void CSkyChart::drawMeteors(CSkyObject*) {}
 void CSkyChart::drawMeasurement() {}
