@@ -24,6 +24,7 @@
 #include "GLMatrix4.h"
 #include "TextureBatch.h"
 
+class CBinaryStar;
 class CConstellation;
 class CPlanet;
 class CStar;
@@ -440,6 +441,16 @@ public:
     void drawNearStars();
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
+    // Labels: the star's label (with components and separation when double stars are shown);
+    // a star with a name, a Bayer or a Flamsteed number is labelled at any name density.
+    void drawStarLabel(CStar* star, bool selected, float x, float y, float radius);
+    bool hasStarLabelDesignation(CStar* star);
+    // The relative orbit of a binary's companion around its primary.
+    void drawBinaryOrbit(CBinaryStar* binary);
+    // Star hit test: the IDs (at most max) of the stars drawn strictly within symbolSize of the
+    // point, walking the file from region (the root when null).
+    int findStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
+    bool isNearPoint(float px, float py, float x, float y) const;
 
     // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
     // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
