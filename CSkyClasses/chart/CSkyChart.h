@@ -424,6 +424,8 @@ public:
     CStar* nearStars[kNearStarCapacity] = {};
     float starLabelMagLimit = -INFINITY;
     float starNameFontSize = 14.0f;
+    // Stars drawn by the last star pass (sprites queued through drawStar).
+    uint32_t starsDrawn = 0;
 
     float getSaturationMagnitude() const;
     void starColorBytes(float bv, uint8_t* rgb) const;

@@ -216,6 +216,7 @@ float CSkyChart::drawStarSpriteBV(float magnitude, float x, float y, float bv)
 float CSkyChart::drawStar(CStar* star, float x, float y)
 {
     const float m = star->getMagnitude();
+    starsDrawn++;
     float rgb[3], color[3];
     starColor(star->getColorIndex(), rgb);
     styleColor(rgb, color);
@@ -251,6 +252,7 @@ void CSkyChart::drawStars()
 {
     CSkyDatabase* db = database();
     if (!db || !layers_.showStars) return;
+    starsDrawn = 0;
     buildStarTexture();
     beginStarSprites();
     starLabelMagLimit = layers_.starNameDensity > 0
