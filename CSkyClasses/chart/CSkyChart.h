@@ -453,6 +453,11 @@ public:
     // point, walking the file from region (the root when null).
     int findStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
     bool isNearPoint(float px, float py, float x, float y) const;
+    // The walk of both hit tests: stars whose chart place (or diagram point) lies near the point.
+    int collectStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max,
+                         bool inDiagram);
+    // A star's screen place when the star pass draws it (recomputed as the pass would).
+    bool chartStarPoint(CStar* star, float* x, float* y);
 
     // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
     // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
@@ -547,6 +552,22 @@ public:
     // Walks a figure of signed HR numbers (a negative one starts a stroke, 0 ends it, at most
     // length entries), joining its stars along great circles, and strokes it.
     void strokeStarFigure(const int16_t* figure, int length);
+
+    // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
+    // axes, region names, a luminosity-class curve, and the hit tests inside it.
+    float hrStarScale = 1.0f;
+    float hrSelectedStar[3] = {-1, -1, -1};  // x, y, radius; radius -1 when not plotted
+    bool isPointInHRDiagram(float x, float y) const;
+    // The screen point of a pair of diagram values; true when it lies inside the plot area.
+    bool mapToHRDiagram(float xValue, float yValue, float* x, float* y) const;
+    bool hrValues(CStar* star, float* xValue, float* yValue);
+    bool hrPointForClass(int classCode, int luminosityClass, float* x, float* y) const;
+    bool hrStarPoint(CStar* star, float* x, float* y);
+    bool hrSunPoint(float* x, float* y);
+    void drawHRStarFile(int fileType, CSkyDataRegion* region);
+    void drawHRAxes(float left, float top, float width, float height);
+    int findHRStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
+    int hitHRSun(float x, float y, SkyObjectID* id);
 
     // ---- Object labels (CSkyChartObjectLabel.cpp): a proper name or the first designation, as
     // the name switches prefer; the designation flag asks for the short form.

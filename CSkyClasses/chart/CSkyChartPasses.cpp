@@ -32,7 +32,6 @@ void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
-void CSkyChart::drawHRDiagram() {}
 
 // No eclipse search is available to the chart yet: none is ever listed.
 int CSkyChart::findEclipses(int, double, double, int, std::vector<ChartEclipse>*) { return 0; }

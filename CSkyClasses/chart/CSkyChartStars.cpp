@@ -502,6 +502,25 @@ bool CSkyChart::isNearPoint(float px, float py, float x, float y) const
 
 int CSkyChart::findStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
 {
+    return collectStarsNear(px, py, fileType, region, ids, max, false);
+}
+
+bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
+{
+    double p[3];
+    star->getPosition(p);
+    if (skyChanged_ || !std::isfinite(p[0] + p[1] + p[2])) {
+        computeStar(star);
+        star->getPosition(p);
+    }
+    if (!(star->getMagnitude() <= layers_.starMagLimit)) return false;
+    const Vector3 direction = {p[0], p[1], p[2]};
+    return project(&direction, x, y) && isOnScreen(*x, *y);
+}
+
+int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max,
+                                bool inDiagram)
+{
     CSkyDatabase* db = database();
     CSkyDataFile* file = db ? db->getDataFile(fileType) : nullptr;
     if (!file || !file->root() || !ids || max <= 0) return 0;
@@ -514,22 +533,14 @@ int CSkyChart::findStarsNear(float px, float py, int fileType, CSkyDataRegion* r
         for (uint32_t i = 0; i < region->objectCount() && found < max; i++) {
             CSkyObject* object = region->object(i);
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
-            if (!star) continue;
-            double p[3];
-            star->getPosition(p);
-            if (skyChanged_ || !std::isfinite(p[0] + p[1] + p[2])) {
-                computeStar(star);
-                star->getPosition(p);
-            }
-            if (!(star->getMagnitude() <= layers_.starMagLimit)) continue;
-            const Vector3 direction = {p[0], p[1], p[2]};
             float x, y;
-            if (!project(&direction, &x, &y) || !isOnScreen(x, y) || !isNearPoint(px, py, x, y)) continue;
-            db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), star);
+            if (!star || !(inDiagram ? hrStarPoint(star, &x, &y) : chartStarPoint(star, &x, &y))) continue;
+            if (isNearPoint(px, py, x, y))
+                db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), star);
         }
         for (int k = 0; k < 8 && found < max; k++)
             if (CSkyDataRegion* child = region->child(k))
-                found += findStarsNear(px, py, fileType, child, ids + found, max - found);
+                found += collectStarsNear(px, py, fileType, child, ids + found, max - found, inDiagram);
     }
     if (root) setStarFluxFloor(0);
     return found;

@@ -138,4 +138,38 @@ TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
     EXPECT_GE(edgesSeen, edgesOnScreen - 1) << "boundary edges (one may lie under a label)";
 }
 
+TEST_F(DefaultSkyFrame, HRDiagramPlotsTheStarsOfTheChart)
+{
+    chart->showHRDiagram = 1;
+    chart->hrDiagramPropertyX = 0;  // B-V
+    chart->hrDiagramPropertyY = 0;  // absolute magnitude
+    chart->hrDiagramRegionLabels = 1;
+    chart->hrDiagramLuminosityClass = 8;
+    chart->hrStarScale = 0.55f;
+    chart->setHRDiagramRect(false, 0.55f, 0.05f, 0.42f, 0.5f);
+    ASSERT_TRUE(chart->hasHRDiagramRect());
+    const pgl::Frame frame = draw("hr-diagram.png");
+    float l, t, w, h;
+    chart->getHRDiagramRect(true, &l, &t, &w, &h);
+    EXPECT_TRUE(chart->isPointInHRDiagram(l, t));
+    EXPECT_FALSE(chart->isPointInHRDiagram(l + w, t)) << "the right edge is outside";
+
+    // Betelgeuse (B-V 1.85, absolute magnitude about -5.5) is plotted where its values map.
+    CStar* betelgeuse = sky_.database()->getStarByHRNumber(2061);
+    ASSERT_NE(betelgeuse, nullptr);
+    float x, y;
+    ASSERT_TRUE(chart->hrStarPoint(betelgeuse, &x, &y));
+    EXPECT_GT(brightest(frame, x, y, 1), 300);
+    float ex, ey;
+    chart->mapToHRDiagram(betelgeuse->getColorIndex(), betelgeuse->getAbsoluteMagnitude(), &ex, &ey);
+    EXPECT_FLOAT_EQ(x, ex);
+
+    // Plenty of stars inside the plot area.
+    int lit = 0;
+    for (int j = int(t) + 2; j < int(t + h) - 32; j++)
+        for (int i = int(l) + 36; i < int(l + w) - 2; i++)
+            if (const uint8_t* p = frame.pixel(i, j); p && p[0] + p[1] + p[2] > 150) lit++;
+    EXPECT_GT(lit, 200);
+}
+
 }  // namespace
