@@ -5,20 +5,16 @@
 
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
-void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::drawMilkyWayOutline() {}
 
-void CSkyChart::drawConstellations() {}
-void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
-void CSkyChart::drawDeepSkyObjects() {}
+
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
-void CSkyChart::drawHRDiagram() {}
 
 // No eclipse search is available to the chart yet: none is ever listed.
 int CSkyChart::findEclipses(int, double, double, int, std::vector<ChartEclipse>*) { return 0; }

@@ -6,7 +6,9 @@
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "CSkyDatabase.h"
+#include "CBinaryStar.h"
 #include "CStar.h"
+#include "CatalogNumbers.h"
 #include "GImage.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -212,6 +216,7 @@ float CSkyChart::drawStarSpriteBV(float magnitude, float x, float y, float bv)
 float CSkyChart::drawStar(CStar* star, float x, float y)
 {
     const float m = star->getMagnitude();
+    starsDrawn++;
     float rgb[3], color[3];
     starColor(star->getColorIndex(), rgb);
     styleColor(rgb, color);
@@ -219,9 +224,9 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
     const float sat = getSaturationMagnitude();
     if (!(m < sat)) return core;
 
-    // Stars brighter than saturation get a glow disc: its size grows toward the Sun's magnitude.
-    const float g = 8 * screenScale * std::clamp((m - sat) / (-26.72f - sat), 0.0f, 1.0f);
-    const float ring = std::min(layers_.starScale * g * 8, angleToScreenDistance(15 * M_PI / 180));
+    // Stars brighter than saturation get a glow: its size grows toward the Sun's magnitude.
+    float ring = 0;
+    const float g = starGlowRadius(m, &ring);
     float radius = std::max(core, g);
     if (ring <= core) return radius;
 
@@ -237,6 +242,7 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
             radius = std::max(radius, static_cast<float>(screenRadius(&direction, angle)));
         }
     }
+    drawGlowDisc(rgb, x, y, radius - 1, radius + ring);
     drawCircle(true, x, y, radius, 0);
     beginStarSprites();
     return radius;
@@ -246,6 +252,7 @@ void CSkyChart::drawStars()
 {
     CSkyDatabase* db = database();
     if (!db || !layers_.showStars) return;
+    starsDrawn = 0;
     buildStarTexture();
     beginStarSprites();
     starLabelMagLimit = layers_.starNameDensity > 0
@@ -293,6 +300,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
             m = star->getMagnitude();
         }
         if (!(m <= limit)) continue;
+        if (layers_.showDoubleStars && AsBinaryStar(star)) drawBinaryOrbit(AsBinaryStar(star));
         double p[3];
         star->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
@@ -310,7 +318,10 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
                 continue;
             }
         }
-        drawStar(star, x, y);
+        const float radius = drawStar(star, x, y);
+        if ((layers_.showStarNames || layers_.showDoubleStars) && m <= starLabelMagLimit &&
+            (layers_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
+            drawStarLabel(star, false, x, y, radius);
     }
     flushStarSprites();
     beginStarSprites();
@@ -330,7 +341,10 @@ void CSkyChart::drawNearStars()
         nearStars[i]->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
-        if (project(&direction, &x, &y) && isOnScreen(x, y)) drawStar(nearStars[i], x, y);
+        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
+        const float radius = drawStar(nearStars[i], x, y);
+        const bool selected = nearStars[i] == selectedObject_;
+        if (selected || layers_.showStarNames) drawStarLabel(nearStars[i], selected, x, y, radius);
     }
 }
 
@@ -380,4 +394,154 @@ bool CSkyChart::isSkyRegionHidden(int fileType, CSkyDataRegion* region)
         corners[k] = Normalized(corners[k]);
     }
     return !quadTouchesViewport(&corners[0], &corners[1], &corners[2], &corners[3]);
+}
+
+bool CSkyChart::hasStarLabelDesignation(CStar* star)
+{
+    const char* names[1];
+    return star->getNames(names, 1) > 0 || star->getCatalogNumberIn(kCatalogBayer) != 0 ||
+           star->getCatalogNumberIn(kCatalogFlamsteed) != 0;
+}
+
+void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, float radius)
+{
+    char text[256] = "";
+    if (layers_.showStarNames || selected) getObjectLabel(star, text, sizeof text, 1);
+    CDoubleStar* pair = AsDoubleStar(star);
+    const char* letters = pair ? pair->getComponents() : nullptr;
+    double separation = pair ? pair->getSeparation() : INFINITY;
+    CBinaryStar* binary = AsBinaryStar(star);
+    auto currentSeparation = [&] {
+        double pa, sep, r;
+        if (binary && binaryStarPosition(binary, &pa, &sep, &r)) separation = sep;
+    };
+    if (layers_.showDoubleStars) {
+        if (text[0] && letters && letters[0]) {
+            size_t n = strlen(text);
+            snprintf(text + n, sizeof text - n, " %s", letters);
+            n = strlen(text);
+            if (strlen(letters) >= 2 && n >= 2 && text[n - 2] == ' ') text[n - 2] = 0;
+        }
+        currentSeparation();
+        if (std::isfinite(separation)) {
+            const size_t n = strlen(text);
+            snprintf(text + n, sizeof text - n, " %.1f\"", separation * kArcsecondsPerRadian);
+        }
+    } else if (letters && letters[0] && letters[0] != 'A' && !selected && !isObserverFarAway()) {
+        // A companion too close to its primary to be told apart keeps quiet.
+        currentSeparation();
+        if (angleToScreenDistance(separation) < 10) return;
+    }
+    if (!text[0]) return;
+    flushStarSprites();
+    if (const char* local = star->getLocalizedName(); local && local[0]) snprintf(text, sizeof text, "%s", local);
+    float rgb[3];
+    styleColor(layers_.starNameRGB, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 1);
+    // The selection marker labels the selected star; until it exists the label is placed here.
+    drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + radius);
+    beginStarSprites();
+}
+
+void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
+{
+    CSkyDatabase* db = database();
+    const double a = binary->getOrbitSemiMajorAxis(), e = binary->getOrbitEccentricity();
+    const double inc = binary->getOrbitInclination(), w = binary->getPeriastronArgument();
+    const double node = binary->getNodeAngle();
+    if (!db || !std::isfinite(a) || !std::isfinite(e) || !std::isfinite(inc) || !std::isfinite(w)) return;
+    CStar* primary = db->getBinaryPrimaryStar(binary);
+    if (!primary) return;
+    const double D = primary->getDistance(), D0 = primary->getStarDistance();
+    double apo = (1 + e) * a;
+    const bool spatial = std::isfinite(D) && std::isfinite(D0) && D > 0;
+    if (spatial) apo = std::asin(std::min(1.0, (1 + e) * a * D0 / D));
+    const float s = angleToScreenDistance(apo);
+    if (!(s >= 10)) return;
+    double p[3];
+    primary->getPosition(p);
+    Vector3 centre = {p[0], p[1], p[2]};
+    if (apo < M_PI / 2) {
+        float x, y;
+        if (!project(&centre, &x, &y) || !isOnScreenWithMargin(x, y, s)) return;
+    }
+    flushStarSprites();
+    float rgb[3];
+    starColor(binary->getColorIndex(), rgb);
+    styleColor(rgb, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 0.5f);
+    double semiLatus = a * (1 - e) * (1 + e);
+    if (spatial) {
+        semiLatus *= D0;
+        VectorScale(&centre, D);
+    }
+    const double k = std::sqrt((1 + e) / (1 - e));
+    int step = 0;
+    for (double E = 0; E <= 6.283185307178; E = ++step * 5 * M_PI / 180) {
+        const double nu = 2 * std::atan(k * std::tan(E / 2));
+        const double r = semiLatus / (1 + e * std::cos(nu));
+        const double u = nu + w;
+        Vector3 v = {centre.x + r * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
+                     centre.y + r * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
+                     centre.z + r * std::sin(u) * std::sin(inc)};
+        VectorNormalize(&v);
+        if (step == 0)
+            moveTo(&v);
+        else
+            lineTo(&v);
+    }
+    strokePath();
+    beginStarSprites();
+}
+
+bool CSkyChart::isNearPoint(float px, float py, float x, float y) const
+{
+    const float dx = x - px, dy = y - py;
+    return dx * dx + dy * dy < symbolSize * symbolSize;
+}
+
+int CSkyChart::findStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
+{
+    return collectStarsNear(px, py, fileType, region, ids, max, false);
+}
+
+bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
+{
+    double p[3];
+    star->getPosition(p);
+    if (skyChanged_ || !std::isfinite(p[0] + p[1] + p[2])) {
+        computeStar(star);
+        star->getPosition(p);
+    }
+    if (!(star->getMagnitude() <= layers_.starMagLimit)) return false;
+    const Vector3 direction = {p[0], p[1], p[2]};
+    return project(&direction, x, y) && isOnScreen(*x, *y);
+}
+
+int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max,
+                                bool inDiagram)
+{
+    CSkyDatabase* db = database();
+    CSkyDataFile* file = db ? db->getDataFile(fileType) : nullptr;
+    if (!file || !file->root() || !ids || max <= 0) return 0;
+    if (!region) region = file->root();
+    if (isRegionHidden(fileType, region)) return 0;
+    const bool root = region == file->root();
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(layers_.starMagLimit, 0));
+    int found = 0;
+    if (region->isLoaded() || file->loadRegion(region) >= 0) {
+        for (uint32_t i = 0; i < region->objectCount() && found < max; i++) {
+            CSkyObject* object = region->object(i);
+            CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
+            float x, y;
+            if (!star || !(inDiagram ? hrStarPoint(star, &x, &y) : chartStarPoint(star, &x, &y))) continue;
+            if (isNearPoint(px, py, x, y))
+                db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), star);
+        }
+        for (int k = 0; k < 8 && found < max; k++)
+            if (CSkyDataRegion* child = region->child(k))
+                found += collectStarsNear(px, py, fileType, child, ids + found, max - found, inDiagram);
+    }
+    if (root) setStarFluxFloor(0);
+    return found;
 }

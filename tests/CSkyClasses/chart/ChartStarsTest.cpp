@@ -247,6 +247,27 @@ TEST_F(StarPass, OnlyRegionsInViewAreLoaded)
     EXPECT_FALSE(tycho_->findRegion(1)->isLoaded());
 }
 
+TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
+{
+    const Drawn d = place(0, 0);
+    SkyObjectID ids[4];
+    const int n = chart->findStarsNear(d.x + 3, d.y, kStarsFile, nullptr, ids, 4);
+    ASSERT_EQ(n, 1) << "only the blue star lies within 16 pixels";
+    EXPECT_EQ(ids[0].region, 0u);
+    EXPECT_EQ(ids[0].index, 0);
+    EXPECT_EQ(chart->starFluxFloor(), 0.0);
+    EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 1), 1);
+    EXPECT_EQ(chart->starFluxFloor(), 0.0) << "back to 0 with the room filled";
+    EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 0), 0);
+    // Too faint for the limit: not found even under the point.
+    const Drawn faint = place(0, 3);
+    EXPECT_EQ(chart->findStarsNear(faint.x, faint.y, kStarsFile, nullptr, ids, 4), 0);
+
+    // Strictly within symbolSize.
+    EXPECT_TRUE(chart->isNearPoint(0, 0, chart->symbolSize - 0.01f, 0));
+    EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize, 0));
+}
+
 TEST_F(StarPass, NothingWithoutStarsOrDatabase)
 {
     chart->layers().showStars = 0;

@@ -1,0 +1,335 @@
+// The H-R diagram overlay: every star the chart draws, plotted by colour (B-V, temperature or
+// spectral class) against brightness (absolute or apparent magnitude, or luminosity), with the
+// Sun, the axes, region names, one luminosity-class curve and the selected star marked.
+#include "CPlanet.h"
+#include "CSkyChart.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
+#include "CSkyDatabase.h"
+#include "CStar.h"
+#include "MKClassification.h"
+#include "Photometry.h"
+#include "SkyObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float kPlotInset = 35;
+constexpr float kSunAbsoluteMagnitude = 4.85f;
+constexpr float kSunApparentMagnitude = -26.72f;
+constexpr float kSunColorIndex = 0.62f;
+constexpr float kSunTemperature = 5800;
+
+float SpectralCodeOf(const char* type, bool* ok)
+{
+    int code = 0, luminosity = 0;
+    *ok = type && ParseSpectralType(type, &code, &luminosity) && code > 0 && luminosity > 0;
+    return float(code);
+}
+
+}  // namespace
+
+bool CSkyChart::isPointInHRDiagram(float x, float y) const
+{
+    float l, t, w, h;
+    getHRDiagramRect(true, &l, &t, &w, &h);
+    return x >= l && x < l + w && y >= t && y < t + h;
+}
+
+bool CSkyChart::mapToHRDiagram(float xValue, float yValue, float* x, float* y) const
+{
+    float l, t, w, h;
+    getHRDiagramRect(true, &l, &t, &w, &h);
+    const float left = l + kPlotInset, width = w - kPlotInset;
+    switch (hrDiagramPropertyX) {
+    case 1: *x = left + (4.7f - std::log10(xValue)) * width / 1.5f; break;
+    case 2: *x = left + (xValue - 10) * width / 70; break;
+    default: *x = left + (xValue + 0.5f) * width / 3; break;
+    }
+    switch (hrDiagramPropertyY) {
+    case 1: *y = t + (yValue + 2) * h / 15; break;
+    case 2: *y = t + (6 - std::log10(yValue)) * h / 12; break;
+    default: *y = t + (yValue + 10) * h / 30; break;
+    }
+    return *x >= left && *x < left + width && *y >= t && *y < t + h;
+}
+
+bool CSkyChart::hrValues(CStar* star, float* xValue, float* yValue)
+{
+    switch (hrDiagramPropertyX) {
+    case 1: *xValue = star->getTemperature(); break;
+    case 2: {
+        bool ok = false;
+        *xValue = SpectralCodeOf(star->getSpectralType(), &ok);
+        if (!ok) return false;
+        break;
+    }
+    default: *xValue = star->getColorIndex(); break;
+    }
+    switch (hrDiagramPropertyY) {
+    case 1: *yValue = star->getMagnitude(); break;
+    case 2: *yValue = star->getLuminosity(); break;
+    default: *yValue = star->getAbsoluteMagnitude(); break;
+    }
+    return std::isfinite(*xValue) && std::isfinite(*yValue);
+}
+
+bool CSkyChart::hrPointForClass(int classCode, int luminosityClass, float* x, float* y) const
+{
+    float m, bv, temperature, bc, mass;
+    if (!GetStellarParameters(classCode, luminosityClass, &m, &bv, &temperature, &bc, &mass)) return false;
+    const float xValue = hrDiagramPropertyX == 1 ? temperature : hrDiagramPropertyX == 2 ? float(classCode) : bv;
+    const float yValue = hrDiagramPropertyY == 2 ? std::pow(10.0f, (kSunAbsoluteMagnitude - m) / 2.5f) : m;
+    return mapToHRDiagram(xValue, yValue, x, y);
+}
+
+// The star's diagram point when the chart draws it; false when it is not plotted.
+bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
+{
+    float m = star->getMagnitude();
+    if (skyChanged_ || std::isinf(m)) {
+        computeStar(star);
+        m = star->getMagnitude();
+    }
+    if (!(m <= layers_.starMagLimit)) return false;
+    double p[3];
+    star->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    float sx, sy, xValue, yValue;
+    if (!project(&direction, &sx, &sy) || !isOnScreen(sx, sy)) return false;
+    return hrValues(star, &xValue, &yValue) && mapToHRDiagram(xValue, yValue, x, y);
+}
+
+void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
+{
+    CSkyDataFile* file = database()->getDataFile(fileType);
+    if (!file || !file->root()) return;
+    if (!region) region = file->root();
+    if (isRegionHidden(fileType, region)) return;
+    const bool root = region == file->root();
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(layers_.starMagLimit, 0));
+    if (region->isLoaded() || file->loadRegion(region) >= 0) {
+        const float m = (getSaturationMagnitude() + layers_.starMagLimit) / 2;
+        for (uint32_t i = 0; i < region->objectCount(); i++) {
+            CSkyObject* object = region->object(i);
+            CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
+            float x, y;
+            if (!star || !hrStarPoint(star, &x, &y)) continue;
+            const float bv = star->getColorIndex();
+            const float core = drawStarSpriteBV(m, x, y, std::isfinite(bv) ? bv : 0);
+            if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
+                selectedObjectID_.index == i)
+                hrSelectedStar[0] = x, hrSelectedStar[1] = y, hrSelectedStar[2] = core;
+        }
+        flushStarSprites();
+        beginStarSprites();
+        for (int k = 0; k < 8; k++)
+            if (CSkyDataRegion* child = region->child(k)) drawHRStarFile(fileType, child);
+    }
+    if (root) setStarFluxFloor(0);
+}
+
+bool CSkyChart::hrSunPoint(float* x, float* y)
+{
+    CSkyDatabase* db = database();
+    CPlanet* sun = db ? db->getSun() : nullptr;
+    if (!sun) return false;
+    double p[3];
+    sun->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    float sx, sy;
+    if (!project(&direction, &sx, &sy) || !isOnScreen(sx, sy)) return false;
+    bool ok = false;
+    const float xValue = hrDiagramPropertyX == 1   ? kSunTemperature
+                         : hrDiagramPropertyX == 2 ? SpectralCodeOf("G2V", &ok)
+                                                   : kSunColorIndex;
+    const float yValue = hrDiagramPropertyY == 1   ? kSunApparentMagnitude
+                         : hrDiagramPropertyY == 2 ? 1.0f
+                                                   : kSunAbsoluteMagnitude;
+    return mapToHRDiagram(xValue, yValue, x, y);
+}
+
+void CSkyChart::drawHRAxes(float l, float t, float w, float h)
+{
+    const float size = starNameFontSize;
+    float grey[3] = {0.5f, 0.5f, 0.5f};
+    styleColor(grey, grey);
+    setLineWidth(1);
+    thickLines = 0;
+    setLabelFont("Arial", size);
+    const bool grid = hrDiagramGridlines;
+    const float tick = size / 4;
+    struct Line {
+        float value;
+        const char* format;
+        float shown;
+    };
+    static const Line kLuminosity[] = {{10000, "%.0f", 10000}, {100, "%.0f", 100}, {1, "%.0f", 1},
+                                       {0.01f, "1/%.0f", 100}, {0.0001f, "1/%.0f", 10000}};
+    static const Line kApparent[] = {{-1, "%+.0f", -1}, {2, "%+.0f", 2}, {5, "%+.0f", 5}, {8, "%+.0f", 8}};
+    static const Line kAbsolute[] = {
+        {-5, "%+.0f", -5}, {0, "%+.0f", 0}, {5, "%+.0f", 5}, {10, "%+.0f", 10}, {15, "%+.0f", 15}};
+    const Line* rows = hrDiagramPropertyY == 2 ? kLuminosity : hrDiagramPropertyY == 1 ? kApparent : kAbsolute;
+    const int rowCount = hrDiagramPropertyY == 1 ? 4 : 5;
+    const float xAtClass = hrDiagramPropertyX == 1 ? 5000.0f : hrDiagramPropertyX == 2 ? 40.0f : 1.0f;
+    char text[32];
+    for (int pass = 0; pass < 2; pass++) {
+        setColor(grey[0], grey[1], grey[2], pass == 0 ? 0.6f : 0.8f);
+        for (int i = 0; i < rowCount; i++) {
+            float x, y;
+            mapToHRDiagram(xAtClass, rows[i].value, &x, &y);
+            if (pass == 0) {
+                moveToXY(grid ? l + kPlotInset : l, y);
+                lineToXY(grid ? l + w : l + tick, y);
+            } else {
+                snprintf(text, sizeof text, rows[i].format, rows[i].shown);
+                drawLabel(text, 1, false, l + size / 2, y + size / 2);
+            }
+        }
+        float values[7];
+        int count = 0;
+        static const char* kClasses[] = {"O", "B", "A", "F", "G", "K", "M"};
+        if (hrDiagramPropertyX == 2) {
+            for (int c = grid ? 20 : 10; c <= 70; c += 10) values[count++] = float(c);
+        } else if (hrDiagramPropertyX == 1) {
+            for (float k : {25000.0f, 10000.0f, 5000.0f, 2500.0f}) values[count++] = k;
+        } else {
+            for (float bv : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) values[count++] = bv;
+        }
+        if (pass == 0) {
+            for (int i = 0; i < count; i++) {
+                float x, y;
+                mapToHRDiagram(values[i], rows[0].value, &x, &y);
+                moveToXY(x, grid ? t : t + h - tick);
+                lineToXY(x, grid ? t + h - 30 : t + h);
+            }
+            strokePath();
+            continue;
+        }
+        // Axis labels along the bottom.
+        if (hrDiagramPropertyX == 2) {
+            for (int c = 10; c <= 70; c += 10) {
+                float x, y;
+                mapToHRDiagram(float(c), rows[0].value, &x, &y);
+                drawLabel(kClasses[c / 10 - 1], 0, false, x, t + h - size / 2);
+            }
+        } else if (hrDiagramPropertyX == 1) {
+            for (float k : {50000.0f, 25000.0f, 10000.0f, 5000.0f, 2500.0f}) {
+                float x, y;
+                mapToHRDiagram(k, rows[0].value, &x, &y);
+                snprintf(text, sizeof text, "%.0fK", k);
+                drawLabel(text, 0, false, x, t + h - size / 2);
+            }
+        } else {
+            for (float bv = -0.5f; bv <= 2.0f; bv += 0.5f) {
+                float x, y;
+                mapToHRDiagram(bv, rows[0].value, &x, &y);
+                snprintf(text, sizeof text, "%+.1f", bv);
+                drawLabel(text, 0, false, x, t + h - size / 2);
+            }
+        }
+    }
+}
+
+void CSkyChart::drawHRDiagram()
+{
+    float l, t, w, h;
+    getHRDiagramRect(true, &l, &t, &w, &h);
+    setColor(0, 0, 0, 1);
+    fillRect(true, l, t, l + w, t + h);
+    float grey[3] = {0.5f, 0.5f, 0.5f};
+    styleColor(grey, grey);
+    setColor(grey[0], grey[1], grey[2], 1);
+    setLineWidth(1);
+    fillRect(false, l, t, l + w, t + h);
+    drawHRAxes(l, t, w, h);
+
+    CSkyDatabase* db = database();
+    if (db && layers_.showStars) {
+        hrSelectedStar[0] = hrSelectedStar[1] = hrSelectedStar[2] = -1;
+        const float savedScale = layers_.starScale;
+        layers_.starScale = hrStarScale;
+        starTextureDirty = savedScale != hrStarScale;
+        buildStarTexture();
+        beginStarSprites();
+        for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) drawHRStarFile(fileType, nullptr);
+        float x, y;
+        if (hrSunPoint(&x, &y)) {
+            const float core = drawStarSpriteBV((getSaturationMagnitude() + layers_.starMagLimit) / 2, x, y,
+                                                kSunColorIndex);
+            SkyObjectID sun;
+            MakeSunSkyObjectID(&sun);
+            if (selectedObjectID_.file == sun.file && selectedObjectID_.region == sun.region &&
+                selectedObjectID_.index == sun.index)
+                hrSelectedStar[0] = x, hrSelectedStar[1] = y, hrSelectedStar[2] = core;
+        }
+        flushStarSprites();
+        layers_.starScale = savedScale;
+        starTextureDirty = starTextureDirty || savedScale != hrStarScale;
+
+        if (hrSelectedStar[2] > 0) {
+            const float r = hrSelectedStar[2], s = symbolSize;
+            float rgb[3];
+            styleColor(layers_.starNameRGB, rgb);
+            setColor(rgb[0], rgb[1], rgb[2], 1);
+            drawReticle(hrSelectedStar[0], hrSelectedStar[1], s / 2 + r, r + s);
+            char text[256] = "";
+            if (selectedObject_) getObjectLabel(selectedObject_, text, sizeof text, 1);
+            setLabelFont("Arial", starNameFontSize);
+            if (text[0]) drawLabelAround(text, 1, 1, hrSelectedStar[0], hrSelectedStar[1], s / 2 + r);
+        }
+    }
+
+    if (hrDiagramRegionLabels) {
+        struct Region {
+            const char* text;
+            int code, luminosity;
+        };
+        static const Region kRegions[] = {{"Blue Supergiants", 20, 3}, {"Red Supergiants", 70, 3},
+                                          {"Red Giants", 60, 6},       {"Main Sequence", 40, 8},
+                                          {"White Dwarfs", 30, 10},    {"Red Dwarfs", 70, 8}};
+        float blue[3] = {0.45f, 0.62f, 0.73f};
+        styleColor(blue, blue);
+        setColor(blue[0], blue[1], blue[2], 1);
+        setLabelFont("Arial", 0.9f * starNameFontSize);
+        for (const Region& region : kRegions) {
+            float x, y;
+            if (!hrPointForClass(region.code, region.luminosity, &x, &y)) continue;
+            const float width = measureText(region.text, int(strlen(region.text)));
+            x = std::max(l, std::min(x, l + w - width));
+            drawLabel(region.text, 1, false, x, y + labelFontSize / 2);
+        }
+    }
+    if (hrDiagramLuminosityClass != 0) {
+        setColor(1, 1, 1, 1);
+        setLineWidth(1);
+        thickLines = 1;
+        bool started = false;
+        for (int code = 10; code <= 79; code++) {
+            float x, y;
+            if (!hrPointForClass(code, hrDiagramLuminosityClass, &x, &y)) continue;
+            if (started) lineToXY(x, y);
+            moveToXY(x, y);
+            started = true;
+        }
+        strokePath();
+        thickLines = 0;
+    }
+}
+
+int CSkyChart::findHRStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
+{
+    return collectStarsNear(px, py, fileType, region, ids, max, true);
+}
+
+int CSkyChart::hitHRSun(float px, float py, SkyObjectID* id)
+{
+    float x, y;
+    if (!hrSunPoint(&x, &y) || !isNearPoint(px, py, x, y)) return 0;
+    if (id) MakeSunSkyObjectID(id);
+    return 1;
+}
