@@ -24,6 +24,7 @@
 #include "GLMatrix4.h"
 #include "TextureBatch.h"
 
+class CConstellation;
 class CPlanet;
 class CStar;
 class CSettings;
@@ -51,6 +52,22 @@ void FreeParticleGalaxy();
 // Red, green and blue bytes of a star's colour from its B-V index at a saturation of 0..255:
 // blue-white for hot stars, orange-red for cool ones, white when bv is unknown.
 void StarColorFromBV(int intensity, float bv, uint8_t* rgb);
+
+// The 24 named asterisms: the translated name ("" outside 0..23) and the figure (signed HR
+// numbers, a negative one starting a stroke, ended by 0; null outside 0..23).
+const char* AsterismName(int index);
+const int16_t* AsterismFigure(int index);
+constexpr int kAsterismCount = 24;
+constexpr int kFirstAsterismRecord = 89;
+
+// Reads the constellation artwork index once per process: 1 on success or when already read, 0
+// when the file cannot be opened. Entry k belongs to constellation number k + 1.
+int ReadConstellationArtIndex(const char* path, CSkyDatabase* database);
+// Forgets the artwork index (its textures must have been released), so that another can be read.
+void ClearConstellationArtIndex();
+// The number of artwork entries read, and whether an entry has a mesh.
+int ConstellationArtCount();
+bool ConstellationArtHasMesh(int entry);
 
 // Compares at most length characters (the whole texts for length 0), case-sensitively when
 // caseSensitive is set; negative, zero or positive like strcmp.
@@ -179,8 +196,8 @@ public:
     // decimal degrees).
     static void FormatSeparation(char* buffer, size_t size, int flags, double degrees);
 
-    // Object labels and the distance text of the measurement (CSkyChartObjectLabels.cpp).
-    void getObjectLabel(CSkyObject* object, char* buffer, size_t size, bool designation);
+    // The distance text of the measurement: km, AU or light years by size; one shared buffer
+    // that the next call overwrites.
     static const char* formatDistance(double au);
 
     // Altitude graph (CSkyChartAltitudeGraph.cpp).
@@ -569,6 +586,80 @@ public:
     static void formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
     static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
                                     int32_t flags);
+
+    // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
+    // the deep-sky hit tests.
+    float deepSkyLabelMagLimit = -INFINITY;
+    float deepSkyNameFontSize = 14.0f;
+    // The symbol and label colour: the name colour times the intensity, through the colour style.
+    void deepSkyColor(float* rgb) const;
+    bool isDeepSkyHidden(CSkyObject* object);
+    bool deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, float* radius);
+    void drawDeepSkySymbol(CSkyObject* object, float x, float y, float radius);
+    void drawDeepSkyLabel(CSkyObject* object, bool selected, float x, float y, float radius);
+    void drawDeepSkyRegion(int fileType, CSkyDataRegion* region);
+    int findDeepSkyNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
+    bool isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float radius);
+    // Contours replace the symbol once the object is larger than 5 points on screen.
+    bool deepSkyUsesContours(CSkyObject* object, float radius);
+    // The galaxy ellipse: its minor semi-axis on screen and its turn from the screen's axes.
+    float deepSkyMinorRadius(CSkyObject* object);
+    float deepSkyRotation(CSkyObject* object);
+
+    // Strokes a closed outline of n unit vectors by straight projected segments; pointAt(i, p)
+    // writes point i into p[3] and is false for a point that cannot be read.
+    template <class PointAt>
+    void strokeClosedOutline(int n, PointAt pointAt)
+    {
+        Vector3 first = {0, 0, 0};
+        for (int i = 0; i < n; i++) {
+            double p[3];
+            if (!pointAt(i, p)) continue;
+            const Vector3 v = {p[0], p[1], p[2]};
+            if (i == 0) {
+                first = v;
+                moveTo(&v);
+            } else {
+                lineTo(&v);
+            }
+        }
+        if (n > 1) lineTo(&first);
+        strokePath();
+    }
+    // Walks a figure of signed HR numbers (a negative one starts a stroke, 0 ends it, at most
+    // length entries), joining its stars along great circles, and strokes it.
+    void strokeStarFigure(const int16_t* figure, int length);
+
+    // ---- Object labels (CSkyChartObjectLabel.cpp): a proper name or the first designation, as
+    // the name switches prefer; the designation flag asks for the short form.
+    void getObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag);
+
+    // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
+    // names, artwork laid onto the sky and the constellation hit tests.
+    float constellationNameColor[3] = {0.5f, 0.5f, 0.5f};
+    float constellationFigureColor[3] = {0.5f, 0.5f, 0.5f};
+    float constellationBoundaryColor[3] = {0.24705882f, 0.38431373f, 0.5529412f};
+    float constellationArtColor[3] = {0.5f, 0.5f, 0.5f};
+    float asterismFigureColor[3] = {1.0f, 0.5f, 0.0f};
+    float asterismNameColor[3] = {1.0f, 0.5f, 0.0f};
+    void drawConstellationLines(CConstellation* constellation, const float* figureColor, const float* boundaryColor);
+    void drawConstellationFigure(CConstellation* constellation, bool modern);
+    void drawConstellationBoundary(CConstellation* constellation);
+    void fillConstellation(CConstellation* constellation);
+    void drawAsterismFigure(int index);
+    // 1 with the constellation's ID when the point's direction lies in a constellation, else 0.
+    int findConstellationAt(float x, float y, SkyObjectID* id);
+    bool isPointInConstellation(float x, float y, CConstellation* constellation);
+    void drawConstellationArt();
+    void drawArtwork(int entry);
+    bool isArtworkVisible(int entry);
+    float artworkFade(int entry);
+    // The constellation (or asterism) at a record index of the constellations file, or null.
+    CConstellation* constellationRecord(int index);
+    // The constellation of a number (1 to 89): its record when the file keeps number order.
+    CConstellation* constellationByNumber(int number);
+    // Its centre lies within half the field diagonal plus half its size of the display centre.
+    bool isConstellationInView(CConstellation* constellation);
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }

@@ -151,8 +151,7 @@ void CSkyChart::drawAltitudeGraph()
         if (IsSolarSystemType(type)) {
             styleColor(layers_.planetNameRGB, rgb);
         } else if (IsDeepSkyType(type)) {
-            ScaleColorClamped(rgb, layers_.deepSkyNameRGB, layers_.deepSkyIntensity);
-            styleColor(rgb, rgb);
+            deepSkyColor(rgb);
         } else {
             styleColor(rgb, rgb);
         }

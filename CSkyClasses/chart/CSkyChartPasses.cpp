@@ -6,19 +6,15 @@
 void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
-void CSkyChart::releaseConstellationArtTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
 void CSkyChart::drawMilkyWayOutline() {}
 void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
 void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
-void CSkyChart::drawConstellations() {}
-void CSkyChart::drawAsterisms() {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
-void CSkyChart::drawDeepSkyObjects() {}
 void CSkyChart::drawSolarSystem() {}
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
