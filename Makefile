@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data run test test-sanitized bench format clean
+.PHONY: deps configure build data run test test-sanitized test-threads bench format clean
 
 deps:
 	scripts/install-deps
@@ -34,6 +34,13 @@ test-sanitized: deps
 	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF
 	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
 	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
+
+# The planet-map decoder's hand-over under ThreadSanitizer, in a build folder of its own.
+test-threads: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader
+	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 
 bench: build
 	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 4 -type f -name 'bench_*' -perm -u+x | sort); do \

@@ -86,6 +86,7 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
     ClearSkyObjectID(&measureTargetID_);
     ClearSkyObjectID(&telescopeTargetID_);
     measureAnchor_ = {INFINITY, INFINITY, INFINITY};
+    memset(satelliteCategoryShown, 1, sizeof satelliteCategoryShown);
 
     orientView(kInitialViewLongitude, kInitialViewLatitude);
 }

@@ -37,6 +37,9 @@ namespace gfx {
 class Context;
 }
 struct SkyImageRecord;
+struct SolarSystemDrawEntry;
+struct BodyRenderRecord;
+class CSkyDataFile;
 
 // Colour triples: three floats 0..1 (red, green, blue).
 // Stores the three values and returns the triple.
@@ -84,6 +87,15 @@ struct ChartEclipse {
 struct ObjectPathCache {
     SkyObjectID id;
     std::vector<Vector3> points;
+    // Object paths: points is a ring buffer of unit directions in coordSystem (its size the
+    // capacity), times the Julian date (UT) of each point; step is the days between samples and
+    // maxSeparation the largest angle between neighbours (radians).
+    std::vector<double> times;
+    double step = 0.0;
+    double maxSeparation = 0.0;
+    int32_t filled = 0;
+    int32_t newest = 0;
+    int32_t coordSystem = 0;
 };
 
 // A highlighted object with its own path cache.
@@ -661,6 +673,95 @@ public:
     // Its centre lies within half the field diagonal plus half its size of the display centre.
     bool isConstellationInView(CConstellation* constellation);
 
+    // ---- Solar system: the pass and its draw list (CSkyChartSolarSystem.cpp), discs, phases,
+    // rings and shadows (CSkyChartPlanets.cpp), surface maps (CSkyChartPlanetTextures.cpp), orbits
+    // and object paths (CSkyChartOrbits.cpp).
+    static constexpr int kSatelliteCategoryCount = 256;
+    float planetLabelFontSize = 14.0f;
+    // Element c - 1 for satellite category c.
+    uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
+    // Days per time-flow step; a change clears the highlighted objects' trails.
+    double timeFlowAmount = 1.0;
+    // The draw list, farthest first; kept between frames and rebuilt when the sky changed.
+    const SolarSystemDrawEntry* solarSystemDrawList() const { return drawList_.get(); }
+    int solarSystemDrawCount = 0;
+    // Entries the last rebuild made room for.
+    int solarSystemDrawCapacity = 0;
+    // A catalogue swap waiting for the next rebuild (main thread only).
+    static CSkyDataFile* pendingOldSolarSystemFile;
+    static CSkyDataFile* pendingNewSolarSystemFile;
+
+    void buildSolarSystemDrawList(bool full);
+    // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
+    // cannot be opened.
+    CSkyDataFile* reloadSolarSystemData(int32_t* info, const char* path, bool installNow);
+    void installSolarSystemData(CSkyDataFile* file);
+    bool spacecraftHasOrbit(CSkyObject* object);
+    bool spacecraftOrbitValidAt(CSkyObject* object, double jd);
+    double objectRadiusAU(CSkyObject* object) override;
+    double bodyMagnification(CSkyObject* object);
+    void bodyColor(CSkyObject* object, float* rgb);
+    bool isSolarSystemInView();
+    bool isBodyHidden(CSkyObject* object);
+    bool isAsteroidTooFaint(CSkyObject* object, double observerSunDistance);
+    bool isInsidePrimary(CSkyObject* object);
+    bool isMoonWorthDrawing(CSkyObject* object);
+    bool isSatelliteBehindPrimary(CSkyObject* object);
+    bool hasShownSatelliteCategory(CSkyObject* object);
+    void drawBodyLabel(CSkyObject* object, bool selected, float x, float y, float radius);
+    void drawCometTail(CSkyObject* object);
+    void drawShadowCircles(bool onMoon);
+    // Bodies drawn under a screen point, nearest first; the number of IDs filled.
+    int findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, int maxCount);
+    bool isWithinSymbolRadius(const float* point, CSkyObject* object, float x, float y, float radius);
+
+    void drawBody(CPlanet* body, float x, float y, float R);
+    bool prepareBodyRenderRecord(CPlanet* body);
+    static BodyRenderRecord* bodyRecord(CSkyObject* object);
+    bool buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly);
+    bool drawTexturedSphere(CPlanet* body, float R);
+    void drawRings(CPlanet* body, bool front);
+    bool buildRingMesh(CPlanet* body, double startLongitude);
+    void drawTexturedRings(CPlanet* body, int firstColumn, int endColumn);
+    void drawUntexturedRings(CPlanet* body, int firstColumn, int endColumn);
+    void drawRingShadow(CPlanet* body, bool front, double referenceLongitude);
+    void drawBodyAxis(CPlanet* body, bool front);
+    void drawBodyGrid(CPlanet* body, float R);
+    // Projects the body's sphere mesh; vertices that do not project are marked hidden.
+    void projectBodyMesh(CPlanet* body);
+    const TextureData* getAtmosphereTexture(CPlanet* body);
+    void drawPhaseOutline(CPlanet* body, const float* rgb, bool fill);
+    void drawTerminator(CPlanet* body);
+    void drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y, float R);
+    void drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, float y, float R);
+    bool shadowConeAt(CPlanet* caster, CPlanet* receiver, Vector3* direction, double* umbra, double* penumbra);
+    void releaseSphereMesh(CSkyObject* object);
+    void releaseRingMesh(CSkyObject* object);
+
+    void planetTextureName(CPlanet* body, char* name, size_t nameSize, char* folder, size_t folderSize, bool night);
+    int largestMapSize(CPlanet* body);
+    int largestTileSize(CPlanet* body);
+    const TextureData* getPlanetTexture(CPlanet* body, int size, bool tiled, int tileRow, int tileColumn, bool night);
+    // The map size a body needs at its drawn size, and whether tiles apply (tile size or 0).
+    int neededMapSize(CPlanet* body, int* tileSize);
+    void releasePlanetTexturesOf(CSkyDataFile* file);
+    void releaseBody(CSkyObject* object);
+    void releaseBodyTextureSlots(CSkyObject* object);
+    void releaseRingTexture(CSkyObject* object);
+    void clearTextureNames(CSkyDataFile* file);
+    bool isCurrentTextureName(CPlanet* body, const char* slotFileName);
+
+    bool drawOrbit(CPlanet* body, int part);
+    bool computeOrbitPoints(CPlanet* body, double jd);
+    void drawTrajectory(CPlanet* spacecraft, int part);
+    void drawOrbitMarkers(CPlanet* body);
+    void clearTrajectories(CSkyDataFile* file);
+    void setTimeFlowAmount(double days);
+    void clearObjectPaths();
+    void freePathPoints(ObjectPathCache* path);
+    void addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem);
+    bool fillObjectPath(CSkyObject* object, ObjectPathCache* path);
+
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
 
@@ -823,6 +924,16 @@ protected:
     std::unique_ptr<float[]> colorBuffer_;
     std::unique_ptr<Vector3[]> polygonPoints_;
     std::unique_ptr<float[]> labelRects_;
+
+    // Solar system.
+    struct DrawListDeleter {
+        void operator()(SolarSystemDrawEntry* list) const;
+    };
+    std::unique_ptr<SolarSystemDrawEntry[], DrawListDeleter> drawList_;
+    void addDrawListEntry(CPlanet* body, int region, int index, int file);
+    void addOrbitDrawEntries(CPlanet* body, int region, int index, int file);
+    bool drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body);
+    bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
 
     FrameHook frameHook_ = nullptr;
     void* frameHookContext_ = nullptr;

@@ -149,7 +149,8 @@ void CSkyChart::drawAltitudeGraph()
         const int type = CSkyObject::getType(object);
         float rgb[3] = {1, 1, 1};
         if (IsSolarSystemType(type)) {
-            styleColor(layers_.planetNameRGB, rgb);
+            bodyColor(object, rgb);
+            styleColor(rgb, rgb);
         } else if (IsDeepSkyType(type)) {
             deepSkyColor(rgb);
         } else {

@@ -122,7 +122,8 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
             }
         }
         if (showHighlightedObjectPaths == 1) {
-            // The trail grows by one point per time-flow step; the orbit layer stores and draws it.
+            // Each time-flow step adds the object's place, so the trail grows as time flows.
+            if (highlightPathsDirty == 1) addPathPoint(object, &record.path, getDisplayCoordSystem());
             drawObjectPath(object, &record.path, false);
         }
         if (!resident) delete object;

@@ -3,19 +3,15 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::releasePlanetTextures(bool) {}
 void CSkyChart::releaseDeepSkyImageTextures(bool) {}
 void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::releaseSunRendererResources(bool) {}
 void CSkyChart::releaseKMLOverlayShaders(bool) {}
 void CSkyChart::releaseShadowRendererResources(bool) {}
 void CSkyChart::drawMilkyWayOutline() {}
-void CSkyChart::computeObjectPath(CSkyObject*, ObjectPathCache*) {}
-void CSkyChart::drawObjectPath(CSkyObject*, ObjectPathCache*, bool) {}
 void CSkyChart::drawDeepSkyImages() {}
 void CSkyChart::drawUserImages() {}
 void CSkyChart::drawSkyImage() {}
-void CSkyChart::drawSolarSystem() {}
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}

@@ -121,7 +121,10 @@ void CSkyChart::centerOnObject(const SkyObjectID* id)
 
 // ---- Tap candidates
 
-int CSkyChart::solarSystemCandidatesAt(const float*, SkyObjectID*, int) { return 0; }
+int CSkyChart::solarSystemCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    return findSolarSystemObjectsAt(point, ids, capacity);
+}
 int CSkyChart::deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity)
 {
     return findDeepSkyNear(point[0], point[1], fileCode, nullptr, ids, capacity);

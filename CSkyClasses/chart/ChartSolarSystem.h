@@ -1,6 +1,7 @@
 // The bodies of the sky database's solar-system data set, as the chart walks them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "CPlanet.h"
@@ -8,6 +9,7 @@
 #include "CSkyDataRegion.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "TextureBatch.h"
 
 // Calls visit(body, record index) for every body of the data set, in data-set order.
 template <typename Visit>
@@ -21,3 +23,70 @@ void ForEachSolarSystemBody(CSkyDatabase* database, Visit visit)
         if (IsSolarSystemType(CSkyObject::getType(object))) visit(static_cast<CPlanet*>(object), i);
     }
 }
+
+// One element of the solar-system draw list: a body (kind 0) or the near (-1) or far (+1) part
+// of its orbit, found in a data file (1 the catalogue, 100 the user objects) by region and index,
+// with the distance from the observer (AU) used for sorting.
+struct SolarSystemDrawEntry {
+    int32_t kind;
+    int32_t region;
+    int32_t index;
+    int32_t file;
+    float depth;
+};
+
+// One loaded surface map of a body: its texture and where it came from ("p<size>/<file>").
+struct PlanetTextureSlot {
+    TextureData texture;
+    char fileName[256];
+    int32_t tiled;
+    int32_t size;
+    int32_t tileColumn;
+    int32_t tileRow;
+};
+
+// What the chart keeps for a drawn body, attached through the object's user data: its maps,
+// meshes and orbit points. Allocated zeroed on first need and freed by CSkyChart::releaseBody.
+struct BodyRenderRecord {
+    static constexpr int kSlotCount = 32;
+    PlanetTextureSlot slots[kSlotCount];
+    TextureData ringTexture;
+    TextureData atmosphereTexture;
+    MeshGrid* sphereMesh;
+    int32_t sphereResolution;
+    MeshGrid* ringMesh;
+    double orbitJD;
+    Vector3* orbitPoints;
+    int32_t orbitPointCount;  // segments; the array holds one more point
+    int32_t largestMapSize;   // 0 not looked up yet, -1 none
+    int32_t largestTileSize;
+};
+
+// What the sky mechanics last computed for a body: its apparent direction (unit, J2000) and its
+// heliocentric position (AU, J2000).
+inline Vector3 BodyDirection(CSkyObject* object)
+{
+    double p[3];
+    object->getPosition(p);
+    return {p[0], p[1], p[2]};
+}
+inline Vector3 BodyHeliocentric(CPlanet* body)
+{
+    double p[3];
+    body->getHeliocentricPosition(p);
+    return {p[0], p[1], p[2]};
+}
+inline bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Longitude and latitude of a J2000 vector in the body's own frame.
+inline void BodyFrameLonLat(CPlanet* body, Vector3 v, double* lon, double* lat)
+{
+    Matrix3 M;
+    body->getOrientation(&M);
+    MatrixTransform(&M, &v);
+    double r;
+    CartesianToSpherical(&v, lon, lat, &r);
+}
+
+// Sample position 0..1 of orbit point k of n: uniform steps over the orbit, with 25 samples
+// crowding geometrically toward the body's own place at 0.5.
+double OrbitSampleParameter(int k, int n);

@@ -1,11 +1,9 @@
 // The cost of one chart frame in a headless OpenGL ES context: with nothing changed since the
 // last frame, and with the chart time moved by a minute before each frame (what time flow does).
 // The drawing passes cost what the layers add; this measures the frame's own work around them.
-#include "AllocationCounter.h"
-#include "BasicLighting.h"
 #include "CSkyChart.h"
+#include "ChartBench.h"
 #include "ChartFixtures.h"
-#include "HeadlessSurface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,18 +12,10 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 800;
-
-// One context for the whole program, with the lighting program current.
-bool MakeContext()
-{
-    static std::unique_ptr<pgl::HeadlessSurface> surface = [] {
-        auto made = pgl::HeadlessSurface::create(kWidth, kHeight);
-        if (made) InitBasicLightingProgram((std::string(ZENITHARA_SOURCE_DIR) + "/resources/Shaders").c_str(), false);
-        return made;
-    }();
-    return surface && surface->makeCurrent();
-}
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::MakeContext;
+using chartbench::ReportAllocations;
 
 struct BenchChart {
     bool context = MakeContext();
@@ -43,13 +33,6 @@ struct BenchChart {
         chart.drawSkyChart();
     }
 };
-
-// Frames allocate nothing: the count per frame is reported next to the time.
-void ReportAllocations(benchmark::State& state, size_t before)
-{
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
-}
 
 void BM_FrameNothingChanged(benchmark::State& state)
 {

@@ -29,6 +29,18 @@ constexpr BodyRow kBodies[] = {
     {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},  {30, 8, 0, 49244.0f, "Neptune"},
     {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"}};
 
+// Appends the body of a row to the root region.
+inline void AddBody(CSkyDataWriter& writer, const BodyRow& row)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(row.type));
+    CPlanet* body = AsPlanet(object.get());
+    body->setNumber(row.number);
+    body->setPrimary(row.primary);
+    body->setDiameter(row.diameter);
+    body->setName(row.name);
+    writer.addObject(0, object.get());
+}
+
 class SkyFolder {
 public:
     SkyFolder()
@@ -38,15 +50,7 @@ public:
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);
-        for (const BodyRow& row : kBodies) {
-            std::unique_ptr<CSkyObject> object(CreateSkyObject(row.type));
-            CPlanet* body = AsPlanet(object.get());
-            body->setNumber(row.number);
-            body->setPrimary(row.primary);
-            body->setDiameter(row.diameter);
-            body->setName(row.name);
-            writer.addObject(0, object.get());
-        }
+        for (const BodyRow& row : kBodies) AddBody(writer, row);
         writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
                      CSkyDataWriter::Form::kSingleFile);
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());

@@ -1,0 +1,180 @@
+#include "CPlanetTextureLoader.h"
+
+#include "CatalogFileHelpers.h"
+#include "EngineBridge.h"
+#include "GImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<PlanetTextureIndexEntry>& Table()
+{
+    static std::vector<PlanetTextureIndexEntry> table;
+    return table;
+}
+
+int TileCountOf(int size)
+{
+    switch (size) {
+    case 16384: return 128;
+    case 8192: return 32;
+    case 4096: return 8;
+    default: return 0;
+    }
+}
+
+void CopyBounded(char* out, size_t size, const char* from, size_t length)
+{
+    const size_t n = std::min(length, size - 1);
+    memcpy(out, from, n);
+    out[n] = 0;
+}
+
+// Fills row from one index line's first token; false for a line that names no map.
+bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* row)
+{
+    memset(row, 0, sizeof *row);
+    CopyBounded(row->path, sizeof row->path, token, length);
+    const char* p = row->path;
+    if (p[0] == 'p') row->size = atoi(p + 1);
+    const char* slash = strchr(p, '/');
+    if (strlen(p) <= 3 || row->size <= 0 || !slash) return false;
+    const char* nameStart = slash + 1;
+    const char* nameEnd = nameStart + strcspn(nameStart, "/.");
+    CopyBounded(row->name, sizeof row->name, nameStart, size_t(nameEnd - nameStart));
+    if (*nameEnd == '.') {
+        row->width = row->size;
+        row->height = row->size / 2;
+        return true;
+    }
+    if (*nameEnd == 0) return true;
+    // Inside a folder: the file's base name says whether this is a tile or a variant map.
+    const char* base = nameEnd + 1;
+    for (const char* s = strchr(base, '/'); s; s = strchr(base, '/')) {
+        char segment[128];
+        CopyBounded(segment, sizeof segment, base, size_t(s - base));
+        snprintf(row->folder, sizeof row->folder, "%s/%s", row->name, segment);
+        base = s + 1;
+    }
+    const char* dot = strrchr(base, '.');
+    const size_t baseLength = dot ? size_t(dot - base) : strlen(base);
+    size_t digits = 0;
+    while (digits < baseLength && isdigit(static_cast<unsigned char>(base[baseLength - 1 - digits]))) digits++;
+    if (digits > 0 && digits < baseLength && base[baseLength - 1 - digits] == '-') {
+        row->width = row->height = 1024;
+        row->tileNumber = atoi(base + baseLength - digits);
+        row->tileCount = TileCountOf(row->size);
+    } else {
+        char baseName[128];
+        CopyBounded(baseName, sizeof baseName, base, baseLength);
+        snprintf(row->folder, sizeof row->folder, "%s/%s", row->name, baseName);
+        row->width = row->size;
+        row->height = row->size / 2;
+    }
+    return true;
+}
+
+bool ByPath(const PlanetTextureIndexEntry& a, const PlanetTextureIndexEntry& b) { return strcmp(a.path, b.path) < 0; }
+
+}  // namespace
+
+int ReadPlanetTextureIndex(const char* path)
+{
+    std::vector<PlanetTextureIndexEntry>& table = Table();
+    if (!table.empty() || !path) return -1;
+    int64_t position = 0, size = 0;
+    FILE* file = OpenFileWithSize(path, "r", &position, &size);
+    if (!file) return -1;
+    char line[256];
+    while (position < size && fgets(line, sizeof line, file)) {
+        position += int64_t(strlen(line));
+        const size_t length = strcspn(line, "\t\r\n");
+        PlanetTextureIndexEntry row;
+        if (!ParseIndexLine(line, length, &row)) continue;
+        try {
+            table.push_back(row);
+        } catch (...) {
+            break;
+        }
+    }
+    fclose(file);
+    std::sort(table.begin(), table.end(), ByPath);
+    return int(table.size());
+}
+
+const PlanetTextureIndexEntry* FindPlanetTextureIndexEntry(const char* path)
+{
+    if (!path) return nullptr;
+    const std::vector<PlanetTextureIndexEntry>& table = Table();
+    PlanetTextureIndexEntry key;
+    CopyBounded(key.path, sizeof key.path, path, strlen(path));
+    auto it = std::lower_bound(table.begin(), table.end(), key, ByPath);
+    return it != table.end() && strcmp(it->path, key.path) == 0 ? &*it : nullptr;
+}
+
+int PlanetTextureIndexCount() { return int(Table().size()); }
+
+void ClearPlanetTextureIndex() { std::vector<PlanetTextureIndexEntry>().swap(Table()); }
+
+PlanetTextureLoad& PlanetTextureLoader()
+{
+    static PlanetTextureLoad load;
+    return load;
+}
+
+bool StartPlanetTextureLoader(FILE* file, const char* path, int size, int maxSize)
+{
+    PlanetTextureLoad& load = PlanetTextureLoader();
+    if (load.state.load(std::memory_order_acquire) != PlanetTextureLoad::kIdle) {
+        fclose(file);
+        return false;
+    }
+    load.size = size;
+    load.maxSize = maxSize;
+    snprintf(load.path, sizeof load.path, "%s", path);
+    load.file = file;
+    load.image = nullptr;
+    // Everything above is visible to the thread: the release store happens before it starts.
+    load.state.store(PlanetTextureLoad::kRunning, std::memory_order_release);
+    try {
+        std::thread(PlanetTextureLoaderMain, &load).detach();
+    } catch (...) {
+        fclose(file);
+        load.file = nullptr;
+        load.state.store(PlanetTextureLoad::kIdle, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+void PlanetTextureLoaderMain(PlanetTextureLoad* load)
+{
+    // Day maps of the Earth are PNG files: read by signature like the synchronous path does.
+    unsigned char signature[8] = {};
+    const size_t got = fread(signature, 1, sizeof signature, load->file);
+    fseek(load->file, -long(got), SEEK_CUR);
+    static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    GImage* image = got == 8 && memcmp(signature, kPNG, 8) == 0 ? GImageReadPNG(load->file)
+                                                                 : GImageReadJPEGStream(load->file);
+    fclose(load->file);
+    load->file = nullptr;
+    if (image && load->maxSize > 0) {
+        const int larger = std::max(image->width, image->height);
+        if (larger > load->maxSize) {
+            GImage* scaled = GImageScale(image, int(int64_t(image->width) * load->maxSize / larger),
+                                         int(int64_t(image->height) * load->maxSize / larger));
+            GImageFree(image);
+            image = scaled;
+        }
+    }
+    load->image = image;
+    // After this store the record belongs to the main thread again.
+    load->state.store(PlanetTextureLoad::kFinished, std::memory_order_release);
+    RequestChartRedraw();
+}

@@ -1,0 +1,414 @@
+// Surface maps of the bodies: the texture name a body's maps are filed under, the map size its
+// disc needs, up to 32 loaded maps per body (a smaller one standing in while the background
+// decoder reads a larger one), the shaded and textured sphere they are drawn on, and the release
+// of a body's maps, meshes and orbit points.
+#include "CPlanetTextureLoader.h"
+#include "CSkyChart.h"
+#include "ChartSolarSystem.h"
+#include "GImage.h"
+#include "SkyObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kEarth = 3, kVenus = 2, kMars = 4, kTitan = 606;
+constexpr int kLargestMap = 16384, kSmallestMap = 64;
+
+bool IsEarth(CPlanet* body) { return CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarth; }
+
+const char* MarsStyleSuffix(int style)
+{
+    switch (style) {
+    case 1: return "-Hess";
+    case 2: return "-Lowell";
+    case 3: return "-Topographic";
+    case 4: return "-Terraformed";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names and sizes
+
+void CSkyChart::planetTextureName(CPlanet* body, char* name, size_t nameSize, char* folder, size_t folderSize,
+                                  bool night)
+{
+    const char* own = body->getTextureName();
+    if (own && *own) {
+        snprintf(name, nameSize, "%s", own);
+        const char* slash = strchr(own, '/');
+        snprintf(folder, folderSize, "%s", slash ? slash + 1 : own);
+        return;
+    }
+    char bodyName[256];
+    const int type = CSkyObject::getType(body);
+    const int n = type == kTypePlanet || type == kTypeMoon ? body->getNumber() : -1;
+    const char* base = type == kTypeAsteroid ? "Hyperion" : body->getName(bodyName, sizeof bodyName);
+    const char* suffix = "";
+    if (!usePlanetShader) {
+        if ((n == kVenus || n == kEarth || n == kTitan) && !layers_.showPlanetAtmospheres) suffix = "-Surface";
+        if (n == kEarth && night) suffix = "-Night";
+    } else {
+        if (n == kVenus || n == kTitan) suffix = "-Surface";
+        if (n == kEarth && night) suffix = "-Night";
+    }
+    if (n == kMars) suffix = MarsStyleSuffix(layers_.marsStyle);
+    snprintf(name, nameSize, "%s%s", base ? base : "", suffix);
+    snprintf(folder, folderSize, "%s", name);
+}
+
+int CSkyChart::largestMapSize(CPlanet* body)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    if (record && record->largestMapSize != 0) return record->largestMapSize;
+    char name[256], key[1024];
+    body->getName(name, sizeof name);
+    const int type = CSkyObject::getType(body);
+    const char* fallback = type == kTypeAsteroid || type == kTypeComet ? "Hyperion" : "Default";
+    int found = -1;
+    for (const char* base : {static_cast<const char*>(name), fallback}) {
+        for (int s = kLargestMap; s >= kSmallestMap && found < 0; s /= 2) {
+            snprintf(key, sizeof key, "p%d/%s.jpg", s, base);
+            if (FindPlanetTextureIndexEntry(key)) found = s;
+        }
+        if (found > 0) break;
+    }
+    if (record) record->largestMapSize = found;
+    return found;
+}
+
+int CSkyChart::largestTileSize(CPlanet* body)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    if (record && record->largestTileSize != 0) return record->largestTileSize;
+    char name[256], folder[256], key[1024];
+    planetTextureName(body, name, sizeof name, folder, sizeof folder, false);
+    char bodyName[256];
+    body->getName(bodyName, sizeof bodyName);
+    int found = -1;
+    for (int s = kLargestMap; s >= kSmallestMap && found < 0; s /= 2) {
+        snprintf(key, sizeof key, "p%d/%s/%s-%d.jpg", s, folder, bodyName, 0);
+        if (FindPlanetTextureIndexEntry(key)) found = s;
+    }
+    if (record) record->largestTileSize = found;
+    return found;
+}
+
+int CSkyChart::neededMapSize(CPlanet* body, int* tileSize)
+{
+    double o = std::fabs(getScaleY() * screenScale);
+    const double R = objectRadiusAU(body);
+    if (std::isfinite(R) && R > 0) o *= (body->getDistance() - R) / R;
+    const double ratio = o > 0 ? M_PI / o : double(kLargestMap);
+    long v = long(std::min(ratio, double(1 << 30))) - 1;
+    if (v < 0) v = 0;
+    for (int shift = 1; shift < 32; shift *= 2) v |= v >> shift;
+    int size = int(std::min(v + 1, long(1 << 30)));
+    const int largest = largestMapSize(body);
+    const int tiles = largestTileSize(body);
+    *tileSize = 0;
+    if (tiles > 0 && size > largest) {
+        const int t = std::min(size, tiles);
+        if (t >= 2048) *tileSize = t;
+    }
+    if (largest > 0) size = std::min(size, largest);
+    return std::max(size, kSmallestMap);
+}
+
+bool CSkyChart::isCurrentTextureName(CPlanet* body, const char* slotFileName)
+{
+    const char* p = strchr(slotFileName, '/');
+    if (!p) return false;
+    p++;
+    char reduced[256];
+    const size_t length = std::min(strcspn(p, "./"), sizeof reduced - 1);
+    memcpy(reduced, p, length);
+    reduced[length] = 0;
+    char name[256], folder[256];
+    planetTextureName(body, name, sizeof name, folder, sizeof folder, false);
+    if (strcmp(reduced, name) == 0) return true;
+    const PlanetTextureIndexEntry* row = FindPlanetTextureIndexEntry(slotFileName);
+    if (row && strcmp(row->folder, name) == 0) return true;
+    if (IsEarth(body) && layers_.showPlanetPhases > 0) {
+        planetTextureName(body, name, sizeof name, folder, sizeof folder, true);
+        if (strcmp(reduced, name) == 0) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool tiled, int tileRow, int tileColumn,
+                                               bool night)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    if (!record) return nullptr;
+    char name[256], folder[256], fileName[256], bodyName[256];
+    planetTextureName(body, name, sizeof name, folder, sizeof folder, night);
+    body->getName(bodyName, sizeof bodyName);
+    if (tiled) {
+        const int k = tileRow * (size / 1024) + tileColumn;
+        snprintf(fileName, sizeof fileName, "p%d/%.110s/%.110s-%d.jpg", size, folder, name, k);
+    } else {
+        // The Earth's day maps are PNG files although the index files them as JPEG.
+        char surface[300];
+        snprintf(surface, sizeof surface, "%s-Surface", bodyName);
+        const bool earthDay = IsEarth(body) && (strcmp(name, bodyName) == 0 || strcmp(name, surface) == 0);
+        snprintf(fileName, sizeof fileName, "p%d/%.200s.%s", size, name, earthDay ? "png" : "jpg");
+    }
+
+    PlanetTextureSlot* empty = nullptr;
+    for (PlanetTextureSlot& slot : record->slots) {
+        if (slot.fileName[0] && strcmp(slot.fileName, fileName) == 0 && TextureIsLoaded(&slot.texture))
+            return &slot.texture;
+        if (!slot.fileName[0] && !empty) empty = &slot;
+    }
+    if (!empty) return nullptr;
+
+    auto store = [&](GImage* image, int loadedSize) -> const TextureData* {
+        makeTexture(&empty->texture, image, colorStyle_ != 0);
+        GImageFree(image);
+        if (!TextureIsLoaded(&empty->texture)) {
+            empty->texture = {};
+            return nullptr;
+        }
+        snprintf(empty->fileName, sizeof empty->fileName, "%s", fileName);
+        empty->size = loadedSize;
+        empty->tiled = tiled;
+        empty->tileRow = tileRow;
+        empty->tileColumn = tileColumn;
+        return &empty->texture;
+    };
+
+    // A map the decoder has finished: taken when it is the one asked for, dropped otherwise.
+    PlanetTextureLoad& load = PlanetTextureLoader();
+    if (load.state.load(std::memory_order_acquire) == PlanetTextureLoad::kFinished) {
+        GImage* image = load.image;
+        const bool match = strstr(load.path, fileName) != nullptr;
+        const int loadedSize = load.size;
+        load.image = nullptr;
+        load.path[0] = 0;
+        load.state.store(PlanetTextureLoad::kIdle, std::memory_order_release);
+        if (match && image) return store(image, loadedSize);
+        GImageFree(image);
+    }
+
+    const TextureData* substitute = nullptr;
+    if (!tiled) {
+        char key[256];
+        for (int s = kLargestMap; s >= kSmallestMap; s /= 2) {
+            for (const char* ext : {"jpg", "png"}) {
+                snprintf(key, sizeof key, "p%d/%.200s.%s", s, name, ext);
+                for (PlanetTextureSlot& slot : record->slots)
+                    if (!slot.tiled && strcmp(slot.fileName, key) == 0 && TextureIsLoaded(&slot.texture))
+                        substitute = &slot.texture;
+            }
+        }
+        if (!substitute) {
+            // Nothing to show meanwhile: read it now.
+            char path[1024];
+            snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
+            GImage* image = GImageReadFile(path, maxTextureSize_);
+            return image ? store(image, size) : nullptr;
+        }
+    }
+    if (load.state.load(std::memory_order_acquire) == PlanetTextureLoad::kIdle) {
+        char path[1024];
+        snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
+        if (FILE* file = fopen(path, "rb")) StartPlanetTextureLoader(file, path, size, maxTextureSize_);
+    }
+    return substitute;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The textured sphere
+
+bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    if (!record) return false;
+    if (record->sphereMesh && record->sphereResolution != resolution) releaseSphereMesh(body);
+    if (!record->sphereMesh) {
+        double shape[3];
+        body->getShape(shape);
+        const Vector3 f = {std::isfinite(shape[0]) ? shape[0] : 0, std::isfinite(shape[1]) ? shape[1] : 0,
+                           std::isfinite(shape[2]) ? shape[2] : 0};
+        record->sphereMesh = MakeSphereMesh(resolution, &f, objectRadiusAU(body), 1, 1);
+        if (!record->sphereMesh) return false;
+        record->sphereResolution = resolution;
+        Matrix3 M;
+        body->getOrientation(&M);
+        RotateMesh(record->sphereMesh, &M, true);
+    }
+    if (geometryOnly) return true;
+
+    MeshGrid* grid = record->sphereMesh;
+    double p[3];
+    body->getPosition(p);
+    const double distance = body->getDistance();
+    const Vector3 centre = {p[0] * distance, p[1] * distance, p[2] * distance};
+    Vector3 sun = BodyHeliocentric(body);
+    VectorNormalize(&sun);
+    const bool isSun = CSkyObject::getType(body) == kTypePlanet && body->getNumber() == 0;
+    const bool isMoon = CSkyObject::getType(body) == kTypeMoon;
+    int night = int(255 * (1 - layers_.showPlanetPhases));
+    double shade = 0;
+    if (isMoon && eclipseObscuration_ > 0) {
+        const double u = std::clamp(eclipseObscuration_ / 0.1, 0.0, 1.0);
+        shade = 0.2 * u * u * (3 - 2 * u);
+    }
+    for (int i = 0; i < grid->rows; i++)
+        for (int j = 0; j < grid->columns; j++) {
+            MeshVertex& v = grid->vertices[i][j];
+            Vector3 normal = v.position;
+            VectorNormalize(&normal);
+            Vector3 toVertex = {centre.x + v.position.x, centre.y + v.position.y, centre.z + v.position.z};
+            VectorNormalize(&toVertex);
+            v.visible = VectorDot(&normal, &toVertex) < 0;
+            double t = isSun ? 1.0 : std::sqrt(std::max(0.0, -VectorDot(&normal, &sun)));
+            if (isMoon && eclipseObscuration_ > 0) t = shade;
+            v.brightness = uint8_t(std::clamp(std::max(double(night), 255 * t), 0.0, 255.0));
+        }
+    return true;
+}
+
+void CSkyChart::projectBodyMesh(CPlanet* body)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    MeshGrid* grid = record ? record->sphereMesh : nullptr;
+    if (!grid) return;
+    // Vertex positions relative to the observer.
+    double p[3];
+    body->getPosition(p);
+    const double distance = body->getDistance();
+    for (int i = 0; i < grid->rows; i++)
+        for (int j = 0; j < grid->columns; j++) {
+            MeshVertex& v = grid->vertices[i][j];
+            Vector3 d = {p[0] * distance + v.position.x, p[1] * distance + v.position.y,
+                         p[2] * distance + v.position.z};
+            VectorNormalize(&d);
+            if (!projectWithDepth(&d, &v.screenX, &v.screenY, &v.depth)) v.visible = 0;
+        }
+}
+
+const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    char name[256];
+    const char* bodyName = body ? body->getName(name, sizeof name) : nullptr;
+    if (!record || !bodyName || !*bodyName) return nullptr;
+    if (reloadTextures_) releaseTexture(&record->atmosphereTexture);
+    if (!TextureIsLoaded(&record->atmosphereTexture)) {
+        char path[1024];
+        snprintf(path, sizeof path, "%s/Atmospheres/%s.png", imageDirectory_, bodyName);
+        GImage* image = GImageReadFile(path, maxTextureSize_);
+        if (!image) return nullptr;
+        makeTexture(&record->atmosphereTexture, image, false);
+        GImageFree(image);
+    }
+    return TextureIsLoaded(&record->atmosphereTexture) ? &record->atmosphereTexture : nullptr;
+}
+
+bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
+{
+    // Without any map of the body in the index it is a plain disc; nothing is read.
+    if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
+    int tileSize = 0;
+    const int size = neededMapSize(body, &tileSize);
+    const int resolution = R < 32 * screenScale ? 32
+                           : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
+                                                                                      : 128;
+    BodyRenderRecord* record = bodyRecord(body);
+    if (!record) return false;
+    // Maps filed under another name (a changed style or mode) go first.
+    for (PlanetTextureSlot& slot : record->slots)
+        if (slot.fileName[0] && !isCurrentTextureName(body, slot.fileName)) {
+            releaseTexture(&slot.texture);
+            slot = {};
+        }
+    const TextureData* map = getPlanetTexture(body, size, false, 0, 0, false);
+    if (!map) return false;
+    if (!buildSphereMesh(body, resolution, false)) return true;
+    MeshGrid* grid = record->sphereMesh;
+    projectBodyMesh(body);
+    TextureBatch batch = {uint16_t(layers_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
+    if (isInOrbitMode() && CSkyObject::getType(body) == kTypeMoon && shadowFraction(body) >= 1)
+        batch.tint[0] = 0.5f, batch.tint[1] = batch.tint[2] = 0;
+    beginTextureBatch(&batch, map);
+    // Mesh texture coordinates run 0..1; the batch divides by the texture size.
+    batch.texture.width = batch.texture.height = 1;
+    for (int i = 0; i + 1 < grid->rows; i++)
+        for (int j = 0; j + 1 < grid->columns; j++) {
+            const MeshVertex *a = &grid->vertices[i][j], *b = &grid->vertices[i][j + 1],
+                             *c = &grid->vertices[i + 1][j + 1], *d = &grid->vertices[i + 1][j];
+            if (a->visible || b->visible || c->visible) addMeshTriangle(&batch, a, b, c);
+            if (a->visible || c->visible || d->visible) addMeshTriangle(&batch, a, c, d);
+        }
+    drawTextureBatch(&batch);
+    bufferCount = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Release
+
+void CSkyChart::releaseBodyTextureSlots(CSkyObject* object)
+{
+    BodyRenderRecord* record = bodyRecord(object);
+    if (!record) return;
+    for (PlanetTextureSlot& slot : record->slots) {
+        releaseTexture(&slot.texture);
+        slot = {};
+    }
+}
+
+void CSkyChart::releaseRingTexture(CSkyObject* object)
+{
+    if (BodyRenderRecord* record = bodyRecord(object)) releaseTexture(&record->ringTexture);
+}
+
+void CSkyChart::releaseBody(CSkyObject* object)
+{
+    BodyRenderRecord* record = bodyRecord(object);
+    if (!record) return;
+    releaseBodyTextureSlots(object);
+    releaseRingTexture(object);
+    releaseTexture(&record->atmosphereTexture);
+    releaseSphereMesh(object);
+    releaseRingMesh(object);
+    std::free(record->orbitPoints);
+    std::free(record);
+    object->setUserData(nullptr);
+}
+
+void CSkyChart::releasePlanetTexturesOf(CSkyDataFile* file)
+{
+    CSkyDataRegion* root = file ? file->root() : nullptr;
+    if (!root) return;
+    for (uint32_t i = 0; i < root->objectCount(); i++)
+        if (CPlanet* body = AsPlanet(root->object(i))) releaseBody(body);
+}
+
+void CSkyChart::releasePlanetTextures(bool)
+{
+    CSkyDatabase* db = database();
+    if (!db) return;
+    releasePlanetTexturesOf(db->getSolarSystemFile());
+    releasePlanetTexturesOf(db->getUserObjectFile());
+    if (CPlanet* selected = AsPlanet(selectedObject_)) releaseBody(selected);
+}
+
+void CSkyChart::clearTextureNames(CSkyDataFile* file)
+{
+    CSkyDataRegion* root = file ? file->root() : nullptr;
+    if (!root) return;
+    for (uint32_t i = 0; i < root->objectCount(); i++)
+        if (CPlanet* body = AsPlanet(root->object(i))) body->setTextureName(nullptr);
+}

@@ -1,0 +1,676 @@
+// The solar-system pass: the Sun, planets, moons, minor bodies, satellites and spacecraft drawn
+// farthest first from a draw list that is rebuilt only when the sky changed, with their orbit
+// parts sorted in among them so that nearer bodies and orbit arcs cover farther ones. Also the
+// tests that keep bodies off the list, the size a body is drawn at, body colours and labels,
+// comet tails, the Earth-Moon shadow circles, the hit test and the catalogue swap.
+#include "BasicLighting.h"
+#include "CSatellite.h"
+#include "CSkyChart.h"
+#include "ChartSolarSystem.h"
+#include "Photometry.h"
+#include "SkyObjects.h"
+#include "TGLSLProgram.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+CSkyDataFile* CSkyChart::pendingOldSolarSystemFile = nullptr;
+CSkyDataFile* CSkyChart::pendingNewSolarSystemFile = nullptr;
+
+namespace {
+
+constexpr double kRingExtentSaturn = 2.33;
+constexpr double kRingExtentUranus = 1.96;
+constexpr double kSolarSystemViewRadiusAU = 1000.0;
+constexpr int kSun = 0, kEarth = 3, kSaturn = 6, kUranus = 7, kMoon = 301;
+constexpr int kEarthIndex = 3;
+
+double TrueRadiusAU(CPlanet* body)
+{
+    const double r = body->getDiameter() / kTwiceAUKm;
+    return std::isfinite(r) ? r : 0.0;
+}
+
+// Body numbers of the moons that are always shown with the planets.
+bool IsListedMajorMoon(int n)
+{
+    return n == 301 || n == 401 || n == 402 || (n >= 501 && n <= 504) || (n >= 601 && n <= 609) ||
+           (n >= 701 && n <= 705) || n == 801 || n == 802 || n == 901;
+}
+
+}  // namespace
+
+void CSkyChart::DrawListDeleter::operator()(SolarSystemDrawEntry* list) const { std::free(list); }
+
+// ---------------------------------------------------------------------------------------------
+// Sizes and colours
+
+double CSkyChart::bodyMagnification(CSkyObject* object)
+{
+    CPlanet* body = AsPlanet(object);
+    if (!body) return 1.0;
+    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() >= 1) return layers_.planetMagnification;
+    if (CSkyObject::getType(body) == kTypeMoon) return layers_.moonMagnification;
+    return 1.0;
+}
+
+double CSkyChart::objectRadiusAU(CSkyObject* object)
+{
+    if (!object) return INFINITY;
+    CPlanet* body = AsPlanet(object);
+    if (!body) return 0.0;
+    double m = bodyMagnification(body);
+    const int type = CSkyObject::getType(body);
+    const int n = body->getNumber();
+    const bool sun = type == kTypePlanet && n == kSun;
+    const bool moon = type == kTypeMoon && n == kMoon;
+    if ((sun || moon) && !isInOrbitMode()) {
+        // In surface view the Sun and the Moon are never drawn under 12 points across the radius,
+        // and eclipses computed from this radius match what is drawn.
+        const Vector3 d = BodyDirection(body);
+        const double pixels = IsFiniteVector(d) ? screenRadius(&d, body->getAngularRadius()) : 0.0;
+        const double f = pixels > 0 ? 12.0 * screenScale / pixels : 1.0;
+        if (sun) m = f >= 1 ? f : 1.0;
+        else m = std::max(f, double(layers_.moonMagnification));
+    }
+    return m * body->getDiameter() / kTwiceAUKm;
+}
+
+void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
+{
+    CPlanet* body = AsPlanet(object);
+    if (!body) return;
+    static const float kPlanets[10][3] = {{1, 1, 0.8f},   {0.8f, 0.6f, 0.4f}, {1, 1, 1},      {0.2f, 1, 1},
+                                          {1, 0.4f, 0.2f}, {1, 1, 0.6f},      {1, 1, 0.2f},    {0.6f, 1, 0.6f},
+                                          {0.6f, 1, 1},    {1, 0.6f, 1}};
+    const int type = CSkyObject::getType(body);
+    const int n = body->getNumber();
+    if (type == kTypePlanet && n >= 0 && n <= 9) {
+        SetColorRGB(rgb, kPlanets[n][0], kPlanets[n][1], kPlanets[n][2]);
+        if (n == kSun && getDisplayCoordSystem() == kCoordHorizon && showDaylight && isObserverNearSurface()) {
+            // The Sun reddens toward the horizon as the daylight fades.
+            static const float kRed[3] = {1, 0, 0};
+            const float white[3] = {1, 1, 0.8f};
+            BlendColors(rgb, kRed, white, daylight_);
+        }
+    } else if (type == kTypeMoon || type == kTypeComet) {
+        SetColorRGB(rgb, 0.8f, 0.8f, 0.8f);
+    } else if (type == kTypeSpacecraft || type == kTypeSatellite) {
+        SetColorRGB(rgb, 0, 1, 0);
+    } else if (type == kTypeAsteroid) {
+        SetColorRGB(rgb, 0.8f, 0.8f, 0.2f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tests that keep bodies off the list or undrawn
+
+bool CSkyChart::isSolarSystemInView()
+{
+    CPlanet* sun = sunObject();
+    if (!sun) return true;
+    computeSolarSystemObject(sun);
+    const double d = sun->getDistance();
+    if (d < kSolarSystemViewRadiusAU) return true;
+    const Vector3 dir = BodyDirection(sun);
+    if (!IsFiniteVector(dir)) return false;
+    const double pixels = screenRadius(&dir, AngularRadius(kSolarSystemViewRadiusAU, d));
+    if (!(pixels > 8 * screenScale)) return false;
+    float x, y;
+    return project(&dir, &x, &y) && isOnScreenWithMargin(x, y, pixels);
+}
+
+bool CSkyChart::hasShownSatelliteCategory(CSkyObject* object)
+{
+    CSatellite* satellite = CSkyObject::getType(object) == kTypeSatellite ? static_cast<CSatellite*>(object) : nullptr;
+    if (!satellite) return false;
+    for (int slot = 0; slot < CSatellite::kCategorySlots; slot++) {
+        const int c = satellite->getCategory(slot);
+        if (c >= 1 && c <= kSatelliteCategoryCount && satelliteCategoryShown[c - 1]) return true;
+    }
+    return false;
+}
+
+bool CSkyChart::isBodyHidden(CSkyObject* object)
+{
+    CPlanet* body = AsPlanet(object);
+    if (!body) return false;
+    switch (CSkyObject::getType(body)) {
+    case kTypePlanet:
+        return layers_.showPlanets != 1;
+    case kTypeMoon:
+        if (layers_.showPlanets != 1) return true;
+        return !(IsListedMajorMoon(body->getNumber()) || layers_.showMinorMoons);
+    case kTypeSpacecraft:
+        return layers_.showSatellites != 1;
+    case kTypeSatellite:
+        return !(layers_.showSatellites == 1 && hasShownSatelliteCategory(body));
+    case kTypeAsteroid:
+        return !layers_.showAsteroids;
+    case kTypeComet:
+        return !layers_.showComets;
+    default:
+        return false;
+    }
+}
+
+bool CSkyChart::isAsteroidTooFaint(CSkyObject* object, double rObs)
+{
+    CPlanet* body = AsPlanet(object);
+    if (!body || body->getPrimary() != 0) return false;
+    const double H = body->getAbsoluteMagnitudeH();
+    const double q = body->getPerihelionDistance(), e = body->getEccentricity();
+    double product;
+    if (q > rObs) {
+        product = q * (q - rObs);
+    } else {
+        const double Q = q * (1 + e) / (1 - e);
+        if (!(Q < rObs) || e >= 1) return false;  // the orbit reaches the observer's distance
+        product = Q * (rObs - Q);
+    }
+    return H + 5 * std::log10(product) > layers_.planetMagLimit;
+}
+
+bool CSkyChart::isInsidePrimary(CSkyObject* object)
+{
+    CPlanet* body = AsPlanet(object);
+    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    if (!primary) return false;
+    double r = objectRadiusAU(primary);
+    if (CSkyObject::getType(body) == kTypeMoon && body->getNumber() == kMoon && usesDefaultHome())
+        r = TrueRadiusAU(primary);
+    const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
+    Vector3 d;
+    VectorSubtract(&a, &b, &d);
+    return VectorDot(&d, &d) < r * r;
+}
+
+bool CSkyChart::isMoonWorthDrawing(CSkyObject* object)
+{
+    if (object == homeObject_) return true;
+    CPlanet* body = AsPlanet(object);
+    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    if (!primary) return false;
+    const double limit = 8.0 * screenScale;
+    const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
+    if (!IsFiniteVector(pd) || !IsFiniteVector(md)) return false;
+    if (screenRadius(&pd, primary->getAngularRadius()) > limit) return true;
+    if (screenRadius(&md, body->getAngularRadius()) > limit) return true;
+    return angleToScreenDistance(AngularSeparation(&pd, &md)) > limit;
+}
+
+bool CSkyChart::isSatelliteBehindPrimary(CSkyObject* object)
+{
+    CPlanet* body = AsPlanet(object);
+    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    if (!primary || body->getDistance() < primary->getDistance()) return false;
+    const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
+    return AngularSeparation(&pd, &md) <= primary->getAngularRadius();
+}
+
+bool CSkyChart::spacecraftHasOrbit(CSkyObject* object)
+{
+    if (CSkyObject::getType(object) != kTypeSpacecraft) return false;
+    CPlanet* body = static_cast<CPlanet*>(object);
+    if (body->getTrajectoryCount() > 0 || body->getTrajectoryData()) return true;
+    auto set = [](double v) { return std::isfinite(v) && v != 0.0; };
+    return set(body->getPerihelionDistance()) || set(body->getEccentricity()) || set(body->getInclination()) ||
+           set(body->getPerihelionArgument()) || set(body->getAscendingNode()) ||
+           set(body->getMeanAnomalyAtEpoch()) || set(body->getMeanMotion());
+}
+
+bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
+{
+    if (!spacecraftHasOrbit(object)) return false;
+    double from, to;
+    static_cast<CPlanet*>(object)->getValidity(&from, &to);
+    return from <= jd && jd <= to;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The draw list
+
+void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
+{
+    CPlanet* primary = primaryBodyOf(body);
+    if (!primary || solarSystemDrawCount + 2 > solarSystemDrawCapacity) return;
+    const double d = body->getDistance(), dp = primary->getDistance();
+    const double r = TrueRadiusAU(body);
+    const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
+    const double sep = VectorDistance(&a, &b);
+    SolarSystemDrawEntry* list = drawList_.get();
+    list[solarSystemDrawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
+    list[solarSystemDrawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
+}
+
+void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
+{
+    if (solarSystemDrawCount >= solarSystemDrawCapacity) return;
+    drawList_[solarSystemDrawCount++] = {0, region, index, file, float(body->getDistance())};
+    const int type = CSkyObject::getType(body);
+    const bool selected = selectedObjectID_.file == kSolarSystemFile && int(selectedObjectID_.region) == region &&
+                          selectedObjectID_.index == index;
+    if ((type == kTypePlanet && body->getNumber() != kSun && layers_.showPlanetOrbits == 1) ||
+        (type == kTypeMoon && layers_.showMoonOrbits == 1) || (layers_.showSelectedObjectOrbit == 1 && selected) ||
+        (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, region, index)))
+        addOrbitDrawEntries(body, region, index, file);
+}
+
+void CSkyChart::installSolarSystemData(CSkyDataFile* file)
+{
+    CSkyDatabase* db = database();
+    if (!db) return;
+    db->setSolarSystemFile(file);
+    if (selectedObjectID_.file == kSolarSystemFile) {
+        SkyObjectID id = selectedObjectID_;
+        if (db->validateSkyObjectID(&id)) setSelectedObject(&id);
+    }
+    if (homeObjectID_.file == kSolarSystemFile) {
+        SkyObjectID id = homeObjectID_;
+        if (db->validateSkyObjectID(&id)) setHomeObjectID(&id);
+    }
+}
+
+CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, bool installNow)
+{
+    CSkyDatabase* db = database();
+    if (!db || !path) return nullptr;
+    CSkyDataFile* file = db->openSolarSystemFile(path, false);
+    if (!file) return nullptr;
+    if (info) info[1] = file->recordCount();
+    pendingOldSolarSystemFile = db->getSolarSystemFile();
+    skyChanged_ = 1;
+    if (installNow) {
+        file->loadIndex(0);
+        installSolarSystemData(file);
+    } else {
+        pendingNewSolarSystemFile = file;
+    }
+    return file;
+}
+
+void CSkyChart::buildSolarSystemDrawList(bool full)
+{
+    CSkyDatabase* db = database();
+    if (!db) return;
+    // A pending catalogue swap goes in first: the old file is released before anything of it is
+    // listed again.
+    CSkyDataFile* current = db->getSolarSystemFile();
+    if (pendingOldSolarSystemFile && (current != pendingOldSolarSystemFile || pendingNewSolarSystemFile)) {
+        if (current == pendingOldSolarSystemFile) db->setSolarSystemFile(nullptr);
+        releasePlanetTexturesOf(pendingOldSolarSystemFile);
+        clearTrajectories(pendingOldSolarSystemFile);
+        if (pendingOldSolarSystemFile != db->getSolarSystemFile()) delete pendingOldSolarSystemFile;
+        pendingOldSolarSystemFile = nullptr;
+        if (pendingNewSolarSystemFile) {
+            CSkyDataFile* next = pendingNewSolarSystemFile;
+            pendingNewSolarSystemFile = nullptr;
+            next->loadIndex(0);
+            installSolarSystemData(next);
+        }
+    }
+
+    solarSystemDrawCount = 0;
+    CSkyDataFile* files[2] = {db->getSolarSystemFile(), db->getUserObjectFile()};
+    const int numbers[2] = {kSolarSystemFile, kUserObjectFile};
+    if (files[1] && !files[1]->findIndex(kUserObjectFile)) files[1] = nullptr;
+    if (!files[0] || !files[0]->root()) return;
+
+    long capacity = files[0]->root()->objectCount();
+    if (layers_.showPlanetOrbits) capacity += 18;
+    if (layers_.showMoonOrbits) capacity += 360;
+    if (layers_.showSelectedObjectOrbit) capacity += 2;
+    if (showHighlightedObjectOrbits == 1) capacity += 2 * long(highlightedObjects_.size());
+    if (files[1]) capacity += files[1]->findIndex(kUserObjectFile)->count();
+    if (files[1] && files[1]->root()) capacity += files[1]->root()->objectCount();
+    // The list grows only; while time flows it is rebuilt every frame without allocating.
+    if (capacity > solarSystemDrawCapacity || !drawList_) {
+        drawList_.reset(static_cast<SolarSystemDrawEntry*>(std::calloc(capacity, sizeof(SolarSystemDrawEntry))));
+        solarSystemDrawCapacity = drawList_ ? int(capacity) : 0;
+        if (!drawList_) return;
+    }
+
+    const double jd = dynamicalJulianDate();
+    CPlanet* selected = selectedObjectID_.file == kSolarSystemFile ? AsPlanet(selectedObject_) : nullptr;
+    if (selected) {
+        releaseSphereMesh(selected);
+        releaseRingMesh(selected);
+        computeSolarSystemObject(selected);
+        SkyObjectID proxy;
+        const bool proxied =
+            db->findProxyObjectID(&proxy, selectedObjectID_.file, selectedObjectID_.region, selectedObjectID_.index);
+        addDrawListEntry(selected, int(selectedObjectID_.region), selectedObjectID_.index,
+                         proxied ? kUserObjectFile : kSolarSystemFile);
+    }
+
+    const double observerSunDistance = VectorLength(&observerPosition_);
+    for (int f = 0; f < 2; f++) {
+        CSkyDataFile* file = files[f];
+        CSkyDataRegion* root = file ? file->root() : nullptr;
+        if (!root) continue;
+        for (uint32_t i = 0; i < root->objectCount(); i++) {
+            CSkyObject* object = root->object(i);
+            if (!object) continue;
+            const int type = CSkyObject::getType(object);
+            if (type == kTypeFeature) {
+                invalidateObject(object);
+                continue;
+            }
+            CPlanet* body = AsPlanet(object);
+            if (!body || body == selected) continue;
+            invalidateObject(body);
+            releaseSphereMesh(body);
+            releaseRingMesh(body);
+            if (!full && i > 0) {
+                releaseBodyTextureSlots(body);
+                releaseRingTexture(body);
+                continue;
+            }
+            const bool kept = (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) ||
+                              body == homeObject_;
+            if (!kept && (isBodyHidden(body) ||
+                          (type == kTypeAsteroid && isAsteroidTooFaint(body, observerSunDistance))))
+                continue;
+            double from, to;
+            body->getValidity(&from, &to);
+            if (jd < from || jd > to) continue;
+            computeSolarSystemObject(body);
+            if ((type == kTypeMoon || type == kTypeSatellite) && isInsidePrimary(body)) continue;
+            if (type == kTypeSpacecraft && !spacecraftOrbitValidAt(body, jd)) continue;
+            addDrawListEntry(body, 0, int(i), numbers[f]);
+        }
+    }
+    // Farthest first; entries at equal depth keep no particular order.
+    SolarSystemDrawEntry* list = drawList_.get();
+    std::make_heap(list, list + solarSystemDrawCount,
+                   [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
+    std::sort_heap(list, list + solarSystemDrawCount,
+                   [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pass
+
+void CSkyChart::drawSolarSystem()
+{
+    CSkyDatabase* db = database();
+    if (!db || !db->getSolarSystemFile()) return;
+    const bool inView = isSolarSystemInView();
+    if (inView && solarSystemDrawCount < 2) buildSolarSystemDrawList(true);
+    else if (!inView && solarSystemDrawCount > 2) buildSolarSystemDrawList(false);
+    else if (skyChanged_) buildSolarSystemDrawList(inView);
+
+    buildStarTexture();
+    beginStarSprites();
+    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    thickLines = 1;
+    setLabelFont("Arial", planetLabelFontSize);
+
+    CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
+    for (int k = 0; k < solarSystemDrawCount; k++) {
+        delete borrowed;
+        borrowed = nullptr;
+        const SolarSystemDrawEntry entry = drawList_[k];
+        if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && usesDefaultHome() &&
+            isObserverNearSurface())
+            continue;  // standing on the Earth: its disc would fill the lower half of the sky
+        CSkyDataFile* file = db->getDataFile(entry.file);
+        bool resident = true;
+        CSkyObject* object = file ? file->getObject(uint32_t(entry.region), uint32_t(entry.index), &resident) : nullptr;
+        if (object && !resident) borrowed = object;
+        CPlanet* body = AsPlanet(object);
+        if (!body) continue;
+        const bool drawn = drawSolarSystemEntry(entry, body);
+        if (entry.kind != 0) continue;
+
+        const int type = CSkyObject::getType(body);
+        if (layers_.showEarthMoonShadowCircles == 1) {
+            if (type == kTypeMoon && body->getNumber() == kMoon && observerIsOnEarth()) drawShadowCircles(true);
+            if (type == kTypePlanet && body->getNumber() == kEarth && !observerIsOnEarth()) drawShadowCircles(false);
+        }
+        if (!drawn) {
+            releaseBodyTextureSlots(body);
+            releaseRingTexture(body);
+            releaseSphereMesh(body);
+            releaseRingMesh(body);
+        }
+    }
+    delete borrowed;
+    flushStarSprites();
+}
+
+// Runs the steps of one list entry; true when a body was drawn.
+bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body)
+{
+    const int type = CSkyObject::getType(body);
+    const int n = body->getNumber();
+    if (body == homeObject_ && type != kTypeSatellite && getDisplayCoordSystem() == kCoordHorizon &&
+        isObserverNearSurface())
+        return false;
+    if (type == kTypeSpacecraft && !spacecraftOrbitValidAt(body, dynamicalJulianDate())) return false;
+    if (entry.kind != 0) {
+        drawOrbit(body, entry.kind);
+        return true;
+    }
+    const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
+                          int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
+    const float magnitude = body->getMagnitude();
+    const float limit = layers_.planetMagLimit;
+    if (type == kTypeComet && (magnitude <= limit || selected)) drawCometTail(body);
+
+    const double distance = body->getDistance();
+    const double radius = TrueRadiusAU(body);
+    if (distance < radius) return false;
+    double extent = radius;
+    if (type == kTypePlanet && n == kSaturn) extent *= kRingExtentSaturn;
+    if (type == kTypePlanet && n == kUranus) extent *= kRingExtentUranus;
+    const double magnify = bodyMagnification(body);
+    const double boundAngle = AngularRadius(extent * magnify, distance);
+    const Vector3 direction = BodyDirection(body);
+    if (!IsFiniteVector(direction)) return false;
+    double boundPixels = screenRadius(&direction, boundAngle);
+    double discPixels = screenRadius(&direction, AngularRadius(radius * magnify, distance));
+    const bool sun = type == kTypePlanet && n == kSun;
+    if (!isInOrbitMode()) {
+        if (sun || (type == kTypeMoon && n == kMoon)) {
+            discPixels = std::max(discPixels, 12.0 * screenScale);
+            boundPixels = std::max(boundPixels, discPixels);
+        }
+    }
+
+    const bool home = body == homeObject_;
+    if (!selected && !home) {
+        if (discPixels < 8 * screenScale && magnitude > limit) return false;
+        if (type == kTypeMoon && !isMoonWorthDrawing(body)) return false;
+    }
+    float x, y;
+    if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, boundPixels)) return false;
+    if (angleFromCenter(&direction) > boundAngle + getFieldDiagonal() / 2) return false;
+    if (isInOrbitMode() && type == kTypeSatellite && isSatelliteBehindPrimary(body)) return false;
+
+    drawBody(body, x, y, float(discPixels));
+    float name[3];
+    styleColor(layers_.planetNameRGB, name);
+    setColor(name[0], name[1], name[2], 1);
+    if (selected) {
+        drawBodyLabel(body, true, x, y, float(discPixels));
+    } else if (showHighlightedObjectLabels == 1 && isHighlighted(entry.file, entry.region, entry.index)) {
+        // the highlight pass labels it
+    } else if (((type == kTypePlanet || type == kTypeMoon) && layers_.showPlanetNames == 1) ||
+               ((type == kTypeAsteroid || type == kTypeComet || type == kTypeSatellite) &&
+                layers_.showMinorPlanetNames == 1)) {
+        drawBodyLabel(body, false, x, y, float(discPixels));
+    }
+    return true;
+}
+
+void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float y, float radius)
+{
+    CPlanet* body = AsPlanet(object);
+    if (!body || selected) return;  // the selection marker labels the selected object
+    char name[256];
+    const char* text = body->getName(name, sizeof name);
+    if (!text || !*text) return;
+    flushStarSprites();
+    float color[3];
+    styleColor(layers_.planetNameRGB, color);
+    setColor(color[0], color[1], color[2], 1);
+    drawLabelAround(text, 0, 1, x, y, radius + symbolSize / 2);
+    beginStarSprites();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comet tails and shadow circles
+
+void CSkyChart::drawCometTail(CSkyObject* object)
+{
+    CPlanet* comet = AsPlanet(object);
+    if (!comet) return;
+    const Vector3 head = BodyHeliocentric(comet);
+    const double r = VectorLength(&head);
+    if (!(r > 0)) return;
+    const double L = std::clamp(0.5 * MagnitudeToFluxRatio(comet->getAbsoluteMagnitudeH(), 5.0), 0.01, 0.5);
+    const double T = std::min(L / (r * r), 1.0);
+    Vector3 end = head;
+    VectorScale(&end, (r + T) / r);
+    Vector3 headDir, endDir;
+    const double headDistance = apparentDirection(&head, &headDir);
+    apparentDirection(&end, &endDir);
+    double halfAngle = AngularRadius(0.05 * T, headDistance);
+    if (halfAngle >= M_PI / 2) halfAngle = 1.553343034274561;
+    const double w = screenRadius(&headDir, halfAngle);
+    float hx, hy, ex, ey;
+    Vector3 mean = {headDir.x + endDir.x, headDir.y + endDir.y, headDir.z + endDir.z};
+    VectorNormalize(&mean);
+    if (!project(&headDir, &hx, &hy) && !project(&mean, &hx, &hy)) return;
+    if (!project(&endDir, &ex, &ey) && !project(&mean, &ex, &ey)) return;
+    const double len = std::hypot(ex - hx, ey - hy);
+    if ((len < 8 * screenScale && w < 8 * screenScale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
+
+    // A soft wedge from the tail's end to the head's tangent points, closed round the head by a fan.
+    float grey[3];
+    const float mid[3] = {0.5f, 0.5f, 0.5f};
+    styleColor(mid, grey);
+    const float headColor[4] = {grey[0], grey[1], grey[2], 0.6f};
+    const float tailColor[4] = {grey[0], grey[1], grey[2], 0.0f};
+    const double axis = std::atan2(ey - hy, ex - hx);
+    double open = 0, arc = 2 * M_PI;
+    flushStarSprites();
+    bufferCount = 0;
+    if (w < len) {
+        open = M_PI / 2 - std::asin(w / len);
+        const float t1[2] = {float(hx + w * std::cos(axis + open)), float(hy + w * std::sin(axis + open))};
+        const float t2[2] = {float(hx + w * std::cos(axis - open)), float(hy + w * std::sin(axis - open))};
+        const float tri[6] = {ex, ey, t1[0], t1[1], t2[0], t2[1]};
+        const float colors[12] = {tailColor[0], tailColor[1], tailColor[2], tailColor[3], headColor[0], headColor[1],
+                                  headColor[2], headColor[3], headColor[0], headColor[1], headColor[2], headColor[3]};
+        addColorTriangle(tri, colors);
+        const float inner[6] = {float(hx), float(hy), t1[0], t1[1], t2[0], t2[1]};
+        const float innerColors[12] = {headColor[0], headColor[1], headColor[2], headColor[3],
+                                       headColor[0], headColor[1], headColor[2], headColor[3],
+                                       headColor[0], headColor[1], headColor[2], headColor[3]};
+        addColorTriangle(inner, innerColors);
+        arc = 2 * M_PI - 2 * open;
+    }
+    const int steps = std::max(1, int(arc * 180 / M_PI / 5));
+    for (int i = 0; i < steps; i++) {
+        const double a0 = axis + open + arc * i / steps, a1 = axis + open + arc * (i + 1) / steps;
+        const float tri[6] = {float(hx), float(hy), float(hx + w * std::cos(a0)), float(hy + w * std::sin(a0)),
+                              float(hx + w * std::cos(a1)), float(hy + w * std::sin(a1))};
+        const float colors[12] = {headColor[0], headColor[1], headColor[2], headColor[3], tailColor[0], tailColor[1],
+                                  tailColor[2], tailColor[3], tailColor[0], tailColor[1], tailColor[2], tailColor[3]};
+        addColorTriangle(tri, colors);
+    }
+    // Additive over the sky, blended by each vertex's opacity.
+    if (TGLSLProgram* program = BasicLightingProgram()) {
+        program->SetUniform1i("u_UseTexture", 0);
+        program->SetUniform1i("u_UseMaterial", 0);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawPositions(GL_TRIANGLES, bufferCount, true);
+    glDisable(GL_BLEND);
+    bufferCount = 0;
+    beginStarSprites();
+}
+
+void CSkyChart::drawShadowCircles(bool onMoon)
+{
+    CPlanet* earth = database() ? database()->findPlanetByNumber(kEarth) : nullptr;
+    CPlanet* moon = database() ? database()->findPlanetByNumber(kMoon) : nullptr;
+    if (!earth || !moon) return;
+    if (isInOrbitMode()) {
+        if (onMoon && !observerIsOnEarth()) return;
+        if (!onMoon && homeObject_ != moon) return;
+    }
+    Vector3 direction;
+    double umbra, penumbra;
+    if (!shadowConeAt(onMoon ? earth : moon, onMoon ? moon : earth, &direction, &umbra, &penumbra)) return;
+    float x, y;
+    if (!project(&direction, &x, &y)) return;
+    const float pr = float(screenRadius(&direction, penumbra)), ur = float(screenRadius(&direction, umbra));
+    if (!isOnScreenWithMargin(x, y, pr)) return;
+    flushStarSprites();
+    const float white[3] = {1, 1, 1};
+    float c[3];
+    styleColor(white, c);
+    setColor(c[0], c[1], c[2], 1);
+    drawCircle(false, x, y, pr, 0);
+    drawCircle(false, x, y, ur, 0);
+    beginStarSprites();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit test
+
+bool CSkyChart::isWithinSymbolRadius(const float* point, CSkyObject*, float x, float y, float radius)
+{
+    return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
+}
+
+int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, int maxCount)
+{
+    CSkyDatabase* db = database();
+    if (!db || !ids || maxCount <= 0) return 0;
+    if (skyChanged_) buildSolarSystemDrawList(isSolarSystemInView());
+    int found = 0;
+    for (int k = solarSystemDrawCount - 1; k >= 0 && found < maxCount; k--) {
+        const SolarSystemDrawEntry entry = drawList_[k];
+        if (entry.file != kSolarSystemFile && entry.file != kUserObjectFile) continue;
+        CSkyDataFile* file = db->getDataFile(entry.file);
+        bool resident = true;
+        CSkyObject* object = file ? file->getObject(uint32_t(entry.region), uint32_t(entry.index), &resident) : nullptr;
+        std::unique_ptr<CSkyObject> owned(object && !resident ? object : nullptr);
+        CPlanet* body = AsPlanet(object);
+        if (!body) continue;
+        const int type = CSkyObject::getType(body);
+        const int n = body->getNumber();
+        if (type == kTypePlanet && n == kEarth && observerIsOnEarth() && !homeObject_) continue;
+        double drawn = objectRadiusAU(body);
+        if (!std::isfinite(drawn)) drawn = 0;
+        if (body->getDistance() < drawn) continue;
+        const Vector3 direction = BodyDirection(body);
+        if (!IsFiniteVector(direction)) continue;
+        const double angle = AngularRadius(drawn, body->getDistance());
+        double g = screenRadius(&direction, angle);
+        if (!isInOrbitMode() && ((type == kTypePlanet && n == kSun) || (type == kTypeMoon && n == kMoon)))
+            g = std::max(g, 8.0 * screenScale);
+        const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
+                              int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
+        if (!selected && body != homeObject_) {
+            if (g < 8 * screenScale && body->getMagnitude() > layers_.planetMagLimit) continue;
+            if (type == kTypeMoon && !isMoonWorthDrawing(body)) continue;
+        }
+        float x, y;
+        if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, g)) continue;
+        if (angleFromCenter(&direction) > angle + getFieldDiagonal() / 2) continue;
+        if (!isWithinSymbolRadius(point, body, x, y, float(g))) continue;
+        db->makeSkyObjectID(&ids[found], kSolarSystemFile, 0, uint16_t(entry.index), body);
+        found++;
+    }
+    return found;
+}

@@ -1,0 +1,593 @@
+// The solar-system pass over a small catalogue of real bodies: the draw list's order and room,
+// the tests that keep bodies off it, body colours, and pictures of what the pass must show:
+// Saturn's rings at the published tilt, the Moon's phase, a Galilean moon's shadow on Jupiter,
+// and the Earth seen from the Moon but never from its own surface.
+#include "CSettings.h"
+#include "ChartSolarSystem.h"
+#include "DrawingFixture.h"
+#include "FrameImage.h"
+#include "GImage.h"
+#include "Photometry.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+// Records 0-9 the Sun and planets, 10 the Moon, 11-14 Jupiter's large moons.
+constexpr chartfixtures::BodyRow kBodies[] = {
+    {30, 0, 0, 1392000.0f, "Sun"},   {30, 1, 0, 4879.0f, "Mercury"},  {30, 2, 0, 12104.0f, "Venus"},
+    {30, 3, 0, 12742.0f, "Earth"},   {30, 4, 0, 6779.0f, "Mars"},     {30, 5, 0, 139820.0f, "Jupiter"},
+    {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},  {30, 8, 0, 49244.0f, "Neptune"},
+    {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"},   {31, 501, 5, 3643.2f, "Io"},
+    {31, 502, 5, 3121.6f, "Europa"}, {31, 503, 5, 5268.2f, "Ganymede"}, {31, 504, 5, 4820.6f, "Callisto"}};
+constexpr int kSaturn = 6, kMoon = 10, kEarth = 3, kJupiter = 5, kFirstGalilean = 11;
+constexpr int kComet = 15, kHyperbolic = 16, kAsteroid = 17;
+
+// A body on osculating elements (J2000 ecliptic, degrees), read through the settings keys.
+std::unique_ptr<CSkyObject> MakeOrbiter(int type, const char* name, double epoch, double q, double e, double i,
+                                        double w, double node, double H, double M = 0)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(type));
+    CSettings* list = new CSettings("CommonName", name);
+    CSettings::appendInt(list, "Number", 0);
+    CSettings::appendDouble(list, "T", epoch);
+    CSettings::appendDouble(list, "Q", q);
+    CSettings::appendDouble(list, "E", e);
+    CSettings::appendDouble(list, "I", i * kDeg);
+    CSettings::appendDouble(list, "W", w * kDeg);
+    CSettings::appendDouble(list, "N", node * kDeg);
+    CSettings::appendDouble(list, "M", M * kDeg);
+    const double a = q / std::fabs(1 - e);
+    CSettings::appendDouble(list, "MM", 0.01720209895 / std::sqrt(a * a * a));
+    CSettings::appendInt(list, "H", int(H * 100));
+    EXPECT_TRUE(object->readFromCSettings(list));
+    DeleteCSettingsTree(list);
+    return object;
+}
+
+struct SolarChart : drawing::ExposedChart {
+    using drawing::ExposedChart::ExposedChart;
+    using CSkyChart::computeObjectPath;
+    using CSkyChart::drawObjectPath;
+    using CSkyChart::drawSolarSystem;
+    ObjectPathCache& selectedPath() { return selectedObjectPath_; }
+    ObjectPathCache& trail(int i) { return highlightedObjects_[i].path; }
+};
+
+class SolarSystemPass : public drawing::ChartDrawing {
+protected:
+    void SetUp() override
+    {
+        ChartDrawing::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        char pattern[] = "/tmp/skysolar-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        CSkyDataWriter writer;
+        const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
+        writer.addRegion(0, -27, 30, lo, hi);
+        for (const chartfixtures::BodyRow& row : kBodies) chartfixtures::AddBody(writer, row);
+        // 2P/Encke's orbit near its 2023 perihelion, and a hyperbolic comet.
+        writer.addObject(0, MakeOrbiter(kTypeComet, "Encke", 2460240.5, 0.3393, 0.8472, 11.35, 187.2, 334.2, 14.0).get());
+        writer.addObject(0, MakeOrbiter(kTypeComet, "Open", 2460240.5, 1.2, 1.05, 40, 10, 80, 8.0).get());
+        writer.addObject(0, MakeOrbiter(kTypeAsteroid, "Far", 2460240.5, 5.0, 0.05, 3, 10, 80, 16.0).get());
+        ASSERT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                 CSkyDataWriter::Form::kSingleFile));
+        database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
+        ASSERT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+        solar = new SolarChart(database_.get(), "");
+        chart.reset(solar);
+        chart->setDrawHook(&drawing::DrawLog::Record, &log);
+        setViewport(chartgl::kSurfaceSize, chartgl::kSurfaceSize);
+        chart->setLocation(0, 45 * kDeg, 0);
+        chart->setDisplayCoordSystem(kCoordEquatorial);
+    }
+    void TearDown() override
+    {
+        ChartDrawing::TearDown();
+        chart.reset();
+        database_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    CPlanet* body(int index) const { return AsPlanet(database_->getSolarSystemFile()->root()->object(index)); }
+    SkyObjectID bodyID(int index) const
+    {
+        SkyObjectID id;
+        database_->fillSkyObjectID(&id, kSolarSystemFile, 0, uint16_t(index), 0, "", 0);
+        return id;
+    }
+    // Centres the view on a body at a field of view and returns its projected place in a
+    // picture of size pixels.
+    void centreOn(int index, double fov, float* x, float* y, int size = chartgl::kSurfaceSize)
+    {
+        setViewport(size, size);
+        CPlanet* b = body(index);
+        chart->computeSolarSystemObject(b);
+        double p[3];
+        b->getPosition(p);
+        const Vector3 j2000 = {p[0], p[1], p[2]};
+        chart->setFieldOfView(fov);
+        chart->setDisplayCenterVector(&j2000);
+        chart->project(&j2000, x, y);
+    }
+    // Draws the pass into a picture of the given size, saved for looking at.
+    pgl::Frame picture(int size, const char* name)
+    {
+        drawing::Offscreen target(size, size);
+        EXPECT_TRUE(target.complete());
+        setViewport(size, size);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        chart->setSkyChanged(true);
+        solar->drawSolarSystem();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        pgl::Frame frame = target.read();
+        GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+        const std::string path = chartgl::ScratchFolder(std::string("solar-") + name) + "/" + name + ".png";
+        EXPECT_EQ(GImageWriteFile(image, path.c_str()), 1);
+        GImageFree(image);
+        printf("%s: %s\n", name, path.c_str());
+        return frame;
+    }
+    static int Sum(const pgl::Frame& frame, int x, int y)
+    {
+        const uint8_t* p = frame.pixel(x, y);
+        return p ? p[0] + p[1] + p[2] : -1;
+    }
+
+    SolarChart* solar = nullptr;
+    std::string folder_;
+    std::unique_ptr<CSkyDatabase> database_;
+};
+
+TEST_F(SolarSystemPass, BodyColoursFollowTheirKind)
+{
+    struct Case {
+        int index;
+        float r, g, b;
+    } cases[] = {{0, 1, 1, 0.8f},     {4, 1, 0.4f, 0.2f},     {kSaturn, 1, 1, 0.2f}, {kMoon, 0.8f, 0.8f, 0.8f},
+                 {kComet, 0.8f, 0.8f, 0.8f}, {kAsteroid, 0.8f, 0.8f, 0.2f}};
+    for (const Case& c : cases) {
+        float rgb[3] = {1, 1, 1};
+        chart->bodyColor(body(c.index), rgb);
+        EXPECT_FLOAT_EQ(rgb[0], c.r) << c.index;
+        EXPECT_FLOAT_EQ(rgb[1], c.g) << c.index;
+        EXPECT_FLOAT_EQ(rgb[2], c.b) << c.index;
+    }
+    // Other objects keep the caller's colour.
+    float rgb[3] = {0.1f, 0.2f, 0.3f};
+    chart->bodyColor(nullptr, rgb);
+    EXPECT_FLOAT_EQ(rgb[2], 0.3f);
+}
+
+TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showComets = 1;
+    chart->layers().showAsteroids = 1;
+    chart->layers().showPlanetOrbits = 1;
+    chart->layers().showMoonOrbits = 1;
+    chart->buildSolarSystemDrawList(true);
+    const int objects = int(database_->getSolarSystemFile()->root()->objectCount());
+    EXPECT_EQ(chart->solarSystemDrawCapacity, objects + 18 + 360);
+    const SolarSystemDrawEntry* list = chart->solarSystemDrawList();
+    const int n = chart->solarSystemDrawCount;
+    ASSERT_GT(n, 0);
+    int bodies = 0, orbits = 0;
+    for (int k = 0; k < n; k++) {
+        if (k > 0) {
+            EXPECT_GE(list[k - 1].depth, list[k].depth) << k;
+        }
+        if (list[k].kind != 0) {
+            orbits++;
+            continue;
+        }
+        bodies++;
+        EXPECT_FLOAT_EQ(list[k].depth, float(body(list[k].index)->getDistance()));
+    }
+    // Every body, orbits for the nine planets and the five moons (the Sun has none).
+    EXPECT_EQ(bodies, objects);
+    EXPECT_EQ(orbits, 2 * (9 + 5));
+
+    // Out of view only the Sun is listed.
+    chart->buildSolarSystemDrawList(false);
+    ASSERT_EQ(chart->solarSystemDrawCount, 1);
+    EXPECT_EQ(list[0].index, 0);
+}
+
+TEST_F(SolarSystemPass, SwitchesAndFaintOrbitsKeepBodiesOffTheList)
+{
+    chart->setJulianDate(2460327.5);
+    auto listed = [&](int index) {
+        chart->buildSolarSystemDrawList(true);
+        for (int k = 0; k < chart->solarSystemDrawCount; k++)
+            if (chart->solarSystemDrawList()[k].index == index && chart->solarSystemDrawList()[k].kind == 0)
+                return true;
+        return false;
+    };
+    // Comets and asteroids follow their switches; the planets switch takes the moons along.
+    EXPECT_FALSE(listed(kComet));
+    chart->layers().showComets = 1;
+    EXPECT_TRUE(listed(kComet));
+    chart->layers().showPlanets = 0;
+    EXPECT_FALSE(listed(kSaturn));
+    EXPECT_FALSE(listed(kFirstGalilean));
+    // ... but the selected planet is still listed.
+    const SkyObjectID saturn = bodyID(kSaturn);
+    chart->setSelectedObject(&saturn);
+    EXPECT_TRUE(listed(kSaturn));
+    chart->layers().showPlanets = 1;
+
+    // An asteroid whose orbit stays outside the Earth's and can never reach the limit is dropped;
+    // one whose orbit crosses the observer's distance is always considered.
+    chart->layers().showAsteroids = 1;
+    chart->setPlanetMagLimit(12);
+    EXPECT_TRUE(chart->isAsteroidTooFaint(body(kAsteroid), 1.0));
+    EXPECT_FALSE(listed(kAsteroid));
+    EXPECT_FALSE(chart->isAsteroidTooFaint(body(kAsteroid), 5.2));
+    chart->setPlanetMagLimit(30);
+    EXPECT_TRUE(listed(kAsteroid));
+}
+
+TEST_F(SolarSystemPass, DrawnRadiusHoldsTheSunAndMoonAtTwelvePoints)
+{
+    chart->setJulianDate(2460327.5);
+    float x, y;
+    centreOn(kMoon, 20 * kDeg, &x, &y);
+    CPlanet* moon = body(kMoon);
+    const double r = chart->objectRadiusAU(moon);
+    double p[3];
+    moon->getPosition(p);
+    const Vector3 d = {p[0], p[1], p[2]};
+    EXPECT_NEAR(chart->screenRadius(&d, AngularRadius(r, moon->getDistance())), 12.0, 0.1);
+    // Zoomed in, the true size wins.
+    chart->setFieldOfView(1 * kDeg);
+    EXPECT_NEAR(chart->objectRadiusAU(moon), moon->getDiameter() / 299195740.0, 1e-12);
+    EXPECT_EQ(chart->objectRadiusAU(nullptr), INFINITY);
+}
+
+// Saturn on 2017 October 16, when the rings were open at their widest (26.9 degrees): the ring
+// ellipse's minor to major axis ratio is the sine of the tilt.
+TEST_F(SolarSystemPass, SaturnsRingsOpenAtThePublishedTilt)
+{
+    chart->setJulianDate(2458042.5);
+    chart->layers().showPlanetSurfaces = 0;
+    chart->layers().showPlanetNames = 0;
+    float x, y;
+    centreOn(kSaturn, 0.015 * kDeg, &x, &y, 256);
+    const pgl::Frame frame = picture(256, "saturn");
+    double major = 0, ax = 0, ay = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++)
+            if (Sum(frame, i, j) > 150) {
+                const double dx = i + 0.5 - x, dy = j + 0.5 - y, d = std::hypot(dx, dy);
+                if (d > major) major = d, ax = dx / d, ay = dy / d;
+            }
+    double minor = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++)
+            if (Sum(frame, i, j) > 150) minor = std::max(minor, std::fabs((i + 0.5 - x) * -ay + (j + 0.5 - y) * ax));
+    ASSERT_GT(major, 40);
+    EXPECT_NEAR(minor / major, std::sin(26.9 * kDeg), 0.03);
+    // The globe in front of the rings is Saturn's colour: yellow, little blue.
+    const uint8_t* centre = frame.pixel(int(x), int(y));
+    EXPECT_GT(centre[1], 150);
+    EXPECT_LT(centre[2], centre[1] / 2);
+}
+
+// The first quarter of 2024 January 18, 03:53 UT: half the disc lit, on the side toward the Sun.
+TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
+{
+    chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
+    chart->layers().showPlanetNames = 0;
+    float x, y;
+    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
+    CPlanet* moon = body(kMoon);
+    EXPECT_NEAR(moon->getIlluminatedFraction(), 0.5, 0.01);
+    const pgl::Frame frame = picture(256, "moon-first-quarter");
+    int lit = 0, disc = 0;
+    double litX = 0, litY = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const int s = Sum(frame, i, j);
+            if (s > 90) disc++;
+            if (s > 3 * 140) lit++, litX += i + 0.5 - x, litY += j + 0.5 - y;
+        }
+    ASSERT_GT(disc, 1000);
+    EXPECT_NEAR(double(lit) / disc, moon->getIlluminatedFraction(), 0.03);
+    // The lit side faces the Sun's place on the chart.
+    CPlanet* sun = body(0);
+    chart->computeSolarSystemObject(sun);
+    double p[3];
+    sun->getPosition(p);
+    double m[3];
+    moon->getPosition(m);
+    // Toward the Sun along the sky: the screen step from the Moon a little way toward the Sun.
+    const Vector3 toward = {m[0] + 0.001 * (p[0] - m[0]), m[1] + 0.001 * (p[1] - m[1]), m[2] + 0.001 * (p[2] - m[2])};
+    Vector3 unit = toward;
+    VectorNormalize(&unit);
+    float sx, sy;
+    ASSERT_TRUE(chart->project(&unit, &sx, &sy));
+    EXPECT_GT((sx - x) * litX + (sy - y) * litY, 0);
+
+    // A crescent three days after new Moon (2024 January 14) shows its engine fraction too.
+    chart->setJulianDate(2460323.5);
+    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
+    const pgl::Frame crescent = picture(256, "moon-crescent");
+    lit = disc = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const int s = Sum(crescent, i, j);
+            if (s > 90) disc++;
+            if (s > 3 * 140) lit++;
+        }
+    ASSERT_GT(disc, 1000);
+    EXPECT_NEAR(double(lit) / disc, moon->getIlluminatedFraction(), 0.03);
+}
+
+// A Galilean moon's shadow: the first time in two days when the ray from a moon away from the Sun
+// meets Jupiter's sphere; the picture is dark where that ray lands and bright beside it.
+TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
+{
+    chart->layers().showPlanetNames = 0;
+    const double start = 2460310.5;
+    double when = 0;
+    int caster = -1;
+    for (double jd = start; jd < start + 2 && caster < 0; jd += 10.0 / 1440) {
+        chart->setJulianDate(jd);
+        CPlanet* jupiter = body(kJupiter);
+        chart->computeSolarSystemObject(jupiter);
+        double jp[3];
+        jupiter->getHeliocentricPosition(jp);
+        for (int k = 0; k < 4; k++) {
+            CPlanet* moon = body(kFirstGalilean + k);
+            chart->computeSolarSystemObject(moon);
+            double mp[3];
+            moon->getHeliocentricPosition(mp);
+            const double r = std::sqrt(mp[0] * mp[0] + mp[1] * mp[1] + mp[2] * mp[2]);
+            const double u[3] = {mp[0] / r, mp[1] / r, mp[2] / r};
+            const double c[3] = {jp[0] - mp[0], jp[1] - mp[1], jp[2] - mp[2]};
+            const double t = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
+            const double miss2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] - t * t;
+            const double R = 0.5 * 139820.0 / 149597870.7;
+            // Well inside the disc, not grazing the limb.
+            if (t > 0 && miss2 < 0.25 * R * R) caster = k, when = jd;
+        }
+    }
+    ASSERT_GE(caster, 0) << "no shadow transit in two days";
+    chart->setJulianDate(when);
+    float x, y;
+    centreOn(kJupiter, 0.015 * kDeg, &x, &y, 256);
+    const pgl::Frame frame = picture(256, "jupiter-shadow");
+
+    // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
+    CPlanet* jupiter = body(kJupiter);
+    CPlanet* moon = body(kFirstGalilean + caster);
+    double jp[3], mp[3];
+    jupiter->getHeliocentricPosition(jp);
+    moon->getHeliocentricPosition(mp);
+    const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
+    Vector3 D = O;
+    VectorNormalize(&D);
+    double t, projection;
+    ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7));
+    const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
+    Vector3 direction;
+    chart->apparentDirection(&hit, &direction);
+    float sx, sy;
+    ASSERT_TRUE(chart->project(&direction, &sx, &sy));
+    const int dark = Sum(frame, int(sx), int(sy));
+    int brightest = 0;
+    for (int dx : {-10, 10})
+        for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
+    EXPECT_LT(dark, brightest / 2) << "shadow at " << sx << "," << sy;
+}
+
+// From the Earth's surface the Earth is never drawn, even looking straight down; from the Moon
+// it is a disc.
+TEST_F(SolarSystemPass, EarthIsHiddenOnlyWhileStandingOnIt)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    chart->setDisplayCoordSystem(kCoordHorizon);
+    chart->setFieldOfView(90 * kDeg);
+    chart->setDisplayCenter(kCoordHorizon, 0, -89 * kDeg, 0);
+    const pgl::Frame below = picture(64, "earth-from-earth");
+    auto cyan = [](const pgl::Frame& frame) {
+        int n = 0;
+        for (int j = 0; j < 64; j++)
+            for (int i = 0; i < 64; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (p[1] > 100 && p[2] > 100 && p[0] < p[1] / 2) n++;
+            }
+        return n;
+    };
+    EXPECT_EQ(cyan(below), 0);
+
+    const SkyObjectID moon = bodyID(kMoon);
+    chart->setHomeObjectID(&moon);
+    chart->setJulianDate(2460327.5);  // places the observer on the Moon
+    float x, y;
+    centreOn(kEarth, 6 * kDeg, &x, &y);
+    const pgl::Frame fromMoon = picture(64, "earth-from-moon");
+    EXPECT_GT(cyan(fromMoon), 20) << "the Earth's cyan disc";
+}
+
+TEST(OrbitSampling, CrowdsTowardTheBodyAndSpansTheOrbit)
+{
+    for (int n : {92, 200, 380}) {
+        EXPECT_DOUBLE_EQ(OrbitSampleParameter(0, n), 0.0) << n;
+        EXPECT_DOUBLE_EQ(OrbitSampleParameter(n / 2, n), 0.5) << n;
+        EXPECT_DOUBLE_EQ(OrbitSampleParameter(n, n), 1.0) << n;
+        // Uniform away from the body, at most that step anywhere, much finer next to it.
+        const double uniform = 1.0 / (n - 20);
+        EXPECT_NEAR(OrbitSampleParameter(1, n), uniform, 1e-12);
+        for (int k = 1; k <= n; k++) {
+            const double step = OrbitSampleParameter(k, n) - OrbitSampleParameter(k - 1, n);
+            EXPECT_GT(step, 0) << n << " " << k;
+            EXPECT_LE(step, uniform + 1e-12) << n << " " << k;
+        }
+        EXPECT_LT(OrbitSampleParameter(n / 2 + 1, n) - 0.5, uniform / 10) << n;
+    }
+}
+
+TEST_F(SolarSystemPass, OrbitPointsFollowEccentricityAndPassThroughTheBody)
+{
+    chart->setJulianDate(2460240.5);
+    struct Case {
+        double q, e;
+        int segments;
+    } cases[] = {{0.3393, 0.8472, 92}, {0.5, 0.92, 200}, {0.5, 0.97, 380}, {1.2, 1.05, 380}};
+    for (const Case& c : cases) {
+        auto object = MakeOrbiter(kTypeComet, "Test", 2460200.5, c.q, c.e, 20, 30, 40, 10);
+        CPlanet* comet = AsPlanet(object.get());
+        chart->computeSolarSystemObject(comet);
+        ASSERT_TRUE(chart->prepareBodyRenderRecord(comet));
+        ASSERT_TRUE(chart->computeOrbitPoints(comet, chart->dynamicalJulianDate()));
+        const BodyRenderRecord* record = CSkyChart::bodyRecord(comet);
+        EXPECT_EQ(record->orbitPointCount, c.segments) << c.e;
+        // The middle point is the comet itself (relative to the Sun).
+        double h[3];
+        comet->getHeliocentricPosition(h);
+        const Vector3 mid = record->orbitPoints[c.segments / 2];
+        EXPECT_NEAR(mid.x, h[0], 1e-6);
+        EXPECT_NEAR(mid.z, h[2], 1e-6);
+        double farthest = 0, nearest = INFINITY;
+        for (int k = 0; k <= c.segments; k++) {
+            farthest = std::max(farthest, VectorLength(&record->orbitPoints[k]));
+            nearest = std::min(nearest, VectorLength(&record->orbitPoints[k]));
+        }
+        EXPECT_NEAR(nearest, c.q, 0.01 * c.q) << c.e;
+        if (c.e < 1) {
+            EXPECT_NEAR(farthest, c.q * (1 + c.e) / (1 - c.e), 0.01 * farthest) << c.e;
+        } else {
+            EXPECT_NEAR(farthest, 100 * c.q, 1.0) << "an open orbit ends at 100 q";
+        }
+        chart->releaseBody(comet);
+    }
+}
+
+// Jupiter with its four large moons and their orbits, near and far parts drawn around the globe.
+TEST_F(SolarSystemPass, MoonOrbitsAreDrawnAroundJupiter)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    float x, y;
+    centreOn(kJupiter, 0.4 * kDeg, &x, &y, 256);
+    auto vertices = [&] {
+        int n = 0;
+        for (const drawing::Draw& draw : log.draws) n += draw.count();
+        return n;
+    };
+    log.draws.clear();
+    picture(256, "jupiter-without-orbits");
+    const int without = vertices();
+    chart->layers().showMoonOrbits = 1;
+    log.draws.clear();
+    const pgl::Frame frame = picture(256, "jupiter-orbits");
+    // Four orbits of 92 segments, each in a near and a far part.
+    EXPECT_GT(vertices(), without + 4 * 92);
+    // Callisto's orbit reaches well beyond the others: lit pixels far from Jupiter.
+    int far = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++)
+            if (std::hypot(i - x, j - y) > 60 && Sum(frame, i, j) > 60) far++;
+    EXPECT_GT(far, 100);
+}
+
+TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
+{
+    chart->setJulianDate(2460327.5);
+    ObjectPathCache path;
+    // The Moon: hourly over one period around now.
+    CPlanet* moon = body(kMoon);
+    ASSERT_TRUE(solar->fillObjectPath(moon, &path));
+    EXPECT_DOUBLE_EQ(path.step, 1.0 / 24);
+    // About a month of hours (the sidereal month is 27.32 days, the anomalistic 27.55).
+    EXPECT_GE(int(path.points.size()), 27 * 24);
+    EXPECT_LE(int(path.points.size()), 28 * 24);
+    EXPECT_NEAR(path.times[1] - path.times[2], -1.0 / 24, 1e-6);
+    EXPECT_DOUBLE_EQ(chart->julianDate(), 2460327.5) << "the chart's time is put back";
+
+    // Encke (3.3 years): two years of daily points.
+    ASSERT_TRUE(solar->fillObjectPath(body(kComet), &path));
+    EXPECT_DOUBLE_EQ(path.step, 1.0);
+    EXPECT_EQ(int(path.points.size()), 730);
+
+    // An asteroid on the Earth's orbit two degrees ahead: closer than 0.1 AU, so 60 days hourly.
+    auto object = MakeOrbiter(kTypeAsteroid, "Near", 2451545.0, 1.00000261 * (1 - 0.01671123), 0.01671123, 0.00001,
+                              102.93768, 0, 20, -2.47311 + 2);
+    CPlanet* near = AsPlanet(object.get());
+    chart->computeSolarSystemObject(near);
+    ASSERT_LT(near->getDistance(), 0.1);
+    ASSERT_TRUE(solar->fillObjectPath(near, &path));
+    EXPECT_DOUBLE_EQ(path.step, 1.0 / 24);
+    EXPECT_EQ(int(path.points.size()), 1440);
+    EXPECT_FALSE(solar->fillObjectPath(nullptr, &path));
+}
+
+TEST_F(SolarSystemPass, ChangingTheTimeFlowStepClearsTrails)
+{
+    const SkyObjectID mars = bodyID(4);
+    chart->setHighlightedObjects(&mars, 1);
+    chart->computeSolarSystemObject(body(4));
+    ObjectPathCache& trail = solar->trail(0);
+    chart->addPathPoint(body(4), &trail, kCoordEquatorial);
+    chart->addPathPoint(body(4), &trail, kCoordEquatorial);
+    EXPECT_EQ(trail.filled, 2);
+    EXPECT_EQ(trail.newest, 1) << "the first point lands at the start of the ring";
+    EXPECT_EQ(int(trail.points.size()), 365);
+    chart->setTimeFlowAmount(1.0);  // unchanged
+    EXPECT_EQ(trail.filled, 2);
+    chart->setTimeFlowAmount(7.0);
+    EXPECT_DOUBLE_EQ(chart->timeFlowAmount, 7.0);
+    EXPECT_TRUE(trail.points.empty());
+    EXPECT_EQ(trail.filled, 0);
+}
+
+// Encke around its 2023 perihelion, selected, with its path and the dates along it.
+TEST_F(SolarSystemPass, CometPathCarriesTimeLabels)
+{
+    chart->setJulianDate(2460240.5);
+    chart->layers().showComets = 1;
+    const SkyObjectID encke = bodyID(kComet);
+    chart->setSelectedObject(&encke);
+    float x, y;
+    centreOn(kComet, 60 * kDeg, &x, &y, 256);
+    ObjectPathCache& path = solar->selectedPath();
+    solar->computeObjectPath(chart->selectedObject(), &path);
+    ASSERT_EQ(int(path.points.size()), 730);
+
+    auto draw = [&](bool labels, const char* name) {
+        drawing::Offscreen target(256, 256);
+        setViewport(256, 256);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        chart->buildStarTexture();
+        solar->drawObjectPath(chart->selectedObject(), &path, labels);
+        solar->drawSolarSystem();
+        pgl::Frame frame = target.read();
+        GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+        const std::string file = chartgl::ScratchFolder(std::string("comet-path-") + name) + "/" + name + ".png";
+        GImageWriteFile(image, file.c_str());
+        GImageFree(image);
+        printf("%s: %s\n", name, file.c_str());
+        int lit = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) lit += Sum(frame, i, j) > 60;
+        return std::make_pair(frame, lit);
+    };
+    const auto [bare, bareLit] = draw(false, "comet-path-bare");
+    const auto [labelled, labelledLit] = draw(true, "comet-path");
+    // The path runs through the comet's place today...
+    int near = 0;
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) near = std::max(near, Sum(bare, int(x) + dx, int(y) + dy));
+    EXPECT_GT(near, 60);
+    // ... and the labelled one carries text beside it.
+    EXPECT_GT(labelledLit, bareLit + 200);
+}
+
+}  // namespace
