@@ -218,8 +218,8 @@ public:
     // decimal degrees).
     static void FormatSeparation(char* buffer, size_t size, int flags, double degrees);
 
-    // Object labels and the distance text of the measurement (CSkyChartObjectLabels.cpp).
-    void getObjectLabel(CSkyObject* object, char* buffer, size_t size, bool designation);
+    // The distance text of the measurement: km, AU or light years by size; one shared buffer
+    // that the next call overwrites.
     static const char* formatDistance(double au);
 
     // Altitude graph (CSkyChartAltitudeGraph.cpp).

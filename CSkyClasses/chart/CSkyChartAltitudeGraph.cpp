@@ -149,10 +149,10 @@ void CSkyChart::drawAltitudeGraph()
         const int type = CSkyObject::getType(object);
         float rgb[3] = {1, 1, 1};
         if (IsSolarSystemType(type)) {
-            styleColor(layers_.planetNameRGB, rgb);
-        } else if (IsDeepSkyType(type)) {
-            ScaleColorClamped(rgb, layers_.deepSkyNameRGB, layers_.deepSkyIntensity);
+            bodyColor(object, rgb);
             styleColor(rgb, rgb);
+        } else if (IsDeepSkyType(type)) {
+            deepSkyColor(rgb);
         } else {
             styleColor(rgb, rgb);
         }

@@ -122,7 +122,8 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
             }
         }
         if (showHighlightedObjectPaths == 1) {
-            // The trail grows by one point per time-flow step; the orbit layer stores and draws it.
+            // Each time-flow step adds the object's place, so the trail grows as time flows.
+            if (highlightPathsDirty == 1) addPathPoint(object, &record.path, getDisplayCoordSystem());
             drawObjectPath(object, &record.path, false);
         }
         if (!resident) delete object;
@@ -202,6 +203,44 @@ void CSkyChart::FormatSeparation(char* buffer, size_t size, int flags, double c)
         else
             snprintf(buffer, size, "%.6f\u00b0", c);
     }
+}
+
+const char* CSkyChart::formatDistance(double au)
+{
+    static char text[256];
+    const double km = au * 149597870.0;
+    const double ly = au * 1.5812507335830604e-5;
+    if (au < 6.684587153547039e-9)
+        snprintf(text, sizeof text, "%.3f km", km);
+    else if (km < 10)
+        snprintf(text, sizeof text, "%.2f km", km);
+    else if (km < 100)
+        snprintf(text, sizeof text, "%.1f km", km);
+    else if (au < 0.0066845871535470384)
+        snprintf(text, sizeof text, "%.0f km", km);
+    else if (au < 0.01)
+        snprintf(text, sizeof text, "%.5f AU", au);
+    else if (au < 0.1)
+        snprintf(text, sizeof text, "%.4f AU", au);
+    else if (au < 1)
+        snprintf(text, sizeof text, "%.3f AU", au);
+    else if (au < 10)
+        snprintf(text, sizeof text, "%.2f AU", au);
+    else if (au < 100)
+        snprintf(text, sizeof text, "%.1f AU", au);
+    else if (au < 1000)
+        snprintf(text, sizeof text, "%.0f AU", au);
+    else if (au < 6324.1077380184615)
+        snprintf(text, sizeof text, "%.4f ly", ly);
+    else if (ly < 1)
+        snprintf(text, sizeof text, "%.3f ly", ly);
+    else if (ly < 10)
+        snprintf(text, sizeof text, "%.2f ly", ly);
+    else if (ly < 100)
+        snprintf(text, sizeof text, "%.1f ly", ly);
+    else
+        snprintf(text, sizeof text, "%.0f ly", ly);
+    return text;
 }
 
 void CSkyChart::drawMeasurement()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CConstellation.h"
 #include "CDeepSkyObject.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
@@ -120,11 +121,20 @@ void CSkyChart::centerOnObject(const SkyObjectID* id)
 
 // ---- Tap candidates
 
-int CSkyChart::solarSystemCandidatesAt(const float*, SkyObjectID*, int) { return 0; }
-int CSkyChart::deepSkyCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
+int CSkyChart::solarSystemCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    return findSolarSystemObjectsAt(point, ids, capacity);
+}
+int CSkyChart::deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity)
+{
+    return findDeepSkyNear(point[0], point[1], fileCode, nullptr, ids, capacity);
+}
 int CSkyChart::starCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
 void CSkyChart::sortStarCandidates(SkyObjectID*, int) {}
-int CSkyChart::constellationCandidateAt(const float*, SkyObjectID*, int) { return 0; }
+int CSkyChart::constellationCandidateAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    return capacity > 0 ? findConstellationAt(point[0], point[1], ids) : 0;
+}
 bool CSkyChart::tapIsBelowHorizon(const Vector3* direction) { return isBelowHorizon(direction); }
 
 double CSkyChart::highlightAngularRadius(CSkyObject* object)
@@ -230,8 +240,9 @@ int CSkyChart::selectObjectAtPoint(bool keepCurrent, float x, float y)
 
 // ---- Whether a touch lies on the selected object
 
-bool CSkyChart::selectedShapeContains(CSkyObject*, const float* point, float x, float y, float radius)
+bool CSkyChart::selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius)
 {
+    if (IsDeepSkyType(CSkyObject::getType(object))) return isPointOnDeepSky(point[0], point[1], object, x, y, radius);
     return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
 }
 
@@ -259,8 +270,9 @@ bool CSkyChart::selectedObjectContains(const float* point)
         const Vector3 direction = DirectionOf(object);
         if (!project(&direction, &x, &y)) return false;
         radius = screenRadius(&direction, angle);
+    } else if (type == kTypeConstellation) {
+        return isPointInConstellation(point[0], point[1], AsConstellation(object));
     } else {
-        // Constellation and asterism figures answer through their own layer.
         return false;
     }
     return selectedShapeContains(object, point, x, y, float(radius));
@@ -286,8 +298,11 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
         styleColor(layers_.starNameRGB, label);
     } else if (type >= kTypePlanet && type <= kTypeFeature) {
         styleColor(layers_.planetNameRGB, label);
+    } else if (type == kTypeAsterism) {
+        styleColor(asterismFigureColor, label);
+    } else if (type == kTypeConstellation) {
+        styleColor(constellationFigureColor, label);
     } else {
-        // Deep-sky objects, and figures until their layer lends its line colours.
         styleColor(grey, label);
     }
     float base[3] = {1, 1, 1};
@@ -336,8 +351,12 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
     if (type == kTypePlanetaryNebula) R *= 2;
     setColor(marker[0], marker[1], marker[2], 1);
     if (!cgContext && chartInMotion != 1) return;
-    if (type == kTypeConstellation || type == kTypeAsterism) {
-        // The highlighted figure is drawn by the constellation layer.
+    if (type == kTypeAsterism) {
+        drawAsterismFigure(int(selectedObjectID_.index) - 89);
+        return;
+    }
+    if (type == kTypeConstellation) {
+        drawConstellationBoundary(AsConstellation(object));
         return;
     }
     drawReticle(x, y, s + R, 2 * s + R);
@@ -386,6 +405,10 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
         styleColor(layers_.planetNameRGB, rgb);
     else if (type == kTypeMeteorShower)
         styleColor(meteorColor, rgb);
+    else if (type == kTypeAsterism)
+        styleColor(asterismFigureColor, rgb);
+    else if (type == kTypeConstellation)
+        styleColor(constellationFigureColor, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
 

@@ -100,9 +100,6 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     glClearColor(1, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     log.draws.clear();
-    chart->layers().planetNameRGB[0] = 1;
-    chart->layers().planetNameRGB[1] = 1;
-    chart->layers().planetNameRGB[2] = 0;  // the Sun's curve in yellow, the Moon's too
     ClearSkyObjectID(&chart->graphedObjects[1]);  // the Sun alone
     const SkyObjectID sun = chart->graphedObjects[0];
     chart->setSelectedObject(&sun);
@@ -130,13 +127,13 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     EXPECT_GT(noon[1], 130);
     EXPECT_LT(noon[0], 30);
 
-    // The Sun's curve (yellow) is highest near local solar noon: 12:56 local summer time at 74 W.
+    // The Sun's curve (pale yellow) is highest near local solar noon: 12:56 local summer time at 74 W.
     // The middle half of the graph holds one noon; the curve's label and the ends stay out.
     int topX = -1, topY = kHeight;
     for (int x = kWidth / 4; x < 3 * kWidth / 4; x++)
         for (int y = 0; y < kHeight; y++) {
             const uint8_t* p = frame.pixel(x, y);
-            if (p[0] > 200 && p[1] > 200 && p[2] < 80 && y < topY) topX = x, topY = y;
+            if (p[0] > 200 && p[1] > 200 && y < topY) topX = x, topY = y;
         }
     ASSERT_GE(topX, 0);
     const double solarNoon = localMidnight + (12 + 56.0 / 60) * kHour;

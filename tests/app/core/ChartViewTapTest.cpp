@@ -45,9 +45,11 @@ protected:
 
 TEST_F(ChartViewTaps, RepeatedTapsCycleThroughTheObjectsUnderTheFinger)
 {
+    // The highlighted bodies in list order, then the bodies drawn under the finger, nearest
+    // first: the new Moon next to the Sun that day, then Mercury, which the cycle reaches again.
     std::vector<uint16_t> picked;
-    for (int i = 0; i < 5; i++) picked.push_back(tapAndWait({200, 150}));
-    EXPECT_EQ(picked, (std::vector<uint16_t>{0, 1, 2, 4, 0}));
+    for (int i = 0; i < 6; i++) picked.push_back(tapAndWait({200, 150}));
+    EXPECT_EQ(picked, (std::vector<uint16_t>{0, 1, 2, 4, 10, 1}));
 }
 
 TEST_F(ChartViewTaps, ADragOrATapOnEmptySkySelectsNothing)
