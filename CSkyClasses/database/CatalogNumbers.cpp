@@ -618,8 +618,11 @@ int64_t ParseBayerText(const char* text)
     } else {
         letter = BayerLetterIndexFromWord(word);
         if (letter < 1) return 0;
-        char last = word[strlen(word) - 1];
-        if (last >= '1' && last <= '9') superscript = last - '0';
+        // The digits that end the word are the superscript ("Pi2", "Pi12"), as it is printed.
+        size_t end = strlen(word), start = end;
+        while (start > 0 && isdigit(static_cast<unsigned char>(word[start - 1]))) start--;
+        if (end - start > 2) return 0;
+        if (start < end) superscript = atoll(word + start);
     }
     if (superscript > 99) return 0;
     return MakeCatalogNumber(kCatalogBayer, constellation * 100000LL + letter * 100LL + superscript);

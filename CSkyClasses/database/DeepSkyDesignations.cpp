@@ -734,6 +734,7 @@ int ParseClusterDesignation(const char* text, int64_t* values, int maximum)
     int count = 0;
     for (int row = 1; row <= kClusterCatalogCount && count < maximum; row++) {
         const ClusterCatalog& c = kClusterCatalogs[row - 1];
+        // A long name matches by a leading part of three letters or more, or typed whole ("DC").
         bool match = ((length >= 3 || length == strlen(c.longName)) && Compare(prefix, c.longName, length) == 0) ||
                      (c.shortName[0] && Compare(prefix, c.shortName, 0) == 0);
         if (match) values[count++] = MakeCatalogNumber(kCatalogCluster, row * 10000LL + number);
@@ -769,6 +770,7 @@ int ParseNebulaDesignation(const char* text, int64_t* values, int maximum)
     int count = 0;
     for (int row = 1; row <= kNebulaCatalogCount && count < maximum; row++) {
         const NebulaCatalog& c = kNebulaCatalogs[row - 1];
+        // A long name matches by a leading part of four letters or more, or typed whole ("The").
         bool match = (c.shortName[0] && Compare(prefix, c.shortName, 0) == 0) ||
                      (c.longName[0] && (length >= 4 || length == strlen(c.longName)) &&
                       Compare(prefix, c.longName, length) == 0);

@@ -282,6 +282,8 @@ double CSkyTime::parseDateTime(const char* text, const char* pattern) const
     long long year = beforeChrist ? -static_cast<long long>(fields.tm_year) - 1899
                                   : static_cast<long long>(fields.tm_year) + 1900;
     if (year < -kLargestParsedYear || year > kLargestParsedYear) return INFINITY;
+    // The Hebrew calendar counts from its epoch, year 1; its arithmetic names no earlier year.
+    if (calendar_ == kCalendarHebrew && year < 1) return INFINITY;
     return CalendarToJulianDate(static_cast<int>(year), month, fields.tm_mday, fields.tm_hour, fields.tm_min,
                                 fields.tm_sec, calendar_, 0.0);
 }

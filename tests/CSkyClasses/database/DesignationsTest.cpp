@@ -456,6 +456,9 @@ TEST_F(Designations, ReadValuesPrintBackToThemselves)
         {"V10000 Sgr", Pack(kCatalogVariableStar, 72 * 100000 + 10000), "V10000 Sagittarii", "V10000 Sgr"},
         {"V99999 Sgr", Pack(kCatalogVariableStar, 72 * 100000 + 99999), "V99999 Sagittarii", "V99999 Sgr"},
         {"V100000 Sgr", 0, "", ""},
+        // A two-digit superscript prints whole and reads back whole.
+        {"$p12 Ori", Pack(kCatalogBayer, 60 * 100000 + 16 * 100 + 12), "Pi12 Orionis", "$p12 Ori"},
+        {"Alpha123 Ori", 0, "", ""},
         {"V4294967297 Sgr", 0, "", ""},
     };
     // Blanco's nebulae are lettered or numbered in two parts: a plain number is none of them

@@ -266,7 +266,7 @@ TEST(CSkyTime, ParsingReadsTheWallClock)
 
     // A year before 1 read through a pattern without an era marker prints with a minus sign
     // (11 BC is -10) and that text reads back to the same day, in every calendar.
-    for (int calendar : {kCalendarJulian, kCalendarMixed, kCalendarHebrew, kCalendarIndian}) {
+    for (int calendar : {kCalendarJulian, kCalendarMixed, kCalendarIslamic, kCalendarIndian}) {
         time.setCalendar(calendar);
         double bcDay = time.parseDateTime("2.3.11 BC", "%d.%m.%Y");
         ASSERT_TRUE(std::isfinite(bcDay)) << calendar;
@@ -274,6 +274,11 @@ TEST(CSkyTime, ParsingReadsTheWallClock)
         EXPECT_STREQ(printed, "02.03.-10") << calendar;
         EXPECT_EQ(time.parseDateTime(printed, "%d.%m.%Y"), bcDay) << calendar;
     }
+    // The Hebrew calendar has no year before its first.
+    time.setCalendar(kCalendarHebrew);
+    EXPECT_EQ(time.parseDateTime("-10/6/30 5:0:0", "%Y/%m/%d %H:%M:%S"), INFINITY);
+    EXPECT_EQ(time.parseDateTime("2.3.11 BC", "%d.%m.%Y"), INFINITY);
+    EXPECT_TRUE(std::isfinite(time.parseDateTime("1/1/1", "%Y/%m/%d")));
     time.setCalendar(kCalendarMixed);
     EXPECT_EQ(time.parseDateTime("-43/03/15", "%Y/%m/%d"), CalendarToJulianDate(-43, 3, 15, 0, 0, 0, kCalendarMixed, 0));
     EXPECT_EQ(time.parseDateTime("-/03/15", "%Y/%m/%d"), INFINITY);
