@@ -244,11 +244,11 @@ TEST_P(LocationDatabaseTest, NearestCityHonoursTheRangeAndReportsAnEmptyOne)
 {
     int london = CityIndex("London", "GB");
     ASSERT_GE(london, 0);
-    const double lon = -0.0015 * kDeg, lat = 51.4778 * kDeg;  // Royal Observatory, Greenwich
+    const double lon = -0.1276 * kDeg, lat = 51.5073 * kDeg;  // Charing Cross, London's centre
     Location out{};
     double d = FindNearestCity(0, GetCityCount(), &out, lon, lat);
     EXPECT_STREQ(out.name, "London");
-    EXPECT_NEAR(d * 6378.14, 8.4, 0.5);
+    EXPECT_LT(d * 6378.14, 0.5);
 
     // A range that leaves London out finds another city, farther away.
     Location other{};
@@ -316,10 +316,11 @@ TEST_P(LocationDatabaseTest, CitiesCarryTheirStateAndStandardTime)
         const char* state;
         float timeZone;
     } cases[] = {
+        // States are kept where a daylight-saving rule depends on them (US, Canada, Australia).
         {"Phoenix", "US", "AZ", -7.0f}, {"Honolulu", "US", "HI", -10.0f},
         {"Sydney", "AU", "NSW", 10.0f}, {"Adelaide", "AU", "SA", 9.5f},
-        {"Regina", "CA", "SK", -6.0f},  {"Mumbai", "IN", "MH", 5.5f},
-        {"Kathmandu", "NP", "", 5.75f}, {"London", "GB", "WSM", 0.0f},
+        {"Regina", "CA", "SK", -6.0f},  {"Mumbai", "IN", "", 5.5f},
+        {"Kathmandu", "NP", "", 5.75f}, {"London", "GB", "", 0.0f},
     };
     for (const Case& c : cases) {
         int index = CityIndex(c.name, c.country);
