@@ -79,6 +79,8 @@ bool PrepareConstellations(CSkyDataFile* file) { return file->loadAll(nullptr) >
 CSkyDatabase::CSkyDatabase(const char* dataDirectory)
 {
     setDataDirectory(dataDirectory);
+    resetSearchFilter();
+    setListAllMatches(true);
     // Every body number of the table up to the last moon of Pluto (905) has its entry.
     FillSolarSystemBodyIndex(bodyIndex_);
     // The user's locale for everything but numbers: number texts in files and settings always

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -25,12 +26,24 @@ class CPlanet;
 class CPlanetFeature;
 class CSettings;
 class CSkyDataFile;
+class CSkyDataRegion;
 class CSkyObject;
 class CStar;
+
+class CSkyDatabase;
+
+// The test a region walk of a search hands to CSkyDataFile::scanRegions: with a region, whether it
+// may hold a match; with an object, whether it passes (database: the CSkyDatabase).
+bool SearchFilterTest(CSkyDataRegion* region, CSkyObject* object, void* database);
+// True when one of the first count IDs has this place, or this catalogue number (not 0), or this
+// name (not empty).
+bool IsSearchResultPresent(uint16_t file, uint32_t region, uint16_t index, int64_t number, const char* name,
+                           const SkyObjectID* ids, int count);
 
 class CSkyDatabase {
 public:
     static constexpr int kHRNumberCount = 9110;
+    static constexpr float kSearchInfinity = std::numeric_limits<float>::infinity();
 
     explicit CSkyDatabase(const char* dataDirectory);
     virtual ~CSkyDatabase();
@@ -73,6 +86,85 @@ public:
     virtual CSkyDataFile* openConstellationsFile(const char* path);
     // An empty in-memory file for proxy objects, kept as the user-object file.
     virtual CSkyDataFile* createUserObjectFile();
+
+    // Search criteria. The ranges and windows are the public fields below, which callers set
+    // directly; these read them (the distance bounds widened to double). Satellite categories
+    // above 255 read as false and are ignored when set; selecting one turns every other off.
+    virtual const char* getSearchName() { return searchName_; }
+    virtual int64_t getSearchCatalogNumber() { return searchCatalogNumber_; }
+    virtual bool getListAllMatches() { return listAllMatches_; }
+    virtual bool getLocalizedNameSearch() { return localizedNameSearch_; }
+    virtual bool getCaseSensitive() { return caseSensitive_; }
+    virtual bool getWholeName() { return wholeName_; }
+    virtual bool getSubstring() { return substring_; }
+    virtual int getTypeMin() { return typeMin; }
+    virtual int getTypeMax() { return typeMax; }
+    virtual double getDistanceMin() { return distanceMin; }
+    virtual double getDistanceMax() { return distanceMax; }
+    virtual float getMagnitudeMin() { return magnitudeMin; }
+    virtual float getMagnitudeMax() { return magnitudeMax; }
+    virtual float getSizeMin() { return sizeMin; }
+    virtual float getSizeMax() { return sizeMax; }
+    virtual float getRAMin() { return raMin; }
+    virtual float getRAMax() { return raMax; }
+    virtual float getDecMin() { return decMin; }
+    virtual float getDecMax() { return decMax; }
+    virtual float getAltitudeMin() { return altitudeMin; }
+    virtual float getAltitudeMax() { return altitudeMax; }
+    virtual float getAzimuthMin() { return azimuthMin; }
+    virtual float getAzimuthMax() { return azimuthMax; }
+    virtual float getSeparationMin() { return separationMin; }
+    virtual float getSeparationMax() { return separationMax; }
+    virtual int getConstellation() { return constellation; }
+    virtual double getTimeWindowStart() { return timeWindowStart; }
+    virtual double getTimeWindowEnd() { return timeWindowEnd; }
+    virtual int getRegionMin() { return regionMin; }
+    virtual int getRegionMax() { return regionMax; }
+    virtual bool getSatelliteCategory(int category);
+    virtual void setSatelliteCategory(int category, bool allowed);
+    virtual void selectSatelliteCategory(int category);
+    virtual void getSatelliteCategories(bool out[256]);
+    virtual void setSatelliteCategories(const bool flags[256]);
+    virtual void setCatalogNumberList(const std::vector<int64_t>& list) { catalogNumberList_ = list; }
+    virtual std::vector<int64_t> getCatalogNumberList() { return catalogNumberList_; }
+    // The name text is borrowed: the caller keeps it alive during the search and clears it after.
+    virtual void setSearchName(const char* text) { searchName_ = text; }
+    virtual void setSearchCatalogNumber(int64_t number) { searchCatalogNumber_ = number; }
+    virtual void setListAllMatches(bool on) { listAllMatches_ = on; }
+    virtual void setCaseSensitive(bool on) { caseSensitive_ = on; }
+    virtual void setWholeName(bool on) { wholeName_ = on; }
+    virtual void setSubstring(bool on) { substring_ = on; }
+    // Every criterion back to its open value (any name, number, type 1 to 42, no window, all
+    // satellite categories), except list-all-matches, which keeps its setting.
+    void resetSearchFilter();
+    void setLocalizedNameSearch(bool on) { localizedNameSearch_ = on; }
+    // The observer's place (east longitude and latitude, radians) for the altitude and azimuth
+    // tested over a time window; 0 and 0 until set.
+    void setSearchObserverPlace(double longitude, double latitude)
+    {
+        searchLongitude_ = longitude;
+        searchLatitude_ = latitude;
+    }
+
+    // Searching one catalogue file (1 to 9, 100) by the criteria: candidates come from the indexes
+    // when a catalogue number or a name text is set (names begin with the text, any letter case,
+    // unless localized names are searched), otherwise from a walk of the regions; each must pass
+    // the whole filter. Results are written as IDs without duplicates (unless every match is
+    // listed), at most maximum; the number written.
+    int search(int fileCode, SkyObjectID* ids, int maximum);
+    // Set the number (or the text), search, and clear what they set.
+    int searchByCatalogNumber(int64_t number, int fileCode, SkyObjectID* ids, int maximum);
+    int searchByName(const char* text, int fileCode, SkyObjectID* ids, int maximum);
+    // Type, satellite category, catalogue numbers and names.
+    bool objectMatchesCriteria(CSkyObject* object);
+    // The tests behind SearchFilterTest: may a region hold a match (by identifier, distance and
+    // magnitude, before its records are read), and does an object pass every criterion.
+    bool regionMayMatch(CSkyDataRegion* region);
+    bool objectPassesFilter(CSkyObject* object);
+    // Writes ids[count] unless, when not every match is listed, it is already there (by place,
+    // catalogue number or name); 1 when written.
+    int addSearchResult(SkyObjectID* ids, int count, uint16_t file, uint32_t region, uint16_t index, int64_t number,
+                        const char* name, uint8_t type);
 
     // The open file of a code (1 to 9, 100), or null.
     CSkyDataFile* getDataFile(int code) const;
@@ -128,6 +220,32 @@ public:
     // The primary star of a binary, from the stars file; held like getStarByHRNumber's result.
     CStar* getBinaryPrimaryStar(CBinaryStar* binary);
 
+    // Search ranges and windows (radians, parsecs, Julian dates); see resetSearchFilter.
+    int32_t typeMin = 1;
+    int32_t typeMax = 42;
+    float distanceMin = 0.0f;
+    float distanceMax = kSearchInfinity;
+    float magnitudeMin = -kSearchInfinity;
+    float magnitudeMax = kSearchInfinity;
+    float raMin = -kSearchInfinity;
+    float raMax = kSearchInfinity;
+    float decMin = -kSearchInfinity;
+    float decMax = kSearchInfinity;
+    float sizeMin = 0.0f;
+    float sizeMax = kSearchInfinity;
+    double timeWindowStart = -kSearchInfinity;
+    double timeWindowEnd = kSearchInfinity;
+    float altitudeMin = -kSearchInfinity;
+    float altitudeMax = kSearchInfinity;
+    float azimuthMin = -kSearchInfinity;
+    float azimuthMax = kSearchInfinity;
+    float separationMin = 0.0f;
+    float separationMax = kSearchInfinity;
+    int32_t constellation = 0;  // 0: any
+    // Region identifiers allowed, compared unsigned: 0 to -1 allows every region.
+    int32_t regionMin = 0;
+    int32_t regionMax = -1;
+
 protected:
     // The file slot of a code, or -1.
     static int slotOfCode(int code);
@@ -159,6 +277,18 @@ protected:
         CSkyObject* object = nullptr;
         bool owned = false;
     };
+    // Search criteria with accessors.
+    bool caseSensitive_ = false;
+    bool wholeName_ = false;
+    bool substring_ = false;
+    bool listAllMatches_ = true;
+    bool localizedNameSearch_ = false;
+    const char* searchName_ = nullptr;
+    int64_t searchCatalogNumber_ = 0;
+    std::vector<int64_t> catalogNumberList_;
+    bool satelliteCategories_[256];
+    double searchLongitude_ = 0.0;
+    double searchLatitude_ = 0.0;
     HeldObject lastHRStar_;
     HeldObject lastBinaryPrimary_;
     // Keeps object in slot (deleting what the slot owned before) and returns it as a star.

@@ -1,0 +1,58 @@
+// Name searches of the sky database (index candidates, the whole filter on each, duplicates
+// removed) over the default catalogues of build/SkyData: texts that find one object, and short
+// beginnings that find many.
+#include <benchmark/benchmark.h>
+
+#include "CSkyDatabase.h"
+
+namespace {
+
+CSkyDatabase& Database()
+{
+    static CSkyDatabase* db = [] {
+        auto* opened = new CSkyDatabase("");
+        opened->setDataDirectory(SKYDATA_DIR);
+        opened->openSolarSystemFile("SolarSystem.skydat", true);
+        opened->openStarsFile("Stars.skydat");
+        opened->openDeepSkyDataFile("DeepSky.skydat");
+        opened->openConstellationsFile("Constellations.skydat");
+        return opened;
+    }();
+    return *db;
+}
+
+void SearchNames(benchmark::State& state, const char* const* texts, int count)
+{
+    CSkyDatabase& db = Database();
+    db.resetSearchFilter();
+    db.setListAllMatches(false);
+    static SkyObjectID ids[1000];
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (int i = 0; i < count; i++)
+            for (int file : {kSolarSystemFile, kStarsFile, kDeepSkyFile, kConstellationsFile})
+                found += db.searchByName(texts[i], file, ids, 1000);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+}
+
+void BM_SearchWholeNames(benchmark::State& state)
+{
+    static const char* const kTexts[] = {"Sirius", "Vega", "Andromeda Galaxy", "Orion Nebula", "Jupiter",
+                                         "Pleiades", "Betelgeuse", "Ursa Major", "Halley", "Ceres"};
+    SearchNames(state, kTexts, 10);
+}
+BENCHMARK(BM_SearchWholeNames)->Unit(benchmark::kMillisecond);
+
+void BM_SearchShortBeginnings(benchmark::State& state)
+{
+    static const char* const kTexts[] = {"Al", "Be", "Ca", "Ma", "Sa"};
+    SearchNames(state, kTexts, 5);
+}
+BENCHMARK(BM_SearchShortBeginnings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

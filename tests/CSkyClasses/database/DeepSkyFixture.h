@@ -1,0 +1,50 @@
+// Deep-sky catalogues for the search and list tests, written by the engine's own classes from
+// a few rows of names, numbers, places and magnitudes.
+#pragma once
+
+#include "CSettings.h"
+#include "CSkyDataWriter.h"
+#include "CSkyObject.h"
+#include "SkyObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DeepSkyRow {
+    int type;
+    double ra, dec;  // radians
+    float magnitude;
+    std::vector<std::string> names;
+    std::vector<std::string> numbers;  // catalogue texts: "M 31", "NGC 224"
+    uint32_t region;
+};
+
+inline std::unique_ptr<CSkyObject> MakeDeepSkyObject(const DeepSkyRow& row)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(row.type));
+    CSettings* list = new CSettings("CommonName", row.names[0].c_str());
+    for (size_t i = 1; i < row.names.size(); i++) CSettings::appendString(list, "CommonName", row.names[i].c_str());
+    CSettings::appendDouble(list, "RA", row.ra);
+    CSettings::appendDouble(list, "Dec", row.dec);
+    for (const std::string& number : row.numbers) CSettings::appendString(list, "CatalogNumber", number.c_str());
+    CSettings::appendInt(list, "Vmag", static_cast<int>(std::lround(row.magnitude * 100.0f)));  // hundredths
+    EXPECT_TRUE(object->readFromCSettings(list)) << row.names[0];
+    DeleteCSettingsTree(list);
+    return object;
+}
+
+// Adds the rows' objects to regions the writer already has; false when one does not go in.
+template <typename Rows>
+bool AddDeepSkyRows(CSkyDataWriter& writer, const Rows& rows)
+{
+    bool all = true;
+    for (const DeepSkyRow& row : rows) {
+        std::unique_ptr<CSkyObject> object = MakeDeepSkyObject(row);
+        all = writer.addObject(row.region, object.get()) >= 0 && all;
+    }
+    return all;
+}
