@@ -573,7 +573,7 @@ public:
     float sunGlowRadius(float discRadius, float magnitude) const;
     bool drawGlowDisc(const float* color, float x, float y, float innerRadius, float outerRadius);
     bool drawBodyGlow(CPlanet* body, float x, float y, float discRadius, float magnitude, float intensity);
-    void bodyGlowColor(CPlanet* body, float* color) const;
+    void bodyGlowColor(CPlanet* body, float* color);
     float** buildHorizonMask(int columns, int rows);
     float horizonMaskAt(float gx, float gy) const;
     float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;

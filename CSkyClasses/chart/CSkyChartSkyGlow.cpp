@@ -110,6 +110,9 @@ bool CSkyChart::drawBodyGlow(CPlanet* body, float x, float y, float r, float m, 
     return drawGlowDisc(color, x, y, r - 1, sunGlowRadius(r, m));
 }
 
-// The body's own chart colour is the solar-system pass's to give; until it is linked here the
-// glow of a body away from the daylit horizon view is white.
-void CSkyChart::bodyGlowColor(CPlanet*, float* color) const { SetColorRGB(color, 1, 1, 1); }
+// Away from the daylit horizon view a body glows in its own chart colour.
+void CSkyChart::bodyGlowColor(CPlanet* body, float* color)
+{
+    SetColorRGB(color, 1, 1, 1);
+    bodyColor(body, color);
+}

@@ -84,6 +84,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCopy(mapIndex, images, sizeof mapIndex);
     SafeStrCat(mapIndex, "/SolarSystem/Index.txt", sizeof mapIndex);
     ReadPlanetTextureIndex(mapIndex);
+    // Likewise the constellation artwork, laid on the sky when the artwork layer is on.
+    char artIndex[256];
+    SafeStrCopy(artIndex, images, sizeof artIndex);
+    SafeStrCat(artIndex, "/Constellations/Index.txt", sizeof artIndex);
+    if (database) ReadConstellationArtIndex(artIndex, database);
     chart_->screenScale = static_cast<float>(scale_);
 
     addSubview(&selectionView_);

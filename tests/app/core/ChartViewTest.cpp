@@ -352,9 +352,10 @@ TEST_F(ChartViewFixture, InMeasureModeTheFingerPlacesTheTargetAndAFarTapLeaves)
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
     float x = 0, y = 0;
+    // The anchor is where the finger lifted, or on the object under it when there is one.
     ASSERT_TRUE(chart()->getMeasureAnchorScreenPoint(&x, &y));
-    EXPECT_NEAR(x, 260, 0.5);
-    EXPECT_NEAR(y, 170, 0.5);
+    EXPECT_NEAR(x, 260, app::ChartView::kTapTolerance);
+    EXPECT_NEAR(y, 170, app::ChartView::kTapTolerance);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
 
     window->touchDown(1, {260, 210});  // 40 points from the anchor
