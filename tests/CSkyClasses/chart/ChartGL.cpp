@@ -3,6 +3,7 @@
 #include "HeadlessSurface.h"
 
 #include <GLES3/gl3.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,11 @@ std::string SourceShaderFolder() { return std::string(ZENITHARA_SOURCE_DIR) + "/
 
 std::string ScratchFolder(const std::string& name)
 {
-    auto folder = std::filesystem::temp_directory_path() / "zenithara-chart-tests" / name;
+    // CTest runs tests side by side, each in its own process: every test gets its own parent
+    // folder, so that one test emptying a folder never pulls files from under another.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "shared";
+    auto folder = std::filesystem::temp_directory_path() / "zenithara-chart-tests" / owner / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();

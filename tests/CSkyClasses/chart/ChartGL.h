@@ -14,7 +14,7 @@ constexpr int kSurfaceSize = 64;
 bool MakeCurrent();
 // The shader folder of the source tree (resources/Shaders).
 std::string SourceShaderFolder();
-// A new empty folder below the system's temporary folder.
+// A new empty folder below the system's temporary folder, private to the running test.
 std::string ScratchFolder(const std::string& name);
 void WriteTextFile(const std::string& path, const std::string& text);
 
