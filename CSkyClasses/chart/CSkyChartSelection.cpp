@@ -2,6 +2,7 @@
 // order, whether a touch lies on the selected object, its marker and the pointer toward it.
 #include "CSkyChart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -129,8 +130,28 @@ int CSkyChart::deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID
 {
     return findDeepSkyNear(point[0], point[1], fileCode, nullptr, ids, capacity);
 }
-int CSkyChart::starCandidatesAt(const float*, int, SkyObjectID*, int) { return 0; }
-void CSkyChart::sortStarCandidates(SkyObjectID*, int) {}
+int CSkyChart::starCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity)
+{
+    return findStarsNear(point[0], point[1], fileCode, nullptr, ids, capacity);
+}
+
+// Stars under the finger are offered brightest first; equal magnitudes keep the walk's order.
+void CSkyChart::sortStarCandidates(SkyObjectID* ids, int count)
+{
+    if (count < 2) return;
+    float magnitudes[kTapCandidateCapacity];
+    int order[kTapCandidateCapacity];
+    SkyObjectID copy[kTapCandidateCapacity];
+    count = std::min(count, kTapCandidateCapacity);
+    for (int i = 0; i < count; i++) {
+        ResolvedObject resolved(database_, &ids[i]);
+        magnitudes[i] = resolved.object ? resolved.object->getMagnitude() : INFINITY;
+        order[i] = i;
+        copy[i] = ids[i];
+    }
+    std::stable_sort(order, order + count, [&](int a, int b) { return magnitudes[a] < magnitudes[b]; });
+    for (int i = 0; i < count; i++) ids[i] = copy[order[i]];
+}
 int CSkyChart::constellationCandidateAt(const float* point, SkyObjectID* ids, int capacity)
 {
     return capacity > 0 ? findConstellationAt(point[0], point[1], ids) : 0;

@@ -48,6 +48,17 @@ protected:
     {
         return Copy(figures, ids, capacity);
     }
+    // The scripted "stars" are bodies: they keep their scripted order unless a test asks for the
+    // chart's own brightness order.
+    void sortStarCandidates(SkyObjectID* ids, int count) override
+    {
+        if (sortStars) CSkyChart::sortStarCandidates(ids, count);
+    }
+
+public:
+    bool sortStars = false;
+
+protected:
     bool tapIsBelowHorizon(const Vector3* direction) override
     {
         return belowHorizon < 0 ? CSkyChart::tapIsBelowHorizon(direction) : belowHorizon == 1;
@@ -118,6 +129,25 @@ TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 3);
     EXPECT_EQ(out[0].index, kSaturn);
     EXPECT_EQ(out[1].index, kMars);
+}
+
+TEST_F(TapSelection, StarsUnderTheFingerComeBrightestFirst)
+{
+    // Jupiter is always brighter than Saturn; the scripted walk finds Saturn first.
+    chart->sortStars = true;
+    chart->setJulianDate(2461000.5);
+    chart->stars = {sky.bodyID(kSaturn), sky.bodyID(kJupiter)};
+    for (const SkyObjectID& id : chart->stars) {
+        bool resident = true;
+        CSkyObject* body = sky.database()->getSkyObject(&id, &resident);
+        ASSERT_TRUE(body && resident);
+        chart->computeObject(body);
+    }
+    SkyObjectID out[8];
+    const float point[2] = {200, 150};
+    ASSERT_EQ(chart->selectCandidatesAt(point, out, 8), 2);
+    EXPECT_EQ(out[0].index, kJupiter);
+    EXPECT_EQ(out[1].index, kSaturn);
 }
 
 TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
