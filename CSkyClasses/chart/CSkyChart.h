@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CSkyMechanics.h"
@@ -53,6 +55,56 @@ float* SetColorRGB(float* rgb, float red, float green, float blue);
 void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
+
+// ---- Sky images (CSkyChartSkyImages.cpp)
+// One photograph laid onto the sky: a textured quadrilateral between four J2000 corner
+// directions. Deep-sky photographs, the user's images and the chart's single sky image share it.
+struct SkyImageRecord {
+    char path[512];        // below the deep-sky image folder (deep-sky photographs only)
+    SkyObjectID object;    // the pictured object; only its name is filled
+    double rotation;       // radians
+    double ra, dec;        // J2000 centre, radians
+    Vector3 corners[4];    // J2000 unit vectors, in drawing order
+    double pixelScale;     // radians per pixel
+    int64_t width, height; // pixels
+    TextureData texture;   // none while not loaded
+};
+
+// A user image: three texts the application supplies, its angular size and its record.
+struct UserImage {
+    std::string title;
+    std::string file;
+    std::string description;
+    double angularWidth = 0, angularHeight = 0;  // radians
+    SkyImageRecord record = {};
+};
+
+// Fetches a user image's pixels for an image key at a screen resolution (radians per pixel).
+using UserImageDataLoader = std::function<void(const std::string& key, float resolution)>;
+
+constexpr int kDeepSkyImageCapacity = 2048;
+
+// The corners of a width x height image of pixelScale radians per pixel centred on (ra, dec)
+// and turned by rotation: R = R1(-rotation) R2(-dec) R3(-ra) carries the tangent-plane corners
+// (1, +-a, +-b) back to J2000.
+void ImageCornerVectors(int64_t width, int64_t height, Vector3 corners[4], double ra, double dec, double rotation,
+                        double pixelScale);
+// Reads the deep-sky photograph index once: 1 when read or already read, 0 when the file cannot
+// be opened. The folder prefix, when given, is put before every path with a "/".
+int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix);
+int DeepSkyImageCount();
+const SkyImageRecord* DeepSkyImage(int index);
+// Empties the table (the GL textures must have been released first).
+void ClearDeepSkyImageIndex();
+// True when the key was new and the image was added.
+bool AddUserImage(const std::string& key, const UserImage& image);
+// Stores an image that carries a texture and lets its key be requested again.
+void UpdateUserImage(const std::string& key, const UserImage& image);
+void SetUserImageDataLoader(const UserImageDataLoader& loader);
+// A copy of the key's image; false when there is none.
+bool FindUserImage(const std::string& key, UserImage* out);
+// Forgets every user image, the requested keys and the loader.
+void ClearUserImages();
 
 // Frees the particles of the galaxy seen from afar (shared by every chart).
 void FreeParticleGalaxy();
@@ -803,6 +855,18 @@ public:
     CConstellation* constellationByNumber(int number);
     // Its centre lies within half the field diagonal plus half its size of the display centre.
     bool isConstellationInView(CConstellation* constellation);
+
+    // ---- Sky images (CSkyChartSkyImages.cpp)
+    // Replaces the single sky image; the chart keeps a record that carries a texture and frees
+    // any other. The old image's texture is deleted.
+    void setSkyImage(SkyImageRecord* record);
+    const SkyImageRecord* skyImage() const { return skyImage_; }
+    // True when all four corners project and the image is large and close enough to be drawn;
+    // the projected corners are left in corners.
+    bool isImageVisible(const SkyImageRecord* record, MeshVertex corners[4]) const;
+    void drawImage(const SkyImageRecord* record, MeshVertex corners[4], double intensity);
+    // The exposure prefix of the deep-sky photographs at the current screen resolution.
+    const char* deepSkyImageExposure() const;
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }

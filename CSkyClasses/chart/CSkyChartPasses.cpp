@@ -3,13 +3,7 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::releaseDeepSkyImageTextures(bool) {}
-void CSkyChart::releaseUserImageTextures(bool) {}
 void CSkyChart::drawMilkyWayOutline() {}
-
-void CSkyChart::drawDeepSkyImages() {}
-void CSkyChart::drawUserImages() {}
-void CSkyChart::drawSkyImage() {}
 
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}

@@ -89,6 +89,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCopy(artIndex, images, sizeof artIndex);
     SafeStrCat(artIndex, "/Constellations/Index.txt", sizeof artIndex);
     if (database) ReadConstellationArtIndex(artIndex, database);
+    // And the deep-sky photographs, shown at the exposure that suits the screen resolution.
+    char deepSkyIndex[256];
+    SafeStrCopy(deepSkyIndex, images, sizeof deepSkyIndex);
+    SafeStrCat(deepSkyIndex, "/DeepSky/Index.txt", sizeof deepSkyIndex);
+    ReadDeepSkyImageIndex(deepSkyIndex, nullptr);
     chart_->screenScale = static_cast<float>(scale_);
 
     addSubview(&selectionView_);

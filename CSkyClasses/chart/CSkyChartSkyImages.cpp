@@ -1,0 +1,376 @@
+// Photographs laid onto the sky: the deep-sky photograph table read from its index (each object
+// in several exposures, of which the one matching the screen resolution is shown), the user's
+// images whose pixels a loader installed by the application fetches on demand, and the single
+// sky image the chart screen places. Each is a textured quadrilateral between four corner
+// directions.
+#include "CSkyChart.h"
+#include "Calendars.h"
+#include "CatalogFileHelpers.h"
+#include "Reductions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr double kDegree = M_PI / 180;
+constexpr double kArcSecond = kDegree / 3600;
+constexpr double kMaxImageFOV = 0.78539816339725;  // 45 degrees
+
+SkyImageRecord gDeepSky[kDeepSkyImageCapacity];
+int gDeepSkyCount = 0;
+
+// The user images and the keys whose pixels were requested, guarded by one mutex; the loader is
+// called outside it so that it may answer at once through UpdateUserImage.
+struct UserImageTable {
+    std::mutex mutex;
+    std::map<std::string, UserImage> images;
+    std::set<std::string> requested;
+    UserImageDataLoader loader;
+    std::vector<std::string> pending;  // keys to request after the mutex is released
+};
+
+UserImageTable& Users()
+{
+    static UserImageTable table;
+    return table;
+}
+
+// The next tab-separated field of a line; the line is cut there. Null past the end.
+char* NextField(char** cursor)
+{
+    if (!*cursor) return nullptr;
+    char* field = *cursor;
+    char* tab = std::strchr(field, '\t');
+    if (tab) {
+        *tab = 0;
+        *cursor = tab + 1;
+    } else {
+        field[std::strcspn(field, "\r\n")] = 0;
+        *cursor = nullptr;
+    }
+    return field;
+}
+
+double ScanDouble(const char* field)
+{
+    double v = 0;
+    if (field) std::sscanf(field, "%lf", &v);
+    return v;
+}
+
+// "h m s" or "d m s"; negative when the field starts with "-" (so that -00 30 00 keeps its sign).
+double ScanSexagesimal(const char* field)
+{
+    short units = 0, minutes = 0;
+    double seconds = 0;
+    if (!field) return 0;
+    std::sscanf(field, "%hd%hd%lf", &units, &minutes, &seconds);
+    return SexagesimalToDecimal(units, minutes, seconds, field[0] == '-' ? '-' : '+');
+}
+
+}  // namespace
+
+void ImageCornerVectors(int64_t width, int64_t height, Vector3 corners[4], double ra, double dec, double rotation,
+                        double pixelScale)
+{
+    Matrix3 r;
+    RotationMatrix(&r, 3, 2, -ra, 1, -dec, 0, -rotation);
+    const double a = double(width) * pixelScale / 2, b = double(height) * pixelScale / 2;
+    const double n = std::sqrt(1 + a * a + b * b);
+    const double signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (int i = 0; i < 4; i++) {
+        corners[i] = {1 / n, signs[i][0] * a / n, signs[i][1] * b / n};
+        MatrixTransformTransposed(&r, &corners[i]);
+    }
+}
+
+int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
+{
+    if (gDeepSkyCount > 0) return 1;
+    int64_t position = 0, size = 0;
+    FILE* file = path ? OpenFileWithSize(path, "r", &position, &size) : nullptr;
+    if (!file) return 0;
+    char line[256];
+    Matrix3 precession;
+    double precessionEpoch = kJ2000;
+    MatrixIdentity(&precession);
+    while (gDeepSkyCount < kDeepSkyImageCapacity && std::ftell(file) < position + size &&
+           std::fgets(line, sizeof line, file)) {
+        // A line longer than the buffer is refused whole rather than read as two damaged rows.
+        if (!std::strchr(line, '\n') && !std::feof(file)) {
+            int c;
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        SkyImageRecord e = {};
+        char* cursor = line;
+        const char* image = NextField(&cursor);
+        const char* name = NextField(&cursor);
+        const double epoch = ScanDouble(NextField(&cursor));
+        const double ra = ScanSexagesimal(NextField(&cursor)) * 15 * kDegree;
+        const double dec = ScanSexagesimal(NextField(&cursor)) * kDegree;
+        const double rotation = ScanDouble(NextField(&cursor)) * kDegree;
+        const double scale = ScanDouble(NextField(&cursor)) * kArcSecond;
+        long width = 0, height = 0;
+        if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &width);
+        if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &height);
+        if (!image || !*image) continue;
+        if (!(ra >= 0 && ra < 6.283185307178) || !(dec >= -1.5707963267945 && dec < 1.5707963267945) ||
+            !(rotation >= 0 && rotation < 2 * M_PI))
+            continue;
+        if (folderPrefix && *folderPrefix)
+            std::snprintf(e.path, sizeof e.path, "%s/%s", folderPrefix, image);
+        else
+            std::snprintf(e.path, sizeof e.path, "%s", image);
+        if (name) std::snprintf(e.object.name, sizeof e.object.name, "%s", name);
+        e.ra = ra;
+        e.dec = dec;
+        e.rotation = rotation;
+        e.pixelScale = scale;
+        e.width = width;
+        e.height = height;
+        ImageCornerVectors(e.width, e.height, e.corners, ra, dec, rotation, scale);
+        const double jd = epoch < 1975 ? BesselianYearToJD(epoch) : JulianYearToJD(epoch);
+        if (jd != kJ2000) {
+            if (jd != precessionEpoch) {
+                // Catalogue places are mean places: precession only, no nutation.
+                PrecessionNutationMatrixIAU1976(&precession, false, jd, kJ2000);
+                precessionEpoch = jd;
+            }
+            Vector3 centre;
+            SphericalToCartesian(&centre, ra, dec, 1.0);
+            MatrixTransform(&precession, &centre);
+            double r;
+            CartesianToSpherical(&centre, &e.ra, &e.dec, &r);
+            for (Vector3& c : e.corners) MatrixTransform(&precession, &c);
+        }
+        gDeepSky[gDeepSkyCount++] = e;
+    }
+    std::fclose(file);
+    return 1;
+}
+
+int DeepSkyImageCount() { return gDeepSkyCount; }
+
+const SkyImageRecord* DeepSkyImage(int index)
+{
+    return index >= 0 && index < gDeepSkyCount ? &gDeepSky[index] : nullptr;
+}
+
+void ClearDeepSkyImageIndex()
+{
+    std::fill(std::begin(gDeepSky), std::end(gDeepSky), SkyImageRecord{});
+    gDeepSkyCount = 0;
+}
+
+bool AddUserImage(const std::string& key, const UserImage& image)
+{
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (t.images.count(key)) return false;
+    UserImage u = image;
+    SkyImageRecord& r = u.record;
+    if ((r.width <= 0 || r.height <= 0 || r.pixelScale <= 0) && u.angularWidth > 0) {
+        if (u.angularHeight > 0) {
+            r.width = 1024;
+            r.height = std::max<int64_t>(1, std::llround(u.angularHeight / u.angularWidth * 1024));
+            r.pixelScale = u.angularWidth / 1024;
+        } else if (r.width > 0) {
+            r.pixelScale = u.angularWidth / double(r.width);
+        }
+    }
+    ImageCornerVectors(r.width, r.height, r.corners, r.ra, r.dec, r.rotation, r.pixelScale);
+    t.images.emplace(key, std::move(u));
+    return true;
+}
+
+void UpdateUserImage(const std::string& key, const UserImage& image)
+{
+    if (!TextureIsLoaded(&image.record.texture)) return;
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.images[key] = image;
+    t.requested.erase(key);
+}
+
+void SetUserImageDataLoader(const UserImageDataLoader& loader)
+{
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.loader = loader;
+}
+
+bool FindUserImage(const std::string& key, UserImage* out)
+{
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.images.find(key);
+    if (it == t.images.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+void ClearUserImages()
+{
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.images.clear();
+    t.requested.clear();
+    t.loader = nullptr;
+}
+
+// ---- Drawing
+
+void CSkyChart::setSkyImage(SkyImageRecord* record)
+{
+    if (skyImage_) {
+        releaseTexture(&skyImage_->texture);
+        delete skyImage_;
+        skyImage_ = nullptr;
+    }
+    if (record && TextureIsLoaded(&record->texture))
+        skyImage_ = record;
+    else
+        delete record;
+}
+
+bool CSkyChart::isImageVisible(const SkyImageRecord* record, MeshVertex corners[4]) const
+{
+    for (int i = 0; i < 4; i++) {
+        corners[i] = {};
+        corners[i].position = record->corners[i];
+        if (!projectWithDepth(&corners[i].position, &corners[i].screenX, &corners[i].screenY, &corners[i].depth))
+            return false;
+    }
+    const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
+    const double d = std::hypot(double(corners[0].screenX - corners[2].screenX),
+                                double(corners[0].screenY - corners[2].screenY));
+    if (d < diagonal / 20) return false;
+    return triangleInView(&corners[0], &corners[1], &corners[2]) ||
+           triangleInView(&corners[2], &corners[3], &corners[0]);
+}
+
+void CSkyChart::drawImage(const SkyImageRecord* record, MeshVertex corners[4], double intensity)
+{
+    const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
+    const double e = diagonal * 64 / 1280;
+    const double d = std::hypot(double(corners[0].screenX - corners[2].screenX),
+                                double(corners[0].screenY - corners[2].screenY));
+    const float g = float(std::min((d - e) / (2 * e), 1.0) * std::clamp(intensity, 0.0, 1.0));
+    if (!(g > 0)) return;
+    const bool placed = record->ra != 0 || record->dec != 0;
+    TextureBatch batch = {uint16_t(placed ? kBatchAdditive : 0), {g, g, g}, {}};
+    beginTextureBatch(&batch, &record->texture);
+    // Texture corners (0, 0), (1, 0), (1, 1), (0, 1) as pixel positions of the texture.
+    const float w = float(record->texture.width), h = float(record->texture.height);
+    const float st[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (int i = 0; i < 4; i++) {
+        corners[i].s = st[i][0];
+        corners[i].t = st[i][1];
+    }
+    addMeshTriangle(&batch, &corners[0], &corners[1], &corners[2]);
+    addMeshTriangle(&batch, &corners[2], &corners[3], &corners[0]);
+    drawTextureBatch(&batch);
+}
+
+const char* CSkyChart::deepSkyImageExposure() const
+{
+    const double s = std::fabs(getScaleX()) / kArcSecond;
+    if (s < 4) return "4s";
+    if (s < 8) return "8s";
+    if (s < 15) return "15s";
+    if (s < 30) return "30s";
+    if (s < 60) return "60s";
+    return "120s";
+}
+
+void CSkyChart::drawDeepSkyImages()
+{
+    if (getDisplayFOV() > kMaxImageFOV || daylight_ > 0.5f) return;
+    MeshVertex corners[4];
+    double intensity = 1;
+    if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners)) intensity = 0.01;
+    const char* exposure = deepSkyImageExposure();
+    const size_t exposureLength = std::strlen(exposure);
+    for (int i = 0; i < gDeepSkyCount; i++) {
+        SkyImageRecord& e = gDeepSky[i];
+        if (e.ra == 0 && e.dec == 0) continue;
+        if (std::strncmp(e.path, exposure, exposureLength) != 0 || !isImageVisible(&e, corners)) {
+            releaseTexture(&e.texture);
+            continue;
+        }
+        if (reloadTextures_ || !TextureIsLoaded(&e.texture)) {
+            releaseTexture(&e.texture);
+            char path[256];
+            const int n = std::snprintf(path, sizeof path, "%s/DeepSky/%s", imageDirectory_, e.path);
+            // A path cut short would name another file: such an image stays unloaded.
+            if (n > 0 && size_t(n) < sizeof path) loadTexture(&e.texture, path);
+        }
+        if (TextureIsLoaded(&e.texture)) drawImage(&e, corners, intensity);
+    }
+}
+
+void CSkyChart::drawUserImages()
+{
+    if (!layers_.showUserImages || getDisplayFOV() > kMaxImageFOV) return;
+    UserImageTable& t = Users();
+    bool hasLoader = false;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        hasLoader = bool(t.loader);
+        t.pending.clear();
+        MeshVertex corners[4];
+        for (auto& [key, image] : t.images) {
+            SkyImageRecord& r = image.record;
+            if (!isImageVisible(&r, corners)) {
+                releaseTexture(&r.texture);
+                continue;
+            }
+            if (reloadTextures_) releaseTexture(&r.texture);
+            if (TextureIsLoaded(&r.texture)) {
+                drawImage(&r, corners, 1);
+            } else if (hasLoader && !t.requested.count(key)) {
+                t.requested.insert(key);
+                t.pending.push_back(key);
+            }
+        }
+    }
+    if (!hasLoader) return;
+    // The list is taken out of the table so that a loader answering at once finds it free.
+    std::vector<std::string> keys;
+    UserImageDataLoader loader;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        keys.swap(t.pending);
+        loader = t.loader;
+    }
+    const float resolution = float(std::fabs(getScaleX()));
+    for (const std::string& key : keys) loader(key, resolution);
+}
+
+void CSkyChart::drawSkyImage()
+{
+    MeshVertex corners[4];
+    if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners))
+        drawImage(skyImage_, corners, 1);
+}
+
+void CSkyChart::releaseDeepSkyImageTextures(bool)
+{
+    for (int i = 0; i < gDeepSkyCount; i++) releaseTexture(&gDeepSky[i].texture);
+    setSkyImage(nullptr);
+}
+
+void CSkyChart::releaseUserImageTextures(bool)
+{
+    UserImageTable& t = Users();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (auto& entry : t.images) releaseTexture(&entry.second.record.texture);
+}
