@@ -1,4 +1,5 @@
 #include "CSkyChart.h"
+#include "CPlanetRenderer.h"
 
 #include <cctype>
 #include <cmath>
@@ -97,6 +98,7 @@ CSkyChart::~CSkyChart()
     forgetSelectedObject();
     releaseTextAtlases(true);
     releasePlanetTextures(true);
+    delete planetRenderer_;
     selectedObjectPath_.points.clear();
     clearHighlightedObjects();
     releaseStarTextures(true);

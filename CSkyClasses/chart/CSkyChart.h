@@ -31,6 +31,8 @@
 #include "CSunRenderer.h"
 
 class CBinaryStar;
+class CObjModel;
+class CPlanetRenderer;
 class CConstellation;
 class CPlanet;
 class CStar;
@@ -134,10 +136,14 @@ bool ConstellationArtHasMesh(int entry);
 int CompareStrings(const char* a, const char* b, size_t length, bool caseSensitive);
 
 // One eclipse found near the chart time: its kind (the search request value) and its greatest
-// phase (Julian date, UT).
+// phase (Julian date, UT). A total solar eclipse seen from the chart's place has type 16 and the
+// start and end of totality there (Julian dates, UT); other records leave them 0.
 struct ChartEclipse {
     int kind;
     double jd;
+    int type = 0;
+    double totalityStart = 0.0;
+    double totalityEnd = 0.0;
 };
 
 // The path cache of one object: its reference and the sky points computed for it.
@@ -765,6 +771,28 @@ public:
     void freePathPoints(ObjectPathCache* path);
     void addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem);
     bool fillObjectPath(CSkyObject* object, ObjectPathCache* path);
+
+    // ---- Body renderers in the solar-system pass (CSkyChartBodyRenderers.cpp): 3-D models of
+    // bodies, the Sun in a total eclipse, and the GPU globe of a planet or moon.
+    // The path of the body's model file ("" when it has none); makes the body's record.
+    const char* modelPathForBody(CPlanet* body);
+    // The body's model, read on first use; null when it has none or it cannot be read (then
+    // the next call tries again).
+    CObjModel* modelForBody(CPlanet* body);
+    // Deletes the body's model (the path is kept, so it can be read again).
+    void releaseModel(CSkyObject* object);
+    // The loaded model or null; reads nothing.
+    CObjModel* bodyModel(CSkyObject* object);
+    // Draws the body's loaded model at its place, lit by the Sun.
+    void drawModel(CPlanet* body);
+    // The Sun during a total eclipse seen from here (the only solar eclipse record kept, type 16,
+    // within 15 s of totality), drawn with its corona around the Moon: false when no such
+    // eclipse is on or the renderer has no shaders.
+    bool drawEclipsedSunAt(float x, float y, float R);
+    // The body's globe through the GPU renderer: false when it is not supported or the body has
+    // no day map.
+    bool drawShaderSphere(CPlanet* body, float R);
+    CPlanetRenderer* planetRenderer_ = nullptr;  // made on first use, owned
 
     // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
     // the deep-sky hit tests.

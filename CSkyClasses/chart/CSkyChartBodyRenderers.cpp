@@ -1,6 +1,20 @@
 // The release operations of the chart's Sun, shadow and KML overlay renderers, run by the
 // frame's reload step (deleting GL objects only while they exist) and on loss of the GL context.
 #include "CSkyChart.h"
+#include "BodyModelDrawing.h"
+#include "CObjModel.h"
+#include "CPlanetRenderer.h"
+#include "CRenderer.h"
+#include "ChartSolarSystem.h"
+#include "EngineStrings.h"
+#include "SkyObjects.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 
 void CSkyChart::releaseSunRendererResources(bool deleteObjects) { sunRenderer.releaseGLResources(deleteObjects); }
 
@@ -9,4 +23,152 @@ void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects) { kmlOverlay.releas
 void CSkyChart::releaseShadowRendererResources(bool deleteObjects)
 {
     shadowRenderer.releaseGLResources(deleteObjects);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3-D models of bodies
+
+namespace {
+
+constexpr int kMoonNumber = 301, kEarthNumber = 3;
+constexpr double kAUKilometres = 149597870.7;
+
+CPlanet* FindPlanet(CSkyDatabase* database, int type, int number)
+{
+    CSkyDataFile* file = database ? database->getSolarSystemFile() : nullptr;
+    CSkyDataRegion* root = file ? file->root() : nullptr;
+    if (!root) return nullptr;
+    for (uint32_t i = 0; i < root->objectCount(); i++) {
+        CPlanet* body = AsPlanet(root->object(i));
+        if (body && CSkyObject::getType(body) == type && body->getNumber() == number) return body;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* CSkyChart::modelPathForBody(CPlanet* body)
+{
+    if (!body || !prepareBodyRenderRecord(body)) return "";
+    BodyRenderRecord* record = bodyRecord(body);
+    if (record->modelPath[0]) return record->modelPath;
+    // Models are chosen by the body's English name.
+    const int language = GetEngineLanguage();
+    SetEngineLanguage(0);
+    char name[256];
+    const std::string model = ModelNameForBody(CSkyObject::getType(body), body->getName(name, sizeof name),
+                                               body->getNumber());
+    SetEngineLanguage(language);
+    if (!model.empty()) {
+        const std::string path = std::string(imageDirectory()) + "/Models/" + model + "/" + model + ".obj";
+        // A path too long for the record is left out rather than cut short.
+        if (path.size() < sizeof record->modelPath) std::memcpy(record->modelPath, path.c_str(), path.size() + 1);
+    }
+    return record->modelPath;
+}
+
+CObjModel* CSkyChart::modelForBody(CPlanet* body)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    if (!record) return nullptr;
+    if (record->model) return record->model;
+    const char* path = modelPathForBody(body);
+    if (!path[0]) return nullptr;
+    auto* model = new CObjModel();
+    if (!model->load(path, false)) {
+        delete model;
+        return nullptr;
+    }
+    record->model = model;
+    return model;
+}
+
+void CSkyChart::releaseModel(CSkyObject* object)
+{
+    if (BodyRenderRecord* record = bodyRecord(object)) {
+        delete record->model;
+        record->model = nullptr;
+    }
+}
+
+CObjModel* CSkyChart::bodyModel(CSkyObject* object)
+{
+    BodyRenderRecord* record = bodyRecord(object);
+    return record ? record->model : nullptr;
+}
+
+void CSkyChart::drawModel(CPlanet* body)
+{
+    CObjModel* model = bodyModel(body);
+    CPlanet* sun = sunObject();
+    if (!model || !sun) return;
+    const Vector3 sunDirection = BodyDirection(sun);
+    DrawBodyModel(this, body, *model, sunDirection, FindPlanet(database(), kTypePlanet, kEarthNumber), nullptr);
+    // The rest of the chart is drawn flat, without depth.
+    glDisable(GL_DEPTH_TEST);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Sun in a total eclipse
+
+bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
+{
+    if (solarEclipses_.size() != 1 || isInOrbitMode()) return false;
+    const ChartEclipse& eclipse = solarEclipses_.front();
+    constexpr double kRamp = 15.0 / 86400;
+    const double t = julianDate();
+    if (eclipse.type != 16 || !(t > eclipse.totalityStart - kRamp && t < eclipse.totalityEnd + kRamp)) return false;
+    CPlanet* moon = FindPlanet(database(), kTypeMoon, kMoonNumber);
+    if (!moon) return false;
+    computeSolarSystemObject(moon);
+    const Vector3 direction = BodyDirection(moon);
+    float moonX, moonY;
+    if (!IsFiniteVector(direction) || !project(&direction, &moonX, &moonY)) return false;
+    EclipsedSunRecord record = {};
+    const float dx = x - moonX, dy = y - moonY, length = std::hypot(dx, dy);
+    record.travelDir[0] = length > 0 ? dx / length : 1;
+    record.travelDir[1] = length > 0 ? dy / length : 0;
+    const double moonRadiusAU = 0.5 * moon->getDiameter() / kAUKilometres * bodyMagnification(moon);
+    const double moonAngle = std::asin(std::min(1.0, moonRadiusAU / moon->getDistance()));
+    record.moonRadius = float(screenRadius(&direction, moonAngle));
+    record.moonX = moonX;
+    record.moonY = moonY;
+    record.eclipseTime = EclipseCoronaTime(t, eclipse.totalityStart, eclipse.totalityEnd);
+    record.sunX = x;
+    record.sunY = y;
+    record.sunRadius = R;
+    record.viewWidth = getViewportRight();
+    record.viewHeight = getViewportBottom();
+    OrientationFrame frame;
+    ResetFrame(&frame);
+    RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
+    return sunRenderer.drawEclipsedSun(frame, record);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The GPU globe
+
+bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
+{
+    if (!planetRenderer_) planetRenderer_ = new CPlanetRenderer();
+    if (!planetRenderer_->isSupported()) return false;
+    if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
+    int tileSize = 0;
+    const int size = neededMapSize(body, &tileSize);
+    const TextureData* day = getPlanetTexture(body, size, false, 0, 0, false);
+    if (!TextureIsLoaded(day)) return false;
+    const uint32_t dayName = day->texture;
+    uint32_t nightName = 0;
+    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthNumber &&
+        layers_.showPlanetPhases > 0)
+        if (const TextureData* night = getPlanetTexture(body, size, false, 0, 0, true); TextureIsLoaded(night))
+            nightName = night->texture;
+    const TextureData* air = getAtmosphereTexture(body);
+    const uint32_t airName = TextureIsLoaded(air) ? air->texture : 0;
+    const int resolution = R < 32 * screenScale ? 32
+                           : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
+                                                                                      : 128;
+    if (!buildSphereMesh(body, resolution, true)) return true;
+    planetRenderer_->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
+    return true;
 }

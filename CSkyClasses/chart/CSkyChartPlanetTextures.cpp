@@ -383,6 +383,7 @@ void CSkyChart::releaseBody(CSkyObject* object)
     releaseTexture(&record->atmosphereTexture);
     releaseSphereMesh(object);
     releaseRingMesh(object);
+    releaseModel(object);
     std::free(record->orbitPoints);
     std::free(record);
     object->setUserData(nullptr);

@@ -151,11 +151,13 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
                 drawStarSprite(c, std::min(magnitude, layers_.starMagLimit / 2), x, y);
             }
         }
+        if (bodyModel(body)) releaseModel(body);
         return;
     }
 
     if (!prepareBodyRenderRecord(body)) return;
     flushStarSprites();
+    modelForBody(body);
     const bool ringed = type == kTypePlanet && (n == kSaturn || n == kUranus);
     if (ringed) drawRings(body, false);
     if (layers_.showPlanetAxes) drawBodyAxis(body, false);
@@ -167,7 +169,9 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
         // flat disc stands alone.
         float opacity = 1;
-        if (R > 12 * screenScale && layers_.showPlanetSphere3D) {
+        if (R > 12 * screenScale && layers_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
+            opacity = 0;
+        } else if (R > 12 * screenScale && layers_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
             RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
@@ -186,8 +190,12 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             drawCircle(true, x, y, R, 0);
         }
         flat = false;
+    } else if (bodyModel(body)) {
+        drawModel(body);
+        flat = false;
     } else if (layers_.showPlanetSurfaces) {
-        flat = !drawTexturedSphere(body, R);
+        flat = !((isInOrbitMode() && usePlanetShader && drawShaderSphere(body, R)) ||
+                 drawTexturedSphere(body, R));
     }
     if (flat) {
         drawPhaseOutline(body, c, true);

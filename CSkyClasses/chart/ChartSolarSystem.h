@@ -11,6 +11,8 @@
 #include "CSkyObject.h"
 #include "TextureBatch.h"
 
+class CObjModel;
+
 // Calls visit(body, record index) for every body of the data set, in data-set order.
 template <typename Visit>
 void ForEachSolarSystemBody(CSkyDatabase* database, Visit visit)
@@ -60,6 +62,8 @@ struct BodyRenderRecord {
     int32_t orbitPointCount;  // segments; the array holds one more point
     int32_t largestMapSize;   // 0 not looked up yet, -1 none
     int32_t largestTileSize;
+    char modelPath[256];  // the body's 3-D model file, "" for none or not looked up yet
+    CObjModel* model;     // owned; null until read
 };
 
 // What the sky mechanics last computed for a body: its apparent direction (unit, J2000) and its

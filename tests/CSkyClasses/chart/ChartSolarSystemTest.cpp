@@ -4,6 +4,8 @@
 // and the Earth seen from the Moon but never from its own surface.
 #include "CSettings.h"
 #include "ChartSolarSystem.h"
+#include "BodyRendererFixture.h"
+#include "CObjModel.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -24,7 +26,7 @@ constexpr chartfixtures::BodyRow kBodies[] = {
     {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"},   {31, 501, 5, 3643.2f, "Io"},
     {31, 502, 5, 3121.6f, "Europa"}, {31, 503, 5, 5268.2f, "Ganymede"}, {31, 504, 5, 4820.6f, "Callisto"}};
 constexpr int kSaturn = 6, kMoon = 10, kEarth = 3, kJupiter = 5, kFirstGalilean = 11;
-constexpr int kComet = 15, kHyperbolic = 16, kAsteroid = 17;
+constexpr int kComet = 15, kHyperbolic = 16, kAsteroid = 17, kVesta = 18;
 
 // A body on osculating elements (J2000 ecliptic, degrees), read through the settings keys.
 std::unique_ptr<CSkyObject> MakeOrbiter(int type, const char* name, double epoch, double q, double e, double i,
@@ -73,6 +75,10 @@ protected:
         writer.addObject(0, MakeOrbiter(kTypeComet, "Encke", 2460240.5, 0.3393, 0.8472, 11.35, 187.2, 334.2, 14.0).get());
         writer.addObject(0, MakeOrbiter(kTypeComet, "Open", 2460240.5, 1.2, 1.05, 40, 10, 80, 8.0).get());
         writer.addObject(0, MakeOrbiter(kTypeAsteroid, "Far", 2460240.5, 5.0, 0.05, 3, 10, 80, 16.0).get());
+        // (4) Vesta, which has a 3-D model.
+        auto vesta = MakeOrbiter(kTypeAsteroid, "Vesta", 2460400.5, 2.1512, 0.0902, 7.14, 151.5, 103.7, 3.3, 26.8);
+        AsPlanet(vesta.get())->setDiameter(525.0f);
+        writer.addObject(0, vesta.get());
         ASSERT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
                                  CSkyDataWriter::Form::kSingleFile));
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
@@ -617,3 +623,127 @@ TEST_F(SolarSystemPass, CometPathCarriesTimeLabels)
 }
 
 }  // namespace
+
+// A chart whose image folder holds a model for Vesta: a thin bar, so what the pass draws is told
+// apart from a disc by its area. Large on the screen the model replaces the disc; small again,
+// it is released.
+TEST_F(SolarSystemPass, BodyModelReplacesTheDiscAndIsReleasedWhenSmall)
+{
+    const std::string modelFolder = folder_ + "/Models/Vesta";
+    std::filesystem::create_directories(modelFolder);
+    chartgl::WriteTextFile(modelFolder + "/Vesta.obj",
+                           "v -1 -0.1 -0.1\nv 1 -0.1 -0.1\nv 1 0.1 -0.1\nv -1 0.1 -0.1\n"
+                           "v -1 -0.1 0.1\nv 1 -0.1 0.1\nv 1 0.1 0.1\nv -1 0.1 0.1\n"
+                           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+    solar = new SolarChart(database_.get(), folder_.c_str());
+    chart.reset(solar);
+    chart->setDrawHook(&drawing::DrawLog::Record, &log);
+    chart->setLocation(0, 45 * kDeg, 0);
+    chart->setDisplayCoordSystem(kCoordEquatorial);
+    chart->setJulianDate(2460400.5);
+    chart->layers().showPlanetNames = 0;
+    chart->layers().showAsteroids = 1;
+    CPlanet* vesta = body(kVesta);
+    EXPECT_EQ(std::string(chart->modelPathForBody(vesta)), folder_ + "/Models/Vesta/Vesta.obj");
+    EXPECT_EQ(chart->bodyModel(vesta), nullptr) << "asking for the path reads nothing";
+
+    constexpr int kSize = 256;
+    float x, y;
+    centreOn(kVesta, 1.0 * kDeg, &x, &y, kSize);
+    const double discAngle = vesta->getAngularRadius();
+    ASSERT_GT(discAngle, 0);
+    // The disc 60 pixels across.
+    centreOn(kVesta, discAngle * kSize / 30, &x, &y, kSize);
+    drawing::Offscreen target(kSize, kSize);
+    drawing::DepthBuffer depth(kSize, kSize);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    chart->setSkyChanged(true);
+    solar->drawSolarSystem();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const pgl::Frame frame = target.read();
+    GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+    const std::string path = chartgl::ScratchFolder("solar-model") + "/vesta-model.png";
+    EXPECT_EQ(GImageWriteFile(image, path.c_str()), 1);
+    GImageFree(image);
+    {
+        CObjModel probe;
+        EXPECT_TRUE(probe.load(folder_ + "/Models/Vesta/Vesta.obj", false)) << probe.error;
+    }
+    ASSERT_NE(chart->bodyModel(vesta), nullptr);
+    const Vector3 d = BodyDirection(vesta);
+    const double R = chart->screenRadius(&d, discAngle);
+    int lit = 0;
+    double sx = 0, sy = 0;
+    for (int j = 0; j < kSize; j++)
+        for (int i = 0; i < kSize; i++)
+            if (Sum(frame, i, j) > 30) lit++, sx += i + 0.5, sy += j + 0.5;
+    ASSERT_GT(lit, 20) << path;
+    EXPECT_LT(lit, 0.3 * M_PI * R * R) << "a bar, not a disc: " << path;
+    EXPECT_NEAR(sx / lit, x, 0.2 * R);
+    EXPECT_NEAR(sy / lit, y, 0.2 * R);
+
+    // Small on the screen the body is a sprite and its model goes.
+    centreOn(kVesta, 1.0 * kDeg, &x, &y, kSize);
+    picture(kSize, "vesta-small");
+    EXPECT_EQ(chart->bodyModel(vesta), nullptr);
+}
+
+// A chart told of one total solar eclipse: the 2024 April 8 eclipse from its point of greatest
+// eclipse (25.29 N, 104.13 W), where totality lasted from 18:15:02 to 18:19:30 UT.
+struct EclipseChart : SolarChart {
+    using SolarChart::SolarChart;
+    int findEclipses(int kind, double from, double to, int, std::vector<ChartEclipse>* out) override
+    {
+        constexpr double kDay = 2460408.5;
+        const ChartEclipse total = {120, kDay + (18 + 17.3 / 60) / 24, 16, kDay + (18 + 15 / 60.0 + 2 / 3600.0) / 24,
+                                    kDay + (18 + 19 / 60.0 + 30 / 3600.0) / 24};
+        if (!enabled || kind != 120 || total.jd < from || total.jd > to) return 0;
+        out->push_back(total);
+        return 1;
+    }
+    bool enabled = true;
+};
+
+TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
+{
+    auto* eclipse = new EclipseChart(database_.get(), "");
+    solar = eclipse;
+    chart.reset(solar);
+    chart->setDrawHook(&drawing::DrawLog::Record, &log);
+    chart->setLocation(-104.13 * kDeg, 25.29 * kDeg, 0);
+    chart->setDisplayCoordSystem(kCoordEquatorial);
+    chart->layers().showPlanetNames = 0;
+    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    float x, y;
+    auto ringBrightness = [&](const pgl::Frame& frame, double R) {
+        int sum = 0;
+        for (int k = 0; k < 8; k++)
+            sum += Sum(frame, int(x + 1.3 * R * std::cos(k * M_PI / 4)), int(y + 1.3 * R * std::sin(k * M_PI / 4)));
+        return sum / 8;
+    };
+    struct Case {
+        double minutes;  // after 18:00 UT
+        bool corona;
+        const char* name;
+    } cases[] = {{17.3, true, "eclipse-totality"}, {10.0, false, "eclipse-partial"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(2460408.5 + (18 + c.minutes / 60) / 24);
+        chart->updateEclipseCircumstances();
+        centreOn(0, 3.0 * kDeg, &x, &y, 256);
+        CPlanet* sun = body(0);
+        const Vector3 d = BodyDirection(sun);
+        const double R = chart->screenRadius(&d, sun->getAngularRadius());
+        ASSERT_GT(R, 20);
+        const pgl::Frame frame = picture(256, c.name);
+        const int centre = Sum(frame, int(x), int(y));
+        const int ring = ringBrightness(frame, R);
+        printf("%s: centre %d ring %d R %.1f\n", c.name, centre, ring, R);
+        if (c.corona) {
+            EXPECT_LT(centre, 300) << "the Moon, not the Sun's bright face, at the centre";
+            EXPECT_GT(ring, 60) << "corona around it";
+        } else {
+            EXPECT_GT(ring + centre, 0);
+        }
+    }
+}
