@@ -280,6 +280,13 @@ public:
     // that the next call overwrites.
     static const char* formatDistance(double au);
 
+    // Object search and sort with this chart (CSkyChartSearch.cpp): the chart computes the
+    // objects' places and gives the observer for the filter and the sort keys.
+    static int searchDataFile(CSkyChart* chart, int fileCode, SkyObjectID* ids, int maximum);
+    static int searchAllDataFiles(CSkyChart* chart, SkyObjectID* ids, int maximum);
+    static void sortSkyObjectIDs(CSkyChart* chart, void* records, int count, size_t recordSize, int sortType);
+    static void sortSkyObjectIDArray(CSkyChart* chart, SkyObjectID* ids, int count, int sortType);
+
     // Altitude graph (CSkyChartAltitudeGraph.cpp).
     void setGraphRect(float left, float top, float width, float height);
     bool setGraphedObject(int index, const SkyObjectID* id);

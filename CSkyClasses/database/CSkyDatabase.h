@@ -155,6 +155,22 @@ public:
     // Set the number (or the text), search, and clear what they set.
     int searchByCatalogNumber(int64_t number, int fileCode, SkyObjectID* ids, int maximum);
     int searchByName(const char* text, int fileCode, SkyObjectID* ids, int maximum);
+    // Free-text, number and position searches across the catalogue files
+    // Free text: an all-digit text as a number (searchByNumber, the whole result when it finds
+    // anything); then, for texts of two or more characters, names in the constellations, the solar
+    // system and the star files; then star designations; then (two or more characters) deep-sky
+    // names; then deep-sky designations, each step only while the search before it filled its room.
+    // Names match by their beginning without regard to case; a single character searches no names.
+    int searchByText(const char* text, SkyObjectID* ids, int maximum);
+    // A number as the numbered solar-system body, then as HR, HD, SAO, HIP, ADS, discoverer and V
+    // numbers in the star files, then as Messier, Caldwell, NGC, IC, LBN, LDN, UGC, UGCA, PGC, Arp
+    // and Markarian numbers in the deep-sky file, in that order.
+    int searchByNumber(int64_t number, SkyObjectID* ids, int maximum);
+    // Designations that hold a position: GAIA source identifiers (HEALPix pixel, GAIA files) and
+    // the SDSS and 2MASS coordinate names (deep-sky files); the objects near the place carrying
+    // exactly that number, at most 16, from the first file that has any. Other codes find nothing.
+    int searchByPosition(int64_t number, SkyObjectID* ids, int maximum);
+
     // Type, satellite category, catalogue numbers and names.
     bool objectMatchesCriteria(CSkyObject* object);
     // The tests behind SearchFilterTest: may a region hold a match (by identifier, distance and

@@ -8,11 +8,13 @@
 #include "CSatellite.h"
 #include "CStar.h"
 #include "CSkyDataFile.h"
+#include "CSkyMechanics.h"
 #include "CatalogNumbers.h"
 #include "Constellations.h"
 #include "EngineBridge.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SearchContext.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -196,14 +198,21 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     if (skyOpen && constellation == 0 && horizonOpen && magnitudeOpen && distanceOpen && sizeOpen && separationOpen)
         return true;
 
-    // Without a chart to compute it, an object that has no place, magnitude or distance yet is
-    // tested at its catalogue place (J2000), magnitude and distance.
+    // With a chart, an object without a place is computed first. Without one, an object that has
+    // no place, magnitude or distance yet is tested at its catalogue place (J2000), magnitude and
+    // distance.
+    CSkyMechanics* chart = CurrentSearchContext().chart;
     CStar* star = AsStar(object);
     double position[3];
     object->getPosition(position);
     Vector3 direction{position[0], position[1], position[2]};
+    if (chart && !IsFinite(direction)) {
+        chart->computeObject(object);
+        object->getPosition(position);
+        direction = Vector3{position[0], position[1], position[2]};
+    }
     double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    const bool uncomputed = star && !(IsFinite(direction) && length > 0.0);
+    const bool uncomputed = !chart && star && !(IsFinite(direction) && length > 0.0);
     if (uncomputed) {
         star->getCatalogPosition(position);
         direction = Vector3{position[0], position[1], position[2]};
@@ -211,9 +220,11 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     }
     const bool directionKnown = IsFinite(direction) && length > 0.0;
     if (directionKnown) direction = Vector3{direction.x / length, direction.y / length, direction.z / length};
-    // Right ascension and declination of the object's J2000 direction.
-    const double ra = directionKnown ? Atan2Positive(direction.y, direction.x) : 0.0;
-    const double dec = directionKnown ? std::asin(std::fmax(-1.0, std::fmin(1.0, direction.z))) : 0.0;
+    // Right ascension and declination of the chart's epoch (J2000 without a chart).
+    Vector3 equatorial = direction;
+    if (chart && directionKnown) chart->fundamentalToEquatorial(&direction, &equatorial);
+    const double ra = directionKnown ? Atan2Positive(equatorial.y, equatorial.x) : 0.0;
+    const double dec = directionKnown ? std::asin(std::fmax(-1.0, std::fmin(1.0, equatorial.z))) : 0.0;
 
     if (raMin >= 0.0f || raMax < kTwoPi || decMin >= -kHalfPi || decMax <= kHalfPi) {
         if (!directionKnown || ra < raMin || ra > raMax || dec < decMin || dec > decMax) return false;
@@ -248,16 +259,32 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     }
 
     // Altitude and azimuth over a time window, at whole minutes from its start, seen from the
-    // observer's place (longitude and latitude 0 without one).
+    // chart's observer (without a chart, the place set for searches: 0 and 0 until set).
     if (std::isfinite(timeWindowStart) && std::isfinite(timeWindowEnd)) {
         if (!directionKnown) return false;
+        const double longitude = chart ? chart->longitude() : searchLongitude_;
+        const double latitude = chart ? chart->latitude() : searchLatitude_;
         for (double t = timeWindowStart; t < timeWindowEnd; t += kOneMinuteInDays) {
             double azimuth = 0.0, altitude = 0.0;
-            EquatorialToHorizontal(&azimuth, &altitude, ra, dec, searchLongitude_, searchLatitude_, t);
+            EquatorialToHorizontal(&azimuth, &altitude, ra, dec, longitude, latitude, t);
             if (azimuth > azimuthMin && azimuth < azimuthMax && altitude > altitudeMin && altitude < altitudeMax)
                 return true;
         }
         return false;
+    }
+    // Altitude and azimuth now, in the chart's horizon frame (a chart is needed for them).
+    if (chart && !horizonOpen) {
+        if (!directionKnown) return false;
+        Vector3 horizon;
+        chart->fundamentalToHorizon(&direction, &horizon);
+        if (altitudeMin > -kHalfPi || altitudeMax < kHalfPi) {
+            const double altitude = std::asin(std::fmax(-1.0, std::fmin(1.0, horizon.z)));
+            if (altitude < altitudeMin || altitude > altitudeMax) return false;
+        }
+        if (!(azimuthMin <= 0.0f && azimuthMax >= kTwoPi)) {
+            const double azimuth = Atan2Positive(horizon.y, horizon.x);
+            if (azimuth < azimuthMin || azimuth > azimuthMax) return false;
+        }
     }
     return true;
 }

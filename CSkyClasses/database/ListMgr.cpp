@@ -37,6 +37,7 @@ void HistoryPath(char* path, size_t size)
 }  // namespace
 
 void ListMgr::setSkyDatabase(CSkyDatabase* database) { gDatabase = database; }
+CSkyDatabase* ListMgr::skyDatabase() { return gDatabase; }
 
 const SkyObjectID* ListMgr::history() { return gHistory; }
 int ListMgr::historyCount() { return gHistoryCount; }

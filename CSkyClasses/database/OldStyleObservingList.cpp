@@ -2,9 +2,13 @@
 
 #include "CSettings.h"
 #include "CSkyDatabase.h"
+#include "CSkyTime.h"
+#include "Calendars.h"
 #include "ListMgr.h"
 
+#include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -175,4 +179,22 @@ std::shared_ptr<OldStyleObservingList> OldStyleObservingList::readObservingListF
     if (list->count() > 1 && list->entries_[0].defaultIndex == 0 && list->entries_[1].defaultIndex == 0)
         list->updateDefaultOrder();
     return list;
+}
+
+std::string OldStyleObservingList::dateStringFromSkyObjectObs(const SkyObjectObs& entry, const CSkyTime* chart)
+{
+    if (!chart) return "";
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    const double zone = static_cast<double>(local.tm_gmtoff) / 86400.0;
+    int32_t year = 0;
+    int16_t month = 0, hour = 0, minute = 0;
+    double day = 0.0, second = 0.0;
+    JulianDateToCalendar(&year, &month, &day, &hour, &minute, &second, kCalendarMixed, entry.dateObserved, zone);
+    const double minuteStart =
+        CalendarToJulianDate(year, month, std::floor(day), hour, minute, 0.0, kCalendarMixed, zone);
+    char text[256] = "";
+    chart->formatDateAndTime(text, sizeof text, minuteStart);
+    return text;
 }

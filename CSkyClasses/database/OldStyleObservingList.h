@@ -11,6 +11,7 @@
 #include "SkyObjectID.h"
 
 class CSettings;
+class CSkyTime;
 
 // One entry: a reference and the notes of its observation.
 struct SkyObjectObs {
@@ -60,6 +61,10 @@ public:
     static std::shared_ptr<OldStyleObservingList> readObservingListFromPath_title(const char* path, const char* title);
     static std::shared_ptr<OldStyleObservingList> readObservingListFromCSettings(const CSettings* tree);
     static bool readObsFromCSettings_skyObjectObs(const CSettings* object, SkyObjectObs* entry);
+
+    // The date observed as text in a chart's date and time formats, at the whole minute in the
+    // system's current time zone; "" without a chart.
+    static std::string dateStringFromSkyObjectObs(const SkyObjectObs& entry, const CSkyTime* chart);
 
     const std::string& filename() const { return filename_; }
     void setFilename(const std::string& name) { filename_ = name; }

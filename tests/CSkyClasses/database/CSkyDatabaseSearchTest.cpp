@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -65,16 +66,8 @@ protected:
     // The first names of the objects an ID list points to, and the names the IDs carry.
     std::multiset<std::string> objectNames(const SkyObjectID* ids, int count)
     {
-        std::multiset<std::string> names;
-        for (int i = 0; i < count; i++) {
-            bool resident = false;
-            CSkyObject* object = db_->getSkyObject(&ids[i], &resident);
-            const char* first = nullptr;
-            if (object) GetObjectNames(object, &first, 1);
-            names.insert(first ? first : "?");
-            if (!resident) delete object;
-        }
-        return names;
+        const std::vector<std::string> names = FirstNamesOf(db_.get(), ids, count);
+        return std::multiset<std::string>(names.begin(), names.end());
     }
     static std::multiset<std::string> idNames(const SkyObjectID* ids, int count)
     {

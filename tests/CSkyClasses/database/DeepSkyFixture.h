@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CSettings.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataWriter.h"
 #include "CSkyObject.h"
 #include "SkyObjects.h"
@@ -47,4 +48,36 @@ bool AddDeepSkyRows(CSkyDataWriter& writer, const Rows& rows)
         all = writer.addObject(row.region, object.get()) >= 0 && all;
     }
     return all;
+}
+
+// A catalogue file of one root region over the whole sphere holding the rows (their region
+// fields are ignored), written by the engine's writer in one piece; false when it cannot be.
+template <typename Rows>
+bool WriteOneRegionCatalogue(const std::string& path, const Rows& rows, float brightest, float faintest)
+{
+    CSkyDataWriter writer;
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    writer.addRegion(0, brightest, faintest, lo, hi);
+    bool all = true;
+    for (const DeepSkyRow& row : rows) {
+        std::unique_ptr<CSkyObject> object = MakeDeepSkyObject(row);
+        all = writer.addObject(0, object.get()) >= 0 && all;
+    }
+    return all && writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile);
+}
+
+// The first names of the objects an ID list points to, in list order ("?" for one that does not
+// load).
+inline std::vector<std::string> FirstNamesOf(CSkyDatabase* db, const SkyObjectID* ids, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++) {
+        bool resident = false;
+        CSkyObject* object = db->getSkyObject(&ids[i], &resident);
+        const char* first = nullptr;
+        if (object) GetObjectNames(object, &first, 1);
+        names.push_back(first ? first : "?");
+        if (!resident) delete object;
+    }
+    return names;
 }

@@ -40,12 +40,7 @@ protected:
         root_ = mkdtemp(pattern);
         fs::create_directories(root_ + "/Documents");
         testbridge::SetFolderRoot(root_);
-        CSkyDataWriter writer;
-        const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
-        writer.addRegion(0, 1.6f, 4.0f, lo, hi);
-        EXPECT_TRUE(AddDeepSkyRows(writer, kObjects));
-        EXPECT_TRUE(writer.write((root_ + "/DeepSky.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
-                                 CSkyDataWriter::Form::kSingleFile));
+        EXPECT_TRUE(WriteOneRegionCatalogue(root_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
         db_ = std::make_unique<CSkyDatabase>(root_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
         ListMgr::setSkyDatabase(db_.get());

@@ -2,6 +2,8 @@
 // writes), and files that are damaged or hostile.
 #include "CSettings.h"
 #include "CSkyDatabase.h"
+#include "CSkyTime.h"
+#include "Calendars.h"
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
 #include "OldStyleObservingList.h"
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -32,12 +37,7 @@ protected:
     {
         char pattern[] = "/tmp/skylist-XXXXXX";
         folder_ = mkdtemp(pattern);
-        CSkyDataWriter writer;
-        const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
-        writer.addRegion(0, 1.6f, 4.0f, lo, hi);
-        EXPECT_TRUE(AddDeepSkyRows(writer, kObjects));
-        EXPECT_TRUE(writer.write((folder_ + "/DeepSky.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
-                                 CSkyDataWriter::Form::kSingleFile));
+        EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
         ListMgr::setSkyDatabase(db_.get());
@@ -198,6 +198,28 @@ TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
     EXPECT_FALSE(list->insertSkyObjectObs_at(inserted, list->count() + 1));
     EXPECT_FALSE(list->deleteSkyObjectObsAtIndex(list->count()));
     EXPECT_TRUE(list->insertSkyObjectObs_at(inserted, list->count()));
+}
+
+TEST(ObservingListDates, DateObservedIsShownToTheMinuteInTheChartsFormats)
+{
+    // The system zone is UTC here and the chart shows UTC too: 2026 January 15, 22:07:59 is shown
+    // as 22:07, seconds dropped rather than rounded.
+    const char* saved = getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    CSkyTime chart(kCalendarMixed, 2461056.5, 0.0);
+    chart.setDateFormat("%Y-%m-%d");
+    chart.setTimeFormat("%H:%M:%S");
+    SkyObjectObs entry;
+    entry.dateObserved = CalendarToJulianDate(2026, 1, 15, 22, 7, 59.0, kCalendarMixed, 0.0);
+    const std::string text = OldStyleObservingList::dateStringFromSkyObjectObs(entry, &chart);
+    EXPECT_NE(text.find("2026-01-15"), std::string::npos) << text;
+    EXPECT_NE(text.find("22:07:00"), std::string::npos) << text;
+    EXPECT_EQ(OldStyleObservingList::dateStringFromSkyObjectObs(entry, nullptr), "");
+    if (saved) setenv("TZ", savedZone.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
