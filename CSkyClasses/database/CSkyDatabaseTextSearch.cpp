@@ -48,11 +48,10 @@ bool PositionSearchTest(CSkyDataRegion* region, CSkyObject* object, void* contex
         if (region->identifier() == 0) return true;
         Vector3 centre;
         region->getCenter(centre);
-        const double distance = VectorLength(&centre);
         const double half = region->getDiagonal() / 2.0;
-        const double size = distance > half ? 2.0 * std::asin(half / distance) : kPi;
-        if (distance <= 0.0) return true;
-        return AngularSeparation(&search->direction, &centre) < size + search->radius;
+        const double distance = VectorNormalize(&centre);  // the separation is between unit vectors
+        if (distance <= half) return true;                  // the region surrounds the Sun
+        return AngularSeparation(&search->direction, &centre) < 2.0 * std::asin(half / distance) + search->radius;
     }
     int64_t numbers[16];
     const int n = GetObjectCatalogNumbers(object, numbers, 16);

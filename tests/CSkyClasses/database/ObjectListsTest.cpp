@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -259,6 +260,42 @@ TEST_F(ObjectListsTest, CoordinateDesignationsAreFoundByPlace)
     EXPECT_EQ(ids_[0].file, kGalaxyExtensionFile) << "the deep-sky file had none, so the extension answered";
     EXPECT_EQ(ids_[0].catalogNumber, value);
     EXPECT_EQ(db_->searchByPosition(MakeCatalogNumber(kCatalogMessier, 31), ids_, 64), 0) << "no place in it";
+}
+
+TEST_F(ObjectListsTest, GAIAIdentifiersAreLookedUpNearTheirHEALPixPixel)
+{
+    // Barnard's Star: Gaia DR2 4472832130942575872 at RA 269.452 degrees, Dec +4.693 degrees,
+    // 1.83 pc away. Its identifier names the HEALPix pixel of its place, so only the region of
+    // the GAIA file around that place is searched: a decoy carrying the same identifier in a
+    // region on the far side of the sky is not reached.
+    const int64_t value = MakeCatalogNumber(kCatalogGAIA, 4472832130942575872LL);
+    char text[64];
+    FormatStarCatalogNumber(value, nullptr, text, sizeof text, true);
+    const double ra = 269.452 * kDegToRad, dec = 4.693 * kDegToRad, parsecs = 1.83;
+    const float x = float(parsecs * cos(dec) * cos(ra)), y = float(parsecs * cos(dec) * sin(ra)),
+                z = float(parsecs * sin(dec));
+    const DeepSkyRow star{kTypeStar, ra, dec, 9.5f, {"Barnard's Star"}, {text}, 1};
+    const DeepSkyRow decoy{kTypeStar, ra + kPi, -dec, 9.5f, {"Decoy"}, {text}, 2};
+    CSkyDataWriter writer;
+    const float all[3] = {-3, -3, -3}, allHi[3] = {3, 3, 3};
+    const float nearLo[3] = {x - 0.1f, y - 0.1f, z - 0.1f}, nearHi[3] = {x + 0.1f, y + 0.1f, z + 0.1f};
+    const float farLo[3] = {-x - 0.1f, -y - 0.1f, -z - 0.1f}, farHi[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
+    writer.addRegion(0, 9.5f, 9.5f, all, allHi);
+    writer.addRegion(1, 9.5f, 9.5f, nearLo, nearHi);
+    writer.addRegion(2, 9.5f, 9.5f, farLo, farHi);
+    const DeepSkyRow rows[] = {star, decoy};
+    ASSERT_TRUE(AddDeepSkyRows(writer, rows));
+    ASSERT_TRUE(writer.write((folder_ + "/GAIAStars.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                             CSkyDataWriter::Form::kSingleFile));
+    ASSERT_NE(db_->openGAIAStarsFile("GAIAStars.skydat"), nullptr);
+
+    const int n = db_->searchByPosition(value, ids_, 64);
+    EXPECT_EQ(names(ids_, n), Names{"Barnard's Star"});
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(ids_[0].file, kGAIAStarsFile);
+    EXPECT_EQ(ids_[0].region, 1u);
+    // The free text of the identifier reaches it through the same lookup.
+    EXPECT_EQ(names(ids_, db_->searchByText(text, ids_, 64)), Names{"Barnard's Star"}) << text;
 }
 
 TEST_F(ObjectListsTest, HorizonWindowNeedsTheChart)
