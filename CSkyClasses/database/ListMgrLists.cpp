@@ -51,14 +51,13 @@ int SolarSystemOfType(const ListBuild& b, int type, float magnitudeMax, int maxi
     return SearchDataFile(b.chart, b.db, kSolarSystemFile, b.out, maximum);
 }
 
-int SatellitesAnyAltitude(const ListBuild& b)
+void SatellitesAnyAltitude(const ListBuild& b)
 {
     b.db->setListAllMatches(true);
     b.db->typeMin = b.db->typeMax = kTypeSatellite;
     b.db->altitudeMin = static_cast<float>(-kHalfPi);
     b.db->altitudeMax = static_cast<float>(kHalfPi);
     OnlyRootRegion(b.db);
-    return 0;
 }
 
 // The Sun as the first entry, then the stars of the stars file that pass the filter.
