@@ -232,6 +232,37 @@ TEST_F(SearchTest, RegionWalkSkipsRegionsOutsideTheMagnitudeAndIdentifierRanges)
     EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Pleiad Galaxy"}));
 }
 
+TEST(StarFileSearch, RegionsAreSkippedByTheMagnitudeSeenFromTheirNearSide)
+{
+    // A star file's boxes are in parsecs around the Sun and carry absolute magnitudes. With a
+    // magnitude limit of 6, a region 1000 pc away whose brightest star has M = 0 (m = M + 5 log10(d
+    // / 10) = 10 from its near side) is skipped before its records are read, even though its star
+    // claims magnitude 3; a region 10 pc away with M = 4 (m about 4) is walked.
+    char pattern[] = "/tmp/skystars-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    CSkyDataWriter writer;
+    const float rootLo[3] = {-2000, -2000, -2000}, rootHi[3] = {2000, 2000, 2000};
+    const float nearLo[3] = {9, -1, -1}, nearHi[3] = {11, 1, 1};
+    const float farLo[3] = {999, -1, -1}, farHi[3] = {1001, 1, 1};
+    writer.addRegion(0, 0.0f, 4.0f, rootLo, rootHi);
+    writer.addRegion(1, 4.0f, 4.0f, nearLo, nearHi);
+    writer.addRegion(2, 0.0f, 0.0f, farLo, farHi);
+    const DeepSkyRow stars[] = {{kTypeStar, 0.0, 0.0, 4.0f, {"Near Star"}, {"HD 1"}, 1},
+                                {kTypeStar, 0.0, 0.0, 3.0f, {"Far Star"}, {"HD 2"}, 2}};
+    ASSERT_TRUE(AddDeepSkyRows(writer, stars));
+    ASSERT_TRUE(writer.write((folder + "/Stars.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                             CSkyDataWriter::Form::kSingleFile));
+    CSkyDatabase db(folder.c_str());
+    ASSERT_NE(db.openTychoStarsFile("Stars.skydat"), nullptr);
+    SkyObjectID ids[8];
+    db.resetSearchFilter();
+    db.magnitudeMax = 6.0f;
+    EXPECT_EQ(FirstNamesOf(&db, ids, db.search(kTychoStarsFile, ids, 8)), std::vector<std::string>{"Near Star"});
+    db.magnitudeMax = 11.0f;  // now the far region may hold a match
+    EXPECT_EQ(db.search(kTychoStarsFile, ids, 8), 2);
+    fs::remove_all(folder);
+}
+
 TEST_F(SearchTest, SkyWindowAndTimeWindow)
 {
     // Right ascension 0 to 1.2 rad, north of the equator: M 31, M 45 and IC 10.
