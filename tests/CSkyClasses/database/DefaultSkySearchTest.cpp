@@ -8,7 +8,9 @@
 #include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "ListMgr.h"
+#include "EngineStrings.h"
 #include "SkyObjects.h"
+#include "TestBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,25 @@ TEST_F(DefaultSkySearch, NamesAndDesignationsReachTheSameStar)
         for (int i = 0; i < n; i++) found = found || SkyObjectIDsEqual(&ids_[i], &sirius);
         EXPECT_TRUE(found) << text;
     }
+}
+
+TEST_F(DefaultSkySearch, InAnotherLanguageConstellationsPlanetsAndMoonsAreFoundByTheirTranslatedNames)
+{
+    testbridge::SetTranslation("Ursa Major", "Grande Ourse");
+    testbridge::SetTranslation("Mars", "Planete Mars");
+    testbridge::SetTranslation("Phobos", "Planete Phobos");
+    EXPECT_EQ(db_->searchByText("Grande", ids_, 100), 0) << "in English the translation is not a name";
+    SetEngineLanguage(1);
+    int n = db_->searchByText("grande", ids_, 100);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(firstName(ids_[0]), "Ursa Major");
+    n = db_->searchByText("Planete", ids_, 100);
+    SetEngineLanguage(0);
+    testbridge::ClearTranslations();
+    std::vector<std::string> names;  // the English names of what was found
+    for (int i = 0; i < n; i++) names.push_back(firstName(ids_[i]));
+    EXPECT_EQ(names, (std::vector<std::string>{"Mars", "Phobos"}));
+    EXPECT_EQ(db_->getLocalizedNameSearch(), false) << "the name search turns localized names off again";
 }
 
 TEST_F(DefaultSkySearch, BrightestStarsStartWithTheSunThenSiriusAndStopAtMagnitude17)
