@@ -82,6 +82,22 @@ bool OldStyleObservingList::contains(const SkyObjectID& id) const
     return false;
 }
 
+void OldStyleObservingList::addObservationsOf_toList_observedOnly(
+    const SkyObjectID& id, std::vector<std::shared_ptr<OldStyleObservation>>& observations, bool observedOnly)
+{
+    std::shared_ptr<OldStyleObservingList> self = weak_from_this().lock();
+    if (!self) return;
+    for (int i = 0; i < count(); i++) {
+        const SkyObjectObs& entry = entries_[static_cast<size_t>(i)];
+        if (entry.object.file != id.file || entry.object.region != id.region || entry.object.index != id.index) continue;
+        if (observedOnly && !(entry.dateObserved > 0.0)) continue;
+        auto observation = std::make_shared<OldStyleObservation>();
+        observation->setObservingList(self);
+        observation->setObjectIndex(i);
+        observations.push_back(observation);
+    }
+}
+
 void OldStyleObservingList::stripObservations()
 {
     for (SkyObjectObs& entry : entries_) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OldStyleObservation.h"
 #include "SkyObjectID.h"
 
 class CSettings;
@@ -26,7 +27,7 @@ struct SkyObjectObs {
     int32_t defaultIndex = 0;  // the entry's place in the list's own order
 };
 
-class OldStyleObservingList {
+class OldStyleObservingList : public std::enable_shared_from_this<OldStyleObservingList> {
 public:
     static constexpr int kGrowth = 100;
 
@@ -42,6 +43,12 @@ public:
     bool deleteSkyObjectObsAtIndex(int i);
     // An entry with the same file, region and index.
     bool contains(const SkyObjectID& id) const;
+    // Appends to observations, in list order, one observation (this list, the entry's place) per
+    // entry with the same file, region and index; with observedOnly only entries with a date
+    // observed. Nothing for a list not held by a shared_ptr.
+    void addObservationsOf_toList_observedOnly(const SkyObjectID& id,
+                                               std::vector<std::shared_ptr<OldStyleObservation>>& observations,
+                                               bool observedOnly);
     // Clears the notes of every entry; references and default indexes stay.
     void stripObservations();
     // Numbers the entries' default indexes by their places.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -198,6 +199,24 @@ TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
     EXPECT_FALSE(list->insertSkyObjectObs_at(inserted, list->count() + 1));
     EXPECT_FALSE(list->deleteSkyObjectObsAtIndex(list->count()));
     EXPECT_TRUE(list->insertSkyObjectObs_at(inserted, list->count()));
+}
+
+TEST(ObservingListEditing, ObservationsOfAnObjectInListOrder)
+{
+    auto list = OldStyleObservingList::initWithCapacity(4);
+    const SkyObjectID m31{kDeepSkyFile, 0, 0, 0, "", 0}, m42{kDeepSkyFile, 0, 1, 0, "", 0};
+    list->addSkyObjectID(m31);
+    list->addSkyObjectID(m42);
+    list->addSkyObjectID(m31)->dateObserved = 2461000.5;
+    std::vector<std::shared_ptr<OldStyleObservation>> observations;
+    list->addObservationsOf_toList_observedOnly(m31, observations, false);
+    ASSERT_EQ(observations.size(), 2u);
+    EXPECT_EQ(observations[0]->objectIndex(), 0);
+    EXPECT_EQ(observations[1]->objectIndex(), 2);
+    EXPECT_EQ(observations[1]->observingList(), list);
+    list->addObservationsOf_toList_observedOnly(m31, observations, true);
+    ASSERT_EQ(observations.size(), 3u) << "only the observed entry is added";
+    EXPECT_EQ(observations[2]->objectIndex(), 2);
 }
 
 TEST(ObservingListDates, DateObservedIsShownToTheMinuteInTheChartsFormats)
