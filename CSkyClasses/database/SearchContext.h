@@ -10,6 +10,7 @@
 // 11 rise time and 12 set time of the observing night, 14 meteor showers by peak solar longitude
 // measured from 280.46 degrees (other objects count as 0). Any other value keeps every record
 // where the sort leaves it (all compare equal).
+// Failure: 0 (nothing found: no database, no file, no room); see README.md.
 #pragma once
 
 #include <cstddef>
