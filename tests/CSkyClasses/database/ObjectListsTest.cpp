@@ -117,6 +117,30 @@ TEST_F(ObjectListsTest, EachSortTypeOrdersByItsKey)
     }
 }
 
+TEST_F(ObjectListsTest, RiseAndSetTimesOfTheObservingNight)
+{
+    // On the equator at the March equinox of 2026 the night's day starts at sunrise, about 06:00
+    // UT, when the local sidereal time is about 17.8 h. Objects on the celestial equator rise at
+    // hour angle -6 h and set at +6 h, so from that sunrise they rise in the order of right
+    // ascension 1, 7, 13, 19 h and set in the order 13, 19, 1, 7 h.
+    const DeepSkyRow equator[] = {{kTypeGalaxy, 13 * kHourToRad, 0.0, 9.0f, {"13h"}, {"IC 13"}, 0},
+                                  {kTypeGalaxy, 1 * kHourToRad, 0.0, 9.0f, {"1h"}, {"IC 1"}, 0},
+                                  {kTypeGalaxy, 19 * kHourToRad, 0.0, 9.0f, {"19h"}, {"IC 19"}, 0},
+                                  {kTypeGalaxy, 7 * kHourToRad, 0.0, 9.0f, {"7h"}, {"IC 7"}, 0}};
+    ASSERT_TRUE(WriteOneRegionCatalogue(folder_ + "/Equator.skydat", equator, 9.0f, 9.0f));
+    CSkyDatabase db(folder_.c_str());
+    ASSERT_NE(db.openDeepSkyDataFile("Equator.skydat"), nullptr);
+    CSkyMechanics chart(&db);
+    chart.setLocation(0.0, 0.0, 0.0);
+    chart.setJulianDate(2461120.0);  // 2026 March 20, 12:00 UT
+    SkyObjectID ids[4];
+    for (uint16_t i = 0; i < 4; i++) db.fillSkyObjectID(&ids[i], kDeepSkyFile, 0, i, 0, "", 0);
+    SortSkyObjectIDArray(&chart, &db, ids, 4, 11);
+    EXPECT_EQ(FirstNamesOf(&db, ids, 4), (Names{"1h", "7h", "13h", "19h"}));
+    SortSkyObjectIDArray(&chart, &db, ids, 4, 12);
+    EXPECT_EQ(FirstNamesOf(&db, ids, 4), (Names{"13h", "19h", "1h", "7h"}));
+}
+
 TEST_F(ObjectListsTest, NumberThenNameAndRecordsThatDoNotLoad)
 {
     SkyObjectID ids[4] = {};
