@@ -10,11 +10,13 @@
 #include "OverlayCompositor.h"
 #include "SkyMath.h"
 #include "UserDefaults.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -109,8 +111,13 @@ TEST_F(ChartViewControls, TheInfoButtonSitsBesideTheLabelFadesWhileMovingAndOpen
     EXPECT_EQ(button.frame(), (ui::Rect{180 + 40 + 6, 100 + 5 + 7 - 11, 22, 22}));
     EXPECT_FALSE(button.isHidden());
     EXPECT_EQ(button.alpha(), 1);
-    // Drawn over the frame: the white ring of its image.
-    EXPECT_GT(Brightness(composed(), 226 + 11, 101 + 2, 1), 300);
+    // Drawn over the frame: the white ring of its image, beside the marker (the picture is kept
+    // in build/test-output/chart-controls.png).
+    view->selectionView().setHidden(false);
+    const pgl::Frame picture = composed();
+    EXPECT_GT(Brightness(picture, 226 + 11, 101 + 2, 1), 300);
+    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+    app::WriteFramePNG(picture, ZENITHARA_BINARY_DIR "/test-output/chart-controls.png", nullptr);
 
     // Dragging the sky fades it out; once the fingers lift it fades back in.
     drag({{100, 250}, {110, 250}, {130, 250}, {130, 250}}, false);

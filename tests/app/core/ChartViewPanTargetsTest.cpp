@@ -121,9 +121,9 @@ TEST_F(PanTargets, ASpacecraftIsCentredOnlyWithinItsTrajectory)
     }
 }
 
-// Disabled: the viewpoint moves and keeps its height, but the engine places the fixture's crater
-// about 53 degrees away from where the pan puts the viewpoint over it; which side's frame
-// convention is wrong is not settled yet.
+// Disabled: the pan puts the viewpoint where the crater lies by the Moon's orientation at the
+// pan's start, but after the frames the Moon's orientation (and so the crater's computed place)
+// is about 53 degrees further round; which of the two orientations is stale is not settled yet.
 TEST_F(PanTargets, DISABLED_CentringAFeatureOfTheHomeBodyLooksStraightDownOnIt)
 {
     // In orbit around the Moon, then the crater selected and centred without travelling.
