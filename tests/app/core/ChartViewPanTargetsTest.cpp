@@ -51,7 +51,7 @@ protected:
         DeleteCSettingsTree(probeList);
         ASSERT_EQ(writer.addObject(0, probe.get()), kSpacecraftIndex);
         CSettings* list = new CSettings("CommonName", "Crater");
-        CSettings::appendString(list, "Pxyz", "0.6,0.8,0");
+        for (double c : {0.6, 0.8, 0.0}) CSettings::appendDouble(list, "Pxyz", c);
         CSettings::appendInt(list, "Planet_index", 10);
         std::unique_ptr<CSkyObject> crater(CreateSkyObject(kTypeFeature));
         ASSERT_TRUE(crater->readFromCSettings(list));
@@ -121,10 +121,7 @@ TEST_F(PanTargets, ASpacecraftIsCentredOnlyWithinItsTrajectory)
     }
 }
 
-// Disabled: the pan puts the viewpoint where the crater lies by the Moon's orientation at the
-// pan's start, but after the frames the Moon's orientation (and so the crater's computed place)
-// is about 53 degrees further round; which of the two orientations is stale is not settled yet.
-TEST_F(PanTargets, DISABLED_CentringAFeatureOfTheHomeBodyLooksStraightDownOnIt)
+TEST_F(PanTargets, CentringAFeatureOfTheHomeBodyLooksStraightDownOnIt)
 {
     // In orbit around the Moon, then the crater selected and centred without travelling.
     const SkyObjectID moon = id(10), crater = id(kFeatureIndex);
