@@ -14,8 +14,11 @@ class TGLSLProgram;
 // loads BasicLighting.vert and BasicLighting.frag from the folder and makes the program current.
 // Returns the program's GL name, 0 when none was made.
 GLuint InitBasicLightingProgram(const char* shaderFolder, bool glsl3);
-// The lighting program; null before InitBasicLightingProgram.
+// The lighting program of the current GL context; null before InitBasicLightingProgram in it.
 TGLSLProgram* BasicLightingProgram();
+// Forgets the current context's lighting program and deletes every program made in that
+// context (before the context goes away; a later context may reuse its handle).
+void ReleaseGLProgramsOfCurrentContext();
 // True when the body renderers' shaders are taken from the "v300es" folders.
 bool BasicLightingUsesGLSL3();
 

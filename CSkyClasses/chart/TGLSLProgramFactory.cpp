@@ -1,5 +1,11 @@
 #include "TGLSLProgramFactory.h"
 
+#include <EGL/egl.h>
+
+namespace {
+const void* CurrentContext() { return eglGetCurrentContext(); }
+}  // namespace
+
 std::string MakeProgramKey(const char* vertexName, const char* middleName,
                            const char* fragmentName)
 {
@@ -27,12 +33,18 @@ TGLSLProgram* TGLSLProgramFactory::GetProgram(const std::string& key, const char
     auto program = std::make_unique<TGLSLProgram>();
     program->Load(key, vertexName, nullptr, fragmentName);
     TGLSLProgram* made = program.get();
-    programs[key] = std::move(program);
+    programs[{CurrentContext(), key}] = std::move(program);
     return made;
 }
 
 TGLSLProgram* TGLSLProgramFactory::FindProgram(const std::string& key) const
 {
-    auto found = programs.find(key);
+    auto found = programs.find({CurrentContext(), key});
     return found == programs.end() ? nullptr : found->second.get();
+}
+
+void TGLSLProgramFactory::ReleaseCurrentContext()
+{
+    const void* context = CurrentContext();
+    std::erase_if(programs, [context](const auto& entry) { return entry.first.first == context; });
 }

@@ -1,5 +1,7 @@
 // The process's cache of GLSL programs by key. A program is made and loaded on its first request
 // and kept whether or not it linked: a broken program is returned again and is never usable.
+// Programs belong to the GL context that was current when they were made (each window has its
+// own), so the cache is kept per context; a context's programs go when it is released.
 #pragma once
 
 #include "TGLSLProgram.h"
@@ -23,8 +25,11 @@ public:
                              const char* fragmentName);
     // Only looks up.
     TGLSLProgram* FindProgram(const std::string& key) const;
+    // Deletes the programs of the current context (call before the context goes away).
+    void ReleaseCurrentContext();
 
-    std::map<std::string, std::unique_ptr<TGLSLProgram>> programs;
+    // By (context, key).
+    std::map<std::pair<const void*, std::string>, std::unique_ptr<TGLSLProgram>> programs;
     // The folder shader names are found below; copied by each shader when it loads.
     std::string shaderFolder;
 

@@ -4,24 +4,31 @@
 
 #include "BasicLighting.h"
 #include "CPlanet.h"
+#include "CPlanetFeature.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "ChartViewController.h"
+#include "Context.h"
 #include "DisplayLink.h"
+#include "Frame.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "PanGestureRecognizer.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
+#include "Paths.h"
 #include "Timer.h"
+#include "UserDefaults.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace app {
 
@@ -40,10 +47,19 @@ constexpr int kCodeEcliptic = 3;
 constexpr int kCodeEarthFixed = 5;
 constexpr int kEarthNumber = 3;
 
-// Process-wide: the application's active state and the frame-rate window.
+// Process-wide: the application's active state, the frame-rate window and whether the info
+// button is fading out.
 bool gApplicationActive = true;
 int gFrameCount = 0;
 double gLastFPSTime = -1;
+bool gHidingInfoButton = false;
+
+constexpr double kInfoButtonSide = 22;
+constexpr double kInfoButtonFade = 0.3;
+constexpr const char* kDisplayInfoButtonKey = "DisplayOnscreenInfoButton";
+const ui::Rect kInfoButtonAway = {-1000, -1000, kInfoButtonSide, kInfoButtonSide};
+
+bool InfoButtonWanted() { return fnd::UserDefaults::standard().boolForKey(kDisplayInfoButtonKey); }
 
 double Now() { return fnd::RunLoop::main().now(); }
 
@@ -64,6 +80,24 @@ bool SameID(const SkyObjectID* a, const SkyObjectID* b)
 CSkyObject* SolarSystemBody(CSkyObject* object)
 {
     return object && IsSolarSystemType(CSkyObject::getType(object)) ? object : nullptr;
+}
+
+// Where a surface feature lies on its body, as longitude and latitude in the display system:
+// its body-fixed vector turned into the fundamental frame by the body's orientation.
+void FeatureLonLat(CSkyChart& chart, CPlanetFeature* feature, CPlanet* body, int code, double* lon, double* lat)
+{
+    double v[3];
+    feature->getBodyVector(v);
+    Vector3 fixed = {v[0], v[1], v[2]};
+    // The body's orientation of the chart's date.
+    chart.computeObject(body);
+    Matrix3 orientation;
+    body->getOrientation(&orientation);
+    MatrixTransformTransposed(&orientation, &fixed);
+    Vector3 display;
+    chart.convertVector(0, code, &fixed, &display);
+    double radius;
+    CartesianToSpherical(&display, lon, lat, &radius);
 }
 
 }  // namespace
@@ -95,7 +129,14 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCat(deepSkyIndex, "/DeepSky/Index.txt", sizeof deepSkyIndex);
     ReadDeepSkyImageIndex(deepSkyIndex, nullptr);
     chart_->screenScale = static_cast<float>(scale_);
+    // The user's own pictures for the sky live under Documents; without the folder the chart
+    // keeps no user image folder.
+    std::error_code noFolder;
+    const std::string userImages = fnd::Paths::join(fnd::Paths::documentsDirectory(), "SkyImages");
+    std::filesystem::create_directories(userImages, noFolder);
+    if (!noFolder && std::filesystem::is_directory(userImages, noFolder)) chart_->setUserImageDirectory(userImages.c_str());
 
+    selectionView_.setChartView(this);
     addSubview(&selectionView_);
     startPulseTimer();
 
@@ -115,6 +156,12 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
 
     addGestureRecognizer(std::make_unique<ui::PanGestureRecognizer>(
         [this](ui::GestureRecognizer& r) { handlePan(r); }));
+
+    // The info button waits off screen until a frame places it beside the selection's label.
+    infoButton_.setFrame(kInfoButtonAway);
+    infoButton_.setAction([this](ui::Button& sender) { showInfo(sender); });
+    addSubview(&infoButton_);
+    adjustColorScheme();
 }
 
 ChartView::~ChartView()
@@ -124,7 +171,13 @@ ChartView::~ChartView()
     if (link_) link_->invalidate();
     cancelDelayed();
     selectionView_.removeFromSuperview();
-    if (surface_) surface_->makeCurrent();
+    infoButton_.removeFromSuperview();
+    if (surface_ && surface_->makeCurrent()) {
+        chart_.reset();
+        overlay_.releaseGL();
+        // The context goes with the surface; its programs must not be found by a later one.
+        ReleaseGLProgramsOfCurrentContext();
+    }
     chart_.reset();
 }
 
@@ -145,6 +198,12 @@ void ChartView::layoutSubviews()
 void ChartView::setNeedsDisplay()
 {
     if (readyToDraw_ && link_) link_->setPaused(false);
+}
+
+void ChartView::subviewNeedsDisplay(ui::View&)
+{
+    // Subviews are composed over the chart in each frame; a frame being drawn shows them already.
+    if (!drawing_) setNeedsDisplay();
 }
 
 void ChartView::displayLinkCalled()
@@ -198,7 +257,19 @@ void ChartView::drawImmediately(bool force)
         chart_->screenScale = float(s);
         chart_->drawSkyChart();
     }
+    drawing_ = true;
     updateMarkerVisibility();
+    if (controller_ && controller_->onScreenSelectionMenuShowing()) controller_->positionOnScreenSelectionMenu();
+    positionOnscreenInfoButton();
+    // The subviews (selection marker, info button, covers) over the chart, then the frame.
+    overlay_.compose(*this, surface_->width(), surface_->height(), s);
+    drawing_ = false;
+    if (needSnapshot_) {
+        std::fprintf(stderr, "Calling snapshot\n");
+        const pgl::Frame picture = pgl::ReadFrame(*surface_);
+        if (controller_) controller_->snapshotTaken(picture);
+        needSnapshot_ = false;
+    }
     surface_->present();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) std::fprintf(stderr, "Error flushing OpenGL buffer: 0x%x\n", error);
@@ -227,6 +298,79 @@ void ChartView::didReceiveMemoryWarning()
     std::fprintf(stderr, "Recieved memory warning in ChartView.  Freeing Data...\n");
     if (surface_) surface_->makeCurrent();
     chart_->releaseMemory();
+}
+
+// ---- The info button ----
+
+gfx::Bitmap ChartView::InfoImage(int side)
+{
+    gfx::Bitmap image(std::max(1, side), std::max(1, side));
+    gfx::Context c(image);
+    const double r = side / 2.0;
+    c.setStrokeColor(gfx::Color::white());
+    c.setFillColor(gfx::Color::white());
+    c.setLineWidth(std::max(1.0, side / 14.0));
+    c.strokeEllipse({r * 0.12, r * 0.12, side - r * 0.24, side - r * 0.24});
+    // The dot and the stem of the "i".
+    c.fillEllipse({r - side * 0.07, side * 0.22, side * 0.14, side * 0.14});
+    c.fillRect({r - side * 0.055, side * 0.42, side * 0.11, side * 0.36});
+    return image;
+}
+
+bool ChartView::labelBelowHorizon(const float* label)
+{
+    Vector3 direction;
+    return chart_->screenToFundamental(&direction, label[0], label[1]) && chart_->isBelowHorizon(&direction);
+}
+
+void ChartView::positionOnscreenInfoButton()
+{
+    const float* label = chart_->getSelectedObjectLabelRect();
+    ui::Rect frame = kInfoButtonAway;
+    if (label[0] != -1 || label[1] != -1 || label[2] != -1 || label[3] != -1) {
+        frame = {(label[0] + label[2]) / scale_ + 6, (label[1] + 5 + label[3] * 0.5) / scale_ - kInfoButtonSide / 2,
+                 kInfoButtonSide, kInfoButtonSide};
+    }
+    if (!(frame == infoButton_.frame())) infoButton_.setFrame(frame);
+    showOnscreenInfoButton();
+}
+
+void ChartView::showOnscreenInfoButton()
+{
+    const float* label = chart_->getSelectedObjectLabelRect();
+    const bool hasLabel = label[0] != -1 || label[1] != -1;
+    const bool show = InfoButtonWanted() && !(hasLabel && labelBelowHorizon(label));
+    infoButton_.setHidden(!show);
+    // It comes back once the chart rests: the frames that show its own fade-out would otherwise
+    // bring it back while the finger still moves the sky.
+    if (show && infoButton_.alpha() < 1 && !gHidingInfoButton && !infoButton_.alphaAnimating() && !isMoving())
+        infoButton_.animateAlpha(1, kInfoButtonFade);
+}
+
+void ChartView::hideOnscreenInfoButton()
+{
+    if (gHidingInfoButton) return;
+    gHidingInfoButton = true;
+    infoButton_.animateAlpha(0, kInfoButtonFade, 0, [this](bool) {
+        infoButton_.setAlpha(0);
+        gHidingInfoButton = false;
+    });
+}
+
+void ChartView::adjustColorScheme()
+{
+    // In night vision the button takes the theme's tint; otherwise it is nearly white.
+    const ui::Color tint = ZenitharaAppDelegate::appTheme() == ZenitharaAppDelegate::kThemeNightVision
+                               ? ZenitharaAppDelegate::defaultTintColor()
+                               : ui::Color{0.92, 0.92, 0.92, 1};
+    infoButton_.setImage(InfoImage(int(std::lround(kInfoButtonSide * scale_))));
+    infoButton_.setTintColor(tint);
+    infoButton_.setHidden(!InfoButtonWanted());
+}
+
+void ChartView::showInfo(ui::Button& sender)
+{
+    if (controller_) controller_->showInfo(sender);
 }
 
 // ---- Centre and field, through the chart screen when there is one ----
@@ -542,6 +686,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             if (dy != 0) zoomByPercent(float((std::clamp(dy, -5.0, 5.0) + 100) / 100));
         }
         oldTouchPoint1_ = first;
+        hideOnscreenInfoButton();
         return;
     }
     if (n == 1 && chart_->measureMode && !didZoom_) {
@@ -549,6 +694,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         chart_->setMeasureTargetAt(float(first.x * scale_), float(first.y * scale_));
         drawImmediately();
         noSelect_ = true;
+        hideOnscreenInfoButton();
         return;
     }
     if (n == 1) {
@@ -572,9 +718,19 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         }
         oldTouchPoint1_ = m;
         lastEventTimeStamp_ = event.timestamp;
+        hideOnscreenInfoButton();
         return;
     }
-    if (pinch && (zoomEnabled_ || tapInHRDiagram_) && zoomSign_ == 0) {
+    if (!pinch) {
+        hideOnscreenInfoButton();
+        return;
+    }
+    if (zoomSign_ != 0) return;
+    if (!zoomEnabled_ && !tapInHRDiagram_) {
+        hideOnscreenInfoButton();
+        return;
+    }
+    {
         const ui::Point a = event.touches[0].location, b = event.touches[1].location;
         if (oldTouchPoint1_.x != 0 && oldTouchPoint1_.y != 0 && oldTouchPoint2_.x != 0 && oldTouchPoint2_.y != 0 &&
             ui::Distance(a, b) > 0) {
@@ -586,6 +742,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
                 drawImmediately();
                 oldTouchPoint1_ = a;
                 oldTouchPoint2_ = b;
+                hideOnscreenInfoButton();
                 return;
             }
             double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
@@ -599,6 +756,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         }
         oldTouchPoint1_ = a;
         oldTouchPoint2_ = b;
+        hideOnscreenInfoButton();
     }
 }
 
@@ -699,7 +857,9 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
 {
     const ui::Touch* touch = event.first(ui::TouchPhase::kEnded);
     if (!touch) touch = event.first(ui::TouchPhase::kCancelled);
-    if (!touch || ignoreTouch_) return;
+    if (!touch) return;
+    showOnscreenInfoButton();
+    if (ignoreTouch_) return;
     const ui::Point r = touch->location;
     touchCount_ = event.count();
     if (chart_->measureMode) {
@@ -790,6 +950,10 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     if (panTimer_) stopPanToSelectedObject(false);
     if (chart_->usesDefaultHome() && targetObj && controller_) controller_->transitionOrbitMode(true);
 
+    // A spacecraft is shown only where its trajectory covers the chart's date: no pan outside it.
+    if (CSkyObject::getType(sel) == kTypeSpacecraft && !chart_->spacecraftOrbitValidAt(sel, chart_->julianDate()))
+        return false;
+
     const bool orbit = chart_->isInOrbitMode();
     const bool targetIsHome = SameID(&t, &chart_->homeObjectID());
     if (orbit && chart_->getDisplayCoordSystem() == kCodeEarthFixed && !targetIsHome)
@@ -814,6 +978,21 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     panStartHomeLat_ = chart_->homeOffsetLat();
     panStartHomeDst_ = chart_->homeOffsetDistance();
     panDeltaHomeLon_ = panDeltaHomeLat_ = panDeltaHomeDst_ = 0;
+    // A surface feature: where it lies on its body, seen in the display system.
+    CPlanetFeature* feature = CSkyObject::getType(sel) == kTypeFeature ? static_cast<CPlanetFeature*>(sel) : nullptr;
+    CPlanet* featureBody = feature && database_ ? database_->getPlanetOfFeature(feature) : nullptr;
+    double featLon = 0, featLat = 0;
+    if (feature && featureBody) FeatureLonLat(*chart_, feature, featureBody, code, &featLon, &featLat);
+    const bool featureOnTarget = feature && featureBody && targetPlanet && AsPlanet(targetPlanet) &&
+                                 featureBody->getNumber() == AsPlanet(targetPlanet)->getNumber();
+    // Over a feature the viewpoint moves above it and looks straight down on it.
+    auto flyOverFeature = [&] {
+        panDeltaHomeLon_ = NormalizeAnglePi(featLon - panStartHomeLon_);
+        panDeltaHomeLat_ = featLat - panStartHomeLat_;
+        panDeltaHomeDst_ = 0;
+        goalLon = NormalizeAngle2Pi(featLon + kPi);
+        goalLat = -featLat;
+    };
 
     auto takeHomeStart = [this] {
         panStartHomeLon_ = chart_->homeOffsetLon();
@@ -832,7 +1011,10 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
         panDeltaHomeDst_ = chart_->objectRadiusAU(earth) - panStartHomeDst_;
         if (controller_) controller_->updateOrbitModePositionInfo();
     } else if (SameID(&t, &h) || (IsEmptyID(&t) && IsEmptyID(&h))) {
-        if (!SameID(&chart_->selectedObjectID(), &h)) {
+        if (featureOnTarget) {
+            takeHomeStart();
+            flyOverFeature();
+        } else if (!SameID(&chart_->selectedObjectID(), &h)) {
             chart_->setHomePlanetLocked(false);
             panHomeObjectID_ = h;
         }
@@ -853,6 +1035,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
                 chart_->setSelectedObjectLocked(true);
             }
         } else {
+            if (featureOnTarget) flyOverFeature();
             const double r = targetPlanet ? chart_->objectRadiusAU(targetPlanet) : 25;
             panDeltaHomeDst_ = (r == 0 || !std::isfinite(r)) ? 0.001 - panStartHomeDst_ : 4 * r - panStartHomeDst_;
             if (chart_->usesDefaultHome() && earth) {
@@ -946,7 +1129,7 @@ void ChartView::stopPanToSelectedObject(bool finished)
     if (panTimer_) panTimer_->invalidate();
     panTimer_.reset();
     if (finished) {
-        // The goal centre and field, then the selection locked so that later frames keep it centred.
+        // The goal centre and field, then the selection locked: every later frame centres it.
         setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
         setFOV(panStartFOV_);
         chart_->setSelectedObjectLocked(true);

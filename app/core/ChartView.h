@@ -7,6 +7,8 @@
 // Changes of centre and field go through the chart screen controller when one is attached.
 #pragma once
 
+#include "Button.h"
+#include "OverlayCompositor.h"
 #include "SelectionMarkerView.h"
 #include "SkyObjectID.h"
 #include "Surface.h"
@@ -56,6 +58,7 @@ public:
     ChartViewController* chartViewController() const { return controller_; }
     void setChartViewController(ChartViewController* controller) { controller_ = controller; }
     SelectionMarkerView& selectionView() { return selectionView_; }
+    ui::Button& onScreenInfoButton() { return infoButton_; }
 
     // Whether the application is active: unforced frames are drawn only then (process-wide).
     static void setApplicationActive(bool active);
@@ -63,13 +66,33 @@ public:
     void setDrawingDisabled(bool disabled) { drawingDisabled_ = disabled; }
 
     // Asks for one frame on the next display refresh (any thread).
-    void setNeedsDisplay();
+    void setNeedsDisplay() override;
+    // A subview (marker, info button, a cover) changed: it is shown with the next frame.
+    void subviewNeedsDisplay(ui::View& subview) override;
     // Draws a frame now; unforced frames are skipped before the first layout and while the
     // application is inactive.
     void drawImmediately(bool force = false);
     int frameCount() const { return frames_; }
     // Frees catalogue regions out of view and the chart's textures.
     void didReceiveMemoryWarning();
+    // Set by snapshot sharing: the next frame also hands a picture of the view (the chart with
+    // its controls, as shown) to the chart screen.
+    bool needSnapshot() const { return needSnapshot_; }
+    void setNeedSnapshot(bool on) { needSnapshot_ = on; }
+    // What the last frame composed over the chart (pixels), empty when nothing.
+    const ui::Rect& lastOverlayRect() const { return overlay_.lastRect(); }
+
+    // The info button beside the selected object's label: placed after every frame, shown when
+    // the user default "DisplayOnscreenInfoButton" is on and the label is above the horizon,
+    // faded out while the chart moves.
+    void positionOnscreenInfoButton();
+    void showOnscreenInfoButton();
+    void hideOnscreenInfoButton();
+    // Colours of the view's controls for the current theme.
+    void adjustColorScheme();
+    void showInfo(ui::Button& sender);
+    // The "v7-Info" image: a ring with an "i", white on clear, sides in pixels.
+    static gfx::Bitmap InfoImage(int side);
 
     // Offsets of the drawn area's left and top edges into the view, in points; the right and
     // bottom edges stay at the view's edges.
@@ -150,6 +173,7 @@ private:
     void handlePan(ui::GestureRecognizer& recognizer);
     void cancelDelayed();
     void updateMarkerVisibility();
+    bool labelBelowHorizon(const float* labelRect);
 
     std::unique_ptr<CSkyChart> chart_;
     CSkyDatabase* database_;
@@ -157,6 +181,10 @@ private:
     double scale_;
     ChartViewController* controller_ = nullptr;
     SelectionMarkerView selectionView_;
+    ui::Button infoButton_;
+    ui::OverlayCompositor overlay_;
+    bool drawing_ = false;
+    bool needSnapshot_ = false;
     std::mutex drawLock_;
     std::shared_ptr<fnd::DisplayLink> link_;
     bool readyToDraw_ = false;

@@ -2,6 +2,7 @@
 
 #include "CSkyChart.h"
 #include "ChartView.h"
+#include "UserDefaults.h"
 
 namespace app {
 
@@ -13,7 +14,12 @@ ChartViewController* gCurrent = nullptr;
 ChartViewController::ChartViewController(ChartView* view) : chartView_(view)
 {
     gCurrent = this;
-    if (chartView_) chartView_->setChartViewController(this);
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null()) defaults.setBool("DisplayOnscreenInfoButton", true);
+    if (chartView_) {
+        chartView_->setChartViewController(this);
+        chartView_->adjustColorScheme();
+    }
 }
 
 ChartViewController::~ChartViewController()

@@ -5,7 +5,13 @@
 // switch that the settings document will own, and starts or stops the view's 1 s clock with it.
 #pragma once
 
+#include "Frame.h"
+
 class CSkyChart;
+
+namespace ui {
+class Button;
+}
 
 namespace app {
 
@@ -14,6 +20,7 @@ class ChartView;
 class ChartViewController {
 public:
     // Borrows the view and becomes the current controller; the view routes its changes here.
+    // Writes the user default "DisplayOnscreenInfoButton" as on when it is absent.
     explicit ChartViewController(ChartView* view);
     ~ChartViewController();
     ChartViewController(const ChartViewController&) = delete;
@@ -52,6 +59,16 @@ public:
     bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
     void showOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = true; }
     void hideOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = false; }
+    // Keeps the open menu beside the selection after each frame.
+    void positionOnScreenSelectionMenu() { ++menuPlacements_; }
+    int menuPlacements() const { return menuPlacements_; }
+    // The info button beside the selection's label was pressed: the object information screen
+    // opens from here; until it exists the requests are counted.
+    void showInfo(ui::Button& /*sender*/) { ++infoRequests_; }
+    int infoRequests() const { return infoRequests_; }
+    // A picture of the chart view asked for with ChartView::setNeedSnapshot (sharing keeps it).
+    void snapshotTaken(const pgl::Frame& picture) { snapshot_ = picture; }
+    const pgl::Frame& snapshot() const { return snapshot_; }
     // View-settings mode: the chart shows a settings preview and taps open nothing.
     bool viewSettingsMode() const { return viewSettingsMode_; }
     void setViewSettingsMode(bool on) { viewSettingsMode_ = on; }
@@ -87,8 +104,9 @@ private:
     bool orbitMode_ = false;
     bool selectionMenuShowing_ = false;
     bool viewSettingsMode_ = false;
-    int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0;
+    int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0, menuPlacements_ = 0, infoRequests_ = 0;
     double fps_ = 0;
+    pgl::Frame snapshot_;
 };
 
 }  // namespace app

@@ -9,17 +9,57 @@
 #include "EngineStrings.h"
 #include "Frame.h"
 #include "FrameImage.h"
+#include "Locale.h"
+#include "LocationDatabase.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
 #include "SkyObjects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace app {
 
 namespace {
 constexpr double kDegree = 0.017453292519943295;
+constexpr double kFadeDelay = 0.1;
+constexpr double kFadeDuration = 0.5;
+constexpr double kCoverSide = 10000;
+int gAppTheme = ZenitharaAppDelegate::kThemeStandard;
+}
+
+int ZenitharaAppDelegate::appTheme() { return gAppTheme; }
+
+void ZenitharaAppDelegate::setAppTheme(int theme) { gAppTheme = theme; }
+
+ui::Color ZenitharaAppDelegate::defaultTintColor()
+{
+    return gAppTheme == kThemeNightVision ? ui::Color{0.75, 0, 0, 1} : ui::Color::white();
+}
+
+ui::Color ZenitharaAppDelegate::controlBackgroundColor()
+{
+    return gAppTheme == kThemeNightVision ? ui::Color{0.1, 0, 0, 1} : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
+}
+
+int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
+{
+    static const char* const kLanguages[] = {"en", "es", "fr", "de", "it", "ru", "ja",
+                                             "ko", "pt-PT", "zh-Hans", "hi", "id", "th", "el"};
+    // "de_DE.UTF-8" and "de-DE" name German; components are dropped from the end until one of
+    // the table's identifiers remains ("zh-Hans-CN" is "zh-Hans", "pt-BR" is nothing).
+    std::string id = identifier.substr(0, identifier.find_first_of(".@"));
+    std::replace(id.begin(), id.end(), '_', '-');
+    while (!id.empty()) {
+        for (int i = 0; i < int(std::size(kLanguages)); i++)
+            if (id == kLanguages[i]) return i;
+        const size_t dash = id.rfind('-');
+        if (dash == std::string::npos) break;
+        id.resize(dash);
+    }
+    return 0;
 }
 
 ZenitharaAppDelegate::ZenitharaAppDelegate()
@@ -53,6 +93,8 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     SetCurrentChartView(nullptr);
+    if (blackView_) blackView_->removeFromSuperview();
+    blackView_.reset();
     controller_.reset();
     chartView_.reset();
     pSkyData_.reset();
@@ -92,6 +134,9 @@ void ZenitharaAppDelegate::openCatalogues()
 
 void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& options)
 {
+    InitLocationDatabase(false);
+    const std::vector<std::string> languages = fnd::Locale::preferredLanguages();
+    SetEngineLanguage(languages.empty() ? 0 : EngineLanguageForLocale(languages.front()));
     openCatalogues();
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &window.surface(), window.scale());
     SetCurrentChartView(chartView_.get());
@@ -117,7 +162,40 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     window.setRootView(chartView_.get());
     controller_->centerCoordsChanged();
     initialized_ = true;
+    // An exported frame shows the chart, not the start-up cover.
+    if (options.snapshotPath.empty()) setupOpeningFade();
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
+    // The maker themes draw the telescope's reticle in their orange from the first frame.
+    if (gAppTheme == 4 || gAppTheme == 5) {
+        chart->telescopeColor[0] = 1.0f;
+        chart->telescopeColor[1] = 131 / 255.0f;
+        chart->telescopeColor[2] = 0.0f;
+    }
+}
+
+void ZenitharaAppDelegate::setupOpeningFade()
+{
+    if (!chartView_) return;
+    blackView_ = std::make_unique<ui::View>(ui::Rect{0, 0, kCoverSide, kCoverSide});
+    blackView_->setBackgroundColor(ui::Color::black());
+    // The cover only shows the chart emerging; touches reach the chart beneath it.
+    blackView_->setUserInteractionEnabled(false);
+    chartView_->addSubview(blackView_.get());
+    fnd::RunLoop::main().performAfter(kFadeDelay, this, "fadeFromBlack", [this] { fadeFromBlack(); });
+}
+
+void ZenitharaAppDelegate::fadeFromBlack()
+{
+    if (!blackView_) return;
+    blackView_->animateAlpha(0, kFadeDuration, 0, [this](bool) {
+        // Removed on the next pass: the animation that calls this belongs to the view.
+        fnd::RunLoop::main().performAfter(0, this, "removeBlackView", [this] {
+            if (!blackView_) return;
+            blackView_->removeFromSuperview();
+            blackView_.reset();
+            if (chartView_) chartView_->setNeedsDisplay();
+        });
+    });
 }
 
 void ZenitharaAppDelegate::forceInitialDraw()
@@ -152,6 +230,21 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     chart->setSkyChanged(true);
 }
 
+bool WriteFramePNG(const pgl::Frame& frame, const std::string& path, std::string* error)
+{
+    if (frame.empty()) {
+        if (error) *error = "the frame cannot be read back";
+        return false;
+    }
+    GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
+    FILE* file = image ? std::fopen(path.c_str(), "wb") : nullptr;
+    bool ok = file && GImageWritePNG(image, 0, file) != 0;
+    if (file && std::fclose(file) != 0) ok = false;
+    GImageFree(image);
+    if (!ok && error) *error = "cannot write " + path;
+    return ok;
+}
+
 bool WriteSnapshot(ui::Window& window, ChartView& view, const std::string& path, std::string* error)
 {
     view.drawImmediately(true);
@@ -160,22 +253,7 @@ bool WriteSnapshot(ui::Window& window, ChartView& view, const std::string& path,
         if (error) *error = "the drawing surface cannot be made current";
         return false;
     }
-    const pgl::Frame frame = pgl::ReadFrame(surface);
-    if (frame.empty()) {
-        if (error) *error = "the frame cannot be read back";
-        return false;
-    }
-    GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
-    FILE* file = image ? std::fopen(path.c_str(), "wb") : nullptr;
-    const bool ok = file && GImageWritePNG(image, 0, file) != 0;
-    if (file && std::fclose(file) != 0) {
-        if (error) *error = "cannot write " + path;
-        GImageFree(image);
-        return false;
-    }
-    GImageFree(image);
-    if (!ok && error) *error = "cannot write " + path;
-    return ok;
+    return WriteFramePNG(pgl::ReadFrame(surface), path, error);
 }
 
 }  // namespace app

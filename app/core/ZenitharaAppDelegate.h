@@ -5,6 +5,8 @@
 
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "Color.h"
+#include "Frame.h"
 #include "LaunchOptions.h"
 #include "Window.h"
 
@@ -33,6 +35,22 @@ public:
     // Number of catalogues that opened.
     int openedCatalogues() const { return opened_; }
 
+    // The opening fade: a black cover over the window that fades out over 0.5 s from 0.1 s
+    // after launch and is then removed.
+    void setupOpeningFade();
+    void fadeFromBlack();
+    ui::View* blackView() const { return blackView_.get(); }
+
+    // Themes: 2 standard, 3 night vision, 4 and 5 maker themes, 6 eclipse companion.
+    static constexpr int kThemeStandard = 2;
+    static constexpr int kThemeNightVision = 3;
+    static int appTheme();
+    static void setAppTheme(int theme);
+    static ui::Color defaultTintColor();
+    static ui::Color controlBackgroundColor();
+    // Engine language index of a locale identifier ("en" 0 .. "el" 13); 0 for any other.
+    static int EngineLanguageForLocale(const std::string& identifier);
+
     // The current settings document in the Documents folder.
     static std::string currentSettingsPath();
     // Time, place, field and centre from the command line onto the chart.
@@ -44,10 +62,13 @@ private:
     std::unique_ptr<CSkyDatabase> pSkyData_;
     std::unique_ptr<ChartView> chartView_;
     std::unique_ptr<ChartViewController> controller_;
+    std::unique_ptr<ui::View> blackView_;
     bool initialized_ = false;
     int opened_ = 0;
 };
 
+// Writes a read-back frame as PNG; false with the reason in *error.
+bool WriteFramePNG(const pgl::Frame& frame, const std::string& path, std::string* error);
 // Draws one frame and writes it as PNG; false with the reason in *error.
 bool WriteSnapshot(ui::Window& window, ChartView& view, const std::string& path, std::string* error);
 

@@ -1,6 +1,7 @@
 // The program's window under a real window system (run by ctest under Xvfb): start-up builds the
 // chart view in an SDL window, frames are drawn, a mouse drag moves the centre, the wheel widens
-// the field, and a quit event ends the run loop. Skips without a display.
+// the field, and a quit event ends the run loop. The window's picture (chart and controls, as
+// shown) is written to build/test-output/window-frame.png. Skips without a display.
 #include "AppBridge.h"
 #include "CSkyChart.h"
 #include "RunLoop.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -52,7 +54,9 @@ TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "needs the real clock (run on its own)";
-    app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+    // The build tree is the program's bundle once the default catalogues are built there.
+    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
+    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
     auto window = ui::Window::create("Zenithara", 640, 400, false);
     ASSERT_NE(window, nullptr);
     if (window->isHeadless()) GTEST_SKIP() << "no window could be opened";
@@ -94,6 +98,21 @@ TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
     Pump(*window, 0.6);
     EXPECT_GT(chart.getDisplayFOV(), fov);
     EXPECT_FALSE(view.isMoving());
+
+    // The window's picture after the start-up fade: the chart with its controls.
+    EXPECT_EQ(delegate.blackView(), nullptr);
+    view.setNeedSnapshot(true);
+    view.setNeedsDisplay();
+    Pump(*window, 0.2);
+    const pgl::Frame& picture = delegate.chartViewController()->snapshot();
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.width, window->surface().width());
+    int lit = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) lit += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 300;
+    if (built) EXPECT_GT(lit, 10) << "stars of the default catalogues";
+    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+    std::string error;
+    EXPECT_TRUE(app::WriteFramePNG(picture, ZENITHARA_BINARY_DIR "/test-output/window-frame.png", &error)) << error;
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -9,6 +9,7 @@
 #include "ChartViewController.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
+#include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -44,6 +45,8 @@ TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
     {
         app::ZenitharaAppDelegate delegate;
         delegate.launch(*window, options);
+        // The start-up cover fades out within 0.6 s and is then removed.
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return delegate.blackView() == nullptr; }, 5));
         delegate.chartView()->drawImmediately(true);
         ASSERT_TRUE(window->surface().makeCurrent());
         const pgl::Frame frame = pgl::ReadFrame(window->surface());
@@ -105,6 +108,7 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
 
     app::ZenitharaAppDelegate delegate;
     delegate.launch(*window, options);
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return delegate.blackView() == nullptr; }, 5));
     app::ChartViewController* controller = delegate.chartViewController();
     ASSERT_NE(controller, nullptr);
     CSkyChart* chart = delegate.chartView()->chart();

@@ -1,0 +1,70 @@
+// Start-up: the engine language chosen from the user's locale, and the opening fade (a black
+// cover over the first frame that fades out from 0.1 s to 0.6 s after launch and is removed),
+// seen in the frames of a daylight sky drawn with the default catalogues.
+#include "AppBridge.h"
+#include "CSkyChart.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "Frame.h"
+#include "LaunchOptions.h"
+#include "RunLoop.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(Startup, EngineLanguageOfTheUsersLocale)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"en", 0},      {"en_GB.UTF-8", 0}, {"es-MX", 1},   {"fr_FR", 2},     {"de-DE", 3},
+        {"pt-PT", 8},   {"pt-BR", 0},       {"pt", 0},      {"zh-Hans", 9},   {"zh-Hans-CN", 9},
+        {"zh-Hant", 0}, {"el_GR.UTF-8", 13}, {"C", 0},      {"", 0},          {"sv-SE", 0},
+    };
+    for (auto [locale, index] : cases)
+        EXPECT_EQ(app::ZenitharaAppDelegate::EngineLanguageForLocale(locale), index) << locale;
+}
+
+TEST(Startup, TheFirstFrameFadesInFromBlack)
+{
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
+        GTEST_SKIP() << "no built catalogues";
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    loop.useVirtualClock();
+    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+    auto window = ui::Window::create("test", 200, 150, true);
+    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    // Paris at noon in June: a bright daylight sky toward the south.
+    const char* argv[] = {"zenithara", "--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"};
+    app::LaunchOptions options;
+    std::string error;
+    ASSERT_TRUE(app::LaunchOptions::Parse(7, argv, &options, &error)) << error;
+    app::ZenitharaAppDelegate delegate;
+    delegate.launch(*window, options);
+    delegate.chartViewController()->setDisplayCoordSystem(2);
+    delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
+    ASSERT_NE(delegate.blackView(), nullptr);
+
+    auto centre = [&] {
+        EXPECT_TRUE(window->surface().makeCurrent());
+        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        const uint8_t* p = frame.pixel(100, 75);
+        return p ? p[0] + p[1] + p[2] : -1;
+    };
+    loop.runFor(0.11);  // the forced first frame, under the cover
+    EXPECT_GE(delegate.chartView()->frameCount(), 1);
+    EXPECT_EQ(centre(), 0);
+    loop.runFor(0.25);  // halfway through the fade
+    const int halfway = centre();
+    loop.runFor(0.4);
+    EXPECT_EQ(delegate.blackView(), nullptr) << "the cover is gone after the fade";
+    const int sky = centre();
+    EXPECT_GT(sky, 300) << "daylight";
+    EXPECT_NEAR(halfway, sky / 2, sky / 6);
+    window->setRootView(nullptr);
+}
+
+}  // namespace
