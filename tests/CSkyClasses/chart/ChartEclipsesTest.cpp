@@ -58,11 +58,12 @@ TEST_F(ChartEclipses, TotalSolarEclipseSeenFromTheChartsPlace)
     EXPECT_EQ(chart.CSkyCoordinates::altitude(), 140);
     EXPECT_EQ(chart.selectedObject(), selected);
 
-    // An hour before totality the Sun is partly covered; a week later no eclipse is listed.
+    // Twenty minutes after the first contact the Sun is partly covered; a week later no eclipse
+    // is listed.
     chart.setJulianDate(UT(2024, 4, 8, 17, 42, 0));
     chart.updateEclipseCircumstances();
-    EXPECT_GT(chart.eclipseObscuration(), 0.2);
-    EXPECT_LT(chart.eclipseObscuration(), 0.8);
+    EXPECT_GT(chart.eclipseObscuration(), 0.05);
+    EXPECT_LT(chart.eclipseObscuration(), 0.5);
     chart.setJulianDate(UT(2024, 4, 15, 18, 0, 0));
     chart.updateEclipseCircumstances();
     EXPECT_TRUE(chart.solarEclipses().empty());
