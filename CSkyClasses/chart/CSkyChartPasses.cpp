@@ -10,10 +10,6 @@ void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}
 void CSkyChart::drawTelescopeTargetArrow() {}
 
-// No eclipse search is available to the chart yet: none is ever listed.
-int CSkyChart::findEclipses(int, double, double, int, std::vector<ChartEclipse>*) { return 0; }
-double CSkyChart::eclipseObscurationAt(double) { return 0.0; }
-
 // Until the telescope drivers are linked a handed-over telescope counts as present only.
 bool CSkyChart::telescopeIsOpen() const { return false; }
 bool CSkyChart::telescopeIsSlewing() const { return false; }

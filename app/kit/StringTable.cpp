@@ -1,5 +1,7 @@
 #include "StringTable.h"
 
+#include "FormatPlaceholders.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -100,6 +102,14 @@ int StringTable::parse(std::string_view text, const std::string& sourceName)
         if (IsComment(line)) continue;
         if (!ParseEntry(line, key, value)) {
             fprintf(stderr, "%s:%d: not a \"key\" = \"value\"; line, skipped\n", sourceName.c_str(), number);
+            ++malformed;
+            continue;
+        }
+        // Translations of format strings are used as formats: one that would read other
+        // arguments than its English key is never let in.
+        if (!SameFormatPlaceholders(key, value)) {
+            fprintf(stderr, "%s:%d: the translation's format placeholders differ from its key's, skipped\n",
+                    sourceName.c_str(), number);
             ++malformed;
             continue;
         }

@@ -2,7 +2,9 @@
 //     "key" = "value";
 // Inside the quotes \" stands for a double quote, \\ for a backslash, and \n, \r and \t for a
 // line feed, a carriage return and a tab. Blank lines and lines beginning with // are comments.
-// A later entry of the same key replaces an earlier one. Keys and values are UTF-8 and are kept
+// An entry whose value reads other printf arguments than its key (another conversion, one more or
+// one fewer) is skipped like a malformed line. A later entry of the same key replaces an earlier
+// one. Keys and values are UTF-8 and are kept
 // as bytes.
 #pragma once
 

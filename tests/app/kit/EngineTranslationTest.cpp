@@ -19,6 +19,27 @@ constexpr int kFrench = 2;
 constexpr int kGerman = 3;
 constexpr int kJapanese = 6;
 
+TEST(StringTable, TranslationsMustReadTheArgumentsTheirKeysRead)
+{
+    // A translation used as a format with other conversions than its key would read arguments
+    // that are not there: such entries are skipped; reordered positional ones read the same.
+    kit::StringTable table;
+    int malformed = table.parse(
+        "\"%s Opposition\" = \"Opposition de %s\";\n"
+        "\"%.2f days old\" = \"%.1f jours, 100%%\";\n"
+        "\"%1$s of %2$s\" = \"%2$s : %1$s\";\n"
+        "\"%s Transit\" = \"%d Transit\";\n"
+        "\"%s Eclipse\" = \"%s %s\";\n"
+        "\"%s Shadow\" = \"Ombre\";\n"
+        "\"Moon\" = \"Lune %n\";\n"
+        "\"%d of %d\" = \"%*d\";\n");
+    EXPECT_EQ(malformed, 5);
+    EXPECT_EQ(table.size(), 3u);
+    ASSERT_NE(table.find("%s Opposition"), nullptr);
+    EXPECT_EQ(table.find("%s Transit"), nullptr);
+    EXPECT_EQ(table.find("Moon"), nullptr);
+}
+
 TEST(StringTable, ParsesEntriesEscapesAndComments)
 {
     kit::StringTable table;

@@ -1,0 +1,37 @@
+// The eclipses the chart shows near its time: the solar eclipse seen from the chart's place (with
+// its totality there) and the lunar eclipse seen from the Earth or the Moon, and how much of the
+// Sun the Moon hides from the observer.
+#include "CEventSearchContext.h"
+#include "CSkyChart.h"
+#include "Eclipses.h"
+
+#include <cmath>
+
+namespace {
+// The chart's request values: every solar kind (120), and the lunar request (96).
+constexpr int kSolarRequest = 120;
+}  // namespace
+
+int CSkyChart::findEclipses(int kind, double from, double to, int maximum, std::vector<ChartEclipse>* out)
+{
+    if (!out || maximum < 1) return 0;
+    const bool solar = kind == kSolarRequest;
+    std::vector<SkyEvent> events;
+    FindEclipses(this, solar ? kSolarEclipseKinds : kLunarEclipseKinds, false, &events, maximum, solar, from, to);
+    for (const SkyEvent& event : events) {
+        ChartEclipse eclipse = {kind, event.jdMax};
+        eclipse.type = static_cast<int>(event.subType);
+        if (event.subType == 16 && std::isfinite(event.jdStartTotal) && std::isfinite(event.jdEndTotal)) {
+            eclipse.totalityStart = event.jdStartTotal;
+            eclipse.totalityEnd = event.jdEndTotal;
+        }
+        out->push_back(eclipse);
+    }
+    return static_cast<int>(events.size());
+}
+
+double CSkyChart::eclipseObscurationAt(double jdDynamical)
+{
+    CEventSearchContext context(this);
+    return EclipseObscuration(&context, jdDynamical - deltaT());
+}

@@ -1,0 +1,114 @@
+// Planetary events: conjunctions and oppositions against an independent oracle built from ERFA's
+// ephemerides (eraPlan94 for the planet, eraEpv00 for the Earth), a transit of Mercury against
+// its published circumstances, and the visibility rule for the chart's place.
+#include "EventFixture.h"
+#include "PlanetaryEvents.h"
+
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace eventfixture;
+
+namespace {
+
+// TT - UT in 2019 and 2020: 37 leap seconds + 32.184 s, UT1 within a second of UTC.
+constexpr double kTTMinusUT = 69.184 / 86400;
+
+// The geocentric angle between a planet (ERFA body 1 to 8, light time applied) and the Sun.
+double OracleElongation(int planet, double jdUT)
+{
+    const double tt = jdUT + kTTMinusUT;
+    double earthH[2][3], earthB[2][3], p[2][3];
+    eraEpv00(tt, 0, earthH, earthB);
+    double tau = 0;
+    double g[3];
+    for (int k = 0; k < 3; k++) {
+        eraPlan94(tt - tau, 0, planet, p);
+        for (int i = 0; i < 3; i++) g[i] = p[0][i] - earthH[0][i];
+        tau = sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) * 0.005775518304412128;
+    }
+    double sun[3] = {-earthH[0][0], -earthH[0][1], -earthH[0][2]};
+    return eraSepp(g, sun);
+}
+
+// The instant of the oracle's extremum inside [a, b], to a second (golden-section search).
+double OracleExtremum(int planet, double a, double b, bool maximum)
+{
+    const double r = 0.6180339887498949;
+    auto f = [&](double t) { return maximum ? -OracleElongation(planet, t) : OracleElongation(planet, t); };
+    while (b - a > 1.0 / 86400) {
+        const double c = b - r * (b - a), d = a + r * (b - a);
+        if (f(c) < f(d))
+            b = d;
+        else
+            a = c;
+    }
+    return 0.5 * (a + b);
+}
+
+class PlanetaryEvents : public EventChart {};
+
+TEST_F(PlanetaryEvents, ConjunctionAndOppositionMatchTheOracle)
+{
+    std::vector<SkyEvent> events;
+    // Venus passed between the Earth and the Sun in June 2020; Mars was opposite the Sun in
+    // October 2020 (its elongation peaks slowly, so a few minutes separate good ephemerides).
+    FindPlanetaryEvents(chart.get(), 4, {2}, true, &events, 10, UT(2020, 5, 20), UT(2020, 6, 20));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subType, 4u);
+    EXPECT_EQ(events[0].description, "Venus Inferior Conjunction");
+    EXPECT_NEAR(events[0].jdMax, OracleExtremum(2, UT(2020, 6, 1), UT(2020, 6, 6), false), kMinute);
+    EXPECT_TRUE(std::isfinite(events[0].lonMax));
+
+    events.clear();
+    FindPlanetaryEvents(chart.get(), 16, {4}, true, &events, 10, UT(2020, 9, 20), UT(2020, 11, 1));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].description, "Mars Opposition");
+    EXPECT_NEAR(events[0].jdMax, OracleExtremum(4, UT(2020, 10, 5), UT(2020, 10, 20), true), 10 * kMinute);
+
+    // Superior conjunctions are the planet beyond the Sun.
+    events.clear();
+    FindPlanetaryEvents(chart.get(), 4, {5}, true, &events, 10, UT(2020, 12, 1), UT(2021, 3, 1));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].description, "Jupiter Superior Conjunction");
+    EXPECT_NEAR(events[0].jdMax, OracleExtremum(5, UT(2021, 1, 20), UT(2021, 2, 1), false), 5 * kMinute);
+}
+
+TEST_F(PlanetaryEvents, MercuryCrossingTheSunIsATransit)
+{
+    // Greatest transit of Mercury on 2019 November 11 at 15:19:48 UT.
+    std::vector<SkyEvent> events;
+    FindPlanetaryEvents(chart.get(), 1 | 4, {1}, true, &events, 10, UT(2019, 11, 1), UT(2019, 11, 20));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subType, 1u);
+    EXPECT_EQ(events[0].description, "Mercury Solar Transit");
+    EXPECT_NEAR(events[0].jdMax, UT(2019, 11, 11, 15, 19, 48), kMinute);
+    // Asking for conjunctions only leaves it out.
+    events.clear();
+    FindPlanetaryEvents(chart.get(), 4, {1, 3, 10}, true, &events, 10, UT(2019, 11, 1), UT(2019, 11, 20));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(PlanetaryEvents, OppositionBelowTheHorizonIsSkippedUnlessSeenFromAnywhere)
+{
+    // Jupiter at opposition on 2023 November 3 stands in the lower culmination at 105 E, and
+    // at 60 S it never climbs high: there it is not listed; from anywhere it is, with its place.
+    place(105, -60, 0, UT(2023, 11, 1));
+    std::vector<SkyEvent> events;
+    FindPlanetaryEvents(chart.get(), 16, {5}, false, &events, 10, UT(2023, 10, 20), UT(2023, 11, 20));
+    EXPECT_TRUE(events.empty());
+    FindPlanetaryEvents(chart.get(), 16, {5}, true, &events, 10, UT(2023, 10, 20), UT(2023, 11, 20));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(std::isfinite(events[0].latMax));
+    EXPECT_NEAR(events[0].jdMax, UT(2023, 11, 3, 5), 0.5);
+    // Seen from Greenwich it is up all night and listed.
+    place(0, 51.5, 0, UT(2023, 11, 1));
+    events.clear();
+    FindPlanetaryEvents(chart.get(), 16, {5}, false, &events, 10, UT(2023, 10, 20), UT(2023, 11, 20));
+    EXPECT_EQ(events.size(), 1u);
+}
+
+}  // namespace
