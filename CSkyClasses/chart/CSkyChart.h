@@ -642,6 +642,10 @@ public:
 
     // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
     static const TextureData& milkyWayImageTexture();
+    // ---- Milky Way outline (CSkyChartMilkyWay.cpp): its colour before the intensity, and the
+    // outline table as unit vectors (headers keep their two numbers), converted once.
+    static constexpr float milkyWayColor[3] = {0.5f, 0.5f, 0.5f};
+    static const float (*milkyWayOutlineVectors())[3];
     // The particle galaxy seen from afar: its sprite texture of 14 soft discs and their cells
     // (pixel rectangle and radius), and the particle list shared by every chart.
     struct ParticleSprite {
