@@ -1004,6 +1004,10 @@ protected:
     virtual bool tapIsBelowHorizon(const Vector3* direction);
     virtual bool selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius);
     int highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    // ---- H-R diagram taps (CSkyChartSelection.cpp): whether a tap falls in the shown diagram,
+    // and the stars of files 2, 6 and 100 and the Sun plotted under it.
+    bool tapIsInHRDiagram(const float* point) const;
+    int hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
     // Angular radius of a highlighted object as drawn and tested (0 for points).
     double highlightAngularRadius(CSkyObject* object);
     // The label colour and the marker colour of the selected object.

@@ -558,7 +558,7 @@ int CSkyChart::findConstellationAt(float x, float y, SkyObjectID* id)
     if (!db || !screenToFundamental(&v, x, y)) return 0;
     const int number = GetConstellationAtPosition(&v);
     CConstellation* c = number > 0 ? db->findConstellationByNumber(number) : nullptr;
-    if (!c) return 0;
+    if (!c || !db->objectMatchesCriteria(c)) return 0;
     if (id) db->makeSkyObjectID(id, kConstellationsFile, 0, uint16_t(number - 1), c);
     return 1;
 }

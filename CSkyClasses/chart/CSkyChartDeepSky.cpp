@@ -294,7 +294,7 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
         if (skyChanged_ || !FinitePosition(object)) computeStar(object);
         float x, y, r;
         if (isDeepSkyHidden(object) || !deepSkyScreenGeometry(object, &x, &y, &r)) continue;
-        if (!isPointOnDeepSky(px, py, object, x, y, r)) continue;
+        if (!isPointOnDeepSky(px, py, object, x, y, r) || !db->objectMatchesCriteria(object)) continue;
         db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), object);
     }
     for (int k = 0; k < 8 && found < max; k++)

@@ -190,16 +190,32 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, R)) continue;
         const double dx = point[0] - x, dy = point[1] - y, reach = symbolSize * 0.5 + R;
-        if (dx * dx + dy * dy >= reach * reach) continue;
+        if (dx * dx + dy * dy >= reach * reach || !database_->objectMatchesCriteria(object)) continue;
         database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
     }
     return found;
+}
+
+bool CSkyChart::tapIsInHRDiagram(const float* point) const
+{
+    return showHRDiagram == 1 && isPointInHRDiagram(point[0], point[1]);
+}
+
+int CSkyChart::hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    int n = 0;
+    for (int file : {kStarsFile, kTychoStarsFile, kUserObjectFile})
+        if (n < capacity) n += findHRStarsNear(point[0], point[1], file, nullptr, ids + n, capacity - n);
+    if (n < capacity) n += hitHRSun(point[0], point[1], ids + n);
+    return n;
 }
 
 int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
     if (!point || !ids || capacity <= 0) return 0;
     if (RectContainsPoint(point, graphRect)) return 0;
+    // The diagram covers the chart: a tap in it offers the stars plotted under the finger.
+    if (tapIsInHRDiagram(point)) return hrDiagramCandidatesAt(point, ids, capacity);
     int n = highlightedCandidatesAt(point, ids, capacity);
 
     const ChartLayerKeys& k = layers_;
@@ -227,8 +243,11 @@ int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
 {
     SkyObjectID candidates[kTapCandidateCapacity];
     if (!point || RectContainsPoint(point, graphRect)) return 0;
+    // The ground hides what lies under it, but not the diagram drawn over it.
     Vector3 direction;
-    if (screenToFundamental(&direction, point[0], point[1]) && tapIsBelowHorizon(&direction)) return 0;
+    if (!tapIsInHRDiagram(point) && screenToFundamental(&direction, point[0], point[1]) &&
+        tapIsBelowHorizon(&direction))
+        return 0;
     const int n = selectCandidatesAt(point, candidates, kTapCandidateCapacity);
     if (n <= 0) return 0;
 

@@ -535,7 +535,8 @@ int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
             float x, y;
             if (!star || !(inDiagram ? hrStarPoint(star, &x, &y) : chartStarPoint(star, &x, &y))) continue;
-            if (isNearPoint(px, py, x, y))
+            // The diagram offers every plotted star; the chart only those the search filter passes.
+            if (isNearPoint(px, py, x, y) && (inDiagram || db->objectMatchesCriteria(star)))
                 db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), star);
         }
         for (int k = 0; k < 8 && found < max; k++)

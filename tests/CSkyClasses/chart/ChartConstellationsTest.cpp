@@ -244,6 +244,10 @@ TEST_F(ConstellationPass, HitTestsNameTheConstellationUnderAPoint)
     CConstellation* orion = c_->constellationRecord(orion_);
     ASSERT_NE(orion, nullptr);
     EXPECT_TRUE(chart->isPointInConstellation(cx, cy, orion));
+    // Only a constellation that passes the search filter is offered.
+    database_->typeMin = database_->typeMax = kTypeAsterism;
+    EXPECT_EQ(chart->findConstellationAt(cx, cy, &id), 0);
+    database_->resetSearchFilter();
     // Forty degrees east, past Orion's eastern boundary (Monoceros / Canis Minor).
     chart->setDisplayCenter(kCoordEquatorial, kOrionRA + 40 * kDeg, kOrionDec, 0);
     EXPECT_FALSE(chart->isPointInConstellation(cx, cy, orion));

@@ -205,6 +205,10 @@ TEST_F(DeepSkyPass, HitTestFindsTheNebulaUnderItsSymbol)
     for (int i = 0; i < n; i++) found |= ids[i].index == 0;
     EXPECT_TRUE(found);
     EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 1), 1) << "room for one";
+    // Only objects that pass the search filter are offered.
+    database_->typeMin = database_->typeMax = kTypeStar;
+    EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 4), 0);
+    database_->resetSearchFilter();
     chart->setFieldOfView(50 * kDeg);
     EXPECT_EQ(chart->findDeepSkyNear(x, y, kDeepSkyFile, nullptr, ids, 4), 0);
 }

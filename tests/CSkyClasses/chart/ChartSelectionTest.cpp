@@ -197,6 +197,38 @@ TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
 }
 
+// The H-R diagram shown over the whole view answers every tap in it by itself: here the Sun's
+// plot (B-V 0.62, absolute magnitude 4.85) while the Sun stands in the chart; the other layers
+// are not asked.
+TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
+{
+    chart->setJulianDate(2461000.5);
+    CSkyObject* sun = sky.database()->getSun();
+    ASSERT_NE(sun, nullptr);
+    chart->computeObject(sun);
+    Vector3 where;
+    sun->getPosition(&where.x);
+    chart->setDisplayCenterVector(&where);
+    chart->showHRDiagram = 1;
+    chart->hrDiagramPropertyX = 0;
+    chart->hrDiagramPropertyY = 0;
+    chart->setHRDiagramRect(true, 0, 0, 400, 300);
+    chart->bodies = {sky.bodyID(kMars)};
+    float x, y;
+    ASSERT_TRUE(chart->mapToHRDiagram(0.62f, 4.85f, &x, &y));
+    SkyObjectID sunID, out[8];
+    MakeSunSkyObjectID(&sunID);
+    const float tap[2] = {x + 1, y};
+    const int n = chart->selectCandidatesAt(tap, out, 8);
+    ASSERT_GE(n, 1);
+    EXPECT_TRUE(SkyObjectIDsEqual(&out[n - 1], &sunID));
+    const SkyObjectID mars = sky.bodyID(kMars);
+    for (int i = 0; i < n; i++) EXPECT_FALSE(SkyObjectIDsEqual(&out[i], &mars)) << "the scripted body is not asked";
+    // Away from its plot (and from any star) nothing is offered.
+    const float empty[2] = {x + 3 * chart->symbolSize, y + 3 * chart->symbolSize};
+    EXPECT_EQ(chart->selectCandidatesAt(empty, out, 8), 0);
+}
+
 // Real bodies of the fixture at a fixed time: the highlighted ones under the tap come first.
 class HighlightedBodies : public TapSelection {
 protected:
@@ -228,6 +260,10 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     EXPECT_EQ(out[0].index, kMars);
     const float away[2] = {x + chart->symbolSize * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
+    // A highlight that the search filter refuses is not a candidate.
+    sky.database()->typeMin = sky.database()->typeMax = kTypeStar;
+    EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
+    sky.database()->resetSearchFilter();
     // The highlight circles and labels both off: highlights are not candidates.
     chart->showHighlightedObjectCircles = 0;
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
