@@ -840,6 +840,9 @@ public:
     // Walks a figure of signed HR numbers (a negative one starts a stroke, 0 ends it, at most
     // length entries), joining its stars along great circles, and strokes it.
     void strokeStarFigure(const int16_t* figure, int length);
+    // ---- Selected figures (CSkyChartConstellations.cpp): the selection marker at the centre of
+    // the selected constellation or asterism, with the name given (none: no label).
+    void markSelectedFigure(CConstellation* figure, const char* name);
 
     // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
     // axes, region names, a luminosity-class curve, and the hit tests inside it.

@@ -275,6 +275,40 @@ TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
     EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize, 0));
 }
 
+// The selected star is labelled through the selection marker, which keeps its place; a star
+// that is highlighted leaves its label to the highlight pass while highlights carry labels.
+TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
+{
+    const Drawn blue = place(0, 0), orange = place(0, 1);
+    blue.star->setName("Blue");
+    orange.star->setName("Orange");
+    chart->layers().showStarNames = 1;
+    chart->layers().starNameDensity = 1;
+    auto labelsAfterPass = [&] {
+        chart->clearLabelRects();
+        stars->drawStars();
+        return chart->labelRectCount;
+    };
+    EXPECT_EQ(labelsAfterPass(), 2);
+
+    SkyObjectID id;
+    database_->fillSkyObjectID(&id, kStarsFile, 0, 0, 0, "", kTypeStar);
+    chart->setSelectedObject(&id);
+    chart->selectedScreenX = chart->selectedScreenY = chart->selectedScreenRadius = -1;
+    EXPECT_EQ(labelsAfterPass(), 2);
+    EXPECT_NEAR(chart->selectedScreenX, blue.x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY, blue.y, 0.01);
+    EXPECT_GT(chart->selectedScreenRadius, 0);
+
+    SkyObjectID highlighted;
+    database_->fillSkyObjectID(&highlighted, kStarsFile, 0, 1, 0, "", kTypeStar);
+    chart->setHighlightedObjects(&highlighted, 1);
+    chart->showHighlightedObjectLabels = 1;
+    EXPECT_EQ(labelsAfterPass(), 1) << "the orange star's label is the highlight pass's";
+    chart->showHighlightedObjectLabels = 0;
+    EXPECT_EQ(labelsAfterPass(), 2);
+}
+
 // The search filter decides which stars under the finger are offered.
 TEST_F(StarPass, HitTestOffersOnlyStarsThatPassTheSearchFilter)
 {
