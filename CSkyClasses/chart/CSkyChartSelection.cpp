@@ -13,6 +13,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "ChartDrawing.h"
+#include "ChartSolarSystem.h"
 #include "Photometry.h"
 #include "Context.h"
 #include "SkyObjects.h"
@@ -25,6 +26,8 @@ constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
 constexpr double kNearPole = 1.5690509975425062;
 // Constellations are offered to a tap only at fields wider than 10 degrees.
 constexpr double kConstellationField = 0.1745329251993889;
+// A near-parabolic sungrazer (e >= 0.9 with q <= 0.1 AU) keeps to two-body motion when selected.
+constexpr double kSungrazerEccentricity = 0.9, kSungrazerPerihelion = 0.1;
 // Kilometres per AU as the selection test measures body sizes, and the size of a body without one.
 constexpr double kSelectionKmPerAU = 299195740.0;
 constexpr double kUnknownBodyRadiusAU = 3.3422935767735195e-8;
@@ -55,6 +58,21 @@ Vector3 DirectionOf(CSkyObject* object)
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The selected asteroid is the one body whose integrated table is kept: the other bodies' tables
+// are dropped. A sungrazer stays on two-body motion and touches no table. True when the selected
+// asteroid wants its own integrated table and has none yet.
+bool DropOtherAsteroidTables(CSkyDatabase* database, CSkyObject* selected)
+{
+    if (CSkyObject::getType(selected) != kTypeAsteroid) return false;
+    CPlanet* asteroid = AsPlanet(selected);
+    const double e = asteroid->getEccentricity(), q = asteroid->getPerihelionDistance();
+    if (!(e < kSungrazerEccentricity || q > kSungrazerPerihelion)) return false;
+    ForEachSolarSystemBody(database, [asteroid](CPlanet* body, uint32_t) {
+        if (body != asteroid && body->getTrajectoryCount() > 0) body->allocateTrajectory(0, 0.0, 0.0);
+    });
+    return asteroid->getTrajectoryCount() <= 0;
+}
+
 }  // namespace
 
 void CSkyChart::forgetSelectedObject()
@@ -81,6 +99,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
     selectedObject_ = database_ ? database_->getSkyObject(&selectedObjectID_, &resident) : nullptr;
     selectedObjectResident_ = resident;
     if (!selectedObject_) return;
+    DropOtherAsteroidTables(database_, selectedObject_);
     computeObject(selectedObject_);
     if (layers_.showSelectedObjectPath) skyChanged_ = 1;
 }

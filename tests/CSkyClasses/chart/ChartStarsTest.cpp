@@ -349,6 +349,10 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     database_->typeMin = database_->typeMax = 10;  // a filter that no star passes
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
     database_->resetSearchFilter();
+    // With the stars off the diagram is empty.
+    chart->layers().showStars = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
+    chart->layers().showStars = 1;
 
     // The ground below does not hide the diagram.
     stars->groundEverywhere = true;
