@@ -649,6 +649,10 @@ public:
 
     // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
     static const TextureData& milkyWayImageTexture();
+    // ---- Milky Way outline (CSkyChartMilkyWay.cpp): its colour before the intensity, and the
+    // outline table as unit vectors (headers keep their two numbers), converted once.
+    static constexpr float milkyWayColor[3] = {0.5f, 0.5f, 0.5f};
+    static const float (*milkyWayOutlineVectors())[3];
     // The particle galaxy seen from afar: its sprite texture of 14 soft discs and their cells
     // (pixel rectangle and radius), and the particle list shared by every chart.
     struct ParticleSprite {
@@ -843,6 +847,9 @@ public:
     // Walks a figure of signed HR numbers (a negative one starts a stroke, 0 ends it, at most
     // length entries), joining its stars along great circles, and strokes it.
     void strokeStarFigure(const int16_t* figure, int length);
+    // ---- Selected figures (CSkyChartConstellations.cpp): the selection marker at the centre of
+    // the selected constellation or asterism, with the name given (none: no label).
+    void markSelectedFigure(CConstellation* figure, const char* name);
 
     // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
     // axes, region names, a luminosity-class curve, and the hit tests inside it.
@@ -1007,6 +1014,10 @@ protected:
     virtual bool tapIsBelowHorizon(const Vector3* direction);
     virtual bool selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius);
     int highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    // ---- H-R diagram taps (CSkyChartSelection.cpp): whether a tap falls in the shown diagram,
+    // and the stars of files 2, 6 and 100 and the Sun plotted under it.
+    bool tapIsInHRDiagram(const float* point) const;
+    int hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
     // Angular radius of a highlighted object as drawn and tested (0 for points).
     double highlightAngularRadius(CSkyObject* object);
     // The label colour and the marker colour of the selected object.

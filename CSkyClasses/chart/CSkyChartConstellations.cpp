@@ -375,13 +375,25 @@ void CSkyChart::drawConstellations()
         }
     }
 
-    // The selected constellation's area is shaded unless its artwork already marks it.
+    // The selected constellation's area is shaded unless its artwork already marks it (and
+    // names it); the marker stands at its centre.
     CConstellation* selected = AsConstellation(selectedObject_);
     if (selected && CSkyObject::getType(selectedObject_) == kTypeConstellation &&
-        (farAway || isConstellationInView(selected)) && !layers_.showConstellationsMythical) {
-        setColor(figure[0], figure[1], figure[2], 0.4f);
-        fillConstellation(selected);
+        (farAway || isConstellationInView(selected))) {
+        const bool artwork = layers_.showConstellationsMythical;
+        if (!artwork) {
+            setColor(figure[0], figure[1], figure[2], 0.4f);
+            fillConstellation(selected);
+        }
+        markSelectedFigure(selected, artwork ? nullptr : selected->getLocalizedName());
     }
+}
+
+void CSkyChart::markSelectedFigure(CConstellation* figure, const char* name)
+{
+    const Vector3 centre = ObjectDirection(figure);
+    float x, y;
+    if (project(&centre, &x, &y)) drawSelectedObjectMarker(figure, name, x, y, 0);
 }
 
 void CSkyChart::drawAsterismFigure(int index)
@@ -426,6 +438,12 @@ void CSkyChart::drawAsterisms()
             }
         }
     }
+    // The selected asterism: the marker at its centre with its name (and its figure).
+    const int selected = int(selectedObjectID_.index) - kFirstAsterismRecord;
+    CConstellation* a = AsConstellation(selectedObject_);
+    if (a && CSkyObject::getType(selectedObject_) == kTypeAsterism && selectedObjectID_.file == kConstellationsFile &&
+        selected >= 0 && selected < kAsterismCount && (isObserverFarAway() || isConstellationInView(a)))
+        markSelectedFigure(a, AsterismName(selected));
     thickLines = 0;
 }
 
@@ -558,7 +576,7 @@ int CSkyChart::findConstellationAt(float x, float y, SkyObjectID* id)
     if (!db || !screenToFundamental(&v, x, y)) return 0;
     const int number = GetConstellationAtPosition(&v);
     CConstellation* c = number > 0 ? db->findConstellationByNumber(number) : nullptr;
-    if (!c) return 0;
+    if (!c || !db->objectMatchesCriteria(c)) return 0;
     if (id) db->makeSkyObjectID(id, kConstellationsFile, 0, uint16_t(number - 1), c);
     return 1;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -168,9 +169,16 @@ void CSkyChart::drawDeepSkyLabel(CSkyObject* object, bool selected, float x, flo
     char text[256] = "";
     getObjectLabel(object, text, sizeof text, 1);
     if (!text[0]) return;
-    // The selection marker labels the selected object; until it exists the label is drawn here.
-    (void)selected;
-    drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + r);
+    if (!selected) {
+        drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + r);
+        return;
+    }
+    // The marker sets its own colours and fonts: the pass's are put back for the others.
+    float color[4];
+    memcpy(color, currentColor(), sizeof color);
+    drawSelectedObjectMarker(object, text, x, y, r);
+    setColor(color[0], color[1], color[2], color[3]);
+    setLabelFont("Arial", deepSkyNameFontSize);
 }
 
 void CSkyChart::drawDeepSkyObjects()
@@ -223,7 +231,10 @@ void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
             selectedObjectID_.index == i)
             continue;
         drawDeepSkySymbol(object, x, y, r);
-        if (layers_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit)
+        // A highlighted object is labelled by the highlight pass while highlights carry labels.
+        const bool labelledByHighlight =
+            showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
+        if (layers_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit && !labelledByHighlight)
             drawDeepSkyLabel(object, false, x, y, r);
     }
     for (int k = 0; k < 8; k++)
@@ -294,7 +305,7 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
         if (skyChanged_ || !FinitePosition(object)) computeStar(object);
         float x, y, r;
         if (isDeepSkyHidden(object) || !deepSkyScreenGeometry(object, &x, &y, &r)) continue;
-        if (!isPointOnDeepSky(px, py, object, x, y, r)) continue;
+        if (!isPointOnDeepSky(px, py, object, x, y, r) || !db->objectMatchesCriteria(object)) continue;
         db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), object);
     }
     for (int k = 0; k < 8 && found < max; k++)

@@ -188,7 +188,7 @@ void CSkyChart::drawSkyPasses(bool cameraFrame)
         noteFrameStep("drawUserImages");
         drawUserImages();
     }
-    if (hasSkyImage() && telescope && !telescopeIsSlewing()) {
+    if (hasSkyImage()) {
         noteFrameStep("drawSkyImage");
         drawSkyImage();
     }

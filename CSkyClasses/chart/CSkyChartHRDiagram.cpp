@@ -321,15 +321,17 @@ void CSkyChart::drawHRDiagram()
     }
 }
 
+// With the stars off the diagram plots nothing, the Sun included, so nothing is offered either.
 int CSkyChart::findHRStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
 {
+    if (!layers_.showStars) return 0;
     return collectStarsNear(px, py, fileType, region, ids, max, true);
 }
 
 int CSkyChart::hitHRSun(float px, float py, SkyObjectID* id)
 {
     float x, y;
-    if (!hrSunPoint(&x, &y) || !isNearPoint(px, py, x, y)) return 0;
+    if (!layers_.showStars || !hrSunPoint(&x, &y) || !isNearPoint(px, py, x, y)) return 0;
     if (id) MakeSunSkyObjectID(id);
     return 1;
 }

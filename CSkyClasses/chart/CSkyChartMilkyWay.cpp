@@ -1,10 +1,14 @@
-// The Milky Way as an all-sky image in galactic coordinates laid on a 5-degree sphere mesh
-// behind everything else, added onto the sky and faded out in narrow fields, by daylight and as
-// the observer leaves the Galaxy.
+// The Milky Way behind everything else: as its outline (the band's edges and the Magellanic
+// Clouds drawn as lines), or as an all-sky image in galactic coordinates laid on a 5-degree
+// sphere mesh, added onto the sky and faded out in narrow fields, by daylight and as the
+// observer leaves the Galaxy.
 #include "CSkyChart.h"
 #include "EngineStrings.h"
+#include "MilkyWayOutline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,7 +32,65 @@ struct MilkyWayImage {
 };
 MilkyWayImage gMilkyWay;
 
+// The outline table as unit vectors, filled on first use; headers keep their two numbers.
+float gOutlineVectors[kMilkyWayOutlineEntries][3];
+bool gOutlineConverted = false;
+
+bool IsOutlineHeader(const int32_t* e) { return std::abs(e[0]) < 400 && std::abs(e[1]) < 400; }
+
 }  // namespace
+
+const float (*CSkyChart::milkyWayOutlineVectors())[3]
+{
+    if (!gOutlineConverted) {
+        for (int i = 0; i < kMilkyWayOutlineEntries; i++) {
+            const int32_t* e = kMilkyWayOutline[i];
+            float* v = gOutlineVectors[i];
+            if (IsOutlineHeader(e)) {
+                v[0] = float(e[0]);
+                v[1] = float(e[1]);
+                v[2] = 0;
+                continue;
+            }
+            const double ra = e[0] / 1000.0 * kDegToRad, dec = e[1] / 1000.0 * kDegToRad;
+            v[0] = float(cos(dec) * cos(ra));
+            v[1] = float(cos(dec) * sin(ra));
+            v[2] = float(sin(dec));
+        }
+        gOutlineConverted = true;
+    }
+    return gOutlineVectors;
+}
+
+void CSkyChart::drawMilkyWayOutline()
+{
+    const float (*table)[3] = milkyWayOutlineVectors();
+    float color[3];
+    ScaleColorClamped(color, milkyWayColor, layers_.milkyWayIntensity);
+    if (isObserverUnderAtmosphere()) BlendColors(color, color, skyColor_, daylight_);
+    // An outline no brighter than the sky behind it would not show.
+    if (color[0] + color[1] + color[2] <= skyColor_[0] + skyColor_[1] + skyColor_[2]) return;
+    styleColor(color, color);
+    setColor(color[0], color[1], color[2], 1);
+    setLineWidth(1.5f);
+    thickLines = 1;
+
+    int entry = 0;
+    for (int c = 0; c < kMilkyWayOutlineContours && entry < kMilkyWayOutlineEntries; c++) {
+        const int count = int(table[entry][0]), skip = int(table[entry][1]);
+        if (skip <= 0 || entry + count >= kMilkyWayOutlineEntries) break;
+        for (int k = 1; k <= count; k++) {
+            const float* f = table[entry + k];
+            const Vector3 v = {f[0], f[1], f[2]};
+            if (k == 1)
+                moveTo(&v);
+            else
+                lineTo(&v);
+        }
+        strokePath();
+        entry += skip;
+    }
+}
 
 const TextureData& CSkyChart::milkyWayImageTexture() { return gMilkyWay.texture; }
 

@@ -3,8 +3,6 @@
 // order and its bookkeeping work the same with or without it.
 #include "CSkyChart.h"
 
-void CSkyChart::drawMilkyWayOutline() {}
-
 void CSkyChart::drawScopeGuideArrow(CSkyObject*) {}
 void CSkyChart::drawTelescopeMarker() {}
 void CSkyChart::drawTelescopeTargetCircle() {}

@@ -13,6 +13,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "ChartDrawing.h"
+#include "ChartSolarSystem.h"
 #include "Photometry.h"
 #include "Context.h"
 #include "SkyObjects.h"
@@ -25,6 +26,8 @@ constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
 constexpr double kNearPole = 1.5690509975425062;
 // Constellations are offered to a tap only at fields wider than 10 degrees.
 constexpr double kConstellationField = 0.1745329251993889;
+// A near-parabolic sungrazer (e >= 0.9 with q <= 0.1 AU) keeps to two-body motion when selected.
+constexpr double kSungrazerEccentricity = 0.9, kSungrazerPerihelion = 0.1;
 // Kilometres per AU as the selection test measures body sizes, and the size of a body without one.
 constexpr double kSelectionKmPerAU = 299195740.0;
 constexpr double kUnknownBodyRadiusAU = 3.3422935767735195e-8;
@@ -55,6 +58,21 @@ Vector3 DirectionOf(CSkyObject* object)
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The selected asteroid is the one body whose integrated table is kept: the other bodies' tables
+// are dropped. A sungrazer stays on two-body motion and touches no table. True when the selected
+// asteroid wants its own integrated table and has none yet.
+bool DropOtherAsteroidTables(CSkyDatabase* database, CSkyObject* selected)
+{
+    if (CSkyObject::getType(selected) != kTypeAsteroid) return false;
+    CPlanet* asteroid = AsPlanet(selected);
+    const double e = asteroid->getEccentricity(), q = asteroid->getPerihelionDistance();
+    if (!(e < kSungrazerEccentricity || q > kSungrazerPerihelion)) return false;
+    ForEachSolarSystemBody(database, [asteroid](CPlanet* body, uint32_t) {
+        if (body != asteroid && body->getTrajectoryCount() > 0) body->allocateTrajectory(0, 0.0, 0.0);
+    });
+    return asteroid->getTrajectoryCount() <= 0;
+}
+
 }  // namespace
 
 void CSkyChart::forgetSelectedObject()
@@ -81,6 +99,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
     selectedObject_ = database_ ? database_->getSkyObject(&selectedObjectID_, &resident) : nullptr;
     selectedObjectResident_ = resident;
     if (!selectedObject_) return;
+    DropOtherAsteroidTables(database_, selectedObject_);
     computeObject(selectedObject_);
     if (layers_.showSelectedObjectPath) skyChanged_ = 1;
 }
@@ -190,16 +209,32 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, R)) continue;
         const double dx = point[0] - x, dy = point[1] - y, reach = symbolSize * 0.5 + R;
-        if (dx * dx + dy * dy >= reach * reach) continue;
+        if (dx * dx + dy * dy >= reach * reach || !database_->objectMatchesCriteria(object)) continue;
         database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
     }
     return found;
+}
+
+bool CSkyChart::tapIsInHRDiagram(const float* point) const
+{
+    return showHRDiagram == 1 && isPointInHRDiagram(point[0], point[1]);
+}
+
+int CSkyChart::hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
+{
+    int n = 0;
+    for (int file : {kStarsFile, kTychoStarsFile, kUserObjectFile})
+        if (n < capacity) n += findHRStarsNear(point[0], point[1], file, nullptr, ids + n, capacity - n);
+    if (n < capacity) n += hitHRSun(point[0], point[1], ids + n);
+    return n;
 }
 
 int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
     if (!point || !ids || capacity <= 0) return 0;
     if (RectContainsPoint(point, graphRect)) return 0;
+    // The diagram covers the chart: a tap in it offers the stars plotted under the finger.
+    if (tapIsInHRDiagram(point)) return hrDiagramCandidatesAt(point, ids, capacity);
     int n = highlightedCandidatesAt(point, ids, capacity);
 
     const ChartLayerKeys& k = layers_;
@@ -227,8 +262,11 @@ int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
 {
     SkyObjectID candidates[kTapCandidateCapacity];
     if (!point || RectContainsPoint(point, graphRect)) return 0;
+    // The ground hides what lies under it, but not the diagram drawn over it.
     Vector3 direction;
-    if (screenToFundamental(&direction, point[0], point[1]) && tapIsBelowHorizon(&direction)) return 0;
+    if (!tapIsInHRDiagram(point) && screenToFundamental(&direction, point[0], point[1]) &&
+        tapIsBelowHorizon(&direction))
+        return 0;
     const int n = selectCandidatesAt(point, candidates, kTapCandidateCapacity);
     if (n <= 0) return 0;
 

@@ -319,7 +319,10 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
             }
         }
         const float radius = drawStar(star, x, y);
-        if ((layers_.showStarNames || layers_.showDoubleStars) && m <= starLabelMagLimit &&
+        // A highlighted star is labelled by the highlight pass while highlights carry labels.
+        const bool labelledByHighlight =
+            showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
+        if ((layers_.showStarNames || layers_.showDoubleStars) && m <= starLabelMagLimit && !labelledByHighlight &&
             (layers_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
             drawStarLabel(star, false, x, y, radius);
     }
@@ -435,11 +438,14 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
     if (!text[0]) return;
     flushStarSprites();
     if (const char* local = star->getLocalizedName(); local && local[0]) snprintf(text, sizeof text, "%s", local);
-    float rgb[3];
-    styleColor(layers_.starNameRGB, rgb);
-    setColor(rgb[0], rgb[1], rgb[2], 1);
-    // The selection marker labels the selected star; until it exists the label is placed here.
-    drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + radius);
+    if (selected) {
+        drawSelectedObjectMarker(star, text, x, y, radius);
+    } else {
+        float rgb[3];
+        styleColor(layers_.starNameRGB, rgb);
+        setColor(rgb[0], rgb[1], rgb[2], 1);
+        drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + radius);
+    }
     beginStarSprites();
 }
 
@@ -535,7 +541,8 @@ int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
             float x, y;
             if (!star || !(inDiagram ? hrStarPoint(star, &x, &y) : chartStarPoint(star, &x, &y))) continue;
-            if (isNearPoint(px, py, x, y))
+            // The diagram offers every plotted star; the chart only those the search filter passes.
+            if (isNearPoint(px, py, x, y) && (inDiagram || db->objectMatchesCriteria(star)))
                 db->makeSkyObjectID(&ids[found++], uint16_t(fileType), region->identifier(), uint16_t(i), star);
         }
         for (int k = 0; k < 8 && found < max; k++)

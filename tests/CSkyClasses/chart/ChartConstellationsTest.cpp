@@ -208,7 +208,35 @@ TEST_F(ConstellationPass, ZodiacFilterSparesOnlyTheSelection)
 
     selectOrion();
     c_->drawConstellations();
-    EXPECT_EQ(lineDraws(), 1) << "the selected constellation keeps its figure";
+    // The figure, and with the chart in motion the marker's outline of the boundary.
+    EXPECT_EQ(lineDraws(), 2) << "the selected constellation keeps its figure";
+    log.draws.clear();
+    chart->chartInMotion = 0;
+    c_->drawConstellations();
+    EXPECT_EQ(lineDraws(), 1) << "still, the marker view draws the outline";
+}
+
+// The selected constellation gets the selection marker at its centre, named there unless the
+// artwork (which names it itself) is shown.
+TEST_F(ConstellationPass, SelectedConstellationIsMarkedAtItsCentre)
+{
+    selectOrion();
+    CConstellation* orion = c_->constellationRecord(orion_);
+    ASSERT_NE(orion, nullptr);
+    double p[3];
+    orion->getPosition(p);
+    const Vector3 centre = {p[0], p[1], p[2]};
+    float x, y;
+    ASSERT_TRUE(chart->project(&centre, &x, &y));
+    chart->clearLabelRects();
+    c_->drawConstellations();
+    EXPECT_NEAR(chart->selectedScreenX, x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY, y, 0.01);
+    EXPECT_EQ(chart->labelRectCount, 1) << "its name";
+    chart->layers().showConstellationsMythical = 1;
+    chart->clearLabelRects();
+    c_->drawConstellations();
+    EXPECT_EQ(chart->labelRectCount, 0);
 }
 
 TEST_F(ConstellationPass, ModernFigureFallsBackToTraditional)
@@ -244,6 +272,10 @@ TEST_F(ConstellationPass, HitTestsNameTheConstellationUnderAPoint)
     CConstellation* orion = c_->constellationRecord(orion_);
     ASSERT_NE(orion, nullptr);
     EXPECT_TRUE(chart->isPointInConstellation(cx, cy, orion));
+    // Only a constellation that passes the search filter is offered.
+    database_->typeMin = database_->typeMax = kTypeAsterism;
+    EXPECT_EQ(chart->findConstellationAt(cx, cy, &id), 0);
+    database_->resetSearchFilter();
     // Forty degrees east, past Orion's eastern boundary (Monoceros / Canis Minor).
     chart->setDisplayCenter(kCoordEquatorial, kOrionRA + 40 * kDeg, kOrionDec, 0);
     EXPECT_FALSE(chart->isPointInConstellation(cx, cy, orion));

@@ -192,6 +192,36 @@ TEST_F(DeepSkyPass, OpenClusterLargerThanTheViewIsNotOutlined)
     EXPECT_FALSE(log.draws.empty());
 }
 
+// The selected object is labelled through the selection marker at its symbol; a highlighted one
+// leaves its label to the highlight pass while highlights carry labels.
+TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
+{
+    chart->layers().showDeepSkyNames = 1;
+    chart->layers().deepSkyNameDensity = 1;
+    auto labelsAfterPass = [&] {
+        chart->clearLabelRects();
+        dso->drawDeepSkyObjects();
+        return chart->labelRectCount;
+    };
+    const int all = labelsAfterPass();
+    ASSERT_GE(all, 2) << "the two named objects";
+
+    SkyObjectID nebula, globular;
+    database_->fillSkyObjectID(&nebula, kDeepSkyFile, 0, 0, 0, "", 13);
+    database_->fillSkyObjectID(&globular, kDeepSkyFile, 0, 3, 0, "", 12);
+    chart->setSelectedObject(&nebula);
+    EXPECT_EQ(labelsAfterPass(), all);
+    float x, y, r;
+    ASSERT_TRUE(chart->deepSkyScreenGeometry(object(0), &x, &y, &r));
+    EXPECT_NEAR(chart->selectedScreenX, x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY, y, 0.01);
+    EXPECT_NEAR(chart->selectedScreenRadius, r, 0.01);
+
+    chart->setHighlightedObjects(&globular, 1);
+    chart->showHighlightedObjectLabels = 1;
+    EXPECT_EQ(labelsAfterPass(), all - 1);
+}
+
 TEST_F(DeepSkyPass, HitTestFindsTheNebulaUnderItsSymbol)
 {
     CSkyObject* nebula = object(0);
@@ -205,6 +235,10 @@ TEST_F(DeepSkyPass, HitTestFindsTheNebulaUnderItsSymbol)
     for (int i = 0; i < n; i++) found |= ids[i].index == 0;
     EXPECT_TRUE(found);
     EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 1), 1) << "room for one";
+    // Only objects that pass the search filter are offered.
+    database_->typeMin = database_->typeMax = kTypeStar;
+    EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 4), 0);
+    database_->resetSearchFilter();
     chart->setFieldOfView(50 * kDeg);
     EXPECT_EQ(chart->findDeepSkyNear(x, y, kDeepSkyFile, nullptr, ids, 4), 0);
 }

@@ -1,9 +1,14 @@
 // The Milky Way image: laid onto the sky in galactic coordinates (its centre where the published
 // galactic centre lies), faded in narrow fields, reloaded when the style changes, and nothing
 // for a style without a file. A whole night frame with the real image, the horizon and a grid.
+// The outline style: its table against galactic coordinates from ERFA, and its lines drawn.
 #include "DrawingFixture.h"
 #include "ImageFixtures.h"
+#include "MilkyWayOutline.h"
 
+#include <erfa.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -14,6 +19,13 @@ constexpr double kDeg = M_PI / 180;
 struct MilkyWayChart : drawing::BackgroundChart {
     using drawing::BackgroundChart::BackgroundChart;
     using CSkyChart::drawMilkyWayImage;
+    using CSkyChart::drawMilkyWayOutline;
+    void setSkyColor(float r, float g, float b)
+    {
+        skyColor_[0] = r;
+        skyColor_[1] = g;
+        skyColor_[2] = b;
+    }
     using CSkyChart::releaseMilkyWayTextures;
     void markGLObjectsExisting() { glObjectsExist_ = 1; }
     using CSkyChart::drawParticleGalaxy;
@@ -215,6 +227,222 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
     // The ground fills the bottom.
     const uint8_t* ground = frame.pixel(size / 2 + 40, size - 5);
     EXPECT_NEAR(ground[2], mw_->horizonColor[2] * 0.5 * 255, 3);
+}
+
+// ---- The outline style
+
+// The contours of the converted outline table as lists of unit vectors.
+std::vector<std::vector<Vector3>> OutlineContours()
+{
+    const float(*table)[3] = CSkyChart::milkyWayOutlineVectors();
+    std::vector<std::vector<Vector3>> contours;
+    int entry = 0;
+    for (int c = 0; c < kMilkyWayOutlineContours; c++) {
+        const int n = int(table[entry][0]), skip = int(table[entry][1]);
+        EXPECT_EQ(skip, n + 1) << "contour " << c;
+        std::vector<Vector3> points;
+        for (int k = 1; k <= n && entry + k < kMilkyWayOutlineEntries; k++) {
+            const float* f = table[entry + k];
+            points.push_back({f[0], f[1], f[2]});
+        }
+        contours.push_back(points);
+        entry += skip;
+    }
+    // Empty headers fill the rest of the table.
+    for (; entry < kMilkyWayOutlineEntries; entry++) {
+        EXPECT_EQ(table[entry][0], 0.0f) << entry;
+        EXPECT_EQ(table[entry][1], 1.0f) << entry;
+    }
+    return contours;
+}
+
+// Galactic longitude and latitude (degrees) of a J2000 direction, from ERFA.
+void Galactic(const Vector3& v, double* l, double* b)
+{
+    eraIcrs2g(std::atan2(v.y, v.x), std::asin(std::clamp(v.z, -1.0, 1.0)), l, b);
+    *l /= kDeg;
+    *b /= kDeg;
+}
+
+double Degrees(const Vector3& a, const Vector3& b)
+{
+    const double dot = (a.x * b.x + a.y * b.y + a.z * b.z) / (VectorLength(&a) * VectorLength(&b));
+    return std::acos(std::clamp(dot, -1.0, 1.0)) / kDeg;
+}
+
+// The table's form (16 contours of fixed point counts, then empty headers) and its shapes: two
+// closed edges that each run once around the galactic equator on either side of it, closed
+// rings at the Magellanic Clouds' published places and one in Crux.
+TEST(MilkyWayOutline, TableHoldsTheBandsEdgesAndTheClouds)
+{
+    const std::vector<std::vector<Vector3>> contours = OutlineContours();
+    const int counts[] = {345, 116, 99, 89, 190, 341, 266, 158, 110, 207, 100, 153, 91, 165, 73, 208};
+    ASSERT_EQ(contours.size(), 16u);
+    for (int c = 0; c < 16; c++) {
+        ASSERT_EQ(int(contours[c].size()), counts[c]) << "contour " << c;
+        for (const Vector3& v : contours[c]) ASSERT_NEAR(VectorLength(&v), 1.0, 1e-6) << "contour " << c;
+    }
+
+    // Each edge: pieces joined end to start, the last back at the first; its galactic
+    // longitudes cover the whole circle without a gap wider than 10 degrees; most of it keeps
+    // to one side of the galactic equator, the two edges to opposite sides.
+    double meanLatitude[2] = {0, 0};
+    for (int edge = 0; edge < 2; edge++) {
+        const int first = edge == 0 ? 0 : 7, last = edge == 0 ? 6 : 12;
+        std::vector<double> longitudes;
+        int points = 0;
+        for (int c = first; c <= last; c++) {
+            const Vector3& end = contours[c].back();
+            const Vector3& next = contours[c == last ? first : c + 1].front();
+            EXPECT_LT(Degrees(end, next), 0.01) << "contour " << c << " ends where the next begins";
+            for (const Vector3& v : contours[c]) {
+                double l, b;
+                Galactic(v, &l, &b);
+                EXPECT_LT(std::fabs(b), 45) << "contour " << c;
+                longitudes.push_back(l);
+                meanLatitude[edge] += b;
+                points++;
+            }
+        }
+        meanLatitude[edge] /= points;
+        std::sort(longitudes.begin(), longitudes.end());
+        double gap = longitudes.front() + 360 - longitudes.back();
+        for (size_t i = 1; i < longitudes.size(); i++) gap = std::max(gap, longitudes[i] - longitudes[i - 1]);
+        EXPECT_LT(gap, 10) << "edge " << edge;
+    }
+    EXPECT_LT(meanLatitude[0] * meanLatitude[1], 0) << meanLatitude[0] << " " << meanLatitude[1];
+
+    // The clouds: closed rings around the places (J2000) the particle galaxy uses too.
+    struct Ring {
+        int contour;
+        double ra, dec, radius;  // degrees; radius: at most this far from the place
+    };
+    const Ring rings[] = {
+        {13, (5 + 23 / 60.0 + 34.5 / 3600) * 15, -(69 + 45 / 60.0 + 22 / 3600.0), 7},  // Large Cloud
+        {14, (0 + 52 / 60.0 + 44.8 / 3600) * 15, -(72 + 49 / 60.0 + 43 / 3600.0), 4},  // Small Cloud
+        {15, 192, -62, 5},  // the dark cloud in Crux
+    };
+    for (const Ring& r : rings) {
+        const std::vector<Vector3>& ring = contours[r.contour];
+        EXPECT_LT(Degrees(ring.front(), ring.back()), 1e-3) << "contour " << r.contour << " closes";
+        const Vector3 place = FromRADec(r.ra, r.dec);
+        double farthest = 0, nearest = 180;
+        for (const Vector3& v : ring) {
+            farthest = std::max(farthest, Degrees(v, place));
+            nearest = std::min(nearest, Degrees(v, place));
+        }
+        EXPECT_LT(farthest, r.radius) << "contour " << r.contour;
+        EXPECT_GT(nearest, 0.5) << "contour " << r.contour << " surrounds its place";
+    }
+}
+
+class MilkyWayOutlineStyle : public MilkyWay {
+protected:
+    void SetUp() override
+    {
+        MilkyWay::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        mw_->layers().milkyWayStyle = 1;
+        mw_->setSkyColor(0, 0, 0);
+        mw_->setDaylight(0);
+    }
+};
+
+// The brightest red value within one pixel of (x, y), and whether it is grey there.
+int BrightestNear(const pgl::Frame& frame, float x, float y, bool* grey)
+{
+    int best = -1;
+    for (int j = int(y) - 1; j <= int(y) + 1; j++)
+        for (int i = int(x) - 1; i <= int(x) + 1; i++)
+            if (const uint8_t* p = frame.pixel(i, j); p && p[0] > best) {
+                best = p[0];
+                *grey = std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
+            }
+    return best;
+}
+
+// The whole sky, equirectangular around RA 12h: the outline is grey lines through its table's
+// points (0.5 x the intensity; the soft edges of the lines leave at least half of it within a
+// pixel of each point); between the edges, at the galactic centre, nothing is drawn.
+TEST_F(MilkyWayOutlineStyle, LinesRunThroughTheTablePoints)
+{
+    const int width = 720, height = 360;
+    mw_->setProjection(kProjectionEquirectangular);
+    mw_->setDisplayCenter(kCoordEquatorial, 180 * kDeg, 0, 0);
+    mw_->setFieldOfView(360 * kDeg);
+    mw_->layers().milkyWayIntensity = 1;
+    const pgl::Frame frame = drawing::DrawPicture(width, height, "milky-way-outline", [&] {
+        setViewport(width, height);
+        mw_->drawMilkyWayOutline();
+    });
+    int onScreen = 0, lit = 0;
+    for (const std::vector<Vector3>& contour : OutlineContours())
+        for (size_t i = 0; i < contour.size(); i += 5) {
+            float x, y;
+            if (!mw_->project(&contour[i], &x, &y) || x < 2 || y < 2 || x > width - 3 || y > height - 3) continue;
+            onScreen++;
+            bool grey = false;
+            if (BrightestNear(frame, x, y, &grey) >= 64 && grey) lit++;
+        }
+    EXPECT_GT(onScreen, 500);
+    EXPECT_GT(lit, onScreen * 95 / 100);
+    float x, y;
+    const Vector3 centre = FromRADec(kCentreRA, kCentreDec);
+    ASSERT_TRUE(mw_->project(&centre, &x, &y));
+    bool grey = false;
+    EXPECT_LT(BrightestNear(frame, x, y, &grey), 10) << "inside the band nothing is drawn";
+}
+
+// The colour: scaled by the intensity and clamped; under an atmosphere mixed toward the sky by
+// daylight; nothing at all once the sky is as bright; the colour style applies. The same view
+// each time, so a pixel on the line holds the same share of the colour in every case.
+TEST_F(MilkyWayOutlineStyle, ColourFollowsIntensityDaylightAndStyle)
+{
+    struct Case {
+        const char* name;
+        float intensity, daylight, sky;
+        int colorStyle;
+        int red, blue;  // the line's colour (0..255); -1: nothing is drawn
+    };
+    const Case cases[] = {
+        {"intensity 1", 1, 0, 0, 0, 128, 128},  // first: gives the pixel's share
+        {"intensity 0.5", 0.5f, 0, 0, 0, 64, 64},
+        {"intensity 4 is clamped to white", 4, 0, 0, 0, 255, 255},
+        {"half daylight", 1, 0.5f, 0.2f, 0, 89, 89},  // (0.5 + 0.2) / 2
+        {"sky as bright as the outline", 1, 0, 0.5f, 0, -1, -1},
+        {"sky brighter than the outline", 1, 0, 0.6f, 0, -1, -1},
+        {"red style", 1, 0, 0, 3, 128, 0},
+    };
+    const std::vector<std::vector<Vector3>> contours = OutlineContours();
+    // A point of the first edge in view: the view is centred on it.
+    const Vector3 centre = contours[5][170];
+    mw_->setDisplayCenterVector(&centre);
+    mw_->setFieldOfView(20 * kDeg);
+    double share = 0;
+    for (const Case& c : cases) {
+        mw_->layers().milkyWayIntensity = c.intensity;
+        mw_->setDaylight(c.daylight);
+        mw_->setSkyColor(c.sky, c.sky, c.sky);
+        mw_->setColorStyle(c.colorStyle);
+        log.draws.clear();
+        const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "milky-way-outline-colour", [&] {
+            setViewport(kSize, kSize);
+            mw_->drawMilkyWayOutline();
+        });
+        if (c.red < 0) {
+            EXPECT_TRUE(log.draws.empty()) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(log.draws.empty()) << c.name;
+        const uint8_t* p = frame.pixel(kSize / 2, kSize / 2);
+        if (share == 0) {
+            share = p[0] / double(c.red);
+            ASSERT_GT(share, 0.5) << "the line passes through the centre";
+        }
+        EXPECT_NEAR(p[0], c.red * share, 3) << c.name;
+        EXPECT_NEAR(p[2], c.blue * share, 3) << c.name;
+    }
+    mw_->setColorStyle(0);
 }
 
 }  // namespace

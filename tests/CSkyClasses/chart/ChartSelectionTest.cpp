@@ -1,5 +1,6 @@
 // Tap selection and its candidate order, highlighted objects, the selection pointer and the
-// measurement texts.
+// measurement texts; the integrated tables kept for a selected asteroid.
+#include "CSettings.h"
 #include "CSkyChart.h"
 #include "ChartFixtures.h"
 #include "DrawingFixture.h"
@@ -8,6 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -197,6 +201,38 @@ TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
 }
 
+// The H-R diagram shown over the whole view answers every tap in it by itself: here the Sun's
+// plot (B-V 0.62, absolute magnitude 4.85) while the Sun stands in the chart; the other layers
+// are not asked.
+TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
+{
+    chart->setJulianDate(2461000.5);
+    CSkyObject* sun = sky.database()->getSun();
+    ASSERT_NE(sun, nullptr);
+    chart->computeObject(sun);
+    Vector3 where;
+    sun->getPosition(&where.x);
+    chart->setDisplayCenterVector(&where);
+    chart->showHRDiagram = 1;
+    chart->hrDiagramPropertyX = 0;
+    chart->hrDiagramPropertyY = 0;
+    chart->setHRDiagramRect(true, 0, 0, 400, 300);
+    chart->bodies = {sky.bodyID(kMars)};
+    float x, y;
+    ASSERT_TRUE(chart->mapToHRDiagram(0.62f, 4.85f, &x, &y));
+    SkyObjectID sunID, out[8];
+    MakeSunSkyObjectID(&sunID);
+    const float tap[2] = {x + 1, y};
+    const int n = chart->selectCandidatesAt(tap, out, 8);
+    ASSERT_GE(n, 1);
+    EXPECT_TRUE(SkyObjectIDsEqual(&out[n - 1], &sunID));
+    const SkyObjectID mars = sky.bodyID(kMars);
+    for (int i = 0; i < n; i++) EXPECT_FALSE(SkyObjectIDsEqual(&out[i], &mars)) << "the scripted body is not asked";
+    // Away from its plot (and from any star) nothing is offered.
+    const float empty[2] = {x + 3 * chart->symbolSize, y + 3 * chart->symbolSize};
+    EXPECT_EQ(chart->selectCandidatesAt(empty, out, 8), 0);
+}
+
 // Real bodies of the fixture at a fixed time: the highlighted ones under the tap come first.
 class HighlightedBodies : public TapSelection {
 protected:
@@ -228,6 +264,10 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     EXPECT_EQ(out[0].index, kMars);
     const float away[2] = {x + chart->symbolSize * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
+    // A highlight that the search filter refuses is not a candidate.
+    sky.database()->typeMin = sky.database()->typeMax = kTypeStar;
+    EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
+    sky.database()->resetSearchFilter();
     // The highlight circles and labels both off: highlights are not candidates.
     chart->showHighlightedObjectCircles = 0;
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
@@ -430,6 +470,100 @@ TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
     const double R = chart->symbolSize * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
     for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
         EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The small sky's bodies and two asteroids: record 11 on a main-belt orbit, record 12 a
+// near-parabolic sungrazer (e 0.95, q 0.05 AU), both with elements of epoch 2460600.5.
+class SelectedAsteroid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/skyasteroids-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        CSkyDataWriter writer;
+        const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
+        writer.addRegion(0, -27, 30, lo, hi);
+        for (const chartfixtures::BodyRow& row : chartfixtures::kBodies) chartfixtures::AddBody(writer, row);
+        addAsteroid(writer, 1, 2.55, 0.08);
+        addAsteroid(writer, 2, 0.05, 0.95);
+        ASSERT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                 CSkyDataWriter::Form::kSingleFile));
+        database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
+        ASSERT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+        chart_ = std::make_unique<CSkyChart>(database_.get(), "");
+        chart_->setJulianDate(2460600.5);
+    }
+    void TearDown() override
+    {
+        chart_.reset();
+        database_.reset();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    static void addAsteroid(CSkyDataWriter& writer, int number, double q, double e)
+    {
+        std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeAsteroid));
+        CSettings* list = new CSettings("Number", std::to_string(number).c_str());
+        CSettings::appendString(list, "CommonName", ("Asteroid " + std::to_string(number)).c_str());
+        const double elements[] = {2460600.5, q, e, 0.2, 1.0, 1.5, 0.3};
+        const char* keys[] = {"T", "Q", "E", "I", "W", "N", "M"};
+        for (int i = 0; i < 7; i++) CSettings::appendDouble(list, keys[i], elements[i]);
+        CSettings::appendDouble(list, "MM", 0.9856076686 / std::pow(q / (1 - e), 1.5) * M_PI / 180);
+        ASSERT_TRUE(object->readFromCSettings(list));
+        DeleteCSettingsTree(list);
+        writer.addObject(0, object.get());
+    }
+    CPlanet* body(uint16_t index)
+    {
+        SkyObjectID id = id_(index);
+        bool resident = false;
+        CPlanet* b = AsPlanet(database_->getSkyObject(&id, &resident));
+        EXPECT_TRUE(resident);
+        return b;
+    }
+    SkyObjectID id_(uint16_t index)
+    {
+        SkyObjectID id;
+        database_->fillSkyObjectID(&id, kSolarSystemFile, 0, index, 0, "", 0);
+        return id;
+    }
+    void select(uint16_t index)
+    {
+        const SkyObjectID id = id_(index);
+        chart_->setSelectedObject(&id);
+    }
+
+    std::string folder_;
+    std::unique_ptr<CSkyDatabase> database_;
+    std::unique_ptr<CSkyChart> chart_;
+};
+
+// Selecting an asteroid drops the other bodies' integrated tables and keeps its own; a sungrazer
+// is left on two-body motion and touches no table.
+TEST_F(SelectedAsteroid, OnlyTheSelectedAsteroidKeepsATable)
+{
+    CPlanet* belt = body(11);
+    CPlanet* grazer = body(12);
+    ASSERT_NE(belt, nullptr);
+    ASSERT_NE(grazer, nullptr);
+    ASSERT_EQ(CSkyObject::getType(belt), kTypeAsteroid);
+    ASSERT_EQ(grazer->getEccentricity(), 0.95);
+
+    ASSERT_EQ(grazer->allocateTrajectory(3, 2460600.5, 1), 3);
+    ASSERT_EQ(belt->allocateTrajectory(5, 2460600.5, 1), 5);
+    select(11);
+    EXPECT_EQ(grazer->getTrajectoryCount(), 0) << "another body's table is dropped";
+    EXPECT_EQ(belt->getTrajectoryCount(), 5) << "the selected asteroid keeps its table";
+
+    ASSERT_EQ(belt->allocateTrajectory(5, 2460600.5, 1), 5);
+    select(12);
+    EXPECT_EQ(belt->getTrajectoryCount(), 5) << "a sungrazer's selection touches no table";
+    EXPECT_EQ(grazer->getTrajectoryCount(), 0) << "and is not integrated";
+    select(4);  // Mars: not an asteroid
+    EXPECT_EQ(belt->getTrajectoryCount(), 5);
 }
 
 }  // namespace

@@ -358,6 +358,29 @@ TEST_F(SkyImagePass, SkyImageDimsThePhotographsToOnePercent)
     EXPECT_FALSE(c_->hasSkyImage());
 }
 
+// The frame lays the sky image onto the sky whenever one is set, with no telescope attached.
+TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
+{
+    setResolution(10);
+    const double s = std::fabs(chart->getScaleX());
+    chart->showHorizon = 0;
+    chart->showDaylight = 0;
+    ASSERT_EQ(chart->telescope, nullptr);
+    SkyObjectID sun;
+    chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
+    auto frameCentre = [&] {
+        return centreAfter([&] {
+            chart->setViewport(0, 0, kWidth, kHeight, 0, 0, 0, 0);
+            chart->drawSkyChart();
+        });
+    };
+    c_->setSkyImage(NewSkyImage(c_, folder_ + "/DeepSky/15s/a.png", kRA, kDec, 0.1 * s));
+    ASSERT_TRUE(c_->hasSkyImage());
+    EXPECT_GT(frameCentre(), 200);
+    c_->setSkyImage(nullptr);
+    EXPECT_LT(frameCentre(), 100);
+}
+
 TEST(UserImages, AngularSizeGivesPixelsAndTheFirstImageOfAKeyStays)
 {
     ClearUserImages();

@@ -35,6 +35,13 @@ constexpr StarRow kStars[] = {
 struct StarChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawStars;
+    bool groundEverywhere = false;
+
+protected:
+    bool tapIsBelowHorizon(const Vector3* direction) override
+    {
+        return groundEverywhere || CSkyChart::tapIsBelowHorizon(direction);
+    }
 };
 
 class StarPass : public drawing::ChartDrawing {
@@ -266,6 +273,136 @@ TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
     // Strictly within symbolSize.
     EXPECT_TRUE(chart->isNearPoint(0, 0, chart->symbolSize - 0.01f, 0));
     EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize, 0));
+}
+
+// The selected star is labelled through the selection marker, which keeps its place; a star
+// that is highlighted leaves its label to the highlight pass while highlights carry labels.
+TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
+{
+    const Drawn blue = place(0, 0), orange = place(0, 1);
+    blue.star->setName("Blue");
+    orange.star->setName("Orange");
+    chart->layers().showStarNames = 1;
+    chart->layers().starNameDensity = 1;
+    auto labelsAfterPass = [&] {
+        chart->clearLabelRects();
+        stars->drawStars();
+        return chart->labelRectCount;
+    };
+    EXPECT_EQ(labelsAfterPass(), 2);
+
+    SkyObjectID id;
+    database_->fillSkyObjectID(&id, kStarsFile, 0, 0, 0, "", kTypeStar);
+    chart->setSelectedObject(&id);
+    chart->selectedScreenX = chart->selectedScreenY = chart->selectedScreenRadius = -1;
+    EXPECT_EQ(labelsAfterPass(), 2);
+    EXPECT_NEAR(chart->selectedScreenX, blue.x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY, blue.y, 0.01);
+    EXPECT_GT(chart->selectedScreenRadius, 0);
+
+    SkyObjectID highlighted;
+    database_->fillSkyObjectID(&highlighted, kStarsFile, 0, 1, 0, "", kTypeStar);
+    chart->setHighlightedObjects(&highlighted, 1);
+    chart->showHighlightedObjectLabels = 1;
+    EXPECT_EQ(labelsAfterPass(), 1) << "the orange star's label is the highlight pass's";
+    chart->showHighlightedObjectLabels = 0;
+    EXPECT_EQ(labelsAfterPass(), 2);
+}
+
+// The search filter decides which stars under the finger are offered.
+TEST_F(StarPass, HitTestOffersOnlyStarsThatPassTheSearchFilter)
+{
+    const Drawn d = place(0, 0);
+    SkyObjectID ids[4];
+    database_->typeMin = database_->typeMax = kTypeDoubleStar;
+    EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 0);
+    database_->typeMin = database_->typeMax = kTypeStar;
+    EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 1);
+    database_->resetSearchFilter();
+    EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 1);
+}
+
+// A tap in the shown H-R diagram offers the stars plotted under it (B-V across, apparent
+// magnitude down), whatever the search filter and the ground below the diagram; outside the
+// diagram, or with the diagram hidden, the chart's own candidates count.
+TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
+{
+    chart->showHRDiagram = 1;
+    chart->hrDiagramPropertyX = 0;
+    chart->hrDiagramPropertyY = 1;
+    chart->setHRDiagramRect(true, 0, 0, kSize, kSize);
+    // The orange star, V 2.0 and B-V 1.5: 35 px in, (1.5 + 0.5) of the 3 magnitudes of the
+    // remaining width across, (2 + 2) of 15 down.
+    const float hx = 35 + 2.0f * (kSize - 35) / 3, hy = 4.0f * kSize / 15;
+    float x, y;
+    ASSERT_TRUE(chart->hrStarPoint(place(0, 1).star, &x, &y));
+    ASSERT_NEAR(x, hx, 0.01);
+    ASSERT_NEAR(y, hy, 0.01);
+    const Drawn onChart = place(0, 1);
+    ASSERT_GT(std::hypot(onChart.x - hx, onChart.y - hy), 2 * chart->symbolSize) << "apart from the chart's star";
+
+    SkyObjectID ids[8];
+    const float tap[2] = {hx + 2, hy};
+    ASSERT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
+    EXPECT_EQ(ids[0].file, kStarsFile);
+    EXPECT_EQ(ids[0].index, 1);
+    database_->typeMin = database_->typeMax = 10;  // a filter that no star passes
+    EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
+    database_->resetSearchFilter();
+    // With the stars off the diagram is empty.
+    chart->layers().showStars = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
+    chart->layers().showStars = 1;
+
+    // The ground below does not hide the diagram.
+    stars->groundEverywhere = true;
+    EXPECT_EQ(chart->selectObjectAtPoint(false, tap[0], tap[1]), 1);
+    EXPECT_EQ(chart->selectedObjectID().index, 1);
+    stars->groundEverywhere = false;
+
+    // Hidden, the diagram offers nothing: nothing lies there on the chart.
+    chart->showHRDiagram = 0;
+    EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
+    // Shown over part of the view, a tap outside it finds the chart's star.
+    chart->showHRDiagram = 1;
+    chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize - 1);
+    const float star[2] = {onChart.x, onChart.y};
+    ASSERT_GE(chart->selectCandidatesAt(star, ids, 8), 1);
+    EXPECT_EQ(ids[0].index, 1);
+}
+
+// The diagram's rectangle in fractions of the viewport or in pixels, its edges, and the mapping
+// of the Sun's values (apparent magnitude -26.72 lies above the top).
+TEST(HRDiagramRect, FractionsPixelsAndEdges)
+{
+    CSkyChart chart(nullptr, "");
+    chart.setViewport(0, 0, 1000, 800, 0, 0, 0, 0);
+    chart.setHRDiagramRect(false, 0.5f, 0.5f, 0.5f, 0.5f);
+    float l, t, w, h;
+    chart.getHRDiagramRect(true, &l, &t, &w, &h);
+    EXPECT_FLOAT_EQ(l, 500);
+    EXPECT_FLOAT_EQ(t, 400);
+    EXPECT_FLOAT_EQ(w, 500);
+    EXPECT_FLOAT_EQ(h, 400);
+    chart.setViewport(100, 50, 1100, 850, 0, 0, 0, 0);
+    chart.setHRDiagramRect(true, 600, 450, 200, 400);
+    chart.getHRDiagramRect(false, &l, &t, &w, &h);
+    EXPECT_FLOAT_EQ(l, 0.5f);
+    EXPECT_FLOAT_EQ(t, 0.5f);
+    EXPECT_FLOAT_EQ(w, 0.2f);
+    EXPECT_FLOAT_EQ(h, 0.5f);
+    EXPECT_TRUE(chart.isPointInHRDiagram(600, 450));
+    EXPECT_FALSE(chart.isPointInHRDiagram(800, 450)) << "left + width is outside";
+    EXPECT_FALSE(chart.isPointInHRDiagram(600, 850)) << "top + height is outside";
+
+    float x, y;
+    chart.hrDiagramPropertyX = 0;
+    chart.hrDiagramPropertyY = 1;
+    EXPECT_FALSE(chart.mapToHRDiagram(0.62f, -26.72f, &x, &y));
+    chart.hrDiagramPropertyY = 0;
+    EXPECT_TRUE(chart.mapToHRDiagram(0.62f, 4.85f, &x, &y));
+    EXPECT_FLOAT_EQ(x, 635 + 1.12f * 165 / 3);
+    EXPECT_FLOAT_EQ(y, 450 + 14.85f * 400 / 30);
 }
 
 TEST_F(StarPass, NothingWithoutStarsOrDatabase)
