@@ -172,3 +172,44 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
     planetRenderer_->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Map overlays on the Earth
+
+void CSkyChart::drawSurfaceOverlays(CPlanet* body)
+{
+    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber || !kmlOverlay.hasContent())
+        return;
+    const double R = objectRadiusAU(body);
+    // Earth-fixed points placed on the drawn globe and projected. Points on the far side get a
+    // depth beyond the overlay's clipping range (+-10000), so lines and bands are cut off just
+    // past the limb instead of showing through the globe.
+    auto place = [&](const Vector3& v, float* screen) {
+        Vector3 direction;
+        double distance;
+        const bool facing = planetSurfacePoint(body, &v, false, &direction, &distance, R);
+        if (!project(&direction, &screen[0], &screen[1])) screen[0] = screen[1] = -1e6f;
+        screen[2] = facing ? 0.0f : 20000.0f;
+        return facing;
+    };
+    auto fill = [&](const std::vector<Vector3>& globe, std::vector<float>& screen) {
+        for (size_t i = 0; i < globe.size() && 3 * i + 2 < screen.size(); i++) place(globe[i], &screen[3 * i]);
+    };
+    fill(kmlOverlay.lineGlobePoints, kmlOverlay.lineScreenPoints);
+    fill(kmlOverlay.polygonGlobePoints, kmlOverlay.polygonScreenPoints);
+    fill(kmlOverlay.pointGlobePoints, kmlOverlay.pointScreenPoints);
+    flushStarSprites();
+    kmlOverlay.drawOverlay(getViewportRight(), getViewportBottom());
+    // Placemark names beside the points that face the observer.
+    static const float kLabel[3] = {0.85f, 0.8f, 0.75f};
+    float c[3];
+    styleColor(kLabel, c);
+    setColor(c[0], c[1], c[2], 1);
+    for (size_t i = 0; i < kmlOverlay.labels.size() && 3 * i + 2 < kmlOverlay.labelScreenPoints.size(); i++) {
+        float* screen = &kmlOverlay.labelScreenPoints[3 * i];
+        const bool facing = place(kmlOverlay.labelGlobePoints[i], screen);
+        screen[2] = facing ? 1.0f : 0.0f;
+        if (facing) drawLabelAround(kmlOverlay.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
+    }
+    beginStarSprites();
+}

@@ -64,6 +64,10 @@ struct BodyRenderRecord {
     int32_t largestTileSize;
     char modelPath[256];  // the body's 3-D model file, "" for none or not looked up yet
     CObjModel* model;     // owned; null until read
+    // The body's surface features (indices into the solar-system data set), listed on first use.
+    uint16_t* features;  // malloc'ed; null when the body has none
+    int32_t featureCount;
+    uint8_t featuresListed;
 };
 
 // What the sky mechanics last computed for a body: its apparent direction (unit, J2000) and its

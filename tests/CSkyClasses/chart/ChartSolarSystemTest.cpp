@@ -6,13 +6,18 @@
 #include "ChartSolarSystem.h"
 #include "BodyRendererFixture.h"
 #include "CObjModel.h"
+#include "CPlanetRenderer.h"
+#include "CPlanetTextureLoader.h"
+#include "BasicLighting.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
 #include "Photometry.h"
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -50,6 +55,29 @@ std::unique_ptr<CSkyObject> MakeOrbiter(int type, const char* name, double epoch
     return object;
 }
 
+// A surface feature of the Moon (record 10) at a body-fixed unit vector.
+struct FeatureRow {
+    const char* name;
+    double x, y, z;
+    double diameter;
+};
+constexpr FeatureRow kMoonFeatures[] = {{"Big", 1, 0, 0, 600}, {"Small", 0.819152, 0, 0.573576, 1},
+                                        {"Hidden", -1, 0, 0, 600}};
+constexpr int kBigFeature = 19, kSmallFeature = 20, kHiddenFeature = 21;
+
+std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeFeature));
+    CSettings* list = new CSettings("CommonName", row.name);
+    for (double c : {row.x, row.y, row.z}) CSettings::appendDouble(list, "Pxyz", c);
+    CSettings::appendInt(list, "Feature_type", 9);  // crater
+    CSettings::appendInt(list, "Planet_index", kMoon);
+    CSettings::appendDouble(list, "Diameter", row.diameter);
+    EXPECT_TRUE(object->readFromCSettings(list));
+    DeleteCSettingsTree(list);
+    return object;
+}
+
 struct SolarChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
     using CSkyChart::computeObjectPath;
@@ -79,6 +107,9 @@ protected:
         auto vesta = MakeOrbiter(kTypeAsteroid, "Vesta", 2460400.5, 2.1512, 0.0902, 7.14, 151.5, 103.7, 3.3, 26.8);
         AsPlanet(vesta.get())->setDiameter(525.0f);
         writer.addObject(0, vesta.get());
+        // Features of the Moon: a large crater facing the Earth, a small one north of it, and a
+        // large one on the far side.
+        for (const FeatureRow& f : kMoonFeatures) writer.addObject(0, MakeFeature(f).get());
         ASSERT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
                                  CSkyDataWriter::Form::kSingleFile));
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
@@ -143,6 +174,19 @@ protected:
         return p ? p[0] + p[1] + p[2] : -1;
     }
 
+    // A fresh chart whose image folder is the test's folder, with the map index given.
+    void useImageFolder(const std::string& index, int rows)
+    {
+        chartgl::WriteTextFile(folder_ + "/SolarSystem/Index.txt", index);
+        ClearPlanetTextureIndex();
+        ASSERT_EQ(ReadPlanetTextureIndex((folder_ + "/SolarSystem/Index.txt").c_str()), rows);
+        solar = new SolarChart(database_.get(), folder_.c_str());
+        chart.reset(solar);
+        chart->setLocation(0, 45 * kDeg, 0);
+        chart->setDisplayCoordSystem(kCoordEquatorial);
+        chart->layers().showPlanetNames = 0;
+    }
+
     SolarChart* solar = nullptr;
     std::string folder_;
     std::unique_ptr<CSkyDatabase> database_;
@@ -193,8 +237,9 @@ TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
         bodies++;
         EXPECT_FLOAT_EQ(list[k].depth, float(body(list[k].index)->getDistance()));
     }
-    // Every body, orbits for the nine planets and the five moons (the Sun has none).
-    EXPECT_EQ(bodies, objects);
+    // Every body (the surface features are none), orbits for the nine planets and the five
+    // moons (the Sun has none).
+    EXPECT_EQ(bodies, objects - int(std::size(kMoonFeatures)));
     EXPECT_EQ(orbits, 2 * (9 + 5));
 
     // Out of view only the Sun is listed.
@@ -363,32 +408,53 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         }
     }
     ASSERT_GE(caster, 0) << "no shadow transit in two days";
-    chart->setJulianDate(when);
-    float x, y;
-    centreOn(kJupiter, 0.015 * kDeg, &x, &y, 256);
-    const pgl::Frame frame = picture(256, "jupiter-shadow");
+    // From the Earth's surface the shadow is a flat dark circle; in orbit mode (riding the Earth,
+    // equatorial display) it is laid onto the globe by the shadow renderer.
+    struct Case {
+        bool orbit;
+        double fov;  // degrees
+        const char* name;
+    } cases[] = {{false, 0.015, "jupiter-shadow"}, {true, 0.005, "jupiter-shadow-3d"}};
+    for (const Case& k : cases) {
+        if (k.orbit) {
+            ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+            const SkyObjectID earth = bodyID(kEarth);
+            chart->setHomeObjectID(&earth);
+            chart->setHomeOffset(0, 0, 1e-4);  // riding just above the Earth
+        }
+        chart->setJulianDate(when);
+        ASSERT_EQ(chart->isInOrbitMode(), k.orbit);
+        float x, y;
+        centreOn(kJupiter, k.fov * kDeg, &x, &y, 256);
+        const pgl::Frame frame = picture(256, k.name);
 
-    // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
-    CPlanet* jupiter = body(kJupiter);
-    CPlanet* moon = body(kFirstGalilean + caster);
-    double jp[3], mp[3];
-    jupiter->getHeliocentricPosition(jp);
-    moon->getHeliocentricPosition(mp);
-    const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
-    Vector3 D = O;
-    VectorNormalize(&D);
-    double t, projection;
-    ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7));
-    const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
-    Vector3 direction;
-    chart->apparentDirection(&hit, &direction);
-    float sx, sy;
-    ASSERT_TRUE(chart->project(&direction, &sx, &sy));
-    const int dark = Sum(frame, int(sx), int(sy));
-    int brightest = 0;
-    for (int dx : {-10, 10})
-        for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
-    EXPECT_LT(dark, brightest / 2) << "shadow at " << sx << "," << sy;
+        // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
+        CPlanet* jupiter = body(kJupiter);
+        CPlanet* moon = body(kFirstGalilean + caster);
+        double jp[3], mp[3];
+        jupiter->getHeliocentricPosition(jp);
+        moon->getHeliocentricPosition(mp);
+        const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
+        Vector3 D = O;
+        VectorNormalize(&D);
+        double t, projection;
+        ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7))
+            << k.name << " jd " << chart->julianDate() << " moon " << O.x << "," << O.y << "," << O.z << " jupiter " << C.x
+            << "," << C.y << "," << C.z;
+        const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
+        Vector3 direction;
+        chart->apparentDirection(&hit, &direction);
+        float sx, sy;
+        ASSERT_TRUE(chart->project(&direction, &sx, &sy));
+        const int dark = Sum(frame, int(sx), int(sy));
+        int brightest = 0;
+        for (int dx : {-10, 10})
+            for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
+        EXPECT_LT(dark, brightest / 2) << k.name << ": shadow at " << sx << "," << sy;
+        if (k.orbit) {
+            EXPECT_NE(chart->shadowRenderer.shadowTexture, -1) << "drawn by the shadow renderer";
+        }
+    }
 }
 
 // Large on the screen, the Sun comes from its renderer: limb-darkened, so its edge is dimmer than
@@ -740,10 +806,273 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
         const int ring = ringBrightness(frame, R);
         printf("%s: centre %d ring %d R %.1f\n", c.name, centre, ring, R);
         if (c.corona) {
-            EXPECT_LT(centre, 300) << "the Moon, not the Sun's bright face, at the centre";
+            // Black: the Moon as a silhouette, not its grey disc with a dimmed night side.
+            EXPECT_LT(centre, 40) << "the black Moon at the centre";
+            for (int k = 0; k < 8; k++)
+                EXPECT_LT(Sum(frame, int(x + 0.7 * R * std::cos(k * M_PI / 4)), int(y + 0.7 * R * std::sin(k * M_PI / 4))), 40);
             EXPECT_GT(ring, 60) << "corona around it";
         } else {
             EXPECT_GT(ring + centre, 0);
+        }
+    }
+}
+
+// Features of the Moon seen large from the Earth: the large near-side crater is drawn and found
+// under its place when the Moon is selected; the small one only near its own place; the far-side
+// one never; a point on the disc away from them gives the Moon itself, as does any point while
+// the Moon is not selected. Small on the screen, no feature reaches 32 pixels.
+TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    CPlanet* moon = body(kMoon);
+    float x, y;
+    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
+    // The disc 100 pixels in radius.
+    centreOn(kMoon, moon->getAngularRadius() * 256 / 100, &x, &y, 256);
+    const SkyObjectID moonID = bodyID(kMoon);
+    chart->setSelectedObject(&moonID);
+    picture(256, "moon-features");
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
+    EXPECT_EQ(chart->listBodyFeatures(moon), 3);
+    auto place = [&](const FeatureRow& f, float* px, float* py) {
+        const Vector3 v = {f.x, f.y, f.z};
+        Vector3 direction;
+        double distance;
+        const bool facing = chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon));
+        return facing && chart->project(&direction, px, py);
+    };
+    float bx, by, sx, sy, hx, hy;
+    ASSERT_TRUE(place(kMoonFeatures[0], &bx, &by));
+    ASSERT_TRUE(place(kMoonFeatures[1], &sx, &sy));
+    EXPECT_FALSE(place(kMoonFeatures[2], &hx, &hy)) << "the far side faces away";
+    EXPECT_LT(std::hypot(bx - x, by - y), 30) << "the near-side crater lies near the disc's centre";
+
+    struct Case {
+        float px, py;
+        bool selected;
+        int expected;  // record index
+    } cases[] = {{bx, by, true, kBigFeature},
+                 {sx, sy, true, kSmallFeature},
+                 {x + (x - sx), y + (y - sy), true, kMoon},  // the south, where nothing is
+                 {bx, by, false, kMoon}};
+    for (const Case& c : cases) {
+        const SkyObjectID sun = bodyID(0);
+        chart->setSelectedObject(c.selected ? &moonID : &sun);
+        SkyObjectID ids[4] = {};
+        const float point[2] = {c.px, c.py};
+        ASSERT_EQ(solar->findSolarSystemObjectsAt(point, ids, 4), 1) << c.px << "," << c.py;
+        EXPECT_EQ(ids[0].index, c.expected) << c.px << "," << c.py;
+    }
+
+    const double R = 100;
+    EXPECT_TRUE(chart->drawSurfaceFeatures(moon, float(R)));
+    // At 10 pixels 32 of them span 5,560 km: no crater is that large.
+    EXPECT_FALSE(chart->drawSurfaceFeatures(moon, 10));
+}
+
+namespace {
+
+// Writes a w x h map of one colour into the chart's image folder.
+void WriteSolidMap(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    GImage* image = GImageNew(w, h, 32);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = GImageRow(image, y) + 4 * x;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    ASSERT_EQ(GImageWriteFile(image, path.c_str()), 1);
+    GImageFree(image);
+}
+
+}  // namespace
+
+// The Earth seen from the Moon near last quarter, with a blue day map and a yellow night map: the
+// lit half is blue, the dark half shows the night map's lights; without phases there is no dark
+// half and no lights.
+TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth-Night.jpg", 64, 32, 255, 220, 0);
+    useImageFolder("p64/Earth.jpg\np64/Earth-Night.jpg\n", 2);
+    const SkyObjectID moon = bodyID(kMoon);
+    chart->setHomeObjectID(&moon);
+    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
+    float x, y;
+    centreOn(kEarth, 4 * kDeg, &x, &y, 256);
+    // The Sun's side of the Earth on the screen.
+    chart->computeSolarSystemObject(body(0));
+    const Vector3 earth = BodyDirection(body(kEarth)), sun = BodyDirection(body(0));
+    Vector3 toward = {earth.x + 0.01 * (sun.x - earth.x), earth.y + 0.01 * (sun.y - earth.y),
+                      earth.z + 0.01 * (sun.z - earth.z)};
+    VectorNormalize(&toward);
+    float tx, ty;
+    ASSERT_TRUE(chart->project(&toward, &tx, &ty));
+    for (const float phases : {1.0f, 0.0f}) {
+        chart->layers().showPlanetPhases = phases;
+        const pgl::Frame frame = picture(256, phases > 0 ? "earth-night-map" : "earth-no-phases");
+        int yellow = 0, blue = 0;
+        double side = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (p[0] > 150 && p[1] > 120 && p[2] < 80) {
+                    yellow++;
+                    side += (i + 0.5 - x) * (tx - x) + (j + 0.5 - y) * (ty - y);
+                }
+                if (p[2] > 150 && p[0] < 60) blue++;
+            }
+        EXPECT_GT(blue, 300) << "phases " << phases;
+        if (phases > 0) {
+            EXPECT_GT(yellow, 300);
+            EXPECT_LT(side, 0) << "the lights on the side away from the Sun";
+        } else {
+            EXPECT_EQ(yellow, 0);
+        }
+    }
+    ClearPlanetTextureIndex();
+}
+
+// Riding the Earth with the GPU globe switched on, Mars's map is drawn by the planet renderer
+// through the pass, and its pixels land on the disc the chart projects for Mars.
+TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
+{
+    ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), true), 0u);
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Mars.jpg", 64, 32, 255, 255, 255);
+    useImageFolder("p64/Mars.jpg\n", 1);
+    chart->usePlanetShader = 1;
+    const SkyObjectID earth = bodyID(kEarth);
+    chart->setHomeObjectID(&earth);
+    chart->setHomeOffset(0, 0, 1e-4);
+    // 2025 January 16, Mars at opposition: its disc fully lit.
+    chart->setJulianDate(2460691.5);
+    ASSERT_TRUE(chart->isInOrbitMode());
+    CPlanet* mars = body(4);
+    float x, y;
+    // The disc 60 pixels in radius.
+    double fov = 1.0 * kDeg, R = 0;
+    for (int k = 0; k < 2; k++) {
+        centreOn(4, fov, &x, &y, 256);
+        const Vector3 d = BodyDirection(mars);
+        R = chart->screenRadius(&d, mars->getAngularRadius());
+        fov *= R / 60;
+    }
+    ASSERT_NEAR(R, 60, 3);
+    const pgl::Frame frame = picture(256, "mars-gpu-globe");
+    ASSERT_NE(chart->planetRenderer_, nullptr);
+    ASSERT_TRUE(chart->planetRenderer_->isSupported());
+    int inside = 0, litInside = 0, litOutside = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const double r = std::hypot(i + 0.5 - x, j + 0.5 - y);
+            const bool lit = Sum(frame, i, j) > 3 * 100;
+            if (r < R - 2) inside++, litInside += lit;
+            if (r > R + 2 && lit) litOutside++;
+        }
+    EXPECT_GT(litInside, 0.9 * inside);
+    EXPECT_EQ(litOutside, 0);
+    ClearPlanetTextureIndex();
+}
+
+// Zoomed in so far that the Moon needs a map over 1024 pixels, its 2048-pixel tiled map (two
+// tiles: red west half, blue east half) is laid over the small green single map, each tile read
+// by the decoder once it faces the observer. The near side straddles the tiles' seam.
+TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 0, 220, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-0.jpg", 64, 64, 230, 0, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-1.jpg", 64, 64, 0, 0, 230);
+    useImageFolder("p64/Moon.jpg\np2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n", 3);
+    chart->layers().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
+    chart->setJulianDate(2460327.5);
+    CPlanet* moon = body(kMoon);
+    float x, y;
+    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
+    centreOn(kMoon, moon->getAngularRadius() * 256 / 400, &x, &y, 256);
+    int tile = 0;
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
+    EXPECT_EQ(chart->neededMapSize(moon, &tile), 64);
+    EXPECT_EQ(tile, 2048);
+
+    PlanetTextureLoad& load = PlanetTextureLoader();
+    pgl::Frame frame;
+    for (int round = 0; round < 4; round++) {
+        frame = picture(256, "moon-tiles");
+        for (int i = 0; i < 500 && load.state.load() == PlanetTextureLoad::kRunning; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int red = 0, blue = 0, green = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const uint8_t* p = frame.pixel(i, j);
+            red += p[0] > 150 && p[1] < 60 && p[2] < 60;
+            blue += p[2] > 150 && p[0] < 60 && p[1] < 60;
+            green += p[1] > 150 && p[0] < 60 && p[2] < 60;
+        }
+    EXPECT_GT(red, 2000);
+    EXPECT_GT(blue, 2000);
+    EXPECT_LT(green, 500) << "the single map is covered by the tiles";
+    int tiles = 0;
+    for (const PlanetTextureSlot& slot : CSkyChart::bodyRecord(moon)->slots) tiles += slot.tiled && slot.size == 2048;
+    EXPECT_EQ(tiles, 2);
+    ClearPlanetTextureIndex();
+}
+
+// A map overlay (a thick red line along the equator) laid onto the Earth seen from the Moon: red
+// pixels cross the disc, all within it, and the far side's half of the line does not show
+// through the globe; with overlays off there are none.
+TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
+    useImageFolder("p64/Earth.jpg\n", 1);
+    ASSERT_TRUE(chart->kmlOverlay.initShaders(chartgl::SourceShaderFolder()));
+    chart->kmlOverlay.reset(400);
+    chart->kmlOverlay.beginLineString({1, 0, 0, 1, 4});
+    for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay.addLineStringPoint(0, lon);
+    ASSERT_TRUE(chart->kmlOverlay.hasContent());
+    const SkyObjectID moon = bodyID(kMoon);
+    chart->setHomeObjectID(&moon);
+    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
+    chart->layers().showPlanetPhases = 0;
+    float x, y;
+    centreOn(kEarth, 4 * kDeg, &x, &y, 256);
+    CPlanet* earth = body(kEarth);
+    const Vector3 d = BodyDirection(earth);
+    const double R = chart->screenRadius(&d, earth->getAngularRadius());
+    ASSERT_GT(R, 40) << earth->getDistance() << " AU away, " << earth->getAngularRadius() << " rad";
+    for (const bool shown : {true, false}) {
+        chart->layers().showPlanetSurfaceOverlays = shown;
+        const pgl::Frame frame = picture(256, shown ? "earth-overlay" : "earth-no-overlay");
+        int red = 0, outside = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (p[0] > 150 && p[1] < 80 && p[2] < 80) {
+                    red++;
+                    if (std::hypot(i + 0.5 - x, j + 0.5 - y) > R + 3) outside++;
+                }
+            }
+        if (shown) {
+            EXPECT_GT(red, 2 * R) << "a line across the disc";
+            EXPECT_EQ(outside, 0);
+            // One crossing of the disc, not the ring of the whole equator: along the vertical
+            // through the centre the line is met once.
+            int runs = 0;
+            bool inRun = false;
+            for (int j = 0; j < 256; j++) {
+                const uint8_t* p = frame.pixel(int(x), j);
+                const bool isRed = p[0] > 150 && p[1] < 80 && p[2] < 80;
+                if (isRed && !inRun) runs++;
+                inRun = isRed;
+            }
+            EXPECT_EQ(runs, 1);
+        } else {
+            EXPECT_EQ(red, 0);
         }
     }
 }
