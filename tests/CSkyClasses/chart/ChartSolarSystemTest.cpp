@@ -174,6 +174,18 @@ protected:
         return p ? p[0] + p[1] + p[2] : -1;
     }
 
+    // Centres on a body with its disc the given number of pixels in radius; the radius reached.
+    double zoomTo(int index, double pixels, float* x, float* y, int size = 256)
+    {
+        double fov = 1.0 * kDeg, R = 0;
+        for (int k = 0; k < 3; k++) {
+            centreOn(index, fov, x, y, size);
+            const Vector3 d = BodyDirection(body(index));
+            R = chart->screenRadius(&d, body(index)->getAngularRadius());
+            fov *= R / pixels;
+        }
+        return R;
+    }
     // A fresh chart whose image folder is the test's folder, with the map index given.
     void useImageFolder(const std::string& index, int rows)
     {
@@ -827,9 +839,7 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
     chart->layers().showPlanetNames = 0;
     CPlanet* moon = body(kMoon);
     float x, y;
-    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
-    // The disc 100 pixels in radius.
-    centreOn(kMoon, moon->getAngularRadius() * 256 / 100, &x, &y, 256);
+    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
     const SkyObjectID moonID = bodyID(kMoon);
     chart->setSelectedObject(&moonID);
     picture(256, "moon-features");
@@ -951,16 +961,8 @@ TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
     // 2025 January 16, Mars at opposition: its disc fully lit.
     chart->setJulianDate(2460691.5);
     ASSERT_TRUE(chart->isInOrbitMode());
-    CPlanet* mars = body(4);
     float x, y;
-    // The disc 60 pixels in radius.
-    double fov = 1.0 * kDeg, R = 0;
-    for (int k = 0; k < 2; k++) {
-        centreOn(4, fov, &x, &y, 256);
-        const Vector3 d = BodyDirection(mars);
-        R = chart->screenRadius(&d, mars->getAngularRadius());
-        fov *= R / 60;
-    }
+    const double R = zoomTo(4, 60, &x, &y);
     ASSERT_NEAR(R, 60, 3);
     const pgl::Frame frame = picture(256, "mars-gpu-globe");
     ASSERT_NE(chart->planetRenderer_, nullptr);
@@ -978,29 +980,38 @@ TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
     ClearPlanetTextureIndex();
 }
 
-// Zoomed in so far that the Moon needs a map over 1024 pixels, its 2048-pixel tiled map (two
-// tiles: red west half, blue east half) is laid over the small green single map, each tile read
-// by the decoder once it faces the observer. The near side straddles the tiles' seam.
+// The map a disc needs is about 2 pi times its radius in pixels wide (the map spans the whole
+// equator: one map pixel per screen pixel at the disc's centre), as a power of two between 64 and
+// the largest single map (here 1024); beyond that the tiled map (here 2048) is used. (The Moon
+// is never drawn under 12 points, so the table starts above that.) Zoomed in that far, the Moon's two tiles
+// (red west half, blue east half) are laid over the green single maps, each tile read by the
+// decoder once it faces the observer. The near side straddles the tiles' seam.
 TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
 {
     WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 0, 220, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p1024/Moon.jpg", 64, 32, 0, 220, 0);
     WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-0.jpg", 64, 64, 230, 0, 0);
     WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-1.jpg", 64, 64, 0, 0, 230);
-    useImageFolder("p64/Moon.jpg\np2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n", 3);
+    useImageFolder("p64/Moon.jpg\np1024/Moon.jpg\np2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n", 4);
     chart->layers().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
     chart->setJulianDate(2460327.5);
     CPlanet* moon = body(kMoon);
-    float x, y;
-    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
-    centreOn(kMoon, moon->getAngularRadius() * 256 / 400, &x, &y, 256);
-    int tile = 0;
     ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
-    EXPECT_EQ(chart->neededMapSize(moon, &tile), 64);
-    EXPECT_EQ(tile, 2048);
+    float x, y;
+    struct Case {
+        double pixels;
+        int size, tile;
+    } cases[] = {{15, 128, 0}, {30, 256, 0}, {60, 512, 0}, {120, 1024, 0}, {400, 1024, 2048}};
+    for (const Case& c : cases) {
+        ASSERT_NEAR(zoomTo(kMoon, c.pixels, &x, &y), c.pixels, 1);
+        int tile = -1;
+        EXPECT_EQ(chart->neededMapSize(moon, &tile), c.size) << c.pixels;
+        EXPECT_EQ(tile, c.tile) << c.pixels;
+    }
 
     PlanetTextureLoad& load = PlanetTextureLoader();
     pgl::Frame frame;
-    for (int round = 0; round < 4; round++) {
+    for (int round = 0; round < 6; round++) {
         frame = picture(256, "moon-tiles");
         for (int i = 0; i < 500 && load.state.load() == PlanetTextureLoad::kRunning; i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
