@@ -705,11 +705,18 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     return drawn;
 }
 
-void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float, float, float)
+void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y, float R)
 {
-    // In orbit mode the shadow is laid onto the globe in 3-D; without the shadow renderer's
-    // shaders it is drawn flat as from the surface.
-    if (isInOrbitMode() && moon != homeObject_ && drawMoonShadow3D(moon, planet)) return;
+    if (isInOrbitMode()) {
+        // Riding the moon, its shadow is where its cone meets the planet's disc.
+        if (moon == homeObject_) {
+            drawMoonOnPrimary(moon, planet, x, y, R);
+            return;
+        }
+        // Otherwise it is laid onto the globe in 3-D; without the shadow renderer's shaders it
+        // is drawn flat as from the surface.
+        if (drawMoonShadow3D(moon, planet)) return;
+    }
     const Vector3 pm = BodyHeliocentric(moon), pp = BodyHeliocentric(planet);
     if (!IsFiniteVector(pm) || !IsFiniteVector(pp)) return;
     Vector3 ray = pm;
