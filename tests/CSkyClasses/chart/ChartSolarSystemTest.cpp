@@ -421,21 +421,26 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
     }
     ASSERT_GE(caster, 0) << "no shadow transit in two days";
     // From the Earth's surface the shadow is a flat dark circle; in orbit mode (riding the Earth,
-    // equatorial display) it is laid onto the globe by the shadow renderer.
+    // equatorial display) it is laid onto the globe by the shadow renderer; riding the moon that
+    // casts it, it is where the moon's shadow cone meets the planet's disc.
     struct Case {
-        bool orbit;
-        double fov;  // degrees
+        int home;        // record index, -1 none
+        double offset;   // AU from the home body's centre
+        double fov;      // degrees
         const char* name;
-    } cases[] = {{false, 0.015, "jupiter-shadow"}, {true, 0.005, "jupiter-shadow-3d"}};
+    } cases[] = {{-1, 0, 0.015, "jupiter-shadow"},
+                 {kEarth, 1e-4, 0.005, "jupiter-shadow-3d"},
+                 {kFirstGalilean + caster, 3e-5, 40, "jupiter-shadow-from-moon"}};
+    ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
     for (const Case& k : cases) {
-        if (k.orbit) {
-            ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
-            const SkyObjectID earth = bodyID(kEarth);
-            chart->setHomeObjectID(&earth);
-            chart->setHomeOffset(0, 0, 1e-4);  // riding just above the Earth
+        const bool orbit = k.home >= 0;
+        if (orbit) {
+            const SkyObjectID home = bodyID(k.home);
+            chart->setHomeObjectID(&home);
+            chart->setHomeOffset(0, 0, k.offset);
         }
         chart->setJulianDate(when);
-        ASSERT_EQ(chart->isInOrbitMode(), k.orbit);
+        ASSERT_EQ(chart->isInOrbitMode(), orbit);
         float x, y;
         centreOn(kJupiter, k.fov * kDeg, &x, &y, 256);
         const pgl::Frame frame = picture(256, k.name);
@@ -463,7 +468,7 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         for (int dx : {-10, 10})
             for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
         EXPECT_LT(dark, brightest / 2) << k.name << ": shadow at " << sx << "," << sy;
-        if (k.orbit) {
+        if (k.home == kEarth) {
             EXPECT_NE(chart->shadowRenderer.shadowTexture, -1) << "drawn by the shadow renderer";
         }
     }
