@@ -259,6 +259,21 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
     const bool isSun = CSkyObject::getType(body) == kTypePlanet && body->getNumber() == 0;
     const bool isMoon = CSkyObject::getType(body) == kTypeMoon;
     int night = int(255 * (1 - layers_.showPlanetPhases));
+    // Light on the night side: moonlight on the Earth, and on a moon the light of its planet
+    // (earthshine), both strongest when the lit body is full as seen from the dark one.
+    auto cosine = [](const Vector3& from, const Vector3& a, const Vector3& b) {
+        Vector3 u = from, v = {b.x - a.x, b.y - a.y, b.z - a.z};
+        if (VectorNormalize(&u) <= 0 || VectorNormalize(&v) <= 0) return 0.0;
+        return VectorDot(&u, &v);
+    };
+    const Vector3 here = BodyHeliocentric(body);
+    if (IsEarth(body) && database()) {
+        if (CPlanet* moon = database()->findPlanetByNumber(301))
+            night = std::max(night, int(25 * cosine(here, here, BodyHeliocentric(moon))));
+    } else if (isMoon) {
+        if (CPlanet* primary = primaryBodyOf(body))
+            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) * (1 - daylight_);
+    }
     double shade = 0;
     if (isMoon && eclipseObscuration_ > 0) {
         const double u = std::clamp(eclipseObscuration_ / 0.1, 0.0, 1.0);

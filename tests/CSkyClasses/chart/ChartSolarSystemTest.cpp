@@ -1092,3 +1092,46 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
         }
     }
 }
+
+// Three days after new Moon the Earth, nearly full as seen from the Moon, lights the Moon's night
+// side: with a white map the dark part of the disc is dim grey, not black, and far below the lit
+// crescent. At first quarter the Earth is half lit from the Moon and sunlight and earthshine come
+// at right angles: the model gives no earthshine then, and the night side is black.
+TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 255, 255, 255);
+    useImageFolder("p64/Moon.jpg\n", 1);
+    struct Case {
+        double jd;
+        bool shine;
+        const char* name;
+    } cases[] = {{2460323.5, true, "moon-earthshine"},
+                 {2460327.5 + (3 + 53 / 60.0) / 24, false, "moon-first-quarter-textured"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(c.jd);
+        float x, y;
+        const double R = zoomTo(kMoon, 80, &x, &y);
+        // The point half-way from the centre to the limb, away from the Sun.
+        chart->computeSolarSystemObject(body(0));
+        const Vector3 moon = BodyDirection(body(kMoon)), sun = BodyDirection(body(0));
+        Vector3 toward = {moon.x + 0.001 * (sun.x - moon.x), moon.y + 0.001 * (sun.y - moon.y),
+                          moon.z + 0.001 * (sun.z - moon.z)};
+        VectorNormalize(&toward);
+        float tx, ty;
+        ASSERT_TRUE(chart->project(&toward, &tx, &ty));
+        const double ux = (tx - x) / std::hypot(tx - x, ty - y), uy = (ty - y) / std::hypot(tx - x, ty - y);
+        const pgl::Frame frame = picture(256, c.name);
+        const int dark = Sum(frame, int(x - 0.6 * R * ux), int(y - 0.6 * R * uy));
+        int lit = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) lit = std::max(lit, Sum(frame, i, j));
+        EXPECT_GT(lit, 3 * 150) << c.name;
+        if (c.shine) {
+            EXPECT_GT(dark, 3 * 15) << c.name;
+            EXPECT_LT(dark, lit / 3) << c.name;
+        } else {
+            EXPECT_LT(dark, 3 * 8) << c.name;
+        }
+    }
+    ClearPlanetTextureIndex();
+}
