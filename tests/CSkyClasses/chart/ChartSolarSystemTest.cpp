@@ -186,6 +186,15 @@ protected:
         }
         return R;
     }
+    // The screen point a small step from a body toward the Sun: which side of its disc is lit.
+    bool sunward(int index, double step, float* x, float* y)
+    {
+        chart->computeSolarSystemObject(body(0));
+        const Vector3 b = BodyDirection(body(index)), sun = BodyDirection(body(0));
+        Vector3 toward = {b.x + step * (sun.x - b.x), b.y + step * (sun.y - b.y), b.z + step * (sun.z - b.z)};
+        VectorNormalize(&toward);
+        return chart->project(&toward, x, y);
+    }
     // A fresh chart whose image folder is the test's folder, with the map index given.
     void useImageFolder(const std::string& index, int rows)
     {
@@ -920,13 +929,8 @@ TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
     float x, y;
     centreOn(kEarth, 4 * kDeg, &x, &y, 256);
     // The Sun's side of the Earth on the screen.
-    chart->computeSolarSystemObject(body(0));
-    const Vector3 earth = BodyDirection(body(kEarth)), sun = BodyDirection(body(0));
-    Vector3 toward = {earth.x + 0.01 * (sun.x - earth.x), earth.y + 0.01 * (sun.y - earth.y),
-                      earth.z + 0.01 * (sun.z - earth.z)};
-    VectorNormalize(&toward);
     float tx, ty;
-    ASSERT_TRUE(chart->project(&toward, &tx, &ty));
+    ASSERT_TRUE(sunward(kEarth, 0.01, &tx, &ty));
     for (const float phases : {1.0f, 0.0f}) {
         chart->layers().showPlanetPhases = phases;
         const pgl::Frame frame = picture(256, phases > 0 ? "earth-night-map" : "earth-no-phases");
@@ -1111,14 +1115,9 @@ TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
         chart->setJulianDate(c.jd);
         float x, y;
         const double R = zoomTo(kMoon, 80, &x, &y);
-        // The point half-way from the centre to the limb, away from the Sun.
-        chart->computeSolarSystemObject(body(0));
-        const Vector3 moon = BodyDirection(body(kMoon)), sun = BodyDirection(body(0));
-        Vector3 toward = {moon.x + 0.001 * (sun.x - moon.x), moon.y + 0.001 * (sun.y - moon.y),
-                          moon.z + 0.001 * (sun.z - moon.z)};
-        VectorNormalize(&toward);
+        // A point 0.6 of the way from the centre to the limb, away from the Sun.
         float tx, ty;
-        ASSERT_TRUE(chart->project(&toward, &tx, &ty));
+        ASSERT_TRUE(sunward(kMoon, 0.001, &tx, &ty));
         const double ux = (tx - x) / std::hypot(tx - x, ty - y), uy = (ty - y) / std::hypot(tx - x, ty - y);
         const pgl::Frame frame = picture(256, c.name);
         const int dark = Sum(frame, int(x - 0.6 * R * ux), int(y - 0.6 * R * uy));
