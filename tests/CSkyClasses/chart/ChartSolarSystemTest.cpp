@@ -82,6 +82,7 @@ struct SolarChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
     using CSkyChart::computeObjectPath;
     using CSkyChart::drawObjectPath;
+    using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
     ObjectPathCache& selectedPath() { return selectedObjectPath_; }
     ObjectPathCache& trail(int i) { return highlightedObjects_[i].path; }
@@ -1133,4 +1134,28 @@ TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
         }
     }
     ClearPlanetTextureIndex();
+}
+
+// Venus by day (2024 January 19, noon at 45 N 0 E, the Sun and Venus both up) with a dark grey
+// map: the sky's colour is added over its disc, so the disc shows paler than the bright sky
+// around it rather than as a dark hole in it.
+TEST_F(SolarSystemPass, TexturedDiscPalesInDaylight)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Venus.jpg", 64, 32, 60, 60, 60);
+    useImageFolder("p64/Venus.jpg\n", 1);
+    chart->setDisplayCoordSystem(kCoordHorizon);
+    chart->layers().showPlanetPhases = 0;
+    chart->setJulianDate(2460329.0);
+    float x, y;
+    const double R = zoomTo(2, 40, &x, &y);
+    ASSERT_GT(R, 30);
+    drawing::Offscreen target(256, 256);
+    chart->setSkyChanged(true);
+    solar->drawSkyBackground();
+    ASSERT_GT(chart->daylight(), 0.9f);
+    solar->drawSolarSystem();
+    const pgl::Frame day = target.read();
+    const int disc = Sum(day, int(x), int(y)), sky = Sum(day, int(x + 1.5 * R), int(y));
+    EXPECT_GT(disc, sky) << "the grey map plus the sky's colour";
+    EXPECT_GT(disc, 3 * 60 + 100);
 }
