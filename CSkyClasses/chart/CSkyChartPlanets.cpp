@@ -128,6 +128,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         flushStarSprites();
         beginStarSprites();
         if (R < small) {
+            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, 1);
             setColor(c[0], c[1], c[2], 1);
             drawCircle(true, x, y, R, 0);
         }
@@ -188,6 +189,8 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             }
         }
         if (opacity > 0) {
+            // The glow fades with the flat disc as the renderer's sphere takes over.
+            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, opacity);
             setColor(c[0], c[1], c[2], opacity);
             drawCircle(true, x, y, R, 0);
         }

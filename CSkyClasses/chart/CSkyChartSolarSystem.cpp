@@ -483,6 +483,8 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
             boundPixels = std::max(boundPixels, discPixels);
         }
     }
+    // The Sun stays in view while its glow does.
+    if (sun) boundPixels = std::max(boundPixels, double(sunGlowRadius(float(discPixels), magnitude)));
 
     const bool home = body == homeObject_;
     if (!selected && !home) {

@@ -1159,3 +1159,27 @@ TEST_F(SolarSystemPass, TexturedDiscPalesInDaylight)
     EXPECT_GT(disc, sky) << "the grey map plus the sky's colour";
     EXPECT_GT(disc, 3 * 60 + 100);
 }
+
+// The Sun small on the chart glows around its disc with "ShowPlanetAtmospheres", out to the glow
+// radius that also keeps it in view; without, only its disc and sprite remain.
+TEST_F(SolarSystemPass, SunGlowsAroundItsDisc)
+{
+    chart->setJulianDate(2460327.5);
+    float x, y;
+    centreOn(0, 20 * kDeg, &x, &y, 256);
+    const float glow = chart->sunGlowRadius(12, body(0)->getMagnitude());
+    ASSERT_GT(glow, 20);
+    auto ring = [&](const pgl::Frame& frame, float r) {
+        int sum = 0;
+        for (int k = 0; k < 8; k++) sum += Sum(frame, int(x + r * std::cos(k * M_PI / 4)), int(y + r * std::sin(k * M_PI / 4)));
+        return sum / 8;
+    };
+    chart->layers().showPlanetAtmospheres = 1;
+    const pgl::Frame with = picture(256, "sun-glow");
+    chart->layers().showPlanetAtmospheres = 0;
+    const pgl::Frame without = picture(256, "sun-no-glow");
+    const float middle = 12 + 0.4f * (glow - 12);
+    printf("glow %.1f: ring %d with, %d without\n", glow, ring(with, middle), ring(without, middle));
+    EXPECT_GT(ring(with, middle), ring(without, middle) + 30);
+    EXPECT_LT(ring(with, glow + 4), 30) << "nothing beyond the glow radius";
+}
