@@ -791,12 +791,15 @@ public:
 
     // ---- Body renderers in the solar-system pass (CSkyChartBodyRenderers.cpp): 3-D models of
     // bodies, the Sun in a total eclipse, and the GPU globe of a planet or moon.
-    // The path of the body's model file ("" when it has none); makes the body's record.
+    // The path of the body's model file ("" when it has none); makes the body's record. A
+    // spacecraft with a model schedule takes the model of the entry holding the chart's date,
+    // from the user's image folder or else the chart's.
     const char* modelPathForBody(CPlanet* body);
     // The body's model, read on first use; null when it has none or it cannot be read (then
     // the next call tries again).
     CObjModel* modelForBody(CPlanet* body);
-    // Deletes the body's model (the path is kept, so it can be read again).
+    // Deletes the body's model (the path is kept, so it can be read again) and leaves its model
+    // schedule with no entry in use.
     void releaseModel(CSkyObject* object);
     // The loaded model or null; reads nothing.
     CObjModel* bodyModel(CSkyObject* object);

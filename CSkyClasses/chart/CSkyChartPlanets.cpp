@@ -159,6 +159,8 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
 
     if (!prepareBodyRenderRecord(body)) return;
     flushStarSprites();
+    // The path first: a scheduled spacecraft may have moved on to another model.
+    modelPathForBody(body);
     modelForBody(body);
     const bool ringed = type == kTypePlanet && (n == kSaturn || n == kUranus);
     if (ringed) drawRings(body, false);

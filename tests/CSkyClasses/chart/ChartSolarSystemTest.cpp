@@ -2,7 +2,10 @@
 // the tests that keep bodies off it, body colours, and pictures of what the pass must show:
 // Saturn's rings at the published tilt, the Moon's phase, a Galilean moon's shadow on Jupiter,
 // and the Earth seen from the Moon but never from its own surface.
+#include "CSatellite.h"
 #include "CSettings.h"
+#include "SatelliteElementSets.h"
+#include "SpacecraftTrajectory.h"
 #include "ChartSolarSystem.h"
 #include "BodyRendererFixture.h"
 #include "CObjModel.h"
@@ -1182,4 +1185,103 @@ TEST_F(SolarSystemPass, SunGlowsAroundItsDisc)
     printf("glow %.1f: ring %d with, %d without\n", glow, ring(with, middle), ring(without, middle));
     EXPECT_GT(ring(with, middle), ring(without, middle) + 30);
     EXPECT_LT(ring(with, glow + 4), 30) << "nothing beyond the glow radius";
+}
+
+// An Earth satellite's orbit from its state vector: a station-like orbit (51.64 degrees, 15.5
+// revolutions a day, nearly circular) is drawn as a ring about the Earth of the radius its mean
+// motion gives by Kepler's third law (a = (GM / n^2)^(1/3) = 6,797 km, within the 30 km the
+// osculating state and the Earth's flattening move it), tilted by its inclination to the equator,
+// and through the satellite itself.
+TEST_F(SolarSystemPass, SatelliteOrbitComesFromItsStateVector)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
+    CSatellite* satellite = AsSatellite(object.get());
+    ASSERT_NE(satellite, nullptr);
+    const SatelliteElements elements = MakeSatelliteElements(2460100.5, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
+    satellite->setElements(&elements);
+    satellite->setPrimary(3);
+    chart->setJulianDate(2460101.0);
+    chart->computeSolarSystemObject(body(kEarth));
+    chart->computeSolarSystemObject(satellite);
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(satellite));
+    ASSERT_TRUE(chart->computeOrbitPoints(satellite, chart->dynamicalJulianDate()));
+    const BodyRenderRecord* record = CSkyChart::bodyRecord(satellite);
+    ASSERT_EQ(record->orbitPointCount, 92);
+    constexpr double kKmPerAU = 149597870.7;
+    const double n = 15.5 * 2 * M_PI / 86400;
+    const double a = std::cbrt(398600.4418 / (n * n));
+    Vector3 normal = {0, 0, 0};
+    for (int k = 0; k <= record->orbitPointCount; k++) {
+        const Vector3& p = record->orbitPoints[k];
+        EXPECT_NEAR(VectorLength(&p) * kKmPerAU, a, 30) << k;
+        if (k > 0) {
+            Vector3 c;
+            VectorCross(&record->orbitPoints[k - 1], &p, &c);
+            VectorAdd(&normal, &c, &normal);
+        }
+    }
+    VectorNormalize(&normal);
+    EXPECT_NEAR(std::acos(normal.z) / kDeg, 51.64, 0.5) << "inclination to the equator";
+    const Vector3 s = BodyHeliocentric(satellite), e = BodyHeliocentric(body(kEarth));
+    const Vector3& middle = record->orbitPoints[record->orbitPointCount / 2];
+    EXPECT_NEAR((middle.x - (s.x - e.x)) * kKmPerAU, 0, 1e-3);
+    EXPECT_NEAR((middle.y - (s.y - e.y)) * kKmPerAU, 0, 1e-3);
+    EXPECT_NEAR((middle.z - (s.z - e.z)) * kKmPerAU, 0, 1e-3);
+    chart->releaseBody(satellite);
+}
+
+// A spacecraft whose description schedules two models: before the switch date the first, found
+// in the chart's image folder; after it the second, found in the user's image folder first, with
+// the up vector of its ".meta" file. A model name that would leave the models folder is not
+// looked for; a spacecraft whose name matches no model then has none.
+TEST_F(SolarSystemPass, ScheduledModelsFollowTheDateAndTheUserFolderComesFirst)
+{
+    const std::string user = folder_ + "/user";
+    const std::string cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const std::string& path : {folder_ + "/Models/ProbeA/ProbeA.obj", folder_ + "/Models/ProbeB/ProbeB.obj",
+                                    user + "/Models/ProbeB/ProbeB.obj"}) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        chartgl::WriteTextFile(path, cube);
+    }
+    chartgl::WriteTextFile(user + "/Models/ProbeB/ProbeB.meta", "Name ProbeB\nModelUpVector (0, 1, 0)\n");
+    useImageFolder("p64/Mars.jpg\n", 1);
+    chart->setUserImageDirectory(user.c_str());
+
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSpacecraft));
+    CPlanet* craft = AsPlanet(object.get());
+    craft->setName("Probe");
+    SpacecraftDescription* description = NewSpacecraftDescription();
+    ASSERT_NE(description, nullptr);
+    constexpr double kSwitch = 2460400.5;
+    description->modelCount = 3;
+    description->models[0] = {"ProbeA", 0, kSwitch, kOrientForward, nullptr, 1};
+    description->models[1] = {"ProbeB", kSwitch, INFINITY, kOrientForwardGeo, nullptr, 1};
+    description->models[2] = {"..", 0, INFINITY, 0, nullptr, 1};
+    craft->setModel(description);
+
+    struct Case {
+        double jd;
+        std::string path;
+    } cases[] = {{kSwitch - 10, folder_ + "/Models/ProbeA/ProbeA.obj"},
+                 {kSwitch + 10, user + "/Models/ProbeB/ProbeB.obj"},
+                 {kSwitch - 5, folder_ + "/Models/ProbeA/ProbeA.obj"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(c.jd);
+        EXPECT_EQ(std::string(chart->modelPathForBody(craft)), c.path) << c.jd;
+        ASSERT_NE(chart->modelForBody(craft), nullptr) << c.jd;
+    }
+    chart->setJulianDate(kSwitch + 10);
+    chart->modelPathForBody(craft);
+    chart->modelForBody(craft);
+    const BodyRenderRecord* record = CSkyChart::bodyRecord(craft);
+    EXPECT_EQ(record->modelUp[0], 0);
+    EXPECT_EQ(record->modelUp[1], 1) << "the up vector of the .meta file";
+    EXPECT_EQ(record->modelUp[2], 0);
+
+    // Only the hostile entry left: it is not looked for, and "Probe" names no model.
+    chart->releaseBody(craft);
+    description->models[0] = description->models[2];
+    description->modelCount = 1;
+    EXPECT_STREQ(chart->modelPathForBody(craft), "");
+    chart->releaseBody(craft);
 }
