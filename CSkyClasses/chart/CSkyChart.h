@@ -741,7 +741,21 @@ public:
     static BodyRenderRecord* bodyRecord(CSkyObject* object);
     bool buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly);
     bool drawTexturedSphere(CPlanet* body, float R);
+    // The Earth's night map over the queued sphere triangles, weighted toward the dark side.
+    void drawNightSide(CPlanet* body, int size);
+    // One 1024-pixel tile (row, column) of the body's tiled map of the given size over its
+    // sphere; the tile is loaded only when some of its cells face the observer. False when
+    // nothing was drawn.
+    bool drawSphereTile(CPlanet* body, int size, int row, int column);
     void drawRings(CPlanet* body, bool front);
+    // Surface features (CSkyChartSurfaceFeatures.cpp): the body's features, listed once and
+    // kept in its record (their number); those large enough on the disc, labelled, with point
+    // features marked by a green dot; the features under a screen point (their number); the
+    // outline of the selected feature on its body.
+    int listBodyFeatures(CPlanet* body);
+    bool drawSurfaceFeatures(CPlanet* body, float R);
+    int findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjectID* ids, int maxCount);
+    void drawSurfaceFeatureOutline(CSkyObject* feature);
     bool buildRingMesh(CPlanet* body, double startLongitude);
     void drawTexturedRings(CPlanet* body, int firstColumn, int endColumn);
     void drawUntexturedRings(CPlanet* body, int firstColumn, int endColumn);
@@ -754,6 +768,9 @@ public:
     void drawPhaseOutline(CPlanet* body, const float* rgb, bool fill);
     void drawTerminator(CPlanet* body);
     void drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y, float R);
+    // The moon's umbra laid onto the planet's globe through the shadow renderer (orbit mode);
+    // false when the umbra misses or the renderer cannot draw.
+    bool drawMoonShadow3D(CPlanet* moon, CPlanet* planet);
     void drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, float y, float R);
     bool shadowConeAt(CPlanet* caster, CPlanet* receiver, Vector3* direction, double* umbra, double* penumbra);
     void releaseSphereMesh(CSkyObject* object);
@@ -785,12 +802,15 @@ public:
 
     // ---- Body renderers in the solar-system pass (CSkyChartBodyRenderers.cpp): 3-D models of
     // bodies, the Sun in a total eclipse, and the GPU globe of a planet or moon.
-    // The path of the body's model file ("" when it has none); makes the body's record.
+    // The path of the body's model file ("" when it has none); makes the body's record. A
+    // spacecraft with a model schedule takes the model of the entry holding the chart's date,
+    // from the user's image folder or else the chart's.
     const char* modelPathForBody(CPlanet* body);
     // The body's model, read on first use; null when it has none or it cannot be read (then
     // the next call tries again).
     CObjModel* modelForBody(CPlanet* body);
-    // Deletes the body's model (the path is kept, so it can be read again).
+    // Deletes the body's model (the path is kept, so it can be read again) and leaves its model
+    // schedule with no entry in use.
     void releaseModel(CSkyObject* object);
     // The loaded model or null; reads nothing.
     CObjModel* bodyModel(CSkyObject* object);
@@ -803,7 +823,11 @@ public:
     // The body's globe through the GPU renderer: false when it is not supported or the body has
     // no day map.
     bool drawShaderSphere(CPlanet* body, float R);
+    // The KML overlay's lines, bands, markers and placemark names laid onto the Earth's disc.
+    void drawSurfaceOverlays(CPlanet* body);
     CPlanetRenderer* planetRenderer_ = nullptr;  // made on first use, owned
+    // Set while a pass has drawn the eclipsed Sun: the Moon is then drawn as a black disc.
+    bool eclipsedSunDrawn_ = false;
 
     // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
     // the deep-sky hit tests.

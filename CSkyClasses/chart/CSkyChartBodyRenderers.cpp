@@ -8,11 +8,13 @@
 #include "ChartSolarSystem.h"
 #include "EngineStrings.h"
 #include "SkyObjects.h"
+#include "SpacecraftTrajectory.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,10 +49,49 @@ CPlanet* FindPlanet(CSkyDatabase* database, int type, int number)
 
 }  // namespace
 
+namespace {
+
+// The model schedule of a spacecraft (the models of its description file), or null.
+const SpacecraftDescription* ModelSchedule(CPlanet* body)
+{
+    if (CSkyObject::getType(body) != kTypeSpacecraft) return nullptr;
+    const auto* description = static_cast<const SpacecraftDescription*>(body->getModel());
+    return description && description->modelCount > 0 ? description : nullptr;
+}
+
+}  // namespace
+
 const char* CSkyChart::modelPathForBody(CPlanet* body)
 {
     if (!body || !prepareBodyRenderRecord(body)) return "";
     BodyRenderRecord* record = bodyRecord(body);
+    if (const SpacecraftDescription* schedule = ModelSchedule(body)) {
+        // The first model whose interval holds the chart's date; a new one replaces the model
+        // in use, looked for in the user's image folder first, then in the chart's.
+        const double jd = dynamicalJulianDate();
+        const int count = std::min(schedule->modelCount, SpacecraftDescription::kMaxModels);
+        int entry = -1;
+        for (int k = 0; k < count && entry < 0; k++)
+            if (schedule->models[k].start <= jd && jd < schedule->models[k].end) entry = k;
+        if (entry >= 0 && entry + 1 != record->modelEntry) {
+            releaseModel(body);
+            record->modelPath[0] = 0;
+            const char* name = schedule->models[entry].name;
+            // The name comes from a description file: it must stay a plain name in the folder.
+            for (const char* folder : {userImageDirectory(), imageDirectory()}) {
+                if (!IsPlainFileName(name) || !folder[0]) continue;
+                const std::string path = std::string(folder) + "/Models/" + name + "/" + name + ".obj";
+                FILE* file = path.size() < sizeof record->modelPath ? fopen(path.c_str(), "rb") : nullptr;
+                if (!file) continue;
+                fclose(file);
+                std::memcpy(record->modelPath, path.c_str(), path.size() + 1);
+                record->modelEntry = entry + 1;
+                record->modelUp[0] = record->modelUp[1] = 0;
+                record->modelUp[2] = 1;
+                return record->modelPath;
+            }
+        }
+    }
     if (record->modelPath[0]) return record->modelPath;
     // Models are chosen by the body's English name.
     const int language = GetEngineLanguage();
@@ -80,6 +121,8 @@ CObjModel* CSkyChart::modelForBody(CPlanet* body)
         return nullptr;
     }
     record->model = model;
+    // A scheduled model's up vector comes with it.
+    if (record->modelEntry > 0) ReadModelUpVector(path, record->modelUp);
     return model;
 }
 
@@ -88,6 +131,7 @@ void CSkyChart::releaseModel(CSkyObject* object)
     if (BodyRenderRecord* record = bodyRecord(object)) {
         delete record->model;
         record->model = nullptr;
+        record->modelEntry = 0;
     }
 }
 
@@ -103,7 +147,16 @@ void CSkyChart::drawModel(CPlanet* body)
     CPlanet* sun = sunObject();
     if (!model || !sun) return;
     const Vector3 sunDirection = BodyDirection(sun);
-    DrawBodyModel(this, body, *model, sunDirection, FindPlanet(database(), kTypePlanet, kEarthNumber), nullptr);
+    // A scheduled model is turned by its entry's orientation, target and up vector.
+    ModelOrientation orientation = {};
+    const ModelOrientation* entry = nullptr;
+    const BodyRenderRecord* record = bodyRecord(body);
+    if (const SpacecraftDescription* schedule = ModelSchedule(body); schedule && record->modelEntry > 0) {
+        const SpacecraftModel& m = schedule->models[record->modelEntry - 1];
+        orientation = {m.orientation, m.target, {record->modelUp[0], record->modelUp[1], record->modelUp[2]}};
+        entry = &orientation;
+    }
+    DrawBodyModel(this, body, *model, sunDirection, FindPlanet(database(), kTypePlanet, kEarthNumber), entry);
     // The rest of the chart is drawn flat, without depth.
     glDisable(GL_DEPTH_TEST);
 }
@@ -171,4 +224,45 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
     if (!buildSphereMesh(body, resolution, true)) return true;
     planetRenderer_->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Map overlays on the Earth
+
+void CSkyChart::drawSurfaceOverlays(CPlanet* body)
+{
+    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber || !kmlOverlay.hasContent())
+        return;
+    const double R = objectRadiusAU(body);
+    // Earth-fixed points placed on the drawn globe and projected. Points on the far side get a
+    // depth beyond the overlay's clipping range (+-10000), so lines and bands are cut off just
+    // past the limb instead of showing through the globe.
+    auto place = [&](const Vector3& v, float* screen) {
+        Vector3 direction;
+        double distance;
+        const bool facing = planetSurfacePoint(body, &v, false, &direction, &distance, R);
+        if (!project(&direction, &screen[0], &screen[1])) screen[0] = screen[1] = -1e6f;
+        screen[2] = facing ? 0.0f : 20000.0f;
+        return facing;
+    };
+    auto fill = [&](const std::vector<Vector3>& globe, std::vector<float>& screen) {
+        for (size_t i = 0; i < globe.size() && 3 * i + 2 < screen.size(); i++) place(globe[i], &screen[3 * i]);
+    };
+    fill(kmlOverlay.lineGlobePoints, kmlOverlay.lineScreenPoints);
+    fill(kmlOverlay.polygonGlobePoints, kmlOverlay.polygonScreenPoints);
+    fill(kmlOverlay.pointGlobePoints, kmlOverlay.pointScreenPoints);
+    flushStarSprites();
+    kmlOverlay.drawOverlay(getViewportRight(), getViewportBottom());
+    // Placemark names beside the points that face the observer.
+    static const float kLabel[3] = {0.85f, 0.8f, 0.75f};
+    float c[3];
+    styleColor(kLabel, c);
+    setColor(c[0], c[1], c[2], 1);
+    for (size_t i = 0; i < kmlOverlay.labels.size() && 3 * i + 2 < kmlOverlay.labelScreenPoints.size(); i++) {
+        float* screen = &kmlOverlay.labelScreenPoints[3 * i];
+        const bool facing = place(kmlOverlay.labelGlobePoints[i], screen);
+        screen[2] = facing ? 1.0f : 0.0f;
+        if (facing) drawLabelAround(kmlOverlay.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
+    }
+    beginStarSprites();
 }

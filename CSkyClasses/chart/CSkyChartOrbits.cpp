@@ -41,6 +41,9 @@ struct SampleOffsets {
 
 // Orbital elements of a body as the orbit is drawn: q, e, i, argument of pericentre, node and
 // mean anomaly, with the frame that carries the orbit plane's reference to J2000.
+constexpr double kEarthRadiiPerAU = 23454.79830702862;
+constexpr double kEarthGMRadiiMinutes = 0.005530438210224439;
+
 struct OrbitElements {
     double q, e, i, w, node, M;
     Matrix3 frame;
@@ -82,7 +85,18 @@ bool ElementsOf(CSkyChart* chart, CPlanet* body, double t, OrbitElements* el)
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
     double a, ecc, i, w, node, M, motion;
-    if (type == kTypeMoon) {
+    if (type == kTypeSatellite) {
+        // Osculating elements of the state vector, in Earth radii and minutes about the Earth's
+        // gravitational parameter (Earth radii cubed per minute squared), in the J2000 frame.
+        Vector3 position, velocity;
+        chart->satelliteState(body, &position, &velocity, t);
+        VectorScale(&position, kEarthRadiiPerAU);
+        VectorScale(&velocity, kEarthRadiiPerAU / 1440);
+        double q;
+        StateToElements(&q, &ecc, &i, &w, &node, &M, &motion, &position, &velocity, kEarthGMRadiiMinutes);
+        el->frame = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        *el = {q / kEarthRadiiPerAU, ecc, i, w, node, M, el->frame};
+    } else if (type == kTypeMoon) {
         if (!SatelliteMeanElements(n, t, &a, &ecc, &i, &w, &node, &M, &motion)) return false;
         if (!SatelliteOrbitFrame(n, t, &el->frame)) return false;
         *el = {a * (1 - ecc), ecc, i, w, node, M, el->frame};

@@ -259,6 +259,21 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
     const bool isSun = CSkyObject::getType(body) == kTypePlanet && body->getNumber() == 0;
     const bool isMoon = CSkyObject::getType(body) == kTypeMoon;
     int night = int(255 * (1 - layers_.showPlanetPhases));
+    // Light on the night side: moonlight on the Earth, and on a moon the light of its planet
+    // (earthshine), both strongest when the lit body is full as seen from the dark one.
+    auto cosine = [](const Vector3& from, const Vector3& a, const Vector3& b) {
+        Vector3 u = from, v = {b.x - a.x, b.y - a.y, b.z - a.z};
+        if (VectorNormalize(&u) <= 0 || VectorNormalize(&v) <= 0) return 0.0;
+        return VectorDot(&u, &v);
+    };
+    const Vector3 here = BodyHeliocentric(body);
+    if (IsEarth(body) && database()) {
+        if (CPlanet* moon = database()->findPlanetByNumber(301))
+            night = std::max(night, int(25 * cosine(here, here, BodyHeliocentric(moon))));
+    } else if (isMoon) {
+        if (CPlanet* primary = primaryBodyOf(body))
+            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) * (1 - daylight_);
+    }
     double shade = 0;
     if (isMoon && eclipseObscuration_ > 0) {
         const double u = std::clamp(eclipseObscuration_ / 0.1, 0.0, 1.0);
@@ -351,7 +366,106 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
             if (a->visible || b->visible || c->visible) addMeshTriangle(&batch, a, b, c);
             if (a->visible || c->visible || d->visible) addMeshTriangle(&batch, a, c, d);
         }
+    // The queue is drawn up to three times: the day map, the Earth's lights over its dark side,
+    // and the daylit sky's colour added over the disc.
+    const int triangles = bufferCount;
     drawTextureBatch(&batch);
+    if (IsEarth(body) && layers_.showPlanetPhases > 0) {
+        bufferCount = triangles;
+        drawNightSide(body, size);
+    }
+    if (CSkyObject::getType(body) != kTypeMoon && eclipseObscuration_ == 0 && daylight_ > 0) {
+        bufferCount = triangles;
+        drawFlatTriangles();
+    }
+    bufferCount = 0;
+    if (tileSize > 0) {
+        // Tiles of another size go; the single map underneath stays.
+        for (PlanetTextureSlot& slot : record->slots)
+            if (slot.tiled && slot.size != tileSize) {
+                releaseTexture(&slot.texture);
+                slot = {};
+            }
+        const int columns = tileSize / 1024, rows = tileSize / 2048;
+        for (int row = 0; row < rows; row++)
+            for (int column = 0; column < columns; column++) drawSphereTile(body, tileSize, row, column);
+    }
+    return true;
+}
+
+void CSkyChart::drawNightSide(CPlanet* body, int size)
+{
+    const TextureData* night = getPlanetTexture(body, size, false, 0, 0, true);
+    if (!TextureIsLoaded(night)) return;
+    // Where the day side is dark the vertex shade is low: (1 - c)^3 turns it into the weight of
+    // the city lights, added to what the day map left.
+    float* c = colorBuffer_.get();
+    for (int i = 0; i < bufferCount; i++, c += 4)
+        for (int k = 0; k < 3; k++) {
+            const float dark = 1 - c[k];
+            c[k] = dark * dark * dark;
+        }
+    const TextureBatch batch = {uint16_t(kBatchAdditive | kBatchVertexColor), {1, 1, 1}, *night};
+    drawTextureBatch(&batch);
+}
+
+bool CSkyChart::drawSphereTile(CPlanet* body, int size, int row, int column)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    MeshGrid* grid = record ? record->sphereMesh : nullptr;
+    if (!grid) return false;
+    // The mesh cells whose texture coordinates fall within this tile, with coordinates taken
+    // relative to the tile: columns / (size/1024) of the map across, rows / (size/2048) down.
+    const double across = size / 1024, down = size / 2048;
+    const double s0 = column / across, s1 = (column + 1) / across, t0 = row / down, t1 = (row + 1) / down;
+    auto inside = [&](const MeshVertex* v, double lo, double hi, bool s) {
+        const double value = s ? v->s : v->t;
+        return value >= lo - 1e-9 && value <= hi + 1e-9;
+    };
+    auto local = [&](const MeshVertex* v) {
+        MeshVertex u = *v;
+        u.s = float((v->s - s0) * across);
+        u.t = float((v->t - t0) * down);
+        return u;
+    };
+    bool visible = false;
+    for (int pass = 0; pass < 2; pass++) {
+        // First only look for a visible triangle: a tile that shows nothing is not loaded.
+        const TextureData* map = nullptr;
+        TextureBatch batch = {uint16_t(layers_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
+        if (pass == 1) {
+            map = getPlanetTexture(body, size, true, row, column, false);
+            if (!TextureIsLoaded(map)) return false;
+            beginTextureBatch(&batch, map);
+            batch.texture.width = batch.texture.height = 1;
+        }
+        for (int i = 0; i + 1 < grid->rows; i++)
+            for (int j = 0; j + 1 < grid->columns; j++) {
+                const MeshVertex *a = &grid->vertices[i][j], *b = &grid->vertices[i][j + 1],
+                                 *c = &grid->vertices[i + 1][j + 1], *d = &grid->vertices[i + 1][j];
+                if (!inside(a, s0, s1, true) || !inside(b, s0, s1, true) || !inside(a, t0, t1, false) ||
+                    !inside(d, t0, t1, false))
+                    continue;
+                const bool first = a->visible || b->visible || c->visible, second = a->visible || c->visible || d->visible;
+                if (pass == 0) {
+                    visible = visible || first || second;
+                    continue;
+                }
+                const MeshVertex la = local(a), lb = local(b), lc = local(c), ld = local(d);
+                if (first) addMeshTriangle(&batch, &la, &lb, &lc);
+                if (second) addMeshTriangle(&batch, &la, &lc, &ld);
+            }
+        if (pass == 0 && !visible) {
+            // Facing away: its map is given back.
+            for (PlanetTextureSlot& slot : record->slots)
+                if (slot.tiled && slot.size == size && slot.tileRow == row && slot.tileColumn == column) {
+                    releaseTexture(&slot.texture);
+                    slot = {};
+                }
+            return false;
+        }
+        if (pass == 1) drawTextureBatch(&batch);
+    }
     bufferCount = 0;
     return true;
 }
@@ -385,6 +499,7 @@ void CSkyChart::releaseBody(CSkyObject* object)
     releaseRingMesh(object);
     releaseModel(object);
     std::free(record->orbitPoints);
+    std::free(record->features);
     std::free(record);
     object->setUserData(nullptr);
 }

@@ -4,6 +4,7 @@
 // axis, and the shadows of moons on their planet and of a planet on its moon.
 #include "CSkyChart.h"
 #include "ChartSolarSystem.h"
+#include "GLErrorCheck.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
 
@@ -127,6 +128,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         flushStarSprites();
         beginStarSprites();
         if (R < small) {
+            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, 1);
             setColor(c[0], c[1], c[2], 1);
             drawCircle(true, x, y, R, 0);
         }
@@ -157,6 +159,8 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
 
     if (!prepareBodyRenderRecord(body)) return;
     flushStarSprites();
+    // The path first: a scheduled spacecraft may have moved on to another model.
+    modelPathForBody(body);
     modelForBody(body);
     const bool ringed = type == kTypePlanet && (n == kSaturn || n == kUranus);
     if (ringed) drawRings(body, false);
@@ -171,6 +175,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         float opacity = 1;
         if (R > 12 * screenScale && layers_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
             opacity = 0;
+            eclipsedSunDrawn_ = true;
         } else if (R > 12 * screenScale && layers_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
@@ -186,9 +191,17 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             }
         }
         if (opacity > 0) {
+            // The glow fades with the flat disc as the renderer's sphere takes over.
+            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, opacity);
             setColor(c[0], c[1], c[2], opacity);
             drawCircle(true, x, y, R, 0);
         }
+        flat = false;
+    } else if (eclipsedSunDrawn_ && type == kTypeMoon && n == kMoon) {
+        // In front of the eclipsed Sun the Moon is a black silhouette inside the corona; its
+        // usual disc (grey with a dimmed night side and a grey limb) would show as a grey disc.
+        static const float kBlack[3] = {0, 0, 0};
+        drawPhaseOutline(body, kBlack, true);
         flat = false;
     } else if (bodyModel(body)) {
         drawModel(body);
@@ -206,6 +219,10 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     }
     if (layers_.showPlanetGrids) drawBodyGrid(body, R);
     if (layers_.showPlanetAxes) drawBodyAxis(body, true);
+    if ((layers_.showPlanetSurfaceFeatures && R >= 32 * screenScale) ||
+        CSkyObject::getType(selectedObject_) == kTypeFeature)
+        drawSurfaceFeatures(body, R);
+    if (layers_.showPlanetSurfaceOverlays && R >= 32 * screenScale) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
         if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
@@ -612,9 +629,99 @@ void CSkyChart::drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, floa
     fillCircleOverlap(x, y, R, sx, sy, ur);
 }
 
-void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float, float, float)
+bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
 {
-    if (isInOrbitMode() && moon != homeObject_) return;  // the 3-D shadow renderer's work
+    const Vector3 pm = BodyHeliocentric(moon), pp = BodyHeliocentric(planet);
+    if (!IsFiniteVector(pm) || !IsFiniteVector(pp)) return false;
+    CPlanet* sun = sunObject();
+    const double sunDiameter = sun && sun->getDiameter() > 0 ? sun->getDiameter() : kSolarRadiusAU * kTwiceAUKm;
+    const double moonDiameter = moon->getDiameter();
+    if (!(moonDiameter > 0) || !(sunDiameter > moonDiameter)) return false;
+    Vector3 axis = pm;
+    const double sunDistance = VectorNormalize(&axis);
+    const double umbraLength = moonDiameter / (sunDiameter - moonDiameter) * sunDistance;
+    const double moonRadius = moonDiameter / kTwiceAUKm;
+    const double planetRadius = objectRadiusAU(planet);
+    if (!(planetRadius > 0) || !std::isfinite(planetRadius)) return false;
+    // Where the planet's centre lies along the shadow axis and how far from it.
+    const Vector3 toPlanet = {pp.x - pm.x, pp.y - pm.y, pp.z - pm.z};
+    const double along = VectorDot(&toPlanet, &axis);
+    const double miss = std::sqrt(std::max(0.0, VectorDot(&toPlanet, &toPlanet) - along * along));
+    // Behind the moon as seen from the Sun, within reach of the umbra, and near the axis.
+    if (along <= 0 || umbraLength < along - planetRadius || miss > planetRadius + moonRadius) return false;
+
+    // Rays from the moon's limb toward the umbra's tip, 5 degrees apart around the axis.
+    const Vector3 u = Perpendicular(axis);
+    Vector3 v;
+    VectorCross(&axis, &u, &v);
+    const Vector3 tip = {pm.x + axis.x * umbraLength, pm.y + axis.y * umbraLength, pm.z + axis.z * umbraLength};
+    Vector3 sight = BodyDirection(planet);
+    const double planetDistance = planet->getDistance();
+    const Vector3 observer = {pp.x - sight.x * planetDistance, pp.y - sight.y * planetDistance,
+                              pp.z - sight.z * planetDistance};
+    const bool observerInside = planetDistance < planetRadius;
+    float xs[72], ys[72];
+    int count = 0;
+    for (int k = 0; k < 72; k++) {
+        const double a = k * 5 * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+        const Vector3 origin = {pm.x + moonRadius * (ca * u.x + sa * v.x), pm.y + moonRadius * (ca * u.y + sa * v.y),
+                                pm.z + moonRadius * (ca * u.z + sa * v.z)};
+        Vector3 ray = {tip.x - origin.x, tip.y - origin.y, tip.z - origin.z};
+        VectorNormalize(&ray);
+        double t, projection;
+        if (!RaySphereIntersect(&pp, &origin, &ray, &t, &projection, planetRadius)) continue;
+        const Vector3 hit = {origin.x + ray.x * t, origin.y + ray.y * t, origin.z + ray.z * t};
+        if (!observerInside) {
+            const Vector3 normal = {hit.x - pp.x, hit.y - pp.y, hit.z - pp.z};
+            const Vector3 look = {hit.x - observer.x, hit.y - observer.y, hit.z - observer.z};
+            if (VectorDot(&normal, &look) >= 0) continue;  // on the far side
+        }
+        Vector3 direction;
+        apparentDirection(&hit, &direction);
+        if (!project(&direction, &xs[count], &ys[count])) continue;
+        count++;
+    }
+    if (count <= 2) return false;
+    // The renderer fills outlines that go clockwise on the screen (y downward).
+    double area = 0;
+    for (int k = 0; k < count; k++) {
+        const int next = (k + 1) % count;
+        area += double(xs[k]) * ys[next] - double(xs[next]) * ys[k];
+    }
+    const bool reversed = area < 0;
+    shadowRenderer.clear();
+    shadowRenderer.beginOutline();
+    for (int k = 0; k < count; k++) {
+        const int i = reversed ? count - 1 - k : k;
+        shadowRenderer.addOutlinePoint({xs[i], ys[i], 0});
+    }
+    shadowRenderer.endOutline();
+    // The outline is already in screen points, and so is the fan built on it.
+    for (size_t i = 0; i < shadowRenderer.fanVertices.size(); i++) {
+        const Vector3& p = shadowRenderer.fanVertices[i];
+        shadowRenderer.positions[3 * i] = float(p.x);
+        shadowRenderer.positions[3 * i + 1] = float(p.y);
+        shadowRenderer.positions[3 * i + 2] = 0;
+    }
+    flushStarSprites();
+    const bool drawn = shadowRenderer.drawShadows(getViewportRight(), getViewportBottom());
+    CheckForOpenGLErrorAt("after mShadowRenderer.drawShadows", "CSkyClasses/CSkyChart", "drawMoonShadow3D", __LINE__);
+    shadowRenderer.clear();
+    return drawn;
+}
+
+void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y, float R)
+{
+    if (isInOrbitMode()) {
+        // Riding the moon, its shadow is where its cone meets the planet's disc.
+        if (moon == homeObject_) {
+            drawMoonOnPrimary(moon, planet, x, y, R);
+            return;
+        }
+        // Otherwise it is laid onto the globe in 3-D; without the shadow renderer's shaders it
+        // is drawn flat as from the surface.
+        if (drawMoonShadow3D(moon, planet)) return;
+    }
     const Vector3 pm = BodyHeliocentric(moon), pp = BodyHeliocentric(planet);
     if (!IsFiniteVector(pm) || !IsFiniteVector(pp)) return;
     Vector3 ray = pm;

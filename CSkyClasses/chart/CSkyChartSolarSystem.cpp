@@ -5,6 +5,7 @@
 // comet tails, the Earth-Moon shadow circles, the hit test and the catalogue swap.
 #include "BasicLighting.h"
 #include "CSatellite.h"
+#include "CPlanetFeature.h"
 #include "CSkyChart.h"
 #include "ChartSolarSystem.h"
 #include "Photometry.h"
@@ -403,6 +404,7 @@ void CSkyChart::drawSolarSystem()
     if (inView && solarSystemDrawCount < 2) buildSolarSystemDrawList(true);
     else if (!inView && solarSystemDrawCount > 2) buildSolarSystemDrawList(false);
     else if (skyChanged_) buildSolarSystemDrawList(inView);
+    eclipsedSunDrawn_ = false;
 
     buildStarTexture();
     beginStarSprites();
@@ -481,6 +483,8 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
             boundPixels = std::max(boundPixels, discPixels);
         }
     }
+    // The Sun stays in view while its glow does.
+    if (sun) boundPixels = std::max(boundPixels, double(sunGlowRadius(float(discPixels), magnitude)));
 
     const bool home = body == homeObject_;
     if (!selected && !home) {
@@ -668,7 +672,19 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, g)) continue;
         if (angleFromCenter(&direction) > angle + getFieldDiagonal() / 2) continue;
-        if (!isWithinSymbolRadius(point, body, x, y, float(g))) continue;
+        if (!isWithinSymbolRadius(point, body, x, y, float(g)) || !db->objectMatchesCriteria(body)) continue;
+        // Large on the screen, the selected body (or the body of the selected feature) reports
+        // the features under the point when there are any.
+        const bool featureBody = CSkyObject::getType(selectedObject_) == kTypeFeature &&
+                                 db->getPlanetOfFeature(AsPlanetFeature(selectedObject_)) == body;
+        if (g > 32 * screenScale && (selected || featureBody)) {
+            prepareBodyRenderRecord(body);
+            const int features = findSurfaceFeaturesAt(body, point, ids + found, maxCount - found);
+            if (features > 0) {
+                found += features;
+                continue;
+            }
+        }
         db->makeSkyObjectID(&ids[found], kSolarSystemFile, 0, uint16_t(entry.index), body);
         found++;
     }

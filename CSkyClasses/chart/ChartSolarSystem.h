@@ -64,6 +64,14 @@ struct BodyRenderRecord {
     int32_t largestTileSize;
     char modelPath[256];  // the body's 3-D model file, "" for none or not looked up yet
     CObjModel* model;     // owned; null until read
+    // The entry of a spacecraft's model schedule in use, plus one (0: none), and that model's up
+    // vector (from its ".meta" file).
+    int32_t modelEntry;
+    float modelUp[3];
+    // The body's surface features (indices into the solar-system data set), listed on first use.
+    uint16_t* features;  // malloc'ed; null when the body has none
+    int32_t featureCount;
+    uint8_t featuresListed;
 };
 
 // What the sky mechanics last computed for a body: its apparent direction (unit, J2000) and its

@@ -81,7 +81,7 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
     setJulianDate(kJ2000);
 }
 
-CSkyMechanics::~CSkyMechanics() = default;
+CSkyMechanics::~CSkyMechanics() { closeEphemerisFile(); }
 
 void CSkyMechanics::setJulianDate(double jd)
 {
@@ -174,14 +174,6 @@ void CSkyMechanics::setDisplayCoordSystem(int code)
 void CSkyMechanics::setSPKFolder(const char* path) { SafeStrCopy(spkFolder_, path ? path : "", kFolderSize); }
 
 void CSkyMechanics::setJPLFolder(const char* path) { SafeStrCopy(jplFolder_, path ? path : "", kFolderSize); }
-
-bool CSkyMechanics::loadSPKForDate(double) { return false; }
-
-bool CSkyMechanics::loadDE440ForDate(double) { return false; }
-
-bool CSkyMechanics::deState(int, int, double, Vector3*, Vector3*) { return false; }
-
-bool CSkyMechanics::spkState(int, int, double, Vector3*, Vector3*) { return false; }
 
 void CSkyMechanics::setHomeOffset(double lon, double lat, double distance)
 {

@@ -27,6 +27,7 @@ class CSkyMechanics;
 class CSkyObject;
 class CStar;
 struct DEEphemeris;
+struct TrajectorySegment;
 
 // Rise, transit and set. Event kinds: -1 rise, 0 transit, +1 set. Results are Julian dates (UT);
 // an event that does not happen gives -infinity or +infinity as each function states.
@@ -141,8 +142,9 @@ public:
     void setSPKFolder(const char* path);
     void setJPLFolder(const char* path);
     // Ephemeris files of a dynamical date: true when a file covering the date is loaded or open.
-    // Without a reader for the files no file is ever open and every body falls through to the
-    // analytic series.
+    // The DE century file "DE440.%04d.eph" (1550 to 2550) of jplFolder stays open while the date
+    // stays inside it; the SPK file "%04ld.bsp" (1900 to 2120) of spkFolder is loaded into the
+    // process-wide SPK table. Without files every body falls through to the analytic series.
     bool loadSPKForDate(double jdDynamical);
     bool loadDE440ForDate(double jdDynamical);
 
@@ -332,6 +334,21 @@ public:
     // Heliocentric state of an asteroid or comet from its integrated table when it has one, else
     // its elements (the date held inside the validity interval).
     void minorBodyState(CPlanet* body, Vector3* pos, Vector3* vel, double jdDynamical);
+    // Spacecraft trajectories.
+    // The state relative to the spacecraft's primary from its trajectory tables, which are read
+    // at the first evaluation from the files named after it in the ephemeris folders: true
+    // inside the tables and the validity interval. A spacecraft whose files are missing is not
+    // searched for again. vel may be null.
+    bool spacecraftState(CPlanet* spacecraft, Vector3* pos, Vector3* vel, double jdDynamical);
+    // The first table named by the description file folder + name + ".txt" (the folder ends in
+    // a separator), with the description record handed to the spacecraft; null without one.
+    TrajectorySegment* readSpacecraftFile(CPlanet* spacecraft, const char* folder);
+    // A table from a Horizons vector table (AU) or a four-column text (km), or null.
+    TrajectorySegment* readHorizonsVectors(CPlanet* spacecraft, const char* path);
+    TrajectorySegment* readTrajectoryXYZ(CPlanet* spacecraft, const char* path);
+    // Linear interpolation in a chain of tables; true when interpolated.
+    bool trajectoryInterpolate(CPlanet* spacecraft, TrajectorySegment* table, Vector3* pos, Vector3* vel,
+                               double jdDynamical);
     // For a solar-system object its heliocentric state, for a star its place relative to the Sun;
     // returns the distance from the Sun (other objects: the length of the untouched output).
     double objectHeliocentricPosition(CSkyObject* object, Vector3* position, Vector3* velocity, double jdDynamical);
@@ -413,6 +430,10 @@ protected:
     // no file answers, which sends the caller to the next source.
     bool deState(int target, int centre, double jdDynamical, Vector3* pos, Vector3* vel);
     bool spkState(int target, int centre, double jdDynamical, Vector3* pos, Vector3* vel);
+    // Ephemeris files: closes the open DE file, if any.
+    void closeEphemerisFile();
+    // Spacecraft: the solar-system body of an exact name, resident in the database, or null.
+    CPlanet* findSolarSystemBody(const char* name);
 
     CSkyDatabase* database_;
     uint32_t stateStamp_ = 0;

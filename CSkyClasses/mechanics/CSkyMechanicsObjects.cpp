@@ -14,6 +14,7 @@
 #include "SGP4.h"
 #include "SatelliteFlares.h"
 #include "SkyObjects.h"
+#include "SpacecraftTrajectory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,25 @@ void CSkyMechanics::heliocentricState(CSkyObject* object, Vector3* pos, Vector3*
     case kTypeSatellite: satelliteState(body, pos, vel, t); break;
     case kTypeAsteroid:
     case kTypeComet: minorBodyState(body, pos, vel, t); break;
-    default: break;  // spacecraft follow their trajectories
+    case kTypeSpacecraft: {
+        // Before launch and after the mission a body of the description stands in for it.
+        const auto* description = static_cast<const SpacecraftDescription*>(body->getModel());
+        double from, to;
+        body->getValidity(&from, &to);
+        CPlanet* standIn = nullptr;
+        if (description && t < from) standIn = description->preLaunchBody;
+        if (description && t > to) standIn = description->postOrbitBody;
+        if (standIn) {
+            if (standIn->getComputeKey() != stateStamp_) computeSolarSystemObject(standIn);
+            double p[3], v[3];
+            *pos = Stored(standIn->getHeliocentricPosition(p));
+            if (vel) *vel = Stored(standIn->getHeliocentricVelocity(v));
+            return;
+        }
+        spacecraftState(body, pos, vel, t);
+        break;
+    }
+    default: break;
     }
     addPrimaryState(type, primary, pos, vel, P, V, t);
 }
@@ -122,13 +141,15 @@ void CSkyMechanics::minorBodyState(CPlanet* body, Vector3* pos, Vector3* vel, do
     }
 }
 
-// The integrated tables of minor bodies are read by the integrator's interpolation; without it
-// the osculating elements stand.
-bool CSkyMechanics::minorBodyTableState(CPlanet*, Vector3*, Vector3*, double) { return false; }
-
-void CSkyMechanics::minorBodyTableEndElements(CPlanet*, double, double*, double*, double*, double*, double*,
-                                              double*, double*, double*)
+bool CSkyMechanics::minorBodyTableState(CPlanet* body, Vector3* pos, Vector3* vel, double t)
 {
+    return InterpolateIntegratedState(this, body, pos, vel, t);
+}
+
+void CSkyMechanics::minorBodyTableEndElements(CPlanet* body, double t, double* epoch, double* q, double* e, double* i,
+                                              double* w, double* node, double* M, double* n)
+{
+    OsculatingElementsFromTable(this, body, epoch, q, e, i, w, node, t, M, n);
 }
 
 void CSkyMechanics::computeSolarSystemObject(CSkyObject* object)

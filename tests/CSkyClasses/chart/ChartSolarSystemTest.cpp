@@ -2,17 +2,25 @@
 // the tests that keep bodies off it, body colours, and pictures of what the pass must show:
 // Saturn's rings at the published tilt, the Moon's phase, a Galilean moon's shadow on Jupiter,
 // and the Earth seen from the Moon but never from its own surface.
+#include "CSatellite.h"
 #include "CSettings.h"
+#include "SatelliteElementSets.h"
+#include "SpacecraftTrajectory.h"
 #include "ChartSolarSystem.h"
 #include "BodyRendererFixture.h"
 #include "CObjModel.h"
+#include "CPlanetRenderer.h"
+#include "CPlanetTextureLoader.h"
+#include "BasicLighting.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
 #include "Photometry.h"
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -50,10 +58,34 @@ std::unique_ptr<CSkyObject> MakeOrbiter(int type, const char* name, double epoch
     return object;
 }
 
+// A surface feature of the Moon (record 10) at a body-fixed unit vector.
+struct FeatureRow {
+    const char* name;
+    double x, y, z;
+    double diameter;
+};
+constexpr FeatureRow kMoonFeatures[] = {{"Big", 1, 0, 0, 600}, {"Small", 0.819152, 0, 0.573576, 1},
+                                        {"Hidden", -1, 0, 0, 600}};
+constexpr int kBigFeature = 19, kSmallFeature = 20, kHiddenFeature = 21;
+
+std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeFeature));
+    CSettings* list = new CSettings("CommonName", row.name);
+    for (double c : {row.x, row.y, row.z}) CSettings::appendDouble(list, "Pxyz", c);
+    CSettings::appendInt(list, "Feature_type", 9);  // crater
+    CSettings::appendInt(list, "Planet_index", kMoon);
+    CSettings::appendDouble(list, "Diameter", row.diameter);
+    EXPECT_TRUE(object->readFromCSettings(list));
+    DeleteCSettingsTree(list);
+    return object;
+}
+
 struct SolarChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
     using CSkyChart::computeObjectPath;
     using CSkyChart::drawObjectPath;
+    using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
     ObjectPathCache& selectedPath() { return selectedObjectPath_; }
     ObjectPathCache& trail(int i) { return highlightedObjects_[i].path; }
@@ -79,6 +111,9 @@ protected:
         auto vesta = MakeOrbiter(kTypeAsteroid, "Vesta", 2460400.5, 2.1512, 0.0902, 7.14, 151.5, 103.7, 3.3, 26.8);
         AsPlanet(vesta.get())->setDiameter(525.0f);
         writer.addObject(0, vesta.get());
+        // Features of the Moon: a large crater facing the Earth, a small one north of it, and a
+        // large one on the far side.
+        for (const FeatureRow& f : kMoonFeatures) writer.addObject(0, MakeFeature(f).get());
         ASSERT_TRUE(writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
                                  CSkyDataWriter::Form::kSingleFile));
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
@@ -143,6 +178,40 @@ protected:
         return p ? p[0] + p[1] + p[2] : -1;
     }
 
+    // Centres on a body with its disc the given number of pixels in radius; the radius reached.
+    double zoomTo(int index, double pixels, float* x, float* y, int size = 256)
+    {
+        double fov = 1.0 * kDeg, R = 0;
+        for (int k = 0; k < 3; k++) {
+            centreOn(index, fov, x, y, size);
+            const Vector3 d = BodyDirection(body(index));
+            R = chart->screenRadius(&d, body(index)->getAngularRadius());
+            fov *= R / pixels;
+        }
+        return R;
+    }
+    // The screen point a small step from a body toward the Sun: which side of its disc is lit.
+    bool sunward(int index, double step, float* x, float* y)
+    {
+        chart->computeSolarSystemObject(body(0));
+        const Vector3 b = BodyDirection(body(index)), sun = BodyDirection(body(0));
+        Vector3 toward = {b.x + step * (sun.x - b.x), b.y + step * (sun.y - b.y), b.z + step * (sun.z - b.z)};
+        VectorNormalize(&toward);
+        return chart->project(&toward, x, y);
+    }
+    // A fresh chart whose image folder is the test's folder, with the map index given.
+    void useImageFolder(const std::string& index, int rows)
+    {
+        chartgl::WriteTextFile(folder_ + "/SolarSystem/Index.txt", index);
+        ClearPlanetTextureIndex();
+        ASSERT_EQ(ReadPlanetTextureIndex((folder_ + "/SolarSystem/Index.txt").c_str()), rows);
+        solar = new SolarChart(database_.get(), folder_.c_str());
+        chart.reset(solar);
+        chart->setLocation(0, 45 * kDeg, 0);
+        chart->setDisplayCoordSystem(kCoordEquatorial);
+        chart->layers().showPlanetNames = 0;
+    }
+
     SolarChart* solar = nullptr;
     std::string folder_;
     std::unique_ptr<CSkyDatabase> database_;
@@ -193,8 +262,9 @@ TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
         bodies++;
         EXPECT_FLOAT_EQ(list[k].depth, float(body(list[k].index)->getDistance()));
     }
-    // Every body, orbits for the nine planets and the five moons (the Sun has none).
-    EXPECT_EQ(bodies, objects);
+    // Every body (the surface features are none), orbits for the nine planets and the five
+    // moons (the Sun has none).
+    EXPECT_EQ(bodies, objects - int(std::size(kMoonFeatures)));
     EXPECT_EQ(orbits, 2 * (9 + 5));
 
     // Out of view only the Sun is listed.
@@ -363,32 +433,58 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         }
     }
     ASSERT_GE(caster, 0) << "no shadow transit in two days";
-    chart->setJulianDate(when);
-    float x, y;
-    centreOn(kJupiter, 0.015 * kDeg, &x, &y, 256);
-    const pgl::Frame frame = picture(256, "jupiter-shadow");
+    // From the Earth's surface the shadow is a flat dark circle; in orbit mode (riding the Earth,
+    // equatorial display) it is laid onto the globe by the shadow renderer; riding the moon that
+    // casts it, it is where the moon's shadow cone meets the planet's disc.
+    struct Case {
+        int home;        // record index, -1 none
+        double offset;   // AU from the home body's centre
+        double fov;      // degrees
+        const char* name;
+    } cases[] = {{-1, 0, 0.015, "jupiter-shadow"},
+                 {kEarth, 1e-4, 0.005, "jupiter-shadow-3d"},
+                 {kFirstGalilean + caster, 3e-5, 40, "jupiter-shadow-from-moon"}};
+    ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    for (const Case& k : cases) {
+        const bool orbit = k.home >= 0;
+        if (orbit) {
+            const SkyObjectID home = bodyID(k.home);
+            chart->setHomeObjectID(&home);
+            chart->setHomeOffset(0, 0, k.offset);
+        }
+        chart->setJulianDate(when);
+        ASSERT_EQ(chart->isInOrbitMode(), orbit);
+        float x, y;
+        centreOn(kJupiter, k.fov * kDeg, &x, &y, 256);
+        const pgl::Frame frame = picture(256, k.name);
 
-    // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
-    CPlanet* jupiter = body(kJupiter);
-    CPlanet* moon = body(kFirstGalilean + caster);
-    double jp[3], mp[3];
-    jupiter->getHeliocentricPosition(jp);
-    moon->getHeliocentricPosition(mp);
-    const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
-    Vector3 D = O;
-    VectorNormalize(&D);
-    double t, projection;
-    ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7));
-    const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
-    Vector3 direction;
-    chart->apparentDirection(&hit, &direction);
-    float sx, sy;
-    ASSERT_TRUE(chart->project(&direction, &sx, &sy));
-    const int dark = Sum(frame, int(sx), int(sy));
-    int brightest = 0;
-    for (int dx : {-10, 10})
-        for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
-    EXPECT_LT(dark, brightest / 2) << "shadow at " << sx << "," << sy;
+        // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
+        CPlanet* jupiter = body(kJupiter);
+        CPlanet* moon = body(kFirstGalilean + caster);
+        double jp[3], mp[3];
+        jupiter->getHeliocentricPosition(jp);
+        moon->getHeliocentricPosition(mp);
+        const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
+        Vector3 D = O;
+        VectorNormalize(&D);
+        double t, projection;
+        ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7))
+            << k.name << " jd " << chart->julianDate() << " moon " << O.x << "," << O.y << "," << O.z << " jupiter " << C.x
+            << "," << C.y << "," << C.z;
+        const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
+        Vector3 direction;
+        chart->apparentDirection(&hit, &direction);
+        float sx, sy;
+        ASSERT_TRUE(chart->project(&direction, &sx, &sy));
+        const int dark = Sum(frame, int(sx), int(sy));
+        int brightest = 0;
+        for (int dx : {-10, 10})
+            for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
+        EXPECT_LT(dark, brightest / 2) << k.name << ": shadow at " << sx << "," << sy;
+        if (k.home == kEarth) {
+            EXPECT_NE(chart->shadowRenderer.shadowTexture, -1) << "drawn by the shadow renderer";
+        }
+    }
 }
 
 // Large on the screen, the Sun comes from its renderer: limb-darkened, so its edge is dimmer than
@@ -740,10 +836,452 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
         const int ring = ringBrightness(frame, R);
         printf("%s: centre %d ring %d R %.1f\n", c.name, centre, ring, R);
         if (c.corona) {
-            EXPECT_LT(centre, 300) << "the Moon, not the Sun's bright face, at the centre";
+            // Black: the Moon as a silhouette, not its grey disc with a dimmed night side.
+            EXPECT_LT(centre, 40) << "the black Moon at the centre";
+            for (int k = 0; k < 8; k++)
+                EXPECT_LT(Sum(frame, int(x + 0.7 * R * std::cos(k * M_PI / 4)), int(y + 0.7 * R * std::sin(k * M_PI / 4))), 40);
             EXPECT_GT(ring, 60) << "corona around it";
         } else {
             EXPECT_GT(ring + centre, 0);
         }
     }
+}
+
+// Features of the Moon seen large from the Earth: the large near-side crater is drawn and found
+// under its place when the Moon is selected; the small one only near its own place; the far-side
+// one never; a point on the disc away from them gives the Moon itself, as does any point while
+// the Moon is not selected. Small on the screen, no feature reaches 32 pixels.
+TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
+{
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    CPlanet* moon = body(kMoon);
+    float x, y;
+    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
+    const SkyObjectID moonID = bodyID(kMoon);
+    chart->setSelectedObject(&moonID);
+    picture(256, "moon-features");
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
+    EXPECT_EQ(chart->listBodyFeatures(moon), 3);
+    auto place = [&](const FeatureRow& f, float* px, float* py) {
+        const Vector3 v = {f.x, f.y, f.z};
+        Vector3 direction;
+        double distance;
+        const bool facing = chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon));
+        return facing && chart->project(&direction, px, py);
+    };
+    float bx, by, sx, sy, hx, hy;
+    ASSERT_TRUE(place(kMoonFeatures[0], &bx, &by));
+    ASSERT_TRUE(place(kMoonFeatures[1], &sx, &sy));
+    EXPECT_FALSE(place(kMoonFeatures[2], &hx, &hy)) << "the far side faces away";
+    EXPECT_LT(std::hypot(bx - x, by - y), 30) << "the near-side crater lies near the disc's centre";
+
+    struct Case {
+        float px, py;
+        bool selected;
+        int expected;  // record index
+    } cases[] = {{bx, by, true, kBigFeature},
+                 {sx, sy, true, kSmallFeature},
+                 {x + (x - sx), y + (y - sy), true, kMoon},  // the south, where nothing is
+                 {bx, by, false, kMoon}};
+    for (const Case& c : cases) {
+        const SkyObjectID sun = bodyID(0);
+        chart->setSelectedObject(c.selected ? &moonID : &sun);
+        SkyObjectID ids[4] = {};
+        const float point[2] = {c.px, c.py};
+        ASSERT_EQ(solar->findSolarSystemObjectsAt(point, ids, 4), 1) << c.px << "," << c.py;
+        EXPECT_EQ(ids[0].index, c.expected) << c.px << "," << c.py;
+    }
+
+    const double R = 100;
+    EXPECT_TRUE(chart->drawSurfaceFeatures(moon, float(R)));
+    // At 10 pixels 32 of them span 5,560 km: no crater is that large.
+    EXPECT_FALSE(chart->drawSurfaceFeatures(moon, 10));
+}
+
+namespace {
+
+// Writes a w x h map of one colour into the chart's image folder.
+void WriteSolidMap(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    GImage* image = GImageNew(w, h, 32);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = GImageRow(image, y) + 4 * x;
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    ASSERT_EQ(GImageWriteFile(image, path.c_str()), 1);
+    GImageFree(image);
+}
+
+}  // namespace
+
+// The Earth seen from the Moon near last quarter, with a blue day map and a yellow night map: the
+// lit half is blue, the dark half shows the night map's lights; without phases there is no dark
+// half and no lights.
+TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth-Night.jpg", 64, 32, 255, 220, 0);
+    useImageFolder("p64/Earth.jpg\np64/Earth-Night.jpg\n", 2);
+    const SkyObjectID moon = bodyID(kMoon);
+    chart->setHomeObjectID(&moon);
+    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
+    float x, y;
+    centreOn(kEarth, 4 * kDeg, &x, &y, 256);
+    // The Sun's side of the Earth on the screen.
+    float tx, ty;
+    ASSERT_TRUE(sunward(kEarth, 0.01, &tx, &ty));
+    for (const float phases : {1.0f, 0.0f}) {
+        chart->layers().showPlanetPhases = phases;
+        const pgl::Frame frame = picture(256, phases > 0 ? "earth-night-map" : "earth-no-phases");
+        int yellow = 0, blue = 0;
+        double side = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (p[0] > 150 && p[1] > 120 && p[2] < 80) {
+                    yellow++;
+                    side += (i + 0.5 - x) * (tx - x) + (j + 0.5 - y) * (ty - y);
+                }
+                if (p[2] > 150 && p[0] < 60) blue++;
+            }
+        EXPECT_GT(blue, 300) << "phases " << phases;
+        if (phases > 0) {
+            EXPECT_GT(yellow, 300);
+            EXPECT_LT(side, 0) << "the lights on the side away from the Sun";
+        } else {
+            EXPECT_EQ(yellow, 0);
+        }
+    }
+    ClearPlanetTextureIndex();
+}
+
+// Riding the Earth with the GPU globe switched on, Mars's map is drawn by the planet renderer
+// through the pass, and its pixels land on the disc the chart projects for Mars.
+TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
+{
+    ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), true), 0u);
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Mars.jpg", 64, 32, 255, 255, 255);
+    useImageFolder("p64/Mars.jpg\n", 1);
+    chart->usePlanetShader = 1;
+    const SkyObjectID earth = bodyID(kEarth);
+    chart->setHomeObjectID(&earth);
+    chart->setHomeOffset(0, 0, 1e-4);
+    // 2025 January 16, Mars at opposition: its disc fully lit.
+    chart->setJulianDate(2460691.5);
+    ASSERT_TRUE(chart->isInOrbitMode());
+    float x, y;
+    const double R = zoomTo(4, 60, &x, &y);
+    ASSERT_NEAR(R, 60, 3);
+    const pgl::Frame frame = picture(256, "mars-gpu-globe");
+    ASSERT_NE(chart->planetRenderer_, nullptr);
+    ASSERT_TRUE(chart->planetRenderer_->isSupported());
+    int inside = 0, litInside = 0, litOutside = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const double r = std::hypot(i + 0.5 - x, j + 0.5 - y);
+            const bool lit = Sum(frame, i, j) > 3 * 100;
+            if (r < R - 2) inside++, litInside += lit;
+            if (r > R + 2 && lit) litOutside++;
+        }
+    EXPECT_GT(litInside, 0.9 * inside);
+    EXPECT_EQ(litOutside, 0);
+    ClearPlanetTextureIndex();
+}
+
+// The map a disc needs is about 2 pi times its radius in pixels wide (the map spans the whole
+// equator: one map pixel per screen pixel at the disc's centre), as a power of two between 64 and
+// the largest single map (here 1024); beyond that the tiled map (here 2048) is used. (The Moon
+// is never drawn under 12 points, so the table starts above that.) Zoomed in that far, the Moon's two tiles
+// (red west half, blue east half) are laid over the green single maps, each tile read by the
+// decoder once it faces the observer. The near side straddles the tiles' seam.
+TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 0, 220, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p1024/Moon.jpg", 64, 32, 0, 220, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-0.jpg", 64, 64, 230, 0, 0);
+    WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-1.jpg", 64, 64, 0, 0, 230);
+    useImageFolder("p64/Moon.jpg\np1024/Moon.jpg\np2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n", 4);
+    chart->layers().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
+    chart->setJulianDate(2460327.5);
+    CPlanet* moon = body(kMoon);
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
+    float x, y;
+    struct Case {
+        double pixels;
+        int size, tile;
+    } cases[] = {{15, 128, 0}, {30, 256, 0}, {60, 512, 0}, {120, 1024, 0}, {400, 1024, 2048}};
+    for (const Case& c : cases) {
+        ASSERT_NEAR(zoomTo(kMoon, c.pixels, &x, &y), c.pixels, 1);
+        int tile = -1;
+        EXPECT_EQ(chart->neededMapSize(moon, &tile), c.size) << c.pixels;
+        EXPECT_EQ(tile, c.tile) << c.pixels;
+    }
+
+    PlanetTextureLoad& load = PlanetTextureLoader();
+    pgl::Frame frame;
+    for (int round = 0; round < 6; round++) {
+        frame = picture(256, "moon-tiles");
+        for (int i = 0; i < 500 && load.state.load() == PlanetTextureLoad::kRunning; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int red = 0, blue = 0, green = 0;
+    for (int j = 0; j < 256; j++)
+        for (int i = 0; i < 256; i++) {
+            const uint8_t* p = frame.pixel(i, j);
+            red += p[0] > 150 && p[1] < 60 && p[2] < 60;
+            blue += p[2] > 150 && p[0] < 60 && p[1] < 60;
+            green += p[1] > 150 && p[0] < 60 && p[2] < 60;
+        }
+    EXPECT_GT(red, 2000);
+    EXPECT_GT(blue, 2000);
+    EXPECT_LT(green, 500) << "the single map is covered by the tiles";
+    int tiles = 0;
+    for (const PlanetTextureSlot& slot : CSkyChart::bodyRecord(moon)->slots) tiles += slot.tiled && slot.size == 2048;
+    EXPECT_EQ(tiles, 2);
+    ClearPlanetTextureIndex();
+}
+
+// A map overlay (a thick red line along the equator) laid onto the Earth seen from the Moon: red
+// pixels cross the disc, all within it, and the far side's half of the line does not show
+// through the globe; with overlays off there are none.
+TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
+    useImageFolder("p64/Earth.jpg\n", 1);
+    ASSERT_TRUE(chart->kmlOverlay.initShaders(chartgl::SourceShaderFolder()));
+    chart->kmlOverlay.reset(400);
+    chart->kmlOverlay.beginLineString({1, 0, 0, 1, 4});
+    for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay.addLineStringPoint(0, lon);
+    ASSERT_TRUE(chart->kmlOverlay.hasContent());
+    const SkyObjectID moon = bodyID(kMoon);
+    chart->setHomeObjectID(&moon);
+    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
+    chart->layers().showPlanetPhases = 0;
+    float x, y;
+    centreOn(kEarth, 4 * kDeg, &x, &y, 256);
+    CPlanet* earth = body(kEarth);
+    const Vector3 d = BodyDirection(earth);
+    const double R = chart->screenRadius(&d, earth->getAngularRadius());
+    ASSERT_GT(R, 40) << earth->getDistance() << " AU away, " << earth->getAngularRadius() << " rad";
+    for (const bool shown : {true, false}) {
+        chart->layers().showPlanetSurfaceOverlays = shown;
+        const pgl::Frame frame = picture(256, shown ? "earth-overlay" : "earth-no-overlay");
+        int red = 0, outside = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) {
+                const uint8_t* p = frame.pixel(i, j);
+                if (p[0] > 150 && p[1] < 80 && p[2] < 80) {
+                    red++;
+                    if (std::hypot(i + 0.5 - x, j + 0.5 - y) > R + 3) outside++;
+                }
+            }
+        if (shown) {
+            EXPECT_GT(red, 2 * R) << "a line across the disc";
+            EXPECT_EQ(outside, 0);
+            // One crossing of the disc, not the ring of the whole equator: along the vertical
+            // through the centre the line is met once.
+            int runs = 0;
+            bool inRun = false;
+            for (int j = 0; j < 256; j++) {
+                const uint8_t* p = frame.pixel(int(x), j);
+                const bool isRed = p[0] > 150 && p[1] < 80 && p[2] < 80;
+                if (isRed && !inRun) runs++;
+                inRun = isRed;
+            }
+            EXPECT_EQ(runs, 1);
+        } else {
+            EXPECT_EQ(red, 0);
+        }
+    }
+}
+
+// Three days after new Moon the Earth, nearly full as seen from the Moon, lights the Moon's night
+// side: with a white map the dark part of the disc is dim grey, not black, and far below the lit
+// crescent. At first quarter the Earth is half lit from the Moon and sunlight and earthshine come
+// at right angles: the model gives no earthshine then, and the night side is black.
+TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 255, 255, 255);
+    useImageFolder("p64/Moon.jpg\n", 1);
+    struct Case {
+        double jd;
+        bool shine;
+        const char* name;
+    } cases[] = {{2460323.5, true, "moon-earthshine"},
+                 {2460327.5 + (3 + 53 / 60.0) / 24, false, "moon-first-quarter-textured"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(c.jd);
+        float x, y;
+        const double R = zoomTo(kMoon, 80, &x, &y);
+        // A point 0.6 of the way from the centre to the limb, away from the Sun.
+        float tx, ty;
+        ASSERT_TRUE(sunward(kMoon, 0.001, &tx, &ty));
+        const double ux = (tx - x) / std::hypot(tx - x, ty - y), uy = (ty - y) / std::hypot(tx - x, ty - y);
+        const pgl::Frame frame = picture(256, c.name);
+        const int dark = Sum(frame, int(x - 0.6 * R * ux), int(y - 0.6 * R * uy));
+        int lit = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) lit = std::max(lit, Sum(frame, i, j));
+        EXPECT_GT(lit, 3 * 150) << c.name;
+        if (c.shine) {
+            EXPECT_GT(dark, 3 * 15) << c.name;
+            EXPECT_LT(dark, lit / 3) << c.name;
+        } else {
+            EXPECT_LT(dark, 3 * 8) << c.name;
+        }
+    }
+    ClearPlanetTextureIndex();
+}
+
+// Venus by day (2024 January 19, noon at 45 N 0 E, the Sun and Venus both up) with a dark grey
+// map: the sky's colour is added over its disc, so the disc shows paler than the bright sky
+// around it rather than as a dark hole in it.
+TEST_F(SolarSystemPass, TexturedDiscPalesInDaylight)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Venus.jpg", 64, 32, 60, 60, 60);
+    useImageFolder("p64/Venus.jpg\n", 1);
+    chart->setDisplayCoordSystem(kCoordHorizon);
+    chart->layers().showPlanetPhases = 0;
+    chart->setJulianDate(2460329.0);
+    float x, y;
+    const double R = zoomTo(2, 40, &x, &y);
+    ASSERT_GT(R, 30);
+    drawing::Offscreen target(256, 256);
+    chart->setSkyChanged(true);
+    solar->drawSkyBackground();
+    ASSERT_GT(chart->daylight(), 0.9f);
+    solar->drawSolarSystem();
+    const pgl::Frame day = target.read();
+    const int disc = Sum(day, int(x), int(y)), sky = Sum(day, int(x + 1.5 * R), int(y));
+    EXPECT_GT(disc, sky) << "the grey map plus the sky's colour";
+    EXPECT_GT(disc, 3 * 60 + 100);
+}
+
+// The Sun small on the chart glows around its disc with "ShowPlanetAtmospheres", out to the glow
+// radius that also keeps it in view; without, only its disc and sprite remain.
+TEST_F(SolarSystemPass, SunGlowsAroundItsDisc)
+{
+    chart->setJulianDate(2460327.5);
+    float x, y;
+    centreOn(0, 20 * kDeg, &x, &y, 256);
+    const float glow = chart->sunGlowRadius(12, body(0)->getMagnitude());
+    ASSERT_GT(glow, 20);
+    auto ring = [&](const pgl::Frame& frame, float r) {
+        int sum = 0;
+        for (int k = 0; k < 8; k++) sum += Sum(frame, int(x + r * std::cos(k * M_PI / 4)), int(y + r * std::sin(k * M_PI / 4)));
+        return sum / 8;
+    };
+    chart->layers().showPlanetAtmospheres = 1;
+    const pgl::Frame with = picture(256, "sun-glow");
+    chart->layers().showPlanetAtmospheres = 0;
+    const pgl::Frame without = picture(256, "sun-no-glow");
+    const float middle = 12 + 0.4f * (glow - 12);
+    printf("glow %.1f: ring %d with, %d without\n", glow, ring(with, middle), ring(without, middle));
+    EXPECT_GT(ring(with, middle), ring(without, middle) + 30);
+    EXPECT_LT(ring(with, glow + 4), 30) << "nothing beyond the glow radius";
+}
+
+// An Earth satellite's orbit from its state vector: a station-like orbit (51.64 degrees, 15.5
+// revolutions a day, nearly circular) is drawn as a ring about the Earth of the radius its mean
+// motion gives by Kepler's third law (a = (GM / n^2)^(1/3) = 6,797 km, within the 30 km the
+// osculating state and the Earth's flattening move it), tilted by its inclination to the equator,
+// and through the satellite itself.
+TEST_F(SolarSystemPass, SatelliteOrbitComesFromItsStateVector)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
+    CSatellite* satellite = AsSatellite(object.get());
+    ASSERT_NE(satellite, nullptr);
+    const SatelliteElements elements = MakeSatelliteElements(2460100.5, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
+    satellite->setElements(&elements);
+    satellite->setPrimary(3);
+    chart->setJulianDate(2460101.0);
+    chart->computeSolarSystemObject(body(kEarth));
+    chart->computeSolarSystemObject(satellite);
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(satellite));
+    ASSERT_TRUE(chart->computeOrbitPoints(satellite, chart->dynamicalJulianDate()));
+    const BodyRenderRecord* record = CSkyChart::bodyRecord(satellite);
+    ASSERT_EQ(record->orbitPointCount, 92);
+    constexpr double kKmPerAU = 149597870.7;
+    const double n = 15.5 * 2 * M_PI / 86400;
+    const double a = std::cbrt(398600.4418 / (n * n));
+    Vector3 normal = {0, 0, 0};
+    for (int k = 0; k <= record->orbitPointCount; k++) {
+        const Vector3& p = record->orbitPoints[k];
+        EXPECT_NEAR(VectorLength(&p) * kKmPerAU, a, 30) << k;
+        if (k > 0) {
+            Vector3 c;
+            VectorCross(&record->orbitPoints[k - 1], &p, &c);
+            VectorAdd(&normal, &c, &normal);
+        }
+    }
+    VectorNormalize(&normal);
+    EXPECT_NEAR(std::acos(normal.z) / kDeg, 51.64, 0.5) << "inclination to the equator";
+    const Vector3 s = BodyHeliocentric(satellite), e = BodyHeliocentric(body(kEarth));
+    const Vector3& middle = record->orbitPoints[record->orbitPointCount / 2];
+    EXPECT_NEAR((middle.x - (s.x - e.x)) * kKmPerAU, 0, 1e-3);
+    EXPECT_NEAR((middle.y - (s.y - e.y)) * kKmPerAU, 0, 1e-3);
+    EXPECT_NEAR((middle.z - (s.z - e.z)) * kKmPerAU, 0, 1e-3);
+    chart->releaseBody(satellite);
+}
+
+// A spacecraft whose description schedules two models: before the switch date the first, found
+// in the chart's image folder; after it the second, found in the user's image folder first, with
+// the up vector of its ".meta" file. A model name that would leave the models folder is not
+// looked for; a spacecraft whose name matches no model then has none.
+TEST_F(SolarSystemPass, ScheduledModelsFollowTheDateAndTheUserFolderComesFirst)
+{
+    const std::string user = folder_ + "/user";
+    const std::string cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    for (const std::string& path : {folder_ + "/Models/ProbeA/ProbeA.obj", folder_ + "/Models/ProbeB/ProbeB.obj",
+                                    user + "/Models/ProbeB/ProbeB.obj"}) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        chartgl::WriteTextFile(path, cube);
+    }
+    chartgl::WriteTextFile(user + "/Models/ProbeB/ProbeB.meta", "Name ProbeB\nModelUpVector (0, 1, 0)\n");
+    useImageFolder("p64/Mars.jpg\n", 1);
+    chart->setUserImageDirectory(user.c_str());
+
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSpacecraft));
+    CPlanet* craft = AsPlanet(object.get());
+    craft->setName("Probe");
+    SpacecraftDescription* description = NewSpacecraftDescription();
+    ASSERT_NE(description, nullptr);
+    constexpr double kSwitch = 2460400.5;
+    description->modelCount = 3;
+    description->models[0] = {"ProbeA", 0, kSwitch, kOrientForward, nullptr, 1};
+    description->models[1] = {"ProbeB", kSwitch, INFINITY, kOrientForwardGeo, nullptr, 1};
+    description->models[2] = {"..", 0, INFINITY, 0, nullptr, 1};
+    craft->setModel(description);
+
+    struct Case {
+        double jd;
+        std::string path;
+    } cases[] = {{kSwitch - 10, folder_ + "/Models/ProbeA/ProbeA.obj"},
+                 {kSwitch + 10, user + "/Models/ProbeB/ProbeB.obj"},
+                 {kSwitch - 5, folder_ + "/Models/ProbeA/ProbeA.obj"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(c.jd);
+        EXPECT_EQ(std::string(chart->modelPathForBody(craft)), c.path) << c.jd;
+        ASSERT_NE(chart->modelForBody(craft), nullptr) << c.jd;
+    }
+    chart->setJulianDate(kSwitch + 10);
+    chart->modelPathForBody(craft);
+    chart->modelForBody(craft);
+    const BodyRenderRecord* record = CSkyChart::bodyRecord(craft);
+    EXPECT_EQ(record->modelUp[0], 0);
+    EXPECT_EQ(record->modelUp[1], 1) << "the up vector of the .meta file";
+    EXPECT_EQ(record->modelUp[2], 0);
+
+    // Only the hostile entry left: it is not looked for, and "Probe" names no model.
+    chart->releaseBody(craft);
+    description->models[0] = description->models[2];
+    description->modelCount = 1;
+    EXPECT_STREQ(chart->modelPathForBody(craft), "");
+    chart->releaseBody(craft);
 }

@@ -74,3 +74,124 @@ TEST(Kepler, PericentreDistanceFromMeanMotion)
 }
 
 } // namespace
+
+namespace {
+
+constexpr double kDeg = kDegToRad;
+
+// Angles compared modulo a turn.
+double AngleGap(double a, double b) { return fabs(NormalizeAnglePi(a - b)); }
+
+TEST(StateToElements, MatchesAPublishedWorkedExample)
+{
+    // Vallado, Fundamentals of Astrodynamics and Applications, example 2-5 (geocentric, km and
+    // km/s): a = 36127.343 km, e = 0.832853, i = 87.870, node = 227.898, w = 53.38, nu = 92.335 deg.
+    const Vector3 r = {6524.834, 6862.875, 6448.296}, v = {4.901327, 5.533756, -1.976341};
+    const double gm = 398600.4418;
+    double q, e, i, w, node, M, n;
+    StateToElements(&q, &e, &i, &w, &node, &M, &n, &r, &v, gm);
+    EXPECT_NEAR(e, 0.832853, 2e-6);
+    EXPECT_NEAR(q, 36127.343 * (1 - 0.832853), 0.1);
+    EXPECT_NEAR(i / kDeg, 87.870, 1e-3);
+    EXPECT_NEAR(node / kDeg, 227.898, 1e-3);
+    EXPECT_NEAR(w / kDeg, 53.38, 1e-2);
+    EXPECT_NEAR(n, sqrt(gm / pow(36127.343, 3)), 1e-9);
+}
+
+TEST(StateToElements, InvertsKeplerStateOnEveryConic)
+{
+    struct Case {
+        double q, e, i, w, node, M;
+    };
+    const Case cases[] = {
+        {1.2, 0.3, 0.4, 1.0, 2.0, 0.7},        // ellipse
+        {2.5, 0.95, 2.8, 4.0, 5.5, 5.9},       // retrograde, after aphelion (M in (pi, 2 pi))
+        {0.9, 0.2, kHalfPi, 0.3, 1.1, 2.0},    // polar
+        {0.5, 1.0, 1.2, 3.0, 0.2, -4.0},       // parabola, before perihelion
+        {0.3, 2.5, 0.6, 5.0, 3.3, 1.5},        // hyperbola
+        {1.5, 0.1, 0.0, 0.0, 0.0, 1.0},        // in the reference plane: node 0, w the longitude
+    };
+    for (const Case& c : cases) {
+        const double n0 = c.e == 1.0 ? 3.0 * sqrt(kSunGM / (2 * pow(c.q, 3)))
+                                     : sqrt(kSunGM / pow(c.q / fabs(1 - c.e), 3));
+        Vector3 p, v;
+        double gm;
+        KeplerState(&p, &v, &gm, c.q, c.e, c.i, c.w, c.node, c.M, n0);
+        double q, e, i, w, node, M, n;
+        StateToElements(&q, &e, &i, &w, &node, &M, &n, &p, &v, kSunGM);
+        SCOPED_TRACE(c.e);
+        EXPECT_NEAR(q, c.q, 1e-10);
+        EXPECT_NEAR(e, c.e, 1e-10);
+        EXPECT_NEAR(i, c.i, 1e-10);
+        EXPECT_NEAR(n, n0, 1e-12);
+        EXPECT_LT(AngleGap(node + w, c.node + c.w), 1e-9);
+        EXPECT_LT(AngleGap(M, c.M), 1e-9);
+        if (c.i != 0.0) {
+            EXPECT_LT(AngleGap(node, c.node), 1e-10);
+        }
+        EXPECT_GE(w, 0.0);
+        EXPECT_LT(w, kTwoPi);
+    }
+}
+
+TEST(StateToElements, NearlyParabolicOrbitBecomesAParabola)
+{
+    // e = 0.9999995 lies within 1e-6 of 1: the state is described as a parabola with the same q.
+    const double q0 = 0.6;
+    Vector3 p, v;
+    double gm;
+    KeplerState(&p, &v, &gm, q0, 0.9999995, 0.5, 1.0, 2.0, 1e-7, sqrt(kSunGM / pow(q0 / 5e-7, 3)));
+    double q, e, i, w, node, M, n;
+    StateToElements(&q, &e, &i, &w, &node, &M, &n, &p, &v, kSunGM);
+    EXPECT_EQ(e, 1.0);
+    EXPECT_NEAR(q, q0, 1e-6);
+    EXPECT_NEAR(n, 3.0 * sqrt(kSunGM / (2 * q * q * q)), 1e-15);
+    // The parabola from these elements lies where the near-parabolic ellipse does.
+    Vector3 back;
+    KeplerPosition(&back, q, e, i, w, node, M);
+    EXPECT_NEAR(VectorDistance(&back, &p), 0.0, 1e-6);
+}
+
+TEST(Kepler, HighEccentricityNearPericentreConverges)
+{
+    // Newton's step is cut to half a radian: at e close to 1 and M near 0 the solution is still
+    // found, and the ellipse goes over smoothly into the parabola of the same q.
+    double nu, r, nuParabola, rParabola;
+    for (double e : {0.99, 0.9999, 0.999999}) {
+        const double q = 1.0, M = 1e-4;
+        SolveKepler(&nu, &r, M, e, q);
+        const double E = 2.0 * atan(sqrt((1 - e) / (1 + e)) * tan(nu / 2.0));
+        EXPECT_NEAR(E - e * sin(E), M, 1e-12) << e;
+        // The same time from pericentre on the parabola: M scales with the mean motions.
+        const double a = q / (1 - e), nEllipse = sqrt(kSunGM / (a * a * a));
+        const double nParabola = 3.0 * sqrt(kSunGM / (2 * q * q * q));
+        SolveKepler(&nuParabola, &rParabola, M / nEllipse * nParabola, 1.0, q);
+        if (e > 0.9999) {
+            EXPECT_NEAR(nu, nuParabola, 1e-4) << e;
+        }
+    }
+    SolveKepler(&nu, &r, -0.5, 0.0, 2.0);
+    EXPECT_NEAR(nu, kTwoPi - 0.5, 1e-11);  // the engine's 2 pi is 6.283185307178
+    EXPECT_EQ(r, 2.0);
+}
+
+TEST(Hermite, MatchesEndPointsAndIsExactForCubics)
+{
+    double value, rate;
+    HermiteInterpolate(&value, &rate, 1.0, 3.0, -2.0, 5.0, 0.0, 0.5);
+    EXPECT_DOUBLE_EQ(value, 1.0);
+    EXPECT_DOUBLE_EQ(rate, -2.0);
+    HermiteInterpolate(&value, &rate, 1.0, 3.0, -2.0, 5.0, 0.5, 0.5);
+    EXPECT_DOUBLE_EQ(value, 3.0);
+    EXPECT_DOUBLE_EQ(rate, 5.0);
+    // f(t) = t^3 - 2t + 1 on [2, 2.25].
+    auto f = [](double t) { return t * t * t - 2 * t + 1; };
+    auto df = [](double t) { return 3 * t * t - 2; };
+    HermiteInterpolate(&value, &rate, f(2.0), f(2.25), df(2.0), df(2.25), 0.1, 0.25);
+    EXPECT_NEAR(value, f(2.1), 1e-12);
+    EXPECT_NEAR(rate, df(2.1), 1e-12);
+    HermiteInterpolate(&value, nullptr, f(2.0), f(2.25), df(2.0), df(2.25), 0.2, 0.25);
+    EXPECT_NEAR(value, f(2.2), 1e-12);
+}
+
+}  // namespace
