@@ -113,6 +113,15 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCopy(images, bundle, sizeof images);
     SafeStrCat(images, "/SkyImages", sizeof images);
     chart_ = std::make_unique<CSkyChart>(database, images);
+    // The ephemeris files of the bundle: the SPK files and the DE century files with the
+    // spacecraft trajectories.
+    char ephemeris[256];
+    SafeStrCopy(ephemeris, bundle, sizeof ephemeris);
+    SafeStrCat(ephemeris, "/SkyData/DE408/", sizeof ephemeris);
+    chart_->setSPKFolder(ephemeris);
+    SafeStrCopy(ephemeris, bundle, sizeof ephemeris);
+    SafeStrCat(ephemeris, "/SkyData/JPLEph/", sizeof ephemeris);
+    chart_->setJPLFolder(ephemeris);
     // The planet-map index is read once per process; without it every body is a plain disc.
     char mapIndex[256];
     SafeStrCopy(mapIndex, images, sizeof mapIndex);
