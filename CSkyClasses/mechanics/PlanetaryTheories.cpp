@@ -1,6 +1,7 @@
 #include "PlanetaryTheories.h"
 
 #include "Calendars.h"
+#include "CosineSeries.h"
 #include "SkyMath.h"
 #include "TheoryTables.h"
 
@@ -12,15 +13,7 @@ namespace {
 constexpr double kDaysPerMillennium = 365250.0;
 constexpr double kPolynomialLimit = 10.0;  // millennia for the series, centuries for the elements
 
-double SumSeries(const SeriesRef& series, double t)
-{
-    double sum = 0.0;
-    for (int k = 0; k < series.count; ++k) {
-        const SeriesTerm& term = series.terms[k];
-        sum += term.a * cos(term.b + term.c * t);
-    }
-    return sum;
-}
+double SumSeries(const SeriesRef& series, double t) { return SumCosineSeries(series.terms, series.count, t); }
 
 // Sum over powers: series k summed at t, multiplied by tc^k.
 double SumCoordinate(const SeriesRef (&series)[6], double t, double tc)

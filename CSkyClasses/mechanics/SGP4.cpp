@@ -117,7 +117,9 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
                        double xinc, double position[3], double velocity[3])
 {
     double beta = std::sqrt(1.0 - e * e);
-    double xn = kXke / std::pow(a, 1.5);
+    // a^1.5 and sqrt(a) from one square root rather than a power and a root.
+    const double sqrtA = std::sqrt(a);
+    double xn = kXke / (a * sqrtA);
 
     double axn = e * std::cos(omega);
     double temp = 1.0 / (a * beta * beta);
@@ -148,7 +150,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     double pl = a * temp;
     double r = a * (1.0 - ecose);
     double temp1 = 1.0 / r;
-    double rdot = kXke * std::sqrt(a) * esine * temp1;
+    double rdot = kXke * sqrtA * esine * temp1;
     double rfdot = kXke * std::sqrt(pl) * temp1;
     double temp2 = a * temp1;
     double betal = std::sqrt(temp);
@@ -265,7 +267,8 @@ void SGP4Propagate(const SatelliteElements* el, double position[3], double veloc
     double templ = c->t2cof * tsq;
     if (!st->simplified) {
         double delomg = st->omgcof * tsince;
-        double delm = st->xmcof * (std::pow(1.0 + c->eta * std::cos(xmdf), 3) - st->delmo);
+        const double base = 1.0 + c->eta * std::cos(xmdf);
+        double delm = st->xmcof * (base * base * base - st->delmo);
         double temp = delomg + delm;
         xmp = xmdf + temp;
         omega = omgadf - temp;
@@ -313,7 +316,9 @@ void SDP4Propagate(const SatelliteElements* el, double position[3], double veloc
     args.t = tsince;
     SDP4DeepSpace(kDeepSpaceSecular, el, &deep, &args);
 
-    double a = std::pow(kXke / args.xn, kTwoThirds) * tempa * tempa;
+    // (ke / n)^(2/3) as the square of a cube root, which costs a fraction of a power.
+    const double root = std::cbrt(kXke / args.xn);
+    double a = root * root * tempa * tempa;
     args.em -= tempe;
     args.xll += c->xnodp * templ;
     SDP4DeepSpace(kDeepSpacePeriodic, el, &deep, &args);
