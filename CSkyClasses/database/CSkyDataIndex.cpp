@@ -310,6 +310,8 @@ void CSkyDataIndex::dropLookupAids()
 {
     nameOrder_.clear();
     nameOrder_.shrink_to_fit();
+    nameKeys_.clear();
+    nameKeys_.shrink_to_fit();
     nameOrderBuilt_ = false;
     sample_.clear();
     sampleTried_ = false;
@@ -429,6 +431,15 @@ struct BorrowedEntry {
     ~BorrowedEntry() { entry.name = nullptr; }
 };
 
+// The first eight folded bytes of a name (n bytes), big-endian, zero-padded: keys compare as the
+// names' folded beginnings do.
+uint64_t FoldedKey(const char* name, size_t n)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; i++) key = key << 8 | (i < n ? FoldNameByte(static_cast<unsigned char>(name[i])) : 0);
+    return key;
+}
+
 // Sorts two names by their folded bytes only.
 bool FoldedLess(const char* a, const char* b)
 {
@@ -443,32 +454,65 @@ int CSkyDataIndex::findNameLoaded(const char* text, size_t length, int flags, CI
     if (!nameOrderBuilt_) {
         try {
             nameOrder_.clear();
+            nameKeys_.clear();
+            // Keys by entry first, so that most comparisons of the sort need not read the names.
+            std::vector<uint64_t> keyOf(2 * entries_.size());
             for (size_t k = 0; k < entries_.size(); k++)
-                if (entries_[k].name) nameOrder_.push_back(static_cast<uint32_t>(k));
-            std::stable_sort(nameOrder_.begin(), nameOrder_.end(), [this](uint32_t a, uint32_t b) {
+                if (const char* name = entries_[k].name) {
+                    const size_t n = strlen(name);
+                    nameOrder_.push_back(static_cast<uint32_t>(k));
+                    keyOf[2 * k] = FoldedKey(name, n);
+                    keyOf[2 * k + 1] = n > 8 ? FoldedKey(name + 8, n - 8) : 0;
+                }
+            std::stable_sort(nameOrder_.begin(), nameOrder_.end(), [&](uint32_t a, uint32_t b) {
+                if (keyOf[2 * a] != keyOf[2 * b]) return keyOf[2 * a] < keyOf[2 * b];
+                if (keyOf[2 * a + 1] != keyOf[2 * b + 1]) return keyOf[2 * a + 1] < keyOf[2 * b + 1];
                 return FoldedLess(entries_[a].name, entries_[b].name);
             });
+            nameKeys_.reserve(2 * nameOrder_.size());
+            for (uint32_t k : nameOrder_) {
+                nameKeys_.push_back(keyOf[2 * k]);
+                nameKeys_.push_back(keyOf[2 * k + 1]);
+            }
         } catch (const std::bad_alloc&) {
             nameOrder_.clear();
+            nameKeys_.clear();
             return -1;
         }
         nameOrderIsIndexOrder_ = std::is_sorted(nameOrder_.begin(), nameOrder_.end());
         nameOrderBuilt_ = true;
     }
+    // The folded order of the name at place i of the order against the text: the first sixteen
+    // bytes from the keys, which sit together in memory, the rest from the name itself.
+    auto maskOf = [](size_t n) { return n >= 8 ? ~uint64_t(0) : n == 0 ? 0 : ~uint64_t(0) << (8 * (8 - n)); };
+    const uint64_t mask[2] = {maskOf(length), maskOf(length > 8 ? length - 8 : 0)};
+    const uint64_t textKey[2] = {FoldedKey(text, length), length > 8 ? FoldedKey(text + 8, length - 8) : 0};
+    auto order = [&](size_t i) {
+        for (int half = 0; half < 2; half++) {
+            const uint64_t key = nameKeys_[2 * i + half] & mask[half];
+            if (key != textKey[half]) return key < textKey[half] ? -1 : 1;
+        }
+        if (length <= 16) return 0;
+        const char* name = entries_[nameOrder_[i]].name;
+        return CompareFoldedPrefix(name, strlen(name), text, length);
+    };
     // Every name that can match starts with the text, folded: one run of the folded order.
-    const auto first = std::partition_point(nameOrder_.begin(), nameOrder_.end(), [&](uint32_t k) {
-        const char* name = entries_[k].name;
-        return CompareFoldedPrefix(name, strlen(name), text, length) < 0;
-    });
-    auto last = first;
+    size_t low = 0, high = nameOrder_.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (order(middle) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    auto last = nameOrder_.begin() + static_cast<ptrdiff_t>(low);
     // Matches are added in index order: straight along the run when the entries are in folded
     // order already, else through a small sorted copy of the run (a longer run scans the index).
     constexpr ptrdiff_t kMaxRun = 256;
     uint32_t run[kMaxRun];
     ptrdiff_t runLength = 0;
     for (; last != nameOrder_.end(); ++last) {
-        const char* name = entries_[*last].name;
-        if (CompareFoldedPrefix(name, strlen(name), text, length) != 0) break;
+        if (order(static_cast<size_t>(last - nameOrder_.begin())) != 0) break;
         if (nameOrderIsIndexOrder_) {
             if (count >= maximum) break;
             if (entryMatchesName(entries_[*last], text, length, flags))

@@ -120,6 +120,7 @@ private:
     // Loaded entries: positions of the named ones by folded name (ties in index order), built on
     // the first name lookup; true when that order is the index order itself.
     std::vector<uint32_t> nameOrder_;
+    std::vector<uint64_t> nameKeys_;  // their folded bytes 0-7 and 8-15, big-endian, in that order
     bool nameOrderBuilt_ = false;
     bool nameOrderIsIndexOrder_ = false;
     // Entries on disk: the key sample, tried once per position of the entries.

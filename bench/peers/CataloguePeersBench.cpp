@@ -130,8 +130,7 @@ void EngineLookups(benchmark::State& state, Kind kind, bool inMemory)
     char text[32];
     uint32_t i = 0;
     int64_t found = 0;
-    const size_t before = AllocationCount();
-    for (auto _ : state) {
+    auto lookup = [&] {
         int n;
         if (kind == kNumber) {
             n = file.searchIndices(HRNumber(RowOf(i)), nullptr, 0, results, kMaxResults);
@@ -139,10 +138,15 @@ void EngineLookups(benchmark::State& state, Kind kind, bool inMemory)
             LookupText(kind, i, text, sizeof text);
             n = file.searchIndices(0, text, kind == kName ? kIndexNameWhole : 0, results, kMaxResults);
         }
-        found += n;
         FreeIndexResults(results, n);
         i++;
-    }
+        return n;
+    };
+    // The first lookup builds what later ones use (the sorted names in memory, the sample of an
+    // index on disk); it is left out of the timing, as SQLite's first query is.
+    lookup();
+    const size_t before = AllocationCount();
+    for (auto _ : state) found += lookup();
     if (found < static_cast<int64_t>(state.iterations())) state.SkipWithError("lookups found nothing");
     // Allocations other than the result copies the caller frees.
     state.counters["allocs/lookup"] = benchmark::Counter(
@@ -164,6 +168,11 @@ void SqliteLookups(benchmark::State& state, Kind kind, bool inMemory)
     char text[32], end[32];
     uint32_t i = 0;
     int64_t found = 0;
+    // One query before the timing, as the engine's side makes one lookup first.
+    sqlite3_bind_int64(query, 1, HRNumber(RowOf(kRows)));
+    while (sqlite3_step(query) == SQLITE_ROW) {
+    }
+    sqlite3_reset(query);
     for (auto _ : state) {
         if (kind == kNumber) {
             sqlite3_bind_int64(query, 1, HRNumber(RowOf(i)));

@@ -34,7 +34,8 @@ int64_t Bayer(int64_t star, int letter) { return MakeCatalogNumber(kCatalogBayer
 std::vector<Entry> Entries()
 {
     std::vector<Entry> entries;
-    const char* stems[] = {"Alpha", "alpha", "ALPHA", "Alphard", "Beta", "beta Lyrae", "Gamma", "M", "m", "Zeta"};
+    const char* stems[] = {"Alpha", "alpha", "ALPHA", "Alphard", "Beta", "beta Lyrae", "Alpha Centauri AB",
+                           "M", "m", "Alpha Centauri Ab"};
     uint16_t record = 0;
     for (int i = 0; i < 700; i++) {
         const uint32_t region = 1 + i % 3;
@@ -118,8 +119,9 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
         {"alpha 1", 0, 64},  {"ALPHA 1", kIndexNameCaseSensitive, 64}, {"alpha", 0, 8},
         {"alpha 3", kIndexNameWhole, 64}, {"Alpha 3", kIndexNameWhole | kIndexNameCaseSensitive, 64},
         {"m ", 0, 200},      {"lyrae 6", kIndexNameSubstring, 64},      {"", 0, 5},
-        {"zeta 69", 0, 64},  {"zeta 699", 0, 64},                       {"a", 0, 64},
-        {"\xff", 0, 64},     {"Alphard 1", 0, 2},
+        {"alpha centauri ab 69", kIndexNameWhole, 64}, {"m 699", 0, 64},   {"a", 0, 64},
+        {"\xff", 0, 64},     {"Alphard 1", 0, 2},                       {"alpha centauri ab 1", 0, 64},
+        {"Alpha Centauri Ab 6", kIndexNameCaseSensitive, 64},          {"alpha centauri", 0, 300},
     };
     const int64_t numberCases[] = {MakeCatalogNumber(kCatalogHR, 5000), MakeCatalogNumber(kCatalogHR, 101),
                                    MakeCatalogNumber(kCatalogHR, 699),  MakeCatalogNumber(kCatalogHR, 4),

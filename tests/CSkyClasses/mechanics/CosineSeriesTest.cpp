@@ -1,11 +1,13 @@
-// The series sums against a long-double sum of the same terms: the four-lane path may differ from
-// it by rounding only, for every series of every planet and at dates near and far from J2000.
+// The series sums against a long-double sum of the same terms: the vector paths may differ from it
+// by rounding only, for every series of every planet (padded tails included) and at dates near and
+// far from J2000.
 #include "CosineSeries.h"
 #include "TheoryTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -24,12 +26,14 @@ TEST(CosineSeries, EverySeriesAgreesWithAnExactSumToRounding)
                         exact += static_cast<long double>(term.a) * cosl(static_cast<long double>(angle));
                         magnitude += fabsl(static_cast<long double>(term.a));
                     }
-                    const double sum = SumCosineSeries(series.terms, series.count, t);
+                    const int length = PackedSeriesLength(series.count);
+                    std::vector<double> a(length), b(length), c(length);
+                    const double sum = SumPackedSeries(PackSeries(series.terms, series.count, a.data(), b.data(), c.data()), t);
                     EXPECT_NEAR(sum, static_cast<double>(exact), 1e-15 * static_cast<double>(magnitude) + 1e-300)
                         << series.count << " terms at t " << t;
-                    checked += series.count >= 8;
+                    checked++;
                 }
-    EXPECT_GT(checked, 100);  // the four-lane path ran
+    EXPECT_GT(checked, 100);
 }
 
 }  // namespace
