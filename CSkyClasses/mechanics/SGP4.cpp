@@ -344,9 +344,7 @@ void SDP4Propagate(const SatelliteElements* el, double position[3], double veloc
     args.t = tsince;
     SDP4DeepSpace(kDeepSpaceSecular, el, &deep, &args);
 
-    // (ke / n)^(2/3) as the square of a cube root, which costs a fraction of a power.
-    const double root = std::cbrt(kXke / args.xn);
-    double a = root * root * tempa * tempa;
+    double a = std::pow(kXke / args.xn, kTwoThirds) * tempa * tempa;
     args.em -= tempe;
     args.xll += c->xnodp * templ;
     SDP4DeepSpace(kDeepSpacePeriodic, el, &deep, &args);
