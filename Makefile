@@ -42,9 +42,12 @@ test-threads: deps
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 
+# Every benchmark program, then the comparisons with the peers (bench/peers), whose ratio table
+# comes last.
 bench: build
-	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 4 -type f -name 'bench_*' -perm -u+x | sort); do \
+	@set -e; for b in $$(find $(BUILD_DIR)/bench -maxdepth 4 -type f -name 'bench_*' ! -name bench_Peers -perm -u+x | sort); do \
 	  echo "== $$b"; $$b --benchmark_counters_tabular=true; done
+	bench/peers/compare.py $(BUILD_DIR)
 
 # Formats the C and C++ sources in place with .clang-format. The generated tables (*Table.cpp,
 # *Tables.cpp) stay as their tools write them. Nothing checks the format; run it on your own.

@@ -373,13 +373,15 @@ int CSkyDataFile::searchIndices(int64_t number, const char* text, int flags, CIn
 {
     int count = 0;
     if (!results || maximum <= 0) return 0;
+    // A loaded index answers from memory; only one searched on disk needs its entries positioned.
+    auto ready = [this](CSkyDataIndex* index) { return index && (index->isLoaded() || positionIndex(index) >= 0); };
     if (number != 0) {
         CSkyDataIndex* index = findIndex(IndexCodeOfNumber(number));
-        if (index && positionIndex(index) >= 0) count = index->findNumber(number, results, count, maximum);
+        if (ready(index)) count = index->findNumber(number, results, count, maximum);
     }
     if (text) {
         CSkyDataIndex* index = findIndex(0);
-        if (index && positionIndex(index) >= 0) count = index->findName(text, flags, results, count, maximum);
+        if (ready(index)) count = index->findName(text, flags, results, count, maximum);
     }
     return count;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "CSkyDataIndexSample.h"
+
 // One index entry, also the result record of every search. A region scan makes entries with
 // neither name nor number.
 class CIndexEntry {
@@ -99,7 +101,13 @@ public:
 private:
     bool append(CIndexEntry&& entry, int32_t region, uint16_t index);
     int64_t readEntryLimited(CIndexEntry* entry, FILE* stream, int64_t* budget);
-    bool entryMatchesName(const CIndexEntry& entry, const char* text, int flags) const;
+    bool entryMatchesName(const CIndexEntry& entry, const char* text, size_t length, int flags) const;
+    // Entries changed: the lookup aids built from them no longer hold.
+    void dropLookupAids();
+    // The sample of the entries on disk at base, taken on first use; null when it cannot serve.
+    const CSkyDataIndexSample* diskSample(int fd, off_t base);
+    int findNameLoaded(const char* text, size_t length, int flags, CIndexEntry** results, int count, int maximum);
+    int findNameOnDisk(const char* text, size_t length, int flags, CIndexEntry** results, int count, int maximum);
 
     uint64_t code_;
     uint32_t count_ = 0;
@@ -109,4 +117,14 @@ private:
     FILE* stream_;
     bool ownsStream_ = false;
     int64_t available_ = INT64_MAX;
+    // Loaded entries: positions of the named ones by folded name (ties in index order), built on
+    // the first name lookup; true when that order is the index order itself.
+    std::vector<uint32_t> nameOrder_;
+    std::vector<uint64_t> nameKeys_;  // their folded bytes 0-7 and 8-15, big-endian, in that order
+    bool nameOrderBuilt_ = false;
+    bool nameOrderIsIndexOrder_ = false;
+    // Entries on disk: the key sample, tried once per position of the entries.
+    CSkyDataIndexSample sample_;
+    bool sampleTried_ = false;
+    off_t sampleBase_ = -1;
 };

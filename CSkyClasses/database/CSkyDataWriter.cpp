@@ -2,6 +2,7 @@
 
 #include "CSkyDataFile.h"
 #include "CSkyDataIndex.h"
+#include "CSkyDataIndexSample.h"
 #include "CSkyObject.h"
 #include "SkyObjects.h"
 
@@ -228,6 +229,10 @@ bool CSkyDataWriter::write(const char* path, ByteOrder order, Form form) const
         if (code != 0)
             std::stable_sort(sorted.begin(), sorted.end(),
                              [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        else if (namesSorted_)
+            std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+                return CompareFoldedPrefix(a.name.data(), a.name.size(), b.name.data(), b.name.size()) < 0;
+            });
         parts.push_back(indexEntries(sorted));
         if (entries.size() > UINT32_MAX) return false;
         PutLE<uint64_t>(section, code);

@@ -130,6 +130,7 @@ void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
 
 void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)
 {
+    for (PlanetStateMemo& memo : planetMemo_) memo = PlanetStateMemo{};
     CSkyCoordinates::setLocation(longitude, latitude, altitude);
     resolveHomeObject();
     if (homeObject_) placeObserverAtHome();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "CSkyProjection.h"
@@ -471,4 +472,16 @@ protected:
     bool properMotionOn_ = true;
     bool observerFarFromSun_ = false;
     double farFromSunLimit_ = 1000.0;
+
+    // Engine speed: the state of the Sun, each planet and Pluto (body 0 to 9) at the last date it
+    // was asked for, so that one frame evaluates a body's series once per date (the Earth's for
+    // the observer and the Moon, a planet's for itself and its moons). Forgotten whenever the
+    // chart's date or place is set, as the ephemeris sources may then change.
+    struct PlanetStateMemo {
+        double date = std::numeric_limits<double>::quiet_NaN();
+        bool withVelocity = false;
+        Vector3 position = {0, 0, 0}, velocity = {0, 0, 0};
+    };
+    PlanetStateMemo planetMemo_[10];
+    void computePlanetPosition(int body, Vector3* pos, Vector3* vel, double jdDynamical);
 };

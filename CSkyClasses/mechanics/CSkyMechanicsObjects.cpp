@@ -173,7 +173,11 @@ void CSkyMechanics::computeSolarSystemObject(CSkyObject* object)
     }
 
     Vector3 position, velocity, direction, second;
-    heliocentricState(object, &position, &velocity, givenP, givenV, t);
+    // With light time the first state serves only for the distance: a planet or moon then skips
+    // its velocity there.
+    const int type = CSkyObject::getType(object);
+    const bool firstVelocity = !lightTimeOn_ || (type != kTypePlanet && type != kTypeMoon);
+    heliocentricState(object, &position, firstVelocity ? &velocity : nullptr, givenP, givenV, t);
     if (lightTimeOn_) {
         const double d = VectorDistance(&position, &observerPosition_);
         heliocentricState(object, &position, &velocity, nullptr, nullptr, t - kLightDaysPerAU * d);

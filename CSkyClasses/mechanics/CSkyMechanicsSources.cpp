@@ -40,6 +40,22 @@ void ScaleState(Vector3* pos, Vector3* vel, double s)
 
 void CSkyMechanics::planetPosition(int body, Vector3* pos, Vector3* vel, double t)
 {
+    if (body < 0 || body > 9) {
+        computePlanetPosition(body, pos, vel, t);
+        return;
+    }
+    PlanetStateMemo& memo = planetMemo_[body];
+    if (memo.date != t || (vel && !memo.withVelocity)) {
+        computePlanetPosition(body, &memo.position, vel ? &memo.velocity : nullptr, t);
+        memo.date = t;
+        memo.withVelocity = vel != nullptr;
+    }
+    *pos = memo.position;
+    if (vel) *vel = memo.velocity;
+}
+
+void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, double t)
+{
     *pos = {0, 0, 0};
     if (vel) *vel = {0, 0, 0};
     if (body == 0) return;
@@ -165,7 +181,7 @@ void CSkyMechanics::addPrimaryState(int type, int primary, Vector3* pos, Vector3
         return;
     }
     Vector3 primaryPosition, primaryVelocity;
-    primaryState(primary, &primaryPosition, &primaryVelocity, t);
+    primaryState(primary, &primaryPosition, withVelocity && !V ? &primaryVelocity : nullptr, t);
     if (!P) VectorAdd(pos, &primaryPosition, pos);
     if (withVelocity && !V) VectorAdd(vel, &primaryVelocity, vel);
 }
@@ -181,7 +197,8 @@ void CSkyMechanics::bodyApparentPlace(int type, int body, int primary, const Vec
                                       BodyPlace* place)
 {
     const double t = dynamicalJulianDate_;
-    bodyHeliocentricState(type, body, primary, &place->position, &place->velocity, P, V, t);
+    // With light time the first state serves only for the distance, without velocity.
+    bodyHeliocentricState(type, body, primary, &place->position, lightTimeOn_ ? nullptr : &place->velocity, P, V, t);
     if (lightTimeOn_) {
         const double d = VectorDistance(&place->position, &observerPosition_);
         bodyHeliocentricState(type, body, primary, &place->position, &place->velocity, nullptr, nullptr,

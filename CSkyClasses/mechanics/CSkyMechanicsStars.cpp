@@ -23,6 +23,16 @@ bool IsFiniteVector(const Vector3* v)
     return v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
 }
 
+// ln x. Within 1e-4 of 1, where a catalogue direction's length stays under proper motion and the
+// float rounding of its record, from the series of ln(1 + d): the terms left out are below 2e-21,
+// under the rounding of the result, and the library's logarithm would cost several times more.
+double LogNearOne(double x)
+{
+    const double d = x - 1.0;
+    if (!(std::fabs(d) < 1e-4)) return log(x);
+    return d * (1.0 - d * (0.5 - d * (1.0 / 3.0 - d * 0.25)));
+}
+
 }  // namespace
 
 float SupernovaMagnitudeOffset(const char* type, float d)
@@ -62,7 +72,7 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
         const double root = sqrt(s);
         VectorScale(&u, root);
         g /= root;
-        m -= kFiveOverLn10 * log(root);
+        m -= kFiveOverLn10 * LogNearOne(root);
     }
     if (aberrationOn_) ApplyAberration(&u, &observerVelocity_, &u);
     *direction = u;

@@ -1,34 +1,56 @@
 #include "PlanetaryTheories.h"
 
 #include "Calendars.h"
+#include "CosineSeries.h"
 #include "SkyMath.h"
 #include "TheoryTables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 constexpr double kDaysPerMillennium = 365250.0;
 constexpr double kPolynomialLimit = 10.0;  // millennia for the series, centuries for the elements
 
-double SumSeries(const SeriesRef& series, double t)
+// Every series of every planet packed for the vector sums, once, in one block.
+struct PackedPlanetSeries {
+    std::vector<double> values;
+    PackedSeries series[8][3][6];
+};
+
+const PackedPlanetSeries& Packed()
 {
-    double sum = 0.0;
-    for (int k = 0; k < series.count; ++k) {
-        const SeriesTerm& term = series.terms[k];
-        sum += term.a * cos(term.b + term.c * t);
-    }
-    return sum;
+    static const PackedPlanetSeries packed = [] {
+        PackedPlanetSeries p;
+        size_t total = 0;
+        for (const PlanetSeriesSet& set : kAbridgedVsop87D)
+            for (const auto& coordinate : set.series)
+                for (const SeriesRef& series : coordinate) total += 3 * size_t(PackedSeriesLength(series.count));
+        p.values.resize(total);
+        double* next = p.values.data();
+        for (int planet = 0; planet < 8; planet++)
+            for (int coordinate = 0; coordinate < 3; coordinate++)
+                for (int power = 0; power < 6; power++) {
+                    const SeriesRef& series = kAbridgedVsop87D[planet].series[coordinate][power];
+                    const int length = PackedSeriesLength(series.count);
+                    p.series[planet][coordinate][power] =
+                        PackSeries(series.terms, series.count, next, next + length, next + 2 * length);
+                    next += 3 * length;
+                }
+        return p;
+    }();
+    return packed;
 }
 
 // Sum over powers: series k summed at t, multiplied by tc^k.
-double SumCoordinate(const SeriesRef (&series)[6], double t, double tc)
+double SumCoordinate(const PackedSeries (&series)[6], double t, double tc)
 {
     double total = 0.0;
     double power = 1.0;
     for (int k = 0; k < 6; ++k) {
-        if (series[k].count > 0) total += SumSeries(series[k], t) * power;
+        if (series[k].count > 0) total += SumPackedSeries(series[k], t) * power;
         power *= tc;
     }
     return total;
@@ -39,20 +61,20 @@ double SumCoordinate(const SeriesRef (&series)[6], double t, double tc)
 double SumPlanetSeries(int planet, int coordinate, int power, double t)
 {
     if (planet < 1 || planet > 8 || coordinate < 0 || coordinate > 2 || power < 0 || power > 5) return 0.0;
-    return SumSeries(kAbridgedVsop87D[planet - 1].series[coordinate][power], t);
+    return SumPackedSeries(Packed().series[planet - 1][coordinate][power], t);
 }
 
 bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R)
 {
     if (planet < 1 || planet > 8) return false;
-    const PlanetSeriesSet& set = kAbridgedVsop87D[planet - 1];
+    const auto& set = Packed().series[planet - 1];
     double t = (jd - kJ2000) / kDaysPerMillennium;
     double tc = std::clamp(t, -kPolynomialLimit, kPolynomialLimit);
-    double lon = SumCoordinate(set.series[0], t, tc);
-    if (t != tc) lon += SumSeries(set.series[0][1], tc) * (t - tc);
+    double lon = SumCoordinate(set[0], t, tc);
+    if (t != tc) lon += SumPackedSeries(set[0][1], tc) * (t - tc);
     if (L) *L = NormalizeAngle2Pi(lon);
-    if (B) *B = SumCoordinate(set.series[1], t, tc);
-    if (R) *R = SumCoordinate(set.series[2], t, tc);
+    if (B) *B = SumCoordinate(set[1], t, tc);
+    if (R) *R = SumCoordinate(set[2], t, tc);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "SGP4.h"
 
 #include "Calendars.h"
+#include "CosineSeries.h"
 #include "SpacetrackMath.h"
 
 #include <cmath>
@@ -111,13 +112,26 @@ void InitialiseCommon(const SatelliteElements* el, SGP4CommonTerms* c)
     c->x7thm1 = 7.0 * c->theta2 - 1.0;
 }
 
+// Steps of Kepler's iteration below this (radians) take their sine and cosine from the series.
+constexpr double kSmallStep = 0.05;
+
+// sin d and cos d for |d| < kSmallStep from their series; the terms left out are below 1e-21.
+void SmallAngleSinCos(double d, double* s, double* c)
+{
+    const double d2 = d * d;
+    *s = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0))));
+    *c = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+}
+
 // Long-period periodics, Kepler's equation, short-period periodics and the orientation vectors:
 // the common end of both models.
 void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode,
                        double xinc, double position[3], double velocity[3])
 {
     double beta = std::sqrt(1.0 - e * e);
-    double xn = kXke / std::pow(a, 1.5);
+    // a^1.5 and sqrt(a) from one square root rather than a power and a root.
+    const double sqrtA = std::sqrt(a);
+    double xn = kXke / (a * sqrtA);
 
     double axn = e * std::cos(omega);
     double temp = 1.0 / (a * beta * beta);
@@ -129,10 +143,22 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     double capu = Fmod2p(xlt - xnode);
     double epw = capu;
     double sinepw = 0.0, cosepw = 0.0, temp3 = 0.0, temp4 = 0.0, temp5 = 0.0, temp6 = 0.0;
+    double evaluated = 0.0;  // the angle whose sine and cosine sinepw and cosepw hold
     for (int i = 0; i < kKeplerIterations; i++) {
         double previous = epw;
-        sinepw = std::sin(previous);
-        cosepw = std::cos(previous);
+        // Each step is small: its sine and cosine follow from the last ones by the sum formulas.
+        const double step = previous - evaluated;
+        if (i > 0 && std::fabs(step) < kSmallStep) {
+            double sinStep, cosStep;
+            SmallAngleSinCos(step, &sinStep, &cosStep);
+            const double s = sinepw * cosStep + cosepw * sinStep;
+            cosepw = cosepw * cosStep - sinepw * sinStep;
+            sinepw = s;
+        } else {
+            sinepw = std::sin(previous);
+            cosepw = std::cos(previous);
+        }
+        evaluated = previous;
         temp3 = axn * sinepw;
         temp4 = ayn * cosepw;
         temp5 = axn * cosepw;
@@ -148,7 +174,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     double pl = a * temp;
     double r = a * (1.0 - ecose);
     double temp1 = 1.0 / r;
-    double rdot = kXke * std::sqrt(a) * esine * temp1;
+    double rdot = kXke * sqrtA * esine * temp1;
     double rfdot = kXke * std::sqrt(pl) * temp1;
     double temp2 = a * temp1;
     double betal = std::sqrt(temp);
@@ -169,9 +195,13 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     double rdotk = rdot - xn * temp1 * c->x1mth2 * sin2u;
     double rfdotk = rfdot + xn * temp1 * (c->x1mth2 * cos2u + 1.5 * c->x3thm1);
 
-    double sinuk = std::sin(uk), cosuk = std::cos(uk);
-    double sinik = std::sin(xinck), cosik = std::cos(xinck);
-    double sinnok = std::sin(xnodek), cosnok = std::cos(xnodek);
+    // The three angles' sines and cosines in one go.
+    const double angles[4] = {uk, xinck, xnodek, 0.0};
+    double sines[4], cosines[4];
+    SinCosFour(angles, sines, cosines);
+    double sinuk = sines[0], cosuk = cosines[0];
+    double sinik = sines[1], cosik = cosines[1];
+    double sinnok = sines[2], cosnok = cosines[2];
     double xmx = -sinnok * cosik;
     double xmy = cosnok * cosik;
     double ux = xmx * sinuk + cosnok * cosuk;
@@ -265,7 +295,8 @@ void SGP4Propagate(const SatelliteElements* el, double position[3], double veloc
     double templ = c->t2cof * tsq;
     if (!st->simplified) {
         double delomg = st->omgcof * tsince;
-        double delm = st->xmcof * (std::pow(1.0 + c->eta * std::cos(xmdf), 3) - st->delmo);
+        const double base = 1.0 + c->eta * std::cos(xmdf);
+        double delm = st->xmcof * (base * base * base - st->delmo);
         double temp = delomg + delm;
         xmp = xmdf + temp;
         omega = omgadf - temp;

@@ -9,6 +9,7 @@
 #include "CPlanet.h"
 #include "CSatellite.h"
 #include "CSkyMechanics.h"
+#include "BenchSkyObjects.h"
 #include "SatelliteElementSets.h"
 #include "SkyObjects.h"
 
@@ -44,29 +45,13 @@ void ComputeEveryFrame(benchmark::State& state, CSkyMechanics& sky, std::vector<
     ReportAllocations(state, before);
 }
 
-struct Body {
-    int type, number, primary;
-    float diameter;
-};
-constexpr Body kBodies[] = {{30, 0, 0, 1392000.0f}, {31, 301, 3, 3474.8f}, {30, 1, 0, 4879.0f},
-                            {30, 2, 0, 12104.0f},   {30, 4, 0, 6779.0f},   {30, 5, 0, 139820.0f},
-                            {30, 6, 0, 116460.0f},  {30, 7, 0, 50724.0f},  {30, 8, 0, 49244.0f},
-                            {30, 9, 0, 2376.6f},    {31, 501, 5, 3643.2f}, {31, 606, 6, 5149.5f}};
-
 // The Sun, the Moon, the planets and two large moons as sky objects, each brought to its apparent
 // place, magnitude and body frame for a new chart time, as every frame of a running clock does.
 void BM_SolarSystemFrame(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
     sky.setLocation(-2.7134, 0.3460, 4205.0);
-    std::vector<std::unique_ptr<CSkyObject>> bodies;
-    for (const Body& b : kBodies) {
-        bodies.emplace_back(CreateSkyObject(b.type));
-        CPlanet* body = AsPlanet(bodies.back().get());
-        body->setNumber(b.number);
-        body->setPrimary(b.primary);
-        body->setDiameter(b.diameter);
-    }
+    std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
     ComputeEveryFrame(state, sky, bodies);
 }
 BENCHMARK(BM_SolarSystemFrame);
@@ -90,24 +75,6 @@ void BM_EarthSatellitesFrame(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kSatellites), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EarthSatellitesFrame)->Unit(benchmark::kMillisecond);
-
-// A star's compact catalogue record: type, no numbers, no names, direction and motion (floats),
-// V and B magnitudes x 100, distance (parsecs) and radial velocity, spectral type.
-std::vector<uint8_t> StarRecord(const Vector3& d, const Vector3& motion, float magnitude, float parsecs)
-{
-    std::vector<uint8_t> bytes = {1, 0, 0};
-    auto put = [&bytes](const auto value) {
-        const auto* raw = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), raw, raw + sizeof value);
-    };
-    for (double c : {d.x, d.y, d.z, motion.x, motion.y, motion.z}) put(static_cast<float>(c));
-    put(static_cast<int16_t>(magnitude * 100));
-    put(static_cast<int16_t>(magnitude * 100));
-    put(parsecs);
-    put(0.0f);
-    bytes.insert(bytes.end(), {'G', '2', 'V', 0});
-    return bytes;
-}
 
 // 100,000 catalogue stars spread over the sky, each brought to its apparent place and projected,
 // as one frame of a dense star field.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -236,4 +237,41 @@ TEST(MechanicsObjects, SupernovaFollowsItsLightCurve)
     sky.computeObject(object.get());
     EXPECT_TRUE(std::isinf(object->getMagnitude()));
     EXPECT_TRUE(std::isfinite(Direction(object.get()).x));
+}
+
+// A frame shares each body's state per date (the observer's Earth with the Moon, a planet with its
+// moons) and forgets it when the date changes: every place equals, bit for bit, the place of the
+// body computed alone on a chart of its own, whatever the order.
+TEST(MechanicsObjects, SharedStatesGiveEachBodyItsOwnPlace)
+{
+    struct Body {
+        int type, number, primary;
+        float diameter;
+    } bodies[] = {{31, 301, 3, 3474.8f}, {31, 501, 5, 3643.2f}, {30, 5, 0, 139820.0f}, {30, 0, 0, 1392000.0f},
+                  {31, 606, 6, 5149.5f}, {30, 6, 0, 116460.0f}, {30, 3, 0, 12742.0f},  {30, 9, 0, 2376.6f}};
+    CSkyMechanics frame(nullptr);
+    frame.setLocation(-2.7134, 0.3460, 4205.0);
+    std::vector<ObjectPtr> objects;
+    for (const Body& b : bodies) objects.push_back(MakeBody(b.type, b.number, b.primary, b.diameter));
+    for (double jd : {2460676.41, 2460676.41 + 1.0 / 86400.0, 2461000.2}) {
+        frame.setJulianDate(jd);
+        for (auto& object : objects) frame.computeObject(object.get());
+        for (size_t i = 0; i < objects.size(); i++) {
+            CSkyMechanics alone(nullptr);
+            alone.setLocation(-2.7134, 0.3460, 4205.0);
+            alone.setJulianDate(jd);
+            ObjectPtr single = MakeBody(bodies[i].type, bodies[i].number, bodies[i].primary, bodies[i].diameter);
+            alone.computeObject(single.get());
+            double a[3], b[3], va[3], vb[3];
+            objects[i]->getPosition(a);
+            single->getPosition(b);
+            AsPlanet(objects[i].get())->getHeliocentricVelocity(va);
+            AsPlanet(single.get())->getHeliocentricVelocity(vb);
+            for (int k = 0; k < 3; k++) {
+                EXPECT_EQ(a[k], b[k]) << "body " << bodies[i].number << " at " << jd;
+                EXPECT_EQ(va[k], vb[k]) << "body " << bodies[i].number << " at " << jd;
+            }
+            EXPECT_EQ(objects[i]->getMagnitude(), single->getMagnitude()) << bodies[i].number;
+        }
+    }
 }

@@ -1,0 +1,168 @@
+#include "CSkyDataIndexSample.h"
+
+#include "CSkyDataIndex.h"
+#include "CatalogNumbers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+uint64_t ReadLE(const uint8_t* bytes, int size)
+{
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// True when the key sorts strictly after the sampled number (neither equal nor matching it).
+bool NumberAfter(int64_t key, int64_t sampled) { return key > sampled && !CatalogNumberMatches(key, sampled); }
+
+}  // namespace
+
+CIndexEntryCursor::CIndexEntryCursor(int fd, off_t base, int64_t available, int64_t offset)
+    : fd_(fd), base_(base), available_(available), bufferOffset_(offset)
+{
+}
+
+bool CIndexEntryCursor::fill(size_t wanted)
+{
+    if (length_ - position_ >= wanted) return true;
+    // Keep the unread tail, then read as much as fits and the index holds.
+    const size_t tail = length_ - position_;
+    memmove(buffer_, buffer_ + position_, tail);
+    bufferOffset_ += static_cast<int64_t>(position_);
+    position_ = 0;
+    length_ = tail;
+    const int64_t left = available_ - bufferOffset_ - static_cast<int64_t>(tail);
+    size_t room = sizeof buffer_ - tail;
+    if (left < static_cast<int64_t>(room)) room = left > 0 ? static_cast<size_t>(left) : 0;
+    while (room > 0) {
+        const ssize_t got =
+            pread(fd_, buffer_ + length_, room, base_ + static_cast<off_t>(bufferOffset_ + static_cast<int64_t>(length_)));
+        if (got <= 0) break;
+        length_ += static_cast<size_t>(got);
+        room -= static_cast<size_t>(got);
+        if (length_ - position_ >= wanted) break;
+    }
+    return length_ - position_ >= wanted;
+}
+
+bool CIndexEntryCursor::next(CIndexEntryView* view)
+{
+    if (failed_) return false;
+    if (!fill(CSkyDataIndex::kNumberEntrySize)) {
+        // Bytes left over that cannot make an entry are a short read, as the stream reader sees it.
+        failed_ = length_ > position_ || bufferOffset_ + static_cast<int64_t>(position_) < available_;
+        return false;
+    }
+    const uint8_t* raw = buffer_ + position_;
+    view->offset = bufferOffset_ + static_cast<int64_t>(position_);
+    view->number = static_cast<int64_t>(ReadLE(raw, 8));
+    size_t size = CSkyDataIndex::kNumberEntrySize;
+    view->name = nullptr;
+    view->nameLength = 0;
+    if (view->number == 0) {
+        const uint32_t n = static_cast<uint32_t>(ReadLE(raw + 8, 4));
+        if (n > CSkyDataIndex::kMaxNameLength || !fill(18 + size_t(n))) {
+            failed_ = true;
+            return false;
+        }
+        raw = buffer_ + position_;
+        view->name = reinterpret_cast<const char*>(raw + 12);
+        view->nameLength = n;
+        size = 18 + n;
+    }
+    view->region = static_cast<int32_t>(ReadLE(raw + size - 6, 4));
+    view->index = static_cast<uint16_t>(ReadLE(raw + size - 2, 2));
+    position_ += size;
+    return true;
+}
+
+int CompareFoldedPrefix(const char* name, size_t n, const char* prefix, size_t m)
+{
+    const size_t k = n < m ? n : m;
+    for (size_t i = 0; i < k; i++) {
+        const unsigned char a = FoldNameByte(static_cast<unsigned char>(name[i]));
+        const unsigned char b = FoldNameByte(static_cast<unsigned char>(prefix[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return n < m ? -1 : 0;
+}
+
+void CSkyDataIndexSample::clear()
+{
+    usable_ = false;
+    end_ = 0;
+    numbers_.clear();
+    numbers_.shrink_to_fit();
+    offsets_.clear();
+    offsets_.shrink_to_fit();
+    nameStarts_.clear();
+    nameStarts_.shrink_to_fit();
+    names_.clear();
+    names_.shrink_to_fit();
+}
+
+bool CSkyDataIndexSample::build(int fd, off_t base, int64_t available, int64_t count, bool names)
+{
+    clear();
+    try {
+        CIndexEntryCursor cursor(fd, base, available, 0);
+        CIndexEntryView view;
+        int64_t previousNumber = INT64_MIN;
+        std::string previousName;
+        for (int64_t k = 0; k < count; k++) {
+            if (!cursor.next(&view) || (names && !view.name) || (!names && view.name)) return false;
+            if (names) {
+                // Sorted by folded bytes: the folded name may not sort before the one before it.
+                if (k > 0 && CompareFoldedPrefix(view.name, view.nameLength, previousName.data(),
+                                                 previousName.size()) < 0)
+                    return false;
+                previousName.assign(view.name, view.nameLength);
+            } else {
+                if (view.number < previousNumber) return false;
+                previousNumber = view.number;
+            }
+            if (k % kStride != 0) continue;
+            offsets_.push_back(view.offset);
+            if (names) {
+                nameStarts_.push_back(static_cast<uint32_t>(names_.size()));
+                names_.append(view.name, view.nameLength);
+            } else {
+                numbers_.push_back(view.number);
+            }
+        }
+        end_ = count > 0 ? view.offset + (view.name ? 18 + view.nameLength : CSkyDataIndex::kNumberEntrySize) : 0;
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
+    usable_ = true;
+    return true;
+}
+
+int64_t CSkyDataIndexSample::startForNumber(int64_t number) const
+{
+    // The samples the key sorts after form a leading run; take the last of them.
+    const auto after = std::partition_point(numbers_.begin(), numbers_.end(),
+                                            [number](int64_t sampled) { return NumberAfter(number, sampled); });
+    return after == numbers_.begin() ? 0 : offsets_[static_cast<size_t>(after - numbers_.begin() - 1)];
+}
+
+int64_t CSkyDataIndexSample::startForName(const char* prefix, size_t length) const
+{
+    size_t low = 0, high = nameStarts_.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const size_t start = nameStarts_[middle];
+        const size_t end = middle + 1 < nameStarts_.size() ? nameStarts_[middle + 1] : names_.size();
+        if (CompareFoldedPrefix(names_.data() + start, end - start, prefix, length) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? 0 : offsets_[low - 1];
+}

@@ -1,0 +1,25 @@
+// Sums of series terms A cos(B + C t), the bulk of the planetary theories' work. A series is first
+// packed: its amplitudes, phases and rates in three arrays, padded with terms of amplitude 0 (which
+// add 0) to a multiple of eight. On processors with AVX-512 or AVX2, eight or four terms are then
+// taken at a time through the C library's vector cosine (libmvec, within 4 ulp of the scalar
+// cosine); elsewhere one at a time. Each argument B + C t is formed exactly as a plain loop forms
+// it, so the sums differ from the plain loop's by rounding only.
+#pragma once
+
+#include "TheoryTables.h"
+
+struct PackedSeries {
+    const double* a = nullptr;
+    const double* b = nullptr;
+    const double* c = nullptr;
+    int count = 0;  // a multiple of eight
+};
+
+// The packed length of a series of count terms.
+int PackedSeriesLength(int count);
+// Writes the packed arrays (PackedSeriesLength(count) values each) and returns the packed series.
+PackedSeries PackSeries(const SeriesTerm* terms, int count, double* a, double* b, double* c);
+double SumPackedSeries(const PackedSeries& series, double t);
+
+// Sines and cosines of four angles at once, the same way (AVX2's four lanes where there are).
+void SinCosFour(const double x[4], double s[4], double c[4]);

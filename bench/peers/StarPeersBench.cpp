@@ -1,0 +1,100 @@
+// Star places against ERFA's fast path on the same 100,000 stars: the engine brings each catalogue
+// star to its apparent place (proper motion, aberration, magnitude) through computeObject; ERFA
+// prepares the date once per frame (eraApci13) and then takes each star from its catalogue place to
+// its apparent place (eraAtciq: proper motion, light deflection, aberration, precession-nutation).
+// Item: one star. Both run on the Earth's centre at the same date.
+#include <benchmark/benchmark.h>
+
+#include <erfa.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "BenchSkyObjects.h"
+#include "CSkyMechanics.h"
+#include "CSkyObject.h"
+#include "SkyObjects.h"
+
+namespace {
+
+constexpr int kStars = 100000;
+constexpr double kJulianDate = 2460676.4166666665;
+
+struct CatalogueStar {
+    Vector3 direction, motion;  // unit vector; its change per Julian year
+    float magnitude, parsecs;
+};
+
+// Stars spread evenly over the sphere, each with a small proper motion.
+const std::vector<CatalogueStar>& Stars()
+{
+    static const std::vector<CatalogueStar> stars = [] {
+        std::vector<CatalogueStar> list;
+        for (int i = 0; i < kStars; i++) {
+            const double z = 1.0 - 2.0 * (i + 0.5) / kStars, lon = i * 2.399963229728653;
+            const double rho = std::sqrt(1.0 - z * z);
+            list.push_back({{rho * std::cos(lon), rho * std::sin(lon), z},
+                            {1e-7 * std::sin(i) * -std::sin(lon), 1e-7 * std::sin(i) * std::cos(lon), 0.0},
+                            2.0f + (i % 1000) * 0.008f,
+                            10.0f + i % 500});
+        }
+        return list;
+    }();
+    return stars;
+}
+
+void EngineStarPlaces(benchmark::State& state)
+{
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(0.0, 0.0, 0.0);
+    sky.setJulianDate(kJulianDate);
+    std::vector<std::unique_ptr<CSkyObject>> objects;
+    for (const CatalogueStar& s : Stars()) {
+        const std::vector<uint8_t> record = StarRecord(s.direction, s.motion, s.magnitude, s.parsecs);
+        objects.emplace_back(CreateSkyObject(1));
+        objects.back()->readRecord(record.data(), record.size(), false);
+    }
+    const size_t before = AllocationCount();
+    for (auto _ : state) {
+        for (auto& star : objects) sky.computeObject(star.get());
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kStars);
+}
+BENCHMARK(EngineStarPlaces)->Name("star_places/zenithara")->Unit(benchmark::kMillisecond);
+
+void ErfaStarPlaces(benchmark::State& state)
+{
+    struct Entry {
+        double ra, dec, pmra, pmdec;
+    };
+    std::vector<Entry> entries;
+    for (const CatalogueStar& s : Stars()) {
+        double ra, dec, ra1, dec1;
+        const double now[3] = {s.direction.x, s.direction.y, s.direction.z};
+        const double later[3] = {now[0] + s.motion.x, now[1] + s.motion.y, now[2] + s.motion.z};
+        eraC2s(const_cast<double*>(now), &ra, &dec);
+        eraC2s(const_cast<double*>(later), &ra1, &dec1);
+        entries.push_back({ra, dec, ra1 - ra, dec1 - dec});
+    }
+    double sink = 0;
+    for (auto _ : state) {
+        eraASTROM astrom;
+        double eo;
+        eraApci13(kJulianDate, 69.2 / 86400.0, &astrom, &eo);
+        for (const Entry& e : entries) {
+            double ri, di;
+            eraAtciq(e.ra, e.dec, e.pmra, e.pmdec, 0.0, 0.0, &astrom, &ri, &di);
+            sink += ri + di;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(state.iterations() * kStars);
+}
+BENCHMARK(ErfaStarPlaces)->Name("star_places/erfa")->Unit(benchmark::kMillisecond);
+
+}  // namespace
