@@ -14,6 +14,7 @@
 #include "CSkyObject.h"
 #include "ChartDrawing.h"
 #include "ChartSolarSystem.h"
+#include "MinorBodyOrbits.h"
 #include "Photometry.h"
 #include "Context.h"
 #include "SkyObjects.h"
@@ -99,7 +100,10 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
     selectedObject_ = database_ ? database_->getSkyObject(&selectedObjectID_, &resident) : nullptr;
     selectedObjectResident_ = resident;
     if (!selectedObject_) return;
-    DropOtherAsteroidTables(database_, selectedObject_);
+    // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
+    // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
+    if (DropOtherAsteroidTables(database_, selectedObject_))
+        IntegrateMinorBody(this, AsPlanet(selectedObject_), 17521, 0.041666666666666664);
     computeObject(selectedObject_);
     if (layers_.showSelectedObjectPath) skyChanged_ = 1;
 }

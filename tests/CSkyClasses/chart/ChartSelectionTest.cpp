@@ -566,4 +566,19 @@ TEST_F(SelectedAsteroid, OnlyTheSelectedAsteroidKeepsATable)
     EXPECT_EQ(belt->getTrajectoryCount(), 5);
 }
 
+// With the planetary ephemeris at hand, selecting a main-belt asteroid integrates its orbit over
+// a year either side of its epoch in hourly steps.
+TEST_F(SelectedAsteroid, SelectionIntegratesTheOrbitWhenTheEphemerisCoversIt)
+{
+    const std::string spk = std::string(ZENITHARA_BUILD_DIR) + "/SkyData/DE408/";
+    if (!std::filesystem::exists(spk + "2020.bsp")) GTEST_SKIP() << "the ephemeris files are not built";
+    chart_->setSPKFolder(spk.c_str());
+    CPlanet* belt = body(11);
+    ASSERT_NE(belt, nullptr);
+    select(11);
+    ASSERT_EQ(belt->getTrajectoryCount(), 17521);
+    EXPECT_DOUBLE_EQ(belt->getTrajectoryStep(), 1.0 / 24);
+    EXPECT_NEAR(belt->getTrajectoryStart(), 2460600.5 - 8760.0 / 24, 1e-9);
+}
+
 }  // namespace

@@ -109,7 +109,9 @@ TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
     EXPECT_EQ(picture.width, window->surface().width());
     int lit = 0;
     for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) lit += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 300;
-    if (built) EXPECT_GT(lit, 10) << "stars of the default catalogues";
+    if (built) {
+        EXPECT_GT(lit, 10) << "stars of the default catalogues";
+    }
     std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
     std::string error;
     EXPECT_TRUE(app::WriteFramePNG(picture, ZENITHARA_BINARY_DIR "/test-output/window-frame.png", &error)) << error;
