@@ -424,6 +424,7 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
     }
     drawReticle(x, y, s + R, 2 * s + R);
     strokePath();
+    if (type == kTypeFeature && R > s) drawSurfaceFeatureOutline(object);
 }
 
 void CSkyChart::drawSelectionPointer(CSkyObject* object)

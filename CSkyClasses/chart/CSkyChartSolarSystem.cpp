@@ -515,9 +515,16 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
 void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float y, float radius)
 {
     CPlanet* body = AsPlanet(object);
-    if (!body || selected) return;  // the selection marker labels the selected object
+    if (!body) return;
     char name[256];
     const char* text = body->getName(name, sizeof name);
+    if (selected) {
+        // The selection marker labels the selected body and keeps its place for the marker view.
+        flushStarSprites();
+        drawSelectedObjectMarker(body, text, x, y, radius);
+        beginStarSprites();
+        return;
+    }
     if (!text || !*text) return;
     flushStarSprites();
     float color[3];

@@ -84,9 +84,15 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
         drawn = true;
-        if (selected) continue;  // the selection marker labels it
         char name[256];
         const char* text = feature->getName(name, sizeof name);
+        if (selected) {
+            // The selection marker labels it, its reticle around the feature's own extent.
+            flushStarSprites();
+            drawSelectedObjectMarker(feature, text, x, y, float(0.5 * size * (2 * R) / diameter));
+            beginStarSprites();
+            continue;
+        }
         const bool point = IsPointFeature(feature->getFeatureType());
         if (point) drawStarSprite(green, 0.67f * layers_.starMagLimit, x, y);
         if (!text || !*text) continue;

@@ -353,6 +353,22 @@ TEST_F(SolarSystemPass, SaturnsRingsOpenAtThePublishedTilt)
     EXPECT_LT(centre[2], centre[1] / 2);
 }
 
+// The selected body is labelled by the selection marker, which keeps its place and disc radius
+// for the chart view's marker.
+TEST_F(SolarSystemPass, SelectedBodyLeavesItsPlaceForTheMarker)
+{
+    chart->setJulianDate(2458042.5);
+    const SkyObjectID saturn = bodyID(kSaturn);
+    chart->setSelectedObject(&saturn);
+    float x, y;
+    centreOn(kSaturn, 0.015 * kDeg, &x, &y, 256);
+    chart->selectedScreenX = chart->selectedScreenY = chart->selectedScreenRadius = -1;
+    picture(256, "saturn-selected");
+    EXPECT_NEAR(chart->selectedScreenX, x, 0.5);
+    EXPECT_NEAR(chart->selectedScreenY, y, 0.5);
+    EXPECT_GT(chart->selectedScreenRadius, 10) << "Saturn's disc, tens of pixels at this field";
+}
+
 // The first quarter of 2024 January 18, 03:53 UT: half the disc lit, on the side toward the Sun.
 TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
 {
