@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <string>
 
 #include <netinet/in.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CDeviceConfig.h"
 
@@ -43,6 +46,15 @@ public:
     int sendReceive(const char* command, size_t commandLength, char* reply, int replyLength, char terminator);
     int transactOnce(const char* command, size_t commandLength, char* reply, int replyLength, char terminator,
                      uint32_t timeoutMs);
+
+    // REST requests: GET, or PUT with the parameters form-encoded.
+    std::string httpRequest(const std::string& path, int* status, int* httpCode,
+                            const std::map<std::string, std::string>* parameters, bool withPort);
+    nlohmann::json alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters, int* status);
+    int checkAlpacaApiVersion();
+    nlohmann::json alpacaManagementGet(const char* name, int* status);
+    int listConfiguredDevices(std::vector<CDeviceConfig>& out, int32_t autoDetectType);
+    int findAlpacaDevices(const std::string& deviceType, std::vector<CDeviceConfig>& out, int32_t autoDetectType);
 
     int openCommLog(const char* path);
     void closeCommLog();

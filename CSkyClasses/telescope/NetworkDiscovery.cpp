@@ -6,7 +6,10 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include "CDeviceConnection.h"
 #include "SocketUtilities.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -56,4 +59,28 @@ bool DiscoverWirloAddress(const char* adapterName, char* outAddress, size_t outL
         }
     }
     return false;
+}
+
+bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
+{
+    const uint16_t port = GetDiscoverySettings().alpacaPort;
+    static const char kQuery[] = "alpacadiscovery1";
+    bool found = false;
+    for (const std::string& local : Ipv4Interfaces()) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (UdpBroadcast(local.c_str(), port, kQuery, 16) != 0) continue;
+            char reply[256], sender[64] = {};
+            size_t length = 0;
+            if (UdpReceive(port, reply, sizeof reply, &length, sender, sizeof sender, 3000) != 0) continue;
+            const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
+            if (!answer.is_object()) continue;
+            auto alpacaPort = answer.find("AlpacaPort");
+            if (alpacaPort == answer.end() || !alpacaPort->is_number()) continue;
+            CDeviceConnection server(1000, sender, static_cast<uint16_t>(alpacaPort->get<double>()));
+            server.findAlpacaDevices("telescope", out, 0);
+            found = true;
+            break;
+        }
+    }
+    return found;
 }

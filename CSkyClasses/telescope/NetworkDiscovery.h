@@ -18,3 +18,8 @@ struct DiscoverySettings {
 DiscoverySettings& GetDiscoverySettings();
 
 bool DiscoverWirloAddress(const char* adapterName, char* outAddress, size_t outLength);
+
+struct CDeviceConfig;
+// Appends the telescopes of every Alpaca server that answers the discovery broadcast; true when
+// at least one server answered with its port.
+bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "NetworkDiscovery.h"
+#include "ScriptedMount.h"
 #include "SocketUtilities.h"
 
 namespace {
@@ -33,22 +34,6 @@ struct LoopbackDiscovery : ::testing::Test {
 
 // An adapter on 127.0.0.2 that answers each query it hears with the next of `answers`, a little
 // later (a real adapter takes a moment, and the asker binds its receiving socket after sending).
-int BindAdapter(uint16_t port)
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    timeval limit{3, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    return s;
-}
-
 void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string>* heard)
 {
     for (const std::string& answer : answers) {
@@ -69,7 +54,7 @@ void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string
 TEST_F(LoopbackDiscovery, WirloAdapterAnswersWithItsAddress)
 {
     std::vector<std::string> heard;
-    std::thread adapter(RunAdapter, BindAdapter(port), std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage",
+    std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port), std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage",
                                                                     "wirlo:Scope1@127.0.0.5"},
                         &heard);
     char address[32] = {};

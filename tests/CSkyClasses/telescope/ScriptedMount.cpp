@@ -98,3 +98,19 @@ ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::str
         return MountAnswer{found == answers.end() ? std::string() : found->second};
     };
 }
+
+int BindUdpResponder(const char* address, uint16_t port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    timeval limit{3, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return s;
+}

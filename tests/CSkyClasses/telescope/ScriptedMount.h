@@ -43,3 +43,7 @@ private:
 
 // Replies from a table of command -> answer; unknown commands get no answer.
 ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::string, std::string>> table);
+
+// A UDP socket bound to address:port (port shared with the asker's receiving socket), with a 3 s
+// receive time-out: the scripted discovery responders of the tests.
+int BindUdpResponder(const char* address, uint16_t port);
