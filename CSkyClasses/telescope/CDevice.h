@@ -2,7 +2,10 @@
 // its capability word and the client identifier sent with every Alpaca request.
 #pragma once
 
+#include <map>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "CDeviceConnection.h"
 
@@ -26,6 +29,13 @@ public:
     ~CDevice() override;
     void configure(const CDeviceConfig& config) override;
     virtual uint32_t hasCapability(uint32_t mask) const { return capabilities & mask; }
+
+    // Alpaca device requests on "/api/v<version>/<type>/<number>/<name>".
+    nlohmann::json alpacaGet(const char* name, int* status);
+    nlohmann::json alpacaPut(const char* name, std::map<std::string, std::string>& parameters, int* status);
+    bool alpacaGetBool(const char* name, int* status);
+    nlohmann::json alpacaPutNumber(const char* name, const char* key, double value, int* status);
+    nlohmann::json alpacaPutText(const char* name, const char* key, const std::string& text, int* status);
 
     // Sends the site and the time to Alpaca and INDI mounts; nothing for other protocols.
     int setSiteAndTime(double jd, double timeZoneDays, double longitude, double latitude);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CDevice.h"
 #include "CDeviceConnection.h"
 #include "NetworkDiscovery.h"
 #include "ScriptedMount.h"
@@ -149,4 +150,33 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
     EXPECT_EQ(found[0].host, "127.0.0.2");
     EXPECT_EQ(found[0].port, server.port);
     EXPECT_EQ(found[0].autoDetectType, 0);
+}
+
+TEST(Alpaca, DeviceRequestsAndSiteAndTime)
+{
+    RestPeer server([](const std::string& line) {
+        if (line.find("/management/apiversions") != std::string::npos) return std::string(R"({"Value":[1]})");
+        if (line.find("/tracking") != std::string::npos) return std::string(R"({"Value":true,"ErrorNumber":0})");
+        if (line.find("/slewing") != std::string::npos) return std::string(R"({"Value":1,"ErrorNumber":0})");
+        return std::string(R"({"ErrorNumber":0})");
+    });
+    CDevice device("telescope");
+    device.protocolId = 1000;
+    device.setHost("127.0.0.2", server.port);
+    device.deviceNumber = 2;
+    const uint32_t id = device.clientId();
+    EXPECT_GE(id, 1u);
+    EXPECT_LE(id, 2147483647u);
+    EXPECT_EQ(device.clientId(), id);
+    int status = 1;
+    EXPECT_TRUE(device.alpacaGetBool("tracking", &status));
+    EXPECT_FALSE(device.alpacaGetBool("slewing", &status));  // a number is not a boolean
+    // 2025 January 1, 18:00 UT at 110 degrees west, 35 degrees north.
+    EXPECT_EQ(device.setSiteAndTime(2460677.25, -7.0 / 24, -110 * M_PI / 180, 35 * M_PI / 180), 0);
+    const std::string idText = "ClientID=" + std::to_string(id) + "&";
+    ASSERT_EQ(server.requests.size(), 6u);  // the version list is read once
+    EXPECT_EQ(server.requests[1].rfind("GET /api/v1/telescope/2/tracking?" + idText, 0), 0u);
+    EXPECT_NE(server.requests[3].find("SiteLatitude=3.500000e%2B01"), std::string::npos) << server.requests[3];
+    EXPECT_NE(server.requests[4].find("SiteLongitude=-1.100000e%2B02"), std::string::npos) << server.requests[4];
+    EXPECT_NE(server.requests[5].find("UTCDate=2025-01-01T18%3A00%3A00Z"), std::string::npos) << server.requests[5];
 }
