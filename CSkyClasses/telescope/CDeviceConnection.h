@@ -1,0 +1,84 @@
+// The transport under every device: a TCP socket to a mount or a serial bridge, or HTTP requests
+// to a REST device. Drivers build their commands and parse replies; they reach the wire only
+// through the operations here, which never block longer than their time-outs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+#include <string>
+
+#include <netinet/in.h>
+#include <nlohmann/json_fwd.hpp>
+
+#include "CDeviceConfig.h"
+
+class CDeviceConnection {
+public:
+    // Communication-log flag bits.
+    enum : uint32_t { LogSent = 1, LogReceived = 2, LogTime = 4, LogError = 8, LogBinary = 16 };
+
+    CDeviceConnection();
+    CDeviceConnection(int32_t protocolId, const char* host, uint16_t port);
+    virtual uint32_t clientId();
+    virtual ~CDeviceConnection();
+    virtual void configure(const CDeviceConfig& config);
+
+    void setURL(const char* text);
+    void setHost(const std::string& text, uint16_t port);
+    void setAddress(in_addr address, uint16_t port);
+    uint16_t linkPort() const;
+    std::string hostText() const;
+    std::string makeURL(bool withPort, const char* scheme) const;
+    bool isConfigured() const;
+
+    int openLink(long baud, char parity, long dataBits, long stopBits);
+    int closeLink();
+    int ensureOpen();
+    int testConnection();
+    int drainInput();
+    int flushInput();
+
+    int transact(const char* command, size_t commandLength, char* reply, int replyLength, char terminator,
+                 uint32_t timeoutMs);
+    int sendReceive(const char* command, size_t commandLength, char* reply, int replyLength, char terminator);
+    int transactOnce(const char* command, size_t commandLength, char* reply, int replyLength, char terminator,
+                     uint32_t timeoutMs);
+
+    // REST requests: GET, or PUT with the parameters form-encoded.
+    std::string httpRequest(const std::string& path, int* status, int* httpCode,
+                            const std::map<std::string, std::string>* parameters, bool withPort);
+    nlohmann::json alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters, int* status);
+    int checkAlpacaApiVersion();
+    nlohmann::json alpacaManagementGet(const char* name, int* status);
+    int listConfiguredDevices(std::vector<CDeviceConfig>& out, int32_t autoDetectType);
+    int findAlpacaDevices(const std::string& deviceType, std::vector<CDeviceConfig>& out, int32_t autoDetectType);
+
+    int openCommLog(const char* path);
+    void closeCommLog();
+    int logData(uint32_t flags, const void* data, long length, int error);
+
+    uint32_t timeoutMs = 3000;
+    uint16_t retries = 1;
+    FILE* commLog = nullptr;
+    uint32_t commLogFlags = 15;
+    std::string url;
+    in_addr ipAddress{};
+    uint16_t port = 0;
+    int socket = -1;
+    bool keepOpen = true;
+    std::string lastErrorMessage;
+    int32_t lastErrorNumber = 0;
+    int32_t protocolId = 0;
+    uint32_t apiVersion = 1;
+    bool apiChecked = false;
+    bool apiSupported = false;
+    std::atomic<bool> connected{false};
+    char firmwareVersion[8] = {};
+
+private:
+    void closeSocket();
+    int connectSeconds() const;
+};

@@ -1,0 +1,185 @@
+// The REST side of the device link: plain HTTP requests with connect and transfer time-outs, and
+// the ASCOM Alpaca requests and management calls built on them.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "CDeviceConnection.h"
+#include "SocketUtilities.h"
+#include "TelescopeResults.h"
+
+namespace {
+
+std::string FormEncode(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::atomic<uint32_t> gTransactionCounter{0};
+
+}  // namespace
+
+std::string CDeviceConnection::httpRequest(const std::string& path, int* status, int* httpCode,
+                                           const std::map<std::string, std::string>* parameters, bool withPort)
+{
+    *status = 0;
+    *httpCode = 0;
+    if (!isConfigured()) {
+        *status = ScopeLinkNotConfigured;
+        return {};
+    }
+    const std::string url = makeURL(withPort, "http") + path;
+    if (commLogFlags & LogSent) {
+        logData(commLogFlags & ~LogReceived, url.data(), static_cast<long>(url.size()), 0);
+        if (parameters)
+            for (const auto& [key, value] : *parameters) {
+                const std::string line = key + ": " + value;
+                logData(commLogFlags & ~LogReceived, line.data(), static_cast<long>(line.size()), 0);
+            }
+    }
+    std::string scheme, host, urlPath;
+    uint16_t urlPort = 80;
+    SplitURL(url, scheme, host, urlPath, urlPort);
+    in_addr address{};
+    const int seconds = std::max<int>(1, static_cast<int>(timeoutMs / 1000));
+    const int s = ResolveHostIPv4(host.c_str(), &address, 1) == 1 ? TcpConnect(address, urlPort, seconds) : -1;
+    if (s < 0) {
+        *status = ScopeNoConnection;
+        return {};
+    }
+    std::string body;
+    if (parameters)
+        for (const auto& [key, value] : *parameters) {
+            if (!body.empty()) body += '&';
+            body += FormEncode(key) + "=" + FormEncode(value);
+        }
+    std::string head = std::string(parameters ? "PUT " : "GET ") + urlPath + " HTTP/1.1\r\nHost: " + host +
+                       "\r\nConnection: close\r\n";
+    if (parameters)
+        head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n";
+    head += "\r\n" + body;
+    SendAll(s, head.data(), head.size());
+
+    char header[4096];
+    std::string reply;
+    if (HttpReadHeader(s, header, sizeof header - 1, seconds) == 0) {
+        *status = ScopeTimedOut;
+    } else {
+        header[sizeof header - 1] = '\0';
+        *httpCode = HttpStatusCode(header);
+        long length = HttpContentLength(header);
+        char* data = HttpReadBody(s, nullptr, 0, &length, seconds);
+        if (data) reply.assign(data, static_cast<size_t>(length));
+        free(data);
+        if (*httpCode != 200) *status = ScopeBadReply;
+    }
+    CloseSocket(s);
+    if ((commLogFlags & LogReceived) && !reply.empty())
+        logData(commLogFlags & ~LogSent, reply.data(), static_cast<long>(reply.size()), *status);
+    return reply;
+}
+
+nlohmann::json CDeviceConnection::alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters,
+                                                int* status)
+{
+    const uint32_t transaction = ++gTransactionCounter;
+    *status = 0;
+    std::string fullPath = path;
+    if (parameters) {
+        (*parameters)["ClientID"] = std::to_string(clientId());
+        (*parameters)["ClientTransactionID"] = std::to_string(transaction);
+    } else {
+        char query[64];
+        snprintf(query, sizeof query, "ClientID=%u&ClientTransactionID=%u", clientId(), transaction);
+        fullPath += (path.find('?') == std::string::npos ? "?" : "&");
+        fullPath += query;
+    }
+    lastErrorNumber = 0;
+    lastErrorMessage.clear();
+    int httpCode = 0;
+    const std::string body = httpRequest(fullPath, status, &httpCode, parameters, true);
+    nlohmann::json reply;
+    if (!body.empty()) {
+        try {
+            reply = nlohmann::json::parse(body);
+            int number = 0;
+            if (auto e = reply.find("ErrorNumber"); e != reply.end() && e->is_number()) number = e->get<int>();
+            if (number != 0) {
+                *status = ScopeBadReply;
+                lastErrorNumber = number;
+                if (auto m = reply.find("ErrorMessage"); m != reply.end() && m->is_string())
+                    lastErrorMessage = m->get<std::string>();
+            }
+        } catch (const nlohmann::json::exception& error) {
+            *status = ScopeBadReply;
+            lastErrorNumber = ScopeBadReply;
+            lastErrorMessage = error.what();
+            reply = nullptr;
+        }
+    }
+    if (httpCode == 400) *status = ScopeLinkNotConfigured;
+    return reply;
+}
+
+int CDeviceConnection::checkAlpacaApiVersion()
+{
+    if (apiChecked) return apiSupported ? ScopeSuccess : ScopeCommandNotSupported;
+    int status = 0;
+    const nlohmann::json reply = alpacaRequest("/management/apiversions", nullptr, &status);
+    if (status != ScopeSuccess) return status;
+    apiChecked = true;
+    if (reply.is_object())
+        if (auto v = reply.find("Value"); v != reply.end() && v->is_array())
+            for (const auto& version : *v)
+                if (version.is_number_integer() && version.get<int64_t>() == apiVersion) apiSupported = true;
+    return apiSupported ? ScopeSuccess : ScopeCommandNotSupported;
+}
+
+nlohmann::json CDeviceConnection::alpacaManagementGet(const char* name, int* status)
+{
+    *status = checkAlpacaApiVersion();
+    if (*status != ScopeSuccess) return nullptr;
+    char path[128];
+    snprintf(path, sizeof path, "/management/v%u/%s", apiVersion, name);
+    return alpacaRequest(path, nullptr, status);
+}
+
+int CDeviceConnection::listConfiguredDevices(std::vector<CDeviceConfig>& out, int32_t autoDetectType)
+{
+    int status = checkAlpacaApiVersion();
+    if (status != ScopeSuccess) return status;
+    const nlohmann::json reply = alpacaManagementGet("configureddevices", &status);
+    if (status != ScopeSuccess) return status;
+    if (reply.is_object())
+        if (auto v = reply.find("Value"); v != reply.end() && v->is_array())
+            for (const auto& element : *v) {
+                CDeviceConfig config(hostText(), linkPort(), element, autoDetectType);
+                config.url = url;
+                out.push_back(config);
+            }
+    return ScopeSuccess;
+}
+
+int CDeviceConnection::findAlpacaDevices(const std::string& deviceType, std::vector<CDeviceConfig>& out,
+                                         int32_t autoDetectType)
+{
+    std::vector<CDeviceConfig> all;
+    const int result = listConfiguredDevices(all, autoDetectType);
+    for (const CDeviceConfig& config : all)
+        if (config.deviceType == deviceType) out.push_back(config);
+    return result;
+}

@@ -1,0 +1,109 @@
+// The one telescope of the application: the observing site and time with the matrices that turn
+// J2000 positions into the equator of date, the horizon and the mount's axes; the last position
+// read; the GoTo target; the motion state; and every mount operation, dispatched on the scope
+// protocol identifier through one table of protocol families (TelescopeDispatch.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CDevice.h"
+#include "SkyMath.h"
+
+struct TelescopeField {
+    float width = 0, height = 0, offsetX = 0, offsetY = 0;  // radians
+    char label[256] = {};
+    float red = 0, green = 0, blue = 0;
+    double rotationAngle = 0;
+    int32_t rotationCoords = 0;
+};
+
+class CTelescope : public CDevice {
+public:
+    CTelescope();
+    ~CTelescope() override;
+
+    // Site and time.
+    void setSite(double longitude, double latitude, double timeZoneDays);
+    void setJulianDate(double jd);
+
+    // Conversions: right ascension or azimuth first, radians.
+    void dateToJ2000(double ra, double dec, double* outRa, double* outDec) const;
+    void j2000ToDate(double ra, double dec, double* outRa, double* outDec) const;
+    void horizonToJ2000(double azimuth, double altitude, double* outRa, double* outDec) const;
+    void j2000ToHorizon(double ra, double dec, double* outAzimuth, double* outAltitude) const;
+    void horizonToDate(double azimuth, double altitude, double* outRa, double* outDec) const;
+    void dateToHorizon(double ra, double dec, double* outAzimuth, double* outAltitude) const;
+    void j2000ToMountAxes(double ra, double dec, double* outAxis1, double* outAxis2) const;
+    void mountAxesToJ2000(double axis1, double axis2, double* outRa, double* outDec) const;
+
+    // Mount operations: 0 or a telescope result code (TelescopeResults.h).
+    int open(const char* logPath, const void* handshake);
+    int close();
+    int getRaDec(double* ra, double* dec);
+    int gotoRaDec(double ra, double dec);
+    int stop();
+    int syncRaDec(double ra, double dec);
+    int move(int directions, bool on);
+    int setSlewRate(int rate);
+    int setTracking(bool on);
+    int sendTimeAndLocation(bool daylightSaving, double jd, double timeZoneDays, double longitude, double latitude);
+
+    void getLastRaDec(double* ra, double* dec) const;
+    void setGotoTarget(double ra, double dec);
+    void setGotoTargetAhead(double ra, double dec);
+    int alignmentPointCount() const { return alignmentCount; }
+    void resetAlignment();
+    int32_t raEncoderTicksPerRev() const;
+    void setRaEncoderTicksPerRev(int32_t ticks);
+    int32_t decEncoderTicksPerRev() const;
+    void setDecEncoderTicksPerRev(int32_t ticks);
+
+    // Capabilities for the screens.
+    bool canGoto() const;
+    bool canSync() const;
+    bool canMoveAxes() const;
+    bool canSetTimeAndLocation() const;
+    bool canSetAxisRate() const;
+    bool hasFocuser() const;
+
+    // Direction bits of manual motion.
+    enum : int { North = 1, South = 2, East = 4, West = 8 };
+
+    double longitude = 0, latitude = 0;
+    double timeZone = 0;
+    uint16_t scopeId = 0;
+    uint16_t mountType = 1;
+    uint16_t readoutRate = 4;
+    double alpacaAxisRates[2][5] = {};
+    uint32_t alpacaOfDate = 1;
+    TelescopeField telescopeFields[10];
+    bool drawCrosshairs = true, drawCardinalDirections = true;
+    bool markerExtra = false;
+    uint16_t slewRate = 4;
+    uint16_t motionFlags = 0;
+    double julianDate = 2451545.0;
+    double siderealTime = 0;
+    Matrix3 precessionMatrix{};
+    Matrix3 horizonMatrix{};
+    double lastReadTime = 0, previousReadTime = 0;
+    double lastRA = 0, lastDec = 0;
+    double targetAheadRA = 0, targetAheadDec = 0;
+    double targetRA = 0, targetDec = 0;
+    double syncRA = 0, syncDec = 0;
+    bool aligned = false;
+    bool isSlewing = false;
+    bool tracking = false;
+    int32_t raEncoderTicks = 0, decEncoderTicks = 0;
+    int32_t raEncoderTicksGoto = 0, decEncoderTicksGoto = 0;
+    int32_t alignmentCount = 0;
+    int32_t wifiModuleType = -1;
+
+    // LX200 family: coordinate precision of the mount and the software sync offset (radians of
+    // date) of the mounts that cannot sync themselves.
+    bool lx200HighPrecision = false;
+    double syncOffsetRA = 0, syncOffsetDec = 0;
+
+private:
+    bool usesGotoEncoderPair() const;
+};

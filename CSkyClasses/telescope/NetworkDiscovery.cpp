@@ -1,0 +1,86 @@
+#include "NetworkDiscovery.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include "CDeviceConnection.h"
+#include "SocketUtilities.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::vector<std::string> Ipv4Interfaces()
+{
+    const DiscoverySettings& settings = GetDiscoverySettings();
+    if (settings.interfaceAddresses) return settings.interfaceAddresses();
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, dotted, sizeof dotted);
+        addresses.push_back(dotted);
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+}  // namespace
+
+DiscoverySettings& GetDiscoverySettings()
+{
+    static DiscoverySettings settings;
+    return settings;
+}
+
+bool DiscoverWirloAddress(const char* adapterName, char* outAddress, size_t outLength)
+{
+    const uint16_t port = GetDiscoverySettings().wirloPort;
+    char query[128];
+    snprintf(query, sizeof query, "wirlo:%s?", adapterName ? adapterName : "");
+    if (!adapterName || !*adapterName) snprintf(query, sizeof query, "wirlo?");
+    // The answer repeats the query with its question mark turned into an at sign.
+    std::string prefix(query);
+    prefix.back() = '@';
+    for (const std::string& local : Ipv4Interfaces()) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (UdpBroadcast(local.c_str(), port, query, strlen(query)) != 0) continue;
+            char reply[100];
+            size_t length = 0;
+            if (UdpReceive(port, reply, sizeof reply, &length, nullptr, 0, 1000) != 0) continue;
+            if (strncmp(reply, prefix.c_str(), prefix.size()) != 0) continue;
+            if (outLength > 0) snprintf(outAddress, outLength, "%s", reply + prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
+{
+    const uint16_t port = GetDiscoverySettings().alpacaPort;
+    static const char kQuery[] = "alpacadiscovery1";
+    bool found = false;
+    for (const std::string& local : Ipv4Interfaces()) {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (UdpBroadcast(local.c_str(), port, kQuery, 16) != 0) continue;
+            char reply[256], sender[64] = {};
+            size_t length = 0;
+            if (UdpReceive(port, reply, sizeof reply, &length, sender, sizeof sender, 3000) != 0) continue;
+            const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
+            if (!answer.is_object()) continue;
+            auto alpacaPort = answer.find("AlpacaPort");
+            if (alpacaPort == answer.end() || !alpacaPort->is_number()) continue;
+            CDeviceConnection server(1000, sender, static_cast<uint16_t>(alpacaPort->get<double>()));
+            server.findAlpacaDevices("telescope", out, 0);
+            found = true;
+            break;
+        }
+    }
+    return found;
+}

@@ -1,0 +1,423 @@
+#include "SocketUtilities.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+double GetTimeMs()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return now.tv_sec * 1000.0 + now.tv_usec / 1000.0;
+}
+
+void SleepMs(double ms)
+{
+    if (ms > 0) usleep(static_cast<useconds_t>(ms * 1000.0));
+}
+
+time_t GetLocalTimeParts(struct tm* out)
+{
+    const time_t now = time(nullptr);
+    if (out) {
+        localtime_r(&now, out);
+        out->tm_year += 1900;
+        out->tm_mon += 1;
+        out->tm_wday += 1;
+        out->tm_yday += 1;
+    }
+    return now;
+}
+
+int ResolveHostIPv4(const char* text, in_addr* out, int maxCount)
+{
+    if (!text || !out || maxCount < 1) return 0;
+    if (inet_pton(AF_INET, text, out) == 1) {
+        printf("Literal IPv4: %s\n", text);
+        return 1;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const int error = getaddrinfo(text, nullptr, &hints, &list);
+    if (error != 0) {
+        printf("getaddrinfo failed: %s\n", gai_strerror(error));
+        return 0;
+    }
+    int count = 0;
+    for (addrinfo* a = list; a && count < maxCount; a = a->ai_next) {
+        if (a->ai_family != AF_INET) continue;
+        out[count] = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr;
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &out[count], dotted, sizeof dotted);
+        printf("Resolved IPv4: %s\n", dotted);
+        count++;
+    }
+    freeaddrinfo(list);
+    return count;
+}
+
+bool AddressToText(in_addr address, std::string& out, bool reverse)
+{
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &address, dotted, sizeof dotted)) return false;
+    out = dotted;
+    if (!reverse) return true;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr = address;
+    char name[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD) != 0)
+        return false;
+    out = name;
+    return true;
+}
+
+static void SetBlocking(int s, bool blocking)
+{
+    const int flags = fcntl(s, F_GETFL, 0);
+    fcntl(s, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+}
+
+int TcpConnect(in_addr address, uint16_t port, int timeoutSeconds)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return -1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr = address;
+    if (timeoutSeconds <= 0) {
+        if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return s;
+        close(s);
+        return -1;
+    }
+    SetBlocking(s, false);
+    if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+        SetBlocking(s, true);
+        return s;
+    }
+    if (errno == EINPROGRESS) {
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval limit{timeoutSeconds, 0};
+        if (select(s + 1, nullptr, &writable, nullptr, &limit) == 1) {
+            int pending = 0;
+            socklen_t size = sizeof pending;
+            if (getsockopt(s, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0) {
+                SetBlocking(s, true);
+                return s;
+            }
+        }
+    }
+    close(s);
+    return -1;
+}
+
+bool SocketAlive(int s)
+{
+    if (s < 0) return false;
+    SetBlocking(s, false);
+    char byte;
+    const ssize_t n = recv(s, &byte, 1, MSG_PEEK);
+    const int error = errno;
+    SetBlocking(s, true);
+    if (n > 0) return true;
+    return n < 0 && (error == EAGAIN || error == EWOULDBLOCK);
+}
+
+long SendAll(int s, const void* data, size_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    size_t sent = 0;
+    while (sent < length) {
+        const ssize_t n = send(s, p + sent, length - sent, MSG_NOSIGNAL);
+        if (n < 0) return -1;
+        sent += static_cast<size_t>(n);
+    }
+    return static_cast<long>(sent);
+}
+
+long ReceiveAvailable(int s, void* buffer, size_t limit)
+{
+    int waiting = 0;
+    if (ioctl(s, FIONREAD, &waiting) < 0) return -1;
+    if (!buffer) return waiting;
+    char* p = static_cast<char*>(buffer);
+    size_t total = 0;
+    while (waiting > 0 && total < limit) {
+        const size_t want = std::min(static_cast<size_t>(waiting), limit - total);
+        const ssize_t n = recv(s, p + total, want, 0);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+        if (ioctl(s, FIONREAD, &waiting) < 0) return -1;
+    }
+    return static_cast<long>(total);
+}
+
+void CloseSocket(int s)
+{
+    if (s < 0) return;
+    shutdown(s, SHUT_RDWR);
+    close(s);
+}
+
+void SplitURL(const std::string& url, std::string& scheme, std::string& host, std::string& path, uint16_t& port)
+{
+    std::string rest = url;
+    const size_t mark = url.find("://");
+    if (mark != std::string::npos) {
+        scheme = url.substr(0, mark);
+        rest = url.substr(mark + 3);
+    }
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) {
+        host = rest;
+        path = "/";
+        return;
+    }
+    const size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        port = static_cast<uint16_t>(strtoul(rest.c_str() + colon + 1, nullptr, 10));
+        host = rest.substr(0, colon);
+    } else {
+        port = 80;
+        host = rest.substr(0, slash);
+    }
+    path = rest.substr(slash);
+}
+
+int HttpOpenRequest(const std::string& url, const char* verb, long contentLength, long rangeStart, long rangeEnd,
+                    int timeoutSeconds)
+{
+    std::string scheme, host, path;
+    uint16_t port = 80;
+    SplitURL(url, scheme, host, path, port);
+    in_addr addresses[8];
+    const int count = ResolveHostIPv4(host.c_str(), addresses, 8);
+    for (int i = 0; i < count; i++) {
+        const int s = TcpConnect(addresses[i], port, timeoutSeconds);
+        if (s < 0) continue;
+        std::string head(url.size() * 2 + 1024, '\0');
+        int n;
+        if (contentLength > 0)
+            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\nContent-Length: %ld\r\n\r\n", verb,
+                         path.c_str(), host.c_str(), contentLength);
+        else if (rangeStart >= 0 && rangeStart < rangeEnd)
+            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\nRange: bytes=%ld-%ld\r\n\r\n", verb,
+                         path.c_str(), host.c_str(), rangeStart, rangeEnd);
+        else
+            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\n\r\n", verb, path.c_str(),
+                         host.c_str());
+        if (n > 0) SendAll(s, head.data(), std::min(static_cast<size_t>(n), head.size() - 1));
+        return s;
+    }
+    return -1;
+}
+
+long HttpReadHeader(int s, char* buffer, size_t capacity, int timeoutSeconds)
+{
+    size_t count = 0;
+    double deadline = GetTimeMs() + timeoutSeconds * 1000.0;
+    while (count < capacity) {
+        const long n = ReceiveAvailable(s, nullptr, 0);
+        if (n <= 0) {
+            if (n < 0 || GetTimeMs() > deadline) return 0;
+            // A peer that closed shows as nothing waiting and a failed peek.
+            if (!SocketAlive(s)) return 0;
+            SleepMs(1);
+            continue;
+        }
+        if (recv(s, buffer + count, 1, 0) != 1) return 0;
+        count++;
+        deadline = GetTimeMs() + timeoutSeconds * 1000.0;
+        const char c = buffer[count - 1];
+        if (c == '\n' && count >= 2 && buffer[count - 2] == '\n') break;
+        if (c == '\n' && count >= 4 && memcmp(buffer + count - 4, "\r\n\r\n", 4) == 0) break;
+    }
+    if (count < capacity) buffer[count] = '\0';
+    return static_cast<long>(count);
+}
+
+int HttpStatusCode(const char* header)
+{
+    const char* p = strstr(header, "HTTP/1.1 ");
+    if (!p) p = strstr(header, "HTTP/1.0 ");
+    return p ? atoi(p + 9) : 0;
+}
+
+long HttpContentLength(const char* header)
+{
+    const char* p = strstr(header, "Content-Length: ");
+    return p ? atol(p + 16) : -1;
+}
+
+char* HttpReadBody(int s, char* buffer, size_t capacity, long* length, int timeoutSeconds)
+{
+    size_t want;
+    if (!buffer) {
+        want = *length > 0 ? static_cast<size_t>(*length) : 65535;
+        buffer = static_cast<char*>(malloc(want + 1));
+        if (!buffer) {
+            *length = 0;
+            return nullptr;
+        }
+    } else {
+        want = capacity > 0 ? capacity - 1 : 0;
+        if (*length > 0) want = std::min(want, static_cast<size_t>(*length));
+    }
+    size_t count = 0;
+    double deadline = GetTimeMs() + timeoutSeconds * 1000.0;
+    while (count < want) {
+        const long n = ReceiveAvailable(s, buffer + count, want - count);
+        if (n < 0) break;
+        if (n == 0) {
+            if (GetTimeMs() > deadline || !SocketAlive(s)) break;
+            SleepMs(1);
+            continue;
+        }
+        count += static_cast<size_t>(n);
+        deadline = GetTimeMs() + timeoutSeconds * 1000.0;
+    }
+    buffer[count] = '\0';
+    *length = static_cast<long>(count);
+    return buffer;
+}
+
+char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
+                   int* status, char* body, long* bodyLength, int timeoutSeconds)
+{
+    const int s = HttpOpenRequest(url, "GET", 0, rangeStart, rangeEnd, timeoutSeconds);
+    if (s < 0) {
+        *status = -1;
+        return nullptr;
+    }
+    char local[4096];
+    if (!header) {
+        header = local;
+        headerCapacity = sizeof local;
+    }
+    char* result = nullptr;
+    if (HttpReadHeader(s, header, headerCapacity - 1, timeoutSeconds) == 0) {
+        *status = -1;
+    } else {
+        header[headerCapacity - 1] = '\0';
+        *status = HttpStatusCode(header);
+        *bodyLength = HttpContentLength(header);
+        if (*status == 200 || *status == 206) {
+            if (*bodyLength != 0) result = HttpReadBody(s, body, body ? static_cast<size_t>(*bodyLength) + 1 : 0,
+                                                        bodyLength, timeoutSeconds);
+        } else {
+            *bodyLength = 0;
+        }
+    }
+    CloseSocket(s);
+    return result;
+}
+
+char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body, long* bodyLength,
+              int timeoutSeconds)
+{
+    return HttpGetRange(url, -1, -1, header, headerCapacity, status, body, bodyLength, timeoutSeconds);
+}
+
+BroadcastSettings& GetBroadcastSettings()
+{
+    static BroadcastSettings settings;
+    return settings;
+}
+
+int UdpSocket(const char* address, uint16_t port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    if (address && port) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        if (inet_pton(AF_INET, address, &sa.sin_addr) != 1 || bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            close(s);
+            return -1;
+        }
+    }
+    return s;
+}
+
+int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size_t length)
+{
+    const BroadcastSettings& settings = GetBroadcastSettings();
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    // Tying the socket to the named interface needs privileges on Linux; without them the bound
+    // local address below still chooses the interface.
+    if (!settings.interfaceName.empty())
+        setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, settings.interfaceName.c_str(),
+                   static_cast<socklen_t>(settings.interfaceName.size()));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    int result = -1;
+    if (inet_pton(AF_INET, localAddress, &local.sin_addr) == 1 &&
+        inet_pton(AF_INET, settings.address.c_str(), &target.sin_addr) == 1 &&
+        bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        sendto(s, data, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == static_cast<ssize_t>(length))
+        result = 0;
+    close(s);
+    return result;
+}
+
+int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, char* sender, size_t senderCapacity,
+               int timeoutMs)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        close(s);
+        return -1;
+    }
+    if (timeoutMs >= 1) {
+        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof from;
+    const ssize_t n = recvfrom(s, buffer, capacity - 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    close(s);
+    if (n < 0) return -1;
+    buffer[n] = '\0';
+    *length = static_cast<size_t>(n);
+    if (sender && senderCapacity > 0) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
+        snprintf(sender, senderCapacity, "%s", dotted);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// Small IPv4 socket helpers shared by the device link, discovery and the drivers: clocks and
+// sleeps, name resolution, TCP connect with a time-out, complete sends and non-blocking reads,
+// URL splitting, a minimal HTTP/1.1 GET client and UDP broadcast send and receive. Results are
+// plain values: descriptors, byte counts, -1 for failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include <netinet/in.h>
+
+double GetTimeMs();
+void SleepMs(double ms);
+// The current calendar time; out (when given) receives the local time with the full year and
+// the month 1 to 12 (weekday and day of year counted from 1).
+time_t GetLocalTimeParts(struct tm* out);
+
+// Up to maxCount IPv4 addresses of a dotted text or a host name; the count found.
+int ResolveHostIPv4(const char* text, in_addr* out, int maxCount);
+// Dotted text of the address, or its host name by reverse lookup when reverse is true.
+bool AddressToText(in_addr address, std::string& out, bool reverse);
+
+int TcpConnect(in_addr address, uint16_t port, int timeoutSeconds);
+bool SocketAlive(int socket);
+long SendAll(int socket, const void* data, size_t length);
+long ReceiveAvailable(int socket, void* buffer, size_t limit);
+void CloseSocket(int socket);
+
+void SplitURL(const std::string& url, std::string& scheme, std::string& host, std::string& path, uint16_t& port);
+
+int HttpOpenRequest(const std::string& url, const char* verb, long contentLength, long rangeStart, long rangeEnd,
+                    int timeoutSeconds);
+long HttpReadHeader(int socket, char* buffer, size_t capacity, int timeoutSeconds);
+int HttpStatusCode(const char* header);
+long HttpContentLength(const char* header);
+char* HttpReadBody(int socket, char* buffer, size_t capacity, long* length, int timeoutSeconds);
+char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
+                   int* status, char* body, long* bodyLength, int timeoutSeconds);
+char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body,
+              long* bodyLength, int timeoutSeconds);
+
+// Where broadcasts go. The defaults are the limited broadcast address and the interface "en0";
+// tests point both at the loopback interface so that nothing leaves the machine.
+struct BroadcastSettings {
+    std::string address = "255.255.255.255";
+    std::string interfaceName = "en0";
+};
+BroadcastSettings& GetBroadcastSettings();
+
+int UdpSocket(const char* address, uint16_t port);
+int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size_t length);
+int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, char* sender, size_t senderCapacity,
+               int timeoutMs);

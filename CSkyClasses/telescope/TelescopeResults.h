@@ -1,0 +1,29 @@
+// Result codes of every telescope operation: 0 success, negative failure. Any other negative
+// value is a device's own error number (its text is in CDeviceConnection::lastErrorMessage).
+#pragma once
+
+enum TelescopeResult : int {
+    ScopeSuccess = 0,
+    ScopeLinkNotConfigured = -1,
+    ScopeLogCannotOpen = -3,
+    ScopeFileCannotWrite = -5,
+    ScopeMissingAddress = -6,
+    ScopeNoHandshake = -8,
+    ScopeModuleWriteFailed = -9,
+    ScopeNoConnection = -10,
+    ScopeReadFailed = -11,
+    ScopeShortSend = -12,
+    ScopeTimedOut = -13,
+    ScopeBadReply = -14,
+    ScopeBusyImaging = -17,
+    ScopeCommandNotSupported = -101,
+    ScopeBelowHorizon = -201,
+    ScopeOutOfReach = -202,
+    ScopeInvalidRa = -203,
+    ScopeInvalidDec = -204,
+    ScopeHandControlRefused = -205,
+    ScopeReferencesTooClose = -206,
+    ScopeAlignmentTooFar = -207,
+    ScopeResidualTooLarge = -208,
+    ScopeTrackingRefused = -217,
+};

@@ -1,0 +1,182 @@
+// Alpaca requests and discovery against loopback peers: a REST server on 127.0.0.2 and a discovery
+// responder beside it; the broadcast setting points at 127.0.0.2.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CDevice.h"
+#include "CDeviceConnection.h"
+#include "NetworkDiscovery.h"
+#include "ScriptedMount.h"
+#include "SocketUtilities.h"
+#include "TelescopeResults.h"
+
+namespace {
+
+// Answers each request "VERB path" with a JSON body from `answer`, recording the request lines.
+struct RestPeer {
+    int listener = -1;
+    uint16_t port = 0;
+    std::function<std::string(const std::string&)> answer;
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    explicit RestPeer(std::function<std::string(const std::string&)> a) : answer(std::move(a))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in s{};
+        s.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.2", &s.sin_addr);
+        bind(listener, reinterpret_cast<sockaddr*>(&s), sizeof s);
+        listen(listener, 4);
+        socklen_t size = sizeof s;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&s), &size);
+        port = ntohs(s.sin_port);
+        thread = std::thread([this] { run(); });
+    }
+    ~RestPeer()
+    {
+        stopping = true;
+        thread.join();
+        close(listener);
+    }
+    void run()
+    {
+        while (!stopping) {
+            pollfd watch{listener, POLLIN, 0};
+            if (poll(&watch, 1, 20) <= 0) continue;
+            const int c = accept(listener, nullptr, nullptr);
+            std::string head;
+            char byte;
+            while (head.find("\r\n\r\n") == std::string::npos && recv(c, &byte, 1, 0) == 1) head += byte;
+            size_t length = 0;
+            if (auto at = head.find("Content-Length: "); at != std::string::npos) length = std::stoul(head.substr(at + 16));
+            std::string body(length, '\0');
+            if (length) recv(c, body.data(), length, MSG_WAITALL);
+            const std::string line = head.substr(0, head.find(" HTTP/1.1")) + (body.empty() ? "" : " " + body);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                requests.push_back(line);
+            }
+            const std::string json = answer(line);
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
+            send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(c);
+        }
+    }
+};
+
+std::string ServerAnswer(const std::string& line)
+{
+    if (line.find("/management/apiversions") != std::string::npos) return R"({"Value":[1],"ErrorNumber":0})";
+    if (line.find("/management/v1/configureddevices") != std::string::npos)
+        return R"({"Value":[{"DeviceName":"Sim Camera","DeviceType":"Camera","DeviceNumber":0,"UniqueID":"c-1"},
+                            {"DeviceName":"Sim Mount","DeviceType":"telescope","DeviceNumber":3,"UniqueID":"m-7"}]})";
+    if (line.find("/broken") != std::string::npos) return "{not json";
+    return R"({"Value":0,"ErrorNumber":1025,"ErrorMessage":"Invalid value"})";
+}
+
+}  // namespace
+
+TEST(Alpaca, RequestsCarryClientIdsAndReportDeviceErrors)
+{
+    RestPeer server(ServerAnswer);
+    CDeviceConnection link(1000, "127.0.0.2", server.port);
+    int status = 1;
+    link.alpacaRequest("/api/v1/telescope/0/rightascension?x=1", nullptr, &status);
+    EXPECT_EQ(status, ScopeBadReply);
+    EXPECT_EQ(link.lastErrorNumber, 1025);
+    EXPECT_EQ(link.lastErrorMessage, "Invalid value");
+    std::map<std::string, std::string> parameters{{"Connected", "true"}};
+    link.alpacaRequest("/api/v1/telescope/0/connected", &parameters, &status);
+    link.alpacaRequest("/broken", nullptr, &status);
+    EXPECT_EQ(status, ScopeBadReply);
+    EXPECT_EQ(link.lastErrorNumber, ScopeBadReply);
+    ASSERT_EQ(server.requests.size(), 3u);
+    EXPECT_EQ(server.requests[0].rfind("GET /api/v1/telescope/0/rightascension?x=1&ClientID=4030&ClientTransactionID=", 0), 0u);
+    EXPECT_EQ(server.requests[1].rfind("PUT /api/v1/telescope/0/connected ClientID=4030&ClientTransactionID=", 0), 0u);
+    EXPECT_NE(server.requests[1].find("&Connected=true"), std::string::npos);
+}
+
+TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
+{
+    RestPeer server(ServerAnswer);
+    const uint16_t port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
+    GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    GetDiscoverySettings().alpacaPort = port;
+    GetBroadcastSettings().address = "127.0.0.2";
+    GetBroadcastSettings().interfaceName.clear();
+
+    // The responder answers the first query with a malformed reply, the second properly.
+    const int s = BindUdpResponder("127.0.0.2", port);
+    std::vector<std::string> heard;
+    std::thread responder([&] {
+        const std::string answers[] = {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"};
+        for (const std::string& answer : answers) {
+            char buffer[64] = {};
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            if (recvfrom(s, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0) break;
+            heard.push_back(buffer);
+            usleep(50000);
+            sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        }
+    });
+    std::vector<CDeviceConfig> found;
+    EXPECT_TRUE(DiscoverAlpacaDevices(found));
+    responder.join();
+    close(s);
+    GetDiscoverySettings() = DiscoverySettings{};
+    GetBroadcastSettings() = BroadcastSettings{};
+
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "alpacadiscovery1");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].deviceName, "Sim Mount");
+    EXPECT_EQ(found[0].deviceNumber, 3);
+    EXPECT_EQ(found[0].uniqueId, "m-7");
+    EXPECT_EQ(found[0].host, "127.0.0.2");
+    EXPECT_EQ(found[0].port, server.port);
+    EXPECT_EQ(found[0].autoDetectType, 0);
+}
+
+TEST(Alpaca, DeviceRequestsAndSiteAndTime)
+{
+    RestPeer server([](const std::string& line) {
+        if (line.find("/management/apiversions") != std::string::npos) return std::string(R"({"Value":[1]})");
+        if (line.find("/tracking") != std::string::npos) return std::string(R"({"Value":true,"ErrorNumber":0})");
+        if (line.find("/slewing") != std::string::npos) return std::string(R"({"Value":1,"ErrorNumber":0})");
+        return std::string(R"({"ErrorNumber":0})");
+    });
+    CDevice device("telescope");
+    device.protocolId = 1000;
+    device.setHost("127.0.0.2", server.port);
+    device.deviceNumber = 2;
+    const uint32_t id = device.clientId();
+    EXPECT_GE(id, 1u);
+    EXPECT_LE(id, 2147483647u);
+    EXPECT_EQ(device.clientId(), id);
+    int status = 1;
+    EXPECT_TRUE(device.alpacaGetBool("tracking", &status));
+    EXPECT_FALSE(device.alpacaGetBool("slewing", &status));  // a number is not a boolean
+    // 2025 January 1, 18:00 UT at 110 degrees west, 35 degrees north.
+    EXPECT_EQ(device.setSiteAndTime(2460677.25, -7.0 / 24, -110 * M_PI / 180, 35 * M_PI / 180), 0);
+    const std::string idText = "ClientID=" + std::to_string(id) + "&";
+    ASSERT_EQ(server.requests.size(), 6u);  // the version list is read once
+    EXPECT_EQ(server.requests[1].rfind("GET /api/v1/telescope/2/tracking?" + idText, 0), 0u);
+    EXPECT_NE(server.requests[3].find("SiteLatitude=3.500000e%2B01"), std::string::npos) << server.requests[3];
+    EXPECT_NE(server.requests[4].find("SiteLongitude=-1.100000e%2B02"), std::string::npos) << server.requests[4];
+    EXPECT_NE(server.requests[5].find("UTCDate=2025-01-01T18%3A00%3A00Z"), std::string::npos) << server.requests[5];
+}

@@ -1,0 +1,74 @@
+// Discovery through the loopback seam: the query goes to a scripted adapter on 127.0.0.2 and the
+// answer comes back to 127.0.0.1; nothing leaves the machine.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <random>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "NetworkDiscovery.h"
+#include "ScriptedMount.h"
+#include "SocketUtilities.h"
+
+namespace {
+
+struct LoopbackDiscovery : ::testing::Test {
+    uint16_t port = 0;
+    void SetUp() override
+    {
+        port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
+        GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+        GetDiscoverySettings().wirloPort = port;
+        GetBroadcastSettings().address = "127.0.0.2";
+        GetBroadcastSettings().interfaceName.clear();
+    }
+    void TearDown() override
+    {
+        GetDiscoverySettings() = DiscoverySettings{};
+        GetBroadcastSettings() = BroadcastSettings{};
+    }
+};
+
+// An adapter on 127.0.0.2 that answers each query it hears with the next of `answers`, a little
+// later (a real adapter takes a moment, and the asker binds its receiving socket after sending).
+void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string>* heard)
+{
+    for (const std::string& answer : answers) {
+        char buffer[128] = {};
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const ssize_t n = recvfrom(s, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (n < 0) break;
+        heard->push_back(buffer);
+        usleep(50000);
+        sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+    }
+    close(s);
+}
+
+}  // namespace
+
+TEST_F(LoopbackDiscovery, WirloAdapterAnswersWithItsAddress)
+{
+    std::vector<std::string> heard;
+    std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port), std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage",
+                                                                    "wirlo:Scope1@127.0.0.5"},
+                        &heard);
+    char address[32] = {};
+    EXPECT_TRUE(DiscoverWirloAddress("Scope1", address, sizeof address));
+    adapter.join();
+    EXPECT_STREQ(address, "127.0.0.5");
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0], "wirlo:Scope1?");
+}
+
+TEST_F(LoopbackDiscovery, NoAnswerIsFalse)
+{
+    char address[32] = {};
+    const double start = GetTimeMs();
+    EXPECT_FALSE(DiscoverWirloAddress("", address, sizeof address));
+    EXPECT_LT(GetTimeMs() - start, 4000);
+}
