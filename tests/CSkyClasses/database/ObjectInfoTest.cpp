@@ -1,0 +1,334 @@
+// Object information rows, summaries and the composed page, checked against ERFA, published
+// lunar phases and the engine's own tested rise-and-set and satellite functions.
+#include "AngleFormats.h"
+#include "CObjectInfo.h"
+#include "CPlanet.h"
+#include "CSatellite.h"
+#include "CSettings.h"
+#include "CSkyMechanics.h"
+#include "CStar.h"
+#include "ObjectRoundTrip.h"
+#include "SatelliteElementSets.h"
+#include "SkyObjects.h"
+
+#include <erfa.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+constexpr double kChartJD = 2460676.5 + 22.0 / 24.0;  // 2025-01-01 22:00 UT
+
+// The rows of one build, freed on the way out, with lookups by label.
+struct InfoRows {
+    SkyObjectInfoString rows[kObjectInfoCapacity + 1] = {};
+    int count = 0;
+    ~InfoRows() { FreeObjectInfoStrings(rows, count); }
+    const SkyObjectInfoString* find(const char* label) const
+    {
+        for (int i = 0; i < count; i++)
+            if (rows[i].pLabel && strcmp(rows[i].pLabel, label) == 0) return &rows[i];
+        return nullptr;
+    }
+    std::string value(const char* label) const
+    {
+        const SkyObjectInfoString* row = find(label);
+        return row ? row->pValue : "<missing>";
+    }
+    bool hasHeading(const char* title) const
+    {
+        for (int i = 0; i < count; i++)
+            if (!rows[i].pLabel && strcmp(rows[i].pValue, title) == 0) return true;
+        return false;
+    }
+};
+
+class ObjectInfo : public ::testing::Test {
+protected:
+    ObjectInfo() : sky(nullptr)
+    {
+        sky.setLocation(-0.1278 * kDeg, 51.5074 * kDeg, 20.0);  // London
+        sky.setJulianDate(kChartJD);
+    }
+    CObjectInfo info(ObjectInfoSettings settings = {}) { return CObjectInfo(&sky, settings); }
+    // A star-like object from settings keys.
+    static ObjectPtr Star(int type, std::initializer_list<std::pair<const char*, const char*>> keys)
+    {
+        CSettings* list = new CSettings("Type", ObjectTypeNameFromCode(type));
+        for (const auto& [key, value] : keys) CSettings::appendString(list, key, value);
+        ObjectPtr object = MakeObject(type);
+        EXPECT_TRUE(object->readFromCSettings(list)) << ObjectTypeNameFromCode(type);
+        DeleteCSettingsTree(list);
+        return object;
+    }
+    static ObjectPtr Body(int type, int number, float diameter)
+    {
+        ObjectPtr object = MakeObject(type);
+        CPlanet* body = AsPlanet(object.get());
+        body->setNumber(number);
+        body->setPrimary(type == kTypeMoon ? 3 : 0);
+        body->setDiameter(diameter);
+        body->setName(number == 5 ? "Jupiter" : number == 301 ? "Moon" : "Body");
+        return object;
+    }
+    CSkyMechanics sky;
+};
+
+// Apparent right ascension and declination of date (equinox based) of a catalogue place, ERFA.
+void ErfaApparent(double ra, double dec, double jdUT, double jdTT, double* raOut, double* decOut)
+{
+    double ri, di, eo;
+    eraAtci13(ra, dec, 0, 0, 0, 0, jdTT, 0, &ri, &di, &eo);
+    *raOut = eraAnp(ri - eo);
+    *decOut = di;
+    (void)jdUT;
+}
+
+}  // namespace
+
+TEST(ObjectInfoText, SignificantDigitsAndMoonPhases)
+{
+    const struct {
+        int n;
+        double x;
+        const char* text;
+    } digits[] = {{2, 12.34, "12.3"}, {2, 4.372, "4.37"}, {2, 1234, "1230"}, {2, 0.0048481, "0.00485"}, {4, 29.5306, "29.531"}};
+    char buffer[64];
+    for (const auto& d : digits) EXPECT_STREQ(FormatSignificantDigits(buffer, sizeof buffer, d.n, d.x), d.text) << d.x;
+
+    // Published new moon 2024-01-11 11:57 UT (next: 2024-02-09 22:59 UT).
+    const double newMoon = 2460321.0 - 0.5 + (11 + 57 / 60.0) / 24.0;
+    EXPECT_NEAR(GetMoonAge(newMoon + 3.0), 3.0, 2.0 / 1440);
+    const struct {
+        double age;
+        const char* name;
+    } phases[] = {{0.5, "New Moon"}, {1.01, "Waxing Crescent"}, {7.4, "First Quarter"},
+                  {14.8, "Full Moon"}, {22.1, "Last Quarter"}, {28.6, "New Moon"}};
+    for (const auto& p : phases) EXPECT_STREQ(GetMoonPhaseName(newMoon + p.age), p.name) << p.age;
+
+    // The variability classes; RV Tauri stars read as pulsating, not as RR Lyrae stars.
+    EXPECT_EQ(VariableStarTypeCode("EA/SD:"), 121);
+    EXPECT_EQ(VariableStarTypeCode("RV"), VariableStarTypeCode("RVA"));
+    EXPECT_EQ(VariableStarTypeCode("NOPE"), 0);
+}
+
+TEST_F(ObjectInfo, StarRowsAtScreenLevelAgreeWithErfaAndRiseSet)
+{
+    // Vega-like star: one name, three catalogue numbers, known distance and spectrum.
+    ObjectPtr star = Star(kTypeStar, {{"CommonName", "Vega"},
+                                      {"CatalogNumber", "HR 7001"},
+                                      {"CatalogNumber", "HD 172167"},
+                                      {"CatalogNumber", "HIP 91262"},
+                                      {"Vmag", "3"},
+                                      {"Bmag", "3"},
+                                      {"RA", "4.873563"},
+                                      {"Dec", "0.676903"},
+                                      {"Distance", "7.68"},
+                                      {"Spectype", "A0V"}});
+    sky.computeObject(star.get());
+    InfoRows rows;
+    rows.count = info().buildObjectInfo(star.get(), rows.rows, kObjectInfoCapacity, false, 1);
+    EXPECT_EQ(rows.value("Name"), "Vega");
+    EXPECT_EQ(rows.value("Catalog Numbers"), "HR 7001, HD 172167");  // at most two at level 1
+    EXPECT_EQ(rows.value("Visual Magnitude"), "+0.03");
+    EXPECT_EQ(rows.value("Distance"), "7.68 pc, 25.0 ly");
+    EXPECT_TRUE(rows.hasHeading("Visibility"));
+    EXPECT_TRUE(rows.hasHeading("Physical Parameters"));
+    EXPECT_NE(rows.find("Temperature"), nullptr);
+    EXPECT_EQ(rows.find("Color Index"), nullptr);
+    EXPECT_EQ(rows.find("Luminosity"), nullptr);
+
+    // Rise and set rows carry the dates of the engine's rise-and-set search.
+    const SkyObjectInfoString* rises = rows.find("Rises");
+    ASSERT_NE(rises, nullptr);
+    CObjectInfo builder = info();
+    EXPECT_DOUBLE_EQ(rises->jd, builder.getRiseSetTime(star.get(), kEventRise));
+
+    // Right ascension and declination of date against ERFA (aberration and precession-nutation).
+    double ra, dec;
+    ErfaApparent(4.873563, 0.676903, sky.julianDate(), sky.dynamicalJulianDate(), &ra, &dec);
+    EXPECT_NEAR(ParseSexagesimal(rows.value("Right Ascension").c_str()) * 15 * kDeg, ra, 2 * 15 / 206265.0);
+    EXPECT_NEAR(ParseSexagesimal(rows.value("Declination").c_str()) * kDeg, dec, 2 / 206265.0);
+}
+
+TEST_F(ObjectInfo, DoubleVariableAndGalaxyRows)
+{
+    ObjectPtr pair = Star(kTypeDoubleStar, {{"CommonName", "Albireo"}, {"Vmag", "309"}, {"Commag", "509"},
+                                            {"Sep", "34.6"}, {"Pa", "54"}, {"RA", "5.1"}, {"Dec", "0.49"},
+                                            {"Distance", "133"}});
+    InfoRows a;
+    a.count = info().buildObjectInfo(pair.get(), a.rows, kObjectInfoCapacity, false, 1);
+    EXPECT_EQ(a.value("Visual Magnitude"), "+3.09 and +5.09");
+    EXPECT_EQ(a.value("Separation"), "34.6\" at 54.0º, 4600 AU");  // 133 pc x 34.6"
+
+    ObjectPtr variable = Star(kTypeVariableStar, {{"CommonName", "Algol"}, {"Vmag", "212"}, {"Maxmag", "212"},
+                                                  {"Vartype", "EA/SD"}, {"Period", "2.8673"}, {"RA", "0.82"},
+                                                  {"Dec", "0.71"}});
+    InfoRows v;
+    v.count = info().buildObjectInfo(variable.get(), v.rows, kObjectInfoCapacity, false, 0);
+    EXPECT_EQ(v.value("Variable Type"), "EA/SD, eclipsing");
+    EXPECT_EQ(v.value("Magnitude Range"), "+2.12 to unknown");
+    EXPECT_EQ(v.value("Period"), "2.8673 days");
+
+    ObjectPtr supernova = Star(kTypeSupernova, {{"CommonName", "SN"}, {"RA", "1"}, {"Dec", "0.2"}});
+    InfoRows s;
+    s.count = info().buildObjectInfo(supernova.get(), s.rows, kObjectInfoCapacity, false, 0);
+    EXPECT_FALSE(s.hasHeading("Physical Parameters"));
+}
+
+TEST_F(ObjectInfo, PlanetRowsAgreeWithErfaAndLabelTheEpochAtScreenLevel)
+{
+    ObjectPtr jupiter = Body(kTypePlanet, 5, 139820);
+    InfoRows level1;
+    level1.count = info().buildObjectInfo(jupiter.get(), level1.rows, kObjectInfoCapacity, false, 1);
+    EXPECT_NE(level1.find("R.A. (2025.0)"), nullptr);
+    EXPECT_EQ(level1.find("Right Ascension"), nullptr);
+    EXPECT_EQ(level1.value("Number"), "5");
+
+    // Distance from the geocentre within the observer's offset: ERFA's planetary and Earth series.
+    double pv[2][3], pvh[2][3], pvb[2][3];
+    eraPlan94(sky.dynamicalJulianDate(), 0, 5, pv);
+    eraEpv00(sky.dynamicalJulianDate(), 0, pvh, pvb);
+    const double d = std::hypot(std::hypot(pv[0][0] - pvh[0][0], pv[0][1] - pvh[0][1]), pv[0][2] - pvh[0][2]);
+    EXPECT_NEAR(std::atof(level1.value("Distance").c_str()), d, 2e-4);
+
+    InfoRows level0;
+    level0.count = info().buildObjectInfo(jupiter.get(), level0.rows, kObjectInfoCapacity, false, 0);
+    EXPECT_NE(level0.find("Right Ascension"), nullptr);
+    EXPECT_NE(level0.find("Eccentricity"), nullptr);
+    EXPECT_NE(level0.find("Rotation Period"), nullptr);
+    EXPECT_EQ(level0.value("Rotation Period").substr(0, 9), "0.41 days");  // 9h 55m 30s
+}
+
+TEST_F(ObjectInfo, MoonPhasesMatchThePublishedTimes)
+{
+    // Chart at 2024-01-20 00:00 UT; published full moon 2024-01-25 17:54 UT, new moon 2024-02-09 22:59.
+    sky.setJulianDate(2460329.5);
+    ObjectPtr moon = Body(kTypeMoon, 301, 3474.8f);
+    InfoRows rows;
+    rows.count = info().buildObjectInfo(moon.get(), rows.rows, kObjectInfoCapacity, true, 1);
+    ASSERT_TRUE(rows.hasHeading("Lunar Phases"));
+    EXPECT_NEAR(rows.find("Next Full Moon")->jd, 2460334.5 + (17 + 54 / 60.0) / 24, 3.0 / 1440);
+    EXPECT_NEAR(rows.find("Next New Moon")->jd, 2460349.5 + (22 + 59 / 60.0) / 24, 3.0 / 1440);
+    EXPECT_EQ(rows.find("Number"), nullptr);
+    EXPECT_EQ(rows.value("Current Phase").substr(0, 14), "Waxing Gibbous");
+}
+
+TEST_F(ObjectInfo, CometWithParabolicOrbitHasNoPeriod)
+{
+    CSettings* list = new CSettings("Type", ObjectTypeNameFromCode(kTypeComet));
+    CSettings::appendString(list, "Name", "Comet");
+    CSettings::appendInt(list, "Number", 1);
+    CSettings::appendDouble(list, "Epoch", kChartJD);
+    CSettings::appendDouble(list, "T", kChartJD + 30);
+    CSettings::appendDouble(list, "Q", 0.8);
+    CSettings::appendDouble(list, "E", 1.0);
+    CSettings::appendDouble(list, "I", 1.0);
+    CSettings::appendDouble(list, "W", 0.5);
+    CSettings::appendDouble(list, "N", 0.3);
+    ObjectPtr comet = MakeObject(kTypeComet);
+    ASSERT_TRUE(comet->readFromCSettings(list));
+    DeleteCSettingsTree(list);
+    InfoRows rows;
+    rows.count = info().buildObjectInfo(comet.get(), rows.rows, kObjectInfoCapacity, false, 1);
+    EXPECT_EQ(rows.value("Orbital Period"), "infinite");
+    EXPECT_NE(rows.find("Closest Distance from Primary"), nullptr);
+    EXPECT_EQ(rows.find("Average Distance from Primary"), nullptr);
+}
+
+TEST_F(ObjectInfo, SatelliteRowsAgreeWithErfaGeodesyAndStayWithinCapacity)
+{
+    // A station-like orbit (51.6°, 15.5 revolutions a day), its epoch at the chart date.
+    const double epochJD = kChartJD - 0.2;
+    SatelliteElements elements =
+        MakeSatelliteElements(epochJD, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
+    ObjectPtr object = MakeObject(kTypeSatellite);
+    CSatellite* satellite = AsSatellite(object.get());
+    satellite->setElements(&elements);
+    satellite->setName("STATION");
+    satellite->setNumber(25544);
+    satellite->addCategory(25);  // flare-capable: its flare groups add rows
+
+    InfoRows rows;
+    rows.count = info().buildObjectInfo(object.get(), rows.rows, kObjectInfoCapacity, false, 0);
+    EXPECT_EQ(rows.value("Number"), "25544");
+    EXPECT_NE(rows.find("Elevation"), nullptr);
+    EXPECT_EQ(rows.value("Orbital Period").substr(0, 4), "01h ");
+
+    // Height above the ellipsoid: the engine's state turned to the Earth with ERFA's IAU 2006
+    // celestial-to-terrestrial matrix and ERFA's geodesy.
+    Vector3 pos, vel;
+    sky.satelliteState(satellite, &pos, &vel, sky.dynamicalJulianDate());
+    double c2t[3][3], gcrs[3] = {pos.x * 149597870.0, pos.y * 149597870.0, pos.z * 149597870.0}, itrs[3];
+    eraC2t06a(sky.dynamicalJulianDate(), 0, sky.julianDate(), 0, 0, 0, c2t);
+    eraRxp(c2t, gcrs, itrs);
+    double lon, lat, height;
+    eraGc2gde(6378.14, 1 / 298.257, itrs, &lon, &lat, &height);
+    EXPECT_NEAR(std::atof(rows.value("Altitude").c_str()), height, 2.0);
+
+    // The bound: a small capacity is never exceeded, and the row after it stays untouched.
+    InfoRows small;
+    small.rows[12].pValue = nullptr;
+    small.count = info().buildObjectInfo(object.get(), small.rows, 12, false, 0);
+    EXPECT_EQ(small.count, 12);
+    EXPECT_EQ(small.rows[12].pValue, nullptr);
+}
+
+TEST_F(ObjectInfo, SummaryLines)
+{
+    // A circumpolar star from London (declination 80°).
+    ObjectPtr polar = Star(kTypeStar, {{"CommonName", "Polar"}, {"Vmag", "200"}, {"RA", "1.0"}, {"Dec", "1.396"}});
+    char text[256];
+    EXPECT_EQ(info().getObjectSummary(polar.get(), text, sizeof text, true, false, true), 1);
+    EXPECT_STREQ(text, "Mag 2.0 Star in Cepheus\nAlways above horizon");
+
+    // An Earth object has no rise or set outside orbit mode.
+    ObjectPtr earth = Body(kTypePlanet, 3, 12742);
+    EXPECT_EQ(info().getRiseSetTime(earth.get(), kEventRise), INFINITY);
+}
+
+TEST_F(ObjectInfo, PageEscapesObjectTextsAndStaysWellFormedWhenCut)
+{
+    ObjectPtr star = Star(kTypeStar, {{"CommonName", "<script>alert(1)</script> & \"x\""},
+                                      {"Vmag", "470"}, {"RA", "1"}, {"Dec", "0.3"}, {"Distance", "20"},
+                                      {"Spectype", "<b>K2III</b>"}});
+    std::vector<char> page(8192);
+    ASSERT_EQ(info().buildObjectInfoHTML(star.get(), page.data(), page.size(), false), 1);
+    const std::string html = page.data();
+    EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;x&quot;</h1>"), std::string::npos);
+    EXPECT_NE(html.find("is a 4th magnitude Star"), std::string::npos);
+    EXPECT_NE(html.find("href=\"Onyx.css\""), std::string::npos);
+
+    for (size_t size : {size_t(400), size_t(700), size_t(1000)}) {
+        std::vector<char> cut(size, 'x');
+        ASSERT_EQ(info().buildObjectInfoHTML(star.get(), cut.data(), cut.size(), true), 1);
+        const std::string text = cut.data();
+        EXPECT_LT(text.size(), size);
+        EXPECT_EQ(text.substr(text.size() - 18), "</p></body></html>") << size;
+        EXPECT_EQ(text.find("&am<"), std::string::npos);
+    }
+    EXPECT_EQ(info().buildObjectInfoHTML(nullptr, page.data(), page.size(), false), 0);
+}
+
+TEST(ObjectInfoText, EscapingCutsBetweenEntitiesAndCharacters)
+{
+    char buffer[8];
+    EXPECT_EQ(EscapeHTML(buffer, sizeof buffer, "a&b"), 7u);
+    EXPECT_STREQ(buffer, "a&amp;b");
+    EXPECT_EQ(EscapeHTML(buffer, 6, "ab&c"), 8u);
+    EXPECT_STREQ(buffer, "ab");  // "&amp;" does not fit whole
+    EXPECT_EQ(EscapeHTML(buffer, 4, "a\xC3\xA9\xC3\xA9"), 5u);
+    EXPECT_STREQ(buffer, "a\xC3\xA9");
+    EXPECT_TRUE(IsBundleStyleSheet("Classic.css"));
+    EXPECT_FALSE(IsBundleStyleSheet("http://127.0.0.1/x.css"));
+}
