@@ -872,6 +872,11 @@ public:
     int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix,
                               bool abbreviation, bool riseSetLine);
     void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag);
+    bool isObjectObservable(const SkyObjectID* id, double minimumAltitude);
+    double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
+    bool isMoonWellPlaced();
+    void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
+    void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
 
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.

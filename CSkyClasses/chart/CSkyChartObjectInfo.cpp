@@ -74,3 +74,26 @@ void CSkyChart::getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t 
     ResolvedObject resolved(database(), id);
     if (resolved.object) getObjectLabel(resolved.object, buffer, size, designationFlag);
 }
+
+bool CSkyChart::isObjectObservable(const SkyObjectID* id, double minimumAltitude)
+{
+    ResolvedObject resolved(database(), id);
+    return resolved.object && CObjectInfo(this, objectInfoSettings()).isObjectObservable(resolved.object, minimumAltitude);
+}
+
+double CSkyChart::getMoonElongation(CSkyObject* moon, char* buffer, size_t size)
+{
+    return CObjectInfo(this, objectInfoSettings()).getMoonElongation(moon, buffer, size);
+}
+
+bool CSkyChart::isMoonWellPlaced() { return CObjectInfo(this, objectInfoSettings()).isMoonWellPlaced(); }
+
+void CSkyChart::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end)
+{
+    CObjectInfo(this, objectInfoSettings()).fillSolarSystemBasicInfo(object, row, start, end);
+}
+
+void CSkyChart::fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row)
+{
+    CObjectInfo(this, objectInfoSettings()).fillStarBasicInfo(object, row);
+}

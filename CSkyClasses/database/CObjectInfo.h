@@ -59,6 +59,22 @@ size_t EscapeHTML(char* buffer, size_t size, const char* text);
 // The style sheets of the application bundle that a page may switch to.
 bool IsBundleStyleSheet(const char* name);
 
+// One row of the tonight lists: fixed-size texts, empty when not set (the record is zeroed first).
+struct BasicObjectInfo {
+    SkyObjectID objectID;
+    int8_t viewability;
+    char type[32];
+    char constellation[32];
+    char constellationAbb[16];
+    char ra[32], dec[32], azm[32], alt[32];
+    char mag[32], dist[32], size[32], illum[32];
+    char rise[32], transit[32], set[32];
+    char dawn[32], dusk[32];
+    char newmoon[32], fullmoon[32];
+    char flare[32], flaremag[32], flarealt[32], flareazm[32];
+    double riseJD, setJD, transitJD, flareJD;
+};
+
 struct ObjectInfoSettings {
     double horizonAltitude = 0.0;  // radians
     bool orbitMode = false;
@@ -95,6 +111,18 @@ public:
     // The composed page; 1 when written, 0 (buffer untouched) without an object or buffer.
     int buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision);
 
+    // Whether the object reaches the minimum altitude (radians) while the sky is astronomically
+    // dark tonight; with no astronomical night, whether it can reach that altitude at all.
+    bool isObjectObservable(CSkyObject* object, double minimumAltitude);
+    // The Moon's elongation east of the Sun in [0, 2 pi); with a buffer, also its phase name.
+    double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
+    // The Sun below the horizon, the Moon above it and 27° to 333° from the Sun.
+    bool isMoonWellPlaced();
+    // Tonight rows of a solar-system body over the window [start, end], and of a star or
+    // deep-sky object (the row is not zeroed and keeps its objectID).
+    void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
+    void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
+
     // The date of the next solar longitude (radians) inside [start, end], else +infinity.
     static double FindSolarLongitudeDate(double longitude, double start, double end);
 
@@ -114,6 +142,8 @@ private:
     void variabilityRows(CSkyObject* object, Rows& rows);
     void binaryOrbitRows(CSkyObject* object, Rows& rows);
     double horizonAltitudeOf(const Vector3* direction) const;
+    void fillPositionTexts(CSkyObject* object, BasicObjectInfo* row);
+    void fillRiseSetTexts(CSkyObject* object, BasicObjectInfo* row);
     bool spacecraftHasOrbit(CSkyObject* object) const;
 
     CSkyMechanics* sky_;

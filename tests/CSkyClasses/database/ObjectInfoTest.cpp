@@ -332,3 +332,67 @@ TEST(ObjectInfoText, EscapingCutsBetweenEntitiesAndCharacters)
     EXPECT_TRUE(IsBundleStyleSheet("Classic.css"));
     EXPECT_FALSE(IsBundleStyleSheet("http://127.0.0.1/x.css"));
 }
+
+TEST_F(ObjectInfo, TonightRowsOfPlanetsMoonAndDeepSky)
+{
+    ObjectPtr jupiter = Body(kTypePlanet, 5, 139820);
+    BasicObjectInfo row;
+    memset(&row, 0x55, sizeof row);  // the filler zeroes the record first
+    CObjectInfo builder = info();
+    builder.fillSolarSystemBasicInfo(jupiter.get(), &row, sky.julianDate(), sky.julianDate() + 1);
+    EXPECT_DOUBLE_EQ(row.riseJD, builder.getRiseSetTime(jupiter.get(), kEventRise));
+    EXPECT_DOUBLE_EQ(row.setJD, builder.getRiseSetTime(jupiter.get(), kEventSet));
+    EXPECT_STREQ(row.constellation, "Taurus");  // Jupiter stood in Taurus at the start of 2025
+    EXPECT_STREQ(row.constellationAbb, "Tau");
+    double pv[2][3], pvh[2][3], pvb[2][3];
+    eraPlan94(sky.dynamicalJulianDate(), 0, 5, pv);
+    eraEpv00(sky.dynamicalJulianDate(), 0, pvh, pvb);
+    const double d = std::hypot(std::hypot(pv[0][0] - pvh[0][0], pv[0][1] - pvh[0][1]), pv[0][2] - pvh[0][2]);
+    EXPECT_NEAR(std::atof(row.dist), d, 0.006);
+    EXPECT_EQ(std::string(row.dist).substr(std::string(row.dist).size() - 3), " AU");
+    EXPECT_EQ(row.illum[strlen(row.illum) - 1], '%');
+    EXPECT_EQ(row.dawn[0], 0);  // only the Sun has twilight texts
+
+    ObjectPtr moon = Body(kTypeMoon, 301, 3474.8f);
+    builder.fillSolarSystemBasicInfo(moon.get(), &row, sky.julianDate(), sky.julianDate() + 1);
+    EXPECT_STREQ(row.illum, GetMoonPhaseName(sky.julianDate()));
+    EXPECT_NE(row.fullmoon[0], 0);
+
+    // Distance in light years and apparent size of deep-sky objects.
+    const struct {
+        const char *distance, *size1, *dist, *size;
+    } cases[] = {{"50", "600", "163.1 ly", "10.0'"}, {"1000", "30", "3262 ly", "30.0\""}, {nullptr, "600", "", "10.0'"}};
+    for (const auto& c : cases) {
+        CSettings* list = new CSettings("Type", ObjectTypeNameFromCode(kTypeOpenCluster));
+        CSettings::appendString(list, "CommonName", "Cluster");
+        CSettings::appendString(list, "RA", "1.0");
+        CSettings::appendString(list, "Dec", "0.3");
+        if (c.distance) CSettings::appendString(list, "Distance", c.distance);
+        CSettings::appendString(list, "Size1", c.size1);
+        ObjectPtr cluster = MakeObject(kTypeOpenCluster);
+        ASSERT_TRUE(cluster->readFromCSettings(list));
+        DeleteCSettingsTree(list);
+        BasicObjectInfo star{};
+        builder.fillStarBasicInfo(cluster.get(), &star);
+        EXPECT_STREQ(star.dist, c.dist);
+        EXPECT_STREQ(star.size, c.size);
+    }
+}
+
+TEST_F(ObjectInfo, ObservabilityTonight)
+{
+    // From 60° north a star at declination -40° never reaches the horizon.
+    sky.setLocation(0, 60 * kDeg, 0);
+    ObjectPtr south = Star(kTypeStar, {{"CommonName", "South"}, {"RA", "1.0"}, {"Dec", "-0.698"}});
+    EXPECT_FALSE(info().isObjectObservable(south.get(), 0));
+    // A star that culminates near midnight in January is observable; one near the Sun is not.
+    sky.setLocation(0, 45 * kDeg, 0);
+    ObjectPtr night = Star(kTypeStar, {{"CommonName", "Night"}, {"RA", "1.75"}, {"Dec", "0.3"}});
+    ObjectPtr day = Star(kTypeStar, {{"CommonName", "Day"}, {"RA", "4.97"}, {"Dec", "-0.4"}});
+    EXPECT_TRUE(info().isObjectObservable(night.get(), 20 * kDeg));
+    EXPECT_FALSE(info().isObjectObservable(day.get(), 20 * kDeg));
+    // Under the midnight sun there is no astronomical night: reaching the altitude is enough.
+    sky.setJulianDate(2460847.5);  // 2025-06-21
+    sky.setLocation(0, 70 * kDeg, 0);
+    EXPECT_TRUE(info().isObjectObservable(night.get(), 0));
+}
