@@ -873,6 +873,9 @@ public:
                               bool abbreviation, bool riseSetLine);
     void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag);
     bool isObjectObservable(const SkyObjectID* id, double minimumAltitude);
+    bool getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end, double minimumAltitude,
+                          double duration, double jd);
+    int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
     double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
     bool isMoonWellPlaced();
     void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);

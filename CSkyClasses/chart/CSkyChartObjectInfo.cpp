@@ -15,6 +15,7 @@ ObjectInfoSettings CSkyChart::objectInfoSettings()
     settings.showConstellationAbbreviations = layers_.showConstellationAbbreviations;
     settings.recompute = skyChanged_;
     settings.previousSelected = previousSelectedObjectID_;
+    settings.sunAltitudeDegrees = sunAltitude_;
     settings.spacecraftHasOrbit = [this](CSkyObject* object) { return spacecraftHasOrbit(object); };
     return settings;
 }
@@ -96,4 +97,18 @@ void CSkyChart::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* ro
 void CSkyChart::fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row)
 {
     CObjectInfo(this, objectInfoSettings()).fillStarBasicInfo(object, row);
+}
+
+bool CSkyChart::getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end,
+                                 double minimumAltitude, double duration, double jd)
+{
+    if (best) *best = INFINITY;
+    ResolvedObject resolved(database(), id);
+    return resolved.object && CObjectInfo(this, objectInfoSettings())
+                                  .getImagingWindow(resolved.object, best, start, end, minimumAltitude, duration, jd);
+}
+
+int CSkyChart::getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size)
+{
+    return CObjectInfo(this, objectInfoSettings()).getObjectDesignations(object, buffers, count, size);
 }

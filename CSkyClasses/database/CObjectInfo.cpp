@@ -531,6 +531,7 @@ int CObjectInfo::buildGeneralInfo(CSkyObject* object, Rows& rows, int level)
     if (level == 0) eclipticGalacticRows(&direction, rows);
     if (level == 0 && star) starMotionRows(star, rows);
     if (level == 0) separationRows(object, rows);
+    if (star) componentRows(star, rows);
     if (type != kTypeSupernova) {
         rows.heading("Physical Parameters");
         if (star) starPhysicalRows(object, rows, level);
@@ -538,6 +539,39 @@ int CObjectInfo::buildGeneralInfo(CSkyObject* object, Rows& rows, int level)
     if (level == 0 && type >= 4 && type <= 7) variabilityRows(object, rows);
     if (level == 0 && (type == kTypeBinaryStar || type == kTypeBinaryVariableStar)) binaryOrbitRows(object, rows);
     return rows.count();
+}
+
+void CObjectInfo::componentRows(CStar* star, Rows& rows)
+{
+    CSkyDatabase* database = sky_->database();
+    const int64_t wds = star->getCatalogNumberIn(kCatalogWDS);
+    if (!database || wds == 0 || !database->getDoubleStarsFile()) return;
+    SkyObjectID ids[16];
+    const int found = database->searchByCatalogNumber(wds, kDoubleStarsFile, ids, 16);
+    if (found <= 0) return;
+    rows.heading("Components");
+    for (int i = 0; i < found; i++) {
+        Loaded component;
+        component.object = database->getSkyObject(&ids[i], &component.resident);
+        CDoubleStar* pair = component.object && IsDoubleStarType(CSkyObject::getType(component.object))
+                                ? AsDoubleStar(component.object)
+                                : nullptr;
+        if (!pair) continue;
+        char label[96], value[kInfoValueSize], piece[64];
+        const char* name = pair->getComponents();
+        snprintf(label, sizeof label, "%s Magnitude\nSeparation", name && *name ? name : "AB");
+        MagnitudePair(value, sizeof value, pair->getStarMagnitude(), pair->getCompanionMagnitude(), "%+.1f",
+                      "%+.1f and %+.1f");
+        if (std::isfinite(pair->getSeparation())) {
+            snprintf(piece, sizeof piece, "\n%.1f\"", pair->getSeparation());
+            SafeStrCat(value, piece, sizeof value);
+            if (std::isfinite(pair->getPositionAngle())) {
+                LocalizedFormat(piece, sizeof piece, " at %.0fº", pair->getPositionAngle());
+                SafeStrCat(value, piece, sizeof value);
+            }
+        }
+        rows.addRaw(label, value);
+    }
 }
 
 void CObjectInfo::starMotionRows(CStar* star, Rows& rows)

@@ -82,6 +82,7 @@ struct ObjectInfoSettings {
     bool showDeepSkyProperNames = true;
     bool showConstellationAbbreviations = false;
     bool recompute = false;
+    float sunAltitudeDegrees = 0.0f;  // the Sun's altitude of the last frame
     // The selection before the current one; empty when there was none.
     SkyObjectID previousSelected = {0xFFFF, 0xFFFFFFFF, 0xFFFF, 0, {0}, 0};
     // Whether a spacecraft has a trajectory or orbit to place it with; none: it never has.
@@ -114,6 +115,15 @@ public:
     // Whether the object reaches the minimum altitude (radians) while the sky is astronomically
     // dark tonight; with no astronomical night, whether it can reach that altitude at all.
     bool isObjectObservable(CSkyObject* object, double minimumAltitude);
+    // The window of the night after the day J (Julian date) in which the object stands above the
+    // minimum altitude for the given duration (seconds): its first minute, the last minute it can
+    // start, and the minute of its highest altitude; each output may be null. The chart's time is
+    // put back before it returns.
+    bool getImagingWindow(CSkyObject* object, double* best, double* start, double* end, double minimumAltitude,
+                          double duration, double J);
+    // The object's designations in English, one a buffer (count buffers of size bytes each, one
+    // after the other): catalogue numbers first, then names; the number filled.
+    int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
     // The Moon's elongation east of the Sun in [0, 2 pi); with a buffer, also its phase name.
     double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
     // The Sun below the horizon, the Moon above it and 27° to 333° from the Sun.
@@ -139,6 +149,7 @@ private:
     void distanceText(char* buffer, size_t size, double au, const char* separator) const;
     void starPhysicalRows(CSkyObject* object, Rows& rows, int level);
     void starMotionRows(CStar* star, Rows& rows);
+    void componentRows(CStar* star, Rows& rows);
     void variabilityRows(CSkyObject* object, Rows& rows);
     void binaryOrbitRows(CSkyObject* object, Rows& rows);
     double horizonAltitudeOf(const Vector3* direction) const;

@@ -2,6 +2,9 @@
 #include "AngleFormats.h"
 #include "CDeepSkyObject.h"
 #include "CDoubleStar.h"
+#include "CatalogNumbers.h"
+#include "DeepSkyDesignations.h"
+#include "Reductions.h"
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
@@ -13,6 +16,7 @@
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +55,12 @@ void SizeText(char* buffer, size_t size, double radians)
         snprintf(buffer, size, "%.1f\"", arcmin * 60.0);
 }
 
+// The declination test: can the object reach the altitude m from latitude phi at all?
+bool CanReach(double dec, double phi, double m)
+{
+    return phi >= 0 ? dec >= phi - kHalfPi + m : dec <= phi + kHalfPi - m;
+}
+
 }  // namespace
 
 bool CObjectInfo::isObjectObservable(CSkyObject* object, double m)
@@ -66,8 +76,7 @@ bool CObjectInfo::isObjectObservable(CSkyObject* object, double m)
     sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
     double ra, dec, r;
     CartesianToSpherical(&e, &ra, &dec, &r);
-    const double phi = sky_->latitude();
-    if (phi >= 0 ? dec < phi - kHalfPi + m : dec > phi + kHalfPi - m) return false;
+    if (!CanReach(dec, sky_->latitude(), m)) return false;
     if (!std::isfinite(gNight.dawn)) return true;  // no astronomical night: reaching m is enough
     const double rise = sky_->riseSetTimeForNight(object, kEventRise, m);
     const double set = sky_->riseSetTimeForNight(object, kEventSet, m);
@@ -185,4 +194,102 @@ void CObjectInfo::fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row)
         size = pair->getSeparation() * kArcsecToRad;
     if (std::isfinite(size)) SizeText(row->size, sizeof row->size, size);
     fillRiseSetTexts(object, row);
+}
+
+bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* start, double* end, double m,
+                                   double duration, double J)
+{
+    if (best) *best = INFINITY;
+    CPlanet* sun = sky_ && sky_->database() ? sky_->database()->getSun() : nullptr;
+    if (!object || !sun) return false;
+    sky_->computeObject(object);
+    Vector3 e, direction = DirectionOf(object);
+    sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
+    double ra, dec, r;
+    CartesianToSpherical(&e, &ra, &dec, &r);
+    const double lon = sky_->longitude(), lat = sky_->latitude();
+    if (!CanReach(dec, lat, m)) return false;
+
+    const double saved = sky_->julianDate();
+    const double civil = -0.10471975511963333;
+    auto twilight = [&](double day, int kind) {
+        sky_->setJulianDate(day);
+        return sky_->riseSetTime(sun, kind, civil);
+    };
+    double dawn = twilight(J, kEventRise), dusk = twilight(J, kEventSet);
+    sky_->setJulianDate(saved);
+    if (dawn == -INFINITY || dusk == INFINITY || !std::isfinite(dawn) || !std::isfinite(dusk)) {
+        if (settings_.sunAltitudeDegrees > -6.0f) return false;
+        if (!std::isfinite(dawn)) dawn = saved + 1;
+        if (!std::isfinite(dusk)) dusk = saved;
+    } else if (dawn < dusk) {
+        if (J > dawn)
+            dawn = twilight(J + 1, kEventRise);
+        else
+            dusk = twilight(J - 1, kEventSet);
+        sky_->setJulianDate(saved);
+    }
+    const double minute = 0.0006944444444444445;
+    const double first = std::max(saved, dusk), last = dawn - duration / 86400.0;
+    auto altitudeAt = [&](double t) {
+        double az, alt;
+        EquatorialToHorizontal(&az, &alt, ra, dec, lon, lat, t);
+        return alt;
+    };
+    bool found = false;
+    double highest = m - 1;
+    for (double t = first; t <= last; t += minute) {
+        const double alt = altitudeAt(t);
+        if (!found) {
+            if (alt <= m) continue;
+            found = true;
+            if (start) *start = t;
+        }
+        if (alt > highest) {
+            highest = alt;
+            if (best) *best = t;
+        } else if (alt < highest) {
+            break;
+        }
+    }
+    if (end && found) {
+        for (double t = last; t > first; t -= minute) {
+            if (altitudeAt(t) > m) {
+                *end = t;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int CObjectInfo::getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size)
+{
+    if (!object || !buffers || count <= 0 || size == 0) return 0;
+    EnglishLanguageScope english;
+    const int type = CSkyObject::getType(object);
+    if (IsSolarSystemType(type) || type == kTypeConstellation || type == kTypeAsterism || type == kTypeMeteorShower) {
+        SafeStrCopy(buffers, object->getNameText(), size);
+        return 1;
+    }
+    if (!IsStarLikeType(type)) return 0;
+    CStar* star = static_cast<CStar*>(object);
+    int filled = 0;
+    int64_t numbers[8];
+    const int numberCount = std::min(star->getCatalogNumbers(numbers, 8), 8);
+    for (int i = 0; i < numberCount && filled < count && numbers[i] != 0; i++) {
+        char* out = buffers + filled * size;
+        if (IsDeepSkyType(type)) {
+            FormatDeepSkyCatalogNumber(numbers[i], out, size, false);
+        } else {
+            const Vector3 position = DirectionOf(object);
+            FormatStarCatalogNumber(numbers[i], &position, out, size, false);
+        }
+        filled++;
+    }
+    const char* names[8];
+    const int nameCount = std::min(star->getNames(names, 8), 8);
+    for (int i = 0; i < nameCount && filled < count && names[i] && *names[i]; i++)
+        SafeStrCopy(buffers + (filled++) * size, names[i], size);
+    return filled;
 }

@@ -2,7 +2,11 @@
 // lunar phases and the engine's own tested rise-and-set and satellite functions.
 #include "AngleFormats.h"
 #include "CObjectInfo.h"
+#include "CDoubleStar.h"
 #include "CPlanet.h"
+#include "CSkyDataWriter.h"
+#include "CSkyDatabase.h"
+#include "CatalogNumbers.h"
 #include "CSatellite.h"
 #include "CSettings.h"
 #include "CSkyMechanics.h"
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -182,6 +187,18 @@ TEST_F(ObjectInfo, DoubleVariableAndGalaxyRows)
     InfoRows s;
     s.count = info().buildObjectInfo(supernova.get(), s.rows, kObjectInfoCapacity, false, 0);
     EXPECT_FALSE(s.hasHeading("Physical Parameters"));
+
+    // A barred spiral at 16.5 Mpc, 7' x 5': 420" at 16.5 Mpc is 33.6 kpc across.
+    ObjectPtr galaxy = Star(kTypeSpiralGalaxy, {{"CommonName", "Galaxy"}, {"Vmag", "900"}, {"Size1", "420"},
+                                                {"Size2", "300"}, {"Distance", "16500000"}, {"Spectype", "SBb"},
+                                                {"RA", "3.3"}, {"Dec", "0.2"}});
+    InfoRows g;
+    g.count = info().buildObjectInfo(galaxy.get(), g.rows, kObjectInfoCapacity, false, 0);
+    EXPECT_EQ(g.value("Apparent Size"), "7.0 x 5.0 arcmin");
+    EXPECT_EQ(g.value("Distance"), "17 Mpc, 54 Mly");
+    EXPECT_EQ(g.value("Morphology"), "SBb, barred spiral");
+    EXPECT_EQ(g.value("Diameter"), "33.6 kpc, 109.6 kly");
+    EXPECT_EQ(g.find("Spectrum"), nullptr);
 }
 
 TEST_F(ObjectInfo, PlanetRowsAgreeWithErfaAndLabelTheEpochAtScreenLevel)
@@ -395,4 +412,120 @@ TEST_F(ObjectInfo, ObservabilityTonight)
     sky.setJulianDate(2460847.5);  // 2025-06-21
     sky.setLocation(0, 70 * kDeg, 0);
     EXPECT_TRUE(info().isObjectObservable(night.get(), 0));
+}
+
+TEST_F(ObjectInfo, CatalogedDoubleListsItsComponents)
+{
+    // A double-star catalogue with two pairs of one system (same WDS number) and one other.
+    const std::string folder = std::filesystem::temp_directory_path() / ("objinfo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const int64_t wds = MakeCatalogNumber(kCatalogWDS, 123456789);
+    {
+        CSkyDataWriter writer;
+        const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+        writer.addRegion(0, -2, 20, lo, hi);
+        const struct {
+            const char* components;
+            const char *vmag, *commag, *sep;
+            int64_t number;
+        } pairs[] = {{"AB", "310", "510", "34.6", wds}, {"AC", "310", "1120", "61.0", wds},
+                     {"AB", "400", "600", "2.0", MakeCatalogNumber(kCatalogWDS, 5)}};
+        for (const auto& p : pairs) {
+            ObjectPtr pair = Star(kTypeDoubleStar, {{"Components", p.components}, {"Vmag", p.vmag},
+                                                    {"Commag", p.commag}, {"Sep", p.sep}, {"RA", "5.1"},
+                                                    {"Dec", "0.49"}});
+            AsStar(pair.get())->setCatalogNumbers(&p.number, 1);
+            ASSERT_GE(writer.addObject(0, pair.get()), 0);
+        }
+        ASSERT_TRUE(writer.write((folder + "/DoubleStars.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                 CSkyDataWriter::Form::kSingleFile));
+    }
+    CSkyDatabase database(folder.c_str());
+    ASSERT_NE(database.openDoubleStarsFile("DoubleStars.skydat"), nullptr);
+    CSkyMechanics withDatabase(&database);
+    withDatabase.setJulianDate(kChartJD);
+    ObjectPtr star = Star(kTypeStar, {{"CommonName", "Primary"}, {"RA", "5.1"}, {"Dec", "0.49"}});
+    AsStar(star.get())->setCatalogNumbers(&wds, 1);
+    InfoRows rows;
+    rows.count = CObjectInfo(&withDatabase, {}).buildObjectInfo(star.get(), rows.rows, kObjectInfoCapacity, false, 1);
+    ASSERT_TRUE(rows.hasHeading("Components"));
+    EXPECT_EQ(rows.value("AB Magnitude\nSeparation"), "+3.1 and +5.1\n34.6\"");
+    EXPECT_EQ(rows.value("AC Magnitude\nSeparation"), "+3.1 and +11.2\n61.0\"");
+    int components = 0;
+    for (int i = 0; i < rows.count; i++)
+        if (rows.rows[i].pLabel && strstr(rows.rows[i].pLabel, "Magnitude\nSeparation")) components++;
+    EXPECT_EQ(components, 2);  // the pair of another system is not listed
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ObjectInfo, ImagingWindowAndDesignations)
+{
+    // A solar-system catalogue with the Sun, the planets and the Moon in the root region.
+    const std::string folder = std::filesystem::temp_directory_path() / ("objwin-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        CSkyDataWriter writer;
+        const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
+        writer.addRegion(0, -27, 30, lo, hi);
+        const int numbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 301};
+        for (int n : numbers) {
+            ObjectPtr body = Body(n == 301 ? kTypeMoon : kTypePlanet, n, n == 0 ? 1392000 : 5000);
+            ASSERT_GE(writer.addObject(0, body.get()), 0);
+        }
+        ASSERT_TRUE(writer.write((folder + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                 CSkyDataWriter::Form::kSingleFile));
+    }
+    CSkyDatabase database(folder.c_str());
+    ASSERT_NE(database.openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+    CSkyMechanics london(&database);
+    london.setLocation(-0.1278 * kDeg, 51.5074 * kDeg, 20.0);
+    london.setJulianDate(2460676.5 + 12.0 / 24);  // 2025-01-01 12:00 UT
+    CObjectInfo builder(&london, {});
+
+    // Transiting at about 15:00 UT, the star sinks all night: its best minute is the window's
+    // first, civil dusk (published for London: 16:43 GMT).
+    ObjectPtr evening = Star(kTypeStar, {{"CommonName", "Evening"}, {"RA", "5.68"}, {"Dec", "0.5"}});
+    double best = 0, start = 0, end = 0;
+    ASSERT_TRUE(builder.getImagingWindow(evening.get(), &best, &start, &end, 20 * kDeg, 600, london.julianDate()));
+    EXPECT_EQ(best, start);
+    EXPECT_NEAR(start, 2460676.5 + (16 + 43 / 60.0) / 24, 3.0 / 1440);
+    EXPECT_GT(end, start);
+    EXPECT_DOUBLE_EQ(london.julianDate(), 2460676.5 + 12.0 / 24);  // the chart's time is put back
+
+    // Transiting near midnight: the best minute lies inside the window, near the transit.
+    ObjectPtr midnight = Star(kTypeStar, {{"CommonName", "Midnight"}, {"RA", "1.75"}, {"Dec", "0.5"}});
+    ASSERT_TRUE(builder.getImagingWindow(midnight.get(), &best, &start, &end, 20 * kDeg, 600, london.julianDate()));
+    EXPECT_GT(best, start);
+    EXPECT_LT(best, end);
+    EXPECT_NEAR(std::fmod(best - builder.getRiseSetTime(midnight.get(), kEventTransit) + 0.5, 0.99727) - 0.5, 0,
+                2.0 / 1440);
+
+    // Never above 20° from London (declination -50°): no window.
+    ObjectPtr south = Star(kTypeStar, {{"CommonName", "South"}, {"RA", "1.75"}, {"Dec", "-0.87"}});
+    EXPECT_FALSE(builder.getImagingWindow(south.get(), &best, nullptr, nullptr, 20 * kDeg, 600, london.julianDate()));
+    EXPECT_EQ(best, INFINITY);
+
+    // Designations in English: numbers first, then names.
+    ObjectPtr vega = Star(kTypeStar, {{"CommonName", "Vega"}, {"CatalogNumber", "HR 7001"}, {"RA", "4.87"},
+                                      {"Dec", "0.68"}});
+    char names[4][32];
+    ASSERT_EQ(builder.getObjectDesignations(vega.get(), names[0], 4, 32), 2);
+    EXPECT_STREQ(names[0], "HR 7001");
+    EXPECT_STREQ(names[1], "Vega");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ObjectInfoText, SolarLongitudeDateAgreesWithErfa)
+{
+    // The Perseids' peak solar longitude, 140.0°, in the year from 2025-01-01.
+    const double start = 2460676.5, target = 140.0 * kDeg;
+    const double t = CObjectInfo::FindSolarLongitudeDate(target, start, start + 365.25);
+    ASSERT_TRUE(std::isfinite(t));
+    double pvh[2][3], pvb[2][3], rm[3][3], sun[3];
+    eraEpv00(t, 0, pvh, pvb);
+    eraEcm06(t, 0, rm);
+    double geocentric[3] = {-pvh[0][0], -pvh[0][1], -pvh[0][2]};
+    eraRxp(rm, geocentric, sun);
+    EXPECT_NEAR(eraAnp(std::atan2(sun[1], sun[0])), target, 0.02 * kDeg);
+    EXPECT_EQ(CObjectInfo::FindSolarLongitudeDate(target, start, start + 100), INFINITY);  // not within the window
 }
