@@ -11,6 +11,7 @@
 #include "LunarTheory.h"
 #include "ObjectInfoRows.h"
 #include "Reductions.h"
+#include "RotationModels.h"
 #include "SatelliteFlares.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -234,6 +235,40 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             rows.add("Radial Velocity", value);
         }
         separationRows(object, rows);
+    }
+    if (level == 0 && (type == kTypePlanet || type == kTypeMoon)) {
+        // The disc as seen now: the rotation at the date the light left the body.
+        double when = sky_->dynamicalJulianDate();
+        if (sky_->lightTimeOn() && std::isfinite(distance)) when -= distance * kLightDaysPerAU;
+        double poleRA = 0, poleDec = 0, w = 0, rate = 0;
+        sky_->planetRotation(body->getNumber(), &poleRA, &poleDec, &w, &rate, when);
+        Vector3 p, v;
+        sky_->objectHeliocentricPosition(object, &p, &v, sky_->dynamicalJulianDate());
+        rows.heading("Physical Ephemeris");
+        double lon, lat, pa;
+        if (body->getNumber() != 0) {
+            Vector3 fromSun = p;
+            VectorNormalize(&fromSun);
+            PlanetographicLonLat(&fromSun, &lon, &lat, &pa, poleRA, poleDec, w);
+            rows.addNumber("Subsolar Longitude", "%.1fº", lon / kDegree);
+            rows.addNumber("Subsolar Latitude", "%.1fº", lat / kDegree);
+        }
+        Vector3 fromObserver;
+        VectorSubtract(&p, &sky_->observerPosition(), &fromObserver);
+        VectorNormalize(&fromObserver);
+        PlanetographicLonLat(&fromObserver, &lon, &lat, &pa, poleRA, poleDec, w);
+        rows.addNumber("Central Longitude", "%.1fº", lon / kDegree);
+        rows.addNumber("Central Latitude", "%+.1fº", lat / kDegree);
+        rows.addNumber("North Pole PA", "%.1fº", NormalizeAngle2Pi(pa) / kDegree);
+        if (body->getNumber() != 0) {
+            // The Sun's direction seen from the body's place in the sky.
+            Vector3 sunDirection = sky_->observerPosition(), here = direction;
+            VectorScale(&sunDirection, -1.0);
+            VectorNormalize(&sunDirection);
+            sky_->convertVector(kCoordFundamental, kCoordEquatorial, &sunDirection, &sunDirection);
+            sky_->convertVector(kCoordFundamental, kCoordEquatorial, &here, &here);
+            rows.addNumber("Bright Limb PA", "%.1fº", NormalizeAngle2Pi(PositionAngle(&here, &sunDirection)) / kDegree);
+        }
     }
     if (type == kTypeSpacecraft && body->getTrajectoryCount() > 0) return rows.count();
 

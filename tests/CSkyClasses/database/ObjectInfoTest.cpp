@@ -223,6 +223,11 @@ TEST_F(ObjectInfo, PlanetRowsAgreeWithErfaAndLabelTheEpochAtScreenLevel)
     EXPECT_NE(level0.find("Eccentricity"), nullptr);
     EXPECT_NE(level0.find("Rotation Period"), nullptr);
     EXPECT_EQ(level0.value("Rotation Period").substr(0, 9), "0.41 days");  // 9h 55m 30s
+    // Jupiter's axis is tilted 3.1° to its orbit, which lies within 1.3° of the ecliptic: both
+    // the Earth and the Sun stand within a few degrees of its equator.
+    EXPECT_LT(std::fabs(std::atof(level0.value("Central Latitude").c_str())), 4.5);
+    EXPECT_LT(std::fabs(std::atof(level0.value("Subsolar Latitude").c_str())), 4.5);
+    EXPECT_NE(level0.find("Bright Limb PA"), nullptr);
 }
 
 TEST_F(ObjectInfo, MoonPhasesMatchThePublishedTimes)
