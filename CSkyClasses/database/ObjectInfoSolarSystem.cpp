@@ -1,6 +1,7 @@
 // Object information rows of the Sun, Moon, planets and their moons, asteroids, comets,
 // spacecraft and Earth satellites.
 #include "AngleFormats.h"
+#include "CEventSearchContext.h"
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSatellite.h"
@@ -8,6 +9,7 @@
 #include "CSkyMechanics.h"
 #include "Calendars.h"
 #include "EngineStrings.h"
+#include "JovianMoonEvents.h"
 #include "LunarTheory.h"
 #include "ObjectInfoRows.h"
 #include "Reductions.h"
@@ -86,6 +88,30 @@ struct FlareCache {
     SatelliteFlare flares[7];
 } gFlareCache;
 
+
+constexpr double kEventWindowDays = 730.484397562;      // two years ahead of the chart
+constexpr double kEventResolution = 0.00011574074074074075;  // ten seconds
+
+// The first extremum of the separation of a pair between the chart's time and two years later,
+// or false when there is none within the threshold.
+bool FirstConjunction(CSkyMechanics* sky, CSkyObject* first, CSkyObject* second, bool maximize, bool fromCentre,
+                      double threshold, ConjunctionResult* result)
+{
+    if (!first || !second) return false;
+    CSkyObject* pair[2] = {first, second};
+    const double start = sky->julianDate();
+    return FindConjunctions(sky, pair, 2, maximize, false, fromCentre, result, start, start + kEventWindowDays,
+                            threshold, kEventResolution, 1) == 1;
+}
+
+// Angular radius (radians) of a body of the given diameter (km) at a distance in AU; 0 when unknown.
+double AngularRadius(double diameterKm, double distanceAU)
+{
+    const double r = diameterKm / 2.0 / kKmPerAU;
+    if (!(r > 0) || !std::isfinite(distanceAU) || distanceAU <= r) return 0;
+    return std::asin(r / distanceAU);
+}
+
 }  // namespace
 
 int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* array, int capacity, bool portrait,
@@ -138,6 +164,37 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     }
 
     if (!settings_.orbitMode) visibilityRows(object, rows);
+    if (level == 0 && !settings_.orbitMode && database) {
+        // Eclipses, oppositions, elongations and conjunctions within two years: label, the
+        // event's time, the separation then and what it is measured from.
+        auto eventRow = [&](const char* title, const ConjunctionResult& r, double separation, const char* suffix) {
+            char when[96] = "", angle[64] = "";
+            sky_->formatDateAndTime(when, sizeof when, r.julianDate);
+            sky_->formatAz(angle, sizeof angle, separation);
+            snprintf(value, sizeof value, "%s%s%s%s", when, sep, angle, LocalizeEngineString(suffix));
+            rows.add(title, value, r.julianDate);
+        };
+        CPlanet* dbSun = database->getSun();
+        CPlanet* dbMoon = database->getMoon();
+        ConjunctionResult r{};
+        if (sun && FirstConjunction(sky_, dbMoon, dbSun, false, false, 0.008726646259969445, &r))
+            eventRow("Next Solar Eclipse", r, r.value, " from Moon");
+        if (moon && FirstConjunction(sky_, dbMoon, dbSun, true, true, 3.1241393610690613, &r))
+            eventRow("Next Lunar Eclipse", r, kPi - r.value, " from Umbra");
+        if ((type == kTypePlanet || type == kTypeAsteroid) && !sun && !IsEarthObject(object) && body->getPrimary() == 0) {
+            constexpr double kFifteenDegrees = 0.26179938779908335;
+            if (FirstConjunction(sky_, object, dbSun, true, true, kFifteenDegrees, &r))
+                eventRow(r.value > kPi / 2 ? "Opposition" : "Maximum Elongation", r, r.value, " from Sun");
+            if (FirstConjunction(sky_, object, dbSun, false, true, kFifteenDegrees, &r)) {
+                const double radii = AngularRadius(body->getDiameter(), r.firstDistance) +
+                                     AngularRadius(dbSun ? dbSun->getDiameter() : 0, r.secondDistance);
+                const char* title = r.firstDistance > 1.0 ? "Superior Conjunction"
+                                    : r.value < radii     ? "Solar Transit"
+                                                          : "Inferior Conjunction";
+                eventRow(title, r, r.value, " from Sun");
+            }
+        }
+    }
     if (type == kTypeSpacecraft) {
         double start = -INFINITY, end = INFINITY;
         body->getValidity(&start, &end);
@@ -184,6 +241,32 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             sky_->formatDateTime(time, sizeof time, sky_->timeFormat(), t);
             LocalizedFormat(value, sizeof value, "%s%s%s", date, sep, time);
             rows.add(kPhases[phase], value, t);
+        }
+    }
+
+    if (level == 0 && !settings_.orbitMode && type == kTypePlanet && body->getNumber() == 5) {
+        // The moons' phenomena and the Red Spot's transits of the next day (kinds 1, 2, 4, 8, 16
+        // with their ends).
+        JovianEvent events[16];
+        const float override = sky_->jupiterGRSLongitudeOverride();
+        const double grs = override == CSkyMechanics::kNoGRSLongitudeOverride ? -1.0 : override * kDegree;
+        const double start = sky_->julianDate();
+        const int n = FindJovianMoonEvents(159, events, 16, start, start + 1.0, grs);
+        rows.heading("Upcoming Events");
+        static const char* const kBodies[5] = {"Red Spot ", "Io ", "Europa ", "Ganymede ", "Callisto "};
+        for (int i = 0; i < n; i++) {
+            const JovianEvent& e = events[i];
+            const char* who = e.moon >= 0 && e.moon <= 4 ? kBodies[e.moon] : "Multiple Moon ";
+            const uint32_t kind = e.kind & 31u;
+            const char* what = kind == 1 ? "Eclipse " : kind == 2 ? "Occultation " : kind == 4 ? "Transit " : kind == 8 ? "Shadow Transit " : "";
+            const char* phase = kind == 16 ? "Transits" : (e.kind & 128u) ? "Ends" : "Begins";
+            snprintf(label, sizeof label, "%s%s%s", LocalizeEngineString(who), LocalizeEngineString(what),
+                     LocalizeEngineString(phase));
+            char date[64] = "", time[64] = "";
+            sky_->formatDateTime(date, sizeof date, sky_->dateFormat(), e.julianDate);
+            sky_->formatDateTime(time, sizeof time, sky_->timeFormat(), e.julianDate);
+            snprintf(value, sizeof value, "%s\n%s", date, time);
+            rows.add(label, value, e.julianDate);
         }
     }
 
@@ -316,8 +399,21 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
         sky_->formatUTDateTime(value, sizeof value, sky_->dateFormat(), body->getEpoch());
         rows.add("Orbit Epoch", value);
         if (!primary || IsSunObject(primary)) {
-            const double perihelion = body->getNearestPerihelionTime(sky_->dynamicalJulianDate());
-            if (std::isfinite(perihelion) && type != kTypePlanet) {
+            double perihelion = INFINITY;
+            if (type == kTypePlanet) {
+                // The closest approach to the Sun from half a period back to a period ahead.
+                const double period = BodyOrbitalPeriod(body);
+                CSkyObject* pair[2] = {object, database ? database->getSun() : nullptr};
+                ConjunctionResult r{};
+                const double jd = sky_->julianDate();
+                if (pair[1] && std::isfinite(period) &&
+                    FindConjunctions(sky_, pair, 2, false, true, true, &r, jd - period / 2, jd + period, INFINITY,
+                                     kEventResolution, 1) == 1)
+                    perihelion = r.julianDate;
+            } else {
+                perihelion = body->getNearestPerihelionTime(sky_->dynamicalJulianDate());
+            }
+            if (std::isfinite(perihelion)) {
                 value[0] = 0;
                 sky_->formatUTDateTime(value, sizeof value, sky_->dateFormat(), perihelion);
                 rows.add("Perihelion Date", value, perihelion);

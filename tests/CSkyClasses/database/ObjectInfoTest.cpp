@@ -11,6 +11,7 @@
 #include "CSettings.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
+#include "ObjectInfoRowsFixture.h"
 #include "ObjectRoundTrip.h"
 #include "SatelliteElementSets.h"
 #include "SkyObjects.h"
@@ -31,30 +32,6 @@ namespace {
 
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kChartJD = 2460676.5 + 22.0 / 24.0;  // 2025-01-01 22:00 UT
-
-// The rows of one build, freed on the way out, with lookups by label.
-struct InfoRows {
-    SkyObjectInfoString rows[kObjectInfoCapacity + 1] = {};
-    int count = 0;
-    ~InfoRows() { FreeObjectInfoStrings(rows, count); }
-    const SkyObjectInfoString* find(const char* label) const
-    {
-        for (int i = 0; i < count; i++)
-            if (rows[i].pLabel && strcmp(rows[i].pLabel, label) == 0) return &rows[i];
-        return nullptr;
-    }
-    std::string value(const char* label) const
-    {
-        const SkyObjectInfoString* row = find(label);
-        return row ? row->pValue : "<missing>";
-    }
-    bool hasHeading(const char* title) const
-    {
-        for (int i = 0; i < count; i++)
-            if (!rows[i].pLabel && strcmp(rows[i].pValue, title) == 0) return true;
-        return false;
-    }
-};
 
 class ObjectInfo : public ::testing::Test {
 protected:
