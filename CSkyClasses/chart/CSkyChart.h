@@ -27,6 +27,7 @@
 #include "TextureBatch.h"
 // Sun, shadow and KML overlay renderers
 #include "CKMLOverlay.h"
+#include "CObjectInfo.h"
 #include "CShadowRenderer.h"
 #include "CSunRenderer.h"
 
@@ -894,6 +895,29 @@ public:
     // ---- Object labels (CSkyChartObjectLabel.cpp): a proper name or the first designation, as
     // the name switches prefer; the designation flag asks for the short form.
     void getObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag);
+
+    // ---- Object information (CSkyChartObjectInfo.cpp): the rows, summaries and page of an
+    // object, built by CObjectInfo with this chart's horizon, orbit mode, name switches and
+    // previous selection. The rows array holds kObjectInfoCapacity rows; freeObjectInfo releases
+    // their texts.
+    ObjectInfoSettings objectInfoSettings();
+    int buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+    static void freeObjectInfo(SkyObjectInfoString* rows, int count);
+    int buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision);
+    double getRiseSetTime(CSkyObject* object, int event);
+    int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
+                         bool riseSetLine);
+    int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix,
+                              bool abbreviation, bool riseSetLine);
+    void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag);
+    bool isObjectObservable(const SkyObjectID* id, double minimumAltitude);
+    bool getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end, double minimumAltitude,
+                          double duration, double jd);
+    int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
+    double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
+    bool isMoonWellPlaced();
+    void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
+    void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
 
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.

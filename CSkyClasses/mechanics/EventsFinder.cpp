@@ -94,6 +94,7 @@ int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::
             if (request->eclipseKinds & kLunarEclipseKinds)
                 FindEclipses(chart, request->eclipseKinds, anywhere, &found, limit(), false, start, end);
         }
+        if (categories & kEventMeteorShower) FindMeteorShowerEvents(chart, anywhere, &found, limit(), start, end);
         if (categories & kEventPlanetary)
             FindPlanetaryEvents(chart, request->planetaryKinds, request->planets, anywhere, &found, limit(), start,
                                 end);

@@ -2,6 +2,8 @@
 
 #include "Calendars.h"
 #include "CEventSearchContext.h"
+#include "CMeteorShower.h"
+#include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
@@ -199,4 +201,60 @@ int FindSeasonEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, d
         }
     }
     return AppendInOrder(found, events, limit);
+}
+
+int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+                           double start, double end)
+{
+    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    if (!database || !events || RoomLeft(events, limit) <= 0) return 0;
+    constexpr int kConstellationFile = 5;
+    constexpr int kMaximumShowers = 130;
+    constexpr double kMargin = 0.5;
+    const size_t atEntry = events->size();
+    CEventSearchContext context(chart);
+
+    database->resetSearchFilter();
+    database->typeMin = database->typeMax = kTypeMeteorShower;
+    database->setListAllMatches(true);
+    database->setSearchName(nullptr);
+    database->setSearchCatalogNumber(0);
+    SkyObjectID ids[kMaximumShowers];
+    const int found = database->search(kConstellationFile, ids, kMaximumShowers);
+
+    for (int i = 0; i < found && RoomLeft(events, limit) > 0; i++) {
+        bool resident = false;
+        CSkyObject* object = database->getSkyObject(&ids[i], &resident);
+        CMeteorShower* shower = AsMeteorShower(object);
+        const double peak = shower ? CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin,
+                                                            end + kMargin)
+                                   : kInfinity;
+        if (std::isfinite(peak)) {
+            SkyEvent event;
+            event.type = kEventMeteorShower;
+            event.subType = 0;
+            event.jdMax = peak;
+            // The UT instant of the best local hour on the local date of the maximum.
+            double t = peak;
+            if (shower->hasPeakHour()) {
+                chart->setJulianDate(peak);
+                const double offset = chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0);
+                t = std::floor(peak - 0.5 + offset) + 0.5 - offset + shower->getPeakHour() / 24.0;
+            }
+            const double when = t >= start - kMargin && t < end + kMargin && t != peak ? t : peak;
+            if (geographic || context.altitudeAt(shower, nullptr, when) > kVisibilityLimit) {
+                event.jdMax = when;
+                if (geographic)
+                    EventGeographicPoint(chart, shower, false, &event.lonMax, &event.latMax, &event.elevationMax,
+                                         event.jdMax);
+                event.description = shower->getNameText();
+                SkyObjectID showerID = ids[i];
+                event.skyObjectIds = {showerID};
+                AppendSkyEvent(events, event);
+            }
+        }
+        if (object && !resident) delete object;
+    }
+    database->resetSearchFilter();
+    return int(events->size() - atEntry);
 }

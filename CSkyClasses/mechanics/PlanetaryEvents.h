@@ -28,3 +28,8 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
                         std::vector<SkyEvent>* events, int limit, double start, double end);
 int FindMoonPhaseEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, double start, double end);
 int FindSeasonEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, double start, double end);
+// The maxima of the meteor showers of the constellation catalogue between start and end (half a
+// day of margin on each side), each at the shower's best local hour on the day of its maximum when
+// it has one; without geographic, only showers whose radiant stands above -6 degrees then.
+int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+                           double start, double end);

@@ -53,6 +53,7 @@ protected:
         chart->setJulianDate(jd);
     }
     CSkyDatabase* database() const { return database_.get(); }
+    const std::string& folder() const { return folder_; }
 
     std::unique_ptr<CSkyMechanics> chart;
 

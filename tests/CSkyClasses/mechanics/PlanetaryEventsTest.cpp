@@ -5,7 +5,13 @@
 #include "PlanetaryEvents.h"
 
 #include <erfa.h>
+#include "CMeteorShower.h"
+#include "CObjectInfo.h"
+#include "RecordFields.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <vector>
@@ -112,3 +118,77 @@ TEST_F(PlanetaryEvents, OppositionBelowTheHorizonIsSkippedUnlessSeenFromAnywhere
 }
 
 }  // namespace
+
+namespace {
+
+// A constellation catalogue of meteor showers: name, peak solar longitude (degrees), peak hour
+// (CMeteorShower::kNoPeakHour for none) and radiant declination (degrees, at right ascension 0).
+struct ShowerRow {
+    const char* name;
+    float longitude;
+    uint8_t peakHour;
+    double declination;
+};
+bool WriteShowers(const std::string& path, std::initializer_list<ShowerRow> rows)
+{
+    CSkyDataWriter writer;
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    writer.addRegion(0, 0.0f, 0.0f, lo, hi);
+    for (const ShowerRow& row : rows) {
+        uint8_t record[256] = {};
+        RecordWriter w(record, sizeof record, false);
+        w.write<uint8_t>(kTypeMeteorShower);
+        w.writeString(row.name);
+        w.writeString("");
+        w.writeString("");
+        w.write<uint16_t>(0);
+        w.write<uint8_t>(1);
+        w.write<uint8_t>(row.peakHour);
+        w.write<float>(row.longitude * float(kDegree));
+        CMeteorShower shower(kTypeMeteorShower);
+        shower.readRecord(record, sizeof record, false);
+        const double radiant[3] = {std::cos(row.declination * kDegree), 0, std::sin(row.declination * kDegree)};
+        shower.setPosition(radiant);
+        if (writer.addObject(0, &shower) < 0) return false;
+    }
+    return writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile);
+}
+
+}  // namespace
+
+TEST_F(PlanetaryEvents, MeteorShowerMaximaAtTheirBestLocalHour)
+{
+    ASSERT_TRUE(WriteShowers(folder() + "/Constellations.skydat",
+                             {{"Perseids", 140.0f, CMeteorShower::kNoPeakHour, 58},
+                              {"Geminids", 262.2f, 2, 33},
+                              {"Southern", 262.2f, CMeteorShower::kNoPeakHour, -80}}));
+    ASSERT_NE(database()->openConstellationsFile("Constellations.skydat"), nullptr);
+    place(-0.1278, 51.5074, 20, UT(2025, 6, 1));  // London, no daylight saving set
+    const ChartState before(*chart);
+
+    std::vector<SkyEvent> events;
+    ASSERT_EQ(FindMeteorShowerEvents(chart.get(), true, &events, 10, UT(2025, 8, 1), UT(2025, 12, 31)), 3);
+    std::sort(events.begin(), events.end(), [](const SkyEvent& a, const SkyEvent& b) { return a.jdMax < b.jdMax; });
+    EXPECT_EQ(events[0].description, "Perseids");
+    EXPECT_EQ(events[0].type, 32u);
+    EXPECT_NEAR(events[0].jdMax,
+                CObjectInfo::FindSolarLongitudeDate(140.0 * kDegree, UT(2025, 8, 1), UT(2025, 8, 31)), kMinute);
+    EXPECT_TRUE(std::isfinite(events[0].lonMax));
+    // The Geminids come at 02:00 local (UT here) on the day the Sun reaches 262.2 degrees.
+    const SkyEvent& geminids = events[1].description == "Geminids" ? events[1] : events[2];
+    const double maximum = CObjectInfo::FindSolarLongitudeDate(262.2 * kDegree, UT(2025, 12, 1), UT(2025, 12, 31));
+    EXPECT_NEAR(geminids.jdMax, std::floor(maximum - 0.5) + 0.5 + 2.0 / 24, 1e-6);
+    EXPECT_TRUE(ChartState(*chart) == before);
+    EXPECT_EQ(database()->typeMin, 1);
+    EXPECT_EQ(database()->typeMax, 42);
+
+    // Seen from London, the radiant at -80 degrees never rises; a maximum outside the range is none.
+    events.clear();
+    FindMeteorShowerEvents(chart.get(), false, &events, 10, UT(2025, 12, 1), UT(2025, 12, 31));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].description, "Geminids");
+    events.clear();
+    EXPECT_EQ(FindMeteorShowerEvents(chart.get(), true, &events, 10, UT(2025, 9, 1), UT(2025, 11, 30)), 0);
+    // The limit stops the search.
+    EXPECT_EQ(FindMeteorShowerEvents(chart.get(), true, &events, 1, UT(2025, 8, 1), UT(2025, 12, 31)), 1);
+}

@@ -1,0 +1,162 @@
+// The texts the interface shows about one sky object: its label, its one-line summary, its rise,
+// transit and set times, the labelled rows of the object information screen and the HTML page
+// composed when no written description exists. The chart owns the settings these read (horizon,
+// orbit mode, name switches, the previous selection) and hands them over in ObjectInfoSettings;
+// time, place, formats and positions come from the sky mechanics the object is computed with.
+// Main thread only: the significant-digit buffers and the satellite pass cache are engine-wide.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "SkyObjectID.h"
+
+class CSkyMechanics;
+class CSkyObject;
+class CPlanet;
+class CStar;
+struct Vector3;
+
+// One row of object information. A row with a null label opens a group whose title is the value.
+// Both texts are malloc'ed copies owned by the row until FreeObjectInfoStrings.
+struct SkyObjectInfoString {
+    char* pLabel;
+    char* pValue;
+    double jd;  // the instant the row stands for; +infinity when none
+};
+
+// The capacity every caller passes.
+constexpr int kObjectInfoCapacity = 255;
+
+// Copies of label and value (null stays null); jd +infinity, or the given date.
+void SetObjectInfoString(SkyObjectInfoString* row, const char* label, const char* value);
+void SetObjectInfoStringWithJD(SkyObjectInfoString* row, const char* label, const char* value, double jd);
+// Releases the texts of the first count rows; the array stays the caller's.
+void FreeObjectInfoStrings(SkyObjectInfoString* rows, int count);
+
+// x to n + 1 significant digits, printed with max(n - e, 0) decimals where e = floor(log10 |x|):
+// 2 gives 12.3, 4.37 and 1230. Returns buffer.
+char* FormatSignificantDigits(char* buffer, size_t size, int n, double x);
+
+// The Moon's age in days since the last new moon (Universal Time), and its phase name for a
+// Julian date in one static buffer that the next call overwrites.
+double GetMoonAge(double jd);
+const char* GetMoonPhaseName(double jd);
+
+// The class code of a variability type abbreviation ("EA", "DCEP" ...); 0 when not in the table.
+int VariableStarTypeCode(const char* type);
+
+// The label of an object under the chart's name switches; writes nothing when the object has
+// neither a usable name nor a number.
+void FormatObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag, bool starProperNames,
+                       bool deepSkyProperNames, bool constellationAbbreviations);
+
+// HTML text: &, <, >, " and ' become entities. Returns the length the escaped text needs; the
+// buffer gets as much as fits, cut between entities and always terminated.
+size_t EscapeHTML(char* buffer, size_t size, const char* text);
+// The style sheets of the application bundle that a page may switch to.
+bool IsBundleStyleSheet(const char* name);
+
+// One row of the tonight lists: fixed-size texts, empty when not set (the record is zeroed first).
+struct BasicObjectInfo {
+    SkyObjectID objectID;
+    int8_t viewability;
+    char type[32];
+    char constellation[32];
+    char constellationAbb[16];
+    char ra[32], dec[32], azm[32], alt[32];
+    char mag[32], dist[32], size[32], illum[32];
+    char rise[32], transit[32], set[32];
+    char dawn[32], dusk[32];
+    char newmoon[32], fullmoon[32];
+    char flare[32], flaremag[32], flarealt[32], flareazm[32];
+    double riseJD, setJD, transitJD, flareJD;
+};
+
+struct ObjectInfoSettings {
+    double horizonAltitude = 0.0;  // radians
+    bool orbitMode = false;
+    bool showStarProperNames = true;
+    bool showDeepSkyProperNames = true;
+    bool showConstellationAbbreviations = false;
+    bool recompute = false;
+    float sunAltitudeDegrees = 0.0f;  // the Sun's altitude of the last frame
+    // The selection before the current one; empty when there was none.
+    SkyObjectID previousSelected = {0xFFFF, 0xFFFFFFFF, 0xFFFF, 0, {0}, 0};
+    // Whether a spacecraft has a trajectory or orbit to place it with; none: it never has.
+    std::function<bool(CSkyObject*)> spacecraftHasOrbit;
+};
+
+class CObjectInfo {
+public:
+    CObjectInfo(CSkyMechanics* sky, const ObjectInfoSettings& settings) : sky_(sky), settings_(settings) {}
+
+    void getObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag) const;
+    // Rise (-1), transit (0) or set (+1) with refraction and, for bodies, the upper limb; the
+    // Earth outside orbit mode has none (+infinity).
+    double getRiseSetTime(CSkyObject* object, int event);
+    // Magnitude prefix, type, constellation or primary, optionally the rise and set line; 1 when
+    // the object stands above the horizon (always in orbit mode).
+    int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
+                         bool riseSetLine);
+
+    // The rows of one object, never more than capacity; the number written.
+    int buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+    int buildMeteorShowerInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+    int buildFeatureInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+    int buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+    int buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
+
+    // The composed page; 1 when written, 0 (buffer untouched) without an object or buffer.
+    int buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision);
+
+    // Whether the object reaches the minimum altitude (radians) while the sky is astronomically
+    // dark tonight; with no astronomical night, whether it can reach that altitude at all.
+    bool isObjectObservable(CSkyObject* object, double minimumAltitude);
+    // The window of the night after the day J (Julian date) in which the object stands above the
+    // minimum altitude for the given duration (seconds): its first minute, the last minute it can
+    // start, and the minute of its highest altitude; each output may be null. The chart's time is
+    // put back before it returns.
+    bool getImagingWindow(CSkyObject* object, double* best, double* start, double* end, double minimumAltitude,
+                          double duration, double J);
+    // The object's designations in English, one a buffer (count buffers of size bytes each, one
+    // after the other): catalogue numbers first, then names; the number filled.
+    int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
+    // The Moon's elongation east of the Sun in [0, 2 pi); with a buffer, also its phase name.
+    double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
+    // The Sun below the horizon, the Moon above it and 27° to 333° from the Sun.
+    bool isMoonWellPlaced();
+    // Tonight rows of a solar-system body over the window [start, end], and of a star or
+    // deep-sky object (the row is not zeroed and keeps its objectID).
+    void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
+    void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
+
+    // The date of the next solar longitude (radians) inside [start, end], else +infinity.
+    static double FindSolarLongitudeDate(double longitude, double start, double end);
+
+    class Rows;  // the bounded row writer the builders share
+
+private:
+    int buildGeneralInfo(CSkyObject* object, Rows& rows, int level);
+    void visibilityRows(CSkyObject* object, Rows& rows);
+    void horizonRows(const Vector3* direction, Rows& rows, const char* altitudeLabel);
+    void equatorialRows(const Vector3* direction, Rows& rows, bool plainLabels);
+    void eclipticGalacticRows(const Vector3* direction, Rows& rows);
+    void hourAngleRow(const Vector3* direction, Rows& rows);
+    void separationRows(CSkyObject* object, Rows& rows);
+    void distanceText(char* buffer, size_t size, double au, const char* separator) const;
+    void starPhysicalRows(CSkyObject* object, Rows& rows, int level);
+    void starMotionRows(CStar* star, Rows& rows);
+    void componentRows(CStar* star, Rows& rows);
+    void variabilityRows(CSkyObject* object, Rows& rows);
+    void binaryOrbitRows(CSkyObject* object, Rows& rows);
+    double horizonAltitudeOf(const Vector3* direction) const;
+    void fillPositionTexts(CSkyObject* object, BasicObjectInfo* row);
+    void fillRiseSetTexts(CSkyObject* object, BasicObjectInfo* row);
+    bool spacecraftHasOrbit(CSkyObject* object) const;
+
+    CSkyMechanics* sky_;
+    ObjectInfoSettings settings_;
+};
