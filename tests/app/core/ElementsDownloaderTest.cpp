@@ -45,8 +45,7 @@ protected:
         if (catalogue.empty()) GTEST_SKIP() << "no built solar-system catalogue";
         // Caches and preferences of this test process only (tests run side by side).
         const std::string own = testing::TempDir() + "elements-" + std::to_string(getpid());
-        setenv("XDG_CACHE_HOME", (own + "/caches").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (own + "/config").c_str(), 1);
+        setenv("ZENITHARA_HOME", own.c_str(), 1);
         caches = fnd::Paths::cachesDirectory();
         std::filesystem::remove_all(caches + "/SkyData");
         ChartViewFixture::SetUp();
