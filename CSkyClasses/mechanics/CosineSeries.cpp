@@ -12,15 +12,17 @@ double SumScalar(const PackedSeries& s, double t)
     return sum;
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// The vector paths are compiled for their instruction sets function by function (a target
+// attribute, which both GCC and Clang honour) and chosen at run time from what the CPU offers.
+#define ZENITHARA_AVX2 __attribute__((target("avx2")))
+#define ZENITHARA_AVX512 __attribute__((target("avx512f")))
 
 // libmvec's sine and cosine (the vector-function ABI names for AVX2 and AVX-512).
-extern "C" __m256d _ZGVdN4v_cos(__m256d);
-extern "C" __m256d _ZGVdN4v_sin(__m256d);
+extern "C" ZENITHARA_AVX2 __m256d _ZGVdN4v_cos(__m256d);
+extern "C" ZENITHARA_AVX2 __m256d _ZGVdN4v_sin(__m256d);
 
 // Without FMA in the target the multiply and the add stay two roundings, as in the scalar loop.
-double SumAvx2(const PackedSeries& s, double t)
+ZENITHARA_AVX2 double SumAvx2(const PackedSeries& s, double t)
 {
     const __m256d time = _mm256_set1_pd(t);
     __m256d sum = _mm256_setzero_pd();
@@ -33,23 +35,18 @@ double SumAvx2(const PackedSeries& s, double t)
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-void SinCosAvx2(const double x[4], double s[4], double c[4])
+ZENITHARA_AVX2 void SinCosAvx2(const double x[4], double s[4], double c[4])
 {
     const __m256d angles = _mm256_loadu_pd(x);
     _mm256_storeu_pd(s, _ZGVdN4v_sin(angles));
     _mm256_storeu_pd(c, _ZGVdN4v_cos(angles));
 }
 
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-
-extern "C" __m512d _ZGVeN8v_cos(__m512d);
+extern "C" ZENITHARA_AVX512 __m512d _ZGVeN8v_cos(__m512d);
 
 // The masked forms (all lanes) name every input, and the rounding forms keep the multiply and the
 // add from being fused into one rounding.
-double SumAvx512(const PackedSeries& s, double t)
+ZENITHARA_AVX512 double SumAvx512(const PackedSeries& s, double t)
 {
     const __m512d time = _mm512_set1_pd(t), zero = _mm512_setzero_pd();
     __m512d sum = zero;
@@ -64,8 +61,6 @@ double SumAvx512(const PackedSeries& s, double t)
     _mm512_store_pd(lanes, sum);
     return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
 }
-
-#pragma GCC pop_options
 
 // Zero (the first) until chosen, so that a sum asked for before static initialisation runs plainly.
 enum class Path { kScalar, kAvx2, kAvx512 };
