@@ -37,6 +37,20 @@ std::string EventText(const char* pattern, const char* name)
 
 int RoomLeft(const std::vector<SkyEvent>* events, int limit) { return limit - int(events->size()); }
 
+// Appends an event at a conjunction's instant, with the place it was timed for when the search
+// was geographic.
+void AppendConjunctionEvent(std::vector<SkyEvent>* events, SkyEvent* event, const ConjunctionResult& r,
+                            bool geographic)
+{
+    event->jdMax = r.julianDate;
+    if (geographic) {
+        event->lonMax = r.longitude;
+        event->latMax = r.latitude;
+        event->elevationMax = r.height;
+    }
+    AppendSkyEvent(events, *event);
+}
+
 // Appends the events of a map in instant order while the list is below its limit.
 int AppendInOrder(const std::map<double, SkyEvent>& found, std::vector<SkyEvent>* events, int limit)
 {
@@ -88,13 +102,7 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
                 event.subType = kind;
                 event.description = EventText(kind == 16 ? "%s Opposition" : "%s Maximum Elongation", name.c_str());
                 event.skyObjectIds = {planetID, sunID};
-                event.jdMax = r.julianDate;
-                if (geographic) {
-                    event.lonMax = r.longitude;
-                    event.latMax = r.latitude;
-                    event.elevationMax = r.height;
-                }
-                AppendSkyEvent(events, event);
+                AppendConjunctionEvent(events, &event, r, geographic);
             }
         }
 
@@ -121,13 +129,7 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
                                                                                   : "%s Inferior Conjunction",
                                               name.c_str());
                 event.skyObjectIds = {sunID, planetID};
-                event.jdMax = r.julianDate;
-                if (geographic) {
-                    event.lonMax = r.longitude;
-                    event.latMax = r.latitude;
-                    event.elevationMax = r.height;
-                }
-                AppendSkyEvent(events, event);
+                AppendConjunctionEvent(events, &event, r, geographic);
             }
         }
     }
