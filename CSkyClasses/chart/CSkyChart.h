@@ -49,6 +49,8 @@ class Context;
 struct SkyImageRecord;
 struct SolarSystemDrawEntry;
 struct BodyRenderRecord;
+struct PlanetFeatureOutline;
+class CPlanetFeature;
 class CSkyDataFile;
 
 // Colour triples: three floats 0..1 (red, green, blue).
@@ -752,8 +754,10 @@ public:
     // Surface features (CSkyChartSurfaceFeatures.cpp): the body's features, listed once and
     // kept in its record (their number); those large enough on the disc, labelled, with point
     // features marked by a green dot; the features under a screen point (their number); the
-    // outline of the selected feature on its body.
+    // outline of the selected feature on its body: its own outline from the user's outline
+    // file when it has one (loaded once per body and kept in its record), else a circle.
     int listBodyFeatures(CPlanet* body);
+    const PlanetFeatureOutline* featureOutline(CPlanet* body, CPlanetFeature* feature);
     bool drawSurfaceFeatures(CPlanet* body, float R);
     int findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjectID* ids, int maxCount);
     void drawSurfaceFeatureOutline(CSkyObject* feature);

@@ -500,6 +500,7 @@ void CSkyChart::releaseBody(CSkyObject* object)
     releaseModel(object);
     std::free(record->orbitPoints);
     std::free(record->features);
+    delete record->featureOutlines;
     std::free(record);
     object->setUserData(nullptr);
 }

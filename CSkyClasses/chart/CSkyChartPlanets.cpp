@@ -639,7 +639,6 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     if (!(moonDiameter > 0) || !(sunDiameter > moonDiameter)) return false;
     Vector3 axis = pm;
     const double sunDistance = VectorNormalize(&axis);
-    const double umbraLength = moonDiameter / (sunDiameter - moonDiameter) * sunDistance;
     const double moonRadius = moonDiameter / kTwiceAUKm;
     const double planetRadius = objectRadiusAU(planet);
     if (!(planetRadius > 0) || !std::isfinite(planetRadius)) return false;
@@ -647,8 +646,15 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     const Vector3 toPlanet = {pp.x - pm.x, pp.y - pm.y, pp.z - pm.z};
     const double along = VectorDot(&toPlanet, &axis);
     const double miss = std::sqrt(std::max(0.0, VectorDot(&toPlanet, &toPlanet) - along * along));
+    // The moon's shadow point lies on the axis at the planet's distance from the moon. While a
+    // lunar eclipse is kept for the chart's time the umbra is taken to end there; otherwise it
+    // is the cone's length from the two diameters and the distance from the Sun.
+    const double shadowDistance = std::sqrt(VectorDot(&toPlanet, &toPlanet));
+    const double umbraLength = lunarEclipses_.empty()
+                                   ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance
+                                   : shadowDistance;
     // Behind the moon as seen from the Sun, within reach of the umbra, and near the axis.
-    if (along <= 0 || umbraLength < along - planetRadius || miss > planetRadius + moonRadius) return false;
+    if (along <= 0 || umbraLength < shadowDistance - planetRadius || miss > planetRadius + moonRadius) return false;
 
     // Rays from the moon's limb toward the umbra's tip, 5 degrees apart around the axis.
     const Vector3 u = Perpendicular(axis);

@@ -150,6 +150,27 @@ int CSkyChart::findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjec
     return found;
 }
 
+const PlanetFeatureOutline* CSkyChart::featureOutline(CPlanet* body, CPlanetFeature* feature)
+{
+    BodyRenderRecord* record = bodyRecord(body);
+    CSkyDatabase* db = database();
+    if (!record || !db) return nullptr;
+    if (!record->featureOutlinesLoaded) {
+        record->featureOutlinesLoaded = 1;
+        if (listBodyFeatures(body) > 0) {
+            std::vector<PlanetFeatureOutline> outlines =
+                LoadPlanetFeatureOutlines(db, record->features, record->featureCount, body);
+            if (!outlines.empty()) record->featureOutlines = new std::vector<PlanetFeatureOutline>(std::move(outlines));
+        }
+    }
+    if (!record->featureOutlines) return nullptr;
+    CSkyDataFile* file = db->getSolarSystemFile();
+    CSkyDataRegion* root = file ? file->root() : nullptr;
+    for (const PlanetFeatureOutline& outline : *record->featureOutlines)
+        if (root && root->object(outline.feature) == feature) return &outline;
+    return nullptr;
+}
+
 void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
 {
     CPlanetFeature* feature = AsPlanetFeature(object);
@@ -157,6 +178,27 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
     CPlanet* body = feature && db ? db->getPlanetOfFeature(feature) : nullptr;
     if (!body || !(body->getDiameter() > 0)) return;
     if (!prepareBodyRenderRecord(body)) return;
+    const double radius = objectRadiusAU(body);
+    // Each body-fixed point placed on the drawn surface; the line runs on while both ends of a
+    // step face the observer.
+    bool previous = false;
+    auto lineThrough = [&](const Vector3& p) {
+        Vector3 direction;
+        double distance;
+        const bool facing = planetSurfacePoint(body, &p, true, &direction, &distance, radius);
+        if (facing && previous) lineTo(&direction);
+        else if (facing) moveTo(&direction);
+        previous = facing;
+    };
+    if (const PlanetFeatureOutline* outline = featureOutline(body, feature)) {
+        // The feature's own outline, ring by ring or line by line.
+        for (const std::vector<Vector3>& part : outline->parts) {
+            previous = false;
+            for (const Vector3& p : part) lineThrough(p);
+        }
+        strokePath();
+        return;
+    }
     // A circle on the surface: the point at the feature's longitude and at its latitude plus its
     // angular radius, turned about the feature's centre vector in 5-degree steps.
     double lon, lat;
@@ -165,23 +207,14 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
     const double top = lat + angle;
     const Vector3 start = {std::cos(top) * std::cos(lon), std::cos(top) * std::sin(lon), std::sin(top)};
     const Vector3 axis = FeatureVector(feature);
-    const double radius = objectRadiusAU(body);
-    bool previous = false;
     for (int k = 0; k < 73; k++) {
         const double a = k * 5 * M_PI / 180;
         // Rodrigues' rotation of start about the unit axis.
         Vector3 cross;
         VectorCross(&axis, &start, &cross);
         const double dot = VectorDot(&axis, &start), c = std::cos(a), s = std::sin(a);
-        const Vector3 p = {start.x * c + cross.x * s + axis.x * dot * (1 - c),
-                           start.y * c + cross.y * s + axis.y * dot * (1 - c),
-                           start.z * c + cross.z * s + axis.z * dot * (1 - c)};
-        Vector3 direction;
-        double distance;
-        const bool facing = planetSurfacePoint(body, &p, true, &direction, &distance, radius);
-        if (facing && previous) lineTo(&direction);
-        else if (facing) moveTo(&direction);
-        previous = facing;
+        lineThrough({start.x * c + cross.x * s + axis.x * dot * (1 - c), start.y * c + cross.y * s + axis.y * dot * (1 - c),
+                     start.z * c + cross.z * s + axis.z * dot * (1 - c)});
     }
     strokePath();
 }

@@ -9,7 +9,10 @@
 #include "CSkyDataRegion.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "PlanetFeatureOutlines.h"
 #include "TextureBatch.h"
+
+#include <vector>
 
 class CObjModel;
 
@@ -72,6 +75,10 @@ struct BodyRenderRecord {
     uint16_t* features;  // malloc'ed; null when the body has none
     int32_t featureCount;
     uint8_t featuresListed;
+    // Outlines of those features read from the user's outline file, loaded on first use (owned;
+    // null until loaded or when the body has none).
+    std::vector<PlanetFeatureOutline>* featureOutlines;
+    uint8_t featureOutlinesLoaded;
 };
 
 // What the sky mechanics last computed for a body: its apparent direction (unit, J2000) and its

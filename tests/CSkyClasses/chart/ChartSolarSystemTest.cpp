@@ -16,6 +16,7 @@
 #include "FrameImage.h"
 #include "GImage.h"
 #include "Photometry.h"
+#include "../database/ShapeFileWriter.h"
 
 #include <cstdio>
 #include <chrono>
@@ -210,6 +211,52 @@ protected:
         chart->setLocation(0, 45 * kDeg, 0);
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->layers().showPlanetNames = 0;
+    }
+
+    // The first time from start within span days (10-minute steps) at which a Galilean moon's
+    // shadow axis passes well inside Jupiter's disc, not grazing the limb; 0 when none.
+    double findShadowTransit(double start, double span, int* caster)
+    {
+        *caster = -1;
+        const double R = 0.5 * 139820.0 / 149597870.7;
+        for (double jd = start; jd < start + span; jd += 10.0 / 1440) {
+            chart->setJulianDate(jd);
+            CPlanet* jupiter = body(kJupiter);
+            chart->computeSolarSystemObject(jupiter);
+            double jp[3];
+            jupiter->getHeliocentricPosition(jp);
+            for (int k = 0; k < 4; k++) {
+                CPlanet* moon = body(kFirstGalilean + k);
+                chart->computeSolarSystemObject(moon);
+                double mp[3];
+                moon->getHeliocentricPosition(mp);
+                const double r = std::sqrt(mp[0] * mp[0] + mp[1] * mp[1] + mp[2] * mp[2]);
+                const double u[3] = {mp[0] / r, mp[1] / r, mp[2] / r};
+                const double c[3] = {jp[0] - mp[0], jp[1] - mp[1], jp[2] - mp[2]};
+                const double t = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
+                const double miss2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] - t * t;
+                if (t > 0 && miss2 < 0.25 * R * R) {
+                    *caster = k;
+                    return jd;
+                }
+            }
+        }
+        return 0;
+    }
+    // Where a moon's shadow axis meets Jupiter, as an apparent direction.
+    bool shadowHit(int moonIndex, Vector3* direction)
+    {
+        double jp[3], mp[3];
+        body(kJupiter)->getHeliocentricPosition(jp);
+        body(moonIndex)->getHeliocentricPosition(mp);
+        const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
+        Vector3 D = O;
+        VectorNormalize(&D);
+        double t, projection;
+        if (!RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7)) return false;
+        const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
+        chart->apparentDirection(&hit, direction);
+        return true;
     }
 
     SolarChart* solar = nullptr;
@@ -424,30 +471,8 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
 TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
 {
     chart->layers().showPlanetNames = 0;
-    const double start = 2460310.5;
-    double when = 0;
     int caster = -1;
-    for (double jd = start; jd < start + 2 && caster < 0; jd += 10.0 / 1440) {
-        chart->setJulianDate(jd);
-        CPlanet* jupiter = body(kJupiter);
-        chart->computeSolarSystemObject(jupiter);
-        double jp[3];
-        jupiter->getHeliocentricPosition(jp);
-        for (int k = 0; k < 4; k++) {
-            CPlanet* moon = body(kFirstGalilean + k);
-            chart->computeSolarSystemObject(moon);
-            double mp[3];
-            moon->getHeliocentricPosition(mp);
-            const double r = std::sqrt(mp[0] * mp[0] + mp[1] * mp[1] + mp[2] * mp[2]);
-            const double u[3] = {mp[0] / r, mp[1] / r, mp[2] / r};
-            const double c[3] = {jp[0] - mp[0], jp[1] - mp[1], jp[2] - mp[2]};
-            const double t = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
-            const double miss2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] - t * t;
-            const double R = 0.5 * 139820.0 / 149597870.7;
-            // Well inside the disc, not grazing the limb.
-            if (t > 0 && miss2 < 0.25 * R * R) caster = k, when = jd;
-        }
-    }
+    const double when = findShadowTransit(2460310.5, 2, &caster);
     ASSERT_GE(caster, 0) << "no shadow transit in two days";
     // From the Earth's surface the shadow is a flat dark circle; in orbit mode (riding the Earth,
     // equatorial display) it is laid onto the globe by the shadow renderer; riding the moon that
@@ -475,21 +500,8 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         const pgl::Frame frame = picture(256, k.name);
 
         // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
-        CPlanet* jupiter = body(kJupiter);
-        CPlanet* moon = body(kFirstGalilean + caster);
-        double jp[3], mp[3];
-        jupiter->getHeliocentricPosition(jp);
-        moon->getHeliocentricPosition(mp);
-        const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
-        Vector3 D = O;
-        VectorNormalize(&D);
-        double t, projection;
-        ASSERT_TRUE(RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7))
-            << k.name << " jd " << chart->julianDate() << " moon " << O.x << "," << O.y << "," << O.z << " jupiter " << C.x
-            << "," << C.y << "," << C.z;
-        const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
         Vector3 direction;
-        chart->apparentDirection(&hit, &direction);
+        ASSERT_TRUE(shadowHit(kFirstGalilean + caster, &direction)) << k.name << " jd " << chart->julianDate();
         float sx, sy;
         ASSERT_TRUE(chart->project(&direction, &sx, &sy));
         const int dark = Sum(frame, int(sx), int(sy));
@@ -501,6 +513,50 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
             EXPECT_NE(chart->shadowRenderer.shadowTexture, -1) << "drawn by the shadow renderer";
         }
     }
+}
+
+// While the chart keeps a lunar eclipse for its time, a moon's umbra on its planet is taken to
+// end at the planet (its shadow point), not at the cone's tip: an Io or Europa shadow on Jupiter
+// during the total lunar eclipse of 2025 March 14 (greatest 06:59 UT) shrinks to a fraction of
+// the cone's, and is still drawn.
+TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
+{
+    chart->layers().showPlanetNames = 0;
+    int caster = -1;
+    const double when = findShadowTransit(2460748.79 - 0.9, 1.8, &caster);
+    ASSERT_GE(caster, 0) << "no shadow transit within a day of the eclipse";
+    ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    const SkyObjectID home = bodyID(kEarth);
+    chart->setHomeObjectID(&home);
+    chart->setHomeOffset(0, 0, 1e-4);
+    chart->setJulianDate(when);
+    ASSERT_TRUE(chart->isInOrbitMode());
+
+    // Counts the dark pixels of the shadow in a picture centred on where its axis meets Jupiter.
+    auto shadowPixels = [&](const char* name) {
+        chart->computeSolarSystemObject(body(kJupiter));
+        chart->computeSolarSystemObject(body(kFirstGalilean + caster));
+        Vector3 direction;
+        EXPECT_TRUE(shadowHit(kFirstGalilean + caster, &direction));
+        setViewport(256, 256);
+        chart->setFieldOfView(0.001 * kDeg);
+        chart->setDisplayCenterVector(&direction);
+        const pgl::Frame frame = picture(256, name);
+        int brightest = 0;
+        for (int j = 0; j < 256; j += 8)
+            for (int i = 0; i < 256; i += 8) brightest = std::max(brightest, Sum(frame, i, j));
+        int dark = 0;
+        for (int j = 0; j < 256; j++)
+            for (int i = 0; i < 256; i++) dark += Sum(frame, i, j) < brightest * 3 / 4;
+        EXPECT_LT(Sum(frame, 128, 128), brightest * 3 / 4) << name << ": no shadow at the axis";
+        return dark;
+    };
+    const int cone = shadowPixels("shadow-cone");
+    chart->updateEclipseCircumstances();
+    ASSERT_EQ(chart->lunarEclipses().size(), 1u) << "the eclipse search finds the lunar eclipse";
+    const int eclipse = shadowPixels("shadow-lunar-eclipse");
+    EXPECT_GT(eclipse, 0);
+    EXPECT_LT(eclipse * 4, cone) << "cone " << cone << " pixels, eclipse record " << eclipse;
 }
 
 // Large on the screen, the Sun comes from its renderer: limb-darkened, so its edge is dimmer than
@@ -913,6 +969,75 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
     EXPECT_TRUE(chart->drawSurfaceFeatures(moon, float(R)));
     // At 10 pixels 32 of them span 5,560 km: no crater is that large.
     EXPECT_FALSE(chart->drawSurfaceFeatures(moon, 10));
+}
+
+// A selected feature that the user's outline file names is outlined by its own shape (here a
+// square 40 degrees across around the large crater); one the file does not name keeps the circle
+// of its size. A damaged outline file leaves every feature its circle.
+TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
+{
+    using shapefixture::Record;
+    std::filesystem::create_directories(folder_ + "/PlanetFeatures");
+    const std::vector<Record> records = {
+        {5, {{{-20, -20}, {-20, 20}, {20, 20}, {20, -20}, {-20, -20}}}, "Big"},
+        {5, {{{60, 60}, {61, 60}, {61, 61}, {60, 60}}}, "Nowhere"},
+    };
+    ASSERT_TRUE(shapefixture::Write(folder_ + "/PlanetFeatures/Moon", 5, records));
+    chart->setJulianDate(2460327.5);
+    chart->layers().showPlanetNames = 0;
+    CPlanet* moon = body(kMoon);
+    float x, y;
+    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
+    auto place = [&](double lonDeg, double latDeg, float* px, float* py) {
+        const double lon = lonDeg * kDeg, lat = latDeg * kDeg;
+        const Vector3 v = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+        Vector3 direction;
+        double distance;
+        return chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon)) &&
+               chart->project(&direction, px, py);
+    };
+    auto outline = [&](int feature) {
+        drawing::Offscreen target(256, 256);
+        setViewport(256, 256);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        chart->setColor(1, 1, 1, 1);
+        chart->drawSurfaceFeatureOutline(database_->getSolarSystemFile()->root()->object(feature));
+        return target.read();
+    };
+    // Lit within a pixel of a point.
+    auto litNear = [&](const pgl::Frame& frame, float px, float py) {
+        int best = 0;
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) best = std::max(best, Sum(frame, int(px) + dx, int(py) + dy));
+        return best > 300;
+    };
+    // The square's edge at 20 degrees east on the equator and the crater's circle at its
+    // angular radius (600 km on a 3,475 km Moon, 9.9 degrees).
+    float ex, ey, cx, cy;
+    ASSERT_TRUE(place(20, 0, &ex, &ey));
+    ASSERT_TRUE(place(600.0 / 3474.8 / kDeg, 0, &cx, &cy));
+    ASSERT_GT(std::hypot(ex - cx, ey - cy), 6);
+    const pgl::Frame square = outline(kBigFeature);
+    EXPECT_TRUE(litNear(square, ex, ey)) << "the square's east edge";
+    EXPECT_FALSE(litNear(square, cx, cy)) << "no circle";
+
+    // The small crater north of it, which the file does not name, has no outline of its own.
+    ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
+    EXPECT_EQ(chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kSmallFeature))),
+              nullptr);
+    EXPECT_NE(chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kBigFeature))),
+              nullptr);
+
+    // A damaged file, read afresh for a new chart, gives the large crater its circle again.
+    std::vector<uint8_t> bytes = shapefixture::ShpBytes(5, records);
+    shapefixture::SetBig32(&bytes, 100 + 4, 0x7fffffff);
+    ASSERT_TRUE(shapefixture::WriteBytes(folder_ + "/PlanetFeatures/Moon.shp", bytes));
+    chart->releaseBody(moon);
+    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
+    const pgl::Frame circle = outline(kBigFeature);
+    EXPECT_TRUE(litNear(circle, cx, cy)) << "the circle";
+    EXPECT_FALSE(litNear(circle, ex, ey));
 }
 
 namespace {
