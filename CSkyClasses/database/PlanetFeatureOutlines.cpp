@@ -26,11 +26,14 @@ std::vector<PlanetFeatureOutline> LoadPlanetFeatureOutlines(CSkyDatabase* databa
     CSkyDataFile* file = database->getSolarSystemFile();
     CSkyDataRegion* root = file ? file->root() : nullptr;
     if (!root) return outlines;
+    // Files are named by the body's English name whatever the engine language; a name that is
+    // not a plain file name is not looked for.
+    const char* bodyName = body->getNameInLanguage(0);
+    if (!bodyName || !bodyName[0] || std::strchr(bodyName, '/') || !std::strcmp(bodyName, ".") ||
+        !std::strcmp(bodyName, ".."))
+        return outlines;
     char name[256], folder[256];
-    body->getName(name, sizeof name);
-    // A body's name is a plain file name; anything else is not looked for.
-    if (!name[0] || std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, "..")) return outlines;
-    const std::string path = PlanetFeatureOutlinePath(database->getDataDirectory(folder, sizeof folder), name);
+    const std::string path = PlanetFeatureOutlinePath(database->getDataDirectory(folder, sizeof folder), bodyName);
     if (FILE* probe = std::fopen(path.c_str(), "rb")) std::fclose(probe);
     else return outlines;  // the user has no outlines for this body
 

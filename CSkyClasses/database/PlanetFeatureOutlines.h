@@ -1,5 +1,5 @@
 // Outlines of planetary surface features read from shapefiles that the user places in the data
-// folder: "<data folder>PlanetFeatures/<body name>.shp" with its ".dbf" table. Each polygon or
+// folder: "<data folder>PlanetFeatures/<English body name>.shp" with its ".dbf" table. Each polygon or
 // polyline record is joined to the body's feature of the same name (the table's "clean_name"
 // field, else its "name" field); its x values are planetocentric east longitudes and its y values
 // latitudes, in degrees, turned into unit vectors of the body-fixed frame like the features' own.

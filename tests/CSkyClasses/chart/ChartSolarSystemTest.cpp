@@ -165,7 +165,11 @@ protected:
         chart->setSkyChanged(true);
         solar->drawSolarSystem();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        pgl::Frame frame = target.read();
+        return save(target.read(), name);
+    }
+    // Keeps a picture for looking at.
+    static pgl::Frame save(pgl::Frame frame, const char* name)
+    {
         GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
         const std::string path = chartgl::ScratchFolder(std::string("solar-") + name) + "/" + name + ".png";
         EXPECT_EQ(GImageWriteFile(image, path.c_str()), 1);
@@ -996,14 +1000,14 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
         return chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon)) &&
                chart->project(&direction, px, py);
     };
-    auto outline = [&](int feature) {
+    auto outline = [&](int feature, const char* name) {
         drawing::Offscreen target(256, 256);
         setViewport(256, 256);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         chart->setColor(1, 1, 1, 1);
         chart->drawSurfaceFeatureOutline(database_->getSolarSystemFile()->root()->object(feature));
-        return target.read();
+        return save(target.read(), name);
     };
     // Lit within a pixel of a point.
     auto litNear = [&](const pgl::Frame& frame, float px, float py) {
@@ -1018,7 +1022,7 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
     ASSERT_TRUE(place(20, 0, &ex, &ey));
     ASSERT_TRUE(place(600.0 / 3474.8 / kDeg, 0, &cx, &cy));
     ASSERT_GT(std::hypot(ex - cx, ey - cy), 6);
-    const pgl::Frame square = outline(kBigFeature);
+    const pgl::Frame square = outline(kBigFeature, "feature-outline-square");
     EXPECT_TRUE(litNear(square, ex, ey)) << "the square's east edge";
     EXPECT_FALSE(litNear(square, cx, cy)) << "no circle";
 
@@ -1035,7 +1039,7 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
     ASSERT_TRUE(shapefixture::WriteBytes(folder_ + "/PlanetFeatures/Moon.shp", bytes));
     chart->releaseBody(moon);
     ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
-    const pgl::Frame circle = outline(kBigFeature);
+    const pgl::Frame circle = outline(kBigFeature, "feature-outline-circle");
     EXPECT_TRUE(litNear(circle, cx, cy)) << "the circle";
     EXPECT_FALSE(litNear(circle, ex, ey));
 }
@@ -1275,6 +1279,41 @@ TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
             EXPECT_LT(dark, lit / 3) << c.name;
         } else {
             EXPECT_LT(dark, 3 * 8) << c.name;
+        }
+    }
+    ClearPlanetTextureIndex();
+}
+
+// Seen in orbit mode from beside the Earth, the white-mapped Moon wholly inside the Earth's
+// umbra (totality of the lunar eclipse of 2025 March 14, 06:26 to 07:31 UT) is tinted dark red;
+// three hours before the eclipse begins it is white.
+TEST_F(SolarSystemPass, MoonInTheEarthsUmbraIsTintedRedInOrbitMode)
+{
+    WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 255, 255, 255);
+    useImageFolder("p64/Moon.jpg\n", 1);
+    const SkyObjectID home = bodyID(kEarth);
+    chart->setHomeObjectID(&home);
+    chart->setHomeOffset(0, 0, 1e-4);
+    struct Case {
+        double jd;
+        bool red;
+        const char* name;
+    } cases[] = {{2460748.5 + (6 + 59 / 60.0) / 24, true, "moon-in-umbra"},
+                 {2460748.5 + 1.0 / 24, false, "moon-before-eclipse"}};
+    for (const Case& c : cases) {
+        chart->setJulianDate(c.jd);
+        ASSERT_TRUE(chart->isInOrbitMode());
+        float x, y;
+        zoomTo(kMoon, 80, &x, &y);
+        const pgl::Frame frame = picture(256, c.name);
+        const uint8_t* p = frame.pixel(int(x), int(y));
+        ASSERT_NE(p, nullptr);
+        if (c.red) {
+            EXPECT_NEAR(p[0], 128, 20) << c.name;
+            EXPECT_LT(p[1] + p[2], 20) << c.name;
+        } else {
+            EXPECT_GT(p[1], 150) << c.name;
+            EXPECT_NEAR(p[0], p[2], 10) << c.name;
         }
     }
     ClearPlanetTextureIndex();
