@@ -449,6 +449,32 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
         }
 }
 
+// With no field defined the crosshair spans 1 degree (10 pixels are less at this field), and the
+// corner brackets (the extra marker figure) sit at the corners of that square.
+TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
+{
+    scope.markerExtra = true;
+    const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-brackets", [&] { c().drawTelescopeMarker(); });
+    float x, y, east[2], north[2];
+    centre(&x, &y);
+    axes(east, north);
+    auto at = [&](double e, double n, float* px, float* py) {
+        *px = x + float(e * kDeg) * east[0] + float(n * kDeg) * north[0];
+        *py = y + float(e * kDeg) * east[1] + float(n * kDeg) * north[1];
+    };
+    const struct {
+        double e, n;
+        bool lit;
+    } cases[] = {{0.45, 0, true},   {-0.45, 0, true},  {0, 0.45, true},   {0, -0.45, true},  {0.75, 0, false},
+                 {0.5, 0.5, true},  {-0.5, -0.5, true}, {0.5, 0.35, true}, {0.35, -0.5, true}, {0.5, 0.15, false},
+                 {-0.15, 0.5, false}};
+    for (const auto& k : cases) {
+        float px, py;
+        at(k.e, k.n, &px, &py);
+        EXPECT_EQ(Near(frame, px, py, Purple), k.lit) << k.e << " " << k.n;
+    }
+}
+
 // Finder circles of 0.25, 1 and 2 degrees: red, dashed into four arcs each; the direction
 // letters of a 2-degree reticle sit just outside 2 degrees.
 TEST_F(TelescopePictures, FinderCirclesAndLetters)
