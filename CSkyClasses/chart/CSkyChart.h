@@ -413,6 +413,23 @@ public:
     uint8_t measureMode = 0;
     CTelescope* telescope = nullptr;  // borrowed, never freed here
     double telescopeRA = 0.0, telescopeDec = 0.0;
+    // ---- Telescope on the chart (CSkyChartTelescope.cpp). Slews answer 0, -1 without a
+    // telescope or object, -201 below the horizon, or the telescope's own code; the target ID
+    // changes only on success.
+    int slewTelescopeToObject(const SkyObjectID* id);
+    int slewTelescopeToRaDec(double ra, double dec);
+    int slewTelescopeToVector(const Vector3* v);
+    // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope.
+    void updateTelescopeSatelliteTracking();
+    // Centres the chart on the telescope's last position; 0 without a telescope, else 1.
+    int centerOnTelescope();
+    void setTelescopeLocked(bool locked);
+    bool telescopeLocked() const { return telescopeLocked_; }
+    const SkyObjectID& telescopeTargetID() const { return telescopeTargetID_; }
+    // Selects the first highlighted object (not the selection) inside reticle field 0.
+    bool selectHighlightedObjectInTelescopeField();
+    // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
+    float telescopeReticleAlpha() const;
     float screenScale = 1.0f;
     float symbolSize = 16.0f;
 
@@ -1032,6 +1049,19 @@ protected:
     virtual bool telescopeIsOpen() const;
     virtual bool telescopeIsSlewing() const;
     virtual int telescopeProtocol() const;
+    // ---- Telescope on the chart (CSkyChartTelescope.cpp): the reticle's field indicators, drawn
+    // in a frame whose first axis is the field's width and second its height (angles, radians).
+    void drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius);
+    void drawFieldRectangle(const Matrix3* frame, const char* name, double width, double height, double offsetX,
+                            double offsetY);
+    void drawCameraFieldMarks(const Matrix3* frame, double width, double height, double offsetX, double offsetY);
+    void drawFieldCornerBrackets(const Matrix3* frame, double size);
+    void drawPointingArrow(const Vector3* target, double fieldWidth);
+    // The frame of reticle field i: celestial north or the zenith up, turned by the field's angle.
+    void telescopeFieldFrame(int field, Matrix3* frame);
+    void drawTelescopeCrosshairs(const Matrix3* frame, double across, double along);
+    void drawTelescopeCardinalLetters(double radius);
+    void drawTelradCircles();
 
     // Loads the lighting program's matrices for drawing in view pixels.
     void loadFrameTransforms();
@@ -1119,6 +1149,9 @@ protected:
 
     SkyObjectID telescopeTargetID_;
     uint8_t telescopeLocked_ = 0;
+    // Telescope on the chart: the compass letters of the reticle, looked up once per engine language.
+    char telescopeCompassNames_[4][16] = {};
+    int telescopeCompassLanguage_ = -1;
 
     double eclipseSearchJD_ = 0.0;
     std::vector<ChartEclipse> solarEclipses_;

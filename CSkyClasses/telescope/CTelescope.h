@@ -78,6 +78,8 @@ public:
     double alpacaAxisRates[2][5] = {};
     uint32_t alpacaOfDate = 1;
     TelescopeField telescopeFields[10];
+    // Telescope on the chart: the field drawn around the GoTo target (width 0 or less: none).
+    TelescopeField targetField;
     bool drawCrosshairs = true, drawCardinalDirections = true;
     bool markerExtra = false;
     uint16_t slewRate = 4;

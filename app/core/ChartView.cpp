@@ -8,6 +8,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "CTelescope.h"
 #include "ChartViewController.h"
 #include "Context.h"
 #include "DisplayLink.h"
@@ -712,6 +713,8 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         const ui::Point m = Mean(oldTouchPoints_);
         if (!(chart_->isInOrbitMode() && SameID(&chart_->selectedObjectID(), &chart_->homeObjectID())))
             chart_->setSelectedObjectLocked(false);
+        // Dragging the sky lets go of the telescope.
+        chart_->setTelescopeLocked(false);
         if (oldTouchPoint1_.x != 0 && oldTouchPoint1_.y != 0) {
             if (!haveDragged_ && ui::Distance(m, oldTouchPoint1_) < kDragStart) return;
             haveDragged_ = true;
@@ -1176,9 +1179,10 @@ bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
     panStartLat_ = chart_->getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
     panHomeObjectID_ = {};
+    double ra = chart_->telescopeRA, dec = chart_->telescopeDec;
+    if (chart_->telescope) chart_->telescope->getLastRaDec(&ra, &dec);
     double goalLon, goalLat;
-    chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, chart_->telescopeRA,
-                          chart_->telescopeDec);
+    chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
     const double fov = chart_->getDisplayFOV();
     panStartFOV_ = fov;
     panDeltaFOV_ = 0;
@@ -1221,7 +1225,10 @@ void ChartView::stopPanToTelescope()
 {
     if (panTimer_) panTimer_->invalidate();
     panTimer_.reset();
-    setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
+    // Without a telescope the pan still ends where it was heading.
+    if (chart_->centerOnTelescope() == 0)
+        setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_), panStartLat_ + panDeltaLat_);
+    chart_->setTelescopeLocked(true);
     clearPanFields();
     stopZoom();
     if (controller_) controller_->centerCoordsChanged();

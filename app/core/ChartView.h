@@ -143,8 +143,9 @@ public:
     // Centres the selection without travelling.
     bool startPanToSelectedObject(bool animate);
     void stopPanToSelectedObject(bool finished);
-    // Animated pan to the telescope's last reported position (the chart's telescope RA/Dec,
-    // J2000); the field goes to goalFOV (radians) when that is above 0.
+    // Animated pan to the telescope's last reported position (J2000; the chart's telescope
+    // RA/Dec when the chart has no telescope); the field goes to goalFOV (radians) when that is
+    // above 0. The finished pan centres the chart on the telescope and locks it there.
     bool startPanToTelescope();
     bool startPanToTelescopeWithGoalFOV(double goalFOV);
     void stopPanToTelescope();

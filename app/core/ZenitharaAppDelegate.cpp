@@ -4,12 +4,14 @@
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
+#include "CTelescope.h"
 #include "Calendars.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Frame.h"
 #include "FrameImage.h"
 #include "Locale.h"
+#include "ListMgr.h"
 #include "LocationDatabase.h"
 #include "Paths.h"
 #include "RunLoop.h"
@@ -95,8 +97,11 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     SetCurrentChartView(nullptr);
     if (blackView_) blackView_->removeFromSuperview();
     blackView_.reset();
+    ListMgr::setChart(nullptr);
+    ListMgr::setSkyDatabase(nullptr);
     controller_.reset();
     chartView_.reset();
+    pTelCon_.reset();
     pSkyData_.reset();
 }
 
@@ -138,10 +143,17 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     const std::vector<std::string> languages = fnd::Locale::preferredLanguages();
     SetEngineLanguage(languages.empty() ? 0 : EngineLanguageForLocale(languages.front()));
     openCatalogues();
+    // The one telescope: the chart borrows it, the telescope screens connect and poll it.
+    pTelCon_ = std::make_unique<CTelescope>();
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &window.surface(), window.scale());
     SetCurrentChartView(chartView_.get());
     controller_ = std::make_unique<ChartViewController>(chartView_.get());
     CSkyChart* chart = chartView_->chart();
+    chart->telescope = pTelCon_.get();
+    // The object lists read and write references through the database and compute positions
+    // with the chart of the chart screen.
+    ListMgr::setSkyDatabase(pSkyData_.get());
+    ListMgr::setChart(chart);
 
     // The current settings document, when there is one; a missing one reads as all defaults.
     const std::string settings = currentSettingsPath();
@@ -164,6 +176,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     initialized_ = true;
     // An exported frame shows the chart, not the start-up cover.
     if (options.snapshotPath.empty()) setupOpeningFade();
+    fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
     if (gAppTheme == 4 || gAppTheme == 5) {
@@ -171,6 +184,19 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         chart->telescopeColor[1] = 131 / 255.0f;
         chart->telescopeColor[2] = 0.0f;
     }
+}
+
+void ZenitharaAppDelegate::handleDelayedStartupTasks() { ListMgr::loadHistory(); }
+
+void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
+{
+    fnd::RunLoop::main().performAfter(0, this, "updateChartForNewTelescopePosition", [this] {
+        if (!chartView_) return;
+        CSkyChart* chart = chartView_->chart();
+        if (chart->telescopeLocked()) chart->centerOnTelescope();
+        if (controller_) controller_->centerCoordsChanged();
+        chartView_->setNeedsDisplay();
+    });
 }
 
 void ZenitharaAppDelegate::setupOpeningFade()

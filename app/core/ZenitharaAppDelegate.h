@@ -14,6 +14,7 @@
 #include <string>
 
 class CSkyDatabase;
+class CTelescope;
 
 namespace app {
 
@@ -27,6 +28,13 @@ public:
     void launch(ui::Window& window, const LaunchOptions& options);
 
     CSkyDatabase* skyData() const { return pSkyData_.get(); }
+    // The one telescope of the application, made at launch and lent to the chart.
+    CTelescope* telescope() const { return pTelCon_.get(); }
+    // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
+    // screen and asks for a frame, on the next pass of the main run loop.
+    void updateChartForNewTelescopePositionAsync();
+    // The next pass after launch: the object history is read.
+    void handleDelayedStartupTasks();
     ChartView* chartView() const { return chartView_.get(); }
     ChartViewController* chartViewController() const { return controller_.get(); }
     bool initialized() const { return initialized_; }
@@ -60,6 +68,8 @@ private:
     void openCatalogues();
 
     std::unique_ptr<CSkyDatabase> pSkyData_;
+    // Declared before the chart view, which borrows it, so that it outlives the view.
+    std::unique_ptr<CTelescope> pTelCon_;
     std::unique_ptr<ChartView> chartView_;
     std::unique_ptr<ChartViewController> controller_;
     std::unique_ptr<ui::View> blackView_;

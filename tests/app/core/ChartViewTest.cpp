@@ -2,6 +2,7 @@
 // threshold, the sky following the finger, momentum after a flick and its end, the latitude
 // limit, pinch and wheel zoom within their limits, and animated pans that end on the object.
 #include "AppCoreFixture.h"
+#include "CTelescope.h"
 
 #include "SkyMath.h"
 
@@ -286,6 +287,28 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
         EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
         EXPECT_NEAR(fovDegrees(), 60, 1e-6);
     }
+}
+
+// With the application's telescope the pan heads for the mount's last reported position, ends
+// centred on it with the chart locked there, and a drag lets go.
+TEST_F(ChartViewFixture, APanToTheTelescopeLocksTheChartOnItUntilADrag)
+{
+    CTelescope scope;
+    scope.lastRA = 1.0 + 5 * kDegree;
+    scope.lastDec = 0.25;
+    chart()->telescope = &scope;
+    chart()->setSelectedObjectLocked(true);
+    ASSERT_TRUE(view->startPanToTelescope());
+    EXPECT_FALSE(chart()->selectedObjectLocked());
+    fnd::RunLoop::main().runFor(view->panLengthSeconds() + 0.05);
+    EXPECT_FALSE(view->panningInProgress());
+    EXPECT_TRUE(chart()->telescopeLocked());
+    EXPECT_EQ(chart()->telescopeRA, scope.lastRA);
+    EXPECT_NEAR(chart()->getDisplayCenterLon(), scope.lastRA, 1e-9);
+    EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.25, 1e-9);
+    drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});
+    EXPECT_FALSE(chart()->telescopeLocked());
+    chart()->telescope = nullptr;
 }
 
 TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWidth)

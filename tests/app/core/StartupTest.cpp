@@ -3,6 +3,8 @@
 // seen in the frames of a daylight sky drawn with the default catalogues.
 #include "AppBridge.h"
 #include "CSkyChart.h"
+#include "CTelescope.h"
+#include "ListMgr.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Frame.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -64,6 +67,44 @@ TEST(Startup, TheFirstFrameFadesInFromBlack)
     const int sky = centre();
     EXPECT_GT(sky, 300) << "daylight";
     EXPECT_NEAR(halfway, sky / 2, sky / 6);
+    window->setRootView(nullptr);
+}
+
+// Launch makes the one telescope and lends it to the chart, and gives the object lists the
+// database and the chart; a new telescope position re-centres the chart only while it is locked.
+TEST(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
+{
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
+        GTEST_SKIP() << "no built catalogues";
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    loop.useVirtualClock();
+    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+    auto window = ui::Window::create("test", 200, 150, true);
+    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    const char* argv[] = {"zenithara", "--snapshot", "unused.png"};
+    app::LaunchOptions options;
+    std::string error;
+    ASSERT_TRUE(app::LaunchOptions::Parse(3, argv, &options, &error)) << error;
+    app::ZenitharaAppDelegate delegate;
+    delegate.launch(*window, options);
+    CSkyChart* chart = delegate.chartView()->chart();
+    ASSERT_NE(delegate.telescope(), nullptr);
+    EXPECT_EQ(chart->telescope, delegate.telescope());
+    EXPECT_EQ(ListMgr::skyDatabase(), delegate.skyData());
+    delegate.chartViewController()->setDisplayCoordSystem(0);
+
+    CTelescope* scope = delegate.telescope();
+    scope->lastRA = 2.0;
+    scope->lastDec = -0.2;
+    delegate.updateChartForNewTelescopePositionAsync();
+    loop.runFor(0.01);
+    EXPECT_GT(std::fabs(chart->getDisplayCenterLon() - 2.0), 1e-3) << "not locked: the chart stays";
+
+    chart->setTelescopeLocked(true);
+    delegate.updateChartForNewTelescopePositionAsync();
+    loop.runFor(0.01);
+    EXPECT_NEAR(chart->getDisplayCenterLon(), 2.0, 1e-9);
+    EXPECT_NEAR(chart->getDisplayCenterLat(), -0.2, 1e-9);
     window->setRootView(nullptr);
 }
 
