@@ -199,6 +199,32 @@ TEST_F(SatelliteInfo, PassGroupsAgreeWithThePeer)
     EXPECT_EQ(int(shown.size()), visible);
     for (const PassGroup& g : shown) EXPECT_NE(g.title.find(" - Visible"), std::string::npos);
     EXPECT_FALSE(screen.hasHeading("Apparent Motion"));
+
+    // Above a raised horizon only the passes that climb over it are listed, under its labels.
+    ObjectInfoSettings raised;
+    raised.horizonAltitude = 10 * kDegree;
+    InfoRows high;
+    build(station.get(), &high, 0, raised);
+    size_t climbing = 0;
+    for (const auto& q : peer) climbing += q[3] > 10 * kDegree;
+    const std::vector<PassGroup> over = PassGroups(high);
+    ASSERT_EQ(over.size(), climbing);
+    ASSERT_LT(climbing, peer.size());
+    for (const PassGroup& g : over) {
+        const SkyObjectInfoString* rise = g.row("Rises above 10.0º");
+        const SkyObjectInfoString* set = g.row("Sets below 10.0º");
+        ASSERT_NE(rise, nullptr);
+        ASSERT_NE(set, nullptr);
+        // Inside the same pass seen from the true horizon, a minute or more after its rise and before its set.
+        const double culmination = g.row("Culminates")->jd;
+        for (const auto& q : peer) {
+            if (std::fabs(q[2] - culmination) > 5 * kSecond) continue;
+            EXPECT_GT(rise->jd, q[0] + 60 * kSecond);
+            EXPECT_LT(set->jd, q[4] - 60 * kSecond);
+            climbing--;
+        }
+    }
+    EXPECT_EQ(climbing, 0u);
 }
 
 TEST_F(SatelliteInfo, TonightTimesComeFromTheFirstDarkSunlitPass)
