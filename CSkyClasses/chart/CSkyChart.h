@@ -940,6 +940,14 @@ public:
     void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
     void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
 
+    // ---- Earth satellites' flares and notification rows (CSkyChartSatelliteInfo.cpp): CObjectInfo
+    // with this chart's settings. Flares of the database's flare-capable satellites sorted by
+    // time; rows of the bodies, the announced satellites and the brightest flares of the day.
+    int findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
+                            double faintestMagnitude, double start, double end);
+    int fillNotificationObjectsInfo(BasicObjectInfo* rows, int capacity);
+    int fillSatellitePassInfo(BasicObjectInfo* rows, int capacity);
+
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.
     float constellationNameColor[3] = {0.5f, 0.5f, 0.5f};

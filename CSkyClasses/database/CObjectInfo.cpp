@@ -141,6 +141,26 @@ double CObjectInfo::horizonAltitudeOf(const Vector3* direction) const
     return alt;
 }
 
+bool CObjectInfo::apparentMotion(CSkyObject* object, ApparentMotion* m)
+{
+    // The observer's velocity is kept in units of the speed of light (173.14463348442058 AU a day).
+    Vector3 p, v, position, velocity;
+    sky_->objectHeliocentricPosition(object, &p, &v, sky_->dynamicalJulianDate());
+    Vector3 observerVelocity = sky_->observerVelocity();
+    VectorScale(&observerVelocity, 173.14463348442058);
+    VectorSubtract(&p, &sky_->observerPosition(), &position);
+    VectorSubtract(&v, &observerVelocity, &velocity);
+    if (!Finite(position) || !Finite(velocity)) return false;
+    Vector3 pe, ve, hp, hv;
+    sky_->convertVector(kCoordFundamental, kCoordEquatorial, &position, &pe);
+    sky_->convertVector(kCoordFundamental, kCoordEquatorial, &velocity, &ve);
+    double r, az, alt, rr, drr;
+    CartesianStateToSphericalVec(&pe, &ve, &m->ra, &m->dec, &r, &m->dra, &m->ddec, &m->dr);
+    sky_->horizonPositionAndVelocity(&position, &velocity, &hp, &hv);
+    CartesianStateToSphericalVec(&hp, &hv, &az, &alt, &rr, &m->daz, &m->dalt, &drr);
+    return true;
+}
+
 bool CObjectInfo::spacecraftHasOrbit(CSkyObject* object) const
 {
     return settings_.spacecraftHasOrbit ? settings_.spacecraftHasOrbit(object) : false;

@@ -18,6 +18,8 @@ class CSkyObject;
 class CPlanet;
 class CStar;
 struct Vector3;
+// Earth satellites
+struct SatelliteFlare;
 
 // One row of object information. A row with a null label opens a group whose title is the value.
 // Both texts are malloc'ed copies owned by the row until FreeObjectInfoStrings.
@@ -52,6 +54,9 @@ int VariableStarTypeCode(const char* type);
 // neither a usable name nor a number.
 void FormatObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag, bool starProperNames,
                        bool deepSkyProperNames, bool constellationAbbreviations);
+
+// Earth satellites: the order of flares by time for qsort (-1, 0, +1).
+int CompareSatelliteFlareTimes(const void* a, const void* b);
 
 // HTML text: &, <, >, " and ' become entities. Returns the length the escaped text needs; the
 // buffer gets as much as fits, cut between entities and always terminated.
@@ -133,6 +138,19 @@ public:
     void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
     void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
 
+    // ---- Earth satellites (ObjectInfoSatellites.cpp): flares of the whole database and the rows
+    // the local notifications announce.
+    // Flares of the database's flare-capable satellites (category 25, names without "[-]" or
+    // "[S]") seen from the chart's place between two Julian dates (UT), satellite after satellite
+    // until maximum are found, then sorted by time; the number written.
+    int findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
+                            double faintestMagnitude, double start, double end);
+    // Rows of the Sun, Moon and planets, then of the announced satellites, then of up to three
+    // flares, for the day from the chart's time; the number written, never more than capacity.
+    int fillNotificationObjectsInfo(BasicObjectInfo* rows, int capacity);
+    // The satellite and flare rows alone, with up to ten flares.
+    int fillSatellitePassInfo(BasicObjectInfo* rows, int capacity);
+
     // The date of the next solar longitude (radians) inside [start, end], else +infinity.
     static double FindSolarLongitudeDate(double longitude, double start, double end);
 
@@ -156,6 +174,19 @@ private:
     void fillPositionTexts(CSkyObject* object, BasicObjectInfo* row);
     void fillRiseSetTexts(CSkyObject* object, BasicObjectInfo* row);
     bool spacecraftHasOrbit(CSkyObject* object) const;
+    // ---- Apparent motion of solar-system bodies and Earth satellites (CObjectInfo.cpp): seen from
+    // the observer, right ascension and declination in the equator of the epoch with their rates,
+    // and the rates of the distance (AU) and of azimuth and altitude, all per day; false when the
+    // object has no state.
+    struct ApparentMotion {
+        double ra, dec, dra, ddec, dr, daz, dalt;
+    };
+    bool apparentMotion(CSkyObject* object, ApparentMotion* motion);
+    // ---- Earth satellites (ObjectInfoSatellites.cpp)
+    void satelliteMotionRows(CSkyObject* object, Rows& rows);
+    void satellitePassRows(CSkyObject* object, Rows& rows, int level);
+    void fillSatelliteTimes(CSkyObject* object, BasicObjectInfo* row, double start, double end);
+    int fillSatelliteRows(BasicObjectInfo* rows, int capacity, int count, int flareLimit);
 
     CSkyMechanics* sky_;
     ObjectInfoSettings settings_;

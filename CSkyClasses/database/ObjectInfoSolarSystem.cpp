@@ -26,7 +26,6 @@
 namespace {
 
 constexpr double kDegree = kDegToRad;
-constexpr double kObserverVelocityToAUPerDay = 173.14463348442058;  // the speed of light in AU per day
 
 char gDigits[3][256];
 const char* Digits(int slot, int n, double x) { return FormatSignificantDigits(gDigits[slot], 256, n, x); }
@@ -37,8 +36,6 @@ Vector3 DirectionOf(CSkyObject* object)
     object->getPosition(p);
     return {p[0], p[1], p[2]};
 }
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Days, hours, minutes and seconds of a period in days, rounded to the second.
 struct Split {
@@ -277,44 +274,28 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     if (level == 0) eclipticGalacticRows(&direction, rows);
     if (level == 0) {
         // Rates of the body seen from the observer, in the equator of the epoch.
-        Vector3 p, v, position, velocity;
-        const double jd = sky_->dynamicalJulianDate();
-        sky_->objectHeliocentricPosition(object, &p, &v, jd);
-        const Vector3& observer = sky_->observerPosition();
-        Vector3 observerVelocity = sky_->observerVelocity();
-        VectorScale(&observerVelocity, kObserverVelocityToAUPerDay);
-        VectorSubtract(&p, &observer, &position);
-        VectorSubtract(&v, &observerVelocity, &velocity);
-        if (Finite(position) && Finite(velocity)) {
-            Vector3 pe, ve;
-            sky_->convertVector(kCoordFundamental, kCoordEquatorial, &position, &pe);
-            sky_->convertVector(kCoordFundamental, kCoordEquatorial, &velocity, &ve);
-            double ra, dec, r, dra, ddec, dr;
-            CartesianStateToSphericalVec(&pe, &ve, &ra, &dec, &r, &dra, &ddec, &dr);
+        ApparentMotion m;
+        if (apparentMotion(object, &m)) {
             const double year = JulianDateToYear(sky_->epochInUse());
             rows.heading("Apparent Motion");
             LocalizedFormat(label, sizeof label, "R.A. (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%+.4f s/day", dra * 206264.80624714843 / 15.0);
+            LocalizedFormat(value, sizeof value, "%+.4f s/day", m.dra * 206264.80624714843 / 15.0);
             rows.addRaw(label, value);
             LocalizedFormat(label, sizeof label, "Dec. (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%+.3f \"/day", ddec * 206264.80624714843);
+            LocalizedFormat(value, sizeof value, "%+.3f \"/day", m.ddec * 206264.80624714843);
             rows.addRaw(label, value);
-            const double east = dra * std::cos(dec);
+            const double east = m.dra * std::cos(m.dec);
             LocalizedFormat(label, sizeof label, "Total (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%.3f \"/day @ %.1f°", std::hypot(east, ddec) * 206264.80624714843,
-                            Atan2Positive(east, ddec) / kDegree);
+            LocalizedFormat(value, sizeof value, "%.3f \"/day @ %.1f°", std::hypot(east, m.ddec) * 206264.80624714843,
+                            Atan2Positive(east, m.ddec) / kDegree);
             rows.addRaw(label, value);
             if (!settings_.orbitMode) {
-                Vector3 hp, hv;
-                sky_->horizonPositionAndVelocity(&position, &velocity, &hp, &hv);
-                double az, alt, rr, daz, dalt, drr;
-                CartesianStateToSphericalVec(&hp, &hv, &az, &alt, &rr, &daz, &dalt, &drr);
-                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", daz * 206264.80624714843 / 86400.0);
+                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.daz * 206264.80624714843 / 86400.0);
                 rows.add("Azimuth", value);
-                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", dalt * 206264.80624714843 / 86400.0);
+                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.dalt * 206264.80624714843 / 86400.0);
                 rows.add("Altitude", value);
             }
-            LocalizedFormat(value, sizeof value, "%+.3f km/sec", dr * 1731.4568287037036);
+            LocalizedFormat(value, sizeof value, "%+.3f km/sec", m.dr * 1731.4568287037036);
             rows.add("Radial Velocity", value);
         }
         separationRows(object, rows);
@@ -507,6 +488,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     rows.heading("Celestial Coordinates");
     horizonRows(&direction, rows, "Elevation");
     equatorialRows(&direction, rows, level == 1);
+    if (level == 0) satelliteMotionRows(object, rows);
     if (level == 0) separationRows(object, rows);
 
     rows.heading("Orbital Parameters");
@@ -565,5 +547,6 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
             rows.add("Elevation", text);
         }
     }
+    satellitePassRows(object, rows, level);
     return rows.count();
 }

@@ -142,7 +142,7 @@ void CObjectInfo::fillRiseSetTexts(CSkyObject* object, BasicObjectInfo* row)
     sky_->formatDateTime(row->set, sizeof row->set, sky_->timeFormat(), row->setJD);
 }
 
-void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double)
+void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end)
 {
     if (!row) return;
     memset(row, 0, sizeof *row);
@@ -163,9 +163,10 @@ void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* 
         getMoonElongation(object, row->illum, sizeof row->illum);
     else if (std::isfinite(body->getIlluminatedFraction()))
         snprintf(row->illum, sizeof row->illum, "%.0f%%", body->getIlluminatedFraction() * 100.0);
-    // Earth satellites take their times from the pass search, which this build does not have:
-    // their rise, transit and set stay unknown.
-    if (CSkyObject::getType(object) != kTypeSatellite) fillRiseSetTexts(object, row);
+    if (CSkyObject::getType(object) == kTypeSatellite)
+        fillSatelliteTimes(object, row, start, end);
+    else
+        fillRiseSetTexts(object, row);
     if (IsSunObject(object)) {
         const double dawn = sky_->findRiseSetTime(object, kEventRise, kAstronomicalTwilight, start);
         const double dusk = sky_->findRiseSetTime(object, kEventSet, kAstronomicalTwilight, start);

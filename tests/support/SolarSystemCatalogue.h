@@ -11,9 +11,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-// True when the file was written.
-inline bool WriteEventBodiesCatalogue(const std::string& path)
+// True when the file was written. Further objects (Earth satellites ...) follow the bodies.
+inline bool WriteEventBodiesCatalogue(const std::string& path, const std::vector<CSkyObject*>& extras = {})
 {
     CSkyDataWriter writer;
     const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
@@ -29,5 +30,7 @@ inline bool WriteEventBodiesCatalogue(const std::string& path)
         body->setName(row.names[0]);
         if (writer.addObject(0, object.get()) < 0) return false;
     }
+    for (CSkyObject* object : extras)
+        if (writer.addObject(0, object) < 0) return false;
     return writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile);
 }

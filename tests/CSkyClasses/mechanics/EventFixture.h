@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eventfixture {
 
@@ -51,6 +52,17 @@ protected:
     {
         chart->setLocation(lonDeg * kDegree, latDeg * kDegree, altitude);
         chart->setJulianDate(jd);
+    }
+    // Writes the catalogue again with further objects after the bodies and opens it in place of
+    // the first, with a new chart (placed again by the caller).
+    void reopenWith(const std::vector<CSkyObject*>& extras)
+    {
+        chart.reset();
+        database_.reset();
+        EXPECT_TRUE(WriteEventBodiesCatalogue(folder_ + "/SolarSystem.skydat", extras));
+        database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
+        EXPECT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+        chart = std::make_unique<CSkyMechanics>(database_.get());
     }
     CSkyDatabase* database() const { return database_.get(); }
     const std::string& folder() const { return folder_; }
