@@ -948,6 +948,15 @@ public:
     int fillNotificationObjectsInfo(BasicObjectInfo* rows, int capacity);
     int fillSatellitePassInfo(BasicObjectInfo* rows, int capacity);
 
+    // ---- Tonight lists (CSkyChartObjectInfo.cpp): tonight's best objects, the visible planets
+    // and deep-sky objects, the phone-dock highlights and the tonight rows, by CObjectInfo.
+    int getTonightsBestList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    int getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    int getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    int getLumisightHighlightList(int editionMask, SkyObjectID* ids, int capacity);
+    int fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity);
+    int fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity);
+
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.
     float constellationNameColor[3] = {0.5f, 0.5f, 0.5f};

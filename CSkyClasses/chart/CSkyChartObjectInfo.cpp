@@ -112,3 +112,33 @@ int CSkyChart::getObjectDesignations(CSkyObject* object, char* buffers, int coun
 {
     return CObjectInfo(this, objectInfoSettings()).getObjectDesignations(object, buffers, count, size);
 }
+
+int CSkyChart::getTonightsBestList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
+{
+    return CObjectInfo(this, objectInfoSettings()).getTonightsBestList(level, ids, capacity, minimumAltitude);
+}
+
+int CSkyChart::getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
+{
+    return CObjectInfo(this, objectInfoSettings()).getVisiblePlanetsList(level, ids, capacity, minimumAltitude);
+}
+
+int CSkyChart::getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
+{
+    return CObjectInfo(this, objectInfoSettings()).getVisibleDeepSkyList(level, ids, capacity, minimumAltitude);
+}
+
+int CSkyChart::getLumisightHighlightList(int editionMask, SkyObjectID* ids, int capacity)
+{
+    return CObjectInfo(this, objectInfoSettings()).getLumisightHighlightList(editionMask, ids, capacity);
+}
+
+int CSkyChart::fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity)
+{
+    return CObjectInfo(this, objectInfoSettings()).fillPlanetsTonightInfo(level, rows, capacity);
+}
+
+int CSkyChart::fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity)
+{
+    return CObjectInfo(this, objectInfoSettings()).fillDeepSkyTonightInfo(level, rows, capacity);
+}

@@ -220,15 +220,10 @@ int CObjectInfo::getObjectSummary(CSkyObject* object, char* buffer, size_t size,
         SafeStrCat(buffer, name, size);
         bool inConstellation = true;
         if (type == kTypeSpacecraft) {
-            double start = -INFINITY, end = INFINITY;
-            body->getValidity(&start, &end);
             if (!spacecraftHasOrbit(object)) {
                 SafeStrCat(buffer, LocalizeEngineString(" position unavailable"), size);
                 inConstellation = riseSetAllowed = false;
-            } else if (std::isfinite(start) && sky_->dynamicalJulianDate() <= start) {
-                char date[64] = "";
-                sky_->formatDateTime(date, sizeof date, "%D", start);
-                LocalizedFormat(buffer, size, "Mission Launches: %s", date);
+            } else if (spacecraftMissionSummary(body, buffer, size, riseSetLine)) {
                 inConstellation = riseSetAllowed = false;
             }
         } else if (type == kTypeMoon && sky_->database()) {

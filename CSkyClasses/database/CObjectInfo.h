@@ -154,6 +154,23 @@ public:
     // The date of the next solar longitude (radians) inside [start, end], else +infinity.
     static double FindSolarLongitudeDate(double longitude, double start, double end);
 
+    // ---- Tonight lists: object lists built from the bright solar-system bodies and the
+    // built-in best-objects and highlight tables, kept when they can be seen tonight (minimum
+    // altitude in radians), in candidate order, at most capacity; the number of IDs written.
+    // The tonight rows are made from them. Each leaves the database's search filter reset.
+    int getTonightsBestList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    int getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    int getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
+    // The phone-dock highlights of the edition mask in the sky now (by night between 20° and 70°
+    // high; by day those observable tonight above 20°); bit 2 adds the bright comets.
+    int getLumisightHighlightList(int editionMask, SkyObjectID* ids, int capacity);
+    // One row per listed object (at most capacity): an ID that no longer resolves keeps its row
+    // as it was and still counts.
+    int fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity);
+    int fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity);
+    // The viewing-difficulty code of the first highlight row carrying one of the numbers, else 0.
+    static int8_t Viewability(const int64_t* numbers, int count);
+
     class Rows;  // the bounded row writer the builders share
 
 private:
@@ -187,6 +204,14 @@ private:
     void satellitePassRows(CSkyObject* object, Rows& rows, int level);
     void fillSatelliteTimes(CSkyObject* object, BasicObjectInfo* row, double start, double end);
     int fillSatelliteRows(BasicObjectInfo* rows, int capacity, int count, int flareLimit);
+    // Tonight lists: whether the object of an ID is observable, and the radio frequency groups
+    // of an Earth satellite.
+    bool isObservableID(const SkyObjectID* id, double minimumAltitude);
+    void radioFrequencyRows(CSkyObject* satellite, Rows& rows);
+    // Spacecraft: one row per named trajectory event, else "Mission Launch"; and the summary
+    // before launch or after a finite mission (true when it wrote one).
+    void spacecraftEventRows(CPlanet* spacecraft, Rows& rows);
+    bool spacecraftMissionSummary(CPlanet* spacecraft, char* buffer, size_t size, bool riseSetLine);
 
     CSkyMechanics* sky_;
     ObjectInfoSettings settings_;

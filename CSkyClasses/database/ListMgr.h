@@ -33,7 +33,8 @@ public:
     // sort type of a list by the name of its getter ("messierSort"), negative for none; the
     // tonight source fills the best objects up now (level, minimum altitude in radians); the
     // localizer looks titles and sort names up in the main string table. Without them: no chart,
-    // each list's default sort, an empty "Tonight's Best", and English texts.
+    // each list's default sort, the engine's own "Tonight's Best" builder (CObjectInfo) run on the
+    // chart, and English texts.
     using SortTypeSource = std::function<int(const std::string& getter)>;
     using TonightsBestSource =
         std::function<int(CSkyMechanics* chart, SkyObjectID* ids, int maximum, int level, double minAltitude)>;

@@ -3,6 +3,7 @@
 #include "ListMgr.h"
 
 #include "BuiltInObjectTables.h"
+#include "CObjectInfo.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "CatalogNumbers.h"
@@ -175,9 +176,13 @@ const ListRow kLists[] = {
     {"History", nullptr, nullptr, nullptr, 0, true},
     {"Tonight's Best",
      [](const ListBuild& b) {
-         const int n = gTonightsBest ? gTonightsBest(b.chart, b.out, ListMgr::kListBufferSize, 1,
-                                                     kTonightsBestMinAltitude)
-                                     : 0;
+         // Without a source of its own the list comes from the engine's tonight-best builder.
+         int n = 0;
+         if (gTonightsBest)
+             n = gTonightsBest(b.chart, b.out, ListMgr::kListBufferSize, 1, kTonightsBestMinAltitude);
+         else if (b.chart)
+             n = CObjectInfo(b.chart, ObjectInfoSettings())
+                     .getTonightsBestList(1, b.out, ListMgr::kListBufferSize, kTonightsBestMinAltitude);
          SetSortRightAscensionZero(0.0);
          return n;
      },

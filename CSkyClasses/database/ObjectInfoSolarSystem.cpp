@@ -192,15 +192,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             }
         }
     }
-    if (type == kTypeSpacecraft) {
-        double start = -INFINITY, end = INFINITY;
-        body->getValidity(&start, &end);
-        if (std::isfinite(start)) {
-            value[0] = 0;
-            sky_->formatDateAndTime(value, sizeof value, start);
-            rows.add("Mission Launch", value, start);
-        }
-    }
+    if (type == kTypeSpacecraft) spacecraftEventRows(body, rows);
     if (sun && !settings_.orbitMode) {
         rows.heading("Dawn and Dusk");
         static const struct {
@@ -514,6 +506,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     rows.add("Eccentricity", value);
     LocalizedFormat(value, sizeof value, "%.6fº", satellite->getInclination() / kDegree);
     rows.add("Inclination", value);
+    radioFrequencyRows(satellite, rows);
 
     if (satellite->hasCategory(25)) {
         const double jd = sky_->julianDate();
