@@ -104,6 +104,9 @@ public:
     bool lx200HighPrecision = false;
     double syncOffsetRA = 0, syncOffsetDec = 0;
 
+    // Temma: the side of the pier the mount works from, 'W' or 'E' ('W' after open).
+    char temmaSide = 'W';
+
 private:
     bool usesGotoEncoderPair() const;
 };

@@ -5,8 +5,12 @@
 
 #include "CTelescope.h"
 #include "DemoTelescope.h"
+#include "HttpMountDriver.h"
 #include "Lx200Driver.h"
+#include "StarBookDriver.h"
 #include "TelescopeResults.h"
+#include "TemmaDriver.h"
+#include "TheSkyXDriver.h"
 
 namespace {
 
@@ -75,9 +79,18 @@ const ScopeDriverRoutines kTrekon = {NS, NS, NS, NS, NS, NS, NS, OK, NS, CloseDe
 const ScopeDriverRoutines kEncoders = {NS, NS, NS, NS, NS, NS, NS, OK, OK, CloseDeviceLink};
 // Drivers that only store the slew rate themselves (the telescope keeps it).
 const ScopeDriverRoutines kStoresRate = {NS, NS, NS, NS, NS, NS, OK, OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kTemma = {NS, NS, NS, NS, NS, NS, OK, OK, NS, CloseDeviceLink};
-const ScopeDriverRoutines kStarBook = {OK, NS, NS, NS, NS, NS, NS, OK, NS, CloseDeviceLink};
+const ScopeDriverRoutines kTemma = {TemmaOpen,      TemmaGetRaDec, TemmaGotoRaDec, TemmaStop,
+                                    TemmaSyncRaDec, TemmaMove,     OK,             OK,
+                                    TemmaSendTimeAndLocation, CloseDeviceLink};
+// StarBook keeps no connection: opening succeeds without asking the controller.
+const ScopeDriverRoutines kStarBook = {OK,           StarBookGetRaDec, StarBookGotoRaDec, StarBookStop,
+                                       StarBookAlign, StarBookMove,    StarBookSetSpeed,  OK,
+                                       StarBookSendTimeAndLocation, CloseDeviceLink};
 const ScopeDriverRoutines kSiTech = {NS, NS, NS, NS, NS, NS, OK, NS, NS, CloseDeviceLink};
+const ScopeDriverRoutines kSkyX = {SkyXOpen, SkyXGetRaDec, SkyXGotoRaDec, SkyXStop,      SkyXSyncRaDec,
+                                   SkyXMove, OK,           OK,            OK, CloseDeviceLink};
+const ScopeDriverRoutines kHttpMount = {HttpMountOpen, HttpMountGetRaDec, HttpMountGotoRaDec, HttpMountStop, NS,
+                                        HttpMountMove, OK,                OK,                 OK,            CloseDeviceLink};
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
 const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec,
@@ -110,9 +123,9 @@ const ScopeFamily kFamilies[] = {
     {77, 79, "unknown", kUnknown, C, C, C, C},
     {80, 80, "SiTech", kSiTech, Y, Y, Y, Y},
     {81, 84, "unknown", kUnknown, C, C, C, C},
-    {85, 85, "TheSkyX", kStoresRate, Y, Y, Y, C},
+    {85, 85, "TheSkyX", kSkyX, Y, Y, Y, C},
     {86, 86, "unknown", kUnknown, C, C, C, C},
-    {87, 87, "HTTP mount", kStoresRate, Y, C, Y, C},
+    {87, 87, "HTTP mount", kHttpMount, Y, C, Y, C},
     {88, 89, "unknown", kUnknown, C, C, C, C},
     {90, 90, "SynScanLink", kSynScanLink, Y, Y, Y, C},
     {91, 91, "Wi-Fi AUX", kStoresRate, Y, Y, Y, C},

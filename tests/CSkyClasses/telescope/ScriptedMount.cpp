@@ -7,19 +7,30 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ScriptedMount::ScriptedMount(Responder responder) : responder_(std::move(responder))
+ScriptedMount::ScriptedMount(Responder responder, std::string commandEnd) : ScriptedMount(std::move(responder))
 {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    commandEnd_ = std::move(commandEnd);
+}
+
+int ListenOnLoopback(uint16_t* port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 4);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 8);
     socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+ScriptedMount::ScriptedMount(Responder responder) : responder_(std::move(responder))
+{
+    listener_ = ListenOnLoopback(&port_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -60,7 +71,13 @@ void ScriptedMount::run()
     std::string pending;
     while (!stopping_) {
         pollfd watch{client >= 0 ? client : listener_, POLLIN, 0};
-        if (poll(&watch, 1, 20) <= 0) continue;
+        if (poll(&watch, 1, commandEnd_.empty() && !pending.empty() ? 30 : 20) <= 0) {
+            if (client >= 0 && commandEnd_.empty() && !pending.empty()) {
+                if (!answer(client, pending)) client = -1;
+                pending.clear();
+            }
+            continue;
+        }
         if (client < 0) {
             client = accept(listener_, nullptr, nullptr);
             if (client >= 0) connections_++;
@@ -78,16 +95,22 @@ void ScriptedMount::run()
             transcript_ += byte;
         }
         pending += byte;
-        if (byte != '#') continue;
-        const MountAnswer answer = responder_(pending);
+        if (commandEnd_.empty() || pending.size() < commandEnd_.size() ||
+            pending.compare(pending.size() - commandEnd_.size(), commandEnd_.size(), commandEnd_) != 0)
+            continue;
+        if (!answer(client, pending)) client = -1;
         pending.clear();
-        if (!answer.reply.empty()) send(client, answer.reply.data(), answer.reply.size(), MSG_NOSIGNAL);
-        if (answer.dropConnection) {
-            close(client);
-            client = -1;
-        }
     }
     if (client >= 0) close(client);
+}
+
+bool ScriptedMount::answer(int client, const std::string& command)
+{
+    const MountAnswer reply = responder_(command);
+    if (!reply.reply.empty()) send(client, reply.reply.data(), reply.reply.size(), MSG_NOSIGNAL);
+    if (!reply.dropConnection) return true;
+    close(client);
+    return false;
 }
 
 ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::string, std::string>> table)

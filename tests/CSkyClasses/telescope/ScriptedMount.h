@@ -19,6 +19,9 @@ public:
     using Responder = std::function<MountAnswer(const std::string& command)>;
 
     explicit ScriptedMount(Responder responder);
+    // Commands that end with commandEnd instead of "#"; an empty commandEnd ends a command when
+    // the line has been quiet for 30 ms (scripts sent without a terminator).
+    ScriptedMount(Responder responder, std::string commandEnd);
     ~ScriptedMount();
 
     uint16_t port() const { return port_; }
@@ -30,8 +33,11 @@ public:
 
 private:
     void run();
+    // Answers one command; false when the connection was dropped.
+    bool answer(int client, const std::string& command);
 
     Responder responder_;
+    std::string commandEnd_ = "#";
     int listener_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -40,6 +46,9 @@ private:
     std::string transcript_;
     std::thread thread_;
 };
+
+// A TCP socket listening on 127.0.0.1 at a free port, which port receives.
+int ListenOnLoopback(uint16_t* port);
 
 // Replies from a table of command -> answer; unknown commands get no answer.
 ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::string, std::string>> table);
