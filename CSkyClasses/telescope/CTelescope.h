@@ -120,6 +120,21 @@ public:
     // The J2000 position of the current raw readings through the model.
     void rawReadingsToJ2000(double* ra, double* dec) const;
 
+    // SiTech controller: equatorial flag (set at open), the motor targets of the last GoTo, and
+    // the J2000 target of a long GoTo that is repeated once the motors come within 1 degree.
+    bool siTechEquatorial = false;
+    int32_t siTechTargetX = 0, siTechTargetY = 0;
+    bool siTechRefinePending = false;
+    double siTechRefineRA = 0, siTechRefineDec = 0;
+
+    // Hand-control driver: the fixed rate of the direction buttons (0 to 9), the tracking mode
+    // read with "t" (-1 while not read); the model-driven variant's axis rates last sent
+    // (arcseconds per second, axis 0 azimuth or right ascension) and its last rate update (ms).
+    int32_t trekonFixedRate = 9;
+    int32_t trekonTrackingMode = -1;
+    double trekonAxisRates[2] = {0, 0};
+    double trekonRateUpdateMs = 0;
+
 private:
     bool usesGotoEncoderPair() const;
 };
