@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "CTelescope.h"
-#include "GotoCompletion.h"
+#include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {

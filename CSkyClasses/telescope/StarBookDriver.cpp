@@ -7,7 +7,7 @@
 
 #include "CTelescope.h"
 #include "Calendars.h"
-#include "GotoCompletion.h"
+#include "SoftwareSync.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
