@@ -7,11 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ScriptedMount::ScriptedMount(Responder responder, std::string commandEnd) : ScriptedMount(std::move(responder))
-{
-    commandEnd_ = std::move(commandEnd);
-}
-
 int ListenOnLoopback(uint16_t* port)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -71,13 +66,7 @@ void ScriptedMount::run()
     std::string pending;
     while (!stopping_) {
         pollfd watch{client >= 0 ? client : listener_, POLLIN, 0};
-        if (poll(&watch, 1, commandEnd_.empty() && !pending.empty() ? 30 : 20) <= 0) {
-            if (client >= 0 && commandEnd_.empty() && !pending.empty()) {
-                if (!answer(client, pending)) client = -1;
-                pending.clear();
-            }
-            continue;
-        }
+        if (poll(&watch, 1, 20) <= 0) continue;
         if (client < 0) {
             client = accept(listener_, nullptr, nullptr);
             if (client >= 0) connections_++;
@@ -95,22 +84,16 @@ void ScriptedMount::run()
             transcript_ += byte;
         }
         pending += byte;
-        if (commandEnd_.empty() || pending.size() < commandEnd_.size() ||
-            pending.compare(pending.size() - commandEnd_.size(), commandEnd_.size(), commandEnd_) != 0)
-            continue;
-        if (!answer(client, pending)) client = -1;
+        if (byte != '#') continue;
+        const MountAnswer answer = responder_(pending);
         pending.clear();
+        if (!answer.reply.empty()) send(client, answer.reply.data(), answer.reply.size(), MSG_NOSIGNAL);
+        if (answer.dropConnection) {
+            close(client);
+            client = -1;
+        }
     }
     if (client >= 0) close(client);
-}
-
-bool ScriptedMount::answer(int client, const std::string& command)
-{
-    const MountAnswer reply = responder_(command);
-    if (!reply.reply.empty()) send(client, reply.reply.data(), reply.reply.size(), MSG_NOSIGNAL);
-    if (!reply.dropConnection) return true;
-    close(client);
-    return false;
 }
 
 ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::string, std::string>> table)

@@ -19,9 +19,6 @@ public:
     using Responder = std::function<MountAnswer(const std::string& command)>;
 
     explicit ScriptedMount(Responder responder);
-    // Commands that end with commandEnd instead of "#"; an empty commandEnd ends a command when
-    // the line has been quiet for 30 ms (scripts sent without a terminator).
-    ScriptedMount(Responder responder, std::string commandEnd);
     ~ScriptedMount();
 
     uint16_t port() const { return port_; }
@@ -33,11 +30,8 @@ public:
 
 private:
     void run();
-    // Answers one command; false when the connection was dropped.
-    bool answer(int client, const std::string& command);
 
     Responder responder_;
-    std::string commandEnd_ = "#";
     int listener_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -11,7 +11,7 @@
 
 #include "CTelescope.h"
 #include "Calendars.h"
-#include "ScriptedMount.h"
+#include "FramedMount.h"
 #include "TelescopeResults.h"
 #include "TemmaDriver.h"
 
@@ -20,31 +20,24 @@ namespace {
 constexpr double kHour = M_PI / 12;
 constexpr double kDegree = M_PI / 180;
 
-// Commands found in the table get its answer; every other command is one the mount does not
-// answer (the driver sends those without reading).
+// Commands found in the table (by their first letter) get its answer; every other command is
+// one the mount does not answer (the driver sends those without reading).
 struct TemmaMount {
     std::map<std::string, MountAnswer> answers;
-    ScriptedMount mount;
+    FramedMount mount;
 
     explicit TemmaMount(std::map<std::string, MountAnswer> table)
-        : answers(std::move(table)), mount(
-                                         [this](const std::string& command) {
-                                             const std::string key = command.substr(0, 1);
-                                             auto found = answers.find(key);
-                                             return found == answers.end() ? MountAnswer{} : found->second;
-                                         },
-                                         "\r\n")
+        : answers(std::move(table)), mount(FrameUpTo('\n'), [this](const std::string& command) {
+              auto found = answers.find(command.substr(0, 1));
+              return found == answers.end() ? MountAnswer{} : found->second;
+          })
     {
     }
 };
 
-void PointAt(CTelescope& t, const ScriptedMount& mount)
+void PointAt(CTelescope& t, const FramedMount& mount)
 {
-    t.scopeId = 70;
-    t.protocolId = 70;
-    t.setHost("127.0.0.1", mount.port());
-    t.timeoutMs = 500;
-    t.commLogFlags = 0;
+    ConnectTo(t, mount, 70, 500);
     t.setJulianDate(2460676.5);
 }
 
@@ -171,7 +164,7 @@ TEST(Temma, SiderealTimeLatitudeAndSite)
     const std::pair<double, const char*> times[] = {
         {5 + 12 / 60.0 + 20.2 / 3600, "T051220\r\n"}, {5 + 12 / 60.0 + 59.7 / 3600, "T051300\r\n"}};
     for (const auto& [hours, expected] : times) {
-        m.mount.clearTranscript();
+        m.mount.clear();
         EXPECT_EQ(TemmaSetSiderealTime(t, jdAt(hours), longitude), ScopeSuccess);
         EXPECT_EQ(m.mount.waitForTranscript(9), expected);
     }
@@ -182,11 +175,11 @@ TEST(Temma, SiderealTimeLatitudeAndSite)
         {Dms(-33, 52, 10), "I-33522\r\n"},
     };
     for (const auto& [degrees, expected] : latitudes) {
-        m.mount.clearTranscript();
+        m.mount.clear();
         EXPECT_EQ(TemmaSetLatitude(t, degrees * kDegree), ScopeSuccess);
         EXPECT_EQ(m.mount.waitForTranscript(9), expected);
     }
-    m.mount.clearTranscript();
+    m.mount.clear();
     EXPECT_EQ(t.sendTimeAndLocation(true, jdAt(5 + 12 / 60.0 + 20.2 / 3600), 0, longitude, Dms(35, 40, 30) * kDegree),
               ScopeSuccess);
     EXPECT_EQ(m.mount.waitForTranscript(18), "I+35405\r\nT051220\r\n");
@@ -209,7 +202,7 @@ TEST(Temma, MotionCharacters)
     CTelescope t;
     PointAt(t, m.mount);
     for (const Case& c : cases) {
-        m.mount.clearTranscript();
+        m.mount.clear();
         t.slewRate = static_cast<uint16_t>(c.rate);
         EXPECT_EQ(TemmaMove(t, c.directions, c.start), ScopeSuccess);
         EXPECT_EQ(m.mount.waitForTranscript(c.expected.size()), c.expected);
@@ -254,7 +247,7 @@ TEST(Temma, OpenedThroughTheTelescope)
     EXPECT_EQ(t.temmaSide, 'E');
     EXPECT_EQ(t.gotoRaDec(ra, dec), ScopeSuccess);
     EXPECT_TRUE(t.isSlewing);
-    m.mount.clearTranscript();
+    m.mount.clear();
     EXPECT_EQ(t.stop(), ScopeSuccess);
     EXPECT_EQ(m.mount.waitForTranscript(4), "PS\r\n");
     EXPECT_FALSE(t.isSlewing);

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <unistd.h>
 
 #include "CTelescope.h"
-#include "ScriptedMount.h"
+#include "FramedMount.h"
 #include "TelescopeResults.h"
 #include "TheSkyXDriver.h"
 
@@ -56,40 +55,29 @@ std::string MotionScript(int cmd, int direction, int rate)
            "String(Direction) + \"|\"+String(Rate);sky6RASCOMTele.DoCommand(Cmd,param);Out = \"OK\"}";
 }
 
-// A TheSkyX that answers every script with the next answer of its list (then nothing).
+// A TheSkyX that answers every script with the next answer of its list (then nothing). Scripts
+// carry no terminator: a script ends when the line falls quiet.
 struct SkyXPeer {
     std::vector<MountAnswer> answers;
     size_t next = 0;
-    std::mutex mutex;
-    std::vector<std::string> heard;
-    ScriptedMount mount;
+    FramedMount mount;
 
     explicit SkyXPeer(std::vector<MountAnswer> list)
-        : answers(std::move(list)), mount(
-                                        [this](const std::string& script) {
-                                            std::lock_guard<std::mutex> lock(mutex);
-                                            heard.push_back(script);
-                                            return next < answers.size() ? answers[next++] : MountAnswer{};
-                                        },
-                                        "")
+        : answers(std::move(list)), mount(nullptr, [this](const std::string&) {
+              return next < answers.size() ? answers[next++] : MountAnswer{};
+          })
     {
     }
-    // The scripts heard, once the line has been quiet long enough for the last one to count.
     std::vector<std::string> scripts()
     {
-        usleep(80000);
-        std::lock_guard<std::mutex> lock(mutex);
-        return heard;
+        mount.waitUntilQuiet();
+        return mount.commands();
     }
 };
 
-void PointAt(CTelescope& t, const ScriptedMount& mount)
+void PointAt(CTelescope& t, const FramedMount& mount)
 {
-    t.scopeId = 85;
-    t.protocolId = 85;
-    t.setHost("127.0.0.1", mount.port());
-    t.timeoutMs = 600;
-    t.commLogFlags = 0;
+    ConnectTo(t, mount, 85, 600);
     t.setJulianDate(2460676.5);
 }
 
