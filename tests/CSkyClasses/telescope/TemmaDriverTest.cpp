@@ -245,7 +245,16 @@ TEST(Temma, OpenedThroughTheTelescope)
     double ra, dec;
     EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
     EXPECT_EQ(t.temmaSide, 'E');
-    EXPECT_EQ(t.gotoRaDec(ra, dec), ScopeSuccess);
+    // While the mount slews it answers "F": every poll reports the position read before.
+    EXPECT_EQ(t.gotoRaDec(ra + 1.0, dec), ScopeSuccess);
+    EXPECT_TRUE(t.isSlewing);
+    m.answers["E"] = MountAnswer{"F\n"};
+    for (int poll = 0; poll < 3; poll++) {
+        double busyRa = -1, busyDec = -1;
+        EXPECT_EQ(t.getRaDec(&busyRa, &busyDec), ScopeSuccess);
+        EXPECT_EQ(busyRa, ra);
+        EXPECT_EQ(busyDec, dec);
+    }
     EXPECT_TRUE(t.isSlewing);
     m.mount.clear();
     EXPECT_EQ(t.stop(), ScopeSuccess);
