@@ -244,6 +244,8 @@ void CTelescope::resetAlignment()
 {
     alignmentCount = 0;
     aligned = false;
+    alignmentReferences.clear();
+    pointingModel.fill(0);
     static const char kLine[] = "Alignment reset";
     logData(LogTime, kLine, static_cast<long>(strlen(kLine)), 0);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AlignmentReferences.h"
 #include "CDevice.h"
 #include "SkyMath.h"
 
@@ -105,6 +106,39 @@ public:
     // date) of the mounts that cannot sync themselves.
     bool lx200HighPrecision = false;
     double syncOffsetRA = 0, syncOffsetDec = 0;
+
+    // Pointing model of the mounts that report raw axis counts (encoder boxes, push-to SiTech
+    // controllers, the model-driven hand control): the model, its alignment references, the raw
+    // readings (axis 2 longitude-like, axis 1 latitude-like) of the last position read, and the
+    // sync that adds a reference. resetAlignment empties the references and zeroes the model.
+    PointingModel pointingModel{};
+    AlignmentReferences alignmentReferences{};
+    int32_t rawAxis2Reading = 0, rawAxis1Reading = 0;
+    // Adds the J2000 target as a reference at the current raw readings and refits the model:
+    // 0, -206, -207 or -208.
+    int addAlignmentReference(PointingSyncDriver driver, double ra, double dec);
+    // While no reference exists: a model of the encoder ticks alone (scales only).
+    void initPointingModelFromTicks();
+    // The J2000 position of the current raw readings through the model.
+    void rawReadingsToJ2000(double* ra, double* dec) const;
+
+    // SiTech controller: equatorial flag (set at open), the motor targets of the last GoTo, and
+    // the J2000 target of a long GoTo that is repeated once the motors come within 1 degree.
+    bool siTechEquatorial = false;
+    int32_t siTechTargetX = 0, siTechTargetY = 0;
+    bool siTechRefinePending = false;
+    double siTechRefineRA = 0, siTechRefineDec = 0;
+
+    // Hand-control driver: the fixed rate of the direction buttons (0 to 9), the tracking mode
+    // read with "t" (-1 while not read); the model-driven variant's axis rates last sent
+    // (arcseconds per second, axis 0 azimuth or right ascension) and its last rate update (ms).
+    int32_t trekonFixedRate = 9;
+    int32_t trekonTrackingMode = -1;
+    double trekonAxisRates[2] = {0, 0};
+    double trekonRateUpdateMs = 0;
+
+    // Temma: the side of the pier the mount works from, 'W' or 'E' ('W' after open).
+    char temmaSide = 'W';
 
 private:
     bool usesGotoEncoderPair() const;

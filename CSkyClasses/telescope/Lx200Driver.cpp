@@ -7,6 +7,7 @@
 
 #include "CTelescope.h"
 #include "Calendars.h"
+#include "SexagesimalFields.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
@@ -57,18 +58,7 @@ double Separation(double ra1, double dec1, double ra2, double dec2)
     return AngularSeparationLonLat(ra1, dec1, ra2, dec2);
 }
 
-struct Sexagesimal {
-    char sign;
-    short units, minutes;
-    double seconds;
-};
-
-Sexagesimal Split(double value)
-{
-    Sexagesimal s{};
-    DecimalToSexagesimal(value, &s.units, &s.minutes, &s.seconds, &s.sign);
-    return s;
-}
+Sexagesimal Split(double value) { return SplitSexagesimal(value); }
 
 // Rounds a site coordinate to whole arcminutes: 30 arcseconds or more carry into the minute.
 Sexagesimal SplitToMinute(double& degrees)

@@ -84,3 +84,22 @@ bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
     }
     return found;
 }
+
+int ResolveMdnsHosts(const char* prefix, std::map<std::string, std::string>& out, int maxCount)
+{
+    const auto& resolve = GetDiscoverySettings().resolveHost;
+    for (int number = 1; prefix && number <= maxCount; number++) {
+        char name[1024];
+        if (number == 1)
+            snprintf(name, sizeof name, "%s.local", prefix);
+        else
+            snprintf(name, sizeof name, "%s-%d.local", prefix, number);
+        in_addr address{};
+        const int found = resolve ? resolve(name, &address, 1) : ResolveHostIPv4(name, &address, 1);
+        if (found < 1) break;
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+        out[name] = dotted;
+    }
+    return static_cast<int>(out.size());
+}

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <netinet/in.h>
 
 // Where discovery looks. By default every IPv4 interface of the machine and the adapter's port
 // 4031; tests point the interfaces (and the broadcast address, GetBroadcastSettings) at loopback.
@@ -14,6 +17,9 @@ struct DiscoverySettings {
     std::function<std::vector<std::string>()> interfaceAddresses;  // empty: all IPv4 interfaces
     uint16_t wirloPort = 4031;
     uint16_t alpacaPort = 32227;
+    // Name resolution of multicast-DNS host names; empty: ResolveHostIPv4. Tests put a resolver
+    // of their own here so that no name query leaves the machine.
+    std::function<int(const char* name, in_addr* out, int maxCount)> resolveHost;
 };
 DiscoverySettings& GetDiscoverySettings();
 
@@ -23,3 +29,8 @@ struct CDeviceConfig;
 // Appends the telescopes of every Alpaca server that answers the discovery broadcast; true when
 // at least one server answered with its port.
 bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out);
+
+// Resolves "<prefix>.local", then "<prefix>-2.local", "<prefix>-3.local" and so on, up to maxCount
+// names, stopping at the first name that does not resolve. Each resolved name is stored with its
+// first IPv4 address (dotted text) under the name; the result is the number of entries in out.
+int ResolveMdnsHosts(const char* prefix, std::map<std::string, std::string>& out, int maxCount);

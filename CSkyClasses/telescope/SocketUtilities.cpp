@@ -305,6 +305,9 @@ char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char*
         *status = -1;
         return nullptr;
     }
+    // With a body buffer the caller's length on entry is the buffer's size (0: unknown, then the
+    // announced length decides); the body never runs past it.
+    const long bodyCapacity = body ? *bodyLength : 0;
     char local[4096];
     if (!header) {
         header = local;
@@ -318,8 +321,11 @@ char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char*
         *status = HttpStatusCode(header);
         *bodyLength = HttpContentLength(header);
         if (*status == 200 || *status == 206) {
-            if (*bodyLength != 0) result = HttpReadBody(s, body, body ? static_cast<size_t>(*bodyLength) + 1 : 0,
-                                                        bodyLength, timeoutSeconds);
+            if (*bodyLength != 0) {
+                const long capacity = bodyCapacity > 0 ? bodyCapacity : *bodyLength + 1;
+                result = HttpReadBody(s, body, body ? static_cast<size_t>(std::max(capacity, 0L)) : 0, bodyLength,
+                                      timeoutSeconds);
+            }
         } else {
             *bodyLength = 0;
         }

@@ -36,6 +36,8 @@ long HttpReadHeader(int socket, char* buffer, size_t capacity, int timeoutSecond
 int HttpStatusCode(const char* header);
 long HttpContentLength(const char* header);
 char* HttpReadBody(int socket, char* buffer, size_t capacity, long* length, int timeoutSeconds);
+// bodyLength: on entry the size of body (when one is given; 0 leaves it to the announced length),
+// on return the number of body bytes read.
 char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
                    int* status, char* body, long* bodyLength, int timeoutSeconds);
 char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body,

@@ -5,8 +5,15 @@
 
 #include "CTelescope.h"
 #include "DemoTelescope.h"
+#include "EncoderDriver.h"
+#include "HttpMountDriver.h"
 #include "Lx200Driver.h"
+#include "SiTechDriver.h"
+#include "StarBookDriver.h"
+#include "TrekonDriver.h"
 #include "TelescopeResults.h"
+#include "TemmaDriver.h"
+#include "TheSkyXDriver.h"
 
 namespace {
 
@@ -71,13 +78,52 @@ const ScopeDriverRoutines kLx200 = {Lx200Open,   Lx200GetRaDec,   Lx200GotoRaDec
                                     Lx200SyncRaDec, Lx200Move,    Lx200SetSlewRate, Lx200Tracking,
                                     Lx200TimeAndLocation, CloseDeviceLink};
 const ScopeDriverRoutines kMagellan = {Lx200Open, Lx200GetRaDec, NS, NS, NS, NS, NS, OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kTrekon = {NS, NS, NS, NS, NS, NS, NS, OK, NS, CloseDeviceLink};
-const ScopeDriverRoutines kEncoders = {NS, NS, NS, NS, NS, NS, NS, OK, OK, CloseDeviceLink};
+// Hand controls: the stop is a motion stop without directions; the time goes first with the
+// plain zone and the daylight-saving flag, then the site. The model-driven variant (29) has no
+// time and site of its own.
+int TrekonStop(CTelescope& t) { return TrekonMove(t, 0, false); }
+int TrekonModelStop(CTelescope& t) { return TrekonModelMove(t, 0, false); }
+int TrekonTimeAndLocation(CTelescope& t, bool dst, double jd, double zone, double longitude, double latitude)
+{
+    const int result = TrekonSetDateTime(t, dst, jd, zone);
+    return result == ScopeSuccess ? TrekonSetSite(t, longitude, latitude) : result;
+}
+const ScopeDriverRoutines kTrekon = {TrekonOpen, TrekonGetRaDec,    TrekonGotoRaDec, TrekonStop,           TrekonSyncRaDec,
+                                     TrekonMove, TrekonSetSlewRate, OK,              TrekonTimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kTrekonModel = {TrekonModelOpen, TrekonModelGetRaDec,    TrekonModelGotoRaDec,
+                                          TrekonModelStop, TrekonModelSyncRaDec,   TrekonModelMove,
+                                          TrekonModelSetSlewRate, OK, DeviceSiteAndTime, CloseDeviceLink};
+// Setting circles: encoder boxes (50-59), setting-circle computers (60, 61), ServoCAT (62, which
+// only stores the slew rate) and the Sky Tracker (63, whose stop is a motion stop).
+int SkyTrackerStop(CTelescope& t) { return SkyTrackerMove(t, 0, false); }
+const ScopeDriverRoutines kEncoders = {EncoderBoxOpen, EncoderBoxGetRaDec, NS, NS, EncoderAddAlignmentReference,
+                                       NS,             NS,                 OK, OK, CloseDeviceLink};
+const ScopeDriverRoutines kSettingCircles = {DscOpen, DscGetRaDec, NS, NS, DscSyncRaDec,
+                                             NS,      NS,          OK, OK, CloseDeviceLink};
+const ScopeDriverRoutines kServoCat = {DscOpen,      DscGetRaDec, ServoCatGotoRaDec, ServoCatStop, DscSyncRaDec,
+                                       ServoCatMove, OK,          OK,                OK,           CloseDeviceLink};
+const ScopeDriverRoutines kSkyTracker = {SkyTrackerOpen, SkyTrackerGetRaDec, SkyTrackerGotoRaDec, SkyTrackerStop,
+                                         SkyTrackerSyncRaDec, SkyTrackerMove, NS, OK, OK, CloseDeviceLink};
 // Drivers that only store the slew rate themselves (the telescope keeps it).
 const ScopeDriverRoutines kStoresRate = {NS, NS, NS, NS, NS, NS, OK, OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kTemma = {NS, NS, NS, NS, NS, NS, OK, OK, NS, CloseDeviceLink};
-const ScopeDriverRoutines kStarBook = {OK, NS, NS, NS, NS, NS, NS, OK, NS, CloseDeviceLink};
-const ScopeDriverRoutines kSiTech = {NS, NS, NS, NS, NS, NS, OK, NS, NS, CloseDeviceLink};
+const ScopeDriverRoutines kTemma = {TemmaOpen,      TemmaGetRaDec, TemmaGotoRaDec, TemmaStop,
+                                    TemmaSyncRaDec, TemmaMove,     OK,             OK,
+                                    TemmaSendTimeAndLocation, CloseDeviceLink};
+// StarBook keeps no connection: opening succeeds without asking the controller.
+const ScopeDriverRoutines kStarBook = {OK,           StarBookGetRaDec, StarBookGotoRaDec, StarBookStop,
+                                       StarBookAlign, StarBookMove,    StarBookSetSpeed,  OK,
+                                       StarBookSendTimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kSkyX = {SkyXOpen, SkyXGetRaDec, SkyXGotoRaDec, SkyXStop,      SkyXSyncRaDec,
+                                   SkyXMove, OK,           OK,            OK, CloseDeviceLink};
+const ScopeDriverRoutines kHttpMount = {HttpMountOpen, HttpMountGetRaDec, HttpMountGotoRaDec, HttpMountStop, NS,
+                                        HttpMountMove, OK,                OK,                 OK,            CloseDeviceLink};
+// SiTech: the telescope keeps the slew rate; of the site and time only the latitude is sent.
+int SiTechTimeAndLocation(CTelescope& t, bool, double, double, double, double latitude)
+{
+    return SiTechSetLatitude(t, latitude);
+}
+const ScopeDriverRoutines kSiTech = {SiTechOpen, SiTechGetRaDec,    SiTechGotoRaDec,       SiTechStop,     SiTechSyncRaDec,
+                                     SiTechMove, OK,                SiTechSetTracking,     SiTechTimeAndLocation, CloseDeviceLink};
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
 const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec,
@@ -94,15 +140,15 @@ const ScopeFamily kFamilies[] = {
     {1, 20, "LX200", kLx200, Y, Y, Y, Y},
     {21, 21, "unknown", kUnknown, Y, Y, C, C},
     {22, 28, "Trekon", kTrekon, Y, Y, Y, Y},
-    {29, 29, "Trekon model", kTrekon, Y, Y, Y, Y},
+    {29, 29, "Trekon model", kTrekonModel, Y, Y, Y, Y},
     {30, 35, "Trekon", kTrekon, Y, Y, Y, Y},
     {36, 39, "unknown", kUnknown, C, Y, C, C},
     {40, 41, "Magellan", kMagellan, C, Y, C, C},
     {42, 49, "unknown", kUnknown, C, Y, C, C},
     {50, 59, "encoder box", kEncoders, C, Y, C, C},
-    {60, 61, "setting circles", kEncoders, C, Y, C, C},
-    {62, 62, "ServoCAT", kStoresRate, Y, Y, A::ByFirmware, C},
-    {63, 63, "Sky Tracker", kEncoders, Y, Y, Y, C},
+    {60, 61, "setting circles", kSettingCircles, C, Y, C, C},
+    {62, 62, "ServoCAT", kServoCat, Y, Y, A::ByFirmware, C},
+    {63, 63, "Sky Tracker", kSkyTracker, Y, Y, Y, C},
     {64, 69, "unknown", kUnknown, C, C, C, C},
     {70, 70, "Temma", kTemma, Y, Y, Y, Y},
     {71, 74, "unknown", kUnknown, C, C, C, C},
@@ -110,9 +156,9 @@ const ScopeFamily kFamilies[] = {
     {77, 79, "unknown", kUnknown, C, C, C, C},
     {80, 80, "SiTech", kSiTech, Y, Y, Y, Y},
     {81, 84, "unknown", kUnknown, C, C, C, C},
-    {85, 85, "TheSkyX", kStoresRate, Y, Y, Y, C},
+    {85, 85, "TheSkyX", kSkyX, Y, Y, Y, C},
     {86, 86, "unknown", kUnknown, C, C, C, C},
-    {87, 87, "HTTP mount", kStoresRate, Y, C, Y, C},
+    {87, 87, "HTTP mount", kHttpMount, Y, C, Y, C},
     {88, 89, "unknown", kUnknown, C, C, C, C},
     {90, 90, "SynScanLink", kSynScanLink, Y, Y, Y, C},
     {91, 91, "Wi-Fi AUX", kStoresRate, Y, Y, Y, C},

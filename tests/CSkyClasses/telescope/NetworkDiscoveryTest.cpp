@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <map>
 #include <random>
 #include <sys/socket.h>
 #include <thread>
@@ -71,4 +72,52 @@ TEST_F(LoopbackDiscovery, NoAnswerIsFalse)
     const double start = GetTimeMs();
     EXPECT_FALSE(DiscoverWirloAddress("", address, sizeof address));
     EXPECT_LT(GetTimeMs() - start, 4000);
+}
+
+// Multicast-DNS names go through a resolver put in the seam: it answers names from a table with
+// loopback addresses (through the socket helpers' resolution of dotted text) and records what was
+// asked. No name query leaves the machine.
+TEST(MdnsNames, NumberedNamesUntilTheFirstThatDoesNotResolve)
+{
+    struct Case {
+        std::map<std::string, std::string> known;
+        int maxCount;
+        int count;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {{{"scope.local", "127.0.0.5"}, {"scope-2.local", "127.0.0.6"}, {"scope-3.local", "127.0.0.7"}},
+         3,
+         3,
+         {"scope.local", "scope-2.local", "scope-3.local"}},
+        {{{"scope.local", "127.0.0.5"}, {"scope-3.local", "127.0.0.7"}}, 3, 1, {"scope.local", "scope-2.local"}},
+        {{{"scope-2.local", "127.0.0.6"}}, 3, 0, {"scope.local"}},
+        {{{"scope.local", "127.0.0.5"}, {"scope-2.local", "127.0.0.6"}, {"scope-3.local", "127.0.0.7"}},
+         2,
+         2,
+         {"scope.local", "scope-2.local"}},
+        {{{"scope.local", "127.0.0.5"}}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        GetDiscoverySettings().resolveHost = [&](const char* name, in_addr* out, int maxCount) {
+            asked.push_back(name);
+            auto found = c.known.find(name);
+            return found == c.known.end() ? 0 : ResolveHostIPv4(found->second.c_str(), out, maxCount);
+        };
+        std::map<std::string, std::string> hosts;
+        EXPECT_EQ(ResolveMdnsHosts("scope", hosts, c.maxCount), c.count);
+        EXPECT_EQ(asked, c.asked);
+        for (const auto& [name, address] : hosts) EXPECT_EQ(address, c.known.at(name)) << name;
+    }
+    // A prefix longer than the name buffer is cut to 1023 characters, never written past it.
+    std::vector<std::string> asked;
+    GetDiscoverySettings().resolveHost = [&](const char* name, in_addr*, int) {
+        asked.push_back(name);
+        return 0;
+    };
+    std::map<std::string, std::string> hosts;
+    EXPECT_EQ(ResolveMdnsHosts(std::string(2000, 'a').c_str(), hosts, 3), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::string(1023, 'a'));
+    GetDiscoverySettings() = DiscoverySettings{};
 }

@@ -72,8 +72,17 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
         {93, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {96, {NC, NC, NC, NC, NC, NC, NC, 0, NC}},
         {100, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {63, {NS, NS, NS, NS, NS, NS, NS, 0, 0}},
-        {62, {NS, NS, NS, NS, NS, NS, 0, 0, 0}},
+        // Setting circles: an encoder box syncs into its own model without the link; ServoCAT
+        // motion needs firmware "62.P", which no open has read.
+        {55, {NC, NC, NS, NS, 0, NS, NS, 0, 0}},
+        {60, {NC, NC, NS, NS, NC, NS, NS, 0, 0}},
+        {62, {NC, NC, NC, NC, NC, NS, 0, 0, 0}},
+        {63, {NC, NC, NC, NC, NC, NC, NS, 0, 0}},
+        // Hand controls: time and site need the firmware text that no open has read; the
+        // model-driven variant starts its GoTo and takes references without the link.
+        {22, {NC, NC, NC, NC, NC, NC, 0, 0, NS}},
+        {29, {NC, NC, 0, NC, 0, NC, 0, 0, 0}},
+        {80, {NC, NC, NC, NC, NC, NC, 0, NC, NC}},
         {777, {NS, NS, NS, NS, NS, NS, NS, 0, 0}},
         {65535, {NS, NS, NS, NS, NS, NS, NS, 0, 0}},
     };
