@@ -337,4 +337,18 @@ TEST(TrekonModel, AlignsAndDrivesTheMountByRates)
     ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
     EXPECT_FALSE(t.isSlewing);
     EXPECT_TRUE(t.tracking);
+
+    // Tracking: the next read sets both axes to follow the sky for 10 s, at no more than a few
+    // times the sidereal rate of 15"/s per axis at 30 degrees altitude; the read after that, within
+    // the 10 s, sends nothing.
+    hand.mount.clear();
+    ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
+    ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
+    const std::vector<std::string> tracking = hand.mount.commands();
+    ASSERT_EQ(tracking.size(), 4u);
+    EXPECT_EQ(tracking[1].substr(0, 3), Bytes({'P', 3, 16}));
+    EXPECT_EQ(tracking[2].substr(0, 3), Bytes({'P', 3, 17}));
+    EXPECT_GT(std::hypot(t.trekonAxisRates[0], t.trekonAxisRates[1]), 5);
+    EXPECT_LT(std::fabs(t.trekonAxisRates[0]), 40);
+    EXPECT_LT(std::fabs(t.trekonAxisRates[1]), 20);
 }
