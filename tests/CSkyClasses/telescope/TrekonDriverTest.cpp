@@ -3,6 +3,7 @@
 // raw time and site messages, and the model-driven variant's rates and alignment.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -39,7 +40,9 @@ size_t TrekonFrames(const std::string& pending)
 struct HandControl {
     std::mutex lock;
     std::map<std::string, MountAnswer> table;
+    std::atomic<int> gotoDelayMs{0};  // how long a GoTo takes to be acknowledged
     FramedMount mount{TrekonFrames, [this](const std::string& command) {
+                          if (command[0] == 'r') SleepMs(gotoDelayMs);
                           std::lock_guard<std::mutex> guard(lock);
                           auto found = table.find(command);
                           if (found != table.end()) return found->second;
@@ -132,12 +135,15 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
     hand.set("V#", {Bytes({4, 21, '#'})});
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
 
-    // The GoTo waits up to 5 s for its answer, only during that exchange.
+    // The GoTo waits up to 5 s for its answer (here 0.6 s, three times the link's time-out),
+    // only during that exchange.
     hand.set("e", {"40000000,20000000#"});
     t.setJulianDate(2451545.0);
     strcpy(t.firmwareVersion, "4.10");
     hand.mount.clear();
+    hand.gotoDelayMs = 600;
     ASSERT_EQ(t.gotoRaDec(0, -10 * kDegree), 0);
+    hand.gotoDelayMs = 0;
     EXPECT_EQ(hand.mount.commands().back(), std::string("r00000000,F8E38E39") + '\0');
     EXPECT_EQ(t.timeoutMs, 200u);
 
