@@ -231,6 +231,7 @@ TEST(SiTech, BadPositionRepliesEndWithinTheTimeOut)
         SiTechController controller;
         CTelescope t;
         OpenEquatorial(t, controller);
+        t.timeoutMs = 200;
         {
             std::lock_guard<std::mutex> guard(controller.lock);
             controller.position = c.answer;

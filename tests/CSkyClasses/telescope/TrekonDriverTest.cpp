@@ -115,7 +115,7 @@ TEST(Trekon, OpenReadsTheVersionOfEachSeries)
         HandControl hand;
         hand.table = c.answers;
         CTelescope t;
-        ConnectTo(t, hand.mount, c.id);
+        ConnectTo(t, hand.mount, c.id, 200);
         const double start = GetTimeMs();
         EXPECT_EQ(t.open(nullptr, nullptr), c.expected) << c.sent;
         EXPECT_LT(GetTimeMs() - start, 3 * t.timeoutMs + 300.0) << c.sent;
@@ -129,7 +129,7 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
 {
     HandControl hand;
     CTelescope t;
-    ConnectTo(t, hand.mount, 24);
+    ConnectTo(t, hand.mount, 24, 200);
     t.setSite(0.3, 0.7, 0);
     t.setJulianDate(2460676.25);
     hand.set("V#", {Bytes({4, 21, '#'})});
@@ -193,7 +193,7 @@ TEST(Trekon, BadPositionRepliesEndWithinTheTimeOut)
         hand.set("V#", {Bytes({4, 21, '#'})});
         hand.set("e", c.answer);
         CTelescope t;
-        ConnectTo(t, hand.mount, 22);
+        ConnectTo(t, hand.mount, 22, 200);
         ASSERT_EQ(t.open(nullptr, nullptr), 0);
         t.lastRA = 1.0;
         double ra, dec;
