@@ -110,7 +110,7 @@ TEST(EncoderBox, PositionReadsThroughTheModelAndSurvivesBadReplies)
         return MountAnswer{answer, drop};
     });
     CTelescope t;
-    ConnectTo(t, mount, 55);
+    ConnectTo(t, mount, 55, 200);
     t.mountType = 4;
     t.raEncoderTicks = t.decEncoderTicks = 8192;
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
@@ -259,7 +259,7 @@ TEST(SettingCircles, BadPositionRepliesEndWithinTheTimeOut)
     for (const Case& c : cases) {
         FramedMount mount(ServoCatFrames, AnswerTable({{"\r", c.answer}}));
         CTelescope t;
-        ConnectTo(t, mount, 60);
+        ConnectTo(t, mount, 60, 200);
         ASSERT_EQ(t.open(nullptr, nullptr), 0);
         t.lastRA = 1.0;
         double ra = 0, dec = 0;

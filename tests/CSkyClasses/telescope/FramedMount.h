@@ -58,6 +58,7 @@ FramedMount::Framer FrameUpTo(char terminator);
 // Answers from a table of command -> answer; unknown commands get no answer.
 ScriptedMount::Responder AnswerTable(std::map<std::string, MountAnswer> table);
 
-// Points the telescope's link at the mount with a short time-out and no comm log.
+// Points the telescope's link at the mount with no comm log. The default time-out leaves room
+// for a loaded machine; tests of silence pass a short one.
 class CTelescope;
-void ConnectTo(CTelescope& t, const FramedMount& mount, uint16_t id, uint32_t timeoutMs = 200);
+void ConnectTo(CTelescope& t, const FramedMount& mount, uint16_t id, uint32_t timeoutMs = 1000);

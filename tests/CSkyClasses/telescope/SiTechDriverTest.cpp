@@ -156,6 +156,11 @@ TEST(SiTech, GotoWrapsRepeatsLongSlewsAndStopsNearTheTarget)
     EXPECT_FALSE(t.isSlewing);
     EXPECT_EQ(controller.moves(), "XS0|XB21|Y-1500000000S140|");
 
+    // Tracking off on an equatorial mount parks the right-ascension motor's far target.
+    controller.mount.clear();
+    ASSERT_EQ(t.setTracking(false), 0);
+    EXPECT_EQ(controller.moves(), "Y360000S0|Y-1500000000S0|");
+
     // A short move on one axis is not repeated.
     controller.setMotors(0, 0);
     AtMotorAngles(t, 0.5, 30, &ra, &dec);
@@ -226,6 +231,7 @@ TEST(SiTech, BadPositionRepliesEndWithinTheTimeOut)
         SiTechController controller;
         CTelescope t;
         OpenEquatorial(t, controller);
+        t.timeoutMs = 200;
         {
             std::lock_guard<std::mutex> guard(controller.lock);
             controller.position = c.answer;
