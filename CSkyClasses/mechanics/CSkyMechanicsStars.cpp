@@ -67,18 +67,40 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
     if (reduce) {
         if (observerFarFromSun_ && std::isfinite(g))
             VectorScaleAdd(&observerPosition_, &u, &u, -kParsecsPerAU / g);
-        const double s = 1.0 / VectorDot(&u, &u);
-        if (fluxTest && s * f < starFluxFloor_) return false;
-        const double root = sqrt(s);
+        // The flux falls with the square of the length; one square root and one division for the rest.
+        const double squared = VectorDot(&u, &u);
+        if (fluxTest && f < starFluxFloor_ * squared) return false;
+        const double length = sqrt(squared), root = 1.0 / length;
         VectorScale(&u, root);
-        g /= root;
+        g *= length;
         m -= kFiveOverLn10 * LogNearOne(root);
     }
-    if (aberrationOn_) ApplyAberration(&u, &observerVelocity_, &u);
+    if (aberrationOn_) {
+        if (reduce) aberrateUnitDirection(&u);
+        else ApplyAberration(&u, &observerVelocity_, &u);
+    }
     *direction = u;
     *distance = g;
     *magnitude = m;
     return true;
+}
+
+// ApplyAberration for a direction of unit length, with sqrt(1 - beta^2) and 1 / (1 + that) kept for
+// the observer's velocity: the same formula without the direction's length, one division in all.
+void CSkyMechanics::aberrateUnitDirection(Vector3* u) const
+{
+    const Vector3& beta = observerVelocity_;
+    if (beta.x != aberrationBeta_.x || beta.y != aberrationBeta_.y || beta.z != aberrationBeta_.z ||
+        !(aberrationRoot_ > 0.0)) {
+        aberrationBeta_ = beta;
+        aberrationRoot_ = sqrt(1.0 - VectorDot(&beta, &beta));
+        aberrationRootFactor_ = 1.0 / (1.0 + aberrationRoot_);
+    }
+    const double c = aberrationRoot_;
+    const double h = VectorDot(u, &beta);
+    const double g2 = 1.0 + h * aberrationRootFactor_;
+    const double k = 1.0 / (1.0 + h);
+    *u = {(c * u->x + g2 * beta.x) * k, (c * u->y + g2 * beta.y) * k, (c * u->z + g2 * beta.z) * k};
 }
 
 double CSkyMechanics::catalogState(const Vector3* u, const Vector3* motion, double g, const Vector3* orbitOffset,
