@@ -33,6 +33,17 @@ double LogNearOne(double x)
     return d * (1.0 - d * (0.5 - d * (1.0 / 3.0 - d * 0.25)));
 }
 
+// The vector helpers of the star path, inline: the same arithmetic as VectorDot, VectorScaleAdd and
+// VectorScale, without a call for each of millions of stars.
+inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline void ScaleAdd(const Vector3& a, Vector3* b, double s) { *b = {s * a.x + b->x, s * a.y + b->y, s * a.z + b->z}; }
+inline void Scale(Vector3* v, double s)
+{
+    v->x *= s;
+    v->y *= s;
+    v->z *= s;
+}
+
 }  // namespace
 
 float SupernovaMagnitudeOffset(const char* type, float d)
@@ -59,19 +70,17 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
     }
     bool reduce = true;
     if (properMotionOn_) {
-        if (IsFiniteVector(motion))
-            VectorScaleAdd(motion, &u, &u, (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear);
+        if (IsFiniteVector(motion)) ScaleAdd(*motion, &u, (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear);
     } else if (!observerFarFromSun_) {
         reduce = false;
     }
     if (reduce) {
-        if (observerFarFromSun_ && std::isfinite(g))
-            VectorScaleAdd(&observerPosition_, &u, &u, -kParsecsPerAU / g);
+        if (observerFarFromSun_ && std::isfinite(g)) ScaleAdd(observerPosition_, &u, -kParsecsPerAU / g);
         // The flux falls with the square of the length; one square root and one division for the rest.
-        const double squared = VectorDot(&u, &u);
+        const double squared = Dot(u, u);
         if (fluxTest && f < starFluxFloor_ * squared) return false;
         const double length = sqrt(squared), root = 1.0 / length;
-        VectorScale(&u, root);
+        Scale(&u, root);
         g *= length;
         m -= kFiveOverLn10 * LogNearOne(root);
     }
@@ -93,11 +102,11 @@ void CSkyMechanics::aberrateUnitDirection(Vector3* u) const
     if (beta.x != aberrationBeta_.x || beta.y != aberrationBeta_.y || beta.z != aberrationBeta_.z ||
         !(aberrationRoot_ > 0.0)) {
         aberrationBeta_ = beta;
-        aberrationRoot_ = sqrt(1.0 - VectorDot(&beta, &beta));
+        aberrationRoot_ = sqrt(1.0 - Dot(beta, beta));
         aberrationRootFactor_ = 1.0 / (1.0 + aberrationRoot_);
     }
     const double c = aberrationRoot_;
-    const double h = VectorDot(u, &beta);
+    const double h = Dot(*u, beta);
     const double g2 = 1.0 + h * aberrationRootFactor_;
     const double k = 1.0 / (1.0 + h);
     *u = {(c * u->x + g2 * beta.x) * k, (c * u->y + g2 * beta.y) * k, (c * u->z + g2 * beta.z) * k};

@@ -109,13 +109,14 @@ inline void Unfused(V& v)
     __asm__("" : "+x"(v));
 }
 
-// The n-th derivative of A cos(B + C t) is A C^n times cos, -sin, -cos, sin, cos, ...: the five
-// sums take the products A C^n and the sine or cosine the power asks for.
+// The series at t + h from its value and first four derivatives at t.
 double Taylor(const double d[5], double h)
 {
     return d[0] + h * (d[1] + h * (d[2] * 0.5 + h * (d[3] * (1.0 / 6.0) + h * (d[4] * (1.0 / 24.0)))));
 }
 
+// The n-th derivative of A cos(B + C t) is A C^n times cos, -sin, -cos, sin, cos for n = 0 to 4:
+// the five sums take the products A C^n and the sine or cosine the order asks for.
 void DerivativesScalar(const PackedSeries& s, double t, double d[5])
 {
     double sum[5] = {0, 0, 0, 0, 0};
@@ -210,14 +211,17 @@ ZENITHARA_AVX512 inline __m512d Polynomial8(const double* c, int count, __m512d 
 
 ZENITHARA_AVX512 void SinCosReduced8(__m512d x, __m512d* sine, __m512d* cosine)
 {
-    const __m512d magnitude = _mm512_abs_pd(x);
+    // |x| as max(x, -x): a NaN stays NaN and so takes the library's path too. The masked forms
+    // (all lanes) name every input, as in the sums above.
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d magnitude = _mm512_mask_max_pd(zero, 0xFF, x, _mm512_sub_pd(zero, x));
     if (_mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kReducedLimit), _CMP_NLT_UQ)) {
         *sine = _ZGVeN8v_sin(x);
         *cosine = _ZGVeN8v_cos(x);
         return;
     }
-    const __m512d n = _mm512_roundscale_pd(_mm512_mul_pd(x, _mm512_set1_pd(kTwoOverPi)),
-                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d n = _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(x, _mm512_set1_pd(kTwoOverPi)),
+                                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m512d r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi1), x);
     r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi2), r);
     r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi3), r);
@@ -226,12 +230,12 @@ ZENITHARA_AVX512 void SinCosReduced8(__m512d x, __m512d* sine, __m512d* cosine)
     const __m512d c = _mm512_fmadd_pd(z, Polynomial8(kCosine, 9, z), _mm512_set1_pd(1.0));
     const __m512d q = _mm512_sub_pd(
         n, _mm512_mul_pd(_mm512_set1_pd(4.0),
-                         _mm512_roundscale_pd(_mm512_mul_pd(n, _mm512_set1_pd(0.25)), _MM_FROUND_TO_NEG_INF)));
+                         _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(n, _mm512_set1_pd(0.25)),
+                                                   _MM_FROUND_TO_NEG_INF)));
     const __mmask8 q1 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(1.0), _CMP_EQ_OQ);
     const __mmask8 q2 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(2.0), _CMP_EQ_OQ);
     const __mmask8 q3 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(3.0), _CMP_EQ_OQ);
     const __mmask8 odd = q1 | q3;
-    const __m512d zero = _mm512_setzero_pd();
     const __m512d swappedSine = _mm512_mask_blend_pd(odd, s, c), swappedCosine = _mm512_mask_blend_pd(odd, c, s);
     *sine = _mm512_mask_sub_pd(swappedSine, q2 | q3, zero, swappedSine);
     *cosine = _mm512_mask_sub_pd(swappedCosine, q1 | q2, zero, swappedCosine);
