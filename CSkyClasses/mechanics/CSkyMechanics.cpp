@@ -109,11 +109,32 @@ double CSkyMechanics::frameDate(double t) const
     return t == dynamicalJulianDate_ || fabs(jd - julianDate_) < kSameFrameDays ? julianDate_ : jd;
 }
 
+// Within a day of the chart's date the frame moves by its rate there: the frame turns by some
+// 1e-8 radian a day, smoothly enough (periods of centuries) that the terms left out stay below
+// 1e-17, and a central difference over a day gives the rate to rounding.
 void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
 {
+    constexpr double kLinearFrameDays = 1.0;
     const double jd = frameDate(t);
-    if (jd == julianDate_) *m = eclipticOfDateToJ2000_;
-    else EclipticOfDateToJ2000(jd, m);
+    if (jd == julianDate_) {
+        *m = eclipticOfDateToJ2000_;
+        return;
+    }
+    const double h = jd - julianDate_;
+    if (!(fabs(h) <= kLinearFrameDays)) {
+        EclipticOfDateToJ2000(jd, m);
+        return;
+    }
+    if (eclipticRateDate_ != julianDate_) {
+        Matrix3 after, before;
+        EclipticOfDateToJ2000(julianDate_ + 1.0, &after);
+        EclipticOfDateToJ2000(julianDate_ - 1.0, &before);
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) eclipticOfDateRate_.m[i][j] = (after.m[i][j] - before.m[i][j]) * 0.5;
+        eclipticRateDate_ = julianDate_;
+    }
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) m->m[i][j] = eclipticOfDateToJ2000_.m[i][j] + h * eclipticOfDateRate_.m[i][j];
 }
 
 void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
@@ -130,7 +151,7 @@ void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
 
 void CSkyMechanics::setLocation(double longitude, double latitude, double altitude)
 {
-    for (PlanetStateMemo& memo : planetMemo_) memo = PlanetStateMemo{};
+    forgetPlanetStates();
     CSkyCoordinates::setLocation(longitude, latitude, altitude);
     resolveHomeObject();
     if (homeObject_) placeObserverAtHome();

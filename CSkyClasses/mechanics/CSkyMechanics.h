@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "CSkyProjection.h"
+#include "PlanetaryTheories.h"
 #include "SkyObjectID.h"
 #include "SkyMath.h"
 #include "SkyConstants.h"
@@ -484,4 +485,21 @@ protected:
     };
     PlanetStateMemo planetMemo_[10];
     void computePlanetPosition(int body, Vector3* pos, Vector3* vel, double jdDynamical);
+    // Engine speed: the memo also holds for one loaded SPK table (SPK files are loaded process-wide,
+    // also by other charts and by the minor-body integrator) and one DE file; any other forgets it.
+    unsigned memoSPKGeneration_ = 0;
+    void forgetPlanetStates();
+    // Engine speed: each planet's series with their derivatives at the chart's dynamical date, so
+    // that its places at the light-time dates around it cost no cosine. A function of the date
+    // alone, whatever the ephemeris sources.
+    PlanetSeriesExpansion seriesExpansion_[8];
+    bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R);
+    // Engine speed: the change per day of the ecliptic-of-date frame at the chart's date (UT), so
+    // that the frames of the light-time dates within a day of it cost no precession series.
+    mutable Matrix3 eclipticOfDateRate_ = {};
+    mutable double eclipticRateDate_ = std::numeric_limits<double>::quiet_NaN();
+    // Engine speed: a star's annual aberration with sqrt(1 - beta^2) kept for the observer's velocity.
+    mutable Vector3 aberrationBeta_ = {0, 0, 0};
+    mutable double aberrationRoot_ = 0.0, aberrationRootFactor_ = 0.5;
+    void aberrateUnitDirection(Vector3* u) const;
 };

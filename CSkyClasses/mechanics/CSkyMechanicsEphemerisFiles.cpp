@@ -33,11 +33,13 @@ bool CSkyMechanics::loadDE440ForDate(double t)
     SafeStrCopy(path, jplFolder_, sizeof path);
     SafeStrCat(path, name, sizeof path);
     deEphemeris_ = OpenJPLEphemeris(path, nullptr, nullptr);
+    if (deEphemeris_) forgetPlanetStates();
     return deEphemeris_ != nullptr;
 }
 
 void CSkyMechanics::closeEphemerisFile()
 {
+    if (deEphemeris_) forgetPlanetStates();
     CloseJPLEphemeris(deEphemeris_);
     deEphemeris_ = nullptr;
 }

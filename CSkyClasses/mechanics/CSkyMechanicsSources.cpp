@@ -8,6 +8,7 @@
 #include "PlanetSatellites.h"
 #include "PlanetaryTheories.h"
 #include "Reductions.h"
+#include "SPKEphemeris.h"
 
 #include <cmath>
 #include <limits>
@@ -44,6 +45,7 @@ void CSkyMechanics::planetPosition(int body, Vector3* pos, Vector3* vel, double 
         computePlanetPosition(body, pos, vel, t);
         return;
     }
+    if (memoSPKGeneration_ != SPKTableGeneration()) forgetPlanetStates();
     PlanetStateMemo& memo = planetMemo_[body];
     if (memo.date != t || (vel && !memo.withVelocity)) {
         computePlanetPosition(body, &memo.position, vel ? &memo.velocity : nullptr, t);
@@ -52,6 +54,33 @@ void CSkyMechanics::planetPosition(int body, Vector3* pos, Vector3* vel, double 
     }
     *pos = memo.position;
     if (vel) *vel = memo.velocity;
+}
+
+void CSkyMechanics::forgetPlanetStates()
+{
+    for (PlanetStateMemo& memo : planetMemo_) memo = PlanetStateMemo{};
+    memoSPKGeneration_ = SPKTableGeneration();
+}
+
+bool CSkyMechanics::planetSeries(int planet, double t, double* L, double* B, double* R)
+{
+    // Every date takes the same path whatever was asked before: the chart's date and the dates the
+    // expansion reaches from it, from the expansion; any other, from the series themselves.
+    PlanetSeriesExpansion& expansion = seriesExpansion_[planet - 1];
+    const double anchor = dynamicalJulianDate_;
+    const bool expanded = expansion.planet == planet && expansion.jd == anchor;
+    if (t == anchor) {
+        if (expanded) {
+            PlanetSeriesNear(expansion, t, L, B, R);
+            return true;
+        }
+        if (ExpandPlanetSeries(planet, t, &expansion, L, B, R)) return true;
+    } else if (PlanetSeriesReaches(planet, anchor, t) &&
+               (expanded || ExpandPlanetSeries(planet, anchor, &expansion, nullptr, nullptr, nullptr))) {
+        PlanetSeriesNear(expansion, t, L, B, R);
+        return true;
+    }
+    return AbridgedPlanetSeries(planet, t, L, B, R);
 }
 
 void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, double t)
@@ -100,7 +129,7 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
         else planetElementsState(body, nullptr, vel, t);
     }
     double L, B, R;
-    if (body >= 1 && body <= 8 && AbridgedPlanetSeries(body, t, &L, &B, &R)) {
+    if (body >= 1 && body <= 8 && planetSeries(body, t, &L, &B, &R)) {
         // The series are referred to the ecliptic of the date asked for, not the chart's.
         Matrix3 eclipticOfDate;
         eclipticOfDateToJ2000At(t, &eclipticOfDate);

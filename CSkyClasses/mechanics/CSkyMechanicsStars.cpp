@@ -33,6 +33,17 @@ double LogNearOne(double x)
     return d * (1.0 - d * (0.5 - d * (1.0 / 3.0 - d * 0.25)));
 }
 
+// The vector helpers of the star path, inline: the same arithmetic as VectorDot, VectorScaleAdd and
+// VectorScale, without a call for each of millions of stars.
+inline double Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline void ScaleAdd(const Vector3& a, Vector3* b, double s) { *b = {s * a.x + b->x, s * a.y + b->y, s * a.z + b->z}; }
+inline void Scale(Vector3* v, double s)
+{
+    v->x *= s;
+    v->y *= s;
+    v->z *= s;
+}
+
 }  // namespace
 
 float SupernovaMagnitudeOffset(const char* type, float d)
@@ -59,26 +70,46 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
     }
     bool reduce = true;
     if (properMotionOn_) {
-        if (IsFiniteVector(motion))
-            VectorScaleAdd(motion, &u, &u, (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear);
+        if (IsFiniteVector(motion)) ScaleAdd(*motion, &u, (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear);
     } else if (!observerFarFromSun_) {
         reduce = false;
     }
     if (reduce) {
-        if (observerFarFromSun_ && std::isfinite(g))
-            VectorScaleAdd(&observerPosition_, &u, &u, -kParsecsPerAU / g);
-        const double s = 1.0 / VectorDot(&u, &u);
-        if (fluxTest && s * f < starFluxFloor_) return false;
-        const double root = sqrt(s);
-        VectorScale(&u, root);
-        g /= root;
+        if (observerFarFromSun_ && std::isfinite(g)) ScaleAdd(observerPosition_, &u, -kParsecsPerAU / g);
+        // The flux falls with the square of the length; one square root and one division for the rest.
+        const double squared = Dot(u, u);
+        if (fluxTest && f < starFluxFloor_ * squared) return false;
+        const double length = sqrt(squared), root = 1.0 / length;
+        Scale(&u, root);
+        g *= length;
         m -= kFiveOverLn10 * LogNearOne(root);
     }
-    if (aberrationOn_) ApplyAberration(&u, &observerVelocity_, &u);
+    if (aberrationOn_) {
+        if (reduce) aberrateUnitDirection(&u);
+        else ApplyAberration(&u, &observerVelocity_, &u);
+    }
     *direction = u;
     *distance = g;
     *magnitude = m;
     return true;
+}
+
+// ApplyAberration for a direction of unit length, with sqrt(1 - beta^2) and 1 / (1 + that) kept for
+// the observer's velocity: the same formula without the direction's length, one division in all.
+void CSkyMechanics::aberrateUnitDirection(Vector3* u) const
+{
+    const Vector3& beta = observerVelocity_;
+    if (beta.x != aberrationBeta_.x || beta.y != aberrationBeta_.y || beta.z != aberrationBeta_.z ||
+        !(aberrationRoot_ > 0.0)) {
+        aberrationBeta_ = beta;
+        aberrationRoot_ = sqrt(1.0 - Dot(beta, beta));
+        aberrationRootFactor_ = 1.0 / (1.0 + aberrationRoot_);
+    }
+    const double c = aberrationRoot_;
+    const double h = Dot(*u, beta);
+    const double g2 = 1.0 + h * aberrationRootFactor_;
+    const double k = 1.0 / (1.0 + h);
+    *u = {(c * u->x + g2 * beta.x) * k, (c * u->y + g2 * beta.y) * k, (c * u->z + g2 * beta.z) * k};
 }
 
 double CSkyMechanics::catalogState(const Vector3* u, const Vector3* motion, double g, const Vector3* orbitOffset,

@@ -75,6 +75,207 @@ Path ChoosePath()
 
 const Path kPath = ChoosePath();
 
+// ---------------------------------------------------------------------------------------------
+// Derivatives: one sine and cosine per term, from a reduction by pi/2 and two Taylor polynomials
+// taken far enough (to the 17th and 18th powers) that on [-pi/4, pi/4] their remainders lie below
+// 1e-19; the reduction subtracts n pi/2 in three parts, the first two of 33 bits so that their
+// products with n are exact, which keeps the reduced angle exact to a rounding below 2^20 quarter
+// turns. Larger arguments take the library's sine and cosine.
+
+constexpr double kTwoOverPi = 0.63661977236758134;
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kReducedLimit = 1.0e6;
+
+// 1/n! with alternating signs: sine's odd powers from the cube, cosine's even powers from the square.
+constexpr double kSine[8] = {-1.0 / 6.0,         1.0 / 120.0,         -1.0 / 5040.0,         1.0 / 362880.0,
+                             -1.0 / 39916800.0,  1.0 / 6227020800.0,  -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+constexpr double kCosine[9] = {-0.5,
+                               1.0 / 24.0,
+                               -1.0 / 720.0,
+                               1.0 / 40320.0,
+                               -1.0 / 3628800.0,
+                               1.0 / 479001600.0,
+                               -1.0 / 87178291200.0,
+                               1.0 / 20922789888000.0,
+                               -1.0 / 6402373705728000.0};
+
+// Keeps the compiler from fusing a product into the sum that follows it, so that an argument
+// B + C t is rounded twice, as the plain sums round it.
+template <typename V>
+inline void Unfused(V& v)
+{
+    __asm__("" : "+x"(v));
+}
+
+// The series at t + h from its value and first four derivatives at t.
+double Taylor(const double d[5], double h)
+{
+    return d[0] + h * (d[1] + h * (d[2] * 0.5 + h * (d[3] * (1.0 / 6.0) + h * (d[4] * (1.0 / 24.0)))));
+}
+
+// The n-th derivative of A cos(B + C t) is A C^n times cos, -sin, -cos, sin, cos for n = 0 to 4:
+// the five sums take the products A C^n and the sine or cosine the order asks for.
+void DerivativesScalar(const PackedSeries& s, double t, double d[5])
+{
+    double sum[5] = {0, 0, 0, 0, 0};
+    for (int k = 0; k < s.count; ++k) {
+        double product = s.c[k] * t;
+        Unfused(product);
+        const double angle = s.b[k] + product;
+        const double sine = sin(angle), cosine = cos(angle);
+        const double a1 = s.a[k] * s.c[k], a2 = a1 * s.c[k], a3 = a2 * s.c[k], a4 = a3 * s.c[k];
+        sum[0] += s.a[k] * cosine;
+        sum[1] -= a1 * sine;
+        sum[2] -= a2 * cosine;
+        sum[3] += a3 * sine;
+        sum[4] += a4 * cosine;
+    }
+    for (int n = 0; n < 5; n++) d[n] = sum[n];
+}
+
+#define ZENITHARA_AVX2_FMA __attribute__((target("avx2,fma")))
+
+ZENITHARA_AVX2_FMA inline __m256d Polynomial4(const double* c, int count, __m256d z)
+{
+    __m256d p = _mm256_set1_pd(c[count - 1]);
+    for (int i = count - 2; i >= 0; i--) p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(c[i]));
+    return p;
+}
+
+ZENITHARA_AVX2_FMA void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine)
+{
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(kReducedLimit), _CMP_NLT_UQ))) {
+        *sine = _ZGVdN4v_sin(x);
+        *cosine = _ZGVdN4v_cos(x);
+        return;
+    }
+    const __m256d n = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)),
+                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi1), x);
+    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi2), r);
+    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi3), r);
+    const __m256d z = _mm256_mul_pd(r, r);
+    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), Polynomial4(kSine, 8, z), r);
+    const __m256d c = _mm256_fmadd_pd(z, Polynomial4(kCosine, 9, z), _mm256_set1_pd(1.0));
+    // The quarter turn q = n mod 4 swaps the pair on odd q and sets the signs.
+    const __m256d q = _mm256_sub_pd(n, _mm256_mul_pd(_mm256_set1_pd(4.0),
+                                                     _mm256_floor_pd(_mm256_mul_pd(n, _mm256_set1_pd(0.25)))));
+    const __m256d q1 = _mm256_cmp_pd(q, _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+    const __m256d q2 = _mm256_cmp_pd(q, _mm256_set1_pd(2.0), _CMP_EQ_OQ);
+    const __m256d q3 = _mm256_cmp_pd(q, _mm256_set1_pd(3.0), _CMP_EQ_OQ);
+    const __m256d odd = _mm256_or_pd(q1, q3), sign = _mm256_set1_pd(-0.0);
+    *sine = _mm256_xor_pd(_mm256_blendv_pd(s, c, odd), _mm256_and_pd(_mm256_or_pd(q2, q3), sign));
+    *cosine = _mm256_xor_pd(_mm256_blendv_pd(c, s, odd), _mm256_and_pd(_mm256_or_pd(q1, q2), sign));
+}
+
+ZENITHARA_AVX2_FMA double Lanes4(__m256d v)
+{
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, v);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+ZENITHARA_AVX2_FMA void DerivativesAvx2(const PackedSeries& s, double t, double d[5])
+{
+    const __m256d time = _mm256_set1_pd(t);
+    __m256d sum[5];
+    for (__m256d& v : sum) v = _mm256_setzero_pd();
+    for (int k = 0; k < s.count; k += 4) {
+        const __m256d a = _mm256_loadu_pd(s.a + k), c = _mm256_loadu_pd(s.c + k);
+        __m256d product = _mm256_mul_pd(c, time);
+        Unfused(product);
+        __m256d sine, cosine;
+        SinCosReduced4(_mm256_add_pd(_mm256_loadu_pd(s.b + k), product), &sine, &cosine);
+        const __m256d a1 = _mm256_mul_pd(a, c), a2 = _mm256_mul_pd(a1, c), a3 = _mm256_mul_pd(a2, c),
+                      a4 = _mm256_mul_pd(a3, c);
+        sum[0] = _mm256_fmadd_pd(a, cosine, sum[0]);
+        sum[1] = _mm256_fnmadd_pd(a1, sine, sum[1]);
+        sum[2] = _mm256_fnmadd_pd(a2, cosine, sum[2]);
+        sum[3] = _mm256_fmadd_pd(a3, sine, sum[3]);
+        sum[4] = _mm256_fmadd_pd(a4, cosine, sum[4]);
+    }
+    for (int n = 0; n < 5; n++) d[n] = Lanes4(sum[n]);
+}
+
+extern "C" ZENITHARA_AVX512 __m512d _ZGVeN8v_sin(__m512d);
+
+ZENITHARA_AVX512 inline __m512d Polynomial8(const double* c, int count, __m512d z)
+{
+    __m512d p = _mm512_set1_pd(c[count - 1]);
+    for (int i = count - 2; i >= 0; i--) p = _mm512_fmadd_pd(p, z, _mm512_set1_pd(c[i]));
+    return p;
+}
+
+ZENITHARA_AVX512 void SinCosReduced8(__m512d x, __m512d* sine, __m512d* cosine)
+{
+    // |x| as max(x, -x): a NaN stays NaN and so takes the library's path too. The masked forms
+    // (all lanes) name every input, as in the sums above.
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d magnitude = _mm512_mask_max_pd(zero, 0xFF, x, _mm512_sub_pd(zero, x));
+    if (_mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kReducedLimit), _CMP_NLT_UQ)) {
+        *sine = _ZGVeN8v_sin(x);
+        *cosine = _ZGVeN8v_cos(x);
+        return;
+    }
+    const __m512d n = _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(x, _mm512_set1_pd(kTwoOverPi)),
+                                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512d r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi1), x);
+    r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi2), r);
+    r = _mm512_fnmadd_pd(n, _mm512_set1_pd(kHalfPi3), r);
+    const __m512d z = _mm512_mul_pd(r, r);
+    const __m512d s = _mm512_fmadd_pd(_mm512_mul_pd(r, z), Polynomial8(kSine, 8, z), r);
+    const __m512d c = _mm512_fmadd_pd(z, Polynomial8(kCosine, 9, z), _mm512_set1_pd(1.0));
+    const __m512d q = _mm512_sub_pd(
+        n, _mm512_mul_pd(_mm512_set1_pd(4.0),
+                         _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(n, _mm512_set1_pd(0.25)),
+                                                   _MM_FROUND_TO_NEG_INF)));
+    const __mmask8 q1 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(1.0), _CMP_EQ_OQ);
+    const __mmask8 q2 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(2.0), _CMP_EQ_OQ);
+    const __mmask8 q3 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(3.0), _CMP_EQ_OQ);
+    const __mmask8 odd = q1 | q3;
+    const __m512d swappedSine = _mm512_mask_blend_pd(odd, s, c), swappedCosine = _mm512_mask_blend_pd(odd, c, s);
+    *sine = _mm512_mask_sub_pd(swappedSine, q2 | q3, zero, swappedSine);
+    *cosine = _mm512_mask_sub_pd(swappedCosine, q1 | q2, zero, swappedCosine);
+}
+
+ZENITHARA_AVX512 void DerivativesAvx512(const PackedSeries& s, double t, double d[5])
+{
+    const __m512d time = _mm512_set1_pd(t);
+    __m512d sum[5];
+    for (__m512d& v : sum) v = _mm512_setzero_pd();
+    for (int k = 0; k < s.count; k += 8) {
+        const __m512d a = _mm512_loadu_pd(s.a + k), c = _mm512_loadu_pd(s.c + k);
+        __m512d product = _mm512_mul_pd(c, time);
+        Unfused(product);
+        __m512d sine, cosine;
+        SinCosReduced8(_mm512_add_pd(_mm512_loadu_pd(s.b + k), product), &sine, &cosine);
+        const __m512d a1 = _mm512_mul_pd(a, c), a2 = _mm512_mul_pd(a1, c), a3 = _mm512_mul_pd(a2, c),
+                      a4 = _mm512_mul_pd(a3, c);
+        sum[0] = _mm512_fmadd_pd(a, cosine, sum[0]);
+        sum[1] = _mm512_fnmadd_pd(a1, sine, sum[1]);
+        sum[2] = _mm512_fnmadd_pd(a2, cosine, sum[2]);
+        sum[3] = _mm512_fmadd_pd(a3, sine, sum[3]);
+        sum[4] = _mm512_fmadd_pd(a4, cosine, sum[4]);
+    }
+    for (int n = 0; n < 5; n++) {
+        alignas(64) double lanes[8];
+        _mm512_store_pd(lanes, sum[n]);
+        d[n] = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    }
+}
+
+// The AVX2 derivatives also need FMA, which every processor with AVX2 in use has; checked all the same.
+Path ChooseDerivativePath()
+{
+    if (kPath == Path::kAvx2 && !__builtin_cpu_supports("fma")) return Path::kScalar;
+    return kPath;
+}
+
+const Path kDerivativePath = ChooseDerivativePath();
+
 }  // namespace
 
 int PackedSeriesLength(int count) { return (count + 7) / 8 * 8; }
@@ -109,4 +310,25 @@ void SinCosFour(const double x[4], double s[4], double c[4])
         s[i] = sin(x[i]);
         c[i] = cos(x[i]);
     }
+}
+
+void SumPackedSeriesDerivatives(const PackedSeries& series, double t, double derivatives[5])
+{
+    switch (kDerivativePath) {
+    case Path::kAvx512: DerivativesAvx512(series, t, derivatives); break;
+    case Path::kAvx2: DerivativesAvx2(series, t, derivatives); break;
+    default: DerivativesScalar(series, t, derivatives); break;
+    }
+}
+
+double SeriesNear(const double derivatives[5], double h) { return Taylor(derivatives, h); }
+
+double FifthDerivativeBound(const PackedSeries& series)
+{
+    double bound = 0.0;
+    for (int k = 0; k < series.count; k++) {
+        const double c = fabs(series.c[k]);
+        bound += fabs(series.a[k]) * (c * c) * (c * c) * c;
+    }
+    return bound;
 }

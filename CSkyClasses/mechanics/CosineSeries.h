@@ -21,5 +21,14 @@ int PackedSeriesLength(int count);
 PackedSeries PackSeries(const SeriesTerm* terms, int count, double* a, double* b, double* c);
 double SumPackedSeries(const PackedSeries& series, double t);
 
+// The series and its first four derivatives in t, from one pass that takes the sine and the cosine
+// of every argument together. The series at a nearby time t + h then follows from Taylor's formula
+// (SeriesNear) without a cosine per term; the error of that is below
+// FifthDerivativeBound(series) * |h|^5 / 120 plus rounding.
+void SumPackedSeriesDerivatives(const PackedSeries& series, double t, double derivatives[5]);
+double SeriesNear(const double derivatives[5], double h);
+// The sum of |A| |C|^5 over the terms: no fifth derivative of the series exceeds it.
+double FifthDerivativeBound(const PackedSeries& series);
+
 // Sines and cosines of four angles at once, the same way (AVX2's four lanes where there are).
 void SinCosFour(const double x[4], double s[4], double c[4]);

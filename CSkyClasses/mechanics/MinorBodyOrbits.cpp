@@ -15,15 +15,28 @@ constexpr int kKeplerIterations = 1000;
 double SolveEllipticEccentricAnomaly(double M, double e)
 {
     M = NormalizeAngle2Pi(M);
-    double E = M;
+    double E = M, sine = sin(E), cosine = cos(E);
     for (int k = 0; k < kKeplerIterations; k++) {
-        double f = E - e * sin(E) - M;
-        double d = f / (1.0 - e * cos(E));
+        double f = E - e * sine - M;
+        double d = f / (1.0 - e * cosine);
         // A bounded step keeps Newton's method from overshooting near e = 1.
         if (d > 0.5) d = 0.5;
         if (d < -0.5) d = -0.5;
         E -= d;
         if (fabs(E) >= 1e8 || fabs(f) <= kKeplerTolerance) break;
+        // The next sine and cosine: by the sum formulas for a small step (its own sine and cosine
+        // from their series, whose omitted terms are below 1e-17 under 0.05 radian), else afresh.
+        if (fabs(d) < 0.05) {
+            const double d2 = d * d;
+            const double sd = d * (1.0 - d2 * (1.0 / 6.0 - d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
+            const double cd = 1.0 - d2 * (0.5 - d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0 - d2 * (1.0 / 40320.0))));
+            const double next = sine * cd - cosine * sd;
+            cosine = cosine * cd + sine * sd;
+            sine = next;
+        } else {
+            sine = sin(E);
+            cosine = cos(E);
+        }
     }
     return E;
 }
@@ -99,12 +112,12 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
     double nu, r;
     SolveKepler(&nu, &r, M, e, q);
     double mu;
-    if (e < 1.0)
-        mu = pow(q / (1.0 - e), 3.0) * n * n;
-    else if (e == 1.0)
+    // The cube by multiplication: the same to rounding, and the library's pow costs many times more.
+    const double a = e < 1.0 ? q / (1.0 - e) : q / (e - 1.0);
+    if (e == 1.0)
         mu = 2.0 * q * q * q * n * n / 9.0;
     else
-        mu = pow(q / (e - 1.0), 3.0) * n * n;
+        mu = a * a * a * n * n;
     *gm = mu;
 
     double u = nu + w;

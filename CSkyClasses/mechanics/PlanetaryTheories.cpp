@@ -14,10 +14,12 @@ namespace {
 constexpr double kDaysPerMillennium = 365250.0;
 constexpr double kPolynomialLimit = 10.0;  // millennia for the series, centuries for the elements
 
-// Every series of every planet packed for the vector sums, once, in one block.
+// Every series of every planet packed for the vector sums, once, in one block, with each planet's
+// largest bound on a fifth derivative.
 struct PackedPlanetSeries {
     std::vector<double> values;
     PackedSeries series[8][3][6];
+    double fifthDerivativeBound[8] = {};
 };
 
 const PackedPlanetSeries& Packed()
@@ -38,6 +40,8 @@ const PackedPlanetSeries& Packed()
                     p.series[planet][coordinate][power] =
                         PackSeries(series.terms, series.count, next, next + length, next + 2 * length);
                     next += 3 * length;
+                    p.fifthDerivativeBound[planet] = std::max(p.fifthDerivativeBound[planet],
+                                                              FifthDerivativeBound(p.series[planet][coordinate][power]));
                 }
         return p;
     }();
@@ -76,6 +80,60 @@ bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R
     if (B) *B = SumCoordinate(set[1], t, tc);
     if (R) *R = SumCoordinate(set[2], t, tc);
     return true;
+}
+
+namespace {
+
+// The error allowed to Taylor's remainder in each sum: under the rounding of the sums themselves.
+constexpr double kExpansionTolerance = 1e-16;
+
+double MillenniaFromJ2000(double jd) { return (jd - kJ2000) / kDaysPerMillennium; }
+
+}  // namespace
+
+bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion, double* L, double* B, double* R)
+{
+    const double t = MillenniaFromJ2000(jd);
+    if (planet < 1 || planet > 8 || !(fabs(t) < kPolynomialLimit)) return false;
+    const auto& set = Packed().series[planet - 1];
+    expansion->planet = planet;
+    expansion->jd = jd;
+    for (int coordinate = 0; coordinate < 3; coordinate++)
+        for (int power = 0; power < 6; power++) {
+            double* d = expansion->derivatives[coordinate][power];
+            if (set[coordinate][power].count > 0) SumPackedSeriesDerivatives(set[coordinate][power], t, d);
+            else std::fill(d, d + 5, 0.0);
+        }
+    PlanetSeriesNear(*expansion, jd, L, B, R);
+    return true;
+}
+
+bool PlanetSeriesReaches(int planet, double from, double to)
+{
+    if (planet < 1 || planet > 8) return false;
+    const double t = MillenniaFromJ2000(to), t0 = MillenniaFromJ2000(from), h = t - t0;
+    if (!(fabs(t) < kPolynomialLimit) || !(fabs(t0) < kPolynomialLimit)) return false;
+    // A sum multiplied by t^5 carries its remainder the same way.
+    const double scale = std::max(1.0, fabs(t)), h5 = h * h * h * h * h;
+    const double remainder = Packed().fifthDerivativeBound[planet - 1] * fabs(h5) / 120.0;
+    return remainder * (scale * scale) * (scale * scale) * scale <= kExpansionTolerance;
+}
+
+void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R)
+{
+    const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
+    double coordinates[3];
+    for (int coordinate = 0; coordinate < 3; coordinate++) {
+        double total = 0.0, power = 1.0;
+        for (int k = 0; k < 6; k++) {
+            total += SeriesNear(expansion.derivatives[coordinate][k], h) * power;
+            power *= t;
+        }
+        coordinates[coordinate] = total;
+    }
+    if (L) *L = NormalizeAngle2Pi(coordinates[0]);
+    if (B) *B = coordinates[1];
+    if (R) *R = coordinates[2];
 }
 
 bool PlutoSeriesCovers(double jd) { return jd > kPlutoSeriesFirstJD && jd < kPlutoSeriesLastJD; }

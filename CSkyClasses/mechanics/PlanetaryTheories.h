@@ -12,6 +12,23 @@
 // keeps moving, at its rate at the limit. Returns false (outputs untouched) for other planets.
 bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R);
 
+// The series of one planet at one dynamical date together with their first four derivatives in
+// time, from which the planet's place at a nearby date follows (PlanetSeriesNear) without a cosine
+// per term: what the light-time step of a frame needs near the chart's date.
+struct PlanetSeriesExpansion {
+    int planet = 0;
+    double jd = 0.0;
+    double derivatives[3][6][5] = {};
+};
+// Fills the expansion of planet 1 to 8 at jd and gives L, B, R there as AbridgedPlanetSeries does
+// (to rounding). False (nothing written) for other planets and beyond +-10 millennia.
+bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion, double* L, double* B, double* R);
+// Whether an expansion of the planet's series at date from gives them at date to within 1e-16 of
+// each sum (the bound of Taylor's remainder), both dates within +-10 millennia.
+bool PlanetSeriesReaches(int planet, double from, double to);
+// L, B, R at jd from the expansion; call only where PlanetSeriesReaches.
+void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R);
+
 // The raw sum of one series of the abridged VSOP87D: coordinate 0 L, 1 B, 2 R; power 0 to 5;
 // t in Julian millennia from J2000. 0 for a series the theory does not have.
 double SumPlanetSeries(int planet, int coordinate, int power, double t);

@@ -11,6 +11,13 @@
 
 namespace {
 
+// Changed by every load and unload (SPKTableGeneration).
+unsigned gTableGeneration = 0;
+
+}  // namespace
+
+namespace {
+
 constexpr long kRecordBytes = 1024;
 constexpr int kChebyshevType = 2;
 constexpr int kSummariesPerRecord = 15;
@@ -172,13 +179,17 @@ int SPKLoad(const char* path, FILE* stream, long offset)
     if (ok) {
         table.segments = std::move(segments);
         SafeStrCopy(table.path, path ? path : "", sizeof table.path);
+        gTableGeneration++;
     }
     table.loading = false;
     return ok ? 0 : -1;
 }
 
+unsigned SPKTableGeneration() { return gTableGeneration; }
+
 void SPKUnload()
 {
+    gTableGeneration++;
     std::vector<SPKSegment>().swap(Table().segments);
     // An empty table names no file, so that the file of the date is read again when asked for.
     Table().path[0] = 0;

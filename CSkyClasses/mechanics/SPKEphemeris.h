@@ -13,6 +13,9 @@ int SPKLoad(const char* path, FILE* stream, long offset);
 void SPKUnload();
 // The path of the loaded file, empty before any successful load.
 const char* SPKCurrentPath();
+// A count that changes whenever the table is emptied or loaded: states kept from the table are
+// stale once it differs from the count seen when they were taken.
+unsigned SPKTableGeneration();
 
 // The record covering time t of the first segment of this target and centre: its coefficients
 // (x, then y, then z), their number, the record's middle time and half-length in seconds.

@@ -12,18 +12,27 @@ const cases = JSON.parse(readFileSync(new URL('./cases.json', import.meta.url), 
 const kRoundSeconds = Number(process.env.PEER_ROUND_SECONDS || 0.5);
 const kRounds = Number(process.env.PEER_ROUNDS || 5);
 
-// Best items per second over the rounds; each round repeats the work for at least a round's time.
+// The process's processor time in seconds (all its threads: the JIT and the collector work for the
+// peer too). The engine's side is timed the same way (Google Benchmark's CPU time), so that a core
+// shared with other work slows neither side's figure.
+function cpuSeconds() {
+  const usage = process.cpuUsage();
+  return (usage.user + usage.system) / 1e6;
+}
+
+// Best items per processor second over the rounds; each round repeats the work for at least a
+// round's time.
 function measure(name, items, work) {
   work();  // warm-up: lets the JIT compile the paths
   let best = 0;
   for (let round = 0; round < kRounds; round++) {
     let done = 0;
-    const start = process.hrtime.bigint();
+    const start = cpuSeconds();
     let seconds = 0;
     do {
       work();
       done += items;
-      seconds = Number(process.hrtime.bigint() - start) / 1e9;
+      seconds = cpuSeconds() - start;
     } while (seconds < kRoundSeconds);
     best = Math.max(best, done / seconds);
   }

@@ -1,9 +1,11 @@
 #include "PlanetaryTheories.h"
+#include "TheoryTables.h"
 #include "SkyMath.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -170,3 +172,48 @@ TEST(PlanetaryTheories, MeanElements)
 }
 
 }  // namespace
+
+// A frame's light-time places come from each planet's series expanded at the chart's date: they
+// must agree with the series evaluated at the light-time date itself, for every planet, as far as
+// the light from Neptune takes, at dates near J2000 and two millennia away.
+TEST(PlanetaryTheories, ExpandedSeriesMatchTheDirectSeriesAtLightTimeDates)
+{
+    for (int planet = 1; planet <= 8; planet++)
+        for (double jd : {2451545.0, 2460676.9166, 1721058.5}) {
+            PlanetSeriesExpansion expansion;
+            double L0, B0, R0, L, B, R;
+            ASSERT_TRUE(ExpandPlanetSeries(planet, jd, &expansion, &L0, &B0, &R0));
+            ASSERT_TRUE(AbridgedPlanetSeries(planet, jd, &L, &B, &R));
+            EXPECT_NEAR(remainder(L0 - L, 2 * M_PI), 0.0, 1e-14);
+            EXPECT_NEAR(B0, B, 1e-14);
+            EXPECT_NEAR(R0, R, 1e-14 * R);
+            // Light time at the planet's greatest distance from the Earth: 1.5 AU for Mercury, 31.5 for Neptune.
+            const double greatest[9] = {0, 1.47, 1.73, 0.0, 2.7, 6.5, 11.1, 21.1, 31.5};
+            for (double part : {0.0, 0.01, 0.3, 1.0}) {
+                const double lag = part == 0.0 ? 1.0 / 86400.0 : part * greatest[planet] * 0.0057755;
+                const double at = jd - lag;
+                // Two millennia away the bound on the remainder grows with t^5: Mercury's light time
+                // may then lie out of reach, and the direct series serves.
+                const bool reaches = PlanetSeriesReaches(planet, jd, at);
+                if (jd > 2000000.0) {
+                    EXPECT_TRUE(reaches) << planet << " " << lag;
+                }
+                if (!reaches) continue;
+                double Ln, Bn, Rn;
+                PlanetSeriesNear(expansion, at, &Ln, &Bn, &Rn);
+                ASSERT_TRUE(AbridgedPlanetSeries(planet, at, &L, &B, &R));
+                // The direct series rounds each argument B + C t to its own last bit: some 1e-11 radian
+                // for Mercury's largest terms two millennia away.
+                const double tolerance = 1e-12 * std::max(1.0, 10.0 * fabs(jd - 2451545.0) / 365250.0);
+                EXPECT_NEAR(remainder(Ln - L, 2 * M_PI), 0.0, tolerance) << planet << " " << jd << " " << lag;
+                EXPECT_NEAR(Bn, B, tolerance) << planet << " " << jd << " " << lag;
+                EXPECT_NEAR(Rn, R, tolerance * R) << planet << " " << jd << " " << lag;
+            }
+        }
+    // Out of reach: a month for Mercury, any date for a planet without series, dates past the limit.
+    EXPECT_FALSE(PlanetSeriesReaches(1, 2451545.0, 2451575.0));
+    EXPECT_FALSE(PlanetSeriesReaches(9, 2451545.0, 2451545.1));
+    EXPECT_FALSE(PlanetSeriesReaches(3, 2451545.0 + 3.7e6, 2451545.0 + 3.7e6 - 0.01));
+    PlanetSeriesExpansion unused;
+    EXPECT_FALSE(ExpandPlanetSeries(9, 2451545.0, &unused, nullptr, nullptr, nullptr));
+}

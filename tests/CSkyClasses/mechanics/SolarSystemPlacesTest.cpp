@@ -5,6 +5,7 @@
 
 #include "Calendars.h"
 #include "PlanetaryTheories.h"
+#include "SPKEphemeris.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -266,3 +267,73 @@ TEST(SolarSystemSources, MissingEphemerisFilesFallThroughToTheSeries)
     withFolders.setSPKFolder(longPath.c_str());
     EXPECT_EQ(strlen(withFolders.spkFolder()), CSkyMechanics::kFolderSize - 1);
 }
+
+namespace {
+
+// The planets' states kept for the chart's date follow the ephemeris source: a DE file opened or
+// closed, an SPK table loaded or emptied (the table is process-wide: another chart or the minor-
+// body integrator may load one) all take effect at once, without a new date or place.
+TEST(SolarSystemSources, SwitchingTheSourceWithinOneDateIsSeen)
+{
+    const std::string data = ZENITHARA_BINARY_DIR "/SkyData/";
+    SPKUnload();
+    CSkyMechanics sky(nullptr);
+    sky.setJulianDate(2451545.0);  // 2000: inside DE440.1950.eph and 2000.bsp
+    const double t = sky.dynamicalJulianDate();
+    auto mars = [&] {
+        Vector3 p, v;
+        sky.planetPosition(4, &p, &v, t);
+        return p;
+    };
+    const Vector3 series = mars();
+
+    FILE* f = fopen((data + "DE408/2000.bsp").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(SPKLoad((data + "DE408/2000.bsp").c_str(), f, 0), 0);
+    fclose(f);
+    const Vector3 fromSPK = mars();
+    EXPECT_NE(fromSPK.x, series.x);
+    EXPECT_LT(AngularSeparation(&fromSPK, &series), 10.0 * kArcsecToRad);  // the abridged series' error
+    SPKUnload();
+    EXPECT_EQ(mars().x, series.x);
+
+    // An open DE file comes before any SPK table.
+    sky.setJPLFolder((data + "JPLEph/").c_str());
+    ASSERT_TRUE(sky.loadDE440ForDate(t));
+    const Vector3 fromDE = mars();
+    EXPECT_NE(fromDE.x, series.x);
+    EXPECT_LT(AngularSeparation(&fromDE, &fromSPK), 0.01 * kArcsecToRad);  // the same DE405 in both
+    // A date of the next century closes this file and opens that one, which does not cover t.
+    ASSERT_TRUE(sky.loadDE440ForDate(t + 36525.0 * 0.9));
+    EXPECT_EQ(mars().x, series.x);
+}
+
+}  // namespace
+
+namespace {
+
+// Near the chart's date the planets come from their series expanded there and are turned by the
+// frame's rate there: at light-time dates they must agree with a chart set to that date itself
+// (which sums the series and builds the frame there) to 1e-12 radian and 1e-12 AU.
+TEST(SolarSystemSources, LightTimeDatesAgreeWithDirectEvaluation)
+{
+    for (double jd : {2451545.0, 2460676.9166}) {
+        CSkyMechanics near(nullptr);
+        near.setJulianDate(jd);
+        const double t = near.dynamicalJulianDate();
+        for (double lag : {0.004, 0.06, 0.3}) {
+            CSkyMechanics there(nullptr);
+            there.setJulianDate(jd - lag);
+            for (int body = 1; body <= 9; body++) {
+                Vector3 a, b;
+                near.planetPosition(body, &a, nullptr, t - lag);
+                // The same dynamical date: delta T itself moves by some milliseconds a day.
+                there.planetPosition(body, &b, nullptr, t - lag);
+                EXPECT_LT(AngularSeparation(&a, &b), 1e-12) << body << " " << jd << " " << lag;
+                EXPECT_NEAR(VectorLength(&a), VectorLength(&b), 1e-12) << body << " " << jd << " " << lag;
+            }
+        }
+    }
+}
+
+}  // namespace
