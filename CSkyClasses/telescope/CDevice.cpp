@@ -127,7 +127,8 @@ int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, dou
         if (auto* lon = site.findWidgetByName("LONG")) lon->setValue(longitude * kDegreesPerRadian);
         client->sendNewNumber(site);
     }
-    INDI::PropertyText time = device.getText("UTC_TIME");
+    // The standard INDI time property (the one the capability word looks for too).
+    INDI::PropertyText time = device.getText("TIME_UTC");
     if (!time.isValid()) return ScopeSuccess;
     auto* utcText = time.findWidgetByName("UTC");
     auto* offsetText = time.findWidgetByName("OFFSET");
