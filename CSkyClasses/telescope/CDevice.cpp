@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <libindi/basedevice.h>
+
 #include <nlohmann/json.hpp>
 
+#include "CINDIClient.h"
 #include "Calendars.h"
+#include "NetworkDiscovery.h"
+#include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
 CDevice::CDevice(const std::string& deviceType_) : deviceType(deviceType_) {}
@@ -78,23 +83,145 @@ nlohmann::json CDevice::alpacaPutText(const char* name, const char* key, const s
     return alpacaPut(name, parameters, status);
 }
 
-int CDevice::setSiteAndTime(double jd, double, double longitude, double latitude)
+namespace {
+
+// The Universal Time of jd as "YYYY-MM-DDThh:mm:ssZ". Half a second is added so that a time on a
+// whole second never reads as the second before.
+std::string UtcText(double jd)
 {
-    // INDI is not part of this build; protocols other than Alpaca and INDI need nothing.
-    if (protocolId != 1000) return ScopeSuccess;
     int32_t year;
     int16_t month, hour, minute;
     double day, second;
-    // Half a second added so that a time on a whole second never reads as the second before.
     JulianDateToCalendar(&year, &month, &day, &hour, &minute, &second, 2, jd + 0.5 / 86400, 0);
     char time[64];
     snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, static_cast<int>(day), hour, minute,
              static_cast<int>(second));
+    return time;
+}
+
+constexpr double kDegreesPerRadian = 57.29577951309679;
+
+}  // namespace
+
+int CDevice::setSiteAndTime(double jd, double timeZoneDays, double longitude, double latitude)
+{
+    if (protocolId == 1001) return setIndiSiteAndTime(UtcText(jd), timeZoneDays, longitude, latitude);
+    if (protocolId != 1000) return ScopeSuccess;
     int status = 0;
-    alpacaPutNumber("sitelatitude", "SiteLatitude", latitude * 57.29577951309679, &status);
+    alpacaPutNumber("sitelatitude", "SiteLatitude", latitude * kDegreesPerRadian, &status);
     if (status != ScopeSuccess) return status;
-    alpacaPutNumber("sitelongitude", "SiteLongitude", longitude * 57.29577951309679, &status);
+    alpacaPutNumber("sitelongitude", "SiteLongitude", longitude * kDegreesPerRadian, &status);
     if (status != ScopeSuccess) return status;
-    alpacaPutText("utcdate", "UTCDate", time, &status);
+    alpacaPutText("utcdate", "UTCDate", UtcText(jd), &status);
     return status;
+}
+
+int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, double longitude, double latitude)
+{
+    CINDIClient* client = indiClient();
+    INDI::BaseDevice device = client->getDevice(deviceName.c_str());
+    if (!device.isValid()) return ScopeBadReply;
+    INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
+    if (site.isValid()) {
+        if (auto* lat = site.findWidgetByName("LAT")) lat->setValue(latitude * kDegreesPerRadian);
+        if (auto* lon = site.findWidgetByName("LONG")) lon->setValue(longitude * kDegreesPerRadian);
+        client->sendNewNumber(site);
+    }
+    // The standard INDI time property (the one the capability word looks for too).
+    INDI::PropertyText time = device.getText("TIME_UTC");
+    if (!time.isValid()) return ScopeSuccess;
+    auto* utcText = time.findWidgetByName("UTC");
+    auto* offsetText = time.findWidgetByName("OFFSET");
+    if (!utcText || !offsetText) return ScopeCommandNotSupported;
+    char offset[32];
+    // The standard zone offset in hours, without daylight saving.
+    snprintf(offset, sizeof offset, "%0.1f", timeZoneDays * 24);
+    utcText->setText(utc);
+    offsetText->setText(offset);
+    client->sendNewText(time);
+    return ScopeSuccess;
+}
+
+int CDevice::connectDevice()
+{
+    if (protocolId == 1000) return connectAlpacaDevice();
+    if (protocolId == 1001) {
+        const int result = connectIndiDevice();
+        if (result != ScopeSuccess) closeLink();
+        return result;
+    }
+    connected = true;
+    return ScopeSuccess;
+}
+
+int CDevice::connectAlpacaDevice()
+{
+    std::vector<CDeviceConfig> found;
+    if (autoDetectType == 0) DiscoverAlpacaDevices(found);
+    // Without discovery, or when it found nothing, the configured server's own list; its result
+    // does not stop the attempt (the "connected" request then decides).
+    if (found.empty()) findAlpacaDevices(deviceType, found, 1);
+    for (const CDeviceConfig& entry : found) {
+        if (!(uniqueId.empty() ? entry.deviceName == deviceName : entry.uniqueId == uniqueId)) continue;
+        deviceNumber = entry.deviceNumber;
+        if (autoDetectType == 0) setHost(entry.host, entry.port);
+        break;
+    }
+    int status = 0;
+    alpacaPutText("connected", "Connected", "true", &status);
+    if (status != ScopeSuccess) {
+        closeLink();
+        return status;
+    }
+    connected = true;
+    return ScopeSuccess;
+}
+
+namespace {
+
+// The device's "CONNECTION" switch: 1 connected (CONNECT on, state OK), -1 refused (state Alert),
+// 0 not yet.
+int IndiConnectionState(INDI::BaseDevice& device)
+{
+    INDI::PropertySwitch connection = device.getSwitch("CONNECTION");
+    if (!connection.isValid()) return 0;
+    if (connection.getState() == IPS_ALERT) return -1;
+    auto* connect = connection.findWidgetByName("CONNECT");
+    return connect && connect->getState() == ISS_ON && connection.getState() == IPS_OK ? 1 : 0;
+}
+
+}  // namespace
+
+int CDevice::connectIndiDevice()
+{
+    int result = openLink(0, 'N', 8, 1);
+    if (result != ScopeSuccess) return result;
+    CINDIClient* client = indiClient();
+    const int seconds = static_cast<int>(timeoutMs / 1000);
+    INDI::BaseDevice device = client->getDevice(deviceName.c_str());
+    for (int again = 0; !device.isValid() && timeoutMs >= 1000 && again < seconds; again++) {
+        SleepMs(1000);
+        device = client->getDevice(deviceName.c_str());
+    }
+    if (!device.isValid()) return ScopeLinkNotConfigured;
+
+    // The server answers the connect request on the client's thread; a device takes up to the
+    // time-out to report itself connected.
+    client->connectDevice(deviceName.c_str());
+    int state = IndiConnectionState(device);
+    for (double deadline = GetTimeMs() + timeoutMs; state == 0 && GetTimeMs() < deadline;) {
+        SleepMs(20);
+        state = IndiConnectionState(device);
+    }
+    if (state != 1) return ScopeBadReply;
+
+    // Then its position of date, pushed by the server once the mount is connected.
+    auto record = client->deviceState(deviceName);
+    for (int waited = 0; !(record && record->coordinatesValid); waited++) {
+        if (waited >= seconds * retries) return ScopeBadReply;
+        SleepMs(1000);
+        record = client->deviceState(deviceName);
+    }
+    connected = true;
+    return ScopeSuccess;
 }

@@ -30,6 +30,10 @@ public:
     void configure(const CDeviceConfig& config) override;
     virtual uint32_t hasCapability(uint32_t mask) const { return capabilities & mask; }
 
+    // Finds and connects the device on its Alpaca or INDI server; other protocols are connected
+    // at once. 0 or a telescope result code.
+    int connectDevice();
+
     // Alpaca device requests on "/api/v<version>/<type>/<number>/<name>".
     nlohmann::json alpacaGet(const char* name, int* status);
     nlohmann::json alpacaPut(const char* name, std::map<std::string, std::string>& parameters, int* status);
@@ -47,4 +51,9 @@ public:
     int32_t deviceNumber = -1;
     std::string uniqueId;
     int32_t clientIdValue = 0;
+
+private:
+    int connectAlpacaDevice();
+    int connectIndiDevice();
+    int setIndiSiteAndTime(const std::string& utc, double timeZoneDays, double longitude, double latitude);
 };

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "EngineStrings.h"
+
 CDeviceConfig::CDeviceConfig(const std::string& host_, uint16_t port_, const std::string& deviceType_,
                              int32_t protocolId_, const std::string& deviceName_, int32_t autoDetectType_)
     : host(host_), port(port_), protocolId(protocolId_), autoDetectType(autoDetectType_), deviceName(deviceName_)
@@ -30,7 +32,7 @@ std::string CDeviceConfig::displayName() const
     if (!deviceName.empty()) return deviceName;
     if (protocolId != 1000) return host;
     if (!uniqueId.empty()) return uniqueId;
-    char text[64];
-    snprintf(text, sizeof text, "Device %d", deviceNumber);
+    char text[128];
+    LocalizedFormat(text, sizeof text, "Device %d", deviceNumber);
     return text;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CINDIClient.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
@@ -56,7 +57,8 @@ void CDeviceConnection::setAddress(in_addr address, uint16_t port_)
     ipAddress = address;
     port = port_;
     url.clear();
-    // INDI servers are reached through the INDI client, which this build does not link.
+    // Points the shared client of the new server at it (the registry makes it on first use).
+    if (isConfigured() && protocolId == 1001) indiClient();
 }
 
 bool CDeviceConnection::isConfigured() const { return !(ipAddress.s_addr == 0 && port == 65535 && url.empty()); }
@@ -100,6 +102,7 @@ int CDeviceConnection::openLink(long baud, char parity, long dataBits, long stop
         socket = TcpConnect(ipAddress, port, connectSeconds());
         return socket < 0 ? ScopeNoConnection : ScopeSuccess;
     }
+    if (protocolId == 1001) return openIndiLink();
     if (!isConfigured()) return ScopeLinkNotConfigured;
     if (socket >= 0) return ScopeNoConnection;
     // A serial bridge applies these settings to its serial port; any other device ignores the
@@ -117,6 +120,10 @@ int CDeviceConnection::openLink(long baud, char parity, long dataBits, long stop
 
 int CDeviceConnection::closeLink()
 {
+    if (protocolId == 1001) {
+        indiClient()->disconnectServer();
+        return ScopeSuccess;
+    }
     closeSocket();
     return ScopeSuccess;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -14,6 +15,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "CDeviceConfig.h"
+
+class AuxSend;
+class AuxRecv;
+class CINDIClient;
 
 class CDeviceConnection {
 public:
@@ -46,15 +51,27 @@ public:
     int sendReceive(const char* command, size_t commandLength, char* reply, int replyLength, char terminator);
     int transactOnce(const char* command, size_t commandLength, char* reply, int replyLength, char terminator,
                      uint32_t timeoutMs);
+    // One AUX bus exchange through a Wi-Fi module: the request out, then the first valid reply of
+    // its destination to its command into replySlot (and, for the camera's star list, the block
+    // that follows into bulkBuffer of 1024 bytes). The deadline is fixed for the whole exchange.
+    int auxTransact(const AuxSend& request, std::unique_ptr<AuxRecv>& replySlot, uint8_t* bulkBuffer,
+                    uint32_t timeoutMs);
 
     // REST requests: GET, or PUT with the parameters form-encoded.
     std::string httpRequest(const std::string& path, int* status, int* httpCode,
                             const std::map<std::string, std::string>* parameters, bool withPort);
+    // A GET whose body is copied into buffer (at most bufferLength - 1 characters, always
+    // terminated when bufferLength > 0); returns the request's status.
+    int httpGetText(const std::string& path, char* buffer, size_t bufferLength, bool withPort);
     nlohmann::json alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters, int* status);
     int checkAlpacaApiVersion();
     nlohmann::json alpacaManagementGet(const char* name, int* status);
     int listConfiguredDevices(std::vector<CDeviceConfig>& out, int32_t autoDetectType);
     int findAlpacaDevices(const std::string& deviceType, std::vector<CDeviceConfig>& out, int32_t autoDetectType);
+
+    // INDI servers: the shared client of this link's server, and the server's telescopes.
+    CINDIClient* indiClient() const;
+    int findIndiTelescopes(std::vector<CDeviceConfig>& out);
 
     int openCommLog(const char* path);
     void closeCommLog();
@@ -78,7 +95,10 @@ public:
     std::atomic<bool> connected{false};
     char firmwareVersion[8] = {};
 
-private:
+protected:
     void closeSocket();
+    int openIndiLink();
+
+private:
     int connectSeconds() const;
 };

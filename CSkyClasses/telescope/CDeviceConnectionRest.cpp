@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CDeviceConnection.h"
+#include "EngineStrings.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
@@ -91,6 +92,14 @@ std::string CDeviceConnection::httpRequest(const std::string& path, int* status,
     if ((commLogFlags & LogReceived) && !reply.empty())
         logData(commLogFlags & ~LogSent, reply.data(), static_cast<long>(reply.size()), *status);
     return reply;
+}
+
+int CDeviceConnection::httpGetText(const std::string& path, char* buffer, size_t bufferLength, bool withPort)
+{
+    int status = 0, httpCode = 0;
+    const std::string body = httpRequest(path, &status, &httpCode, nullptr, withPort);
+    if (buffer && bufferLength > 0) SafeStrCopy(buffer, body.c_str(), bufferLength);
+    return status;
 }
 
 nlohmann::json CDeviceConnection::alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters,

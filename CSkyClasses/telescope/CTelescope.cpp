@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AuxMountConfig.h"
 #include "Calendars.h"
 #include "Reductions.h"
 #include "SocketUtilities.h"
@@ -312,6 +313,10 @@ bool CTelescope::canSetAxisRate() const
 
 bool CTelescope::hasFocuser() const
 {
-    // The Wi-Fi AUX mount's focuser flag comes with its driver, which this build lacks.
-    return scopeId == 92;
+    if (scopeId == 92) return true;
+    if (scopeId != 91) return false;
+    // The Wi-Fi AUX mount reports a focus motor found on its bus when it was opened.
+    sTelescopeConfigTg config;
+    AuxGetTelescopeConfig(const_cast<CTelescope*>(this), &config);
+    return config.telHasFocusMotorB != 0;
 }

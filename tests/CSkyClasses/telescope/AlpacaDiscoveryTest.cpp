@@ -88,6 +88,51 @@ std::string ServerAnswer(const std::string& line)
     return R"({"Value":0,"ErrorNumber":1025,"ErrorMessage":"Invalid value"})";
 }
 
+// Points discovery at loopback (queries to 127.0.0.2 at port, asked from 127.0.0.1) and answers
+// each query in turn with the next of answers, recording what it heard; restores the settings at
+// the end.
+class DiscoveryResponder {
+public:
+    DiscoveryResponder(uint16_t port, std::vector<std::string> answers, std::vector<std::string>* heard)
+    {
+        GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+        GetDiscoverySettings().alpacaPort = port;
+        GetBroadcastSettings().address = "127.0.0.2";
+        GetBroadcastSettings().interfaceName.clear();
+        socket_ = BindUdpResponder("127.0.0.2", port);
+        thread_ = std::thread([this, answers, heard] {
+            for (const std::string& answer : answers) {
+                char buffer[64] = {};
+                sockaddr_in from{};
+                socklen_t size = sizeof from;
+                if (recvfrom(socket_, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0)
+                    break;
+                heard->push_back(buffer);
+                usleep(50000);
+                sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+            }
+        });
+    }
+    ~DiscoveryResponder()
+    {
+        thread_.join();
+        close(socket_);
+        GetDiscoverySettings() = DiscoverySettings{};
+        GetBroadcastSettings() = BroadcastSettings{};
+    }
+
+private:
+    int socket_ = -1;
+    std::thread thread_;
+};
+
+// The configured devices of ServerAnswer, and success for every device request.
+std::string ConnectingServerAnswer(const std::string& line)
+{
+    if (line.find("/api/") != std::string::npos) return R"({"ErrorNumber":0})";
+    return ServerAnswer(line);
+}
+
 }  // namespace
 
 TEST(Alpaca, RequestsCarryClientIdsAndReportDeviceErrors)
@@ -114,32 +159,15 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
 {
     RestPeer server(ServerAnswer);
     const uint16_t port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
-    GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    GetDiscoverySettings().alpacaPort = port;
-    GetBroadcastSettings().address = "127.0.0.2";
-    GetBroadcastSettings().interfaceName.clear();
 
     // The responder answers the first query with a malformed reply, the second properly.
-    const int s = BindUdpResponder("127.0.0.2", port);
     std::vector<std::string> heard;
-    std::thread responder([&] {
-        const std::string answers[] = {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"};
-        for (const std::string& answer : answers) {
-            char buffer[64] = {};
-            sockaddr_in from{};
-            socklen_t size = sizeof from;
-            if (recvfrom(s, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0) break;
-            heard.push_back(buffer);
-            usleep(50000);
-            sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
-        }
-    });
     std::vector<CDeviceConfig> found;
-    EXPECT_TRUE(DiscoverAlpacaDevices(found));
-    responder.join();
-    close(s);
-    GetDiscoverySettings() = DiscoverySettings{};
-    GetBroadcastSettings() = BroadcastSettings{};
+    {
+        DiscoveryResponder responder(port, {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"},
+                                     &heard);
+        EXPECT_TRUE(DiscoverAlpacaDevices(found));
+    }
 
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0], "alpacadiscovery1");
@@ -179,4 +207,78 @@ TEST(Alpaca, DeviceRequestsAndSiteAndTime)
     EXPECT_NE(server.requests[3].find("SiteLatitude=3.500000e%2B01"), std::string::npos) << server.requests[3];
     EXPECT_NE(server.requests[4].find("SiteLongitude=-1.100000e%2B02"), std::string::npos) << server.requests[4];
     EXPECT_NE(server.requests[5].find("UTCDate=2025-01-01T18%3A00%3A00Z"), std::string::npos) << server.requests[5];
+}
+
+TEST(Alpaca, ConnectDeviceTakesTheNumberOfTheMatchingEntry)
+{
+    RestPeer server(ConnectingServerAnswer);
+    struct Case {
+        const char* uniqueId;
+        const char* name;
+        int expectedNumber;
+    } cases[] = {
+        {"m-7", "Renamed Mount", 3},  // the identifier wins over a changed name
+        {"", "Sim Mount", 3},
+        {"", "Unknown Mount", 5},     // no match: the configured number is asked
+    };
+    for (const Case& c : cases) {
+        server.requests.clear();
+        CDevice mount("telescope");
+        mount.protocolId = 1000;
+        mount.setHost("127.0.0.2", server.port);
+        mount.uniqueId = c.uniqueId;
+        mount.deviceName = c.name;
+        mount.deviceNumber = 5;
+        EXPECT_EQ(mount.connectDevice(), ScopeSuccess) << c.name;
+        EXPECT_TRUE(mount.connected) << c.name;
+        EXPECT_EQ(mount.deviceNumber, c.expectedNumber) << c.name;
+        ASSERT_FALSE(server.requests.empty());
+        const std::string& last = server.requests.back();
+        EXPECT_EQ(last.rfind("PUT /api/v1/telescope/" + std::to_string(c.expectedNumber) + "/connected ", 0), 0u) << last;
+        EXPECT_NE(last.find("Connected=true"), std::string::npos) << last;
+    }
+
+    // The server refuses: its error is the result and the device stays unconnected.
+    RestPeer refusing(ServerAnswer);
+    CDevice mount("telescope");
+    mount.protocolId = 1000;
+    mount.setHost("127.0.0.2", refusing.port);
+    mount.deviceName = "Sim Mount";
+    EXPECT_EQ(mount.connectDevice(), ScopeBadReply);
+    EXPECT_EQ(mount.lastErrorNumber, 1025);
+    EXPECT_FALSE(mount.connected);
+}
+
+TEST(Alpaca, ConnectDeviceByDiscoveryMovesToTheAnsweringServer)
+{
+    RestPeer server(ConnectingServerAnswer);
+    const uint16_t port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
+    std::vector<std::string> heard;
+    CDevice mount("telescope");
+    mount.protocolId = 1000;
+    mount.setHost("127.0.0.1", 9);  // a stale address; discovery replaces it
+    mount.autoDetectType = 0;
+    mount.uniqueId = "m-7";
+    {
+        DiscoveryResponder responder(port, {"{\"AlpacaPort\": " + std::to_string(server.port) + "}"}, &heard);
+        EXPECT_EQ(mount.connectDevice(), ScopeSuccess);
+    }
+    EXPECT_EQ(mount.hostText(), "127.0.0.2");
+    EXPECT_EQ(mount.port, server.port);
+    EXPECT_EQ(mount.deviceNumber, 3);
+    EXPECT_EQ(server.requests.back().rfind("PUT /api/v1/telescope/3/connected ", 0), 0u);
+}
+
+TEST(DeviceLink, HttpGetTextCopiesABoundedBody)
+{
+    RestPeer server(ServerAnswer);
+    CDeviceConnection link(1000, "127.0.0.2", server.port);
+    char text[10];
+    memset(text, 'x', sizeof text);
+    EXPECT_EQ(link.httpGetText("/management/apiversions", text, sizeof text, true), ScopeSuccess);
+    EXPECT_STREQ(text, "{\"Value\":");  // nine characters and the terminator
+    CDeviceConnection unconfigured;
+    unconfigured.setAddress(in_addr{}, 65535);
+    EXPECT_EQ(unconfigured.httpGetText("/", text, sizeof text, true), ScopeLinkNotConfigured);
+    EXPECT_STREQ(text, "");
 }

@@ -1,0 +1,144 @@
+#include "CINDIClient.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <libindi/basedevice.h>
+
+#include "CDeviceConfig.h"
+
+IndiDeviceState::IndiDeviceState() : rightAscension(INFINITY), declination(INFINITY) {}
+
+CINDIClient::CINDIClient(const std::string& host, int port) : host_(host), port_(port)
+{
+    setServer(host.c_str(), static_cast<unsigned>(port));
+}
+
+CINDIClient::~CINDIClient() = default;
+
+bool CINDIClient::connectWithTimeout(int timeoutSeconds)
+{
+    if (isServerConnected()) return true;
+    setConnectionTimeout(static_cast<uint32_t>(timeoutSeconds < 1 ? 1 : timeoutSeconds), 0);
+    return connectServer();
+}
+
+std::shared_ptr<IndiDeviceState> CINDIClient::deviceState(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = devices_.find(name);
+    return found == devices_.end() ? nullptr : found->second;
+}
+
+bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out)
+{
+    uint16_t interface = 0;
+    if (typeText == "telescope")
+        interface = INDI::BaseDevice::TELESCOPE_INTERFACE;
+    else if (typeText == "camera")
+        interface = INDI::BaseDevice::CCD_INTERFACE;
+    else if (typeText == "focuser")
+        interface = INDI::BaseDevice::FOCUSER_INTERFACE;
+    if (!isServerConnected()) connectServer();
+    std::vector<INDI::BaseDevice> found;
+    getDevices(found, interface);
+    for (const INDI::BaseDevice& device : found)
+        out.emplace_back(host_, static_cast<uint16_t>(port_), typeText, 1001, device.getDeviceName(), 1);
+    return !found.empty();
+}
+
+void CINDIClient::newDevice(INDI::BaseDevice device)
+{
+    fprintf(stderr, "Receiving new device %s: \n", device.getDeviceName());
+    deviceCount_++;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& state = devices_[device.getDeviceName()];
+    if (!state) state = std::make_shared<IndiDeviceState>();
+    state->coordinatesValid = 0;
+    state->rightAscension = INFINITY;
+    state->declination = INFINITY;
+    state->present = 1;
+}
+
+void CINDIClient::removeDevice(INDI::BaseDevice device)
+{
+    fprintf(stderr, "Removing device %s: \n", device.getDeviceName());
+    deviceCount_--;
+    if (auto state = deviceState(device.getDeviceName())) {
+        state->present = 0;
+        state->coordinatesValid = 0;
+    }
+}
+
+void CINDIClient::takeCoordinates(const INDI::Property& property)
+{
+    if (property.getType() != INDI_NUMBER || !property.isNameMatch("EQUATORIAL_EOD_COORD")) return;
+    auto* numbers = property.getNumber();
+    if (!numbers || numbers->count() < 2) return;
+    auto state = deviceState(property.getDeviceName());
+    if (!state) return;
+    state->busy = property.getState() == IPS_BUSY;
+    state->rightAscension = numbers->at(0)->getValue();
+    state->declination = numbers->at(1)->getValue();
+    state->coordinatesValid = 1;
+}
+
+void CINDIClient::newProperty(INDI::Property property)
+{
+    fprintf(stderr, "Receving new %s %s for %s: \n", property.getTypeAsString(), property.getName(),
+            property.getDeviceName());
+    // A definition carries the current values too.
+    takeCoordinates(property);
+}
+
+void CINDIClient::updateProperty(INDI::Property property)
+{
+    if (property.getType() == INDI_NUMBER) {
+        takeCoordinates(property);
+    } else if (auto* switches = property.getType() == INDI_SWITCH ? property.getSwitch() : nullptr) {
+        for (int i = 0; i < switches->count(); i++)
+            fprintf(stderr, i == 0 ? "Receiving new %s: %s = %d" : "%s, %s = %d", i == 0 ? property.getName() : "",
+                    switches->at(i)->getName(), switches->at(i)->getState());
+        fputc('\n', stderr);
+    } else if (auto* texts = property.getType() == INDI_TEXT ? property.getText() : nullptr) {
+        for (int i = 0; i < texts->count(); i++)
+            fprintf(stderr, i == 0 ? "Receiving new %s: %s = %s" : "%s, %s = %s", i == 0 ? property.getName() : "",
+                    texts->at(i)->getName(), texts->at(i)->getText());
+        fputc('\n', stderr);
+    }
+}
+
+void CINDIClient::newMessage(INDI::BaseDevice device, int messageId)
+{
+    fprintf(stderr, "Receiving message from Server:\n\n########################\n%s\n########################\n\n",
+            device.messageQueue(static_cast<size_t>(messageId)).c_str());
+}
+
+void CINDIClient::serverConnected() { fprintf(stderr, "INDI Server connected on %s:%d\n", host_.c_str(), port_); }
+
+void CINDIClient::serverDisconnected(int exitCode)
+{
+    deviceCount_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [name, state] : devices_) {
+            state->present = 0;
+            state->coordinatesValid = 0;
+        }
+        devices_.clear();
+    }
+    fprintf(stderr, "INDI Server disconnected from %s:%d with exit_code = %d\n", host_.c_str(), port_, exitCode);
+}
+
+CINDIClient* GetIndiClient(const std::string& host, int port)
+{
+    static std::mutex registryMutex;
+    static std::map<std::string, std::unique_ptr<CINDIClient>> registry;
+    char key[300];
+    snprintf(key, sizeof key, "%s_%d", host.c_str(), port);
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& client = registry[key];
+    if (!client) client = std::make_unique<CINDIClient>(host, port);
+    return client.get();
+}

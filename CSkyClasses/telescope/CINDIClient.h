@@ -1,0 +1,68 @@
+// The application's INDI client: one per server (GetIndiClient), shared by every device that
+// points at that server. The INDI library's own thread announces devices and pushes property
+// values; this class keeps the number of devices announced and, per device, whether it is present
+// and its latest equatorial position of date, in atomics the telescope's thread reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <libindi/baseclient.h>
+
+struct CDeviceConfig;
+
+struct IndiDeviceState {
+    std::atomic<uint8_t> present{0};
+    std::atomic<uint8_t> coordinatesValid{0};
+    std::atomic<uint8_t> busy{0};
+    std::atomic<double> rightAscension;  // hours, of date; +infinity until received
+    std::atomic<double> declination;     // degrees, of date; +infinity until received
+    IndiDeviceState();
+};
+
+class CINDIClient : public INDI::BaseClient {
+public:
+    CINDIClient(const std::string& host, int port);
+    ~CINDIClient() override;
+
+    // Connects to the server within timeoutSeconds (at least 1) unless already connected.
+    bool connectWithTimeout(int timeoutSeconds);
+
+    // The device's record, or none when the server never announced it.
+    std::shared_ptr<IndiDeviceState> deviceState(const std::string& name);
+
+    // Appends a configuration (protocol 1001, this server) for every device of the kind
+    // ("telescope", "camera" or "focuser"); connects first. True when the list is not empty.
+    bool findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out);
+
+    int deviceCount() const { return deviceCount_.load(); }
+
+protected:
+    void newDevice(INDI::BaseDevice device) override;
+    void removeDevice(INDI::BaseDevice device) override;
+    void newProperty(INDI::Property property) override;
+    void updateProperty(INDI::Property property) override;
+    void removeProperty(INDI::Property) override {}
+    void newMessage(INDI::BaseDevice device, int messageId) override;
+    void serverConnected() override;
+    void serverDisconnected(int exitCode) override;
+
+private:
+    void takeCoordinates(const INDI::Property& property);
+
+    std::string host_;
+    int port_;
+    std::atomic<int> deviceCount_{0};
+    // The map itself changes on the library's thread while the telescope's thread looks records
+    // up, so it is guarded; the records are shared so a reader keeps its copy alive.
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<IndiDeviceState>> devices_;
+};
+
+// The process-wide client of the server at host:port, made on first request.
+CINDIClient* GetIndiClient(const std::string& host, int port);

@@ -1,0 +1,52 @@
+// What the screens show of a device: its display name (with the engine's translation of the
+// numbered fall-back) and whether the telescope has a focuser.
+#include <gtest/gtest.h>
+
+#include "AuxMountConfig.h"
+#include "CDeviceConfig.h"
+#include "CTelescope.h"
+#include "EngineStrings.h"
+#include "TestBridge.h"
+
+TEST(DeviceIdentity, DisplayNameFallsBackByProtocol)
+{
+    struct Case {
+        int32_t protocol;
+        const char* name;
+        const char* uniqueId;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {1000, "Sim Mount", "m-7", "Sim Mount", "Sim Mount"},
+        {1000, "", "m-7", "m-7", "m-7"},
+        {1000, "", "", "Device 4", "Gerät 4"},
+        {1001, "", "", "192.168.7.7", "192.168.7.7"},  // other protocols name their host
+    };
+    testbridge::SetTranslation("Device %d", "Gerät %d");
+    for (const Case& c : cases) {
+        CDeviceConfig config("192.168.7.7", 7624, "Telescope", c.protocol, c.name, 1);
+        config.uniqueId = c.uniqueId;
+        config.deviceNumber = 4;
+        SetEngineLanguage(0);
+        EXPECT_EQ(config.displayName(), c.english);
+        SetEngineLanguage(EngineLanguageForLocale("de"));
+        EXPECT_EQ(config.displayName(), c.german);
+    }
+    SetEngineLanguage(0);
+    testbridge::ClearTranslations();
+}
+
+TEST(DeviceIdentity, FocuserOfTheSmartTelescopeAndOfAWiFiAuxMountWithAFocusMotor)
+{
+    CTelescope telescope;
+    telescope.scopeId = 91;
+    AuxMountConfig().telHasFocusMotorB = 0;
+    EXPECT_FALSE(telescope.hasFocuser());
+    AuxMountConfig().telHasFocusMotorB = 1;
+    EXPECT_TRUE(telescope.hasFocuser());
+    telescope.scopeId = 1;  // a serial mount never has one
+    EXPECT_FALSE(telescope.hasFocuser());
+    telescope.scopeId = 92;
+    EXPECT_TRUE(telescope.hasFocuser());
+    AuxMountConfig() = sTelescopeConfigTg{};
+}
