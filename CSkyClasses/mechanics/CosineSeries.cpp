@@ -102,12 +102,9 @@ constexpr double kCosine[9] = {-0.5,
                                -1.0 / 6402373705728000.0};
 
 // Keeps the compiler from fusing a product into the sum that follows it, so that an argument
-// B + C t is rounded twice, as the plain sums round it.
-template <typename V>
-inline void Unfused(V& v)
-{
-    __asm__("" : "+x"(v));
-}
+// B + C t is rounded twice, as the plain sums round it. A macro, so that the register constraint
+// is checked inside the caller, whose instruction set allows the vector's width.
+#define Unfused(v) __asm__("" : "+x"(v))
 
 // The series at t + h from its value and first four derivatives at t.
 double Taylor(const double d[5], double h)
