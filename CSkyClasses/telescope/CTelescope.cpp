@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Calendars.h"
+#include "HalcyonHooks.h"
 #include "Reductions.h"
 #include "SocketUtilities.h"
 #include "TelescopeDispatch.h"
@@ -137,6 +138,7 @@ int CTelescope::close()
     closeCommLog();
     FindScopeFamily(scopeId).routines.close(*this);
     connected = false;
+    if (GetHalcyonHooks().clearCache) GetHalcyonHooks().clearCache();
     return ScopeSuccess;
 }
 

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "CDevice.h"
 #include "SkyMath.h"
+#include "WebSocketClient.h"
 
 struct TelescopeField {
     float width = 0, height = 0, offsetX = 0, offsetY = 0;  // radians
@@ -103,6 +106,20 @@ public:
     // date) of the mounts that cannot sync themselves.
     bool lx200HighPrecision = false;
     double syncOffsetRA = 0, syncOffsetDec = 0;
+
+    // Smart-telescope WebSocket link (CTelescopeWebSocket.cpp). The listeners run on the
+    // socket's own thread; set them before OpenTelescopeWebSocket.
+    int OpenTelescopeWebSocket();
+    int closeTelescopeWebSocket();
+    int closeLink();  // the WebSocket when one exists, else the device link
+    std::unique_ptr<net::WebSocketClient> webSocket;
+    std::string webSocketURL;
+    bool halcyonReadOnly = false;
+    std::string timeZoneName;
+    std::function<void(const net::WebSocketOpenInfo&)> onOpen;
+    std::function<void(const net::WebSocketCloseInfo&)> onClose;
+    std::function<void(int result, const net::WebSocketErrorInfo&)> onError;
+    std::function<void(const std::string&)> onMessage;
 
 private:
     bool usesGotoEncoderPair() const;
