@@ -5,6 +5,7 @@
 
 #include "AuxMountConfig.h"
 #include "Calendars.h"
+#include "HalcyonHooks.h"
 #include "Reductions.h"
 #include "SocketUtilities.h"
 #include "TelescopeDispatch.h"
@@ -138,6 +139,7 @@ int CTelescope::close()
     closeCommLog();
     FindScopeFamily(scopeId).routines.close(*this);
     connected = false;
+    if (GetHalcyonHooks().clearCache) GetHalcyonHooks().clearCache();
     return ScopeSuccess;
 }
 

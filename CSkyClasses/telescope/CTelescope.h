@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "AlignmentReferences.h"
 #include "CDevice.h"
 #include "SkyMath.h"
+#include "WebSocketClient.h"
 
 struct TelescopeField {
     float width = 0, height = 0, offsetX = 0, offsetY = 0;  // radians
@@ -139,6 +142,20 @@ public:
 
     // Temma: the side of the pier the mount works from, 'W' or 'E' ('W' after open).
     char temmaSide = 'W';
+
+    // Smart-telescope WebSocket link (CTelescopeWebSocket.cpp). The listeners run on the
+    // socket's own thread; set them before OpenTelescopeWebSocket.
+    int OpenTelescopeWebSocket();
+    int closeTelescopeWebSocket();
+    int closeLink();  // the WebSocket when one exists, else the device link
+    std::unique_ptr<net::WebSocketClient> webSocket;
+    std::string webSocketURL;
+    bool halcyonReadOnly = false;
+    std::string timeZoneName;
+    std::function<void(const net::WebSocketOpenInfo&)> onOpen;
+    std::function<void(const net::WebSocketCloseInfo&)> onClose;
+    std::function<void(int result, const net::WebSocketErrorInfo&)> onError;
+    std::function<void(const std::string&)> onMessage;
 
 private:
     bool usesGotoEncoderPair() const;

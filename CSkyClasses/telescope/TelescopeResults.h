@@ -26,4 +26,5 @@ enum TelescopeResult : int {
     ScopeAlignmentTooFar = -207,
     ScopeResidualTooLarge = -208,
     ScopeTrackingRefused = -217,
+    ScopeWebSocketError = -401,  // also a focuser failure
 };
