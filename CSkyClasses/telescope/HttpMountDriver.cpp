@@ -17,12 +17,12 @@ constexpr double kHour = M_PI / 12;
 // Replies are read into a buffer of this size.
 constexpr size_t kReplySize = 1500;
 
-// One GET; the reply body (at most kReplySize - 1 characters) lands in body.
+// One GET through the device link; the reply body (at most kReplySize - 1 characters) lands in body.
 int Request(CTelescope& t, const char* path, std::string& body)
 {
-    int status = 0, httpCode = 0;
-    body = t.httpRequest(path, &status, &httpCode, nullptr, true);
-    if (body.size() > kReplySize - 1) body.resize(kReplySize - 1);
+    char text[kReplySize];
+    const int status = t.httpGetText(path, text, sizeof text, true);
+    body = text;
     return status;
 }
 
