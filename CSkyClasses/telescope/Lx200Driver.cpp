@@ -408,31 +408,10 @@ int Lx200SetSite(CTelescope& t, double longitude, double latitude, double timeZo
     return SendUtcOffset(t, timeZoneDays);
 }
 
-namespace {
-
-struct CivilTime {
-    int32_t year;
-    int16_t month, hour, minute;
-    double day, second;
-};
-
-CivilTime Civil(double jd, double zoneDays)
-{
-    CivilTime c{};
-    JulianDateToCalendar(&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second, 2, jd, zoneDays);
-    if (c.second >= 59.5)
-        JulianDateToCalendar(&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second, 2, jd + 5.787037037037037e-6,
-                             zoneDays);
-    c.day = std::floor(c.day);
-    return c;
-}
-
-}  // namespace
-
 int Lx200SetDateTime(CTelescope& t, double jd, double timeZoneDays)
 {
     const int id = t.scopeId;
-    CivilTime c = Civil(jd, timeZoneDays);
+    CivilTime c = SplitCivilTime(jd, timeZoneDays);
     int result = SendUtcOffset(t, timeZoneDays);
     if (result != ScopeSuccess) return result;
 
@@ -454,7 +433,7 @@ int Lx200SetDateTime(CTelescope& t, double jd, double timeZoneDays)
     const bool waitsForUpdate = id == 1 || id == 6 || id == 15 || id == 16 || id == 96;
     const bool keptOpen = t.keepOpen;
     if (waitsForUpdate) t.keepOpen = true;
-    if (id == 2) c = Civil(jd, 0);
+    if (id == 2) c = SplitCivilTime(jd, 0);
 
     const int year = c.year % 100;
     char reply[80];

@@ -9,6 +9,7 @@
 
 #include "CTelescope.h"
 #include "Calendars.h"
+#include "SexagesimalFields.h"
 #include "SocketUtilities.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
@@ -125,22 +126,6 @@ int SlewDirections(CTelescope& t, int directions, int rate)
     if (directions & CTelescope::East) result = TrekonSlewAxis(t, -rate, 0);
     if (directions & CTelescope::West) result = TrekonSlewAxis(t, rate, 0);
     return result;
-}
-
-// The local civil time fields of the "H" message.
-struct LocalTime {
-    int32_t year;
-    int16_t month, hour, minute;
-    double day, second;
-};
-
-LocalTime CivilTime(double jd, double zoneDays)
-{
-    LocalTime c{};
-    JulianDateToCalendar(&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second, 2, jd, zoneDays);
-    if (c.second >= 59.5)
-        JulianDateToCalendar(&c.year, &c.month, &c.day, &c.hour, &c.minute, &c.second, 2, jd + 0.5 / 86400, zoneDays);
-    return c;
 }
 
 struct Dms {
@@ -353,14 +338,14 @@ int TrekonMove(CTelescope& t, int directions, bool start)
 int TrekonSetDateTime(CTelescope& t, bool daylightSaving, double jd, double standardOffsetDays)
 {
     if (t.firmwareVersion[0] == '\0') return ScopeCommandNotSupported;
-    const LocalTime c = CivilTime(jd, standardOffsetDays + (daylightSaving ? 1.0 / 24 : 0));
+    const CivilTime c = SplitCivilTime(jd, standardOffsetDays + (daylightSaving ? 1.0 / 24 : 0));
     const int zoneHours = static_cast<int>(std::floor(standardOffsetDays * 24 + 0.5));
     const char command[9] = {'H',
                              static_cast<char>(c.hour),
                              static_cast<char>(c.minute),
                              static_cast<char>(std::lround(c.second) % 60),
                              static_cast<char>(c.month),
-                             static_cast<char>(std::floor(c.day)),
+                             static_cast<char>(c.day),
                              static_cast<char>(c.year % 100),
                              static_cast<char>(static_cast<signed char>(zoneHours)),
                              static_cast<char>(daylightSaving ? 1 : 0)};
