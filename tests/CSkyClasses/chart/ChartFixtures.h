@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,9 +42,10 @@ inline void AddBody(CSkyDataWriter& writer, const BodyRow& row)
     writer.addObject(0, object.get());
 }
 
+// The small sky of kBodies in a folder of its own; addMore may append objects after the bodies.
 class SkyFolder {
 public:
-    SkyFolder()
+    explicit SkyFolder(const std::function<void(CSkyDataWriter&)>& addMore = {})
     {
         char pattern[] = "/tmp/skychart-XXXXXX";
         folder_ = mkdtemp(pattern);
@@ -51,6 +53,7 @@ public:
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);
         for (const BodyRow& row : kBodies) AddBody(writer, row);
+        if (addMore) addMore(writer);
         writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
                      CSkyDataWriter::Form::kSingleFile);
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());

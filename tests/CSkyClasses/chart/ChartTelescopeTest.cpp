@@ -28,47 +28,16 @@ constexpr double kLongitude = 2.3522 * kDeg, kLatitude = 48.8566 * kDeg;
 constexpr double kNoon = 2460848.0, kMidnight = 2460847.5;
 
 // The small sky with a station-like Earth satellite after the Moon.
-class SatelliteSky {
-public:
-    SatelliteSky()
-    {
-        char pattern[] = "/tmp/skyscope-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        CSkyDataWriter writer;
-        const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
-        writer.addRegion(0, -27, 30, lo, hi);
-        for (const chartfixtures::BodyRow& row : chartfixtures::kBodies) chartfixtures::AddBody(writer, row);
-        std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
-        CSatellite* satellite = AsSatellite(object.get());
-        const SatelliteElements elements = MakeSatelliteElements(kNoon, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
-        satellite->setElements(&elements);
-        satellite->setPrimary(3);
-        satellite->setName("Station");
-        writer.addObject(0, object.get());
-        writer.write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kLittle,
-                     CSkyDataWriter::Form::kSingleFile);
-        database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
-        ok_ = database_->openSolarSystemFile("SolarSystem.skydat", true) != nullptr;
-    }
-    ~SatelliteSky()
-    {
-        database_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-    bool ok() const { return ok_; }
-    CSkyDatabase* database() const { return database_.get(); }
-    SkyObjectID id(uint16_t index) const
-    {
-        SkyObjectID id;
-        database_->fillSkyObjectID(&id, kSolarSystemFile, 0, index, 0, "", 0);
-        return id;
-    }
-
-private:
-    std::string folder_;
-    std::unique_ptr<CSkyDatabase> database_;
-    bool ok_ = false;
-};
+void AddStation(CSkyDataWriter& writer)
+{
+    std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
+    CSatellite* satellite = AsSatellite(object.get());
+    const SatelliteElements elements = MakeSatelliteElements(kNoon, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
+    satellite->setElements(&elements);
+    satellite->setPrimary(3);
+    satellite->setName("Station");
+    writer.addObject(0, object.get());
+}
 
 struct ScopeChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
@@ -120,14 +89,14 @@ protected:
         return alt;
     }
 
-    SatelliteSky sky;
+    chartfixtures::SkyFolder sky{AddStation};
     std::unique_ptr<ScopeChart> chart;
     CTelescope scope;
 };
 
 TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
 {
-    const SkyObjectID sun = sky.id(kSun);
+    const SkyObjectID sun = sky.bodyID(kSun);
     const Vector3 v = PositionOf(*chart, sky.database(), sun);
     ASSERT_GT(altitudeOf(v), 30 * kDeg);  // the Sun is high over Paris at midsummer noon
     EXPECT_EQ(chart->slewTelescopeToObject(&sun), 0);
@@ -167,7 +136,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 
 TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 {
-    const SkyObjectID sun = sky.id(kSun), mars = sky.id(kMars);
+    const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMars);
     ASSERT_EQ(chart->slewTelescopeToObject(&sun), 0);
 
     // One degree below the horizon: -201, nothing sent.
@@ -207,7 +176,7 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
     for (int i = 0; i < GetNamedNebulaCount() && !found; i++)
         found = GetNamedNebulaPosition(i, &iris) && std::string(iris.name) == "Iris Nebula";
     ASSERT_TRUE(found);
-    SkyObjectID sun = sky.id(kSun);
+    SkyObjectID sun = sky.bodyID(kSun);
     sun.catalogNumber = iris.number;
     ASSERT_LT(altitudeOf(PositionOf(*chart, sky.database(), sun)), 0);
     EXPECT_EQ(chart->slewTelescopeToObject(&sun), -201);
@@ -217,7 +186,7 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
 
 TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
 {
-    const SkyObjectID station = sky.id(kSatellite);
+    const SkyObjectID station = sky.bodyID(kSatellite);
     const double jd = chart->julianDate();
     const Vector3 now = PositionOf(*chart, sky.database(), station);
     chart->setJulianDate(jd + 10.0 / 86400);
@@ -242,7 +211,7 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     EXPECT_EQ(chart->julianDate(), jd);
 
     // Any other target has no place ahead.
-    chart->setTargetID(sky.id(kMoon));
+    chart->setTargetID(sky.bodyID(kMoon));
     chart->updateTelescopeSatelliteTracking();
     EXPECT_EQ(scope.targetAheadRA, 0);
     EXPECT_EQ(scope.targetAheadDec, 0);
@@ -276,7 +245,7 @@ TEST_F(TelescopeSlews, CentreAndLock)
 
 TEST_F(TelescopeSlews, PicksTheHighlightedObjectInFieldZero)
 {
-    const SkyObjectID moon = sky.id(kMoon), mars = sky.id(kMars);
+    const SkyObjectID moon = sky.bodyID(kMoon), mars = sky.bodyID(kMars);
     SkyObjectID none;
     ClearSkyObjectID(&none);
     none.file = kSolarSystemFile;
