@@ -15,12 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 namespace {
 
-TEST(Startup, EngineLanguageOfTheUsersLocale)
+TEST(StartupLocale, EngineLanguageOfTheUsersLocale)
 {
     const std::pair<const char*, int> cases[] = {
         {"en", 0},      {"en_GB.UTF-8", 0}, {"es-MX", 1},   {"fr_FR", 2},     {"de-DE", 3},
@@ -31,22 +32,56 @@ TEST(Startup, EngineLanguageOfTheUsersLocale)
         EXPECT_EQ(app::ZenitharaAppDelegate::EngineLanguageForLocale(locale), index) << locale;
 }
 
-TEST(Startup, TheFirstFrameFadesInFromBlack)
-{
-    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-        GTEST_SKIP() << "no built catalogues";
+// The application launched with the built catalogues in a 200 x 150 window on the virtual clock.
+// The test skips when there are no catalogues or no OpenGL ES surface.
+class Startup : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (window) window->setRootView(nullptr);
+    }
+
+    // Launches with the command-line arguments that follow the program's name; false when skipped
+    // or when the arguments are refused.
+    template <size_t N>
+    bool launch(const char* const (&arguments)[N])
+    {
+        if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat")) {
+            skipped = "no built catalogues";
+            return false;
+        }
+        loop.useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+        window = ui::Window::create("test", 200, 150, true);
+        if (!window) {
+            skipped = "no OpenGL ES surface";
+            return false;
+        }
+        const char* argv[N + 1] = {"zenithara"};
+        std::copy(arguments, arguments + N, argv + 1);
+        app::LaunchOptions options;
+        std::string error;
+        if (!app::LaunchOptions::Parse(static_cast<int>(N + 1), argv, &options, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        delegate.launch(*window, options);
+        return true;
+    }
+
     fnd::RunLoop& loop = fnd::RunLoop::main();
-    loop.useVirtualClock();
-    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-    auto window = ui::Window::create("test", 200, 150, true);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
-    // Paris at noon in June: a bright daylight sky toward the south.
-    const char* argv[] = {"zenithara", "--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"};
-    app::LaunchOptions options;
-    std::string error;
-    ASSERT_TRUE(app::LaunchOptions::Parse(7, argv, &options, &error)) << error;
+    std::unique_ptr<ui::Window> window;
     app::ZenitharaAppDelegate delegate;
-    delegate.launch(*window, options);
+    const char* skipped = nullptr;
+};
+
+TEST_F(Startup, TheFirstFrameFadesInFromBlack)
+{
+    // Paris at noon in June: a bright daylight sky toward the south.
+    if (!launch({"--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
     ASSERT_NE(delegate.blackView(), nullptr);
@@ -67,26 +102,16 @@ TEST(Startup, TheFirstFrameFadesInFromBlack)
     const int sky = centre();
     EXPECT_GT(sky, 300) << "daylight";
     EXPECT_NEAR(halfway, sky / 2, sky / 6);
-    window->setRootView(nullptr);
 }
 
 // Launch makes the one telescope and lends it to the chart, and gives the object lists the
 // database and the chart; a new telescope position re-centres the chart only while it is locked.
-TEST(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
+TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
 {
-    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-        GTEST_SKIP() << "no built catalogues";
-    fnd::RunLoop& loop = fnd::RunLoop::main();
-    loop.useVirtualClock();
-    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-    auto window = ui::Window::create("test", 200, 150, true);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
-    const char* argv[] = {"zenithara", "--snapshot", "unused.png"};
-    app::LaunchOptions options;
-    std::string error;
-    ASSERT_TRUE(app::LaunchOptions::Parse(3, argv, &options, &error)) << error;
-    app::ZenitharaAppDelegate delegate;
-    delegate.launch(*window, options);
+    if (!launch({"--snapshot", "unused.png"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
     CSkyChart* chart = delegate.chartView()->chart();
     ASSERT_NE(delegate.telescope(), nullptr);
     EXPECT_EQ(chart->telescope, delegate.telescope());
@@ -105,7 +130,6 @@ TEST(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
     loop.runFor(0.01);
     EXPECT_NEAR(chart->getDisplayCenterLon(), 2.0, 1e-9);
     EXPECT_NEAR(chart->getDisplayCenterLat(), -0.2, 1e-9);
-    window->setRootView(nullptr);
 }
 
 }  // namespace
