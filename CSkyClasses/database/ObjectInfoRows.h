@@ -57,6 +57,22 @@ private:
 // Working buffers of one value (every value is at most 255 characters).
 constexpr size_t kInfoValueSize = 256;
 
+// What a satellite's stored search results (its passes, its flares) were found for: the chart
+// time, the satellite and the observer's place. The results stand for another page of the same
+// satellite at the same place while the chart time stays within a minute of theirs; a new place
+// needs a new search, since passes and flares are seen from it.
+struct SatelliteSearchKey {
+    double jd = NAN;
+    int number = -1;
+    double longitude = NAN, latitude = NAN;
+
+    bool holds(const SatelliteSearchKey& asked) const
+    {
+        return std::fabs(asked.jd - jd) <= 0.0006944444444444445 && asked.number == number &&
+               asked.longitude == longitude && asked.latitude == latitude;
+    }
+};
+
 // The class of a variability type code: the phrase of the rows and the noun of the page.
 struct VariabilityClass {
     int first, last;

@@ -29,15 +29,13 @@ constexpr double kDegree = kDegToRad;
 constexpr double kSixDegrees = 0.10471975511963333;
 constexpr double kTenDegrees = 0.1745329251993889;
 constexpr double kAstronomicalTwilight = -0.3141592653589;  // -18°
-constexpr double kOneMinute = 0.0006944444444444445;        // days
 constexpr double kRadiansToHours = 3.8197186342064526;
 
 // The passes of the last satellite described, with what they were searched for: the chart's
 // time, the satellite, the place and the altitude threshold.
 struct PassCache {
-    double jd = NAN;
-    int number = -1;
-    double longitude = NAN, latitude = NAN, threshold = NAN;
+    SatelliteSearchKey key;
+    double threshold = NAN;
     int count = 0;
     ObjectPass passes[32];
 } gPassCache;
@@ -104,13 +102,10 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
     double threshold = settings_.horizonAltitude;
     if (sky_->refractionOn()) threshold -= Refraction(0, threshold, 1010.0, 10.0);
     PassCache& cache = gPassCache;
-    if (!(std::fabs(jd - cache.jd) <= kOneMinute) || cache.number != satellite->getNumber() ||
-        cache.longitude != sky_->longitude() || cache.latitude != sky_->latitude() || cache.threshold != threshold) {
+    const SatelliteSearchKey asked{jd, satellite->getNumber(), sky_->longitude(), sky_->latitude()};
+    if (!cache.key.holds(asked) || cache.threshold != threshold) {
         cache.count = FindObjectEvent(sky_, object, cache.passes, 32, jd, jd + 1, threshold);
-        cache.jd = jd;
-        cache.number = satellite->getNumber();
-        cache.longitude = sky_->longitude();
-        cache.latitude = sky_->latitude();
+        cache.key = asked;
         cache.threshold = threshold;
     }
 

@@ -77,10 +77,9 @@ void AUText(char* value, size_t size, double au, const char* separator)
         LocalizedFormat(value, size, "%.6f AU%s%.1f million km", au, separator, au * kKmPerAU / 1e6);
 }
 
-// The last flares found, with the chart date and satellite they were found for.
+// The last flares found, with the chart date, satellite and place they were found for.
 struct FlareCache {
-    double jd = NAN;
-    int number = -1;
+    SatelliteSearchKey key;
     int count = 0;
     SatelliteFlare flares[7];
 } gFlareCache;
@@ -510,14 +509,14 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
 
     if (satellite->hasCategory(25)) {
         const double jd = sky_->julianDate();
-        if (!(std::fabs(jd - gFlareCache.jd) <= 0.0006944444444444445) || gFlareCache.number != satellite->getNumber()) {
+        const SatelliteSearchKey asked{jd, satellite->getNumber(), sky_->longitude(), sky_->latitude()};
+        if (!gFlareCache.key.holds(asked)) {
             SatelliteElements elements;
             satellite->getElements(&elements);
             gFlareCache.count = FindSatelliteFlares(&elements, 7, gFlareCache.flares, sky_->longitude(),
                                                     sky_->latitude(), -0.10471975511963333, 0.10471975511963333, 0.0,
                                                     jd, jd + 7);
-            gFlareCache.jd = jd;
-            gFlareCache.number = satellite->getNumber();
+            gFlareCache.key = asked;
         }
         for (int i = 0; i < gFlareCache.count && !rows.full(); i++) {
             const SatelliteFlare& flare = gFlareCache.flares[i];

@@ -3,6 +3,7 @@
 // database open and the regions the searches touched loaded).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,26 @@ CSkyDatabase* OpenDefaultCatalogues()
     return db;
 }
 
-// 1,000 names spread over the star, deep-sky and solar-system name indexes.
+// 1,000 names spread evenly over the sorted names of the star, deep-sky and solar-system name
+// indexes: the same names whatever order the files keep their indexes in.
 const std::vector<std::string>& Names()
 {
     static std::vector<std::string> names;
     if (!names.empty()) return names;
+    std::vector<std::string> all;
     CSkyDatabase* db = OpenDefaultCatalogues();
     for (CSkyDataFile* file : {db->getStarsFile(), db->getDeepSkyDataFile(), db->getSolarSystemFile()}) {
         if (!file) continue;
         CSkyDataIndex* index = file->findIndex(0);
         if (!index || file->loadIndexEntries(index) < 0) continue;
-        const std::vector<CIndexEntry>& entries = index->entries();
-        for (size_t i = 0; i < entries.size() && names.size() < 1000; i += 3)
-            if (entries[i].name) names.push_back(entries[i].name);
+        for (const CIndexEntry& entry : index->entries())
+            if (entry.name) all.push_back(entry.name);
     }
     delete db;
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    const size_t count = std::min<size_t>(1000, all.size());
+    for (size_t i = 0; i < count; i++) names.push_back(all[i * all.size() / count]);
     return names;
 }
 

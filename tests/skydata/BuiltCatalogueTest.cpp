@@ -8,6 +8,9 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <strings.h>
+#include <cstring>
+#include <vector>
 
 #include <erfa.h>
 #include <erfam.h>
@@ -348,6 +351,90 @@ TEST_F(BuiltCatalogues, SolarSystemBodiesInTheirPlaces)
         body->getName(text, sizeof text);
         EXPECT_EQ(std::string(name) == "Ceres" ? std::string("(1) Ceres") : std::string(name), text);
         if (!resident) delete body;
+    }
+}
+
+namespace {
+
+// The places a plain scan of the entries, in index order, finds for a name (whole or beginning,
+// case ignored), each place once and at most maximum: what any name lookup must give.
+std::vector<std::pair<int32_t, uint16_t>> ScanNames(const std::vector<CIndexEntry>& entries, const std::string& text,
+                                                    bool whole, size_t maximum)
+{
+    std::vector<std::pair<int32_t, uint16_t>> places;
+    for (const CIndexEntry& e : entries) {
+        if (places.size() == maximum) break;
+        if (!e.name) continue;
+        const bool match = whole ? strcasecmp(e.name, text.c_str()) == 0
+                                 : strncasecmp(e.name, text.c_str(), text.size()) == 0;
+        const std::pair<int32_t, uint16_t> place{e.region, e.index};
+        if (match && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    return places;
+}
+
+std::vector<std::pair<int32_t, uint16_t>> Lookup(CSkyDataFile& file, const std::string& text, bool whole,
+                                                 int maximum)
+{
+    std::vector<CIndexEntry*> results(static_cast<size_t>(maximum));
+    const int n = file.searchIndices(0, text.c_str(), whole ? kIndexNameWhole : 0, results.data(), maximum);
+    std::vector<std::pair<int32_t, uint16_t>> places;
+    for (int i = 0; i < n; i++) places.emplace_back(results[i]->region, results[i]->index);
+    FreeIndexResults(results.data(), n);
+    return places;
+}
+
+}  // namespace
+
+TEST_F(BuiltCatalogues, NameIndexesAreSortedAndLookupsAgreeWithAPlainScan)
+{
+    // Every name index is in folded-name order, which lets a lookup on disk start from its key
+    // sample and read once. Whole names and beginnings (short ones with long runs of matches, the
+    // case changed, bytes beyond ASCII, a cut by the maximum, a text nothing starts with) are
+    // looked up on disk and in memory, and must give what a plain scan gives.
+    for (const char* catalogue : {"SolarSystem", "Stars", "DeepSky", "Constellations"}) {
+        SCOPED_TRACE(catalogue);
+        const std::string path = std::string(SKYDATA_DIR) + "/" + catalogue + ".skydat";
+        CSkyDataFile onDisk(path.c_str()), loaded(path.c_str());
+        for (CSkyDataFile* file : {&onDisk, &loaded}) {
+            ASSERT_GT(file->readHeader(), 0);
+            ASSERT_GT(file->readIndices(false), 0);
+        }
+        CSkyDataIndex* index = loaded.findIndex(0);
+        ASSERT_NE(index, nullptr);
+        ASSERT_GE(loaded.loadIndexEntries(index), 0);
+        ASSERT_NE(onDisk.findIndex(0), nullptr);
+        ASSERT_FALSE(onDisk.findIndex(0)->isLoaded());
+        const std::vector<CIndexEntry>& entries = index->entries();
+        ASSERT_GT(entries.size(), 20u);
+        for (size_t k = 1; k < entries.size(); k++)
+            ASSERT_LE(CompareFoldedPrefix(entries[k - 1].name, strlen(entries[k - 1].name), entries[k].name,
+                                          strlen(entries[k].name)),
+                      0)
+                << entries[k - 1].name << " / " << entries[k].name;
+
+        std::vector<std::string> texts = {"zzzz~", "a", "S", "Al"};
+        const size_t step = std::max<size_t>(1, entries.size() / 40);
+        for (size_t k = 0; k < entries.size(); k += step) {
+            const std::string name = entries[k].name;
+            std::string shouted = name;
+            for (char& c : shouted) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            texts.insert(texts.end(), {name, shouted, name.substr(0, 1), name.substr(0, 3)});
+        }
+        auto beyondAscii = [](const CIndexEntry& e) {
+            for (const char* c = e.name; *c; c++)
+                if (static_cast<unsigned char>(*c) >= 0x80) return true;
+            return false;
+        };
+        auto utf8 = std::find_if(entries.begin(), entries.end(), beyondAscii);
+        if (utf8 != entries.end()) texts.push_back(utf8->name);
+        for (const std::string& text : texts)
+            for (bool whole : {false, true})
+                for (int maximum : {1, 50, 2000}) {
+                    const auto expected = ScanNames(entries, text, whole, static_cast<size_t>(maximum));
+                    EXPECT_EQ(Lookup(onDisk, text, whole, maximum), expected) << text << " whole " << whole << " max " << maximum;
+                    EXPECT_EQ(Lookup(loaded, text, whole, maximum), expected) << text << " whole " << whole << " max " << maximum;
+                }
     }
 }
 

@@ -28,8 +28,9 @@ bool AddRecordObject(CSkyDataWriter& writer, uint32_t region, const RecordBytes&
            writer.addObject(region, object.get()) >= 0;
 }
 
-bool WriteCatalogue(const CSkyDataWriter& writer, const std::string& out)
+bool WriteCatalogue(CSkyDataWriter& writer, const std::string& out)
 {
+    writer.setNamesSorted(true);
     if (writer.write(out.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile)) return true;
     fprintf(stderr, "cannot write %s\n", out.c_str());
     return false;

@@ -17,4 +17,6 @@ void AddRegions(CSkyDataWriter& writer, const std::vector<RegionTree::Region>& r
 // Makes the object of the record's type code, reads the record into it and adds it (record and
 // index entries) to a region; false when any step fails.
 bool AddRecordObject(CSkyDataWriter& writer, uint32_t region, const RecordBytes& bytes);
-bool WriteCatalogue(const CSkyDataWriter& writer, const std::string& out);
+// Writes a catalogue as the default sky ships it: one little-endian file whose name index is
+// sorted by folded name, so that whole-name and prefix lookups on disk cost one read.
+bool WriteCatalogue(CSkyDataWriter& writer, const std::string& out);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -123,6 +124,35 @@ TEST_F(DefaultSkySearch, NamesAndDesignationsReachTheSameStar)
         bool found = false;
         for (int i = 0; i < n; i++) found = found || SkyObjectIDsEqual(&ids_[i], &sirius);
         EXPECT_TRUE(found) << text;
+    }
+}
+
+TEST_F(DefaultSkySearch, BeginningsListEachFilesNamesAlphabeticallyWithTheWholeNameFirst)
+{
+    // A typed beginning lists the names of a file that start with it alphabetically, case
+    // ignored, so a name typed in full comes before the longer names it begins; with less room
+    // the same list is cut short, not another one chosen.
+    const struct {
+        const char* text;
+        int file;
+        const char* first;
+    } cases[] = {{"Mars", kSolarSystemFile, "Mars"},
+                 {"Io", kSolarSystemFile, "Io"},
+                 {"Al", kStarsFile, nullptr},
+                 {"Ca", kDeepSkyFile, nullptr},
+                 {"Ca", kConstellationsFile, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int n = db_->searchByName(c.text, c.file, ids_, 200);
+        ASSERT_GT(n, 1);
+        for (int i = 1; i < n; i++) EXPECT_LE(strcasecmp(ids_[i - 1].name, ids_[i].name), 0) << ids_[i].name;
+        if (c.first) {
+            EXPECT_STREQ(ids_[0].name, c.first);
+            EXPECT_EQ(firstName(ids_[0]), c.first);
+        }
+        SkyObjectID few[3];
+        ASSERT_EQ(db_->searchByName(c.text, c.file, few, 3), 3);
+        for (int i = 0; i < 3; i++) EXPECT_TRUE(SkyObjectIDsEqual(&few[i], &ids_[i])) << i;
     }
 }
 

@@ -427,6 +427,43 @@ TEST_F(SatelliteInfo, LargestPageStaysWithinTheRowBound)
     }
 }
 
+TEST_F(SatelliteInfo, FlaresAreSearchedAgainForAnotherSiteAtTheSameChartTime)
+{
+    // One flare-capable satellite (numbered apart from the other tests) described from two sites
+    // at one chart time: each page lists the flares seen from its own site.
+    const SatelliteElements el = Flarer(99002);
+    auto flarer = MakeSatellite(el, true);
+    auto flareTimes = [&](double lonDeg, double latDeg) {
+        place(lonDeg, latDeg, 0, kFlarerEpoch);
+        InfoRows page;
+        build(flarer.get(), &page, 0);
+        std::vector<double> times;
+        bool inFlare = false;
+        for (int i = 0; i < page.count; i++) {
+            const SkyObjectInfoString& r = page.rows[i];
+            if (!r.pLabel)
+                inFlare = std::strcmp(r.pValue, "Iridium Flare") == 0;
+            else if (inFlare && std::strcmp(r.pLabel, "Date") == 0)
+                times.push_back(r.jd);
+        }
+        return times;
+    };
+    auto searched = [&](double lonDeg, double latDeg) {
+        SatelliteFlare flares[7];
+        const int n = FindSatelliteFlares(&el, 7, flares, lonDeg * kDegree, latDeg * kDegree, -6 * kDegree,
+                                          6 * kDegree, 0.0, kFlarerEpoch, kFlarerEpoch + 7);
+        std::vector<double> times;
+        for (int i = 0; i < n; i++) times.push_back(flares[i].julianDate);
+        return times;
+    };
+    const std::vector<double> north = searched(kNorthLon, kNorthLat), east = searched(kNorthLon + 90, kNorthLat);
+    ASSERT_FALSE(north.empty());
+    ASSERT_NE(north, east) << "the two sites must see different flares for the test to show anything";
+    EXPECT_EQ(flareTimes(kNorthLon, kNorthLat), north);
+    EXPECT_EQ(flareTimes(kNorthLon + 90, kNorthLat), east);
+    EXPECT_EQ(flareTimes(kNorthLon, kNorthLat), north);
+}
+
 namespace {
 
 // The (satellite, time) pairs of a set of flares.
