@@ -127,17 +127,15 @@ struct AngleSinCos {
     double angle, sin, cos;
 };
 
-// sin x and cos x from a known nearby angle's by the sum formulas; from the library when x is not
-// near it (or not a number).
+// sin x and cos x from a known nearby angle's by the sum formulas; by SinCos when x is not near it
+// (or not a number).
 inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
 {
     const double d = x - near.angle;
-    if (std::fabs(d) <= kNearAngle) {
+    if (std::fabs(d) <= kNearAngle)
         TurnSinCos(near.sin, near.cos, d, s, c);
-    } else {
-        *s = std::sin(x);
-        *c = std::cos(x);
-    }
+    else
+        SinCos(x, s, c);
 }
 
 // sin and cos of Actan(sinx, cosx) + turn without the arctangent: the pair scaled to unit length,
