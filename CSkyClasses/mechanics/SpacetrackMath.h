@@ -100,15 +100,22 @@ inline void SinCos(double x, double* s, double* c)
 constexpr double kNearAngle = 0.125;
 
 // sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
-// left out are below 1e-21. The coefficients are 1/n! with alternating signs; the powers of d^2 are
-// grouped in pairs so that the groups are evaluated side by side rather than one after another.
+// left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
+// powers leave out less than 1e-18 and serve. The coefficients are 1/n! with alternating signs;
+// the powers of d^2 are grouped in pairs so that the groups are evaluated side by side.
 inline void SmallAngleSinCos(double d, double* s, double* c)
 {
     const double z = d * d, z2 = z * z;
-    const double sine =
-        (-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * ((-1.0 / 5040.0 + z * (1.0 / 362880.0)) + z2 * (-1.0 / 39916800.0));
-    const double cosine = (-0.5 + z * (1.0 / 24.0)) + z2 * ((-1.0 / 720.0 + z * (1.0 / 40320.0)) +
-                                                            z2 * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0)));
+    double sine, cosine;
+    if (z < 1.0 / 16384.0) {
+        sine = -1.0 / 6.0 + z * (1.0 / 120.0);
+        cosine = (-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
+    } else {
+        sine =
+            (-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * ((-1.0 / 5040.0 + z * (1.0 / 362880.0)) + z2 * (-1.0 / 39916800.0));
+        cosine = (-0.5 + z * (1.0 / 24.0)) +
+                 z2 * ((-1.0 / 720.0 + z * (1.0 / 40320.0)) + z2 * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0)));
+    }
     *s = d + d * z * sine;
     *c = 1.0 + z * cosine;
 }
