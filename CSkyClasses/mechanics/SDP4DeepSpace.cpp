@@ -2,6 +2,7 @@
 // geopotential resonances of 12-hour and synchronous (24-hour) orbits integrated from the epoch.
 // Constants are those of Spacetrack Report No. 3.
 #include "SGP4.h"
+#include "CosineSeries.h"
 #include "SpacetrackMath.h"
 
 #include <cmath>
@@ -9,7 +10,9 @@
 namespace {
 
 using spacetrack::Actan;
+using spacetrack::AngleSinCos;
 using spacetrack::Fmod2p;
+using spacetrack::SinCosNear;
 
 // Solar and lunar mean motions, perturbation strengths and eccentricities.
 constexpr double kZns = 1.19459e-5, kC1ss = 2.9864797e-6, kZes = 0.01675;
@@ -199,7 +202,9 @@ void InitialiseSynchronousResonance(SDP4DeepSpaceBlock* b, const SDP4DeepSpaceAr
     b->xlamo = b->xmao + xnodeo + omegao - b->thgr;
 }
 
-void Initialise(SDP4DeepSpaceBlock* b, const SatelliteElements* el, const SDP4DeepSpaceArgs* in)
+ZENITHARA_NOT_INLINE void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot, double* xnddt);
+
+ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteElements* el, const SDP4DeepSpaceArgs* in)
 {
     b->thgr = SDP4ThetaG(el->epoch, &b->ds50);
     b->eq = el->eccentricity;
@@ -292,10 +297,11 @@ void Initialise(SDP4DeepSpaceBlock* b, const SatelliteElements* el, const SDP4De
     b->xli = b->xlamo;
     b->xni = b->xnq;
     b->atime = 0.0;
+    ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
 }
 
 // Rates of the resonant mean motion and longitude at the integrator's current point.
-void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot, double* xnddt)
+ZENITHARA_NOT_INLINE void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot, double* xnddt)
 {
     const double xli = b->xli;
     if (b->synchronous) {
@@ -337,44 +343,41 @@ void Secular(SDP4DeepSpaceBlock* b, const SatelliteElements* el, SDP4DeepSpaceAr
     }
     if (!b->resonant) return;
 
-    // Integrate from the epoch in 720-minute steps towards t, then close with a Taylor step.
-    if (b->atime == 0.0 || (t >= 0.0 && b->atime < 0.0) || (t < 0.0 && b->atime >= 0.0)) {
+    // The integrator walks from the epoch in 720-minute steps towards t, then closes with a Taylor
+    // step from the last point. The block keeps the last walk's end; a time further on the same
+    // side goes on from there, any other starts again from the epoch. The steps are the same either
+    // way, so a place does not depend on the times asked before.
+    const double delt = t > 0.0 ? kStep : -kStep;
+    const bool onTheWay = b->atime == 0.0 || ((b->atime > 0.0) == (delt > 0.0) &&
+                                              (delt > 0.0 ? t - (b->atime - delt) : (b->atime - delt) - t) >= kStep);
+    if (!onTheWay) {
         b->atime = 0.0;
         b->xni = b->xnq;
         b->xli = b->xlamo;
+        ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
     }
-    double xldot = 0.0, xndot = 0.0, xnddt = 0.0;
-    // Step back towards the epoch while the integrator lies beyond t.
-    while (std::fabs(t) < std::fabs(b->atime)) {
-        double delt = t >= 0.0 ? -kStep : kStep;
-        ResonanceRates(b, &xldot, &xndot, &xnddt);
-        b->xli += xldot * delt + xndot * kStep2;
-        b->xni += xndot * delt + xnddt * kStep2;
-        b->atime += delt;
-    }
-    double delt = t > 0.0 ? kStep : -kStep;
     while (std::fabs(t - b->atime) >= kStep) {
-        ResonanceRates(b, &xldot, &xndot, &xnddt);
-        b->xli += xldot * delt + xndot * kStep2;
-        b->xni += xndot * delt + xnddt * kStep2;
+        b->xli += b->xldot * delt + b->xndot * kStep2;
+        b->xni += b->xndot * delt + b->xnddt * kStep2;
         b->atime += delt;
+        ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
     }
-    ResonanceRates(b, &xldot, &xndot, &xnddt);
     double ft = t - b->atime;
-    io->xn = b->xni + xndot * ft + xnddt * ft * ft * 0.5;
-    double xl = b->xli + xldot * ft + xndot * ft * ft * 0.5;
+    io->xn = b->xni + b->xndot * ft + b->xnddt * ft * ft * 0.5;
+    double xl = b->xli + b->xldot * ft + b->xndot * ft * ft * 0.5;
     double temp = -io->xnodes + b->thgr + t * kThdt;
     io->xll = b->synchronous ? xl - io->omgasm + temp : xl + temp + temp;
 }
 
 // Lunar-solar periodics of one body at mean anomaly zm.
-void BodyPeriodics(double zm, double ze, double e2, double e3, double i2, double i3, double l2, double l3,
+void BodyPeriodics(const AngleSinCos& zm, double ze, double e2, double e3, double i2, double i3, double l2, double l3,
                    double l4, double gh2, double gh3, double gh4, double h2, double h3, double out[5])
 {
-    double zf = zm + 2.0 * ze * std::sin(zm);
-    double sinzf = std::sin(zf);
+    double zf = zm.angle + 2.0 * ze * zm.sin;
+    double sinzf, coszf;
+    SinCosNear(zm, zf, &sinzf, &coszf);
     double f2 = 0.5 * sinzf * sinzf - 0.25;
-    double f3 = -0.5 * sinzf * std::cos(zf);
+    double f3 = -0.5 * sinzf * coszf;
     out[0] = e2 * f2 + e3 * f3;
     out[1] = i2 * f2 + i3 * f3;
     out[2] = l2 * f2 + l3 * f3 + l4 * sinzf;
@@ -385,21 +388,26 @@ void BodyPeriodics(double zm, double ze, double e2, double e3, double i2, double
 void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
 {
     const double t = io->t;
-    double sinis = std::sin(io->xinc);
-    double cosis = std::cos(io->xinc);
-    if (std::fabs(b->savtsn - t) >= 30.0) {
-        b->savtsn = t;
-        double sol[5], lun[5];
-        BodyPeriodics(b->zmos + kZns * t, kZes, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4, b->sgh2,
-                      b->sgh3, b->sgh4, b->sh2, b->sh3, sol);
-        BodyPeriodics(b->zmol + kZnl * t, kZel, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4, b->xgh2,
-                      b->xgh3, b->xgh4, b->xh2, b->xh3, lun);
-        b->pe = sol[0] + lun[0];
-        b->pinc = sol[1] + lun[1];
-        b->pl = sol[2] + lun[2];
-        b->pgh = sol[3] + lun[3];
-        b->ph = sol[4] + lun[4];
-    }
+    // The Sun's and the Moon's mean anomalies, the node and the inclination, all at once.
+    const double angles[4] = {b->zmos + kZns * t, b->zmol + kZnl * t, io->xnodes, io->xinc};
+    double sines[4], cosines[4];
+    SinCosFour(angles, sines, cosines);
+    const AngleSinCos inclination{angles[3], sines[3], cosines[3]};
+    const double sinis = inclination.sin, cosis = inclination.cos;
+    // The periodics at t, every time: reusing them for nearby times would make a place depend on
+    // the times asked before.
+    b->savtsn = t;
+    double sol[5], lun[5];
+    BodyPeriodics({angles[0], sines[0], cosines[0]}, kZes, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4,
+                  b->sgh2, b->sgh3, b->sgh4, b->sh2, b->sh3, sol);
+    BodyPeriodics({angles[1], sines[1], cosines[1]}, kZel, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4,
+                  b->xgh2, b->xgh3, b->xgh4, b->xh2, b->xh3, lun);
+    b->pe = sol[0] + lun[0];
+    b->pinc = sol[1] + lun[1];
+    b->pl = sol[2] + lun[2];
+    b->pgh = sol[3] + lun[3];
+    b->ph = sol[4] + lun[4];
+
     double pgh = b->pgh, ph = b->ph;
     io->xinc += b->pinc;
     io->em += b->pe;
@@ -412,7 +420,7 @@ void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
         return;
     }
     // Low inclination: apply the periodics to the node and perigee with Lyddane's modification.
-    double sinok = std::sin(io->xnodes), cosok = std::cos(io->xnodes);
+    double sinok = sines[2], cosok = cosines[2];
     double alfdp = sinis * sinok + (ph * cosok + b->pinc * cosis * sinok);
     double betdp = sinis * cosok + (-ph * sinok + b->pinc * cosis * cosok);
     double xls = io->xll + io->omgasm + cosis * io->xnodes;
@@ -420,12 +428,15 @@ void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
     xls += dls;
     io->xnodes = Actan(alfdp, betdp);
     io->xll += b->pl;
-    io->omgasm = xls - io->xll - std::cos(io->xinc) * io->xnodes;
+    double sinik, cosik;
+    SinCosNear(inclination, io->xinc, &sinik, &cosik);
+    io->omgasm = xls - io->xll - cosik * io->xnodes;
 }
 
 }  // namespace
 
-void SDP4DeepSpace(int entry, const SatelliteElements* elements, SDP4DeepSpaceBlock* block, SDP4DeepSpaceArgs* args)
+ZENITHARA_FMA_CLONES void SDP4DeepSpace(int entry, const SatelliteElements* elements, SDP4DeepSpaceBlock* block,
+                                        SDP4DeepSpaceArgs* args)
 {
     switch (entry) {
     case kDeepSpaceInitialise: Initialise(block, elements, args); break;

@@ -112,53 +112,53 @@ void InitialiseCommon(const SatelliteElements* el, SGP4CommonTerms* c)
     c->x7thm1 = 7.0 * c->theta2 - 1.0;
 }
 
-// Steps of Kepler's iteration below this (radians) take their sine and cosine from the series.
-constexpr double kSmallStep = 0.05;
+using spacetrack::AngleSinCos;
+using spacetrack::SinCosNear;
 
-// sin d and cos d for |d| < kSmallStep from their series; the terms left out are below 1e-21.
-void SmallAngleSinCos(double d, double* s, double* c)
-{
-    const double d2 = d * d;
-    *s = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0))));
-    *c = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
-}
+// Sines and cosines known before the periodic corrections: of the secular perigee, node and
+// inclination, and of the angle Kepler's iteration starts from as it stands before the long-period
+// correction of the mean longitude. The corrected angles are near them.
+struct NearbyAngles {
+    AngleSinCos omega, node, inclination, capu;
+};
 
 // Long-period periodics, Kepler's equation, short-period periodics and the orientation vectors:
 // the common end of both models.
-void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode,
-                       double xinc, double position[3], double velocity[3])
+void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode, double xinc,
+                       const NearbyAngles& near, double position[3], double velocity[3])
 {
-    double beta = std::sqrt(1.0 - e * e);
     // a^1.5 and sqrt(a) from one square root rather than a power and a root.
     const double sqrtA = std::sqrt(a);
     double xn = kXke / (a * sqrtA);
 
-    double axn = e * std::cos(omega);
-    double temp = 1.0 / (a * beta * beta);
+    double sinomg, cosomg;
+    SinCosNear(near.omega, omega, &sinomg, &cosomg);
+    double axn = e * cosomg;
+    // Beyond an eccentricity of 1 (drag run backwards far enough) the model has no orbit.
+    const double betaSquared = 1.0 - e * e;
+    if (!(betaSquared >= 0.0)) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    double temp = 1.0 / (a * betaSquared);
     double xll = temp * c->xlcof * axn;
     double aynl = temp * c->aycof;
     double xlt = xl + xll;
-    double ayn = e * std::sin(omega) + aynl;
+    double ayn = e * sinomg + aynl;
 
     double capu = Fmod2p(xlt - xnode);
     double epw = capu;
-    double sinepw = 0.0, cosepw = 0.0, temp3 = 0.0, temp4 = 0.0, temp5 = 0.0, temp6 = 0.0;
-    double evaluated = 0.0;  // the angle whose sine and cosine sinepw and cosepw hold
+    double sinepw, cosepw;
+    SinCosNear(near.capu, capu, &sinepw, &cosepw);
+    double evaluated = capu;  // the angle whose sine and cosine sinepw and cosepw hold
+    double temp3 = 0.0, temp4 = 0.0, temp5 = 0.0, temp6 = 0.0;
     for (int i = 0; i < kKeplerIterations; i++) {
         double previous = epw;
-        // Each step is small: its sine and cosine follow from the last ones by the sum formulas.
-        const double step = previous - evaluated;
-        if (i > 0 && std::fabs(step) < kSmallStep) {
-            double sinStep, cosStep;
-            SmallAngleSinCos(step, &sinStep, &cosStep);
-            const double s = sinepw * cosStep + cosepw * sinStep;
-            cosepw = cosepw * cosStep - sinepw * sinStep;
-            sinepw = s;
-        } else {
-            sinepw = std::sin(previous);
-            cosepw = std::cos(previous);
+        // Each step is small: its sine and cosine follow from the last ones.
+        if (i > 0) {
+            SinCosNear({evaluated, sinepw, cosepw}, previous, &sinepw, &cosepw);
+            evaluated = previous;
         }
-        evaluated = previous;
         temp3 = axn * sinepw;
         temp4 = ayn * cosepw;
         temp5 = axn * cosepw;
@@ -181,7 +181,6 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     temp3 = 1.0 / (1.0 + betal);
     double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
     double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
-    double u = Actan(sinu, cosu);
     double sin2u = 2.0 * sinu * cosu;
     double cos2u = 2.0 * cosu * cosu - 1.0;
     temp = 1.0 / pl;
@@ -189,19 +188,16 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     temp2 = temp1 * temp;
 
     double rk = r * (1.0 - 1.5 * temp2 * betal * c->x3thm1) + 0.5 * temp1 * c->x1mth2 * cos2u;
-    double uk = u - 0.25 * temp2 * c->x7thm1 * sin2u;
     double xnodek = xnode + 1.5 * temp2 * c->cosio * sin2u;
     double xinck = xinc + 1.5 * temp2 * c->cosio * c->sinio * cos2u;
     double rdotk = rdot - xn * temp1 * c->x1mth2 * sin2u;
     double rfdotk = rfdot + xn * temp1 * (c->x1mth2 * cos2u + 1.5 * c->x3thm1);
 
-    // The three angles' sines and cosines in one go.
-    const double angles[4] = {uk, xinck, xnodek, 0.0};
-    double sines[4], cosines[4];
-    SinCosFour(angles, sines, cosines);
-    double sinuk = sines[0], cosuk = cosines[0];
-    double sinik = sines[1], cosik = cosines[1];
-    double sinnok = sines[2], cosnok = cosines[2];
+    // uk is the argument of latitude u = Actan(sinu, cosu) plus its short-period correction.
+    double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
+    spacetrack::ActanSinCos(sinu, cosu, -0.25 * temp2 * c->x7thm1 * sin2u, &sinuk, &cosuk);
+    SinCosNear(near.inclination, xinck, &sinik, &cosik);
+    SinCosNear(near.node, xnodek, &sinnok, &cosnok);
     double xmx = -sinnok * cosik;
     double xmy = cosnok * cosik;
     double ux = xmx * sinuk + cosnok * cosuk;
@@ -226,7 +222,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     }
 }
 
-void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)
+ZENITHARA_NOT_INLINE void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)
 {
     SGP4CommonTerms* c = &st->common;
     InitialiseCommon(el, c);
@@ -252,7 +248,7 @@ void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)
     st->initialised = 1;
 }
 
-void InitialiseSDP4(const SatelliteElements* el, SDP4State* st)
+ZENITHARA_NOT_INLINE void InitialiseSDP4(const SatelliteElements* el, SDP4State* st)
 {
     SGP4CommonTerms* c = &st->common;
     InitialiseCommon(el, c);
@@ -271,13 +267,32 @@ void InitialiseSDP4(const SatelliteElements* el, SDP4State* st)
     args.xnodot = c->xnodot;
     args.xnodp = c->xnodp;
     SDP4DeepSpace(kDeepSpaceInitialise, el, &st->deep, &args);
+    st->axnodp = std::pow(kXke / c->xnodp, kTwoThirds);
     st->initialised = 1;
+}
+
+// (XKE / xn)^(2/3) for the mean motion xn of a resonant orbit, which stays within a small fraction
+// of xnodp: the value at xnodp times the binomial series of (1 + rho)^(2/3), rho = xnodp / xn - 1.
+// The terms left out are below 1e-20 for |rho| up to kSeriesReach; further off, the power itself.
+double SemiMajorAxisBeforeDrag(const SDP4State* st, double xn)
+{
+    if (xn == st->common.xnodp) return st->axnodp;
+    constexpr double kSeriesReach = 5.0e-3;
+    constexpr double k = kTwoThirds;
+    constexpr double b1 = k, b2 = b1 * (k - 1.0) / 2.0, b3 = b2 * (k - 2.0) / 3.0, b4 = b3 * (k - 3.0) / 4.0;
+    constexpr double b5 = b4 * (k - 4.0) / 5.0, b6 = b5 * (k - 5.0) / 6.0, b7 = b6 * (k - 6.0) / 7.0;
+    constexpr double b8 = b7 * (k - 7.0) / 8.0;
+    const double rho = (st->common.xnodp - xn) / xn;
+    if (!(std::fabs(rho) <= kSeriesReach)) return std::pow(kXke / xn, kTwoThirds);
+    const double series =
+        rho * (b1 + rho * (b2 + rho * (b3 + rho * (b4 + rho * (b5 + rho * (b6 + rho * (b7 + rho * b8)))))));
+    return st->axnodp + st->axnodp * series;
 }
 
 }  // namespace
 
-void SGP4Propagate(const SatelliteElements* el, double position[3], double velocity[3], SGP4State* st,
-                   double tsince)
+ZENITHARA_FMA_CLONES void SGP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
+                                        SGP4State* st, double tsince)
 {
     if (!st->initialised) InitialiseSGP4(el, st);
     const SGP4CommonTerms* c = &st->common;
@@ -286,34 +301,49 @@ void SGP4Propagate(const SatelliteElements* el, double position[3], double veloc
     double xmdf = el->meanAnomaly + c->xmdot * tsince;
     double omgadf = el->argumentOfPerigee + c->omgdot * tsince;
     double xnoddf = el->ascendingNode + c->xnodot * tsince;
-    double omega = omgadf;
-    double xmp = xmdf;
     double tsq = tsince * tsince;
     double xnode = xnoddf + c->xnodcf * tsq;
     double tempa = 1.0 - c->c1 * tsince;
     double tempe = el->bstar * c->c4 * tsince;
     double templ = c->t2cof * tsq;
     if (!st->simplified) {
+        double tcube = tsq * tsince;
+        double tfour = tsince * tcube;
+        tempa = tempa - st->d2 * tsq - st->d3 * tcube - st->d4 * tfour;
+        templ = templ + st->t3cof * tcube + tfour * (st->t4cof + tsince * st->t5cof);
+    }
+
+    // The secular angles' sines and cosines in one go; the drag and periodic corrections then
+    // turn them by small amounts.
+    const double angles[4] = {xmdf, omgadf, xnode, Fmod2p(xmdf + omgadf + c->xnodp * templ)};
+    double sines[4], cosines[4];
+    for (int i = 0; i < 4; i++) spacetrack::SinCos(angles[i], &sines[i], &cosines[i]);
+    NearbyAngles near{{omgadf, sines[1], cosines[1]},
+                      {xnode, sines[2], cosines[2]},
+                      {el->inclination, c->sinio, c->cosio},
+                      {angles[3], sines[3], cosines[3]}};
+
+    double omega = omgadf;
+    double xmp = xmdf;
+    if (!st->simplified) {
         double delomg = st->omgcof * tsince;
-        const double base = 1.0 + c->eta * std::cos(xmdf);
+        const double base = 1.0 + c->eta * cosines[0];
         double delm = st->xmcof * (base * base * base - st->delmo);
         double temp = delomg + delm;
         xmp = xmdf + temp;
         omega = omgadf - temp;
-        double tcube = tsq * tsince;
-        double tfour = tsince * tcube;
-        tempa = tempa - st->d2 * tsq - st->d3 * tcube - st->d4 * tfour;
-        tempe = tempe + el->bstar * st->c5 * (std::sin(xmp) - st->sinmo);
-        templ = templ + st->t3cof * tcube + tfour * (st->t4cof + tsince * st->t5cof);
+        double sinmp, cosmp;
+        SinCosNear({xmdf, sines[0], cosines[0]}, xmp, &sinmp, &cosmp);
+        tempe = tempe + el->bstar * st->c5 * (sinmp - st->sinmo);
     }
     double a = c->aodp * tempa * tempa;
     double e = el->eccentricity - tempe;
     double xl = xmp + omega + xnode + c->xnodp * templ;
-    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, position, velocity);
+    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, near, position, velocity);
 }
 
-void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st,
-                   double tsince)
+ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
+                                        SDP4State* st, double tsince)
 {
     // The resonance integrator walks to t in 720-minute steps: a time that is no number, or
     // so far off that the walk would not end (some 1900 years), has no place.
@@ -324,8 +354,6 @@ void SDP4Propagate(const SatelliteElements* el, double position[3], double veloc
     }
     if (!st->initialised) InitialiseSDP4(el, st);
     const SGP4CommonTerms* c = &st->common;
-    // The deep-space routine works on a copy, so nothing but the initialisation survives a call.
-    SDP4DeepSpaceBlock deep = st->deep;
 
     double xmdf = el->meanAnomaly + c->xmdot * tsince;
     double omgadf = el->argumentOfPerigee + c->omgdot * tsince;
@@ -342,15 +370,27 @@ void SDP4Propagate(const SatelliteElements* el, double position[3], double veloc
     args.xnodes = xnode;
     args.xn = c->xnodp;
     args.t = tsince;
-    SDP4DeepSpace(kDeepSpaceSecular, el, &deep, &args);
+    SDP4DeepSpace(kDeepSpaceSecular, el, &st->deep, &args);
 
-    double a = std::pow(kXke / args.xn, kTwoThirds) * tempa * tempa;
+    double a = SemiMajorAxisBeforeDrag(st, args.xn) * tempa * tempa;
     args.em -= tempe;
     args.xll += c->xnodp * templ;
-    SDP4DeepSpace(kDeepSpacePeriodic, el, &deep, &args);
+
+    // The perigee, node and inclination before the lunar-solar periodics, and the angle Kepler's
+    // iteration starts from, with their sines and cosines at once; the periodics move them little.
+    // At low inclination the periodics give the node anew in [0, 2 pi), hence the reduced node there.
+    const double nodeNear = st->deep.xqncl < 0.2 ? Fmod2p(args.xnodes) : args.xnodes;
+    const double angles[4] = {args.omgasm, nodeNear, Fmod2p(args.xll + args.omgasm), args.xinc};
+    double sines[4], cosines[4];
+    SinCosFour(angles, sines, cosines);
+    const NearbyAngles near{{angles[0], sines[0], cosines[0]},
+                            {angles[1], sines[1], cosines[1]},
+                            {angles[3], sines[3], cosines[3]},
+                            {angles[2], sines[2], cosines[2]}};
+    SDP4DeepSpace(kDeepSpacePeriodic, el, &st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
-    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, position, velocity);
+    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, near, position, velocity);
 }
 
 double SDP4ThetaG(double epoch, double* daysSince1950)

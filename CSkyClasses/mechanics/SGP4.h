@@ -46,7 +46,9 @@ struct SGP4State {
 };
 
 // The deep-space block: lunar-solar and resonance quantities fixed at initialisation, and the
-// integrator's working values (which SDP4 never carries from one call to the next).
+// resonance integrator's last point. A later time further from the epoch on the same side goes on
+// from that point, any other starts again from the epoch; the steps are the same either way, so
+// no result depends on the times asked before.
 struct SDP4DeepSpaceBlock {
     int32_t resonant, synchronous;
     double thgr, ds50, xnq, xqncl, omegaq, aqnv, xmao, eq;
@@ -58,7 +60,8 @@ struct SDP4DeepSpaceBlock {
     double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433;
     double del1, del2, del3, fasx2, fasx4, fasx6;
     double xlamo, xfact, xli, xni, atime;
-    double pe, pinc, pl, pgh, ph;  // last lunar-solar periodics
+    double pe, pinc, pl, pgh, ph;  // last lunar-solar periodics (of time savtsn)
+    double xldot, xndot, xnddt;    // the integrator's rates at its point (xli, xni, atime)
 };
 
 // Initialisation quantities of SDP4; zero-fill (initialised = 0) whenever the elements change.
@@ -66,6 +69,7 @@ struct SDP4State {
     int32_t initialised;
     SGP4CommonTerms common;
     SDP4DeepSpaceBlock deep;
+    double axnodp;  // (XKE / xnodp)^(2/3): the semi-major axis before drag while the mean motion is xnodp
 };
 
 // Arguments exchanged with the deep-space routine. Entry 1 reads the first group; entries 2 and 3

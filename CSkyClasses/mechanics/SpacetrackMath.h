@@ -2,7 +2,22 @@
 // by the SGP4 and SDP4 sources.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+// With GCC on x86-64 the propagation entry points are built twice, for processors with fused
+// multiply-add (whose instruction set also spares most register copies) and for all others; the
+// loader picks one when the program starts. Each entry point takes the helpers it calls inline
+// into its own build; the initialisations stay out of that (ZENITHARA_NOT_INLINE), so that their
+// results are the same whichever build runs. Other compilers build them once.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZENITHARA_FMA_CLONES __attribute__((target_clones("fma", "default"), flatten))
+#define ZENITHARA_NOT_INLINE __attribute__((noinline))
+#else
+#define ZENITHARA_FMA_CLONES
+#define ZENITHARA_NOT_INLINE
+#endif
 
 namespace spacetrack {
 
@@ -11,11 +26,14 @@ constexpr double kHalfPi = 1.57079633;
 constexpr double kTwoPi = 6.2831853;
 constexpr double kThreeHalfPi = 4.71238898;
 
-// Reduction to [0, 2 pi) with the report's 2 pi.
+// Reduction to [0, 2 pi) with the report's 2 pi. The quotient's reciprocal may put a remainder a
+// rounding below 0 or a rounding beyond 2 pi where the division would not: both are folded back.
 inline double Fmod2p(double x)
 {
-    double r = x - std::trunc(x / kTwoPi) * kTwoPi;
-    return r < 0.0 ? r + kTwoPi : r;
+    constexpr double kOneOverTwoPi = 1.0 / kTwoPi;
+    double r = x - std::trunc(x * kOneOverTwoPi) * kTwoPi;
+    if (r < 0.0) r += kTwoPi;
+    return r >= kTwoPi ? r - kTwoPi : r;
 }
 
 // The report's two-argument arctangent, in [0, 2 pi).
@@ -33,6 +51,123 @@ inline double Actan(double sinx, double cosx)
         if (sinx < 0.0) base = kTwoPi;
     }
     return base + std::atan(sinx / cosx);
+}
+
+// sin x and cos x for |x| below 1e6 by a reduction to [-pi/4, pi/4] and the Taylor series there
+// (to the 17th and 18th powers, whose remainders lie below 1e-19); within a few units of the last
+// place of the library's, in a fraction of its time, and inline, so that several run side by side.
+// pi/2 is subtracted n times in three parts, the first two of 33 bits so that their products with n
+// are exact. Larger angles, and angles that are no number, take the library's.
+inline void SinCos(double x, double* s, double* c)
+{
+    constexpr double kTwoOverPi = 0.63661977236758134;
+    constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34, kHalfPi3 = 0x1.3198a2e037073p-69;
+    constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
+    if (!(std::fabs(x) < 1.0e6)) {
+        *s = std::sin(x);
+        *c = std::cos(x);
+        return;
+    }
+    const double shifted = x * kTwoOverPi + kRoundingShift;
+    const double n = shifted - kRoundingShift;
+    const double r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double sine = ((-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * (-1.0 / 5040.0 + z * (1.0 / 362880.0))) +
+                        z4 * ((-1.0 / 39916800.0 + z * (1.0 / 6227020800.0)) +
+                              z2 * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0)));
+    const double cosine =
+        ((-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0 + z * (1.0 / 40320.0))) +
+        z4 * ((-1.0 / 3628800.0 + z * (1.0 / 479001600.0)) +
+              z2 * ((-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0)) + z2 * (-1.0 / 6402373705728000.0)));
+    const uint64_t sr = std::bit_cast<uint64_t>(r + r * z * sine);
+    const uint64_t cr = std::bit_cast<uint64_t>(1.0 + z * cosine);
+    // The quarter turn q = n mod 4 swaps the pair when odd, and negates the sine for q = 2, 3 and
+    // the cosine for q = 1, 2; chosen by masks, as q follows no pattern a branch could learn.
+    const uint64_t q = std::bit_cast<uint64_t>(shifted);
+    const uint64_t swap = 0 - (q & 1);
+    const uint64_t signBit = uint64_t(1) << 63;
+    *s = std::bit_cast<double>(((sr & ~swap) | (cr & swap)) ^ ((q & 2) ? signBit : 0));
+    *c = std::bit_cast<double>(((cr & ~swap) | (sr & swap)) ^ (((q + 1) & 2) ? signBit : 0));
+}
+
+// The sines and cosines that the models take come mostly from nearby angles whose sines and cosines
+// are already known: the secular angle before its small periodic corrections, the last step of
+// Kepler's iteration. Turning a known pair by a small difference costs a few multiplications where
+// the library's sine and cosine cost a range reduction and two polynomials each; the results agree
+// with the library's to rounding.
+
+// Differences up to this (radians) are turned through.
+constexpr double kNearAngle = 0.125;
+
+// sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
+// left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
+// powers leave out less than 1e-18 and serve. The coefficients are 1/n! with alternating signs;
+// the powers of d^2 are grouped in pairs so that the groups are evaluated side by side.
+inline void SmallAngleSinCos(double d, double* s, double* c)
+{
+    const double z = d * d, z2 = z * z;
+    double sine, cosine;
+    if (z < 1.0 / 16384.0) {
+        sine = -1.0 / 6.0 + z * (1.0 / 120.0);
+        cosine = (-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
+    } else {
+        sine =
+            (-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * ((-1.0 / 5040.0 + z * (1.0 / 362880.0)) + z2 * (-1.0 / 39916800.0));
+        cosine = (-0.5 + z * (1.0 / 24.0)) +
+                 z2 * ((-1.0 / 720.0 + z * (1.0 / 40320.0)) + z2 * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0)));
+    }
+    *s = d + d * z * sine;
+    *c = 1.0 + z * cosine;
+}
+
+// sin(a + d) and cos(a + d) from sin a and cos a, for |d| <= kNearAngle.
+inline void TurnSinCos(double sina, double cosa, double d, double* s, double* c)
+{
+    double sd, cd;
+    SmallAngleSinCos(d, &sd, &cd);
+    *s = sina * cd + cosa * sd;
+    *c = cosa * cd - sina * sd;
+}
+
+// An angle with its sine and cosine.
+struct AngleSinCos {
+    double angle, sin, cos;
+};
+
+// sin x and cos x from a known nearby angle's by the sum formulas; by SinCos when x is not near it
+// (or not a number).
+inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
+{
+    const double d = x - near.angle;
+    if (std::fabs(d) <= kNearAngle)
+        TurnSinCos(near.sin, near.cos, d, s, c);
+    else
+        SinCos(x, s, c);
+}
+
+// sin and cos of Actan(sinx, cosx) + turn without the arctangent: the pair scaled to unit length,
+// turned by turn and by the little (under 1e-8) that Actan's low-precision pi moves its answer off
+// the true angle in each quadrant. Far turns, and a pair of zeros, take the library's way.
+inline void ActanSinCos(double sinx, double cosx, double turn, double* s, double* c)
+{
+    constexpr double kTruePi = 3.141592653589793;
+    double offset = 0.0;
+    if (cosx == 0.0)
+        offset = sinx > 0.0 ? kHalfPi - 0.5 * kTruePi : kThreeHalfPi - 1.5 * kTruePi;
+    else if (cosx < 0.0)
+        offset = kPi - kTruePi;
+    else if (sinx < 0.0)
+        offset = kTwoPi - 2.0 * kTruePi;
+    const double length2 = sinx * sinx + cosx * cosx;
+    const double d = offset + turn;
+    if (!(length2 > 0.0) || !(std::fabs(d) <= kNearAngle)) {
+        const double angle = Actan(sinx, cosx) + turn;
+        *s = std::sin(angle);
+        *c = std::cos(angle);
+        return;
+    }
+    const double scale = 1.0 / std::sqrt(length2);
+    TurnSinCos(sinx * scale, cosx * scale, d, s, c);
 }
 
 }  // namespace spacetrack

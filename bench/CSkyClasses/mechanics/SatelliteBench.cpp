@@ -43,7 +43,7 @@ BENCHMARK(BM_SGP4Propagate10000);
 
 void BM_SDP4Propagate10000(benchmark::State& bench)
 {
-    // A 12-hour resonant orbit: the integrator runs from the epoch at every call.
+    // A 12-hour resonant orbit: the integrator goes on from its last point as the times advance.
     SatelliteElements el = Elements(64.6, 349.4, 0.707, 270.0, 16.3, 2.00813614, 1.0e-4);
     SDP4State state{};
     double r[3], v[3];

@@ -1,11 +1,13 @@
 #include "Calendars.h"
 #include "SGP4.h"
 #include "SatelliteElementSets.h"
+#include "SpacetrackMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -342,6 +344,170 @@ TEST(SGP4, TimeSinceEpochIsCountedInUniversalTime)
     }
     EXPECT_LT(std::sqrt(mendedKm), 0.01);
     EXPECT_GT(std::sqrt(naiveKm), 400.0);
+}
+
+// The propagations take most sines and cosines by turning a nearby angle's through a small
+// difference, and their own reduced-angle sine and cosine for the rest; both must agree with the
+// library's to rounding, in every quadrant and across the limits where they hand over to it.
+TEST(SGP4, AngleShortcutsAgreeWithTheLibrary)
+{
+    constexpr double kHalfPi = 1.5707963267948966;
+    const double angles[] = {
+        0.0,   -0.0,    1e-300,     0.7853981, 0.7853982, kHalfPi, -kHalfPi, 3 * kHalfPi, 2.0 * 3.14159265358979,
+        100.0, -2500.3, 123456.789, 999999.99, 1.0e6,     -3.0e7,  1.0e300};
+    for (double x : angles) {
+        double s, c;
+        spacetrack::SinCos(x, &s, &c);
+        EXPECT_NEAR(s, static_cast<double>(sinl(x)), 2.5e-16) << x;
+        EXPECT_NEAR(c, static_cast<double>(cosl(x)), 2.5e-16) << x;
+    }
+    double s, c;
+    spacetrack::SinCos(NAN, &s, &c);
+    EXPECT_TRUE(std::isnan(s) && std::isnan(c));
+
+    // Turning a known angle: small differences by the series, larger ones by the library.
+    const spacetrack::AngleSinCos near{2.0, std::sin(2.0), std::cos(2.0)};
+    for (double d : {0.0, 1e-9, -0.003, 0.1, -0.125, 0.126, 3.0}) {
+        spacetrack::SinCosNear(near, 2.0 + d, &s, &c);
+        EXPECT_NEAR(s, std::sin(2.0 + d), 4e-16) << d;
+        EXPECT_NEAR(c, std::cos(2.0 + d), 4e-16) << d;
+    }
+
+    // The report's arctangent answers with its own pi, which puts each quadrant a few 1e-9 rad off
+    // the true angle: the shortcut keeps that, on the axes too, for pairs off unit length.
+    const struct {
+        double sinx, cosx, turn;
+    } pairs[] = {{0.6, 0.8, 0.0},      {0.6, -0.8, 0.01}, {-0.6, -0.8, -0.02}, {-0.6, 0.8, 0.0}, {1.0, 0.0, 0.0},
+                 {-1.0, 0.0, 0.05},    {0.0, -1.0, 0.0},  {0.0, 1.0, -0.1},    {-0.0, 1.0, 0.0}, {0.3, 0.4, 0.0},
+                 {-1e-300, -2.0, 0.0}, {0.6, -0.8, 0.5},  {0.0, 0.0, 0.001}};
+    for (const auto& p : pairs) {
+        spacetrack::ActanSinCos(p.sinx, p.cosx, p.turn, &s, &c);
+        const double angle = spacetrack::Actan(p.sinx, p.cosx) + p.turn;
+        EXPECT_NEAR(s, std::sin(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
+        EXPECT_NEAR(c, std::cos(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
+    }
+
+    // The reduction by the report's 2 pi lands in [0, 2 pi) also a rounding either side of a turn.
+    for (double x : {0.0, 6.2831853, 6.2831853 * (1 + 1e-16), 6.2831853 * (1 - 1e-16), -6.2831853, 5 * 6.2831853,
+                     -1e-17, 1234.5, -98765.4}) {
+        const double r = spacetrack::Fmod2p(x);
+        EXPECT_GE(r, 0.0) << x;
+        EXPECT_LT(r, 6.2831853) << x;
+        EXPECT_NEAR(std::remainder(r - x, 6.2831853), 0.0, 1e-15 * (10.0 + std::fabs(x))) << x;
+    }
+}
+
+// Places from the report's equations taken term by term, with the library's sine, cosine,
+// arctangent and power, and the resonance integrator run from the epoch at every call (Earth
+// radii and Earth radii per minute). The propagation must agree to rounding: 1e-12 of the radius
+// is some 0.05 mm, where a wrong turn, a quadrant off Actan's pi or an integrator continued from
+// a wrong point shows as 1e-9 and more. Each orbit's times are asked of one state in the order
+// given, forwards, back and across the epoch, and every answer must equal a fresh state's.
+struct DirectPlace {
+    double tsince;
+    double r[3];
+    double v[3];
+};
+
+struct DirectOrbit {
+    const char* label;
+    double inclination, node, eccentricity, perigee, anomaly, revPerDay, bstar;
+    std::vector<DirectPlace> places;
+};
+
+TEST(SGP4, PlacesAgreeWithTheTermByTermEvaluation)
+{
+    const DirectOrbit orbits[] = {
+        {"low orbit", 51.64, 115.97, 0.0006, 52.7, 110.6, 15.5, 3e-4,
+         {{0, {0.27789552857307165, -1.0006407131325676, 0.23780499376935135},
+           {0.047548025516956277, 0.00021317585040877039, -0.054167162703336713}},
+          {733.3, {-0.23112544131636717, -0.79601341582044627, 0.66761480748276214},
+           {0.047552123312556212, -0.042338167572080573, -0.033861084030210084}},
+          {10000.5, {-0.51691643663989828, 0.55190193362688822, 0.74803556562451756},
+           {-0.029046802931566321, -0.061140037454008658, 0.024958912858450102}},
+          {-2500.25, {0.68091323805568515, -0.81042453611918996, -0.12720212647580031},
+           {0.030193025068595333, 0.034026625481539563, -0.055848676075838898}}}},
+        {"eccentric", 63.4, 10.0, 0.18, 270.0, 30.0, 9.5, 1e-4,
+         {{45.5, {0.72593311418887718, 0.79169205358592132, 1.3058476497382125},
+           {-0.044362686081723363, 0.0064480319128753343, 0.028014927323033179}},
+          {1234, {1.4145182313637219, 0.35491114723848444, 0.26023856383338051},
+           {-0.0053141440738336144, 0.026805750634360533, 0.054549446399292038}},
+          {-700, {0.12159016479724079, 0.80459783389403161, 1.5341250453338333},
+           {-0.050228621085881872, -0.0050329423398333068, 0.0085603000644003981}}}},
+        {"low perigee", 72.8435, 115.9689, 0.002, 52.6988, 110.5714, 16.3, 6.6816e-5,
+         {{17, {0.49240245037034802, -0.45840986933320121, -0.78424542348623993},
+           {-0.013607754069295932, 0.057877787486326687, -0.042395445131463025}},
+          {900, {0.48702936470025404, -0.51288643763542141, -0.75298769559842871},
+           {-0.010247207976395971, 0.056495849200440325, -0.045138542511567029}}}},
+        {"12 h resonant", 64.6, 349.4, 0.707, 270.0, 16.3, 2.00813614, 1e-4,
+         {{0, {2.0372076226598446, -0.39051278087445745, -0.017267952469248955},
+           {0.040227713901636528, 0.014906700585789695, 0.046508963124353563}},
+          {1440, {2.2516355190339894, -0.30461899953788729, 0.25413099755554719},
+           {0.033545677702623469, 0.015924956759357803, 0.046154171954676755}},
+          {719.5, {2.1307297007853374, -0.35598191877214891, 0.095419246301863339},
+           {0.037304909174376899, 0.015392264944266203, 0.046453549492940498}},
+          {720, {2.149237544203491, -0.34825919644051434, 0.11863964073913835},
+           {0.036726789584035469, 0.015487435490227269, 0.046424630672889884}},
+          {20000, {-2.3157441192608568, 0.75637979117968213, 0.51694889545797218},
+           {0.019315590604470412, -0.026215973880962529, -0.04529967556587234}},
+          {5000.25, {0.9743267518347476, -0.60091762635128132, -0.84870093805448898},
+           {0.072129753697380533, 0.0028060175602879645, 0.034963756143575955}},
+          {-3000.5, {-2.6739475149347918, 1.784423061568148, 2.6834521814943808},
+           {-0.0029843452101681253, -0.01524168576644112, -0.032725812669164793}}}},
+        {"24 h resonant, low inclination", 0.05, 75.0, 0.0002, 120.0, 300.0, 1.00271, 0.0,
+         {{0, {-4.6750235456904772, 4.673082874627692, 0.0045397164639995012},
+           {-0.020446769079267207, -0.020462361115614652, 2.1911952823217296e-05}},
+          {1439, {-4.7342850245432864, 4.6130227600705993, 0.0049255558465480546},
+           {-0.020183975414340017, -0.020721692792101881, 2.1738091783802385e-05}},
+          {10000, {-3.485648734498223, 5.6167616341783813, 0.0048636479263403686},
+           {-0.024574797614164305, -0.015257175635062011, 3.3214456010112786e-05}},
+          {-5000, {5.1841473013991006, -4.1033267685430559, -0.0047789818552636826},
+           {0.017952688127840434, 0.022674019135145804, -1.9714344101321155e-05}}}},
+        {"24 h resonant, inclined", 10.0, 200.0, 0.001, 30.0, 60.0, 1.0027, 0.0,
+         {{2000, {2.1414360943231201, 6.1959762184582958, -0.90040580493216016},
+           {-0.027291614655785237, 0.0089679374517017477, -0.0031228381551917698}},
+          {-800, {0.098002838267305131, 6.5269734630659046, -1.07773763746975},
+           {-0.028847639108981325, 0.00012550974090624591, -0.0017521865931492502}}}},
+        {"12 h circular", 55.0, 150.0, 0.005, 40.0, 100.0, 2.00563, 0.0,
+         {{100, {3.7797429941675413, -1.6796093345599339, -0.62178719028291196},
+           {0.00461226030327437, 0.020964929750458661, -0.029252511796282972}},
+          {30000, {-2.7042599337630087, -0.84946221772097474, 3.0230511062723089},
+           {0.023059409666581591, -0.024923114774854042, 0.013713680419293507}}}},
+        {"transfer orbit, low inclination", 7.0, 250.0, 0.73, 180.0, 10.0, 2.25, 1e-5,
+         {{250, {-2.9396684169900538, -5.8461988291842637, -0.091703984918867651},
+           {0.011393001507119324, -0.011106685729496149, 0.001776127307037521}},
+          {8000, {-1.7855377383944617, -6.4094691268368491, 0.094947846392678767},
+           {0.014810089032499613, -0.0024280941744434922, 0.0017809147157703462}},
+          {-1200, {-3.5699981332769859, -2.1420790468580648, -0.322735113121071},
+           {-0.0095366913759674862, -0.033522403511672051, 0.00028563032171652738}}}},
+    };
+    for (const DirectOrbit& o : orbits) {
+        const SatelliteElements el = MakeSatelliteElements(2460000.5, o.inclination, o.node, o.eccentricity, o.perigee,
+                                                           o.anomaly, o.revPerDay, o.bstar);
+        const bool deep = SGP4IsDeepSpace(&el);
+        SGP4State nearCarried{};
+        SDP4State deepCarried{};
+        for (const DirectPlace& p : o.places) {
+            double r[3], v[3], freshR[3], freshV[3];
+            SGP4State nearFresh{};
+            SDP4State deepFresh{};
+            if (deep) {
+                SDP4Propagate(&el, r, v, &deepCarried, p.tsince);
+                SDP4Propagate(&el, freshR, freshV, &deepFresh, p.tsince);
+            } else {
+                SGP4Propagate(&el, r, v, &nearCarried, p.tsince);
+                SGP4Propagate(&el, freshR, freshV, &nearFresh, p.tsince);
+            }
+            const double radius = std::sqrt(p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2]);
+            const double speed = std::sqrt(p.v[0] * p.v[0] + p.v[1] * p.v[1] + p.v[2] * p.v[2]);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_NEAR(r[i], p.r[i], 1e-12 * radius) << o.label << " t=" << p.tsince;
+                EXPECT_NEAR(v[i], p.v[i], 1e-12 * speed) << o.label << " t=" << p.tsince;
+                EXPECT_EQ(r[i], freshR[i]) << o.label << " t=" << p.tsince;
+                EXPECT_EQ(v[i], freshV[i]) << o.label << " t=" << p.tsince;
+            }
+        }
+    }
 }
 
 }  // namespace
