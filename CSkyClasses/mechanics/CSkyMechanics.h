@@ -493,6 +493,9 @@ protected:
     // that its places at the light-time dates around it cost no cosine. A function of the date
     // alone, whatever the ephemeris sources.
     PlanetSeriesExpansion seriesExpansion_[8];
+    // Engine speed: each planet's series expanded at its anchor date nearest the chart's date
+    // (PlanetSeriesAnchor), which serves the frames of a running clock until the date leaves it.
+    PlanetSeriesExpansion anchorExpansion_[8];
     bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R);
     // Engine speed: the change per day of the ecliptic-of-date frame at the chart's date (UT), so
     // that the frames of the light-time dates within a day of it cost no precession series.
