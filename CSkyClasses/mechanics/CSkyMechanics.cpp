@@ -77,6 +77,7 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
     for (Matrix3* frame :
          {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
         MatrixPreMultiply(&b1950ToJ2000_, frame);
+    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     setJulianDate(kJ2000);
 }
@@ -87,10 +88,12 @@ void CSkyMechanics::setJulianDate(double jd)
 {
     CSkyCoordinates::setJulianDate(jd);
 
-    TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
-    SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
+    // With nutation at the chart's own date the equatorial matrix is already the precession and
+    // nutation from J2000 to the date.
+    if (nutation_ && epochInUse_ == julianDate_) MatrixTranspose(&equatorialMatrix_, &dateToJ2000_);
+    else TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
     EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
-    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     loadSPKForDate(dynamicalJulianDate_);
     loadDE440ForDate(dynamicalJulianDate_);
@@ -141,6 +144,11 @@ void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
 {
     const double jd = frameDate(t);
     if (jd == julianDate_) {
+        // Formed at the first need after the date is set: most frames hold no Earth satellite.
+        if (satelliteFrameDate_ != julianDate_) {
+            SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
+            satelliteFrameDate_ = julianDate_;
+        }
         *m = satelliteFrameToJ2000_;
     } else {
         Matrix3 trueEquator;

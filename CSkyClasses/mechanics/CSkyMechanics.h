@@ -459,7 +459,7 @@ protected:
     Matrix3 dateToJ2000_ = {};
     Matrix3 eclipticOfDateToJ2000_ = {};
     // The Earth-satellite models' frame of the chart date to J2000.
-    Matrix3 satelliteFrameToJ2000_ = {};
+    mutable Matrix3 satelliteFrameToJ2000_ = {};
     Matrix3 eclipticJ2000ToJ2000_ = {};
     Matrix3 galileanFrame_ = {};
     Matrix3 saturnInnerFrame_ = {};
@@ -505,4 +505,7 @@ protected:
     mutable Vector3 aberrationBeta_ = {0, 0, 0};
     mutable double aberrationRoot_ = 0.0, aberrationRootFactor_ = 0.5;
     void aberrateUnitDirection(Vector3* u) const;
+    // Engine speed: the chart date (UT) for which satelliteFrameToJ2000_ was formed; NaN until the
+    // first Earth satellite after a date change asks for it.
+    mutable double satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
 };
