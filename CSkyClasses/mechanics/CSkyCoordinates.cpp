@@ -95,7 +95,13 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
     ObliquityRotation(&turn, 1, obliquity_);
     Product(&eclipticMatrix_, turn, equatorialMatrix_);
 
-    GalacticMatrix(&galacticMatrix_, 1, kJ2000);
+    // The galactic frame is fixed to J2000: formed once for every chart.
+    static const Matrix3 kGalacticMatrix = [] {
+        Matrix3 m;
+        GalacticMatrix(&m, 1, kJ2000);
+        return m;
+    }();
+    galacticMatrix_ = kGalacticMatrix;
 
     // Earth-fixed: the equator of date turned back by the sidereal time of Greenwich, on the same
     // equator and sidereal time as the horizon, so that the horizon matrix is the Earth-fixed one

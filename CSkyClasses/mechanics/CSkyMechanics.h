@@ -497,9 +497,11 @@ protected:
     // (PlanetSeriesAnchor), which serves the frames of a running clock until the date leaves it.
     PlanetSeriesExpansion anchorExpansion_[8];
     bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R);
-    // Engine speed: the change per day of the ecliptic-of-date frame at the chart's date (UT), so
-    // that the frames of the light-time dates within a day of it cost no precession series.
+    // Engine speed: the first and second derivatives per day of the ecliptic-of-date frame near the
+    // chart's date (UT: at the nearest 64th of a day, eclipticRateDate_), so that the frames of the
+    // light-time dates within a day of it cost no precession series.
     mutable Matrix3 eclipticOfDateRate_ = {};
+    mutable Matrix3 eclipticOfDateAcceleration_ = {};
     mutable double eclipticRateDate_ = std::numeric_limits<double>::quiet_NaN();
     // Engine speed: a star's annual aberration with sqrt(1 - beta^2) kept for the observer's velocity.
     mutable Vector3 aberrationBeta_ = {0, 0, 0};

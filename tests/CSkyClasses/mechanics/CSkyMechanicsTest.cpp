@@ -119,3 +119,21 @@ TEST(CSkyMechanics, SharedDateFramesAreExactlyTheirOwnFormulas)
         }
     }
 }
+
+// Within a day of the chart's date the ecliptic-of-date frame comes from the chart's own and its
+// derivatives, shared by the charts of 64ths of a day: it must be the frame built at that date to
+// rounding, on and between the grid dates.
+TEST(CSkyMechanics, NearbyEclipticFramesAreTheFramesBuiltThereToRounding)
+{
+    for (double jd : {2451545.0, 2460676.4166666665, 2460676.4245, 2488000.3})
+        for (double lag : {0.001, 0.17, -0.4, 1.0}) {
+            CSkyMechanics near(nullptr), there(nullptr);
+            near.setJulianDate(jd);
+            there.setJulianDate(jd - lag);
+            Matrix3 m;
+            near.eclipticOfDateToJ2000At(near.dynamicalJulianDate() - lag, &m);
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    EXPECT_NEAR(m.m[i][j], there.eclipticOfDateToJ2000().m[i][j], 1e-15) << jd << " " << lag;
+        }
+}
