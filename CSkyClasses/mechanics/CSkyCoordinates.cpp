@@ -73,9 +73,15 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
 
     // Apparent sidereal time takes the nutation of the chart's date, whatever the chart epoch, so
     // that the horizon below does not move with the epoch of the display.
+    // At the chart's own date the equation of the equinoxes is the nutation and obliquity just
+    // found, and the equator of date is the chart epoch's: neither is formed twice.
+    const bool epochIsDate = epochInUse_ == julianDate_;
     greenwichSiderealTime_ = GreenwichSiderealTime(julianDate_);
-    localSiderealTime_ =
-        NormalizeAngle2Pi(greenwichSiderealTime_ + longitude_ + (nutation ? EquationOfEquinoxes(julianDate_) : 0.0));
+    double equationOfEquinoxes = 0.0;
+    if (nutation)
+        equationOfEquinoxes =
+            epochIsDate ? nutationLongitude_ * cos(meanObliquity + nutationObliquity_) : EquationOfEquinoxes(julianDate_);
+    localSiderealTime_ = NormalizeAngle2Pi(greenwichSiderealTime_ + longitude_ + equationOfEquinoxes);
 
     // The horizon always stands on the equator of the chart's date, whatever the chart epoch.
     Matrix3 ofDate, turn;
@@ -83,12 +89,19 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
     HorizonMatrix(&turn, 1, localSiderealTime_, latitude_);
     Product(&horizonMatrix_, turn, ofDate);
 
-    PrecessionMatrix(&equatorialMatrix_, nutation, kJ2000, epochInUse_);
+    if (epochIsDate) equatorialMatrix_ = ofDate;
+    else PrecessionMatrix(&equatorialMatrix_, nutation, kJ2000, epochInUse_);
 
     ObliquityRotation(&turn, 1, obliquity_);
     Product(&eclipticMatrix_, turn, equatorialMatrix_);
 
-    GalacticMatrix(&galacticMatrix_, 1, kJ2000);
+    // The galactic frame is fixed to J2000: formed once for every chart.
+    static const Matrix3 kGalacticMatrix = [] {
+        Matrix3 m;
+        GalacticMatrix(&m, 1, kJ2000);
+        return m;
+    }();
+    galacticMatrix_ = kGalacticMatrix;
 
     // Earth-fixed: the equator of date turned back by the sidereal time of Greenwich, on the same
     // equator and sidereal time as the horizon, so that the horizon matrix is the Earth-fixed one

@@ -77,6 +77,7 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
     for (Matrix3* frame :
          {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
         MatrixPreMultiply(&b1950ToJ2000_, frame);
+    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     setJulianDate(kJ2000);
 }
@@ -87,10 +88,12 @@ void CSkyMechanics::setJulianDate(double jd)
 {
     CSkyCoordinates::setJulianDate(jd);
 
-    TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
-    SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
+    // With nutation at the chart's own date the equatorial matrix is already the precession and
+    // nutation from J2000 to the date.
+    if (nutation_ && epochInUse_ == julianDate_) MatrixTranspose(&equatorialMatrix_, &dateToJ2000_);
+    else TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
     EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
-    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
     loadSPKForDate(dynamicalJulianDate_);
     loadDE440ForDate(dynamicalJulianDate_);
@@ -109,9 +112,12 @@ double CSkyMechanics::frameDate(double t) const
     return t == dynamicalJulianDate_ || fabs(jd - julianDate_) < kSameFrameDays ? julianDate_ : jd;
 }
 
-// Within a day of the chart's date the frame moves by its rate there: the frame turns by some
-// 1e-8 radian a day, smoothly enough (periods of centuries) that the terms left out stay below
-// 1e-17, and a central difference over a day gives the rate to rounding.
+// Within a day of the chart's date the frame follows from the chart's own by Taylor's formula to
+// the second order. The frame turns at some 7e-7 radian a day, smoothly (periods of centuries), so
+// its first and second derivatives by central differences over +-1 day are good to rounding, and
+// the third-order terms left out stay below 1e-18 over a day. The derivatives are taken about the
+// date nearest the chart's on a grid of 64ths of a day, so that the frames of a running clock share
+// them, and carried to the chart's date by the second derivative.
 void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
 {
     constexpr double kLinearFrameDays = 1.0;
@@ -125,22 +131,37 @@ void CSkyMechanics::eclipticOfDateToJ2000At(double t, Matrix3* m) const
         EclipticOfDateToJ2000(jd, m);
         return;
     }
-    if (eclipticRateDate_ != julianDate_) {
-        Matrix3 after, before;
-        EclipticOfDateToJ2000(julianDate_ + 1.0, &after);
-        EclipticOfDateToJ2000(julianDate_ - 1.0, &before);
+    const double rateDate = std::round(julianDate_ * 64.0) / 64.0;
+    if (eclipticRateDate_ != rateDate) {
+        Matrix3 after, at, before;
+        EclipticOfDateToJ2000(rateDate + 1.0, &after);
+        EclipticOfDateToJ2000(rateDate, &at);
+        EclipticOfDateToJ2000(rateDate - 1.0, &before);
         for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++) eclipticOfDateRate_.m[i][j] = (after.m[i][j] - before.m[i][j]) * 0.5;
-        eclipticRateDate_ = julianDate_;
+            for (int j = 0; j < 3; j++) {
+                eclipticOfDateRate_.m[i][j] = (after.m[i][j] - before.m[i][j]) * 0.5;
+                eclipticOfDateAcceleration_.m[i][j] = (after.m[i][j] - at.m[i][j]) - (at.m[i][j] - before.m[i][j]);
+            }
+        eclipticRateDate_ = rateDate;
     }
+    // M(c + h) = M(c) + h (M'(a) + (c - a) M''(a)) + h^2 / 2 M''(a) for the chart's date c and the
+    // grid date a.
+    const double k = (julianDate_ - rateDate) + 0.5 * h;
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) m->m[i][j] = eclipticOfDateToJ2000_.m[i][j] + h * eclipticOfDateRate_.m[i][j];
+        for (int j = 0; j < 3; j++)
+            m->m[i][j] = eclipticOfDateToJ2000_.m[i][j] +
+                         h * (eclipticOfDateRate_.m[i][j] + k * eclipticOfDateAcceleration_.m[i][j]);
 }
 
 void CSkyMechanics::satelliteFrameToJ2000At(double t, Matrix3* m) const
 {
     const double jd = frameDate(t);
     if (jd == julianDate_) {
+        // Formed at the first need after the date is set: most frames hold no Earth satellite.
+        if (satelliteFrameDate_ != julianDate_) {
+            SatelliteModelFrameToJ2000(julianDate_, dateToJ2000_, &satelliteFrameToJ2000_);
+            satelliteFrameDate_ = julianDate_;
+        }
         *m = satelliteFrameToJ2000_;
     } else {
         Matrix3 trueEquator;

@@ -459,7 +459,7 @@ protected:
     Matrix3 dateToJ2000_ = {};
     Matrix3 eclipticOfDateToJ2000_ = {};
     // The Earth-satellite models' frame of the chart date to J2000.
-    Matrix3 satelliteFrameToJ2000_ = {};
+    mutable Matrix3 satelliteFrameToJ2000_ = {};
     Matrix3 eclipticJ2000ToJ2000_ = {};
     Matrix3 galileanFrame_ = {};
     Matrix3 saturnInnerFrame_ = {};
@@ -493,13 +493,21 @@ protected:
     // that its places at the light-time dates around it cost no cosine. A function of the date
     // alone, whatever the ephemeris sources.
     PlanetSeriesExpansion seriesExpansion_[8];
+    // Engine speed: each planet's series expanded at its anchor date nearest the chart's date
+    // (PlanetSeriesAnchor), which serves the frames of a running clock until the date leaves it.
+    PlanetSeriesExpansion anchorExpansion_[8];
     bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R);
-    // Engine speed: the change per day of the ecliptic-of-date frame at the chart's date (UT), so
-    // that the frames of the light-time dates within a day of it cost no precession series.
+    // Engine speed: the first and second derivatives per day of the ecliptic-of-date frame near the
+    // chart's date (UT: at the nearest 64th of a day, eclipticRateDate_), so that the frames of the
+    // light-time dates within a day of it cost no precession series.
     mutable Matrix3 eclipticOfDateRate_ = {};
+    mutable Matrix3 eclipticOfDateAcceleration_ = {};
     mutable double eclipticRateDate_ = std::numeric_limits<double>::quiet_NaN();
     // Engine speed: a star's annual aberration with sqrt(1 - beta^2) kept for the observer's velocity.
     mutable Vector3 aberrationBeta_ = {0, 0, 0};
     mutable double aberrationRoot_ = 0.0, aberrationRootFactor_ = 0.5;
     void aberrateUnitDirection(Vector3* u) const;
+    // Engine speed: the chart date (UT) for which satelliteFrameToJ2000_ was formed; NaN until the
+    // first Earth satellite after a date change asks for it.
+    mutable double satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
 };

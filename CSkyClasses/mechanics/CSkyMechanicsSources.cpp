@@ -64,19 +64,30 @@ void CSkyMechanics::forgetPlanetStates()
 
 bool CSkyMechanics::planetSeries(int planet, double t, double* L, double* B, double* R)
 {
-    // Every date takes the same path whatever was asked before: the chart's date and the dates the
-    // expansion reaches from it, from the expansion; any other, from the series themselves.
+    // Every date takes the same path whatever was asked before, decided by the chart's date and the
+    // date asked alone: from the expansion at the planet's anchor date nearest the chart's date
+    // (shared by the frames of a running clock), else from the expansion at the chart's date, else
+    // from the series themselves.
+    const double chart = dynamicalJulianDate_;
+    const double anchor = PlanetSeriesAnchor(planet, chart);
+    if (PlanetSeriesReaches(planet, anchor, t)) {
+        PlanetSeriesExpansion& shared = anchorExpansion_[planet - 1];
+        if ((shared.planet == planet && shared.jd == anchor) ||
+            ExpandPlanetSeries(planet, anchor, &shared, nullptr, nullptr, nullptr)) {
+            PlanetSeriesNear(shared, t, L, B, R);
+            return true;
+        }
+    }
     PlanetSeriesExpansion& expansion = seriesExpansion_[planet - 1];
-    const double anchor = dynamicalJulianDate_;
-    const bool expanded = expansion.planet == planet && expansion.jd == anchor;
-    if (t == anchor) {
+    const bool expanded = expansion.planet == planet && expansion.jd == chart;
+    if (t == chart) {
         if (expanded) {
             PlanetSeriesNear(expansion, t, L, B, R);
             return true;
         }
         if (ExpandPlanetSeries(planet, t, &expansion, L, B, R)) return true;
-    } else if (PlanetSeriesReaches(planet, anchor, t) &&
-               (expanded || ExpandPlanetSeries(planet, anchor, &expansion, nullptr, nullptr, nullptr))) {
+    } else if (PlanetSeriesReaches(planet, chart, t) &&
+               (expanded || ExpandPlanetSeries(planet, chart, &expansion, nullptr, nullptr, nullptr))) {
         PlanetSeriesNear(expansion, t, L, B, R);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "LunarTheory.h"
 
+#include "AngleMultiples.h"
 #include "Calendars.h"
 #include "SkyMath.h"
 #include "TheoryTables.h"
@@ -12,24 +13,6 @@ namespace {
 
 
 double DegreesToReducedRadians(double degrees) { return NormalizeAngle2Pi(NormalizeDegrees360(degrees) * kDegToRad); }
-
-// cos and sin of n * angle for n = -half .. half, by angle addition from one sine and cosine.
-template <int Half>
-struct Multiples {
-    double c[2 * Half + 1], s[2 * Half + 1];
-    explicit Multiples(double angle)
-    {
-        double c1 = cos(angle), s1 = sin(angle);
-        c[Half] = 1.0;
-        s[Half] = 0.0;
-        for (int n = 1; n <= Half; ++n) {
-            c[Half + n] = c[Half + n - 1] * c1 - s[Half + n - 1] * s1;
-            s[Half + n] = s[Half + n - 1] * c1 + c[Half + n - 1] * s1;
-            c[Half - n] = c[Half + n];
-            s[Half - n] = -s[Half + n];
-        }
-    }
-};
 
 struct Rotation {
     double c, s;
@@ -63,8 +46,8 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
     MoonFundamentalArguments(T, &node, &D, &M, &Mp, &F, &E);
 
     // Every row argument is built from these multiples by angle addition.
-    const Multiples<4> mD(D), mMp(Mp), mF(F);
-    const Multiples<2> mM(M);
+    const AngleMultiples<4> mD(D), mMp(Mp), mF(F);
+    const AngleMultiples<2> mM(M);
     const double eFactor[3] = {1.0, E, E * E};
 
     double sumL = 0.0, sumR = 0.0, sumB = 0.0;

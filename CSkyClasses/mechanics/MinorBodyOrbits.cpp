@@ -6,26 +6,22 @@
 #include "SPKEphemeris.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr double kKeplerTolerance = 1e-9;
 constexpr int kKeplerIterations = 1000;
 
-double SolveEllipticEccentricAnomaly(double M, double e)
+// Kepler's equation E - e sin E = M by Newton's method; sine and cosine, when asked for, receive
+// sin E and cos E at the E returned.
+double SolveEllipticEccentricAnomaly(double M, double e, double* sineOut = nullptr, double* cosineOut = nullptr)
 {
     M = NormalizeAngle2Pi(M);
     double E = M, sine = sin(E), cosine = cos(E);
-    for (int k = 0; k < kKeplerIterations; k++) {
-        double f = E - e * sine - M;
-        double d = f / (1.0 - e * cosine);
-        // A bounded step keeps Newton's method from overshooting near e = 1.
-        if (d > 0.5) d = 0.5;
-        if (d < -0.5) d = -0.5;
-        E -= d;
-        if (fabs(E) >= 1e8 || fabs(f) <= kKeplerTolerance) break;
-        // The next sine and cosine: by the sum formulas for a small step (its own sine and cosine
-        // from their series, whose omitted terms are below 1e-17 under 0.05 radian), else afresh.
+    // The sine and cosine of E - d: by the sum formulas for a small step (its own sine and cosine
+    // from their series, whose omitted terms are below 1e-17 under 0.05 radian), else afresh.
+    auto step = [&](double d) {
         if (fabs(d) < 0.05) {
             const double d2 = d * d;
             const double sd = d * (1.0 - d2 * (1.0 / 6.0 - d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
@@ -37,9 +33,31 @@ double SolveEllipticEccentricAnomaly(double M, double e)
             sine = sin(E);
             cosine = cos(E);
         }
+    };
+    for (int k = 0; k < kKeplerIterations; k++) {
+        double f = E - e * sine - M;
+        double d = f / (1.0 - e * cosine);
+        // A bounded step keeps Newton's method from overshooting near e = 1.
+        if (d > 0.5) d = 0.5;
+        if (d < -0.5) d = -0.5;
+        E -= d;
+        if (fabs(E) >= 1e8 || fabs(f) <= kKeplerTolerance) {
+            if (sineOut) {
+                step(d);
+                *sineOut = sine;
+                *cosineOut = cosine;
+            }
+            break;
+        }
+        step(d);
     }
     return E;
 }
+
+// Orbits of planets and moons: below this eccentricity the state follows from sin E and cos E
+// directly (the true anomaly's cosine (cos E - e) / (1 - e cos E) loses nothing to cancellation),
+// with no tangent, arctangent or further sine of anomalies.
+constexpr double kDirectAnomalyEccentricity = 0.5;
 
 } // namespace
 
@@ -109,8 +127,6 @@ void KeplerPosition(Vector3* position, double q, double e, double i, double w, d
 void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double* vz, double* gm, double q,
                  double e, double i, double w, double node, double M, double n)
 {
-    double nu, r;
-    SolveKepler(&nu, &r, M, e, q);
     double mu;
     // The cube by multiplication: the same to rounding, and the library's pow costs many times more.
     const double a = e < 1.0 ? q / (1.0 - e) : q / (e - 1.0);
@@ -120,15 +136,43 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
         mu = a * a * a * n * n;
     *gm = mu;
 
-    double u = nu + w;
-    double cu = cos(u), su = sin(u), cn = cos(node), sn = sin(node), ci = cos(i), si = sin(i);
+    // The radius and the true anomaly's sine and cosine, and the argument of latitude u = nu + w.
+    double r, sinNu, cu, su;
+    if (e >= 0.0 && e < kDirectAnomalyEccentricity && q > 0.0) {
+        double sinE, cosE;
+        SolveEllipticEccentricAnomaly(M, e, &sinE, &cosE);
+        const double den = 1.0 - e * cosE;
+        double cosNu = (cosE - e) / den;
+        sinNu = sqrt((1.0 - e) * (1.0 + e)) * sinE / den;
+        // SolveKepler takes a true anomaly in (-pi, 0) into [0, 2 pi) by adding the engine's own
+        // turn kTwoPi, which falls short of 2 pi by some 1.6e-12; the same small turn keeps these
+        // states what they have always been.
+        if (sinE < 0.0) {
+            const double shortfall = kTwoPi - 2.0 * std::numbers::pi;
+            const double c = cosNu;
+            cosNu = c - shortfall * sinNu;
+            sinNu = sinNu + shortfall * c;
+        }
+        r = (1.0 + e) * q / (1.0 + e * cosNu);
+        const double cw = cos(w), sw = sin(w);
+        cu = cosNu * cw - sinNu * sw;
+        su = sinNu * cw + cosNu * sw;
+    } else {
+        double nu;
+        SolveKepler(&nu, &r, M, e, q);
+        sinNu = sin(nu);
+        const double u = nu + w;
+        cu = cos(u);
+        su = sin(u);
+    }
+    const double cn = cos(node), sn = sin(node), ci = cos(i), si = sin(i);
     *x = r * (cu * cn - ci * su * sn);
     *y = r * (cu * sn + ci * su * cn);
     *z = r * si * su;
 
     double p = (1.0 + e) * q;
     double h = sqrt(p * mu);
-    double radial = r > 0.0 ? h * e * sin(nu) / p / r : 0.0;
+    double radial = r > 0.0 ? h * e * sinNu / p / r : 0.0;
     double transverse = r > 0.0 ? h / r : 0.0;
     *vx = transverse * (-su * cn - ci * cu * sn) + radial * *x;
     *vy = transverse * (-su * sn + ci * cu * cn) + radial * *y;

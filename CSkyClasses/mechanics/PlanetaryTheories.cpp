@@ -1,5 +1,6 @@
 #include "PlanetaryTheories.h"
 
+#include "AngleMultiples.h"
 #include "Calendars.h"
 #include "CosineSeries.h"
 #include "SkyMath.h"
@@ -20,7 +21,24 @@ struct PackedPlanetSeries {
     std::vector<double> values;
     PackedSeries series[8][3][6];
     double fifthDerivativeBound[8] = {};
+    double anchorStep[8] = {};  // days
 };
+
+// The error allowed to Taylor's remainder in each sum: under the rounding of the sums themselves.
+constexpr double kExpansionTolerance = 1e-16;
+
+// The spacing of the dates at which a planet's series are expanded: a power of two of a day (so
+// that every anchor is an exact double), at most a day and at most a quarter of the expansion's
+// reach about the present millennia. The chart's date then lies within an eighth of the reach of
+// its anchor, which leaves the rest for the light time (Mercury: a reach of some 20 minutes, anchors
+// 2.8 minutes apart, light time up to 12 minutes).
+double AnchorStep(double fifthDerivativeBound)
+{
+    const double reachDays = pow(kExpansionTolerance * 120.0 / fifthDerivativeBound, 0.2) * 365250.0;
+    double step = 1.0;
+    while (step > reachDays / 4.0) step *= 0.5;
+    return step;
+}
 
 const PackedPlanetSeries& Packed()
 {
@@ -43,6 +61,7 @@ const PackedPlanetSeries& Packed()
                     p.fifthDerivativeBound[planet] = std::max(p.fifthDerivativeBound[planet],
                                                               FifthDerivativeBound(p.series[planet][coordinate][power]));
                 }
+        for (int planet = 0; planet < 8; planet++) p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
         return p;
     }();
     return packed;
@@ -84,9 +103,6 @@ bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R
 
 namespace {
 
-// The error allowed to Taylor's remainder in each sum: under the rounding of the sums themselves.
-constexpr double kExpansionTolerance = 1e-16;
-
 double MillenniaFromJ2000(double jd) { return (jd - kJ2000) / kDaysPerMillennium; }
 
 }  // namespace
@@ -119,6 +135,13 @@ bool PlanetSeriesReaches(int planet, double from, double to)
     return remainder * (scale * scale) * (scale * scale) * scale <= kExpansionTolerance;
 }
 
+double PlanetSeriesAnchor(int planet, double jd)
+{
+    if (planet < 1 || planet > 8 || !std::isfinite(jd)) return jd;
+    const double step = Packed().anchorStep[planet - 1];
+    return std::round(jd / step) * step;
+}
+
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R)
 {
     const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
@@ -144,10 +167,18 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
     double J = 34.35 + 3034.9057 * T;
     double S = 50.08 + 1222.1138 * T;
     double P = 238.96 + 144.96 * T;
+    // Each term's argument i J + j S + k P by angle addition from the multiples of J, S and P
+    // (i 0 to 3, j -1 to 2, k -6 to 6): three sines and cosines for the 43 terms.
+    const AngleMultiples<3> mJ(J * kDegToRad);
+    const AngleMultiples<2> mS(S * kDegToRad);
+    const AngleMultiples<6> mP(P * kDegToRad);
     double sumL = 0.0, sumB = 0.0, sumR = 0.0;
     for (const PlutoTerm& term : kPlutoTerms) {
-        double alpha = (term.i * J + term.j * S + term.k * P) * kDegToRad;
-        double s = sin(alpha), c = cos(alpha);
+        const double cj = mJ.c[3 + term.i], sj = mJ.s[3 + term.i];
+        const double cs = mS.c[2 + term.j], ss = mS.s[2 + term.j];
+        const double cp = mP.c[6 + term.k], sp = mP.s[6 + term.k];
+        const double cjs = cj * cs - sj * ss, sjs = sj * cs + cj * ss;
+        const double c = cjs * cp - sjs * sp, s = sjs * cp + cjs * sp;
         sumL += term.lonA * s + term.lonB * c;
         sumB += term.latA * s + term.latB * c;
         sumR += term.radA * s + term.radB * c;

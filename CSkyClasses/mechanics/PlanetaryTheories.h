@@ -26,6 +26,12 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
 // Whether an expansion of the planet's series at date from gives them at date to within 1e-16 of
 // each sum (the bound of Taylor's remainder), both dates within +-10 millennia.
 bool PlanetSeriesReaches(int planet, double from, double to);
+// The date at which to expand planet 1 to 8's series for a chart at jd: the nearest of a grid of
+// dates fixed for each planet (jd itself for other planets), so that the frames of a running clock
+// share one expansion, and the dates asked for depend on jd alone. Close enough that the chart's
+// date and its light-time dates are in reach, except several millennia away, where the reach
+// shrinks.
+double PlanetSeriesAnchor(int planet, double jd);
 // L, B, R at jd from the expansion; call only where PlanetSeriesReaches.
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R);
 

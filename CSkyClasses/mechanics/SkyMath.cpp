@@ -251,15 +251,23 @@ void MatrixPreMultiplyTransposed(const Matrix3* a, Matrix3* b)
     *b = t;
 }
 
-// Elementary rotation about one axis. Axis 1 carries z toward -x for a positive angle.
-static void AxisRotation(Matrix3* r, int axis, double angle)
+// m = R m for the elementary rotation R about one axis: only the two rows the rotation mixes are
+// formed, each element as the full product forms it (the terms with R's zeros add nothing).
+static void PreRotate(Matrix3* m, int axis, double angle)
 {
-    double c = cos(angle), s = sin(angle);
+    const double c = cos(angle), s = sin(angle);
+    // The rows mixed, a' = c a - s b and b' = s a + c b (axis 1 carries z toward -x).
+    int a, b;
     switch (axis) {
-    case 0: *r = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}}; break;
-    case 1: *r = {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}}; break;
-    case 2: *r = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}}; break;
-    default: MatrixIdentity(r); break;  // no caller passes another axis code
+    case 0: a = 1, b = 2; break;
+    case 1: a = 0, b = 2; break;
+    case 2: a = 0, b = 1; break;
+    default: return;  // no caller passes another axis code
+    }
+    for (int j = 0; j < 3; j++) {
+        const double ra = m->m[a][j], rb = m->m[b][j];
+        m->m[a][j] = c * ra + -s * rb;
+        m->m[b][j] = s * ra + c * rb;
     }
 }
 
@@ -271,9 +279,7 @@ void RotationMatrix(Matrix3* m, int count, ...)
     for (int i = 0; i < count; i++) {
         int axis = va_arg(args, int);
         double angle = va_arg(args, double);
-        Matrix3 r;
-        AxisRotation(&r, axis, angle);
-        MatrixPreMultiply(&r, m);
+        PreRotate(m, axis, angle);
     }
     va_end(args);
 }

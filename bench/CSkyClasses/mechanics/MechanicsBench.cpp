@@ -56,6 +56,26 @@ void BM_SolarSystemFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SolarSystemFrame);
 
+// The same frame with the chart date stepped by 1.37 days, as when the user steps through days:
+// no expansion of the planets' series is shared between frames.
+void BM_SolarSystemFrameSteppedByDays(benchmark::State& state)
+{
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(-2.7134, 0.3460, 4205.0);
+    std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
+    sky.setJulianDate(kJulianDate);
+    for (auto& body : bodies) sky.computeObject(body.get());
+    const size_t before = AllocationCount();
+    int i = 0;
+    for (auto _ : state) {
+        sky.setJulianDate(kJulianDate + 1.37 * (i++ % 1000));
+        for (auto& body : bodies) sky.computeObject(body.get());
+        benchmark::ClobberMemory();
+    }
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_SolarSystemFrameSteppedByDays);
+
 // 2,000 Earth satellites brought to their apparent places for a new chart time, light time on, as
 // one frame of a chart showing a satellite catalogue.
 void BM_EarthSatellitesFrame(benchmark::State& state)

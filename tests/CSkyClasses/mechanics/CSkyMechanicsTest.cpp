@@ -1,6 +1,7 @@
 #include "CSkyMechanics.h"
 
 #include "Calendars.h"
+#include "Reductions.h"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,56 @@ TEST(CSkyMechanics, DateMatricesUndoTheFramesOfTheDate)
     Vector3 eclipticPole2000 = {0, 0, 1};
     MatrixTransform(&sky.eclipticJ2000ToJ2000(), &eclipticPole2000);
     EXPECT_NEAR(AngularSeparation(&pole, &eclipticPole2000) * kRadToArcsec, 50 * 0.47, 3.0);
+}
+
+// The date's frames share work with the chart's own (the equator of date with the equatorial frame
+// at the chart's date, the equation of the equinoxes with its nutation; the satellite frame formed
+// on first need): each must be exactly what its own formula gives, for whatever epoch and nutation
+// setting the chart has, and after the date moves on.
+TEST(CSkyMechanics, SharedDateFramesAreExactlyTheirOwnFormulas)
+{
+    struct Setting {
+        bool current, nutation;
+        double epoch;
+    };
+    for (const Setting& setting : {Setting{true, true, kJ2000}, Setting{false, true, kJ2000},
+                                   Setting{true, false, kJ2000}, Setting{false, false, 2433282.4235}}) {
+        CSkyMechanics sky(nullptr);
+        sky.setLocation(-1.2, 0.7, 100.0);
+        sky.setPrecession(setting.current, setting.nutation, setting.epoch);
+        for (double jd : {2469807.5, 2460676.4166666665}) {
+            sky.setJulianDate(jd);
+            Matrix3 toDate, expected, satellite, expectedSatellite;
+            PrecessionMatrix(&toDate, true, kJ2000, jd);
+            MatrixTranspose(&toDate, &expected);
+            const double equinoxes = setting.nutation ? EquationOfEquinoxes(jd) : 0.0;
+            EXPECT_EQ(sky.localSiderealTime(), NormalizeAngle2Pi(GreenwichSiderealTime(jd) - 1.2 + equinoxes));
+            RotationMatrix(&expectedSatellite, 1, 2, EquationOfEquinoxes(jd));
+            MatrixPreMultiply(&expected, &expectedSatellite);
+            sky.satelliteFrameToJ2000At(sky.dynamicalJulianDate(), &satellite);
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++) {
+                    EXPECT_EQ(sky.dateToJ2000().m[i][j], expected.m[i][j]) << i << j;
+                    EXPECT_EQ(satellite.m[i][j], expectedSatellite.m[i][j]) << i << j;
+                }
+        }
+    }
+}
+
+// Within a day of the chart's date the ecliptic-of-date frame comes from the chart's own and its
+// derivatives, shared by the charts of 64ths of a day: it must be the frame built at that date to
+// rounding, on and between the grid dates.
+TEST(CSkyMechanics, NearbyEclipticFramesAreTheFramesBuiltThereToRounding)
+{
+    for (double jd : {2451545.0, 2460676.4166666665, 2460676.4245, 2488000.3})
+        for (double lag : {0.001, 0.17, -0.4, 1.0}) {
+            CSkyMechanics near(nullptr), there(nullptr);
+            near.setJulianDate(jd);
+            there.setJulianDate(jd - lag);
+            Matrix3 m;
+            near.eclipticOfDateToJ2000At(near.dynamicalJulianDate() - lag, &m);
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    EXPECT_NEAR(m.m[i][j], there.eclipticOfDateToJ2000().m[i][j], 1e-15) << jd << " " << lag;
+        }
 }

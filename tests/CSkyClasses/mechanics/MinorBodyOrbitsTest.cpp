@@ -62,6 +62,28 @@ TEST(Kepler, StateVelocityIsTheDerivativeOfPosition)
     EXPECT_NEAR(p.z, 0.0, 1e-12);
 }
 
+// Below e = 0.5 the state comes from sin E and cos E alone, above it through the true anomaly of
+// SolveKepler: on both sides the position must be KeplerPosition's to rounding.
+TEST(Kepler, StatePositionMatchesThePositionOnBothSidesOfTheDirectAnomalyPath)
+{
+    const double q = 1.3, i = 0.4, w = 5.9, node = 1.1, n = 0.01;
+    for (double e : {0.0, 1e-3, 0.0549, 0.25, 0.4999, 0.5, 0.9})
+        for (double M : {-2.0, 0.0, 1e-9, 1.5, 3.14159, 6.2}) {
+            Vector3 p, v, expected;
+            double gm;
+            KeplerState(&p, &v, &gm, q, e, i, w, node, M, n);
+            KeplerPosition(&expected, q, e, i, w, node, M);
+            const double tolerance = 1e-14 * VectorLength(&expected);
+            EXPECT_NEAR(p.x, expected.x, tolerance) << e << " " << M;
+            EXPECT_NEAR(p.y, expected.y, tolerance) << e << " " << M;
+            EXPECT_NEAR(p.z, expected.z, tolerance) << e << " " << M;
+            // The angular momentum is constant along the orbit: |r x v| = sqrt(gm p).
+            Vector3 h;
+            VectorCross(&p, &v, &h);
+            EXPECT_NEAR(VectorLength(&h), sqrt(gm * q * (1.0 + e)), 1e-14) << e << " " << M;
+        }
+}
+
 TEST(Kepler, PericentreDistanceFromMeanMotion)
 {
     const double n = sqrt(kSunGM);  // one AU circular orbit

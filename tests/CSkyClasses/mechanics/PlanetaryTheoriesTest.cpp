@@ -114,6 +114,34 @@ TEST(PlanetaryTheories, AgreesWithErfaFrom1800To2200)
     }
 }
 
+// Pluto's series takes each term's argument by angle addition: it must give the term-by-term sum
+// (a sine and cosine of i J + j S + k P per term, degrees turned into radians by the engine's own
+// kDegToRad) to rounding over the whole window.
+TEST(PlanetaryTheories, PlutoSeriesMatchesItsTermByTermSum)
+{
+    for (double jd : {2409542.6, 2415020.0, 2433282.5, 2451545.0, 2460676.4, 2470000.0, 2488069.4}) {
+        const double T = (jd - 2451545.0) / 36525.0;
+        const double J = 34.35 + 3034.9057 * T, S = 50.08 + 1222.1138 * T, P = 238.96 + 144.96 * T;
+        long double sumL = 0, sumB = 0, sumR = 0;
+        for (const PlutoTerm& term : kPlutoTerms) {
+            const long double alpha = (term.i * (long double)J + term.j * (long double)S + term.k * (long double)P) *
+                                      (long double)kDegToRad;
+            const long double s = sinl(alpha), c = cosl(alpha);
+            sumL += term.lonA * s + term.lonB * c;
+            sumB += term.latA * s + term.latB * c;
+            sumR += term.radA * s + term.radB * c;
+        }
+        const double l = (238.958116 + 144.96 * T + sumL * 1e-6L) * kDegToRad;
+        const double b = (-3.908239 + sumB * 1e-6L) * kDegToRad;
+        const double r = 40.7241346 + sumR * 1e-7L;
+        double lon, lat, radius;
+        PlutoSeriesPosition(jd, &lon, &lat, &radius);
+        EXPECT_NEAR(lon, NormalizeAngle2Pi(l), 1e-14) << jd;
+        EXPECT_NEAR(lat, b, 1e-14) << jd;
+        EXPECT_NEAR(radius, r, 1e-13) << jd;
+    }
+}
+
 TEST(PlanetaryTheories, PlutoSeriesWindowIsOpen)
 {
     EXPECT_FALSE(PlutoSeriesCovers(2409542.5));

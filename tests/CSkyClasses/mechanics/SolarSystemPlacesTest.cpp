@@ -337,3 +337,38 @@ TEST(SolarSystemSources, LightTimeDatesAgreeWithDirectEvaluation)
 }
 
 }  // namespace
+
+namespace {
+
+// A chart takes its planets from series expanded at dates of a fixed grid near its own date (one
+// expansion serves many frames of a running clock): at its own date and at light-time dates the
+// places must be those of the series summed term by term there, on either side of a grid date.
+TEST(SolarSystemSources, PlacesFromSharedExpansionsAgreeWithTheSeriesSummedThere)
+{
+    for (double first : {2451545.0, 2460676.4166666665}) {
+        // Every 37 seconds for 45 minutes: several grid dates for the inner planets, one or none
+        // for the outer.
+        for (int k = 0; k < 72; k++) {
+            CSkyMechanics sky(nullptr);
+            sky.setJulianDate(first + k * 37.0 / 86400.0);
+            const double t = sky.dynamicalJulianDate();
+            for (int body = 1; body <= 8; body++)
+                for (double lag : {0.0, 0.002, 0.1}) {
+                    Vector3 p, expected;
+                    sky.planetPosition(body, &p, nullptr, t - lag);
+                    double L, B, R;
+                    ASSERT_TRUE(AbridgedPlanetSeries(body, t - lag, &L, &B, &R));
+                    Matrix3 frame;
+                    sky.eclipticOfDateToJ2000At(t - lag, &frame);
+                    SphericalToCartesian(&expected, L, B, R);
+                    MatrixTransform(&frame, &expected);
+                    // The two sums differ by rounding (each argument B + C t to its last bit, and the sines): some
+                    // 1e-13 radian now.
+                    EXPECT_LT(AngularSeparation(&p, &expected), 1.5e-13) << body << " " << k << " " << lag;
+                    EXPECT_NEAR(VectorLength(&p), R, 1.5e-13 * R) << body << " " << k << " " << lag;
+                }
+        }
+    }
+}
+
+}  // namespace
