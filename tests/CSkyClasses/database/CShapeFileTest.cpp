@@ -145,7 +145,7 @@ TEST_F(ShapeFile, DamagedFilesAreRefused)
     } cases[] = {
         {"not a shapefile", [](auto* s, auto*) { shapefixture::SetBig32(s, 0, 1234); }},
         {"header cut short", [](auto* s, auto*) { s->resize(60); }},
-        {"declared length past the end", [](auto* s, auto*) { s->resize(s->size() - 10); }},
+        {"declared length past the end", [](auto* s, auto*) { s->erase(s->end() - 10, s->end()); }},
         {"record length past the end",
          [&](auto* s, auto*) { shapefixture::SetBig32(s, at[3] + 4, 0x7fffffff); }},
         {"point count past the record",
