@@ -36,6 +36,14 @@ void CopyBounded(char* out, size_t size, const char* from, size_t length)
     out[n] = 0;
 }
 
+// Sets the row's folder to "<name>/<inner>"; false when that does not fit, since a cut folder
+// would name another folder than the line's.
+bool FolderFits(PlanetTextureIndexEntry* row, const char* inner)
+{
+    const int length = snprintf(row->folder, sizeof row->folder, "%s/%s", row->name, inner);
+    return length >= 0 && size_t(length) < sizeof row->folder;
+}
+
 // Fills row from one index line's first token; false for a line that names no map.
 bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* row)
 {
@@ -59,7 +67,7 @@ bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* r
     for (const char* s = strchr(base, '/'); s; s = strchr(base, '/')) {
         char segment[128];
         CopyBounded(segment, sizeof segment, base, size_t(s - base));
-        snprintf(row->folder, sizeof row->folder, "%s/%s", row->name, segment);
+        if (!FolderFits(row, segment)) return false;
         base = s + 1;
     }
     const char* dot = strrchr(base, '.');
@@ -73,7 +81,7 @@ bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* r
     } else {
         char baseName[128];
         CopyBounded(baseName, sizeof baseName, base, baseLength);
-        snprintf(row->folder, sizeof row->folder, "%s/%s", row->name, baseName);
+        if (!FolderFits(row, baseName)) return false;
         row->width = row->size;
         row->height = row->size / 2;
     }

@@ -36,7 +36,8 @@ TEST(PlanetTextureIndex, RowsSayWhatTheirPathsName)
                            "p2048/Mars/Mars-Hess.jpg\r\n"
                            "abc\n"
                            "Moon.jpg\n"
-                           "p4096/Moon/Moon-3.jpg\n");
+                           "p4096/Moon/Moon-3.jpg\n"
+                           "p2048/Mars/" + std::string(130, 'v') + ".jpg\n");  // folder too long: not kept
     ClearPlanetTextureIndex();
     ASSERT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), 4);
     EXPECT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), -1) << "read once";
