@@ -1,5 +1,7 @@
 #include "CosineSeries.h"
 
+#include "ReducedSinCos.h"
+
 #include <cmath>
 #include <immintrin.h>
 
@@ -76,30 +78,8 @@ Path ChoosePath()
 const Path kPath = ChoosePath();
 
 // ---------------------------------------------------------------------------------------------
-// Derivatives: one sine and cosine per term, from a reduction by pi/2 and two Taylor polynomials
-// taken far enough (to the 17th and 18th powers) that on [-pi/4, pi/4] their remainders lie below
-// 1e-19; the reduction subtracts n pi/2 in three parts, the first two of 33 bits so that their
-// products with n are exact, which keeps the reduced angle exact to a rounding below 2^20 quarter
-// turns. Larger arguments take the library's sine and cosine.
-
-constexpr double kTwoOverPi = 0.63661977236758134;
-constexpr double kHalfPi1 = 0x1.921fb544p+0;
-constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
-constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
-constexpr double kReducedLimit = 1.0e6;
-
-// 1/n! with alternating signs: sine's odd powers from the cube, cosine's even powers from the square.
-constexpr double kSine[8] = {-1.0 / 6.0,         1.0 / 120.0,         -1.0 / 5040.0,         1.0 / 362880.0,
-                             -1.0 / 39916800.0,  1.0 / 6227020800.0,  -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
-constexpr double kCosine[9] = {-0.5,
-                               1.0 / 24.0,
-                               -1.0 / 720.0,
-                               1.0 / 40320.0,
-                               -1.0 / 3628800.0,
-                               1.0 / 479001600.0,
-                               -1.0 / 87178291200.0,
-                               1.0 / 20922789888000.0,
-                               -1.0 / 6402373705728000.0};
+// Derivatives: one sine and cosine per term, by the reduced-angle form (ReducedSinCos.h).
+using namespace reducedsincos;
 
 // Keeps the compiler from fusing a product into the sum that follows it, so that an argument
 // B + C t is rounded twice, as the plain sums round it. A macro, so that the register constraint

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ReducedSinCos.h"
+
 // With GCC on x86-64 the propagation entry points are built twice, for processors with fused
 // multiply-add (whose instruction set also spares most register copies) and for all others; the
 // loader picks one when the program starts. Each entry point takes the helpers it calls inline
@@ -53,42 +55,8 @@ inline double Actan(double sinx, double cosx)
     return base + std::atan(sinx / cosx);
 }
 
-// sin x and cos x for |x| below 1e6 by a reduction to [-pi/4, pi/4] and the Taylor series there
-// (to the 17th and 18th powers, whose remainders lie below 1e-19); within a few units of the last
-// place of the library's, in a fraction of its time, and inline, so that several run side by side.
-// pi/2 is subtracted n times in three parts, the first two of 33 bits so that their products with n
-// are exact. Larger angles, and angles that are no number, take the library's.
-inline void SinCos(double x, double* s, double* c)
-{
-    constexpr double kTwoOverPi = 0.63661977236758134;
-    constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34, kHalfPi3 = 0x1.3198a2e037073p-69;
-    constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
-    if (!(std::fabs(x) < 1.0e6)) {
-        *s = std::sin(x);
-        *c = std::cos(x);
-        return;
-    }
-    const double shifted = x * kTwoOverPi + kRoundingShift;
-    const double n = shifted - kRoundingShift;
-    const double r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
-    const double z = r * r, z2 = z * z, z4 = z2 * z2;
-    const double sine = ((-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * (-1.0 / 5040.0 + z * (1.0 / 362880.0))) +
-                        z4 * ((-1.0 / 39916800.0 + z * (1.0 / 6227020800.0)) +
-                              z2 * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0)));
-    const double cosine =
-        ((-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0 + z * (1.0 / 40320.0))) +
-        z4 * ((-1.0 / 3628800.0 + z * (1.0 / 479001600.0)) +
-              z2 * ((-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0)) + z2 * (-1.0 / 6402373705728000.0)));
-    const uint64_t sr = std::bit_cast<uint64_t>(r + r * z * sine);
-    const uint64_t cr = std::bit_cast<uint64_t>(1.0 + z * cosine);
-    // The quarter turn q = n mod 4 swaps the pair when odd, and negates the sine for q = 2, 3 and
-    // the cosine for q = 1, 2; chosen by masks, as q follows no pattern a branch could learn.
-    const uint64_t q = std::bit_cast<uint64_t>(shifted);
-    const uint64_t swap = 0 - (q & 1);
-    const uint64_t signBit = uint64_t(1) << 63;
-    *s = std::bit_cast<double>(((sr & ~swap) | (cr & swap)) ^ ((q & 2) ? signBit : 0));
-    *c = std::bit_cast<double>(((cr & ~swap) | (sr & swap)) ^ (((q + 1) & 2) ? signBit : 0));
-}
+// The reduced-angle sine and cosine (ReducedSinCos.h).
+using reducedsincos::SinCos;
 
 // The sines and cosines that the models take come mostly from nearby angles whose sines and cosines
 // are already known: the secular angle before its small periodic corrections, the last step of

@@ -1,0 +1,65 @@
+// Sine and cosine by a reduction to [-pi/4, pi/4] and Taylor polynomials there, taken far enough
+// (to the 17th and 18th powers) that their remainders lie below 1e-19. The reduction subtracts
+// n pi/2 in three parts, the first two of 33 bits so that their products with n are exact, which
+// keeps the reduced angle exact to a rounding below 2^20 quarter turns. Arguments of 1e6 rad or
+// more take the library's sine and cosine. The series sums use the constants in their vector
+// forms; SinCos is the scalar form, inline so that several run side by side.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace reducedsincos {
+
+constexpr double kTwoOverPi = 0.63661977236758134;
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kReducedLimit = 1.0e6;
+
+// 1/n! with alternating signs: sine's odd powers from the cube, cosine's even powers from the square.
+constexpr double kSine[8] = {-1.0 / 6.0,         1.0 / 120.0,         -1.0 / 5040.0,         1.0 / 362880.0,
+                             -1.0 / 39916800.0,  1.0 / 6227020800.0,  -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+constexpr double kCosine[9] = {-0.5,
+                               1.0 / 24.0,
+                               -1.0 / 720.0,
+                               1.0 / 40320.0,
+                               -1.0 / 3628800.0,
+                               1.0 / 479001600.0,
+                               -1.0 / 87178291200.0,
+                               1.0 / 20922789888000.0,
+                               -1.0 / 6402373705728000.0};
+
+// sin x and cos x, within a few units of the last place of the library's, in a fraction of its
+// time. The polynomials take their powers of z = r^2 in pairs so that the pairs are evaluated side
+// by side.
+inline void SinCos(double x, double* s, double* c)
+{
+    constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
+    if (!(std::fabs(x) < kReducedLimit)) {
+        *s = std::sin(x);
+        *c = std::cos(x);
+        return;
+    }
+    const double shifted = x * kTwoOverPi + kRoundingShift;
+    const double n = shifted - kRoundingShift;
+    const double r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double* p = kSine;
+    const double* q = kCosine;
+    const double sine = ((p[0] + z * p[1]) + z2 * (p[2] + z * p[3])) + z4 * ((p[4] + z * p[5]) + z2 * (p[6] + z * p[7]));
+    const double cosine = ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) +
+                          z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
+    const uint64_t sr = std::bit_cast<uint64_t>(r + r * z * sine);
+    const uint64_t cr = std::bit_cast<uint64_t>(1.0 + z * cosine);
+    // The quarter turn n mod 4 swaps the pair when odd, and negates the sine for 2, 3 and the
+    // cosine for 1, 2; chosen by masks, as the quarter follows no pattern a branch could learn.
+    const uint64_t quarter = std::bit_cast<uint64_t>(shifted);
+    const uint64_t swap = 0 - (quarter & 1);
+    const uint64_t signBit = uint64_t(1) << 63;
+    *s = std::bit_cast<double>(((sr & ~swap) | (cr & swap)) ^ ((quarter & 2) ? signBit : 0));
+    *c = std::bit_cast<double>(((cr & ~swap) | (sr & swap)) ^ (((quarter + 1) & 2) ? signBit : 0));
+}
+
+}  // namespace reducedsincos
