@@ -9,9 +9,9 @@
 #include "CSkyDataRegion.h"
 #include "CSkyDatabase.h"
 #include "CatalogNumbers.h"
+#include "DefaultSkyDatabase.h"
 #include "SkyObjects.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,18 +19,15 @@ namespace defaultsky {
 
 constexpr double kDeg = M_PI / 180;
 
-inline std::string DataFolder() { return std::string(ZENITHARA_BUILD_DIR) + "/SkyData"; }
+inline std::string DataFolder() { return DefaultSkyDataFolder(); }
 inline std::string ImageFolder() { return std::string(ZENITHARA_BUILD_DIR) + "/SkyImages"; }
 
 class DefaultSky {
 public:
     DefaultSky()
     {
-        if (!std::filesystem::exists(DataFolder() + "/Constellations.skydat")) return;
-        database_ = std::make_unique<CSkyDatabase>(DataFolder().c_str());
-        ok_ = database_->openSolarSystemFile("SolarSystem.skydat", true) && database_->openStarsFile("Stars.skydat") &&
-              database_->openTychoStarsFile("TychoStars.skydat") && database_->openDeepSkyDataFile("DeepSky.skydat") &&
-              database_->openConstellationsFile("Constellations.skydat");
+        database_ = OpenDefaultSkyDatabase();
+        ok_ = database_ != nullptr;
         if (ok_) ReadConstellationArtIndex((ImageFolder() + "/Constellations/Index.txt").c_str(), database_.get());
     }
     ~DefaultSky() { ClearConstellationArtIndex(); }

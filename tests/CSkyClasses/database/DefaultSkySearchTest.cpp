@@ -7,6 +7,7 @@
 #include "CSkyObject.h"
 #include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
+#include "DefaultSkyDatabase.h"
 #include "ListMgr.h"
 #include "EngineStrings.h"
 #include "SkyObjects.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -27,17 +27,8 @@ class DefaultSkySearch : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string folder = std::string(ZENITHARA_BUILD_DIR) + "/SkyData";
-        if (!std::filesystem::exists(folder + "/Constellations.skydat")) return;
-        db_ = new CSkyDatabase(folder.c_str());
-        const bool ok = db_->openSolarSystemFile("SolarSystem.skydat", true) && db_->openStarsFile("Stars.skydat") &&
-                        db_->openTychoStarsFile("TychoStars.skydat") && db_->openDeepSkyDataFile("DeepSky.skydat") &&
-                        db_->openConstellationsFile("Constellations.skydat");
-        if (!ok) {
-            delete db_;
-            db_ = nullptr;
-            return;
-        }
+        db_ = OpenDefaultSkyDatabase().release();
+        if (!db_) return;
         chart_ = new CSkyMechanics(db_);
         chart_->setJulianDate(2461056.4167);  // 2026 January 15
         chart_->setLocation(0.0, 0.7, 100.0);

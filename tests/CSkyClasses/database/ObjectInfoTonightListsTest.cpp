@@ -12,6 +12,7 @@
 #include "SatelliteElementSets.h"
 #include "SpacecraftTrajectory.h"
 #include "DeepSkyDesignations.h"
+#include "DefaultSkyDatabase.h"
 #include "ListMgr.h"
 #include "ObjectList.h"
 #include "SkyObjects.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,17 +118,8 @@ class TonightLists : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string folder = std::string(ZENITHARA_BUILD_DIR) + "/SkyData";
-        if (!std::filesystem::exists(folder + "/DeepSky.skydat")) return;
-        db_ = new CSkyDatabase(folder.c_str());
-        const bool ok = db_->openSolarSystemFile("SolarSystem.skydat", true) && db_->openStarsFile("Stars.skydat") &&
-                        db_->openDeepSkyDataFile("DeepSky.skydat") &&
-                        db_->openConstellationsFile("Constellations.skydat");
-        if (!ok) {
-            delete db_;
-            db_ = nullptr;
-            return;
-        }
+        db_ = OpenDefaultSkyDatabase().release();
+        if (!db_) return;
         chart_ = new CSkyMechanics(db_);
         night_ = new ErfaNight(0.0, kLatitude, kChartJD);
     }
