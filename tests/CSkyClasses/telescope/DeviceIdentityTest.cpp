@@ -20,11 +20,11 @@ TEST(DeviceIdentity, DisplayNameFallsBackByProtocol)
         {1000, "Sim Mount", "m-7", "Sim Mount", "Sim Mount"},
         {1000, "", "m-7", "m-7", "m-7"},
         {1000, "", "", "Device 4", "Gerät 4"},
-        {1001, "", "", "192.168.7.7", "192.168.7.7"},  // other protocols name their host
+        {1001, "", "", "127.0.0.7", "127.0.0.7"},  // other protocols name their host
     };
     testbridge::SetTranslation("Device %d", "Gerät %d");
     for (const Case& c : cases) {
-        CDeviceConfig config("192.168.7.7", 7624, "Telescope", c.protocol, c.name, 1);
+        CDeviceConfig config("127.0.0.7", 7624, "Telescope", c.protocol, c.name, 1);
         config.uniqueId = c.uniqueId;
         config.deviceNumber = 4;
         SetEngineLanguage(0);
