@@ -40,7 +40,8 @@ CTelescope::CTelescope() : CDevice("telescope")
     resetAlignment();
 }
 
-CTelescope::~CTelescope() = default;
+// An open WebSocket is closed while the listeners it reports its close to still exist.
+CTelescope::~CTelescope() { closeTelescopeWebSocket(); }
 
 void CTelescope::setSite(double longitude_, double latitude_, double timeZoneDays)
 {

@@ -175,6 +175,21 @@ TEST_F(TelescopeWebSocket, OtherProtocolsReachOnlyTheListeners)
     EXPECT_EQ(gCalls.refreshes, 0);
 }
 
+// A telescope dropped with its WebSocket open closes it first, while its close listener still
+// exists to hear it.
+TEST_F(TelescopeWebSocket, DroppingTheTelescopeClosesItsOpenSocketBeforeItsListenersGo)
+{
+    WebSocketPeer peer;
+    {
+        CTelescope t;
+        aim(t, peer, 100);
+        ASSERT_EQ(t.OpenTelescopeWebSocket(), ScopeSuccess);
+        ASSERT_TRUE(events.waitForCount(WebSocketMessageType::Open, 1));
+    }
+    ASSERT_TRUE(events.waitForCount(WebSocketMessageType::Close, 1));
+    EXPECT_EQ(events.all(WebSocketMessageType::Close)[0].closeInfo.code, net::WebSocketClient::NormalClosureCode);
+}
+
 TEST_F(TelescopeWebSocket, RejectedUpgradeReachesTheErrorListenerAsSocketError)
 {
     WebSocketPeer peer(WebSocketPeer::Mode::RejectUpgrade);
