@@ -41,15 +41,14 @@ double SolveEllipticEccentricAnomaly(double M, double e, double* sineOut = nullp
         if (d > 0.5) d = 0.5;
         if (d < -0.5) d = -0.5;
         E -= d;
-        if (fabs(E) >= 1e8 || fabs(f) <= kKeplerTolerance) {
-            if (sineOut) {
-                step(d);
-                *sineOut = sine;
-                *cosineOut = cosine;
-            }
-            break;
-        }
         step(d);
+        if (fabs(E) >= 1e8 || fabs(f) <= kKeplerTolerance) break;
+    }
+    // Also when the iteration ran out (a mean anomaly that is no number never converges): the
+    // caller then gets the sine and cosine of the E it gets, not values it never set.
+    if (sineOut) {
+        *sineOut = sine;
+        *cosineOut = cosine;
     }
     return E;
 }

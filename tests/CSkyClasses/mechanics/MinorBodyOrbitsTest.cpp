@@ -84,6 +84,20 @@ TEST(Kepler, StatePositionMatchesThePositionOnBothSidesOfTheDirectAnomalyPath)
         }
 }
 
+// A mean anomaly that is no number gives a state that is no number (which callers refuse), on
+// both sides of the direct-anomaly path, never a finite place.
+TEST(Kepler, StateOfAMeanAnomalyThatIsNoNumberIsNoNumber)
+{
+    for (double e : {0.1, 0.7})
+        for (double M : {NAN, INFINITY}) {
+            Vector3 p, v;
+            double gm;
+            KeplerState(&p, &v, &gm, 1.3, e, 0.4, 5.9, 1.1, M, 0.01);
+            EXPECT_TRUE(std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z)) << e << " " << M;
+            EXPECT_TRUE(std::isnan(v.x) && std::isnan(v.y) && std::isnan(v.z)) << e << " " << M;
+        }
+}
+
 TEST(Kepler, PericentreDistanceFromMeanMotion)
 {
     const double n = sqrt(kSunGM);  // one AU circular orbit
