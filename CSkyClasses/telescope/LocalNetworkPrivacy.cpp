@@ -38,6 +38,9 @@ void LocalNetworkPrivacy::finish(bool granted)
 {
     if (timer_) timer_->invalidate();
     timer_.reset();
+    // The question is over: a later one publishes afresh instead of finding this one pending.
+    publishing_ = false;
+    service_.stop();
     // One answer per question: a confirmation that arrives after the verdict changes nothing.
     auto completion = std::move(completion_);
     completion_ = nullptr;

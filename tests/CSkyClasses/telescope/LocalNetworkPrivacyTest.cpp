@@ -93,6 +93,22 @@ TEST_F(ProbeTest, ConfirmationBeforeTheNextTickGrantsAndLateOrNoneRefuses)
     }
 }
 
+// A second question to the same probe is answered on its own, not by the first one's state.
+TEST_F(ProbeTest, AskingAgainPublishesAfresh)
+{
+    fnd::SetNetServicePublisher(&fake);
+    LocalNetworkPrivacy probe;
+    for (int question = 1; question <= 2; question++) {
+        probe.checkAccessStateWithCompletion(record());
+        loop.runFor(2.0);
+        ASSERT_EQ(fake.published.size(), size_t(question));
+        fake.published.back()->didPublish();
+        ASSERT_EQ(answers.size(), size_t(question));
+        EXPECT_TRUE(answers.back().second) << question;
+    }
+    EXPECT_EQ(fake.stops, 2) << "each answer withdraws the publication";
+}
+
 TEST_F(ProbeTest, NothingHappensInTheBackground)
 {
     fnd::SetNetServicePublisher(&fake);
