@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CTelescope.h"
-#include "Calendars.h"
+#include "SexagesimalFields.h"
 #include "SoftwareSync.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -150,17 +150,10 @@ int StarBookSetSpeed(CTelescope& t, int rate)
 
 int StarBookSetTime(CTelescope& t, double jd, double offsetDays)
 {
-    int32_t year;
-    int16_t month, hour, minute;
-    double day, second;
-    JulianDateToCalendar(&year, &month, &day, &hour, &minute, &second, kCalendarMixed, jd, offsetDays);
-    if (second > 59.5)
-        JulianDateToCalendar(&year, &month, &day, &hour, &minute, &second, kCalendarMixed, jd + 5.787037037037037e-6,
-                             offsetDays);
-    // The calendar's day carries the time of day as its fraction; the controller wants the date.
+    const CivilTime c = SplitCivilTime(jd, offsetDays);
     char path[96];
-    snprintf(path, sizeof path, "/SETTIME?TIME=%04d+%02hd+%02.0lf+%02hd+%02hd+%02.0lf", year, month, std::floor(day),
-             hour, minute, second);
+    snprintf(path, sizeof path, "/SETTIME?TIME=%04d+%02hd+%02.0lf+%02hd+%02hd+%02.0lf", c.year, c.month, c.day, c.hour,
+             c.minute, c.second);
     return AskOk(t, path);
 }
 
