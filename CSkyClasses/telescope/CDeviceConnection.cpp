@@ -22,6 +22,7 @@ uint32_t CDeviceConnection::clientId() { return 4030; }
 
 CDeviceConnection::~CDeviceConnection()
 {
+    if (holdsIndiServer_) indiClient()->releaseLink(true);
     closeSocket();
     closeCommLog();
 }
@@ -121,7 +122,8 @@ int CDeviceConnection::openLink(long baud, char parity, long dataBits, long stop
 int CDeviceConnection::closeLink()
 {
     if (protocolId == 1001) {
-        indiClient()->disconnectServer();
+        indiClient()->releaseLink(holdsIndiServer_);
+        holdsIndiServer_ = false;
         return ScopeSuccess;
     }
     closeSocket();

@@ -101,4 +101,6 @@ protected:
 
 private:
     int connectSeconds() const;
+
+    bool holdsIndiServer_ = false;  // this link counts among the INDI client's holders
 };

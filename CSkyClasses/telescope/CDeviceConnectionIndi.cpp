@@ -17,6 +17,10 @@ int CDeviceConnection::openIndiLink()
         if (waited >= seconds * retries) return ScopeBadReply;
         SleepMs(1000);
     }
+    if (!holdsIndiServer_) {
+        client->holdLink();
+        holdsIndiServer_ = true;
+    }
     return ScopeSuccess;
 }
 

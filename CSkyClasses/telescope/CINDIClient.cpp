@@ -115,6 +115,12 @@ void CINDIClient::newMessage(INDI::BaseDevice device, int messageId)
             device.messageQueue(static_cast<size_t>(messageId)).c_str());
 }
 
+void CINDIClient::releaseLink(bool held)
+{
+    if (held) links_--;
+    if (links_.load() <= 0) disconnectServer();
+}
+
 void CINDIClient::serverConnected() { fprintf(stderr, "INDI Server connected on %s:%d\n", host_.c_str(), port_); }
 
 void CINDIClient::serverDisconnected(int exitCode)

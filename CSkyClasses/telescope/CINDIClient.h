@@ -42,6 +42,12 @@ public:
 
     int deviceCount() const { return deviceCount_.load(); }
 
+    // The links that hold the server connection: one link letting go of a server that other links
+    // (another device, a connected telescope) still use leaves it connected; when the last lets
+    // go, or a link that held nothing closes while none holds it, the server is disconnected.
+    void holdLink() { links_++; }
+    void releaseLink(bool held);
+
 protected:
     void newDevice(INDI::BaseDevice device) override;
     void removeDevice(INDI::BaseDevice device) override;
@@ -58,6 +64,7 @@ private:
     std::string host_;
     int port_;
     std::atomic<int> deviceCount_{0};
+    std::atomic<int> links_{0};
     // The map itself changes on the library's thread while the telescope's thread looks records
     // up, so it is guarded; the records are shared so a reader keeps its copy alive.
     std::mutex mutex_;

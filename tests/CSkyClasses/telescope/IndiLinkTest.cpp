@@ -143,6 +143,15 @@ TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
     const double start = GetTimeMs();
     EXPECT_EQ(missing.connectDevice(), ScopeLinkNotConfigured);
     EXPECT_LT(GetTimeMs() - start, 4000);
+
+    // The shared server connection stays while a link still holds it: neither the failed device
+    // nor the discovery link closing takes it from the connected mount; the mount's close does.
+    EXPECT_TRUE(mount.indiClient()->isServerConnected());
+    EXPECT_TRUE(mount.indiClient()->deviceState(kSimulator)->present);
+    EXPECT_EQ(link.closeLink(), ScopeSuccess);
+    EXPECT_TRUE(mount.indiClient()->isServerConnected());
+    EXPECT_EQ(mount.closeLink(), ScopeSuccess);
+    EXPECT_FALSE(mount.indiClient()->isServerConnected());
 }
 
 TEST(IndiLink, ClosedAndSilentServersFailWithinTheTimeout)
