@@ -118,12 +118,17 @@ void CObjectInfo::getObjectLabel(CSkyObject* object, char* buffer, size_t size, 
                       settings_.showDeepSkyProperNames, settings_.showConstellationAbbreviations);
 }
 
+double CObjectInfo::geometricHorizon() const
+{
+    const double h = settings_.horizonAltitude;
+    return sky_->refractionOn() ? h - Refraction(0, h, 1010.0, 10.0) : h;
+}
+
 double CObjectInfo::getRiseSetTime(CSkyObject* object, int event)
 {
     if (!object || !sky_) return INFINITY;
     if (!settings_.orbitMode && IsEarthObject(object)) return INFINITY;
-    double h = settings_.horizonAltitude;
-    if (sky_->refractionOn()) h -= Refraction(0, settings_.horizonAltitude, 1010.0, 10.0);
+    double h = geometricHorizon();
     if (CPlanet* body = AsPlanet(object)) {
         const double diameter = body->getAngularDiameter();
         if (std::isfinite(diameter)) h -= diameter / 2.0;

@@ -174,6 +174,8 @@ public:
     class Rows;  // the bounded row writer the builders share
 
 private:
+    // The geometric altitude that appears at the chart's horizon (refraction taken off when on).
+    double geometricHorizon() const;
     int buildGeneralInfo(CSkyObject* object, Rows& rows, int level);
     void visibilityRows(CSkyObject* object, Rows& rows);
     void horizonRows(const Vector3* direction, Rows& rows, const char* altitudeLabel);

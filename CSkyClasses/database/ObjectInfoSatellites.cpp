@@ -99,8 +99,7 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
     // The passes of the next day above the horizon the chart draws; with refraction on, the
     // geometric altitude that appears at that horizon.
     const double jd = sky_->julianDate();
-    double threshold = settings_.horizonAltitude;
-    if (sky_->refractionOn()) threshold -= Refraction(0, threshold, 1010.0, 10.0);
+    const double threshold = geometricHorizon();
     PassCache& cache = gPassCache;
     const SatelliteSearchKey asked{jd, satellite->getNumber(), sky_->longitude(), sky_->latitude()};
     if (!cache.key.holds(asked) || cache.threshold != threshold) {
