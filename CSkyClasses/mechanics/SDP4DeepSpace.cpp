@@ -235,7 +235,6 @@ ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteEleme
     zx = gam + Actan(zx, zy) - xnodce;
     double zcosgl = std::cos(zx), zsingl = std::sin(zx);
     b->zmos = Fmod2p(6.2565837 + 0.017201977 * day);
-    b->savtsn = 1.0e20;
 
     PerturberGeometry sun{kZcosgs, kZsings, kZcosis, kZsinis, b->cosq, b->sinq, kC1ss, kZns, kZes};
     PerturberTerms s = LunarSolarTerms(sun, in, b->eq, b->xnq, b->xqncl);
@@ -396,38 +395,32 @@ void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
     const double sinis = inclination.sin, cosis = inclination.cos;
     // The periodics at t, every time: reusing them for nearby times would make a place depend on
     // the times asked before.
-    b->savtsn = t;
     double sol[5], lun[5];
     BodyPeriodics({angles[0], sines[0], cosines[0]}, kZes, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4,
                   b->sgh2, b->sgh3, b->sgh4, b->sh2, b->sh3, sol);
     BodyPeriodics({angles[1], sines[1], cosines[1]}, kZel, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4,
                   b->xgh2, b->xgh3, b->xgh4, b->xh2, b->xh3, lun);
-    b->pe = sol[0] + lun[0];
-    b->pinc = sol[1] + lun[1];
-    b->pl = sol[2] + lun[2];
-    b->pgh = sol[3] + lun[3];
-    b->ph = sol[4] + lun[4];
-
-    double pgh = b->pgh, ph = b->ph;
-    io->xinc += b->pinc;
-    io->em += b->pe;
+    const double pe = sol[0] + lun[0], pinc = sol[1] + lun[1], pl = sol[2] + lun[2];
+    double pgh = sol[3] + lun[3], ph = sol[4] + lun[4];
+    io->xinc += pinc;
+    io->em += pe;
     if (b->xqncl >= 0.2) {
         ph /= b->siniq;
         pgh -= b->cosiq * ph;
         io->omgasm += pgh;
         io->xnodes += ph;
-        io->xll += b->pl;
+        io->xll += pl;
         return;
     }
     // Low inclination: apply the periodics to the node and perigee with Lyddane's modification.
     double sinok = sines[2], cosok = cosines[2];
-    double alfdp = sinis * sinok + (ph * cosok + b->pinc * cosis * sinok);
-    double betdp = sinis * cosok + (-ph * sinok + b->pinc * cosis * cosok);
+    double alfdp = sinis * sinok + (ph * cosok + pinc * cosis * sinok);
+    double betdp = sinis * cosok + (-ph * sinok + pinc * cosis * cosok);
     double xls = io->xll + io->omgasm + cosis * io->xnodes;
-    double dls = b->pl + pgh - b->pinc * io->xnodes * sinis;
+    double dls = pl + pgh - pinc * io->xnodes * sinis;
     xls += dls;
     io->xnodes = Actan(alfdp, betdp);
-    io->xll += b->pl;
+    io->xll += pl;
     double sinik, cosik;
     SinCosNear(inclination, io->xinc, &sinik, &cosik);
     io->omgasm = xls - io->xll - cosik * io->xnodes;

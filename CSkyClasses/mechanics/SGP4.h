@@ -53,15 +53,14 @@ struct SDP4DeepSpaceBlock {
     int32_t resonant, synchronous;
     double thgr, ds50, xnq, xqncl, omegaq, aqnv, xmao, eq;
     double sinq, cosq, siniq, cosiq, omgdt;
-    double zmol, zmos, savtsn;
+    double zmol, zmos;
     double sse, ssi, ssl, ssg, ssh;
     double se2, si2, sl2, sgh2, sh2, se3, si3, sl3, sgh3, sh3, sl4, sgh4;
     double ee2, e3, xi2, xi3, xl2, xl3, xl4, xgh2, xgh3, xgh4, xh2, xh3;
     double d2201, d2211, d3210, d3222, d4410, d4422, d5220, d5232, d5421, d5433;
     double del1, del2, del3, fasx2, fasx4, fasx6;
     double xlamo, xfact, xli, xni, atime;
-    double pe, pinc, pl, pgh, ph;  // last lunar-solar periodics (of time savtsn)
-    double xldot, xndot, xnddt;    // the integrator's rates at its point (xli, xni, atime)
+    double xldot, xndot, xnddt;  // the integrator's rates at its point (xli, xni, atime)
 };
 
 // Initialisation quantities of SDP4; zero-fill (initialised = 0) whenever the elements change.
