@@ -205,9 +205,11 @@ int CObjectInfo::getLumisightHighlightList(int editionMask, SkyObjectID* ids, in
 int CObjectInfo::fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity)
 {
     if (!rows || capacity <= 0 || !sky_ || !sky_->database()) return 0;
-    std::vector<SkyObjectID> ids(kTonightRowsListSize);
-    const int n = std::min(getVisiblePlanetsList(level, ids.data(), kTonightRowsListSize, kTonightMinimumAltitude),
-                           capacity);
+    // The list keeps its candidates in order and stops once full: a list as long as the rows
+    // asked for holds exactly the objects they show, and no further object is judged.
+    const int size = std::min(capacity, kTonightRowsListSize);
+    std::vector<SkyObjectID> ids(size);
+    const int n = getVisiblePlanetsList(level, ids.data(), size, kTonightMinimumAltitude);
     const double jd = sky_->julianDate();
     for (int i = 0; i < n; i++) {
         Resolved object(sky_->database(), &ids[i]);
@@ -225,9 +227,11 @@ int CObjectInfo::fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int ca
 int CObjectInfo::fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity)
 {
     if (!rows || capacity <= 0 || !sky_ || !sky_->database()) return 0;
-    std::vector<SkyObjectID> ids(kTonightRowsListSize);
-    const int n = std::min(getVisibleDeepSkyList(level, ids.data(), kTonightRowsListSize, kTonightMinimumAltitude),
-                           capacity);
+    // The list keeps its candidates in order and stops once full: a list as long as the rows
+    // asked for holds exactly the objects they show, and no further object is judged.
+    const int size = std::min(capacity, kTonightRowsListSize);
+    std::vector<SkyObjectID> ids(size);
+    const int n = getVisibleDeepSkyList(level, ids.data(), size, kTonightMinimumAltitude);
     for (int i = 0; i < n; i++) {
         Resolved object(sky_->database(), &ids[i]);
         if (!object.get()) continue;
