@@ -1,10 +1,10 @@
 #include "BodyModelDrawing.h"
 
 #include "BasicLighting.h"
+#include "ChartMatrices.h"
 #include "CObjModel.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
-#include "ChartMatrices.h"
 #include "TGLSLProgram.h"
 
 #include <cmath>
@@ -38,8 +38,8 @@ Vector3 HeliocentricOf(CPlanet* body)
 
 }  // namespace
 
-void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, const Vector3& sunDirection,
-                   CPlanet* earth, const ModelOrientation* orientation)
+void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, const Vector3& sunDirection, CPlanet* earth,
+                   const ModelOrientation* orientation)
 {
     TGLSLProgram* lighting = BasicLightingProgram();
     if (!chart || !body || !lighting || model.size <= 0) return;

@@ -23,5 +23,5 @@ struct ModelOrientation {
 // which stays enabled. sunDirection is the Sun's apparent direction (unit vector from the
 // observer); earth gives the Earth's heliocentric position for satellites and the default
 // target of spacecraft; orientation is the schedule entry in use, null for none.
-void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, const Vector3& sunDirection,
-                   CPlanet* earth, const ModelOrientation* orientation);
+void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, const Vector3& sunDirection, CPlanet* earth,
+                   const ModelOrientation* orientation);

@@ -20,8 +20,8 @@ CAtmosphereRenderer::CAtmosphereRenderer()
     vertexArray->Unbind();
 }
 
-void CAtmosphereRenderer::addQuad(float* out, const MeshVertex& a, const MeshVertex& b,
-                                  const MeshVertex& c, const MeshVertex& d, double scale)
+void CAtmosphereRenderer::addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
+                                  const MeshVertex& d, double scale)
 {
     const MeshVertex* corners[6] = {&a, &b, &c, &c, &d, &a};
     for (const MeshVertex* v : corners) {
@@ -31,8 +31,7 @@ void CAtmosphereRenderer::addQuad(float* out, const MeshVertex& a, const MeshVer
     }
 }
 
-void CAtmosphereRenderer::fillVertexBuffer(const MeshGrid* mesh, CPlanet* body, const SpherePatch& p,
-                                           double height)
+void CAtmosphereRenderer::fillVertexBuffer(const MeshGrid* mesh, CPlanet* body, const SpherePatch& p, double height)
 {
     const double radius = body->getDiameter() / 2.0;
     const double scale = radius > 0 ? 1.0 + height / radius : 1.0;
@@ -47,17 +46,14 @@ void CAtmosphereRenderer::fillVertexBuffer(const MeshGrid* mesh, CPlanet* body, 
     glUnmapBuffer(GL_ARRAY_BUFFER);
 }
 
-void CAtmosphereRenderer::setUniforms(CPlanet* body, CSkyChart* chart, GLuint atmosphereTexture,
-                                      double height)
+void CAtmosphereRenderer::setUniforms(CPlanet* body, CSkyChart* chart, GLuint atmosphereTexture, double height)
 {
     planetrender::SetProjectionUniforms(program, body, chart);
     const double r = body->getDiameter() / 2.0 * planetrender::kKilometresToAU;
     const double d = body->getDistance();
     const double top = r + height * planetrender::kKilometresToAU;
-    program->SetUniform1f("uPlanetPixelRadius",
-                          chart->angleToScreenDistance(std::asin(std::fmin(1.0, r / d))));
-    program->SetUniform1f("uAtmospherePixelRadius",
-                          chart->angleToScreenDistance(std::asin(std::fmin(1.0, top / d))));
+    program->SetUniform1f("uPlanetPixelRadius", chart->angleToScreenDistance(std::asin(std::fmin(1.0, r / d))));
+    program->SetUniform1f("uAtmospherePixelRadius", chart->angleToScreenDistance(std::asin(std::fmin(1.0, top / d))));
     double u[3];
     body->getPosition(u);
     // The projection takes directions: the unit vector toward the body's centre.
@@ -69,8 +65,8 @@ void CAtmosphereRenderer::setUniforms(CPlanet* body, CSkyChart* chart, GLuint at
     program->SetUniform1i("uAtmosphereTexture", 0);
 }
 
-void CAtmosphereRenderer::render(CPlanet* body, CSkyChart* chart, const MeshGrid* mesh,
-                                 const SpherePatch& patch, GLuint atmosphereTexture)
+void CAtmosphereRenderer::render(CPlanet* body, CSkyChart* chart, const MeshGrid* mesh, const SpherePatch& patch,
+                                 GLuint atmosphereTexture)
 {
     if (!beginRender()) return;
     const double height = body->getAtmosphereHeight(1.0);

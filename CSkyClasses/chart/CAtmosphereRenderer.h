@@ -19,6 +19,6 @@ public:
     void setUniforms(CPlanet* body, CSkyChart* chart, GLuint atmosphereTexture, double height);
 
 private:
-    static void addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
-                        const MeshVertex& d, double scale);
+    static void addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d,
+                        double scale);
 };

@@ -114,7 +114,8 @@ void CKMLOverlay::addPointMarker(const KMLStyle& style, double latitude, double 
     constexpr double kStep = 0.20268340408802032, kFullTurn = 6.283185307179586;
     auto add = [&](double d) {
         const double c = cos(d) * radius, s = sin(d) * radius;
-        pointGlobePoints.push_back({F[0] + c * R[0] + s * U[0], F[1] + c * R[1] + s * U[1], F[2] + c * R[2] + s * U[2]});
+        pointGlobePoints.push_back(
+            {F[0] + c * R[0] + s * U[0], F[1] + c * R[1] + s * U[1], F[2] + c * R[2] + s * U[2]});
         AppendScreenPoint(&pointScreenPoints);
         pointVertexCount++;
     };

@@ -87,8 +87,9 @@ FaceForm FormOf(const std::string& corner)
 {
     if (corner.find("//") != std::string::npos) return FaceForm::kPositionNormal;
     const size_t slashes = size_t(std::count(corner.begin(), corner.end(), '/'));
-    return slashes == 2 ? FaceForm::kPositionTextureNormal
-                        : slashes == 1 ? FaceForm::kPositionTexture : FaceForm::kPosition;
+    return slashes == 2   ? FaceForm::kPositionTextureNormal
+           : slashes == 1 ? FaceForm::kPositionTexture
+                          : FaceForm::kPosition;
 }
 
 // One index: i > 0 is element i - 1 (checked against the final count later), -k the k-th most
@@ -295,15 +296,16 @@ bool CObjModel::parse(const std::string& text)
     }
     materialCount = int32_t(materials.size());
     for (const RawCorner& c : corners) {
-        if (c.position < 0 || c.position >= positionCount || c.texCoord >= texCoordCount ||
-            c.normal >= normalCount || (c.texCoord < -1) || (c.normal < -1)) {
+        if (c.position < 0 || c.position >= positionCount || c.texCoord >= texCoordCount || c.normal >= normalCount ||
+            (c.texCoord < -1) || (c.normal < -1)) {
             error = "face index out of range";
             return false;
         }
     }
     triangleCount = int32_t(triangleMaterials.size());
     triangleIndices.reserve(corners.size());
-    for (const RawCorner& c : corners) triangleIndices.push_back(addVertex(int(c.position), int(c.texCoord), int(c.normal)));
+    for (const RawCorner& c : corners)
+        triangleIndices.push_back(addVertex(int(c.position), int(c.texCoord), int(c.normal)));
     for (int32_t& m : triangleMaterials)
         if (m < 0 || m >= materialCount) m = 0;
     return true;
@@ -542,16 +544,22 @@ std::string ModelNameForBody(int type, const std::string& name, int catalogueNum
         const char* contains;
         const char* model;
     };
-    static const Row kMoons[] = {{"Phobos", "Phobos"}, {"Deimos", "Deimos"}, {"Amalthea", "Amalthea"},
-                                 {"Hyperion", "Hyperion"}, {"Nix", "Nix"}, {"Hydra", "Hydra"},
-                                 {"Styx", "Styx"}, {"Kerberos", "Kerberos"}};
-    static const Row kSpacecraft[] = {{"Pioneer", "Pioneer"}, {"Voyager", "Voyager"}, {"Galileo", "Galileo"},
-                                      {"Cassini", "Cassini"}, {"New Horizons", "NewHorizons"}, {"Dawn", "Dawn"},
-                                      {"Juno", "Juno"}, {"Tesla", "TeslaRoadster"}, {"JWST", "JWST"},
+    static const Row kMoons[] = {{"Phobos", "Phobos"},     {"Deimos", "Deimos"},    {"Amalthea", "Amalthea"},
+                                 {"Hyperion", "Hyperion"}, {"Nix", "Nix"},          {"Hydra", "Hydra"},
+                                 {"Styx", "Styx"},         {"Kerberos", "Kerberos"}};
+    static const Row kSpacecraft[] = {{"Pioneer", "Pioneer"},
+                                      {"Voyager", "Voyager"},
+                                      {"Galileo", "Galileo"},
+                                      {"Cassini", "Cassini"},
+                                      {"New Horizons", "NewHorizons"},
+                                      {"Dawn", "Dawn"},
+                                      {"Juno", "Juno"},
+                                      {"Tesla", "TeslaRoadster"},
+                                      {"JWST", "JWST"},
                                       {"Artemis I", "Artemis_I_firstStage"}};
     static const Row kAsteroids[] = {{"Ceres", "Ceres"}, {"Vesta", "Vesta"}};
-    static const Row kSatellites[] = {{"JWST", "JWST"},     {"R/B", "Agena"},         {"ARIANE", "Agena"},
-                                      {"ATLAS", "Agena"},   {"FALCON", "Agena"},      {"IRIDIUM", "Iridium"},
+    static const Row kSatellites[] = {{"JWST", "JWST"},     {"R/B", "Agena"},    {"ARIANE", "Agena"},
+                                      {"ATLAS", "Agena"},   {"FALCON", "Agena"}, {"IRIDIUM", "Iridium"},
                                       {"DRAGON", "Dragon"}, {"SOYUZ", "Soyuz"}};
     auto lookUp = [&](const auto& rows) -> std::string {
         for (const Row& r : rows)

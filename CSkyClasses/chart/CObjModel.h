@@ -40,7 +40,7 @@ struct ModelVertex {
 static_assert(sizeof(ModelVertex) == 60, "vertex layout");
 
 struct ModelGroup {
-    int32_t firstIndex;     // into triangleIndices, a multiple of 3
+    int32_t firstIndex;  // into triangleIndices, a multiple of 3
     int32_t triangleCount;
     const ModelMaterial* material;
 };
@@ -72,8 +72,7 @@ public:
     void draw(TGLSLProgram* lighting, bool showSurfaces) const;
 
     bool hasPositions = false, hasTexCoords = false, hasNormals = false, hasTangents = false;
-    int32_t positionCount = 0, texCoordCount = 0, normalCount = 0, triangleCount = 0, materialCount = 0,
-            groupCount = 0;
+    int32_t positionCount = 0, texCoordCount = 0, normalCount = 0, triangleCount = 0, materialCount = 0, groupCount = 0;
     float center[3] = {0, 0, 0};
     float width = 0, height = 0, depth = 0, size = 0;
     std::string folder;

@@ -40,8 +40,7 @@ SpherePatch VisibleSpherePatch(double x, double y, double z, double capAngle, in
     p.firstColumn = int32_t(std::floor((I - colSpan) * C));
     p.lastColumn = int32_t(std::ceil((I + colSpan) * C));
     const bool allColumns = p.firstRow < 0 || p.lastRow >= rows || ratio >= 1.0 ||
-                            (p.firstColumn < 0 && p.lastColumn >= columns) ||
-                            p.lastColumn - p.firstColumn >= C;
+                            (p.firstColumn < 0 && p.lastColumn >= columns) || p.lastColumn - p.firstColumn >= C;
     p.firstRow = std::max(p.firstRow, 0);
     p.lastRow = std::min(p.lastRow, R);
     if (allColumns) {
@@ -89,8 +88,7 @@ float* MapVertices(CPlanetBaseRenderer* renderer, uint32_t needed, uint32_t vert
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed) * vertexBytes, nullptr, GL_DYNAMIC_DRAW);
     }
     if (renderer->vertexCapacity == 0) return nullptr;
-    return static_cast<float*>(glMapBufferRange(GL_ARRAY_BUFFER, 0,
-                                                GLsizeiptr(renderer->vertexCapacity) * vertexBytes,
+    return static_cast<float*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(renderer->vertexCapacity) * vertexBytes,
                                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
 }
 
@@ -130,8 +128,8 @@ CPlanetRenderer::CPlanetRenderer()
 
 CPlanetRenderer::~CPlanetRenderer() { delete atmosphereRenderer; }
 
-void CPlanetRenderer::addQuad(float* out, const MeshVertex& a, const MeshVertex& b,
-                              const MeshVertex& c, const MeshVertex& d)
+void CPlanetRenderer::addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
+                              const MeshVertex& d)
 {
     const MeshVertex* corners[6] = {&a, &b, &c, &c, &d, &a};
     for (const MeshVertex* v : corners) {
@@ -154,8 +152,8 @@ void CPlanetRenderer::fillVertexBuffer(const MeshGrid* mesh, CPlanet* body)
     const double y = m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z;
     const double z = m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z;
     const double r = body->getDiameter() / 2.0 * planetrender::kKilometresToAU;
-    const SpherePatch p = VisibleSpherePatch(x, y, z, VisibleCapAngle(r, body->getDistance()),
-                                             mesh->columns, mesh->rows);
+    const SpherePatch p =
+        VisibleSpherePatch(x, y, z, VisibleCapAngle(r, body->getDistance()), mesh->columns, mesh->rows);
     const uint32_t needed = 6u * uint32_t(p.lastColumn - p.firstColumn) * uint32_t(p.lastRow - p.firstRow);
     float* out = planetrender::MapVertices(this, needed, 20);
     if (!out) return;

@@ -52,8 +52,7 @@ void ForEachPatchQuad(const MeshGrid* mesh, const SpherePatch& patch, Quad quad)
     for (int row = patch.firstRow + 1; row <= patch.lastRow; row++) {
         const MeshVertex* upper = mesh->vertices[row - 1];
         const MeshVertex* lower = mesh->vertices[row];
-        ForEachPatchColumn(patch, mesh->columns,
-                           [&](int c) { quad(upper[c - 1], lower[c - 1], lower[c], upper[c]); });
+        ForEachPatchColumn(patch, mesh->columns, [&](int c) { quad(upper[c - 1], lower[c - 1], lower[c], upper[c]); });
     }
 }
 
@@ -78,8 +77,8 @@ public:
     // chart's projection. Textures are GL names, 0 for none; the night texture is used for the
     // Earth only. Then the atmosphere, when the chart shows atmospheres, the body has one and a
     // texture is given.
-    void render(CPlanet* body, CSkyChart* chart, const MeshGrid* mesh, GLuint dayTexture,
-                GLuint nightTexture, GLuint atmosphereTexture);
+    void render(CPlanet* body, CSkyChart* chart, const MeshGrid* mesh, GLuint dayTexture, GLuint nightTexture,
+                GLuint atmosphereTexture);
 
     // The patch of the last fill.
     SpherePatch patch = {0, 0, 0, 0};
@@ -89,8 +88,7 @@ public:
     void setUniforms(CPlanet* body, CSkyChart* chart, GLuint dayTexture, GLuint nightTexture);
 
 private:
-    static void addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
-                        const MeshVertex& d);
+    static void addQuad(float* out, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d);
 };
 
 // Shared by the planet and atmosphere renderers.

@@ -168,8 +168,8 @@ void PlanetTextureLoaderMain(PlanetTextureLoad* load)
     const size_t got = fread(signature, 1, sizeof signature, load->file);
     fseek(load->file, -long(got), SEEK_CUR);
     static const unsigned char kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    GImage* image = got == 8 && memcmp(signature, kPNG, 8) == 0 ? GImageReadPNG(load->file)
-                                                                 : GImageReadJPEGStream(load->file);
+    GImage* image =
+        got == 8 && memcmp(signature, kPNG, 8) == 0 ? GImageReadPNG(load->file) : GImageReadJPEGStream(load->file);
     fclose(load->file);
     load->file = nullptr;
     if (image && load->maxSize > 0) {

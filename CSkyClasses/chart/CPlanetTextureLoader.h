@@ -11,13 +11,13 @@ struct GImage;
 
 // One row of the map index: "p<size>/<file>" with what its path says about the map.
 struct PlanetTextureIndexEntry {
-    char path[1024];   // the sort and search key
-    char name[32];     // the body or texture name: the path's part after the first "/" up to "/" or "."
+    char path[1024];  // the sort and search key
+    char name[32];  // the body or texture name: the path's part after the first "/" up to "/" or "."
     char folder[128];  // for a variant inside a body's folder: "<name>/<base name>"
-    int32_t width;     // a single map: size x size / 2; a tile: 1024 x 1024
+    int32_t width;  // a single map: size x size / 2; a tile: 1024 x 1024
     int32_t height;
     int32_t size;
-    int32_t tileCount;   // tiles of the whole map (128, 32 or 8 for 16384, 8192, 4096), else 0
+    int32_t tileCount;  // tiles of the whole map (128, 32 or 8 for 16384, 8192, 4096), else 0
     int32_t tileNumber;  // row by row, size / 1024 per row
 };
 

@@ -10,13 +10,11 @@
 
 void CRenderer::initShaders(const std::string& folder, const std::string& name)
 {
-    std::string path =
-        folder + "/" + (BasicLightingUsesGLSL3() ? "v300es" : "v100es") + "/" + name;
+    std::string path = folder + "/" + (BasicLightingUsesGLSL3() ? "v300es" : "v100es") + "/" + name;
     program = TGLSLProgramFactory::Instance().CreateProgram(path.c_str(), nullptr, path.c_str());
     TGLSLObjectFactory& objects = TGLSLObjectFactory::Instance();
     vertexArray = dynamic_cast<TGLSLVertexArrayObject*>(objects.GetVertexArrayObject("VAO" + name));
-    vertexBuffer = dynamic_cast<TGLSLVertexBufferObject*>(
-        objects.GetVertexBufferObject("VBO" + name, GL_ARRAY_BUFFER));
+    vertexBuffer = dynamic_cast<TGLSLVertexBufferObject*>(objects.GetVertexBufferObject("VBO" + name, GL_ARRAY_BUFFER));
 }
 
 bool CRenderer::isSupported()

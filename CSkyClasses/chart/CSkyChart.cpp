@@ -8,13 +8,13 @@
 
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
+#include "ChartSolarSystem.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "CSkyObject.h"
-#include "ChartSolarSystem.h"
 #include "EngineStrings.h"
 
 namespace {
@@ -199,7 +199,10 @@ void CSkyChart::setDisplayCenterLonLatRot(double lon, double lat, double rotatio
     setDisplayCenter(getDisplayCoordSystem(), lon, lat, rotation);
 }
 
-void CSkyChart::setDisplayCenterLonLat(double lon, double lat) { setDisplayCenter(getDisplayCoordSystem(), lon, lat, 0.0); }
+void CSkyChart::setDisplayCenterLonLat(double lon, double lat)
+{
+    setDisplayCenter(getDisplayCoordSystem(), lon, lat, 0.0);
+}
 
 bool CSkyChart::isInOrbitMode() const
 {
@@ -291,9 +294,8 @@ float CSkyChart::framingFOVForObject(CSkyObject* object)
     } else if (IsSolarSystemType(type)) {
         size = static_cast<CPlanet*>(object)->getAngularDiameter();
     } else if (type == kTypeFeature) {
-        CPlanet* body = database_ ? database_->findPlanetByNumber(
-                                        static_cast<CPlanetFeature*>(object)->getPlanetIndex())
-                                  : nullptr;
+        CPlanet* body =
+            database_ ? database_->findPlanetByNumber(static_cast<CPlanetFeature*>(object)->getPlanetIndex()) : nullptr;
         size = body ? body->getAngularDiameter() : size;
     } else if (type == kTypeMeteorShower) {
         size = 0.5235988;
@@ -303,7 +305,7 @@ float CSkyChart::framingFOVForObject(CSkyObject* object)
 
 void CSkyChart::purgeUnusedRegions()
 {
-    static constexpr int kPurgedFiles[] = {kStarsFile,        kTychoStarsFile, kGAIAStarsFile,
+    static constexpr int kPurgedFiles[] = {kStarsFile,         kTychoStarsFile, kGAIAStarsFile,
                                            kGAIAExtensionFile, kDeepSkyFile,    kGalaxyExtensionFile};
     for (int code : kPurgedFiles) purgeRegionObjects(code, nullptr);
 }

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "CSkyMechanics.h"
-#include "ChartLayerKeys.h"
-#include "CTextAtlas.h"
 #include "ChartDrawing.h"
+#include "ChartLayerKeys.h"
+#include "CSkyMechanics.h"
+#include "CTextAtlas.h"
 #include "GLMatrix4.h"
 #include "TextureBatch.h"
 // Sun, shadow and KML overlay renderers
@@ -65,14 +65,14 @@ void BlendColors(float* out, const float* a, const float* b, float t);
 // One photograph laid onto the sky: a textured quadrilateral between four J2000 corner
 // directions. Deep-sky photographs, the user's images and the chart's single sky image share it.
 struct SkyImageRecord {
-    char path[512];        // below the deep-sky image folder (deep-sky photographs only)
-    SkyObjectID object;    // the pictured object; only its name is filled
-    double rotation;       // radians
-    double ra, dec;        // J2000 centre, radians
-    Vector3 corners[4];    // J2000 unit vectors, in drawing order
-    double pixelScale;     // radians per pixel
-    int64_t width, height; // pixels
-    TextureData texture;   // none while not loaded
+    char path[512];  // below the deep-sky image folder (deep-sky photographs only)
+    SkyObjectID object;  // the pictured object; only its name is filled
+    double rotation;  // radians
+    double ra, dec;  // J2000 centre, radians
+    Vector3 corners[4];  // J2000 unit vectors, in drawing order
+    double pixelScale;  // radians per pixel
+    int64_t width, height;  // pixels
+    TextureData texture;  // none while not loaded
 };
 
 // A user image: three texts the application supplies, its angular size and its record.
@@ -304,8 +304,8 @@ public:
     struct Meteor {
         double position[3];  // start point, sky sphere of radius 100, J2000
         double velocity[3];  // units per second
-        double spawnTime;    // wall-clock milliseconds
-        double lifetime;     // seconds
+        double spawnTime;  // wall-clock milliseconds
+        double lifetime;  // seconds
         float alpha;
     };
     float meteorColor[3] = {1, 1, 0.5f};
@@ -530,8 +530,8 @@ public:
     void drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width, float height,
                        float rotation);
     void strokeEllipseGL(float left, float top, float width, float height, float dash);
-    void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height,
-                              float start, float sweep);
+    void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height, float start,
+                              float sweep);
 
     // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
     // texts, twelve placements around a point, and the frame's occupied label rectangles.
@@ -593,7 +593,7 @@ public:
     // One cell of the sprite texture: its pixel rectangle and magnitude offset.
     struct StarSprite {
         float rect[4];  // x, y, width, height
-        float offset;   // +infinity while released
+        float offset;  // +infinity while released
     };
     TextureData starTexture = {};
     StarSprite starSprites[kStarSpriteCells];
@@ -703,8 +703,8 @@ public:
     void drawPoleMarkers(int system);
     void drawEquinoxSolsticeMarkers();
     void drawMeridian();
-    bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX,
-                        float previousY, float x, float y);
+    bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX, float previousY,
+                        float x, float y);
     // Line spacings in arc seconds: of meridians for a longitude half-width, of parallels for half
     // the field diagonal.
     static long gridLongitudeSpacing(int system, double arcseconds);
@@ -712,8 +712,7 @@ public:
     // Grid labels: a latitude for half the field diagonal c (arc seconds), a longitude for the
     // meridian spacing, in the coordinate format flags of the system.
     static void formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
-    static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
-                                    int32_t flags);
+    static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing, int32_t flags);
     // ---- Solar system: the pass and its draw list (CSkyChartSolarSystem.cpp), discs, phases,
     // rings and shadows (CSkyChartPlanets.cpp), surface maps (CSkyChartPlanetTextures.cpp), orbits
     // and object paths (CSkyChartOrbits.cpp).
@@ -928,8 +927,8 @@ public:
     double getRiseSetTime(CSkyObject* object, int event);
     int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
                          bool riseSetLine);
-    int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix,
-                              bool abbreviation, bool riseSetLine);
+    int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
+                              bool riseSetLine);
     void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag);
     bool isObjectObservable(const SkyObjectID* id, double minimumAltitude);
     bool getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end, double minimumAltitude,

@@ -125,7 +125,8 @@ void CSkyChart::drawAltitudeGraph()
     bool resident[kGraphedObjectCount];
     for (int g = 0; g < kGraphedObjectCount; g++) {
         resident[g] = true;
-        if (db && !IsSkyObjectIDEmpty(&graphedObjects[g])) objects[g] = db->getSkyObject(&graphedObjects[g], &resident[g]);
+        if (db && !IsSkyObjectIDEmpty(&graphedObjects[g]))
+            objects[g] = db->getSkyObject(&graphedObjects[g], &resident[g]);
     }
     for (int i = 0; i < n; i++) {
         setJulianDate(t0 + S * i / n);

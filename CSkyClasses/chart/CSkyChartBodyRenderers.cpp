@@ -1,11 +1,11 @@
 // The release operations of the chart's Sun, shadow and KML overlay renderers, run by the
 // frame's reload step (deleting GL objects only while they exist) and on loss of the GL context.
-#include "CSkyChart.h"
 #include "BodyModelDrawing.h"
+#include "ChartSolarSystem.h"
 #include "CObjModel.h"
 #include "CPlanetRenderer.h"
 #include "CRenderer.h"
-#include "ChartSolarSystem.h"
+#include "CSkyChart.h"
 #include "EngineStrings.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
@@ -22,10 +22,7 @@ void CSkyChart::releaseSunRendererResources(bool deleteObjects) { sunRenderer.re
 
 void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects) { kmlOverlay.releaseShaders(deleteObjects); }
 
-void CSkyChart::releaseShadowRendererResources(bool deleteObjects)
-{
-    shadowRenderer.releaseGLResources(deleteObjects);
-}
+void CSkyChart::releaseShadowRendererResources(bool deleteObjects) { shadowRenderer.releaseGLResources(deleteObjects); }
 
 // ---------------------------------------------------------------------------------------------
 // 3-D models of bodies
@@ -97,8 +94,8 @@ const char* CSkyChart::modelPathForBody(CPlanet* body)
     const int language = GetEngineLanguage();
     SetEngineLanguage(0);
     char name[256];
-    const std::string model = ModelNameForBody(CSkyObject::getType(body), body->getName(name, sizeof name),
-                                               body->getNumber());
+    const std::string model =
+        ModelNameForBody(CSkyObject::getType(body), body->getName(name, sizeof name), body->getNumber());
     SetEngineLanguage(language);
     if (!model.empty()) {
         const std::string path = std::string(imageDirectory()) + "/Models/" + model + "/" + model + ".obj";
@@ -212,15 +209,14 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
     if (!TextureIsLoaded(day)) return false;
     const uint32_t dayName = day->texture;
     uint32_t nightName = 0;
-    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthNumber &&
-        layers_.showPlanetPhases > 0)
+    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthNumber && layers_.showPlanetPhases > 0)
         if (const TextureData* night = getPlanetTexture(body, size, false, 0, 0, true); TextureIsLoaded(night))
             nightName = night->texture;
     const TextureData* air = getAtmosphereTexture(body);
     const uint32_t airName = TextureIsLoaded(air) ? air->texture : 0;
-    const int resolution = R < 32 * screenScale ? 32
+    const int resolution = R < 32 * screenScale                                        ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
-                                                                                      : 128;
+                                                                                       : 128;
     if (!buildSphereMesh(body, resolution, true)) return true;
     planetRenderer_->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
     return true;

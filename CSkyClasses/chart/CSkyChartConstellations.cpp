@@ -1,14 +1,14 @@
 // Constellations and asterisms: stick figures joined along great circles, boundaries, names, the
 // mythological artwork laid onto the sky through a plate fit of three anchor stars per image, and
 // the two hit tests that tell which constellation holds a screen point.
+#include "CatalogFileHelpers.h"
 #include "CConstellation.h"
+#include "Constellations.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "CStar.h"
-#include "CatalogFileHelpers.h"
-#include "Constellations.h"
 #include "EngineBridge.h"
 #include "SkyObjects.h"
 
@@ -142,8 +142,7 @@ bool FitPlate(ArtEntry* e)
 void PixelToRaDec(const ArtEntry* e, double x, double y, double* ra, double* dec)
 {
     const double* c = e->coefficients;
-    FromStandardCoordinates(c[0] + c[1] * x + c[2] * y, c[3] + c[4] * x + c[5] * y, e->centerRA, e->centerDec, ra,
-                            dec);
+    FromStandardCoordinates(c[0] + c[1] * x + c[2] * y, c[3] + c[4] * x + c[5] * y, e->centerRA, e->centerDec, ra, dec);
 }
 
 bool BuildArtMesh(ArtEntry* e)
@@ -522,8 +521,7 @@ void CSkyChart::drawArtwork(int entry)
     if (!c) return;
     double a = std::min((getDisplayFOV() / kDegree - 10) / 10, 1.0);
     if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(daylight_), 0.0, 1.0);
-    const bool selected =
-        selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == e.number - 1;
+    const bool selected = selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == e.number - 1;
     float color[3];
     if (selected) {
         if (a <= 0) return;
@@ -556,8 +554,8 @@ void CSkyChart::drawArtwork(int entry)
         styleColor(constellationNameColor, name);
         setColor(name[0], name[1], name[2], 1);
         setLabelFont(selected ? "Arial-BoldMT" : "Arial", starNameFontSize);
-        drawLabelAround(layers_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(), 1, 1,
-                        x, y, 0);
+        drawLabelAround(layers_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(), 1, 1, x,
+                        y, 0);
         setLabelFont("Arial", starNameFontSize);
     }
 }

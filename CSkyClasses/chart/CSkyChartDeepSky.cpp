@@ -1,13 +1,13 @@
 // The deep-sky pass: clusters, nebulae and galaxies drawn as outline symbols by type, sized and
 // turned from their catalogue dimensions (or as their contours once those are large enough on
 // screen), labelled down to a label limit, and filtered by type, magnitude and field of view.
+#include "CatalogNumbers.h"
 #include "CDeepSkyContour.h"
 #include "CDeepSkyObject.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
-#include "CatalogNumbers.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kArcsecond = M_PI / (180.0 * 3600.0);
 constexpr double kNarrowField = 0.26179938779908335;  // 15 degrees
-constexpr double kWideField = 0.7853981633974483;     // 45 degrees
+constexpr double kWideField = 0.7853981633974483;  // 45 degrees
 constexpr uint16_t kNoPositionAngle = 65535;
 
 bool FinitePosition(CSkyObject* object)
@@ -27,7 +27,6 @@ bool FinitePosition(CSkyObject* object)
     object->getPosition(p);
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
-
 
 }  // namespace
 
@@ -47,14 +46,28 @@ bool CSkyChart::isDeepSkyHidden(CSkyObject* object)
     } else {
         if (!(object->getMagnitude() <= layers_.deepSkyMagLimit)) return true;
         switch (type) {
-        case 11: if (!layers_.showOpenClusters) return true; break;
-        case 12: if (!layers_.showGlobularClusters) return true; break;
-        case 13: if (!layers_.showBrightNebulae) return true; break;
-        case 15: if (!layers_.showPlanetaryNebulae) return true; break;
+        case 11:
+            if (!layers_.showOpenClusters) return true;
+            break;
+        case 12:
+            if (!layers_.showGlobularClusters) return true;
+            break;
+        case 13:
+            if (!layers_.showBrightNebulae) return true;
+            break;
+        case 15:
+            if (!layers_.showPlanetaryNebulae) return true;
+            break;
         case 16:
-        case 19: if (!layers_.showOtherGalaxies) return true; break;
-        case 17: if (!layers_.showSpiralGalaxies) return true; break;
-        case 18: if (!layers_.showEllipticalGalaxies) return true; break;
+        case 19:
+            if (!layers_.showOtherGalaxies) return true;
+            break;
+        case 17:
+            if (!layers_.showSpiralGalaxies) return true;
+            break;
+        case 18:
+            if (!layers_.showEllipticalGalaxies) return true;
+            break;
         default: break;
         }
     }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CSkyChart.h"
-#include "CSkyObject.h"
 #include "BasicLighting.h"
 #include "ChartFrameGL.h"
-#include "GLErrorCheck.h"
+#include "CSkyChart.h"
+#include "CSkyObject.h"
 #include "EngineBridge.h"
+#include "GLErrorCheck.h"
 
 namespace {
 

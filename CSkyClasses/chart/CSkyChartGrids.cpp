@@ -64,15 +64,44 @@ int32_t LongitudeFormat(const CSkyChart& chart, int system)
 
 // The reference texts: the names of lines and points, then the eight short compass names.
 enum ReferenceText {
-    kTextEquator, kTextHorizon, kTextEcliptic, kTextGalactic, kTextNCP, kTextSCP, kTextZenith, kTextNadir,
-    kTextNEP, kTextSEP, kTextNGP, kTextSGP, kTextVernal, kTextSummer, kTextAutumnal, kTextWinter, kTextMeridian,
+    kTextEquator,
+    kTextHorizon,
+    kTextEcliptic,
+    kTextGalactic,
+    kTextNCP,
+    kTextSCP,
+    kTextZenith,
+    kTextNadir,
+    kTextNEP,
+    kTextSEP,
+    kTextNGP,
+    kTextSGP,
+    kTextVernal,
+    kTextSummer,
+    kTextAutumnal,
+    kTextWinter,
+    kTextMeridian,
     kTextCompass,  // N, NE, E, SE, S, SW, W, NW
     kTextCount = kTextCompass + 8,
 };
 constexpr const char* kReferenceEnglish[kTextCompass] = {
-    "Celestial Equator", "Horizon Line", "Ecliptic Line", "Galactic Equator", "NCP",      "SCP",
-    "Zenith",            "Nadir",        "NEP",           "SEP",              "NGP",      "SGP",
-    "Vernal Equinox",    "Summer Solstice", "Autumnal Equinox", "Winter Solstice", "Meridian",
+    "Celestial Equator",
+    "Horizon Line",
+    "Ecliptic Line",
+    "Galactic Equator",
+    "NCP",
+    "SCP",
+    "Zenith",
+    "Nadir",
+    "NEP",
+    "SEP",
+    "NGP",
+    "SGP",
+    "Vernal Equinox",
+    "Summer Solstice",
+    "Autumnal Equinox",
+    "Winter Solstice",
+    "Meridian",
 };
 
 // Translated reference texts, made again when the engine language changes.
@@ -124,7 +153,8 @@ private:
 
 long CSkyChart::gridLongitudeSpacing(int system, double a)
 {
-    const long* spacing = system == kCoordEquatorial || system == kCoordFundamental ? kEquatorialSpacing : kOtherSpacing;
+    const long* spacing =
+        system == kCoordEquatorial || system == kCoordFundamental ? kEquatorialSpacing : kOtherSpacing;
     int i = 0;
     while (i < 14 && !(a < kLongitudeLimits[i])) i++;
     return spacing[i];
@@ -151,8 +181,7 @@ void CSkyChart::formatGridLatitude(char* text, size_t size, long arcseconds, dou
         snprintf(text, size, "%c%02ld\u00b0 %02ld' %02ld\"", sign, v / 3600, v / 60 % 60, v % 60);
 }
 
-void CSkyChart::formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
-                                    int32_t flags)
+void CSkyChart::formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing, int32_t flags)
 {
     long v = arcseconds % kCircle;
     if (v < 0) v += kCircle;
@@ -181,8 +210,7 @@ void CSkyChart::getGridColor(int system, float* rgb) const
     SetColorRGB(rgb, c[0], c[1], c[2]);
 }
 
-bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn, float px, float py, float x,
-                               float y)
+bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn, float px, float py, float x, float y)
 {
     if (previousOn && currentOn) return false;
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(x) || !std::isfinite(y)) return false;
@@ -415,8 +443,11 @@ void CSkyChart::drawReferenceLine(int system)
 void CSkyChart::drawPoleMarkers(int system)
 {
     GridLineStyle style(this);
-    static const int kNames[5][2] = {
-        {kTextNCP, kTextSCP}, {kTextNCP, kTextSCP}, {kTextZenith, kTextNadir}, {kTextNEP, kTextSEP}, {kTextNGP, kTextSGP}};
+    static const int kNames[5][2] = {{kTextNCP, kTextSCP},
+                                     {kTextNCP, kTextSCP},
+                                     {kTextZenith, kTextNadir},
+                                     {kTextNEP, kTextSEP},
+                                     {kTextNGP, kTextSGP}};
     if (system < 0 || system > 4) return;
     UseGridColor(this, system, referenceLabelFontSize);
     for (int north = 0; north < 2; north++) {

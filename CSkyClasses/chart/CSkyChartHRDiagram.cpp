@@ -3,9 +3,9 @@
 // Sun, the axes, region names, one luminosity-class curve and the selected star marked.
 #include "CPlanet.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "CStar.h"
 #include "MKClassification.h"
 #include "Photometry.h"
@@ -168,8 +168,8 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
         const char* format;
         float shown;
     };
-    static const Line kLuminosity[] = {{10000, "%.0f", 10000}, {100, "%.0f", 100}, {1, "%.0f", 1},
-                                       {0.01f, "1/%.0f", 100}, {0.0001f, "1/%.0f", 10000}};
+    static const Line kLuminosity[] = {
+        {10000, "%.0f", 10000}, {100, "%.0f", 100}, {1, "%.0f", 1}, {0.01f, "1/%.0f", 100}, {0.0001f, "1/%.0f", 10000}};
     static const Line kApparent[] = {{-1, "%+.0f", -1}, {2, "%+.0f", 2}, {5, "%+.0f", 5}, {8, "%+.0f", 8}};
     static const Line kAbsolute[] = {
         {-5, "%+.0f", -5}, {0, "%+.0f", 0}, {5, "%+.0f", 5}, {10, "%+.0f", 10}, {15, "%+.0f", 15}};
@@ -259,8 +259,8 @@ void CSkyChart::drawHRDiagram()
         for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) drawHRStarFile(fileType, nullptr);
         float x, y;
         if (hrSunPoint(&x, &y)) {
-            const float core = drawStarSpriteBV((getSaturationMagnitude() + layers_.starMagLimit) / 2, x, y,
-                                                kSunColorIndex);
+            const float core =
+                drawStarSpriteBV((getSaturationMagnitude() + layers_.starMagLimit) / 2, x, y, kSunColorIndex);
             SkyObjectID sun;
             MakeSunSkyObjectID(&sun);
             if (selectedObjectID_.file == sun.file && selectedObjectID_.region == sun.region &&

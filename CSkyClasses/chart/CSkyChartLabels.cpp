@@ -1,9 +1,9 @@
 // The chart's label layer: the atlas cache by font and size, measuring and drawing texts, Bayer
 // designations with their Greek letter and raised digit, the twelve placements around a point,
 // and the per-frame list of occupied label rectangles that keeps labels apart.
+#include "CatalogNumbers.h"
 #include "CSkyChart.h"
 #include "CTextAtlas.h"
-#include "CatalogNumbers.h"
 #include "EngineStrings.h"
 
 #include <GLES3/gl3.h>
@@ -153,10 +153,9 @@ bool CSkyChart::drawLabelAtPosition(const char* text, int p, float x, float y, f
         float x, y;
         int alignment;
     };
-    const Place places[12] = {{x, y - d, 1},         {x + e, y - e, 1},     {x + d, y, 1},
-                              {x + d, y + f, 1},     {x + e, y + e + f, 1}, {x, y + e + f, 1},
-                              {x, y + e + f, -1},    {x - e, y + e + f, -1}, {x - d, y + f, -1},
-                              {x - d, y, -1},        {x - e, y - e, -1},    {x, y - d, -1}};
+    const Place places[12] = {{x, y - d, 1},         {x + e, y - e, 1}, {x + d, y, 1},      {x + d, y + f, 1},
+                              {x + e, y + e + f, 1}, {x, y + e + f, 1}, {x, y + e + f, -1}, {x - e, y + e + f, -1},
+                              {x - d, y + f, -1},    {x - d, y, -1},    {x - e, y - e, -1}, {x, y - d, -1}};
     Place place = {x, y - d, 0};
     if (p >= 0 && p < 12)
         place = places[p];

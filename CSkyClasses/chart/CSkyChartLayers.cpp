@@ -12,19 +12,19 @@ namespace {
 constexpr double kNinetyDegrees = 1.5707963267945;
 
 enum class KeyForm {
-    kFlag,             // byte field, any non-zero value reads as 1
-    kInt,              // 32-bit field
-    kReal,             // float field written as a double
-    kColor,            // three floats
-    kPhasesFlag,       // float field kept as 1.0 or 0.0
-    kPlanetLimit,      // through the planet limit getter and setter
-    kGRSOverride,      // the mechanics' Great Red Spot longitude: written, never read
-    kColorIntensity,   // 0..1 field, 0..255 in the document
-    kStarScale,        // a new value asks for the star texture to be rebuilt
-    kStarLimit,        // through the star limit getter and setter (limit at the current field)
-    kDeepSkyLimit,     // likewise for deep sky
-    kGalaxies,         // one key for the three galaxy classes
-    kGridSystem,       // one key for the four grid-system flags
+    kFlag,  // byte field, any non-zero value reads as 1
+    kInt,  // 32-bit field
+    kReal,  // float field written as a double
+    kColor,  // three floats
+    kPhasesFlag,  // float field kept as 1.0 or 0.0
+    kPlanetLimit,  // through the planet limit getter and setter
+    kGRSOverride,  // the mechanics' Great Red Spot longitude: written, never read
+    kColorIntensity,  // 0..1 field, 0..255 in the document
+    kStarScale,  // a new value asks for the star texture to be rebuilt
+    kStarLimit,  // through the star limit getter and setter (limit at the current field)
+    kDeepSkyLimit,  // likewise for deep sky
+    kGalaxies,  // one key for the three galaxy classes
+    kGridSystem,  // one key for the four grid-system flags
 };
 
 struct LayerKey {

@@ -73,8 +73,8 @@ CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
         m.velocity[k] = -radiant[k] * v;
     }
     m.spawnTime = timeMs;
-    const double length = std::sqrt(m.position[0] * m.position[0] + m.position[1] * m.position[1] +
-                                    m.position[2] * m.position[2]);
+    const double length =
+        std::sqrt(m.position[0] * m.position[0] + m.position[1] * m.position[1] + m.position[2] * m.position[2]);
     // The time it takes to come within 10 units of the observer.
     m.lifetime = (length - 10) / v;
     const double u3 = nextUniform(), u4 = nextUniform();

@@ -15,12 +15,18 @@ namespace {
 
 // Image files of the styles 2 to 13, below the image folder.
 constexpr const char* kMilkyWayFiles[] = {
-    "/MilkyWay/Filled-Ostrel.png",          "/MilkyWay/Visible-Sandivor.jpg",
-    "/MilkyWay/H-Alpha-Quorvale.jpg",       "/MilkyWay/Infrared-2MASS.jpg",
-    "/MilkyWay/Infrared-WISE.jpg",          "/MilkyWay/Infrared-IRAS-COBE.jpg",
-    "/MilkyWay/Microwave-CMB-Planck.jpg",   "/MilkyWay/Radio-Bretone.jpg",
-    "/MilkyWay/Radio-LAB.jpg",              "/MilkyWay/XRay-ROSAT.jpg",
-    "/MilkyWay/GammaRay-Fermi.jpg",         "/MilkyWay/Microwave-CMB-Planck-ColorCoded.jpg",
+    "/MilkyWay/Filled-Ostrel.png",
+    "/MilkyWay/Visible-Sandivor.jpg",
+    "/MilkyWay/H-Alpha-Quorvale.jpg",
+    "/MilkyWay/Infrared-2MASS.jpg",
+    "/MilkyWay/Infrared-WISE.jpg",
+    "/MilkyWay/Infrared-IRAS-COBE.jpg",
+    "/MilkyWay/Microwave-CMB-Planck.jpg",
+    "/MilkyWay/Radio-Bretone.jpg",
+    "/MilkyWay/Radio-LAB.jpg",
+    "/MilkyWay/XRay-ROSAT.jpg",
+    "/MilkyWay/GammaRay-Fermi.jpg",
+    "/MilkyWay/Microwave-CMB-Planck-ColorCoded.jpg",
 };
 
 // The image in use, the path it came from and its mesh: one for the process, as the image is
@@ -64,7 +70,7 @@ const float (*CSkyChart::milkyWayOutlineVectors())[3]
 
 void CSkyChart::drawMilkyWayOutline()
 {
-    const float (*table)[3] = milkyWayOutlineVectors();
+    const float(*table)[3] = milkyWayOutlineVectors();
     float color[3];
     ScaleColorClamped(color, milkyWayColor, layers_.milkyWayIntensity);
     if (isObserverUnderAtmosphere()) BlendColors(color, color, skyColor_, daylight_);

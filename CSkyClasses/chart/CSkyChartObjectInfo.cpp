@@ -37,8 +37,8 @@ double CSkyChart::getRiseSetTime(CSkyObject* object, int event)
     return CObjectInfo(this, objectInfoSettings()).getRiseSetTime(object, event);
 }
 
-int CSkyChart::getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix,
-                                bool abbreviation, bool riseSetLine)
+int CSkyChart::getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
+                                bool riseSetLine)
 {
     return CObjectInfo(this, objectInfoSettings())
         .getObjectSummary(object, buffer, size, magnitudePrefix, abbreviation, riseSetLine);
@@ -79,7 +79,8 @@ void CSkyChart::getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t 
 bool CSkyChart::isObjectObservable(const SkyObjectID* id, double minimumAltitude)
 {
     ResolvedObject resolved(database(), id);
-    return resolved.object && CObjectInfo(this, objectInfoSettings()).isObjectObservable(resolved.object, minimumAltitude);
+    return resolved.object &&
+           CObjectInfo(this, objectInfoSettings()).isObjectObservable(resolved.object, minimumAltitude);
 }
 
 double CSkyChart::getMoonElongation(CSkyObject* moon, char* buffer, size_t size)

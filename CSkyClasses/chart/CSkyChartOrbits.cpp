@@ -4,12 +4,12 @@
 // arc farther, each sorted into the solar-system pass's depth order. A path is the track of an
 // object across the sky over time, held as a ring of directions with their times, drawn as a
 // polyline with time ticks and labels.
-#include "CSkyChart.h"
 #include "ChartSolarSystem.h"
+#include "CSkyChart.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
-#include "PlanetSatellites.h"
 #include "PlanetaryTheories.h"
+#include "PlanetSatellites.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -69,9 +69,12 @@ double OrbitSampleParameter(int k, int n)
     const int half = n / 2;
     const int b = half - 13;
     double c;
-    if (k <= b) c = k;
-    else if (k < n - b) c = offsets.s[k - half + 12] + b;
-    else c = k - 20;
+    if (k <= b)
+        c = k;
+    else if (k < n - b)
+        c = offsets.s[k - half + 12] + b;
+    else
+        c = k - 20;
     return c / (n - 20);
 }
 
@@ -104,7 +107,7 @@ bool ElementsOf(CSkyChart* chart, CPlanet* body, double t, OrbitElements* el)
         if (!PlanetMeanElements(n, t, &a, &ecc, &i, &w, &node, &M, &motion)) return false;
         *el = {a * (1 - ecc), ecc, i, w, node, M, chart->eclipticJ2000ToJ2000()};
     } else {
-        *el = {body->getPerihelionDistance(), body->getEccentricity(), body->getInclination(),
+        *el = {body->getPerihelionDistance(), body->getEccentricity(),  body->getInclination(),
                body->getPerihelionArgument(), body->getAscendingNode(), body->getMeanAnomaly(t),
                chart->eclipticJ2000ToJ2000()};
     }
@@ -205,8 +208,10 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         VectorAdd(&record->orbitPoints[k], &base, &p);
         const double h = apparentDirection(&p, &direction);
         const bool inPart = part < 0 ? h < dp : h > dp;
-        if (drawing && inPart) lineTo(&direction);
-        else moveTo(&direction);
+        if (drawing && inPart)
+            lineTo(&direction);
+        else
+            moveTo(&direction);
         drawing = true;
     }
     strokePath();
@@ -252,8 +257,10 @@ void CSkyChart::drawTrajectory(CPlanet* spacecraft, int part)
         } else {
             if (std::fabs(x - lastX) <= 1 && std::fabs(y - lastY) <= 1) continue;
             const bool inPart = part < 0 ? h < dp : h > dp;
-            if (inPart) lineTo(&direction);
-            else moveTo(&direction);
+            if (inPart)
+                lineTo(&direction);
+            else
+                moveTo(&direction);
         }
         lastX = x;
         lastY = y;
@@ -380,7 +387,8 @@ double BodyPeriod(CPlanet* body, double jd)
     if (std::isfinite(body->getEccentricity())) return period;
     const int type = CSkyObject::getType(body);
     double a, e, i, w, node, M, n = 0;
-    if (type == kTypePlanet && body->getNumber() >= 1) PlanetMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
+    if (type == kTypePlanet && body->getNumber() >= 1)
+        PlanetMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
     if (type == kTypeMoon) SatelliteMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
     return n > 0 ? 2 * M_PI / n : period;
 }
@@ -423,9 +431,12 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
 
     for (int i = 0; i < capacity; i++) {
         double time = start - period / 2 + step * i;
-        if (step <= kMinute) time = std::round(time * 1440) / 1440;
-        else if (step <= kHour) time = std::round(time * 24) / 24;
-        else time = midnight + std::round(time - midnight);  // the nearest local midnight
+        if (step <= kMinute)
+            time = std::round(time * 1440) / 1440;
+        else if (step <= kHour)
+            time = std::round(time * 24) / 24;
+        else
+            time = midnight + std::round(time - midnight);  // the nearest local midnight
         CSkyMechanics::setJulianDate(time);
         computeObject(object);
         addPathPoint(object, path, kCoordFundamental);
@@ -450,8 +461,10 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
     const int filled = std::min(path->filled, capacity);
     if (filled <= 0 || int(path->times.size()) != capacity) return;
     float rgb[3] = {1, 1, 1};
-    if (body) bodyColor(body, rgb);
-    else std::copy(layers_.starNameRGB, layers_.starNameRGB + 3, rgb);
+    if (body)
+        bodyColor(body, rgb);
+    else
+        std::copy(layers_.starNameRGB, layers_.starNameRGB + 3, rgb);
     SetCurveStyle(this, rgb);
     auto direction = [&](int slot) {
         Vector3 v;
@@ -461,8 +474,10 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
     int slot = path->newest % capacity;
     for (int k = 0; k < filled; k++) {
         const Vector3 d = direction(slot);
-        if (k == 0) moveTo(&d);
-        else lineTo(&d);
+        if (k == 0)
+            moveTo(&d);
+        else
+            lineTo(&d);
         slot = slot == 0 ? capacity - 1 : slot - 1;
     }
     strokePath();

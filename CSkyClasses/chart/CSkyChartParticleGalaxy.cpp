@@ -13,17 +13,17 @@
 namespace {
 
 constexpr double kCentreDistance = 8300;  // parsecs, toward galactic x
-constexpr float kLargestAngle = 0.25f;    // radians
+constexpr float kLargestAngle = 0.25f;  // radians
 constexpr int kSpritesPerBatch = 1001;
 constexpr int kParticleCells = 14;
 
 enum ParticleKind : uint8_t { kYoungStars = 1, kOldStars = 2, kNebula = 3, kDust = 4 };
 
 struct Particle {
-    Vector3 position;   // parsecs, J2000 axes, from the Sun
+    Vector3 position;  // parsecs, J2000 axes, from the Sun
     Vector3 direction;  // from the observer
-    double distance;    // parsecs
-    float size;         // parsecs
+    double distance;  // parsecs
+    float size;  // parsecs
     float angularSize;  // radians
     float color[3];
     uint8_t kind;
@@ -127,7 +127,7 @@ int CSkyChart::buildParticleGalaxy()
         double start, inner, width, falloff, largest, smallest;
     };
     static const Arm kArms[] = {
-        {2000, kYoungStars, 150, 3000, 3000, 0.5, 1000, 500}, {2000, kYoungStars, 330, 3000, 3000, 0.5, 1000, 500},
+        {2000, kYoungStars, 150, 3000, 3000, 0.5, 1000, 500},  {2000, kYoungStars, 330, 3000, 3000, 0.5, 1000, 500},
         {1000, kYoungStars, 240, 3000, 4000, 0.25, 1000, 500}, {1000, kYoungStars, 60, 3000, 4000, 0.25, 1000, 500},
         {1000, kDust, 105, 6000, 2000, 0.25, 400, 300},        {1000, kDust, 195, 6000, 2000, 0.5, 400, 300},
         {1000, kDust, 375, 6000, 2000, 0.5, 400, 300},         {1000, kDust, 295, 6000, 2000, 0.25, 400, 300},

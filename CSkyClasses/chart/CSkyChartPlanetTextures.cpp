@@ -2,9 +2,9 @@
 // disc needs, up to 32 loaded maps per body (a smaller one standing in while the background
 // decoder reads a larger one), the shaded and textured sphere they are drawn on, and the release
 // of a body's maps, meshes and orbit points.
+#include "ChartSolarSystem.h"
 #include "CPlanetTextureLoader.h"
 #include "CSkyChart.h"
-#include "ChartSolarSystem.h"
 #include "GImage.h"
 #include "SkyObjects.h"
 
@@ -337,9 +337,9 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
     if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
-    const int resolution = R < 32 * screenScale ? 32
+    const int resolution = R < 32 * screenScale                                        ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
-                                                                                      : 128;
+                                                                                       : 128;
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return false;
     // Maps filed under another name (a changed style or mode) go first.
@@ -446,7 +446,8 @@ bool CSkyChart::drawSphereTile(CPlanet* body, int size, int row, int column)
                 if (!inside(a, s0, s1, true) || !inside(b, s0, s1, true) || !inside(a, t0, t1, false) ||
                     !inside(d, t0, t1, false))
                     continue;
-                const bool first = a->visible || b->visible || c->visible, second = a->visible || c->visible || d->visible;
+                const bool first = a->visible || b->visible || c->visible,
+                           second = a->visible || c->visible || d->visible;
                 if (pass == 0) {
                     visible = visible || first || second;
                     continue;

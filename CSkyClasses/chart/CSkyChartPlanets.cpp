@@ -2,8 +2,8 @@
 // dark dot in transit over the Sun, else a disc (textured sphere when a map is at hand, otherwise
 // a flat disc with its night side), the rings of Saturn and Uranus split around the globe, the
 // axis, and the shadows of moons on their planet and of a planet on its moon.
-#include "CSkyChart.h"
 #include "ChartSolarSystem.h"
+#include "CSkyChart.h"
 #include "GLErrorCheck.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
@@ -207,8 +207,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         drawModel(body);
         flat = false;
     } else if (layers_.showPlanetSurfaces) {
-        flat = !((isInOrbitMode() && usePlanetShader && drawShaderSphere(body, R)) ||
-                 drawTexturedSphere(body, R));
+        flat = !((isInOrbitMode() && usePlanetShader && drawShaderSphere(body, R)) || drawTexturedSphere(body, R));
     }
     if (flat) {
         drawPhaseOutline(body, c, true);
@@ -270,16 +269,20 @@ void CSkyChart::drawPhaseOutline(CPlanet* body, const float* rgb, bool fill)
         apparentDirection(&v, &direction);
         if (fill) {
             if (k == kLimbSteps) break;
-            if (k == 0) beginPolygon(&direction);
-            else addPolygonPoint(&direction);
+            if (k == 0)
+                beginPolygon(&direction);
+            else
+                addPolygonPoint(&direction);
         } else if (k == 0) {
             moveTo(&direction);
         } else {
             lineTo(&direction);
         }
     }
-    if (fill) fillPolygon(true);
-    else strokePath();
+    if (fill)
+        fillPolygon(true);
+    else
+        strokePath();
     if (!fill) setLineWidth(oldWidth);
 }
 
@@ -323,8 +326,10 @@ void CSkyChart::drawTerminator(CPlanet* body)
     const Vector3 minusA = {-a.x, -a.y, -a.z};
     for (int k = 0; k <= kTerminatorSteps; k++) {
         place(a, b, M_PI * k / kTerminatorSteps, &direction);
-        if (k == 0) beginPolygon(&direction);
-        else addPolygonPoint(&direction);
+        if (k == 0)
+            beginPolygon(&direction);
+        else
+            addPolygonPoint(&direction);
     }
     for (int k = 1; k < kTerminatorSteps; k++) {
         place(minusA, c, M_PI * k / kTerminatorSteps, &direction);
@@ -377,8 +382,10 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
     const int columns = record->ringMesh->columns;
     const int third = (columns - 1) / 3;
     const bool useTexture = textured && TextureIsLoaded(&record->ringTexture);
-    if (useTexture) drawTexturedRings(body, front ? 0 : third, front ? third : columns - 1);
-    else drawUntexturedRings(body, front ? 0 : third, front ? third : columns - 1);
+    if (useTexture)
+        drawTexturedRings(body, front ? 0 : third, front ? third : columns - 1);
+    else
+        drawUntexturedRings(body, front ? 0 : third, front ? third : columns - 1);
     if (layers_.showPlanetPhases != 0) drawRingShadow(body, front, front ? lambda - M_PI / 3 : lambda + M_PI / 3);
 }
 
@@ -441,8 +448,10 @@ void CSkyChart::drawUntexturedRings(CPlanet* body, int firstColumn, int endColum
     // in along the first.
     const MeshVertex* v = &grid->vertices[0][firstColumn];
     beginPolygonXY(v->screenX, v->screenY);
-    for (int j = firstColumn + 1; j <= endColumn; j++) addPolygonPointXY(grid->vertices[0][j].screenX, grid->vertices[0][j].screenY);
-    for (int i = 1; i <= last; i++) addPolygonPointXY(grid->vertices[i][endColumn].screenX, grid->vertices[i][endColumn].screenY);
+    for (int j = firstColumn + 1; j <= endColumn; j++)
+        addPolygonPointXY(grid->vertices[0][j].screenX, grid->vertices[0][j].screenY);
+    for (int i = 1; i <= last; i++)
+        addPolygonPointXY(grid->vertices[i][endColumn].screenX, grid->vertices[i][endColumn].screenY);
     for (int j = endColumn - 1; j >= firstColumn; j--)
         addPolygonPointXY(grid->vertices[last][j].screenX, grid->vertices[last][j].screenY);
     for (int i = last - 1; i >= 1; i--)
@@ -468,9 +477,12 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
 {
     const int n = body->getNumber();
     double r1, r2;
-    if (n == kSaturn && layers_.showPlanetSurfaces) r1 = 1.5, r2 = 2.29;
-    else if (n == kSaturn) r1 = kSaturnRings[0], r2 = kSaturnRings[1];
-    else r1 = kUranusRings[0], r2 = kUranusRings[1];
+    if (n == kSaturn && layers_.showPlanetSurfaces)
+        r1 = 1.5, r2 = 2.29;
+    else if (n == kSaturn)
+        r1 = kSaturnRings[0], r2 = kSaturnRings[1];
+    else
+        r1 = kUranusRings[0], r2 = kUranusRings[1];
     const double g = objectRadiusAU(body);
     r1 *= g;
     r2 *= g;
@@ -576,8 +588,10 @@ void CSkyChart::drawBodyGrid(CPlanet* body, float R)
                 down = false;
                 continue;
             }
-            if (down) lineToXY(v.screenX, v.screenY);
-            else moveToXY(v.screenX, v.screenY);
+            if (down)
+                lineToXY(v.screenX, v.screenY);
+            else
+                moveToXY(v.screenX, v.screenY);
             down = true;
         }
         strokePath();
@@ -650,9 +664,8 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     // lunar eclipse is kept for the chart's time the umbra is taken to end there; otherwise it
     // is the cone's length from the two diameters and the distance from the Sun.
     const double shadowDistance = std::sqrt(VectorDot(&toPlanet, &toPlanet));
-    const double umbraLength = lunarEclipses_.empty()
-                                   ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance
-                                   : shadowDistance;
+    const double umbraLength =
+        lunarEclipses_.empty() ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance : shadowDistance;
     // Behind the moon as seen from the Sun, within reach of the umbra, and near the axis.
     if (along <= 0 || umbraLength < shadowDistance - planetRadius || miss > planetRadius + moonRadius) return false;
 

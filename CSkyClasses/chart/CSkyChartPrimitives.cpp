@@ -4,10 +4,10 @@
 // chart's preallocated vertex buffers; with a 2-D context set (the export path) the same
 // operations draw into that context.
 #include "BasicLighting.h"
-#include "CSkyChart.h"
-#include "CTessellator.h"
 #include "ChartDrawing.h"
 #include "Context.h"
+#include "CSkyChart.h"
+#include "CTessellator.h"
 #include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
@@ -507,8 +507,8 @@ void CSkyChart::drawPlus(float x, float y, float r)
     strokeSegments(segments, 2);
 }
 
-void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width,
-                              float height, float rotation)
+void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width, float height,
+                              float rotation)
 {
     if (!std::isfinite(width) || !std::isfinite(height)) return;
     int n = 2 * static_cast<int>(width);

@@ -1,8 +1,8 @@
 // The chart's satellite flares and notification rows: CObjectInfo run with this chart's settings.
 #include "CSkyChart.h"
 
-int CSkyChart::findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit,
-                                   double lowestAltitude, double faintestMagnitude, double start, double end)
+int CSkyChart::findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
+                                   double faintestMagnitude, double start, double end)
 {
     return CObjectInfo(this, objectInfoSettings())
         .findSatelliteFlares(maximum, flares, sunAltitudeLimit, lowestAltitude, faintestMagnitude, start, end);

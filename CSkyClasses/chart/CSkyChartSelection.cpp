@@ -9,14 +9,14 @@
 
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
+#include "ChartDrawing.h"
+#include "ChartSolarSystem.h"
+#include "Context.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
-#include "ChartDrawing.h"
-#include "ChartSolarSystem.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
-#include "Context.h"
 #include "SkyObjects.h"
 
 namespace {
@@ -129,8 +129,7 @@ void CSkyChart::centerOnObject(const SkyObjectID* id)
     MatrixIdentity(&viewOrientation_);
     CSkyObject* object = resolved.object;
     double lon, lat;
-    if (!object || !(object->getDistance() > 0) ||
-        !getObjectCoordinates(object, getDisplayCoordSystem(), &lon, &lat))
+    if (!object || !(object->getDistance() > 0) || !getObjectCoordinates(object, getDisplayCoordSystem(), &lon, &lat))
         return;
     if (isInOrbitMode() && std::fabs(lat) > kNearPole) {
         // Over a pole the view looks down at the home body from the side the user stands on.
@@ -398,8 +397,8 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
         selectedScreenY = y;
         selectedScreenRadius = R;
         const int id = static_cast<int>(selectedObjectID_.index);
-        const bool labelledByHighlight =
-            showHighlightedObjectLabels == 1 && isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
+        const bool labelledByHighlight = showHighlightedObjectLabels == 1 &&
+                                         isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
         if (text && *text && !labelledByHighlight) {
             setColor(label[0], label[1], label[2], 1);
             setLabelFont("Arial-BoldMT", starNameFontSize);

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 double SmoothStep(double a, double b, double x)
 {
     const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);

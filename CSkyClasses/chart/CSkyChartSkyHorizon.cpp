@@ -26,7 +26,7 @@ constexpr double kPressure = 1010.0;  // millibars
 constexpr double kTemperature = 10.0;  // degrees Celsius
 constexpr double kGridStep = M_PI / 36;  // 5 degrees
 constexpr int kHorizonRow = 18;
-constexpr int kGlowTopRow = 9;      // 45 degrees
+constexpr int kGlowTopRow = 9;  // 45 degrees
 constexpr int kPanoramaTopRow = 3;  // 75 degrees
 constexpr char kDocumentsPrefix[] = "${Documents}/";
 constexpr size_t kDocumentsPrefixLength = sizeof kDocumentsPrefix - 1;
@@ -120,8 +120,8 @@ bool CSkyChart::horizonGlowColor(CSkyObject* body, float* out) const
     const int type = CSkyObject::getType(body);
     CPlanet* planet = AsPlanet(body);
     const int number = planet ? planet->getNumber() : -1;
-    const bool glows = !body || (type == kTypePlanet && number >= 2 && number <= 8) ||
-                       (type == kTypeMoon && number == 606);
+    const bool glows =
+        !body || (type == kTypePlanet && number >= 2 && number <= 8) || (type == kTypeMoon && number == 606);
     if (!glows) return false;
     SetColorRGB(out, 0.25f, 0.25f, 0.25f);
     if (showDaylight == 1) {

@@ -3,9 +3,9 @@
 // images whose pixels a loader installed by the application fetches on demand, and the single
 // sky image the chart screen places. Each is a textured quadrilateral between four corner
 // directions.
-#include "CSkyChart.h"
 #include "Calendars.h"
 #include "CatalogFileHelpers.h"
+#include "CSkyChart.h"
 #include "Reductions.h"
 
 #include <algorithm>
@@ -105,8 +105,7 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
         // A line longer than the buffer is refused whole rather than read as two damaged rows.
         if (!std::strchr(line, '\n') && !std::feof(file)) {
             int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            }
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {}
             continue;
         }
         SkyImageRecord e = {};
@@ -250,8 +249,8 @@ bool CSkyChart::isImageVisible(const SkyImageRecord* record, MeshVertex corners[
             return false;
     }
     const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
-    const double d = std::hypot(double(corners[0].screenX - corners[2].screenX),
-                                double(corners[0].screenY - corners[2].screenY));
+    const double d =
+        std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
     if (d < diagonal / 20) return false;
     return triangleInView(&corners[0], &corners[1], &corners[2]) ||
            triangleInView(&corners[2], &corners[3], &corners[0]);
@@ -261,8 +260,8 @@ void CSkyChart::drawImage(const SkyImageRecord* record, MeshVertex corners[4], d
 {
     const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
     const double e = diagonal * 64 / 1280;
-    const double d = std::hypot(double(corners[0].screenX - corners[2].screenX),
-                                double(corners[0].screenY - corners[2].screenY));
+    const double d =
+        std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
     const float g = float(std::min((d - e) / (2 * e), 1.0) * std::clamp(intensity, 0.0, 1.0));
     if (!(g > 0)) return;
     const bool placed = record->ra != 0 || record->dec != 0;

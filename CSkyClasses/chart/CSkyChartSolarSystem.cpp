@@ -4,10 +4,10 @@
 // tests that keep bodies off the list, the size a body is drawn at, body colours and labels,
 // comet tails, the Earth-Moon shadow circles, the hit test and the catalogue swap.
 #include "BasicLighting.h"
-#include "CSatellite.h"
-#include "CPlanetFeature.h"
-#include "CSkyChart.h"
 #include "ChartSolarSystem.h"
+#include "CPlanetFeature.h"
+#include "CSatellite.h"
+#include "CSkyChart.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
 #include "TGLSLProgram.h"
@@ -75,8 +75,10 @@ double CSkyChart::objectRadiusAU(CSkyObject* object)
         const Vector3 d = BodyDirection(body);
         const double pixels = IsFiniteVector(d) ? screenRadius(&d, body->getAngularRadius()) : 0.0;
         const double f = pixels > 0 ? 12.0 * screenScale / pixels : 1.0;
-        if (sun) m = f >= 1 ? f : 1.0;
-        else m = std::max(f, double(layers_.moonMagnification));
+        if (sun)
+            m = f >= 1 ? f : 1.0;
+        else
+            m = std::max(f, double(layers_.moonMagnification));
     }
     return m * body->getDiameter() / kTwiceAUKm;
 }
@@ -85,8 +87,8 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
 {
     CPlanet* body = AsPlanet(object);
     if (!body) return;
-    static const float kPlanets[10][3] = {{1, 1, 0.8f},   {0.8f, 0.6f, 0.4f}, {1, 1, 1},      {0.2f, 1, 1},
-                                          {1, 0.4f, 0.2f}, {1, 1, 0.6f},      {1, 1, 0.2f},    {0.6f, 1, 0.6f},
+    static const float kPlanets[10][3] = {{1, 1, 0.8f},    {0.8f, 0.6f, 0.4f}, {1, 1, 1},    {0.2f, 1, 1},
+                                          {1, 0.4f, 0.2f}, {1, 1, 0.6f},       {1, 1, 0.2f}, {0.6f, 1, 0.6f},
                                           {0.6f, 1, 1},    {1, 0.6f, 1}};
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
@@ -141,21 +143,15 @@ bool CSkyChart::isBodyHidden(CSkyObject* object)
     CPlanet* body = AsPlanet(object);
     if (!body) return false;
     switch (CSkyObject::getType(body)) {
-    case kTypePlanet:
-        return layers_.showPlanets != 1;
+    case kTypePlanet: return layers_.showPlanets != 1;
     case kTypeMoon:
         if (layers_.showPlanets != 1) return true;
         return !(IsListedMajorMoon(body->getNumber()) || layers_.showMinorMoons);
-    case kTypeSpacecraft:
-        return layers_.showSatellites != 1;
-    case kTypeSatellite:
-        return !(layers_.showSatellites == 1 && hasShownSatelliteCategory(body));
-    case kTypeAsteroid:
-        return !layers_.showAsteroids;
-    case kTypeComet:
-        return !layers_.showComets;
-    default:
-        return false;
+    case kTypeSpacecraft: return layers_.showSatellites != 1;
+    case kTypeSatellite: return !(layers_.showSatellites == 1 && hasShownSatelliteCategory(body));
+    case kTypeAsteroid: return !layers_.showAsteroids;
+    case kTypeComet: return !layers_.showComets;
+    default: return false;
     }
 }
 
@@ -220,8 +216,8 @@ bool CSkyChart::spacecraftHasOrbit(CSkyObject* object)
     if (body->getTrajectoryCount() > 0 || body->getTrajectoryData()) return true;
     auto set = [](double v) { return std::isfinite(v) && v != 0.0; };
     return set(body->getPerihelionDistance()) || set(body->getEccentricity()) || set(body->getInclination()) ||
-           set(body->getPerihelionArgument()) || set(body->getAscendingNode()) ||
-           set(body->getMeanAnomalyAtEpoch()) || set(body->getMeanMotion());
+           set(body->getPerihelionArgument()) || set(body->getAscendingNode()) || set(body->getMeanAnomalyAtEpoch()) ||
+           set(body->getMeanMotion());
 }
 
 bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
@@ -371,10 +367,10 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
                 releaseRingTexture(body);
                 continue;
             }
-            const bool kept = (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) ||
-                              body == homeObject_;
-            if (!kept && (isBodyHidden(body) ||
-                          (type == kTypeAsteroid && isAsteroidTooFaint(body, observerSunDistance))))
+            const bool kept =
+                (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) || body == homeObject_;
+            if (!kept &&
+                (isBodyHidden(body) || (type == kTypeAsteroid && isAsteroidTooFaint(body, observerSunDistance))))
                 continue;
             double from, to;
             body->getValidity(&from, &to);
@@ -401,9 +397,12 @@ void CSkyChart::drawSolarSystem()
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = isSolarSystemInView();
-    if (inView && solarSystemDrawCount < 2) buildSolarSystemDrawList(true);
-    else if (!inView && solarSystemDrawCount > 2) buildSolarSystemDrawList(false);
-    else if (skyChanged_) buildSolarSystemDrawList(inView);
+    if (inView && solarSystemDrawCount < 2)
+        buildSolarSystemDrawList(true);
+    else if (!inView && solarSystemDrawCount > 2)
+        buildSolarSystemDrawList(false);
+    else if (skyChanged_)
+        buildSolarSystemDrawList(inView);
     eclipsedSunDrawn_ = false;
 
     buildStarTexture();
@@ -590,8 +589,12 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     const int steps = std::max(1, int(arc * 180 / M_PI / 5));
     for (int i = 0; i < steps; i++) {
         const double a0 = axis + open + arc * i / steps, a1 = axis + open + arc * (i + 1) / steps;
-        const float tri[6] = {float(hx), float(hy), float(hx + w * std::cos(a0)), float(hy + w * std::sin(a0)),
-                              float(hx + w * std::cos(a1)), float(hy + w * std::sin(a1))};
+        const float tri[6] = {float(hx),
+                              float(hy),
+                              float(hx + w * std::cos(a0)),
+                              float(hy + w * std::sin(a0)),
+                              float(hx + w * std::cos(a1)),
+                              float(hy + w * std::sin(a1))};
         const float colors[12] = {headColor[0], headColor[1], headColor[2], headColor[3], tailColor[0], tailColor[1],
                                   tailColor[2], tailColor[3], tailColor[0], tailColor[1], tailColor[2], tailColor[3]};
         addColorTriangle(tri, colors);

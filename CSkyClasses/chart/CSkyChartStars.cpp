@@ -2,13 +2,13 @@
 // each star lies above the limiting magnitude and whose colour follows its B-V index. The sprite
 // texture holds fourteen pre-rendered profiles half a magnitude apart; whole catalogue regions are
 // skipped by their brightest star and by whether their box can touch the viewport.
+#include "CatalogNumbers.h"
+#include "CBinaryStar.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
-#include "CBinaryStar.h"
 #include "CStar.h"
-#include "CatalogNumbers.h"
 #include "GImage.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
@@ -28,8 +28,7 @@ constexpr double kTrueDiscParsecs = 10.0;
 constexpr double kSolarRadiusAU = 0.0046547587876752524;
 
 // Box faces by corner numbers, in the order they are tried.
-constexpr int kBoxFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                 {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+constexpr int kBoxFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
 
 Vector3 Normalized(Vector3 v)
 {

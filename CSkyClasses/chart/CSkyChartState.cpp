@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "CPlanet.h"
 #include "ChartSolarSystem.h"
+#include "CPlanet.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "EngineStrings.h"
 #include "LocationDatabase.h"
 

@@ -1,9 +1,9 @@
 // Named features on the discs of planets and moons: craters, maria, mountains, landing sites and
 // the Earth's cities. They are drawn once their size reaches 32 pixels on the disc (the selected
 // one always), found under a screen point for the selection, and outlined on the surface.
+#include "ChartSolarSystem.h"
 #include "CPlanetFeature.h"
 #include "CSkyChart.h"
-#include "ChartSolarSystem.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -186,8 +186,10 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
         Vector3 direction;
         double distance;
         const bool facing = planetSurfacePoint(body, &p, true, &direction, &distance, radius);
-        if (facing && previous) lineTo(&direction);
-        else if (facing) moveTo(&direction);
+        if (facing && previous)
+            lineTo(&direction);
+        else if (facing)
+            moveTo(&direction);
         previous = facing;
     };
     if (const PlanetFeatureOutline* outline = featureOutline(body, feature)) {
@@ -213,7 +215,8 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
         Vector3 cross;
         VectorCross(&axis, &start, &cross);
         const double dot = VectorDot(&axis, &start), c = std::cos(a), s = std::sin(a);
-        lineThrough({start.x * c + cross.x * s + axis.x * dot * (1 - c), start.y * c + cross.y * s + axis.y * dot * (1 - c),
+        lineThrough({start.x * c + cross.x * s + axis.x * dot * (1 - c),
+                     start.y * c + cross.y * s + axis.y * dot * (1 - c),
                      start.z * c + cross.z * s + axis.z * dot * (1 - c)});
     }
     strokePath();

@@ -233,7 +233,8 @@ void CSkyChart::telescopeFieldFrame(int field, Matrix3* frame)
     if (f.rotationCoords == 0) {
         // Automatic: an equatorial mount (or the smart telescope) turns its camera with the
         // sky; otherwise the field follows the chart's own up direction.
-        if (telescopeIsOpen() && (telescopeProtocol() == kSmartTelescopeProtocol || telescope->mountType < kFirstHorizonMount))
+        if (telescopeIsOpen() &&
+            (telescopeProtocol() == kSmartTelescopeProtocol || telescope->mountType < kFirstHorizonMount))
             north = true;
         else
             north = getDisplayCoordSystem() == kCoordEquatorial;
@@ -285,8 +286,11 @@ void CSkyChart::drawFOVCircle(const char* name, bool dashed, int labelAlignment,
 
 void CSkyChart::drawFieldRectangle(const Matrix3* frame, const char* name, double w, double h, double c, double d)
 {
-    const double corners[5][2] = {
-        {c + w / 2, h / 2 - d}, {c + w / 2, -d - h / 2}, {c - w / 2, -d - h / 2}, {c - w / 2, h / 2 - d}, {c + w / 2, h / 2 - d}};
+    const double corners[5][2] = {{c + w / 2, h / 2 - d},
+                                  {c + w / 2, -d - h / 2},
+                                  {c - w / 2, -d - h / 2},
+                                  {c - w / 2, h / 2 - d},
+                                  {c + w / 2, h / 2 - d}};
     const Vector3 first = FramePoint(frame, corners[0][0], corners[0][1]);
     moveTo(&first);
     // Each side in a few steps so that wide fields keep their shape under any projection.
@@ -330,8 +334,11 @@ void CSkyChart::drawCameraFieldMarks(const Matrix3* frame, double w, double h, d
             StrokeFrameLine(this, frame, bracket, 3);
         }
     // The small centre rectangle, w/8 by h/8.
-    const double box[5][2] = {{c + ax / 2, cy + ay / 2}, {c + ax / 2, cy - ay / 2}, {c - ax / 2, cy - ay / 2},
-                              {c - ax / 2, cy + ay / 2}, {c + ax / 2, cy + ay / 2}};
+    const double box[5][2] = {{c + ax / 2, cy + ay / 2},
+                              {c + ax / 2, cy - ay / 2},
+                              {c - ax / 2, cy - ay / 2},
+                              {c - ax / 2, cy + ay / 2},
+                              {c + ax / 2, cy + ay / 2}};
     StrokeFrameLine(this, frame, box, 5);
     // Crosshair ticks from the rectangle outward.
     const double ticks[4][2][2] = {{{c + ax / 2, cy}, {c + 0.8 * w / 2, cy}},
@@ -358,10 +365,8 @@ void CSkyChart::drawTelescopeCrosshairs(const Matrix3* frame, double across, dou
     if (telescopeProtocol() == kPhoneDockProtocol) {
         // Ticks between the edges of fields 0 and 2 on each side of the centre.
         const double inner = fields[0].width / 2, outer = fields[2].width / 2;
-        const double ticks[4][2][2] = {{{inner, 0}, {outer, 0}},
-                                       {{-inner, 0}, {-outer, 0}},
-                                       {{0, inner}, {0, outer}},
-                                       {{0, -inner}, {0, -outer}}};
+        const double ticks[4][2][2] = {
+            {{inner, 0}, {outer, 0}}, {{-inner, 0}, {-outer, 0}}, {{0, inner}, {0, outer}}, {{0, -inner}, {0, -outer}}};
         for (const auto& tick : ticks) StrokeFrameLine(this, frame, tick, 2);
     } else if (telescopeProtocol() == kSmartTelescopeProtocol) {
         drawCameraFieldMarks(frame, fields[0].width, fields[0].height, fields[0].offsetX, fields[0].offsetY);

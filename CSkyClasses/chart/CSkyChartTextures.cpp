@@ -145,14 +145,17 @@ bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, 
     }
 
     const int projection = getDisplayProjection();
-    if ((projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) &&
-        a->depth <= 0 && b->depth <= 0 && c->depth <= 0) {
+    if ((projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) && a->depth <= 0 &&
+        b->depth <= 0 && c->depth <= 0) {
         const float cx = getViewportCenterX();
         const bool right[3] = {a->screenX > cx, b->screenX > cx, c->screenX > cx};
         int lone = -1;
-        if (right[0] != right[1] && right[0] != right[2]) lone = 0;
-        else if (right[1] != right[0] && right[1] != right[2]) lone = 1;
-        else if (right[2] != right[0] && right[2] != right[1]) lone = 2;
+        if (right[0] != right[1] && right[0] != right[2])
+            lone = 0;
+        else if (right[1] != right[0] && right[1] != right[2])
+            lone = 1;
+        else if (right[2] != right[0] && right[2] != right[1])
+            lone = 2;
         if (lone >= 0) {
             float copy[6];
             memcpy(copy, positions, sizeof copy);

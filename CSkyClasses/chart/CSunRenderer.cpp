@@ -173,8 +173,8 @@ void CSunRenderer::buildBeadsRing(GLTriangleBatch* batch, float a, float b)
     batch->finishMesh();
 }
 
-bool CSunRenderer::drawSun(const OrientationFrame& frame, const float colour[4], bool opaque, float x,
-                           float y, float radius, float width, float height)
+bool CSunRenderer::drawSun(const OrientationFrame& frame, const float colour[4], bool opaque, float x, float y,
+                           float radius, float width, float height)
 {
     if (sunTexture == -1 && !initSun()) return false;
     saved_.save();

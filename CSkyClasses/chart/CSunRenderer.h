@@ -46,8 +46,8 @@ public:
 
     // The Sun at (x, y) with the radius in pixels. colour is RGBA; opaque draws the sphere
     // without blending and then the glow. False when its programs or texture cannot be loaded.
-    bool drawSun(const OrientationFrame& frame, const float colour[4], bool opaque, float x, float y,
-                 float radius, float width, float height);
+    bool drawSun(const OrientationFrame& frame, const float colour[4], bool opaque, float x, float y, float radius,
+                 float width, float height);
     bool drawEclipsedSun(const OrientationFrame& frame, const EclipsedSunRecord& record);
 
     std::string shaderFolder;
@@ -75,8 +75,7 @@ public:
 private:
     bool initSun();
     bool initCorona();
-    bool loadProgram(Program* program, const char* name,
-                     std::initializer_list<std::pair<int, const char*>> attributes,
+    bool loadProgram(Program* program, const char* name, std::initializer_list<std::pair<int, const char*>> attributes,
                      std::initializer_list<const char*> uniforms, int required);
     // Generates and binds a texture into *name and loads the file; -1 and false on failure.
     bool loadTexture(int32_t* name, const char* file);

@@ -18,7 +18,7 @@ void CALLBACK OnVertex(void* vertex, void* data)
     static_cast<CSkyChart*>(data)->tessVertex(static_cast<const double*>(vertex));
 }
 void CALLBACK OnEnd(void* data) { static_cast<CSkyChart*>(data)->tessEnd(); }
-void CALLBACK OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void CALLBACK OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     *out = const_cast<double*>(static_cast<CSkyChart*>(data)->tessCombine(coords));
 }

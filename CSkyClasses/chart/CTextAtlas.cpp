@@ -3,11 +3,11 @@
 #include "BasicLighting.h"
 #include "Bitmap.h"
 #include "Context.h"
+#include "EngineStrings.h"
 #include "Font.h"
 #include "GLErrorCheck.h"
-#include "EngineStrings.h"
-#include "TGLSLProgram.h"
 #include "TextLayout.h"
+#include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
 
@@ -26,10 +26,9 @@ namespace {
 const struct {
     uint16_t code;
     const char* letter;
-} kGreekLetters[] = {{302, "α"}, {533, "β"}, {534, "γ"}, {303, "δ"}, {304, "ε"}, {535, "ζ"}, {536, "η"},
-                     {537, "θ"}, {538, "ι"}, {539, "κ"}, {540, "λ"}, {541, "μ"}, {542, "ν"}, {543, "ξ"},
-                     {544, "ο"}, {652, "π"}, {545, "ρ"}, {305, "σ"}, {306, "τ"}, {547, "υ"}, {307, "φ"},
-                     {548, "χ"}, {549, "ψ"}, {550, "ω"}};
+} kGreekLetters[] = {{302, "α"}, {533, "β"}, {534, "γ"}, {303, "δ"}, {304, "ε"}, {535, "ζ"}, {536, "η"}, {537, "θ"},
+                     {538, "ι"}, {539, "κ"}, {540, "λ"}, {541, "μ"}, {542, "ν"}, {543, "ξ"}, {544, "ο"}, {652, "π"},
+                     {545, "ρ"}, {305, "σ"}, {306, "τ"}, {547, "υ"}, {307, "φ"}, {548, "χ"}, {549, "ψ"}, {550, "ω"}};
 
 constexpr int kRowLength = 16;
 constexpr int kMaxRows = 16;

@@ -52,8 +52,7 @@ public:
     float fontSize = 0;
     char characters[256] = "";
     uint16_t glyphCodes[kMaxEntries / 2] = {};
-    float charX[kMaxEntries] = {}, charY[kMaxEntries] = {}, charWidth[kMaxEntries] = {},
-          charHeight[kMaxEntries] = {};
+    float charX[kMaxEntries] = {}, charY[kMaxEntries] = {}, charWidth[kMaxEntries] = {}, charHeight[kMaxEntries] = {};
     int32_t entryCount = 0;
     float ascender = 0, descender = 0;
     bool isGlyphAtlas = false;

@@ -28,8 +28,7 @@ const char* ErrorText(int code)
 
 uint32_t UploadBGRATexture(const unsigned char* pixels, int width, int height, int* error)
 {
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

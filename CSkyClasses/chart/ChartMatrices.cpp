@@ -45,10 +45,22 @@ template <typename T>
 void AxisRotation(T* out, T c, T s, T x, T y, T z)
 {
     const T t = 1 - c;
-    const T r[16] = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
-                     t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
-                     t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
-                     0,                 0,                 0,                 1};
+    const T r[16] = {t * x * x + c,
+                     t * x * y + s * z,
+                     t * x * z - s * y,
+                     0,
+                     t * x * y - s * z,
+                     t * y * y + c,
+                     t * y * z + s * x,
+                     0,
+                     t * x * z + s * y,
+                     t * y * z - s * x,
+                     t * z * z + c,
+                     0,
+                     0,
+                     0,
+                     0,
+                     1};
     memcpy(out, r, sizeof r);
 }
 
@@ -159,8 +171,10 @@ unsigned gltLoadShaderPairWithAttributes(const char* vertexPath, const char* fra
         if (ok == GL_FALSE) {
             log[0] = 0;
             glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-            fprintf(stderr, "gltLoadShaderPairWithAttributes: The shader at %s failed to compile with the following error:\n%s\n",
-                    path, log);
+            fprintf(
+                stderr,
+                "gltLoadShaderPairWithAttributes: The shader at %s failed to compile with the following error:\n%s\n",
+                path, log);
             return fail();
         }
     }
@@ -183,8 +197,10 @@ unsigned gltLoadShaderPairWithAttributes(const char* vertexPath, const char* fra
     if (linked == GL_FALSE) {
         log[0] = 0;
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        fprintf(stderr, "gltLoadShaderPairWithAttributes: The programs %s and %s failed to link with the following errors:\n%s\n",
-                vertexPath, fragmentPath, log);
+        fprintf(
+            stderr,
+            "gltLoadShaderPairWithAttributes: The programs %s and %s failed to link with the following errors:\n%s\n",
+            vertexPath, fragmentPath, log);
         glDeleteProgram(program);
         return 0;
     }

@@ -72,8 +72,7 @@ MeshGrid* MakeSphereMeshFlattened(int n, double r, double flattening, double S, 
     return MakeSphereMesh(n, &f, r, S, T);
 }
 
-MeshGrid* MakeRingMesh(int segments, int rings, int sExtent, int tExtent, double inner, double outer,
-                       double startAngle)
+MeshGrid* MakeRingMesh(int segments, int rings, int sExtent, int tExtent, double inner, double outer, double startAngle)
 {
     if (segments <= 0 || rings <= 0) return nullptr;
     MeshGrid* grid = NewMeshGrid(segments + 1, rings + 1);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "CPlanet.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "PlanetFeatureOutlines.h"
 #include "TextureBatch.h"
@@ -63,10 +63,10 @@ struct BodyRenderRecord {
     double orbitJD;
     Vector3* orbitPoints;
     int32_t orbitPointCount;  // segments; the array holds one more point
-    int32_t largestMapSize;   // 0 not looked up yet, -1 none
+    int32_t largestMapSize;  // 0 not looked up yet, -1 none
     int32_t largestTileSize;
     char modelPath[256];  // the body's 3-D model file, "" for none or not looked up yet
-    CObjModel* model;     // owned; null until read
+    CObjModel* model;  // owned; null until read
     // The entry of a spacecraft's model schedule in use, plus one (0: none), and that model's up
     // vector (from its ".meta" file).
     int32_t modelEntry;

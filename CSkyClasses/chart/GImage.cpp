@@ -2,8 +2,8 @@
 
 #include "CatalogFileHelpers.h"
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -22,8 +22,7 @@ constexpr long kMaxJpegDecoderMemory = 1L << 30;
 
 bool DecodableSize(int64_t width, int64_t height)
 {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
 struct JpegErrorManager {
@@ -70,8 +69,7 @@ GImage* DecodeJPEG(FILE* file)
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
     jpeg_stdio_src(&info, file);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        !DecodableSize(info.image_width, info.image_height))
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !DecodableSize(info.image_width, info.image_height))
         longjmp(error.jump, 1);
     jpeg_start_decompress(&info);
     int components = info.output_components;
@@ -155,14 +153,11 @@ GImage* GImageScale(const GImage* image, int newWidth, int newHeight)
     size_t pixelBytes = static_cast<size_t>(image->bitsPerPixel / 8);
     for (int i = 0; i < newHeight; ++i) {
         const unsigned char* source =
-            image->pixels + static_cast<size_t>(int64_t(image->height) * i / newHeight) *
-                                image->rowBytes;
+            image->pixels + static_cast<size_t>(int64_t(image->height) * i / newHeight) * image->rowBytes;
         unsigned char* destination = scaled->pixels + static_cast<size_t>(i) * scaled->rowBytes;
         for (int j = 0; j < newWidth; ++j)
             std::memcpy(destination + j * pixelBytes,
-                        source + static_cast<size_t>(int64_t(image->width) * j / newWidth) *
-                                     pixelBytes,
-                        pixelBytes);
+                        source + static_cast<size_t>(int64_t(image->width) * j / newWidth) * pixelBytes, pixelBytes);
     }
     return scaled;
 }
@@ -193,8 +188,7 @@ GImage* GImageReadFile(const char* path, int maxSize)
         static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         bool jpeg = signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF;
         bool png = std::memcmp(signature, kPng, sizeof kPng) == 0;
-        if ((jpeg || png) && fseek(file, 0, SEEK_SET) == 0)
-            image = jpeg ? GImageReadJPEG(file) : GImageReadPNG(file);
+        if ((jpeg || png) && fseek(file, 0, SEEK_SET) == 0) image = jpeg ? GImageReadJPEG(file) : GImageReadPNG(file);
     }
     fclose(file);
     if (image && maxSize > 0) {
@@ -225,8 +219,7 @@ GImage* GImageReadPNG(FILE* file)
         png_sig_cmp(signature, 0, sizeof signature) != 0 || fseek(file, start, SEEK_SET) != 0)
         return nullptr;
 
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngDiscardWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngDiscardWarning);
     if (!png) return nullptr;
     png_infop info = png_create_info_struct(png);
     GImage* volatile image = nullptr;
@@ -254,12 +247,10 @@ GImage* GImageReadPNG(FILE* file)
     else if (!(colorType & PNG_COLOR_MASK_ALPHA))
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     if (bitDepth == 16) png_set_scale_16(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
-        png_error(png, "unexpected row layout");
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected row layout");
 
     image = GImageNew(static_cast<int>(width), static_cast<int>(height), 32);
     rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * height));
@@ -282,8 +273,7 @@ int GImageWriteFile(const GImage* image, const char* path)
     if (!jpeg && !png) return 0;
     FILE* file = fopen(path, "wb");
     if (!file) return 0;
-    int written = jpeg ? GImageWriteJPEG(image, 90, GImageDepth(image) == 8, file)
-                       : GImageWritePNG(image, 0, file);
+    int written = jpeg ? GImageWriteJPEG(image, 90, GImageDepth(image) == 8, file) : GImageWritePNG(image, 0, file);
     fclose(file);
     return written;
 }
@@ -320,8 +310,7 @@ int GImageWriteJPEG(const GImage* image, int quality, int grey, FILE* file)
     if (!row) longjmp(error.jump, 1);
     int pixelBytes = image->bitsPerPixel / 8;
     while (info.next_scanline < info.image_height) {
-        const unsigned char* in = image->pixels + static_cast<size_t>(info.next_scanline) *
-                                                      image->rowBytes;
+        const unsigned char* in = image->pixels + static_cast<size_t>(info.next_scanline) * image->rowBytes;
         JSAMPLE* out = row;
         for (int x = 0; x < image->width; ++x, in += pixelBytes) {
             if (grey) {
@@ -350,8 +339,7 @@ int GImageWritePNG(const GImage* image, int interlace, FILE* file)
     if (!image || !file) return 0;
     if (image->bitsPerPixel != 8 && image->bitsPerPixel != 32) return 0;
     const int colorType = image->bitsPerPixel == 8 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngDiscardWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngDiscardWarning);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
     png_bytep* volatile rows = nullptr;
@@ -362,14 +350,12 @@ int GImageWritePNG(const GImage* image, int interlace, FILE* file)
     }
     png_init_io(png, file);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width),
-                 static_cast<png_uint_32>(image->height), 8, colorType, interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
+                 colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * image->height));
     if (!rows) png_error(png, "out of memory");
-    for (int y = 0; y < image->height; ++y)
-        rows[y] = image->pixels + static_cast<size_t>(y) * image->rowBytes;
+    for (int y = 0; y < image->height; ++y) rows[y] = image->pixels + static_cast<size_t>(y) * image->rowBytes;
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -380,8 +366,7 @@ int GImageWritePNG(const GImage* image, int interlace, FILE* file)
 GLuint GImageCreateTexture(const GImage* image)
 {
     if (!image || (image->bitsPerPixel != 32 && image->bitsPerPixel != 8)) return 0;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -398,8 +383,8 @@ GLuint GImageCreateTexture(const GImage* image)
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GLenum format = image->bitsPerPixel == 32 ? GL_RGBA : GL_LUMINANCE;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, image->height, 0,
-                 format, GL_UNSIGNED_BYTE, image->pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
+                 image->pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);

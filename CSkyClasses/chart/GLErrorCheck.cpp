@@ -26,19 +26,16 @@ int CheckForOpenGLError(const char* label)
     if (code == GL_NO_ERROR || gReports.load() >= kMaxReports) return static_cast<int>(code);
     fprintf(stderr, "%s: OpenGL error = 0x%X, %s\n", label ? label : "", code, ErrorText(code));
     if (++gReports == kMaxReports)
-        fprintf(stderr,
-                "CheckForOpenGLError has reported %d errors.  No more errors will be reported.",
-                kMaxReports);
+        fprintf(stderr, "CheckForOpenGLError has reported %d errors.  No more errors will be reported.", kMaxReports);
     return static_cast<int>(code);
 }
 
-int CheckForOpenGLErrorAt(const char* message, const char* sourcePath, const char* function,
-                          int line)
+int CheckForOpenGLErrorAt(const char* message, const char* sourcePath, const char* function, int line)
 {
     const char* path = sourcePath ? sourcePath : "";
     const char* slash = std::strrchr(path, '/');
     char label[1024];
-    snprintf(label, sizeof label, "%s::%s:%d %s", slash ? slash + 1 : path,
-             function ? function : "", line, message ? message : "");
+    snprintf(label, sizeof label, "%s::%s:%d %s", slash ? slash + 1 : path, function ? function : "", line,
+             message ? message : "");
     return CheckForOpenGLError(label);
 }

@@ -6,5 +6,4 @@
 // The error code read, 0 for none.
 int CheckForOpenGLError(const char* label);
 // Labels the report "<file name>::<function>:<line> <message>" (cut at 1023 characters).
-int CheckForOpenGLErrorAt(const char* message, const char* sourcePath, const char* function,
-                          int line);
+int CheckForOpenGLErrorAt(const char* message, const char* sourcePath, const char* function, int line);

@@ -47,8 +47,7 @@ void GLMatrix4Scale(GLMatrix4* matrix, double x, double y, double z)
     GLMatrix4Multiply(matrix, scale, *matrix);
 }
 
-void GLMatrix4Ortho(GLMatrix4* out, double left, double right, double bottom, double top,
-                    double nearZ, double farZ)
+void GLMatrix4Ortho(GLMatrix4* out, double left, double right, double bottom, double top, double nearZ, double farZ)
 {
     for (double& value : out->m) value = 0.0;
     out->m[0] = 2.0 / (right - left);

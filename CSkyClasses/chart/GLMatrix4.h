@@ -17,7 +17,6 @@ void GLMatrix4Translate(GLMatrix4* matrix, double x, double y, double z);
 // matrix = S(x, y, z) x matrix.
 void GLMatrix4Scale(GLMatrix4* matrix, double x, double y, double z);
 // The orthographic projection of the box left..right, bottom..top, near..far.
-void GLMatrix4Ortho(GLMatrix4* out, double left, double right, double bottom, double top,
-                    double nearZ, double farZ);
+void GLMatrix4Ortho(GLMatrix4* out, double left, double right, double bottom, double top, double nearZ, double farZ);
 // The float copy takes the doubles' values.
 void GLMatrix4RefreshFloats(GLMatrix4* matrix);

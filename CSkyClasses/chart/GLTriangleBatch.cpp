@@ -135,9 +135,9 @@ void MakeSphereBatch(GLTriangleBatch* batch, float radius, int slices, int stack
             const float theta = j * dTheta, theta2 = j == slices - 1 ? 0.0f : (j + 1) * dTheta;
             const float st = std::sin(theta), ct = std::cos(theta), st2 = std::sin(theta2), ct2 = std::cos(theta2);
             const float normals[4][3] = {{-st * sr, ct * sr, cr},
-                                   {-st * sr2, ct * sr2, cr2},
-                                   {-st2 * sr, ct2 * sr, cr},
-                                   {-st2 * sr2, ct2 * sr2, cr2}};
+                                         {-st * sr2, ct * sr2, cr2},
+                                         {-st2 * sr, ct2 * sr, cr},
+                                         {-st2 * sr2, ct2 * sr2, cr2}};
             const float tex[4][2] = {{s, t}, {s, t - dt}, {s + ds, t}, {s + ds, t - dt}};
             // Corners a, b, c as one triangle, positions on the sphere along the normals.
             auto append = [&](int a, int b, int c) {

@@ -20,8 +20,8 @@ public:
     // Three positions (three floats each), three normals or null, three texture coordinates (two
     // floats each) or null. Each vertex reuses a stored one among the last `window` whose every
     // component differs by less than tolerance.
-    void appendTriangle(const float (*positions)[3], float (*normals)[3], const float (*texCoords)[2],
-                        int window, float tolerance);
+    void appendTriangle(const float (*positions)[3], float (*normals)[3], const float (*texCoords)[2], int window,
+                        float tolerance);
     void finishMesh();
     virtual void draw();
 

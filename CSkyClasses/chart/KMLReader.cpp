@@ -150,7 +150,8 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
     if (element == "Style") {
         s->styleId.clear();
         for (int i = 0; attributes[i] && attributes[i + 1]; i += 2)
-            if (strcmp(attributes[i], "id") == 0) s->styleId = std::string(attributes[i + 1]).substr(0, KMLReader::kMaxStyleIdLength);
+            if (strcmp(attributes[i], "id") == 0)
+                s->styleId = std::string(attributes[i + 1]).substr(0, KMLReader::kMaxStyleIdLength);
         s->styleBeingRead = {0, 0, 0, 0, 1};
         s->styleHasLine = false;
     } else if (element == "LineStyle") {
@@ -181,7 +182,8 @@ void XMLCALL EndElement(void* data, const XML_Char*)
         char* end = nullptr;
         const std::string w = Trimmed(s->text);
         const double width = strtod(w.c_str(), &end);
-        s->styleBeingRead.width = (end != w.c_str() && std::isfinite(width)) ? float(std::clamp(width, 0.0, 64.0)) : 1.0f;
+        s->styleBeingRead.width =
+            (end != w.c_str() && std::isfinite(width)) ? float(std::clamp(width, 0.0, 64.0)) : 1.0f;
     } else if (element == "Style") {
         if (s->styleHasLine && !s->styleId.empty()) {
             if (r->styles.size() >= KMLReader::kMaxStyles && !r->styles.count(s->styleId))
@@ -206,8 +208,8 @@ void XMLCALL EndElement(void* data, const XML_Char*)
 }
 
 // A document that declares entities is refused before any is expanded.
-void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                               const XML_Char*, const XML_Char*, const XML_Char*)
+void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                               const XML_Char*, const XML_Char*)
 {
     static_cast<ParseState*>(data)->fail("entity declarations are not accepted");
 }
@@ -217,7 +219,8 @@ void XMLCALL EntityDeclaration(void* data, const XML_Char*, int, const XML_Char*
 bool ParseKMLColor(const std::string& text, KMLStyle* style)
 {
     style->red = style->green = style->blue = style->alpha = 0;
-    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return isxdigit(static_cast<unsigned char>(c)); }))
+    if (text.size() != 8 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return isxdigit(static_cast<unsigned char>(c)); }))
         return false;
     auto pair = [&](int i) { return float(strtoul(text.substr(size_t(2 * i), 2).c_str(), nullptr, 16)) / 255.0f; };
     style->alpha = pair(0);

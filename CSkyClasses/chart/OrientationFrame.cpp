@@ -2,10 +2,7 @@
 
 #include "ChartMatrices.h"
 
-void ResetFrame(OrientationFrame* frame)
-{
-    *frame = {{0, 0, 0}, {0, 0, -1}, {0, 1, 0}};
-}
+void ResetFrame(OrientationFrame* frame) { *frame = {{0, 0, 0}, {0, 0, -1}, {0, 1, 0}}; }
 
 namespace {
 void Turn(const float* m, float* v)

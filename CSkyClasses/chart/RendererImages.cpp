@@ -20,7 +20,8 @@ bool Write(const std::string& path, int w, int h, const Shader& shade)
         for (int x = 0; x < w; x++) {
             double rgb[3];
             shade((x + 0.5) / w, (y + 0.5) / h, rgb);
-            for (int c = 0; c < 3; c++) row[4 * x + c] = static_cast<unsigned char>(std::clamp(rgb[c], 0.0, 1.0) * 255 + 0.5);
+            for (int c = 0; c < 3; c++)
+                row[4 * x + c] = static_cast<unsigned char>(std::clamp(rgb[c], 0.0, 1.0) * 255 + 0.5);
             row[4 * x + 3] = 255;
         }
     }

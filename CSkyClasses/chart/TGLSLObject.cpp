@@ -15,8 +15,7 @@ bool TGLSLObject::ReadInfoLog(GLint length, void (*getter)(GLuint, GLsizei, GLsi
     return status.find("warning") == std::string::npos && status.find("error") == std::string::npos;
 }
 
-void TGLSLObject::ReleaseUnlessFlagged(void (*query)(GLuint, GLenum, GLint*),
-                                       void (*destroy)(GLuint))
+void TGLSLObject::ReleaseUnlessFlagged(void (*query)(GLuint, GLenum, GLint*), void (*destroy)(GLuint))
 {
     if (handle == 0) return;
     GLint flagged = GL_FALSE;

@@ -10,8 +10,7 @@ TGLSLBindableObject* TGLSLObjectFactory::GetVertexArrayObject(const std::string&
     return slot.get();
 }
 
-TGLSLBindableObject* TGLSLObjectFactory::GetVertexBufferObject(const std::string& name,
-                                                               GLenum target)
+TGLSLBindableObject* TGLSLObjectFactory::GetVertexBufferObject(const std::string& name, GLenum target)
 {
     auto& slot = objects[name];
     if (!slot) slot = std::make_unique<TGLSLVertexBufferObject>(target);

@@ -111,8 +111,7 @@ void TGLSLProgram::ReadUniforms()
 
 void TGLSLProgram::ReadAttributes()
 {
-    ReadActiveNames(handle, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, false,
-                    attributes);
+    ReadActiveNames(handle, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, false, attributes);
 }
 
 void TGLSLProgram::Release() { ReleaseUnlessFlagged(glGetProgramiv, glDeleteProgram); }
@@ -207,8 +206,7 @@ void TGLSLProgram::SetUniform3dv(std::string_view uniform, const double values[3
     glUniform3fv(location, 1, scratch_);
 }
 
-void TGLSLProgram::SetUniformMatrix3(std::string_view uniform, const double values[9],
-                                     bool transpose)
+void TGLSLProgram::SetUniformMatrix3(std::string_view uniform, const double values[9], bool transpose)
 {
     GLint location = UniformLocation(uniform);
     if (location == -1) return;
@@ -216,8 +214,7 @@ void TGLSLProgram::SetUniformMatrix3(std::string_view uniform, const double valu
     glUniformMatrix3fv(location, 1, transpose ? GL_TRUE : GL_FALSE, scratch_);
 }
 
-void TGLSLProgram::SetUniformMatrix4(std::string_view uniform, GLMatrix4& matrix,
-                                     bool transpose)
+void TGLSLProgram::SetUniformMatrix4(std::string_view uniform, GLMatrix4& matrix, bool transpose)
 {
     GLint location = UniformLocation(uniform);
     if (location == -1) return;
@@ -259,8 +256,8 @@ void TGLSLProgram::SetAttribfv(std::string_view attribute, int count, const floa
     }
 }
 
-void TGLSLProgram::SetAttribPointer(std::string_view attribute, GLint size, GLenum type,
-                                    bool normalised, GLsizei stride, const void* pointer)
+void TGLSLProgram::SetAttribPointer(std::string_view attribute, GLint size, GLenum type, bool normalised,
+                                    GLsizei stride, const void* pointer)
 {
     GLint location = AttribLocation(attribute);
     if (location == -1) return;

@@ -20,8 +20,7 @@ public:
 
     // Makes the shaders (the fragment one only when a name is given), attaches the compiled ones
     // and links; true when linked. key becomes the program's name; the middle name is not used.
-    bool Load(const std::string& key, const char* vertexName, const char* middleName,
-              const char* fragmentName);
+    bool Load(const std::string& key, const char* vertexName, const char* middleName, const char* fragmentName);
     bool Init();
     // Records the shader under its GL name (an earlier one of that name stays) and attaches it
     // when it compiled.
@@ -55,8 +54,8 @@ public:
     void SetAttrib1f(std::string_view attribute, float value);
     void SetAttrib4f(std::string_view attribute, float x, float y, float z, float w);
     void SetAttribfv(std::string_view attribute, int count, const float* values);
-    void SetAttribPointer(std::string_view attribute, GLint size, GLenum type, bool normalised,
-                          GLsizei stride, const void* pointer);
+    void SetAttribPointer(std::string_view attribute, GLint size, GLenum type, bool normalised, GLsizei stride,
+                          const void* pointer);
     void DisableAttrib(std::string_view attribute);
     void DisableAllAttribs();
 

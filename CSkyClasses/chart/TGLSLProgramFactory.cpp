@@ -6,8 +6,7 @@ namespace {
 const void* CurrentContext() { return eglGetCurrentContext(); }
 }  // namespace
 
-std::string MakeProgramKey(const char* vertexName, const char* middleName,
-                           const char* fragmentName)
+std::string MakeProgramKey(const char* vertexName, const char* middleName, const char* fragmentName)
 {
     if (!vertexName || !*vertexName) return std::string();
     std::string key = vertexName;
@@ -26,8 +25,7 @@ TGLSLProgram* TGLSLProgramFactory::CreateProgram(const char* vertexName, const c
     return GetProgram(key, vertexName, fragmentName);
 }
 
-TGLSLProgram* TGLSLProgramFactory::GetProgram(const std::string& key, const char* vertexName,
-                                              const char* fragmentName)
+TGLSLProgram* TGLSLProgramFactory::GetProgram(const std::string& key, const char* vertexName, const char* fragmentName)
 {
     if (TGLSLProgram* cached = FindProgram(key)) return cached;
     auto program = std::make_unique<TGLSLProgram>();

@@ -12,17 +12,14 @@
 #include <string>
 
 // vertex + "_" + (middle or "NULL") + "_" + (fragment or "NULL"); empty without a vertex name.
-std::string MakeProgramKey(const char* vertexName, const char* middleName,
-                           const char* fragmentName);
+std::string MakeProgramKey(const char* vertexName, const char* middleName, const char* fragmentName);
 
 class TGLSLProgramFactory : public TSingleton<TGLSLProgramFactory> {
 public:
     // The program of the names' key; null when the vertex name is missing or empty.
-    TGLSLProgram* CreateProgram(const char* vertexName, const char* middleName,
-                                const char* fragmentName);
+    TGLSLProgram* CreateProgram(const char* vertexName, const char* middleName, const char* fragmentName);
     // The cached program of the key, else a new one loaded from the names and cached.
-    TGLSLProgram* GetProgram(const std::string& key, const char* vertexName,
-                             const char* fragmentName);
+    TGLSLProgram* GetProgram(const std::string& key, const char* vertexName, const char* fragmentName);
     // Only looks up.
     TGLSLProgram* FindProgram(const std::string& key) const;
     // Deletes the programs of the current context (call before the context goes away).

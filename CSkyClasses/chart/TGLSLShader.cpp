@@ -77,8 +77,7 @@ std::string Expand(const std::string& input, const std::string& folder, const st
         }
         active.insert(path);
         std::string expanded =
-            Expand(TGLSLShader::NormaliseLineEnds(included) + "\n", folder, DirectoryOf(relative),
-                   active);
+            Expand(TGLSLShader::NormaliseLineEnds(included) + "\n", folder, DirectoryOf(relative), active);
         active.erase(path);
         text.insert(p, expanded);
         p += expanded.size();
@@ -103,8 +102,7 @@ std::string TGLSLShader::NormaliseLineEnds(const std::string& text)
     return out;
 }
 
-std::string TGLSLShader::ExpandIncludes(const std::string& text, const std::string& folder,
-                                        const std::string& dir)
+std::string TGLSLShader::ExpandIncludes(const std::string& text, const std::string& folder, const std::string& dir)
 {
     std::set<std::string> active;
     return Expand(text, folder, dir, active);
@@ -141,9 +139,8 @@ bool TGLSLShader::ResolveName(const std::string& requested)
             return false;
     }
     size_t dot = requested.rfind('.');
-    name = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-               ? requested.substr(0, dot)
-               : requested;
+    name =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? requested.substr(0, dot) : requested;
     folder = TGLSLProgramFactory::Instance().shaderFolder;
     relativePath = dir.empty() ? file : dir + "/" + file;
     return true;

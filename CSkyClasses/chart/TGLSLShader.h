@@ -24,8 +24,7 @@ public:
 
     // Expands the include directives of text, a file of the folder's subfolder dir, as the
     // shaders' loader does; reports files that cannot be opened on standard error.
-    static std::string ExpandIncludes(const std::string& text, const std::string& folder,
-                                      const std::string& dir);
+    static std::string ExpandIncludes(const std::string& text, const std::string& folder, const std::string& dir);
     // CR LF and lone CR become LF.
     static std::string NormaliseLineEnds(const std::string& text);
 

@@ -16,10 +16,10 @@ inline bool TextureIsLoaded(const TextureData* t) { return t && t->texture != 0;
 
 // Flags of a textured batch.
 enum TextureBatchFlags : uint16_t {
-    kBatchAdditive = 2,      // blending (GL_ONE, GL_ONE)
-    kBatchAlpha = 4,         // blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) unless additive
-    kBatchVertexColor = 8,   // per-vertex colour from the mesh vertices' brightness
-    kBatchGrey = 16,         // set when the chart draws in a colour style other than full colour
+    kBatchAdditive = 2,  // blending (GL_ONE, GL_ONE)
+    kBatchAlpha = 4,  // blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) unless additive
+    kBatchVertexColor = 8,  // per-vertex colour from the mesh vertices' brightness
+    kBatchGrey = 16,  // set when the chart draws in a colour style other than full colour
 };
 
 // One textured layer: its flags, tint and texture.

@@ -30,12 +30,12 @@ constexpr CarryRule kDegreesCarry = {59.95, 1.388888888888889e-05, 59.5, 0.00833
 // The patterns of one formatter. Each row holds the forms with a direction, with a sign and
 // plain; the direction is always printed with %s.
 struct AngleStyle {
-    const char* sexagesimal[3];   // units, minutes, seconds (and direction, or sign first)
+    const char* sexagesimal[3];  // units, minutes, seconds (and direction, or sign first)
     const char* unitsMinutes[3];  // units, decimal minutes
-    const char* decimal[3];       // decimal units
+    const char* decimal[3];  // decimal units
     const CarryRule& carry;
     double period;  // of a circular quantity; 0 for one that is always signed
-    bool compass;   // directions are translated compass names, not the letters E and W
+    bool compass;  // directions are translated compass names, not the letters E and W
     int positiveDirection, negativeDirection;  // compass points of the two directions
 };
 
@@ -43,21 +43,33 @@ constexpr AngleStyle kHoursStyle = {
     {"%02hdh %02hdm %05.2lfs %s", "%c%02hdh %02hdm %05.2lf\"", "%02hdh %02hdm %05.2lfs"},
     {"%02hdh %04.1fm %s", "%c%02hdh %04.1fm", "%02hdh %04.1lfm"},
     {"%09.6lfh %s", "%+09.6lfh", "%09.6lfh"},
-    kHoursCarry, 24.0, false, kEast, kWest,
+    kHoursCarry,
+    24.0,
+    false,
+    kEast,
+    kWest,
 };
 
 constexpr AngleStyle kDegrees3Style = {
     {"%03hd° %02hd' %04.1lf\" %s", "%c%03hd° %02hd' %04.1lf\"", "%03hd° %02hd' %04.1lf\""},
     {"%03hd° %02.0f' %s", "%c%03hd° %02.0f'", "%03hd° %02.0lf'"},
     {"%010.6lf° %s", "%+010.6lf°", "%010.6lf°"},
-    kDegreesCarry, 360.0, true, kEast, kWest,
+    kDegreesCarry,
+    360.0,
+    true,
+    kEast,
+    kWest,
 };
 
 constexpr AngleStyle kDegrees2Style = {
     {"%02hd° %02hd' %04.1lf\" %s", "%c%02hd° %02hd' %04.1lf\"", "%02hd° %02hd' %04.1lf\""},
     {"%02hd° %02.0f' %s", "%c%02hd° %02.0f'", "%02hd° %02.0lf'"},
     {"%09.6lf° %s", "%+09.6lf°", "%09.6lf°"},
-    kDegreesCarry, 0.0, true, kNorth, kSouth,
+    kDegreesCarry,
+    0.0,
+    true,
+    kNorth,
+    kSouth,
 };
 
 constexpr double kLargestFormattedAngle = 32767.0;

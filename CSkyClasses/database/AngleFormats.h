@@ -7,10 +7,10 @@
 #include <cstddef>
 
 // Bits of the format flag word.
-constexpr int kAngleSexagesimal = 1;     // units, minutes and seconds
+constexpr int kAngleSexagesimal = 1;  // units, minutes and seconds
 constexpr int kAngleDecimalMinutes = 2;  // units and decimal minutes (when bit 1 is clear)
-constexpr int kAngleSign = 4;            // leading '+' or '-'
-constexpr int kAngleDirection = 8;       // trailing direction instead of a sign (wins over kAngleSign)
+constexpr int kAngleSign = 4;  // leading '+' or '-'
+constexpr int kAngleDirection = 8;  // trailing direction instead of a sign (wins over kAngleSign)
 // With neither kAngleSexagesimal nor kAngleDecimalMinutes the value is printed in decimal units.
 // Without kAngleSign or kAngleDirection the quantity is circular: hours are taken in [0, 24) and
 // three-digit degrees in [0, 360). Two-digit degrees are always signed quantities.

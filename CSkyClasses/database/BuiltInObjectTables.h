@@ -10,16 +10,16 @@
 struct BestObjectRow {
     int32_t group;  // 0 in every row
     int32_t level;  // 1 (best) to 3
-    int32_t type;   // sky-object type code
-    int64_t number; // packed catalogue number: stars file for star types, deep-sky file otherwise
+    int32_t type;  // sky-object type code
+    int64_t number;  // packed catalogue number: stars file for star types, deep-sky file otherwise
     const char* name;
 };
 
 struct HighlightRow {
     int32_t group;  // 1 or 2: the viewability code of the tonight rows
-    int32_t mask;   // edition mask, 1 or 2
+    int32_t mask;  // edition mask, 1 or 2
     int32_t type;
-    int64_t number; // for the Moon and planets the body number; a comet row (number 1) stands for any bright comet
+    int64_t number;  // for the Moon and planets the body number; a comet row (number 1) stands for any bright comet
     const char* name;
 };
 

@@ -107,7 +107,8 @@ bool CDeepSkyContour::insertPoint(int index, const uint32_t* words)
     float* grown = static_cast<float*>(realloc(points_, (static_cast<size_t>(pointCount_) + 1) * 3 * sizeof(float)));
     if (!grown) return false;
     points_ = grown;
-    memmove(points_ + 3 * (index + 1), points_ + 3 * index, static_cast<size_t>(pointCount_ - index) * 3 * sizeof(float));
+    memmove(points_ + 3 * (index + 1), points_ + 3 * index,
+            static_cast<size_t>(pointCount_ - index) * 3 * sizeof(float));
     if (words)
         memcpy(points_ + 3 * index, words, 3 * sizeof(float));
     else

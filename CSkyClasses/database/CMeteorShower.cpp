@@ -11,8 +11,7 @@ CMeteorShower::CMeteorShower(int type)
       entryVelocity_(INFINITY),
       peakRate_(INFINITY),
       orbit_{INFINITY, INFINITY, INFINITY, INFINITY, INFINITY}
-{
-}
+{}
 
 CMeteorShower::~CMeteorShower()
 {

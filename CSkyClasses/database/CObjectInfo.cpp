@@ -3,20 +3,20 @@
 #include "CObjectInfo.h"
 
 #include "AngleFormats.h"
+#include "Calendars.h"
+#include "CatalogNumbers.h"
 #include "CBinaryStar.h"
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
 #include "CDoubleStar.h"
 #include "CMeteorShower.h"
+#include "Constellations.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
 #include "CVariableStar.h"
-#include "Calendars.h"
-#include "CatalogNumbers.h"
-#include "Constellations.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "LowPrecision.h"
@@ -96,8 +96,7 @@ const char* VariabilityPhrase(int k)
 }
 
 // "%+.2f and %+.2f", "%+.2f" or "unknown" for a pair of magnitudes.
-void MagnitudePair(char* value, size_t size, double primary, double companion, const char* format1,
-                   const char* format2)
+void MagnitudePair(char* value, size_t size, double primary, double companion, const char* format1, const char* format2)
 {
     if (!std::isfinite(primary))
         SafeStrCopy(value, LocalizeEngineString("unknown"), size);
@@ -219,7 +218,7 @@ int CObjectInfo::getObjectSummary(CSkyObject* object, char* buffer, size_t size,
         }
     } else if (solar) {
         CPlanet* body = AsPlanet(object);
-        const char* name = IsSunObject(object)   ? GetObjectTypeName(1)
+        const char* name = IsSunObject(object)     ? GetObjectTypeName(1)
                            : IsDwarfPlanet(object) ? LocalizeEngineString("Dwarf Planet")
                                                    : typeName;
         SafeStrCat(buffer, name, size);
@@ -275,8 +274,7 @@ int CObjectInfo::getObjectSummary(CSkyObject* object, char* buffer, size_t size,
 void CObjectInfo::distanceText(char* value, size_t size, double d, const char* separator) const
 {
     if (d < 0.006684587153547039) {
-        LocalizedFormat(value, size, "%.0f km%s%.2f light sec", d * kKmPerAU, separator,
-                        d * kLightDaysPerAU * 86400.0);
+        LocalizedFormat(value, size, "%.0f km%s%.2f light sec", d * kKmPerAU, separator, d * kLightDaysPerAU * 86400.0);
     } else if (d < 1000.0) {
         LocalizedFormat(value, size, "%.6f AU%s%.1f million km%s%.2f light min", d, separator, d * kKmPerAU / 1e6,
                         separator, d * kLightDaysPerAU * 1440.0);
@@ -313,7 +311,7 @@ void CObjectInfo::visibilityRows(CSkyObject* object, Rows& rows)
             sky_->formatDateTime(value, sizeof value, sky_->timeFormat(), jd);
         else
             SafeStrCopy(value,
-                        LocalizeEngineString(event == kEventRise     ? "does not rise"
+                        LocalizeEngineString(event == kEventRise      ? "does not rise"
                                              : event == kEventTransit ? "does not transit"
                                                                       : "does not set"),
                         sizeof value);
@@ -435,8 +433,7 @@ void CObjectInfo::separationRows(CSkyObject* object, Rows& rows)
 // ---------------------------------------------------------------------------------------------
 // The builders.
 
-int CObjectInfo::buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait,
-                                 int level)
+int CObjectInfo::buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level)
 {
     if (!object || !rows || !sky_) return 0;
     const int type = CSkyObject::getType(object);
@@ -657,11 +654,11 @@ void CObjectInfo::starPhysicalRows(CSkyObject* object, Rows& rows, int level)
     if (level == 0 && type >= 16 && type <= 19) {
         const char* morphology = static_cast<CDeepSkyObject*>(object)->getMorphology();
         if (morphology && *morphology) {
-            const char* word = morphology[0] == 'E'                    ? ", elliptical"
-                               : morphology[0] == 'I'                  ? ", irregular"
-                               : strncmp(morphology, "SB", 2) == 0     ? ", barred spiral"
-                               : morphology[0] == 'S'                  ? ", spiral"
-                                                                       : "";
+            const char* word = morphology[0] == 'E'                ? ", elliptical"
+                               : morphology[0] == 'I'              ? ", irregular"
+                               : strncmp(morphology, "SB", 2) == 0 ? ", barred spiral"
+                               : morphology[0] == 'S'              ? ", spiral"
+                                                                   : "";
             snprintf(value, sizeof value, "%s%s", morphology, *word ? LocalizeEngineString(word) : "");
             rows.add("Morphology", value);
         }
@@ -780,7 +777,8 @@ void CObjectInfo::binaryOrbitRows(CSkyObject* object, Rows& rows)
             LocalizedFormat(value, sizeof value, "%.2f days", P * 365.25);
     });
     rows.add("Orbital Period", value);
-    unknownOr(binary->getPeriastronYear(), [&] { LocalizedFormat(value, sizeof value, "%.2f", binary->getPeriastronYear()); });
+    unknownOr(binary->getPeriastronYear(),
+              [&] { LocalizedFormat(value, sizeof value, "%.2f", binary->getPeriastronYear()); });
     rows.add("Periastron Year", value);
     const double a = binary->getOrbitSemiMajorAxis(), d = binary->getStarDistance();
     unknownOr(a, [&] {
@@ -903,8 +901,7 @@ int CObjectInfo::buildMeteorShowerInfo(CSkyObject* object, SkyObjectInfoString* 
     return rows.count();
 }
 
-int CObjectInfo::buildFeatureInfo(CSkyObject* object, SkyObjectInfoString* array, int capacity, bool portrait,
-                                  int)
+int CObjectInfo::buildFeatureInfo(CSkyObject* object, SkyObjectInfoString* array, int capacity, bool portrait, int)
 {
     CPlanetFeature* feature = AsPlanetFeature(object);
     if (!feature || !array) return 0;

@@ -55,7 +55,10 @@ void CopyVector(double* out, const double* v)
     for (int i = 0; i < 3; i++) out[i] = v[i];
 }
 
-double ReadUnknownElement(const CSettings* list, const char* key) { return CSettings::getDouble(list, key, 0, INFINITY); }
+double ReadUnknownElement(const CSettings* list, const char* key)
+{
+    return CSettings::getDouble(list, key, 0, INFINITY);
+}
 
 }  // namespace
 
@@ -66,8 +69,7 @@ CPlanet::CPlanet(int type)
       elements_{INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY},
       heliocentricPosition_{INFINITY, INFINITY, INFINITY},
       heliocentricVelocity_{INFINITY, INFINITY, INFINITY}
-{
-}
+{}
 
 CPlanet::~CPlanet()
 {
@@ -129,10 +131,7 @@ size_t CPlanet::readRecord(const uint8_t* bytes, size_t length, bool swap)
     return readPlanetPart(bytes, length, swap);
 }
 
-size_t CPlanet::writeRecord(uint8_t* bytes, size_t length, bool swap)
-{
-    return writePlanetPart(bytes, length, swap);
-}
+size_t CPlanet::writeRecord(uint8_t* bytes, size_t length, bool swap) { return writePlanetPart(bytes, length, swap); }
 
 bool CPlanet::readPlanetSettings(const CSettings* list)
 {
@@ -261,7 +260,10 @@ double CPlanet::getEccentricity() { return elements_[kE]; }
 double CPlanet::getInclination() { return elements_[kI]; }
 double CPlanet::getPerihelionArgument() { return elements_[kW]; }
 double CPlanet::getAscendingNode() { return elements_[kNode]; }
-float CPlanet::getAbsoluteMagnitudeH() { return absoluteMagnitude_ == kUnknownField ? INFINITY : absoluteMagnitude_ / 100.0f; }
+float CPlanet::getAbsoluteMagnitudeH()
+{
+    return absoluteMagnitude_ == kUnknownField ? INFINITY : absoluteMagnitude_ / 100.0f;
+}
 float CPlanet::getSlopeG() { return slope_ == kUnknownField ? INFINITY : slope_ / 100.0f; }
 float CPlanet::getColor() { return color_ == kUnknownField ? INFINITY : color_ / 100.0f; }
 
@@ -452,17 +454,13 @@ double CPlanet::getIlluminatedFraction() { return IlluminatedFraction(getPhaseAn
 bool CPlanet::isMajorBody()
 {
     switch (type_) {
-    case kTypePlanet:
-        return true;
-    case kTypeMoon:
-        return IsMajorMoon(number_);
+    case kTypePlanet: return true;
+    case kTypeMoon: return IsMajorMoon(number_);
     case kTypeAsteroid:
         return (number_ >= 1 && number_ <= 1999) || absoluteMagnitude_ < 1000 ||
                (std::isfinite(diameter_) && diameter_ > 10);
-    case kTypeComet:
-        return number_ > 0 || (absoluteMagnitude_ <= 749 && elements_[kT] > 2415020.31352);
-    default:
-        return false;
+    case kTypeComet: return number_ > 0 || (absoluteMagnitude_ <= 749 && elements_[kT] > 2415020.31352);
+    default: return false;
     }
 }
 

@@ -119,8 +119,8 @@ void CSatellite::getElements(SatelliteElements* out)
     int year = 0, launch = 0;
     char piece = 0;
     if (sscanf(getDesignation(), "%4d-%3d%c", &year, &launch, &piece) == 3 && launch != 0 && piece != 0)
-        snprintf(out->designator, sizeof out->designator, "%02d%03d%c", year < 2000 ? year - 1900 : year - 2000,
-                 launch, piece);
+        snprintf(out->designator, sizeof out->designator, "%02d%03d%c", year < 2000 ? year - 1900 : year - 2000, launch,
+                 piece);
     getName(out->name, sizeof out->name);
     out->catalogueNumber = number_;
     out->epoch = elements_[kT];
@@ -143,8 +143,7 @@ void CSatellite::setElements(const SatelliteElements* in)
     char piece = 0;
     if (sscanf(in->designator, "%2d%3d%c", &year, &launch, &piece) == 3 && launch != 0 && piece != 0) {
         char designation[32];
-        snprintf(designation, sizeof designation, "%04d-%03d%c", year < 57 ? year + 2000 : year + 1900, launch,
-                 piece);
+        snprintf(designation, sizeof designation, "%04d-%03d%c", year < 57 ? year + 2000 : year + 1900, launch, piece);
         setDesignation(designation);
     }
     char name[sizeof in->name + 1];

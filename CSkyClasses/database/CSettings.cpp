@@ -66,13 +66,11 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 
 CSettings::CSettings(const char* name, const char* value)
     : name(CopyText(name)), value(CopyText(value)), firstChild(nullptr), next(nullptr)
-{
-}
+{}
 
 CSettings::CSettings(const char* name, CSettings* children)
     : name(CopyText(name)), value(nullptr), firstChild(children), next(nullptr)
-{
-}
+{}
 
 CSettings::~CSettings()
 {
@@ -196,8 +194,7 @@ const char* CSettings::getValue(const CSettings* list, const char* name, int occ
     return node ? node->value : nullptr;
 }
 
-const char* CSettings::getString(const CSettings* list, const char* name, int occurrence,
-                                 const char* defaultValue)
+const char* CSettings::getString(const CSettings* list, const char* name, int occurrence, const char* defaultValue)
 {
     const char* text = getValue(list, name, occurrence);
     return text ? text : defaultValue;
@@ -227,8 +224,7 @@ double CSettings::getDouble(const CSettings* list, const char* name, int occurre
     return end == text ? defaultValue : number;
 }
 
-const float* CSettings::getVector(const CSettings* list, const char* name, int occurrence, float x, float y,
-                                  float z)
+const float* CSettings::getVector(const CSettings* list, const char* name, int occurrence, float x, float y, float z)
 {
     thread_local float vector[3];
     vector[0] = x;
@@ -315,10 +311,14 @@ void UnescapeInPlace(char* text)
             continue;
         }
         char escaped = *++in;
-        if (escaped == 'n') *out++ = '\n';
-        else if (escaped == 'r') *out++ = '\r';
-        else if (escaped == '\\') *out++ = '\\';
-        else if (escaped == '\0') break;
+        if (escaped == 'n')
+            *out++ = '\n';
+        else if (escaped == 'r')
+            *out++ = '\r';
+        else if (escaped == '\\')
+            *out++ = '\\';
+        else if (escaped == '\0')
+            break;
     }
     *out = '\0';
 }
@@ -332,7 +332,8 @@ struct OpenLevel {
 
 void Link(OpenLevel& level, CSettings* node)
 {
-    if (level.tail) level.tail->next = node;
+    if (level.tail)
+        level.tail->next = node;
     else {
         level.head = node;
         if (level.object) level.object->firstChild = node;
@@ -353,17 +354,20 @@ CSettings* ReadLevels(FILE* stream, SettingsReadStatus& status)
         LineReader::Result result = reader.read();
         if (result == LineReader::kEnd) break;
         if (result != LineReader::kLine) {
-            status = result == LineReader::kTooLong ? SettingsReadStatus::kLineTooLong
-                                                    : SettingsReadStatus::kOutOfMemory;
+            status =
+                result == LineReader::kTooLong ? SettingsReadStatus::kLineTooLong : SettingsReadStatus::kOutOfMemory;
             break;
         }
         // The name begins after indentation, control bytes and a UTF-8 byte-order mark; a
         // name may begin with any other byte, "É" included. A line without "=" is no node.
         char* name = reader.line();
         for (;;) {
-            if (*name && static_cast<unsigned char>(*name) <= 32) ++name;
-            else if (strncmp(name, "\xEF\xBB\xBF", 3) == 0) name += 3;
-            else break;
+            if (*name && static_cast<unsigned char>(*name) <= 32)
+                ++name;
+            else if (strncmp(name, "\xEF\xBB\xBF", 3) == 0)
+                name += 3;
+            else
+                break;
         }
         char* equals = strchr(name, '=');
         if (!equals) continue;
@@ -399,8 +403,10 @@ CSettings* ReadLevels(FILE* stream, SettingsReadStatus& status)
         DeleteCSettingsTree(list);
         return nullptr;
     }
-    if (!list) status = SettingsReadStatus::kEmpty;
-    else if (depth > 0) status = SettingsReadStatus::kUnclosedObject;
+    if (!list)
+        status = SettingsReadStatus::kEmpty;
+    else if (depth > 0)
+        status = SettingsReadStatus::kUnclosedObject;
     return list;
 }
 

@@ -45,8 +45,7 @@ public:
     static CSettings* findFirstNode(const CSettings* list, const char* name);
     static CSettings* getObject(const CSettings* list, const char* name, int occurrence);
     static const char* getValue(const CSettings* list, const char* name, int occurrence);
-    static const char* getString(const CSettings* list, const char* name, int occurrence,
-                                 const char* defaultValue);
+    static const char* getString(const CSettings* list, const char* name, int occurrence, const char* defaultValue);
     // "true" is 1 and "false" 0; otherwise the decimal integer at the start of the value (0 when it
     // does not start with one, clamped to the int range).
     static int getInt(const CSettings* list, const char* name, int occurrence, int defaultValue);
@@ -55,8 +54,7 @@ public:
     static double getDouble(const CSettings* list, const char* name, int occurrence, double defaultValue);
     // Three floats read from "x,y,z"; components the value does not supply keep their defaults.
     // The result lives in a buffer of the calling thread that the next call overwrites.
-    static const float* getVector(const CSettings* list, const char* name, int occurrence, float x, float y,
-                                  float z);
+    static const float* getVector(const CSettings* list, const char* name, int occurrence, float x, float y, float z);
 
     // Owned texts, allocated with malloc; name is never null, value is null in an object node.
     char* name;
@@ -71,12 +69,12 @@ void DeleteCSettingsTree(CSettings* list);
 
 // How a read went. Only kOk and kUnclosedObject come with a tree.
 enum class SettingsReadStatus {
-    kOk,              // read to the end of the document
+    kOk,  // read to the end of the document
     kUnclosedObject,  // the stream ended inside an object (a cut-off document): what was read is kept
-    kCannotOpen,      // the file could not be opened
-    kEmpty,           // the document holds no node
-    kTooDeep,         // objects nested deeper than kSettingsMaxDepth levels
-    kLineTooLong,     // a line longer than kSettingsMaxLineLength bytes
+    kCannotOpen,  // the file could not be opened
+    kEmpty,  // the document holds no node
+    kTooDeep,  // objects nested deeper than kSettingsMaxDepth levels
+    kLineTooLong,  // a line longer than kSettingsMaxLineLength bytes
     kOutOfMemory,
 };
 

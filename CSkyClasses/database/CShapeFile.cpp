@@ -12,8 +12,14 @@ constexpr size_t kHeaderBytes = 100;
 constexpr int32_t kFileCode = 9994;
 constexpr int32_t kVersion = 1000;
 
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t LittleEndian32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t LittleEndian32(const uint8_t* p)
+{
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
 uint16_t LittleEndian16(const uint8_t* p) { return uint16_t(p[1] << 8 | p[0]); }
 double LittleEndianDouble(const uint8_t* p)
 {
@@ -76,7 +82,8 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); k++)
-        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
     return true;
 }
 
@@ -139,7 +146,8 @@ bool CShapeFile::readShapes(const std::vector<uint8_t>& data)
         if (end - at < 8) return fail("record header cut short");
         const uint64_t length = uint64_t(BigEndian32(&data[at + 4])) * 2;
         at += 8;
-        if (length < 4 || length > end - at) return fail("record " + std::to_string(shapes_.size() + 1) + " runs past the end");
+        if (length < 4 || length > end - at)
+            return fail("record " + std::to_string(shapes_.size() + 1) + " runs past the end");
         Shape shape;
         if (!readShape(&data[at], size_t(length), &shape)) return false;
         shapes_.push_back(std::move(shape));
@@ -153,7 +161,9 @@ bool CShapeFile::readShape(const uint8_t* content, size_t length, Shape* shape)
     const std::string where = "record " + std::to_string(shapes_.size() + 1);
     const int type = int(LittleEndian32(content));
     if (type == kNullShape) return true;
-    if (BaseType(type) != BaseType(shapeType_)) return fail(where + ": shape type " + std::to_string(type) + " in a file of type " + std::to_string(shapeType_));
+    if (BaseType(type) != BaseType(shapeType_))
+        return fail(where + ": shape type " + std::to_string(type) + " in a file of type " +
+                    std::to_string(shapeType_));
     switch (BaseType(type)) {
     case kPoint:
         if (length < 20) return fail(where + ": point cut short");
@@ -207,14 +217,16 @@ bool CShapeFile::readTable(const std::vector<uint8_t>& data)
     const size_t recordLength = LittleEndian16(&data[10]);
     if (headerLength < 33 || headerLength > data.size()) return fail("attribute table header past the end of the file");
     if (recordLength < 1) return fail("attribute records without length");
-    if (uint64_t(records) * recordLength > data.size() - headerLength) return fail("attribute records past the end of the file");
+    if (uint64_t(records) * recordLength > data.size() - headerLength)
+        return fail("attribute records past the end of the file");
 
     // Field descriptors of 32 bytes from offset 32 up to the terminator 0x0D.
     size_t offset = 1;  // after the deletion flag
     for (size_t at = 32; at < headerLength && data[at] != 0x0D; at += 32) {
         if (headerLength - at < 32) return fail("field descriptor cut short");
         Field field;
-        field.name = Trimmed(reinterpret_cast<const char*>(&data[at]), strnlen(reinterpret_cast<const char*>(&data[at]), 11));
+        field.name =
+            Trimmed(reinterpret_cast<const char*>(&data[at]), strnlen(reinterpret_cast<const char*>(&data[at]), 11));
         field.type = char(data[at + 11]);
         field.length = data[at + 16];
         if (field.type == 'C') field.length |= size_t(data[at + 17]) << 8;  // long character fields
@@ -225,7 +237,8 @@ bool CShapeFile::readTable(const std::vector<uint8_t>& data)
     }
     recordLength_ = recordLength;
     recordCount_ = records;
-    table_.assign(data.begin() + ptrdiff_t(headerLength), data.begin() + ptrdiff_t(headerLength + records * recordLength));
+    table_.assign(data.begin() + ptrdiff_t(headerLength),
+                  data.begin() + ptrdiff_t(headerLength + records * recordLength));
     return true;
 }
 

@@ -36,8 +36,7 @@ CSkyDataFile::CSkyDataFile(const char* path)
 
 CSkyDataFile::CSkyDataFile()
     : formatB_(0), root_(new CSkyDataRegion(0, -std::numeric_limits<float>::infinity(), 0, 0, 0, 0, 0, 0, 0))
-{
-}
+{}
 
 CSkyDataFile::~CSkyDataFile()
 {

@@ -441,10 +441,7 @@ uint64_t FoldedKey(const char* name, size_t n)
 }
 
 // Sorts two names by their folded bytes only.
-bool FoldedLess(const char* a, const char* b)
-{
-    return CompareFoldedPrefix(a, strlen(a), b, strlen(b)) < 0;
-}
+bool FoldedLess(const char* a, const char* b) { return CompareFoldedPrefix(a, strlen(a), b, strlen(b)) < 0; }
 
 }  // namespace
 
@@ -525,7 +522,8 @@ int CSkyDataIndex::findNameLoaded(const char* text, size_t length, int flags, CI
     }
     std::sort(run, run + runLength);
     for (ptrdiff_t i = 0; i < runLength && count < maximum; i++)
-        if (entryMatchesName(entries_[run[i]], text, length, flags)) count = AddIndexResult(&entries_[run[i]], results, count);
+        if (entryMatchesName(entries_[run[i]], text, length, flags))
+            count = AddIndexResult(&entries_[run[i]], results, count);
     return count;
 }
 
@@ -537,8 +535,7 @@ int CSkyDataIndex::findNameOnDisk(const char* text, size_t length, int flags, CI
     if (base < 0) return count;
     const int fd = fileno(stream);
     // A prefix or whole name of a sorted index starts at its sample; anything else reads all.
-    const CSkyDataIndexSample* sample =
-        *text && !(flags & kIndexNameSubstring) ? diskSample(fd, base) : nullptr;
+    const CSkyDataIndexSample* sample = *text && !(flags & kIndexNameSubstring) ? diskSample(fd, base) : nullptr;
     CIndexEntryCursor cursor(fd, base, sample ? sample->end() : available_,
                              sample ? sample->startForName(text, length) : 0);
     CIndexEntryView view;

@@ -28,10 +28,10 @@ public:
     // A new entry with a copy of this one's fields, or null when memory runs out.
     CIndexEntry* copy() const;
 
-    char* name = nullptr;   // owned; null in a number entry
-    int64_t number = 0;     // packed catalogue number; 0 in a name entry
-    int32_t region = 0;     // identifier of the region holding the object
-    uint16_t index = 0;     // record index within the region
+    char* name = nullptr;  // owned; null in a number entry
+    int64_t number = 0;  // packed catalogue number; 0 in a name entry
+    int32_t region = 0;  // identifier of the region holding the object
+    uint16_t index = 0;  // record index within the region
 };
 
 // Both named: byte order of the names. Otherwise equal when the numbers match (a pattern number

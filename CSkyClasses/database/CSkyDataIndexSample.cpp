@@ -1,7 +1,7 @@
 #include "CSkyDataIndexSample.h"
 
-#include "CSkyDataIndex.h"
 #include "CatalogNumbers.h"
+#include "CSkyDataIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +24,7 @@ bool NumberAfter(int64_t key, int64_t sampled) { return key > sampled && !Catalo
 
 CIndexEntryCursor::CIndexEntryCursor(int fd, off_t base, int64_t available, int64_t offset)
     : fd_(fd), base_(base), available_(available), bufferOffset_(offset)
-{
-}
+{}
 
 bool CIndexEntryCursor::fill(size_t wanted)
 {
@@ -40,8 +39,8 @@ bool CIndexEntryCursor::fill(size_t wanted)
     size_t room = sizeof buffer_ - tail;
     if (left < static_cast<int64_t>(room)) room = left > 0 ? static_cast<size_t>(left) : 0;
     while (room > 0) {
-        const ssize_t got =
-            pread(fd_, buffer_ + length_, room, base_ + static_cast<off_t>(bufferOffset_ + static_cast<int64_t>(length_)));
+        const ssize_t got = pread(fd_, buffer_ + length_, room,
+                                  base_ + static_cast<off_t>(bufferOffset_ + static_cast<int64_t>(length_)));
         if (got <= 0) break;
         length_ += static_cast<size_t>(got);
         room -= static_cast<size_t>(got);
@@ -118,8 +117,8 @@ bool CSkyDataIndexSample::build(int fd, off_t base, int64_t available, int64_t c
             if (!cursor.next(&view) || (names && !view.name) || (!names && view.name)) return false;
             if (names) {
                 // Sorted by folded bytes: the folded name may not sort before the one before it.
-                if (k > 0 && CompareFoldedPrefix(view.name, view.nameLength, previousName.data(),
-                                                 previousName.size()) < 0)
+                if (k > 0 &&
+                    CompareFoldedPrefix(view.name, view.nameLength, previousName.data(), previousName.size()) < 0)
                     return false;
                 previousName.assign(view.name, view.nameLength);
             } else {

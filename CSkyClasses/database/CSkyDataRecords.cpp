@@ -22,8 +22,7 @@ CSkyObject* DecodeRecord(const uint8_t* bytes, size_t length, bool fixedStar, bo
 void ReleaseObject(CSkyObject* object) { delete object; }
 int ObjectType(CSkyObject* object) { return CSkyObject::getType(object); }
 
-const SkyRecordCodec kBuiltInCodec = {DecodeRecord, ReleaseObject, ObjectType, GetObjectNames,
-                                      GetObjectCatalogNumbers};
+const SkyRecordCodec kBuiltInCodec = {DecodeRecord, ReleaseObject, ObjectType, GetObjectNames, GetObjectCatalogNumbers};
 const SkyRecordCodec* gCodec = &kBuiltInCodec;
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "CSkyDataRegion.h"
 
+#include "CatalogFileHelpers.h"
 #include "CSkyDataIndex.h"
 #include "CSkyDataRecords.h"
-#include "CatalogFileHelpers.h"
 #include "SkyConstants.h"
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include <new>
 
 namespace {
-
 
 template <typename T>
 T TakeField(const uint8_t* raw, size_t offset, bool swap)
@@ -34,15 +33,20 @@ void ReleaseAll(std::vector<CSkyObject*>& objects)
 }  // namespace
 
 CSkyDataRegion::CSkyDataRegion()
-    : brightest_(-32768), faintest_(32767), min_{-kInfinityF, -kInfinityF, -kInfinityF}, max_{kInfinityF, kInfinityF, kInfinityF}
-{
-}
+    : brightest_(-32768),
+      faintest_(32767),
+      min_{-kInfinityF, -kInfinityF, -kInfinityF},
+      max_{kInfinityF, kInfinityF, kInfinityF}
+{}
 
-CSkyDataRegion::CSkyDataRegion(uint32_t identifier, float brightest, float faintest, float xMin, float xMax,
-                               float yMin, float yMax, float zMin, float zMax)
-    : identifier_(identifier), brightest_(brightest), faintest_(faintest), min_{xMin, yMin, zMin}, max_{xMax, yMax, zMax}
-{
-}
+CSkyDataRegion::CSkyDataRegion(uint32_t identifier, float brightest, float faintest, float xMin, float xMax, float yMin,
+                               float yMax, float zMin, float zMax)
+    : identifier_(identifier),
+      brightest_(brightest),
+      faintest_(faintest),
+      min_{xMin, yMin, zMin},
+      max_{xMax, yMax, zMax}
+{}
 
 CSkyDataRegion::~CSkyDataRegion()
 {
@@ -274,7 +278,8 @@ int CSkyDataRegion::scanObjects(SkyRegionTest test, void* context, bool recurse,
     }
     if (recurse)
         for (CSkyDataRegion* child : children_)
-            if (child && count < maximum) count += child->scanObjects(test, context, true, results + count, maximum - count);
+            if (child && count < maximum)
+                count += child->scanObjects(test, context, true, results + count, maximum - count);
     return count;
 }
 

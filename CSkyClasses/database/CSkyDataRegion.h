@@ -27,8 +27,8 @@ public:
     static constexpr int kMaxDepth = 10;
 
     CSkyDataRegion();
-    CSkyDataRegion(uint32_t identifier, float brightest, float faintest, float xMin, float xMax, float yMin,
-                   float yMax, float zMin, float zMax);
+    CSkyDataRegion(uint32_t identifier, float brightest, float faintest, float xMin, float xMax, float yMin, float yMax,
+                   float zMin, float zMax);
     virtual ~CSkyDataRegion();
     CSkyDataRegion(const CSkyDataRegion&) = delete;
     CSkyDataRegion& operator=(const CSkyDataRegion&) = delete;

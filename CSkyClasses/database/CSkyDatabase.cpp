@@ -1,7 +1,7 @@
 #include "CSkyDatabase.h"
 
-#include "CConstellation.h"
 #include "CBinaryStar.h"
+#include "CConstellation.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSkyDataFile.h"
@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kFileCodes[10] = {kSolarSystemFile,   kStarsFile,          kTychoStarsFile,    kGAIAStarsFile,
-                                kGAIAExtensionFile, kDoubleStarsFile,    kDeepSkyFile,       kGalaxyExtensionFile,
+constexpr int kFileCodes[10] = {kSolarSystemFile,    kStarsFile,       kTychoStarsFile, kGAIAStarsFile,
+                                kGAIAExtensionFile,  kDoubleStarsFile, kDeepSkyFile,    kGalaxyExtensionFile,
                                 kConstellationsFile, kUserObjectFile};
 constexpr int64_t kHRCode = 4;
 
@@ -472,6 +472,7 @@ CStar* CSkyDatabase::getBinaryPrimaryStar(CBinaryStar* binary)
     bool resident = false;
     CSkyObject* object = nullptr;
     if (binary && stars && binary->getPrimaryRegion() >= 0)
-        object = stars->getObject(static_cast<uint32_t>(binary->getPrimaryRegion()), binary->getPrimaryIndex(), &resident);
+        object =
+            stars->getObject(static_cast<uint32_t>(binary->getPrimaryRegion()), binary->getPrimaryIndex(), &resident);
     return holdStar(lastBinaryPrimary_, object, resident);
 }

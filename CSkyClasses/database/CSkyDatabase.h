@@ -207,8 +207,8 @@ public:
     // replaced by the place found.
     bool resolveSkyObjectID(SkyObjectID* id, const char* const* names, int nameCount, const char* const* texts,
                             int textCount, bool aggressive);
-    bool skyObjectIDMatches(const SkyObjectID* id, const char* const* names, int nameCount,
-                            const char* const* texts, int textCount, int type, bool aggressive);
+    bool skyObjectIDMatches(const SkyObjectID* id, const char* const* names, int nameCount, const char* const* texts,
+                            int textCount, int type, bool aggressive);
     bool validateSkyObjectID(SkyObjectID* id);
 
     // Solar-system bodies, constellations and bright stars. All results are resident, except

@@ -2,10 +2,10 @@
 // the proxy objects that stand in for references that no longer resolve.
 #include "CSkyDatabase.h"
 
+#include "CatalogNumbers.h"
 #include "CSettings.h"
 #include "CSkyDataFile.h"
 #include "CSkyObject.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "EngineStrings.h"
 #include "SkyObjects.h"

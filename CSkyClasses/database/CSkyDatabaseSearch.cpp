@@ -2,15 +2,15 @@
 // before its records are read, and the search through the indexes or a walk of the regions.
 #include "CSkyDatabase.h"
 
+#include "CatalogNumbers.h"
 #include "CDeepSkyObject.h"
 #include "CDoubleStar.h"
+#include "Constellations.h"
 #include "CPlanet.h"
 #include "CSatellite.h"
-#include "CStar.h"
 #include "CSkyDataFile.h"
 #include "CSkyMechanics.h"
-#include "CatalogNumbers.h"
-#include "Constellations.h"
+#include "CStar.h"
 #include "EngineBridge.h"
 #include "Photometry.h"
 #include "Reductions.h"
@@ -189,8 +189,8 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     if (!objectMatchesCriteria(object)) return false;
 
     const bool skyOpen = raMin <= 0.0f && raMax >= kTwoPi && decMin <= -kHalfPi && decMax >= kHalfPi;
-    const bool horizonOpen = altitudeMin <= -kHalfPi && altitudeMax >= kHalfPi && azimuthMin <= 0.0f &&
-                             azimuthMax >= kTwoPi;
+    const bool horizonOpen =
+        altitudeMin <= -kHalfPi && altitudeMax >= kHalfPi && azimuthMin <= 0.0f && azimuthMax >= kTwoPi;
     const bool magnitudeOpen = magnitudeMin == -kSearchInfinity && magnitudeMax == kSearchInfinity;
     const bool distanceOpen = distanceMin <= 0.0f && distanceMax == kSearchInfinity;
     const bool sizeOpen = sizeMin <= 0.0f && sizeMax >= kTwoPi;
@@ -242,14 +242,18 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     }
     if (!distanceOpen) {
         double distance = object->getDistance();
-        if (AsPlanet(object)) distance *= kArcsecond;  // AU to parsecs
-        else if (uncomputed) distance = star->getStarDistance();
+        if (AsPlanet(object))
+            distance *= kArcsecond;  // AU to parsecs
+        else if (uncomputed)
+            distance = star->getStarDistance();
         if (!(distance >= distanceMin && distance <= distanceMax)) return false;
     }
     if (!sizeOpen) {
         double size = -1.0;
-        if (CPlanet* body = AsPlanet(object)) size = body->getAngularDiameter();
-        else if (CDeepSkyObject* dso = AsDeepSkyObject(object)) size = dso->getMajorSize() * kArcsecond;
+        if (CPlanet* body = AsPlanet(object))
+            size = body->getAngularDiameter();
+        else if (CDeepSkyObject* dso = AsDeepSkyObject(object))
+            size = dso->getMajorSize() * kArcsecond;
         if (size >= 0.0 && !(size >= sizeMin && size <= sizeMax)) return false;
     }
     if (!separationOpen) {

@@ -2,10 +2,10 @@
 // that carry a position (GAIA source identifiers, SDSS and 2MASS names).
 #include "CSkyDatabase.h"
 
+#include "CatalogNumbers.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "CSkyObject.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "EngineStrings.h"
 #include "SkyMath.h"
@@ -50,7 +50,7 @@ bool PositionSearchTest(CSkyDataRegion* region, CSkyObject* object, void* contex
         region->getCenter(centre);
         const double half = region->getDiagonal() / 2.0;
         const double distance = VectorNormalize(&centre);  // the separation is between unit vectors
-        if (distance <= half) return true;                  // the region surrounds the Sun
+        if (distance <= half) return true;  // the region surrounds the Sun
         return AngularSeparation(&search->direction, &centre) < 2.0 * std::asin(half / distance) + search->radius;
     }
     int64_t numbers[16];
@@ -138,8 +138,12 @@ int CSkyDatabase::searchByNumber(int64_t n, SkyObjectID* ids, int maximum)
 
     char text[32];
     snprintf(text, sizeof text, "%" PRId64, n);
-    const int64_t starNumbers[] = {ParseHRNumber(text),          ParseHDNumber(text),  ParseSAONumber(text),
-                                   ParseHIPNumber(text),         ParseADSNumber(text), ParseDiscovererNumber(text),
+    const int64_t starNumbers[] = {ParseHRNumber(text),
+                                   ParseHDNumber(text),
+                                   ParseSAONumber(text),
+                                   ParseHIPNumber(text),
+                                   ParseADSNumber(text),
+                                   ParseDiscovererNumber(text),
                                    ParseVariableStarText(text, true)};
     for (int64_t number : starNumbers) {
         searchFile(number, kStarsFile);

@@ -1,7 +1,7 @@
 #include "CSkyObject.h"
 
-#include "CSettings.h"
 #include "CatalogNumbers.h"
+#include "CSettings.h"
 #include "EngineStrings.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -25,8 +25,7 @@ CSkyObject::CSkyObject(int type)
       magnitude_(INFINITY),
       computeKey_(0),
       userData_(nullptr)
-{
-}
+{}
 
 CSkyObject::~CSkyObject() = default;
 

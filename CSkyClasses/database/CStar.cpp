@@ -1,14 +1,14 @@
 #include "CStar.h"
 
+#include "CatalogNumbers.h"
 #include "CSettings.h"
 #include "CSkyObjectWithName.h"
-#include "CatalogNumbers.h"
 #include "EngineBridge.h"
+#include "MKClassification.h"
 #include "ObjectSettingsFields.h"
 #include "Photometry.h"
 #include "RecordVectors.h"
 #include "SkyMath.h"
-#include "MKClassification.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -48,8 +48,7 @@ CStar::CStar(int type)
       flux_(INFINITY),
       starDistance_(INFINITY),
       radialVelocity_(INFINITY)
-{
-}
+{}
 
 CStar::~CStar()
 {
@@ -118,15 +117,9 @@ size_t CStar::writeStarPart(uint8_t* bytes, size_t length, bool swap)
     return w.position();
 }
 
-size_t CStar::readRecord(const uint8_t* bytes, size_t length, bool swap)
-{
-    return readStarPart(bytes, length, swap);
-}
+size_t CStar::readRecord(const uint8_t* bytes, size_t length, bool swap) { return readStarPart(bytes, length, swap); }
 
-size_t CStar::writeRecord(uint8_t* bytes, size_t length, bool swap)
-{
-    return writeStarPart(bytes, length, swap);
-}
+size_t CStar::writeRecord(uint8_t* bytes, size_t length, bool swap) { return writeStarPart(bytes, length, swap); }
 
 size_t CStar::readFixedLengthRecord(const uint8_t* bytes, size_t recordLength, bool swap)
 {

@@ -74,8 +74,8 @@ int64_t ParseDurchmusterung(const char* numberPart, int code)
         const char* letters = "abnps";
         const char* found = suffix ? strchr(letters, tolower(static_cast<unsigned char>(suffix))) : nullptr;
         int suffixIndex = found ? static_cast<int>(found - letters) + 1 : 0;
-        return MakeCatalogNumber(code, (sign == '+' ? kNorthDurchmusterung : 0) + zone * 60000LL + star * 6LL +
-                                           suffixIndex);
+        return MakeCatalogNumber(code,
+                                 (sign == '+' ? kNorthDurchmusterung : 0) + zone * 60000LL + star * 6LL + suffixIndex);
     }
     sscanf(p, "%c%d%d", &sign, &zone, &star);
     bool zoneOk = code == kCatalogCPD ? InRange(zone, -89, 89) : InRange(zone, 0, 89);
@@ -204,7 +204,7 @@ int64_t ReadKeywordNumber(const StarKeyword& k, const char* numberPart)
 
 // Variable-star letters: R..Z, then pairs RR..ZZ, then pairs AA..QZ over the alphabet without J.
 constexpr char kPairAlphabet[] = "ABCDEFGHIKLMNOPQRSTUVWXYZ";  // 25 letters, no J
-constexpr int kFirstPairLetters = 16;                          // A to Q without J
+constexpr int kFirstPairLetters = 16;  // A to Q without J
 // The last variable-star index: V335 to V99999 follow the 334 letter pairs.
 constexpr int kLastVariableStarIndex = 99999;
 
@@ -236,7 +236,8 @@ void SplitCatalogNumber(int64_t value, int* code, int64_t* number)
 
 int64_t MakeCatalogNumber(int code, int64_t number)
 {
-    if (code == kCatalogGAIA) return static_cast<int64_t>(static_cast<uint64_t>(number & INT64_MAX) | (uint64_t(1) << 63));
+    if (code == kCatalogGAIA)
+        return static_cast<int64_t>(static_cast<uint64_t>(number & INT64_MAX) | (uint64_t(1) << 63));
     return (static_cast<int64_t>(code & 0x7F) << 56) + (number & kNumberMask);
 }
 
@@ -437,8 +438,8 @@ char* FormatStarDesignation(int code, int64_t number, const Vector3* position, c
     int constellation = static_cast<int>(n / 100000);
     const char* constellationText = "";
     if (constellation >= 1 && constellation <= kConstellationCount)
-        constellationText = abbreviate ? GetConstellationAbbreviation(constellation - 1)
-                                       : GetConstellationGenitive(constellation - 1);
+        constellationText =
+            abbreviate ? GetConstellationAbbreviation(constellation - 1) : GetConstellationGenitive(constellation - 1);
     switch (code) {
     case kCatalogBayer: {
         int letter = static_cast<int>(n / 100 % 1000);

@@ -131,7 +131,7 @@ void SplitFirstWord(const char* text, char* word, size_t wordSize, char* rest, s
 // must come in the order the catalogue files were written with. The engine holds no rows of its
 // own; the table is installed by whoever loads it.
 struct DoubleStarDiscoverer {
-    const char* code;   // one to four characters ("STF")
+    const char* code;  // one to four characters ("STF")
     const char* names;  // comma-separated names; the first is used in the long form
 };
 void SetDoubleStarDiscovererTable(const DoubleStarDiscoverer* rows, int count);

@@ -283,7 +283,14 @@ constexpr NebulaCatalog kNebulaCatalogs[kNebulaCatalogCount] = {
 bool IsGalacticPositionRow(int row)
 {
     switch (row) {
-    case 6: case 15: case 26: case 29: case 39: case 48: case 50: case 66: return true;
+    case 6:
+    case 15:
+    case 26:
+    case 29:
+    case 39:
+    case 48:
+    case 50:
+    case 66: return true;
     default: return false;
     }
 }
@@ -373,8 +380,8 @@ int64_t ParseESO(const char* text)
             const char* format;
             int offset;
         };
-        constexpr Form kForms[] = {{"%d-EN%d", 1000}, {"%d-*N%d", 2000}, {"%d-N%d", 2000}, {"%d-PN%d", 3000},
-                                   {"%d-SC%d", 4000}};
+        constexpr Form kForms[] = {
+            {"%d-EN%d", 1000}, {"%d-*N%d", 2000}, {"%d-N%d", 2000}, {"%d-PN%d", 3000}, {"%d-SC%d", 4000}};
         bool found = false;
         for (const Form& form : kForms) {
             int f = 0, s = 0;
@@ -526,7 +533,8 @@ int64_t ParseBlancoNumber(const char* text)
     if (sscanf(text, "%d-%d", &first, &second) == 2)
         return InRange(first, 1, 99) && InRange(second, 0, 999) ? NebulaValue(kBlancoRow, first * 1000LL + second) : 0;
     char c = text[0];
-    if (isalpha(static_cast<unsigned char>(c))) return NebulaValue(kBlancoRow, toupper(static_cast<unsigned char>(c)) - 'A' + 1);
+    if (isalpha(static_cast<unsigned char>(c)))
+        return NebulaValue(kBlancoRow, toupper(static_cast<unsigned char>(c)) - 'A' + 1);
     return c ? 0 : NebulaValue(kBlancoRow, 0);
 }
 
@@ -709,8 +717,8 @@ char* FormatDeepSkyCatalogNumber(int64_t value, char* buffer, size_t size, bool 
     return FormatDeepSkyDesignation(code, number, buffer, size, abbreviate);
 }
 
-char* FormatDeepSkyNameList(const int64_t* numbers, int count, const char* const* names, int nameCount,
-                            char* buffer, size_t size)
+char* FormatDeepSkyNameList(const int64_t* numbers, int count, const char* const* names, int nameCount, char* buffer,
+                            size_t size)
 {
     char* out = DeepSkyOutput(buffer, &size);
     if (size == 0) return out;

@@ -13,8 +13,8 @@ char* FormatDeepSkyDesignation(int code, int64_t number, char* buffer, size_t si
 // Empty text for code 0 or number 0.
 char* FormatDeepSkyCatalogNumber(int64_t value, char* buffer, size_t size, bool abbreviate);
 // Names first, then every catalogue number in long form, joined by ", ".
-char* FormatDeepSkyNameList(const int64_t* numbers, int count, const char* const* names, int nameCount,
-                            char* buffer, size_t size);
+char* FormatDeepSkyNameList(const int64_t* numbers, int count, const char* const* names, int nameCount, char* buffer,
+                            size_t size);
 
 int ParseDeepSkyDesignation(const char* text, int objectType, int64_t* values, int maximum);
 int64_t ParseDeepSkyDesignationValue(const char* text, int objectType);

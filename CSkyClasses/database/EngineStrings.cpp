@@ -51,10 +51,10 @@ struct EngineLanguage {
 };
 
 constexpr EngineLanguage kLanguages[kEngineLanguageCount] = {
-    {"en", "en_US.UTF-8"}, {"es", "es_ES.UTF-8"}, {"fr", "fr_FR.UTF-8"},      {"de", "de_DE.UTF-8"},
-    {"it", "it_IT.UTF-8"}, {"ru", "ru_RU.UTF-8"}, {"ja", "ja_JP.UTF-8"},      {"ko", "ko_KR.UTF-8"},
+    {"en", "en_US.UTF-8"},    {"es", "es_ES.UTF-8"},      {"fr", "fr_FR.UTF-8"}, {"de", "de_DE.UTF-8"},
+    {"it", "it_IT.UTF-8"},    {"ru", "ru_RU.UTF-8"},      {"ja", "ja_JP.UTF-8"}, {"ko", "ko_KR.UTF-8"},
     {"pt-PT", "pt_PT.UTF-8"}, {"zh-Hans", "zh_CN.UTF-8"}, {"hi", "hi_IN.UTF-8"}, {"id", "id_ID.UTF-8"},
-    {"th", "th_TH.UTF-8"}, {"el", "el_GR.UTF-8"},
+    {"th", "th_TH.UTF-8"},    {"el", "el_GR.UTF-8"},
 };
 
 int gEngineLanguage = 0;

@@ -26,8 +26,7 @@ int EngineLanguageForLocale(const char* localeCode);
 // the translation fills all size bytes). Returns destination.
 char* LocalizedStrCopy(char* destination, const char* key, size_t size);
 // Formats through the translated format string into buffer (at most size - 1 characters).
-char* LocalizedFormat(char* buffer, size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+char* LocalizedFormat(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Runs a piece of work with the English engine language and restores the previous one; used
 // wherever names are matched against names stored in references or settings.

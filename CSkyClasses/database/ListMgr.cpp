@@ -23,9 +23,9 @@ constexpr const char* kHistoryEntryKey = "SkyObject";
 
 constexpr int kSortValues[ListMgr::kSortTypeCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 constexpr const char* kSortKeys[ListMgr::kSortTypeCount] = {
-    "Default Order", "Proper Name", "Catalog Number", "Number then Name", "Visual Magnitude",
-    "Distance",      "Right Ascension", "Declination", "Azimuth",       "Altitude",
-    "Constellation", "Rise Time",   "Set Time",       "Transit Time",  "Date"};
+    "Default Order", "Proper Name",     "Catalog Number", "Number then Name", "Visual Magnitude",
+    "Distance",      "Right Ascension", "Declination",    "Azimuth",          "Altitude",
+    "Constellation", "Rise Time",       "Set Time",       "Transit Time",     "Date"};
 
 void HistoryPath(char* path, size_t size)
 {

@@ -3,10 +3,10 @@
 #include "ListMgr.h"
 
 #include "BuiltInObjectTables.h"
+#include "CatalogNumbers.h"
 #include "CObjectInfo.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
-#include "CatalogNumbers.h"
 #include "EngineStrings.h"
 #include "SearchContext.h"
 #include "SkyMath.h"
@@ -165,7 +165,7 @@ using Builder = int (*)(const ListBuild&);
 
 struct ListRow {
     const char* title;
-    Builder build;       // null for the history
+    Builder build;  // null for the history
     const char* getter;  // the settings document's sort getter; null: none
     const char* selector;
     int defaultSort;
@@ -187,14 +187,15 @@ const ListRow kLists[] = {
          return n;
      },
      "tonightsBestSort", "setTonightsBestSort", 6, false},
-    {"Sun & Planets", [](const ListBuild& b) { return SolarSystemOfType(b, kTypePlanet, CSkyDatabase::kSearchInfinity, 10000); },
+    {"Sun & Planets",
+     [](const ListBuild& b) { return SolarSystemOfType(b, kTypePlanet, CSkyDatabase::kSearchInfinity, 10000); },
      "planetsSort", "setPlanetsSort", 2, true},
     {"Moons", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeMoon, CSkyDatabase::kSearchInfinity, 10000); },
      "moonsSort", "setMoonsSort", 2, true},
     {"Brightest Asteroids", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeAsteroid, 13.0f, 100); },
      "asteroidsSort", "setAsteroidsSort", 4, true},
-    {"Brightest Comets", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeComet, 16.0f, 100); },
-     "cometsSort", "setCometsSort", 4, true},
+    {"Brightest Comets", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeComet, 16.0f, 100); }, "cometsSort",
+     "setCometsSort", 4, true},
     {"Current Satellites",
      [](const ListBuild& b) {
          b.db->altitudeMin = 0.0f;
@@ -260,8 +261,11 @@ const ListRow kLists[] = {
     {"Caldwell Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogCaldwell}); }, "caldwellSort",
      "setCaldwellSort", 2, false},
     // Both catalogues: the list is named for both.
-    {"NGC-IC Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogNGC, kCatalogIC}); }, "ngcICSort",
-     "setNgcICSort", 9, false},
+    {"NGC-IC Objects",
+     [](const ListBuild& b) {
+         return WholeCatalogues(b, {kCatalogNGC, kCatalogIC});
+     },
+     "ngcICSort", "setNgcICSort", 9, false},
     {"NGC Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogNGC}); }, "ngcSort", "setNgcSort", 9,
      false},
     {"IC Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogIC}); }, "icSort", "setIcSort", 9,
@@ -275,9 +279,9 @@ const ListRow kLists[] = {
 };
 
 const char* const kMainTitles[ListMgr::kMainTitleCount] = {
-    "Tonight's Best",        "Sun & Planets",   "Moons",            "Current Satellites", "Brightest Asteroids",
-    "Brightest Comets",      "Brightest Stars", "Nearest Stars",    "Named Stars",        "Best Deep Sky Objects",
-    "Messier Objects",       "Caldwell Objects", "Constellations",  "Asterisms",          "Meteor Showers"};
+    "Tonight's Best",   "Sun & Planets",    "Moons",          "Current Satellites", "Brightest Asteroids",
+    "Brightest Comets", "Brightest Stars",  "Nearest Stars",  "Named Stars",        "Best Deep Sky Objects",
+    "Messier Objects",  "Caldwell Objects", "Constellations", "Asterisms",          "Meteor Showers"};
 
 const ListRow* FindList(const std::string& title)
 {

@@ -49,7 +49,7 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 bool ContainsFolded(const char* text, const char* part)
 {
     if (!text) return false;
-    for (; ; text++) {
+    for (;; text++) {
         const char* t = text;
         const char* p = part;
         while (*p && *t && FoldAscii(*t) == FoldAscii(*p)) t++, p++;
@@ -64,8 +64,7 @@ char* FreeNameBuffer()
 {
     for (int b = 0; b < kMaxUserLocations; b++) {
         bool used = false;
-        for (int i = 0; i < gUserLocationCount && !used; i++)
-            used = gUserLocations[i].name == gUserLocationNames[b];
+        for (int i = 0; i < gUserLocationCount && !used; i++) used = gUserLocations[i].name == gUserLocationNames[b];
         if (!used) return gUserLocationNames[b];
     }
     return nullptr;
@@ -95,14 +94,12 @@ bool InitLocationDatabase(bool largeList)
     gCountryIndex.clear();
     gCountryIndex.push_back({0, 0, gUserLocationCount});
     for (int i = 0; i < gCityCount; i++) {
-        if (i == 0 || CityAt(i).country != CityAt(i - 1).country)
-            gCountryIndex.push_back({CityAt(i).country, i, 0});
+        if (i == 0 || CityAt(i).country != CityAt(i - 1).country) gCountryIndex.push_back({CityAt(i).country, i, 0});
         gCountryIndex.back().cityCount++;
     }
-    std::stable_sort(gCountryIndex.begin() + 1, gCountryIndex.end(),
-                     [](const CountryEntry& a, const CountryEntry& b) {
-                         return strcmp(GetCountryName(a.code), GetCountryName(b.code)) < 0;
-                     });
+    std::stable_sort(gCountryIndex.begin() + 1, gCountryIndex.end(), [](const CountryEntry& a, const CountryEntry& b) {
+        return strcmp(GetCountryName(a.code), GetCountryName(b.code)) < 0;
+    });
     return true;
 }
 
@@ -182,8 +179,7 @@ bool InsertUserLocation(int index, const Location* location)
         return false;
     char* buffer = FreeNameBuffer();
     if (!buffer) return false;
-    std::memmove(&gUserLocations[index + 1], &gUserLocations[index],
-                 sizeof(Location) * (gUserLocationCount - index));
+    std::memmove(&gUserLocations[index + 1], &gUserLocations[index], sizeof(Location) * (gUserLocationCount - index));
     buffer[0] = '\0';
     gUserLocations[index] = Location{buffer, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0, ""};
     gUserLocationCount++;
@@ -243,11 +239,14 @@ bool ReadUserLocationsFromCSettings(const CSettings* list)
     for (const CSettings* node = list; node; node = node->next) {
         if (strcmp(node->name, kUserLocationKey) != 0 || !node->firstChild) continue;
         const CSettings* fields = node->firstChild;
-        Location site{CSettings::getString(fields, kNameKey, 0, ""), 0,
+        Location site{CSettings::getString(fields, kNameKey, 0, ""),
+                      0,
                       static_cast<float>(CSettings::getDouble(fields, kLongitudeKey, 0, 0.0)),
                       static_cast<float>(CSettings::getDouble(fields, kLatitudeKey, 0, 0.0)),
                       static_cast<float>(CSettings::getDouble(fields, kAltitudeKey, 0, 0.0)),
-                      static_cast<float>(CSettings::getDouble(fields, kTimeZoneKey, 0, 0.0)), 0, ""};
+                      static_cast<float>(CSettings::getDouble(fields, kTimeZoneKey, 0, 0.0)),
+                      0,
+                      ""};
         if (InsertUserLocation(inserted, &site)) inserted++;
     }
     return true;

@@ -11,12 +11,12 @@ class CSettings;
 
 // One place: a city of the built-in list or one of the user's sites.
 struct Location {
-    const char* name;    // cities: a constant string; user sites: the site's own name buffer
-    int16_t country;     // ISO 3166 two-letter code, first letter * 256 + second ("AD" is 16708); 0 for user sites
-    float longitude;     // degrees, east positive
-    float latitude;      // degrees, north positive
-    float altitude;      // metres
-    float timeZone;      // standard time, hours east of Greenwich
+    const char* name;  // cities: a constant string; user sites: the site's own name buffer
+    int16_t country;  // ISO 3166 two-letter code, first letter * 256 + second ("AD" is 16708); 0 for user sites
+    float longitude;  // degrees, east positive
+    float latitude;  // degrees, north positive
+    float altitude;  // metres
+    float timeZone;  // standard time, hours east of Greenwich
     int32_t population;  // inhabitants; 0 when unknown
     // The code of the state or province within the country ("AZ", "NSW", "SK"): the ISO 3166-2
     // code without its country prefix; "" when unknown and for user sites. The daylight-saving
@@ -25,10 +25,7 @@ struct Location {
 };
 
 // Country code of a two-letter ISO text as the atlas stores it.
-constexpr int16_t CountryCode(const char code[3])
-{
-    return static_cast<int16_t>(code[0] * 256 + code[1]);
-}
+constexpr int16_t CountryCode(const char code[3]) { return static_cast<int16_t>(code[0] * 256 + code[1]); }
 
 constexpr int kMaxUserLocations = 256;
 constexpr int kUserLocationNameSize = 256;

@@ -6,13 +6,13 @@
 #include "CDeepSkyObject.h"
 #include "CDoubleStar.h"
 #include "CObjectInfo.h"
+#include "Constellations.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
 #include "CVariableStar.h"
-#include "Constellations.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "MKClassification.h"
@@ -258,9 +258,10 @@ void OrbitSentences(Page& page, CPlanet* body, int type, const char* name)
     if (type != kTypeAsteroid) return;
     if (e > 0.5) page.say(" Its orbit is unusally eccentric (e=%.2f).", e);
     if (i > 30)
-        page.say(" The inclination of its orbital plane to the Ecliptic plane, where the major planets orbit, is "
-                 "unusually high (i=%.0f&deg;).",
-                 i);
+        page.say(
+            " The inclination of its orbital plane to the Ecliptic plane, where the major planets orbit, is "
+            "unusually high (i=%.0f&deg;).",
+            i);
     const double r = std::pow(a / 30.11, 1.5);
     if (q < 0.467)
         page.say(" It comes closer to the Sun than Mercury at the closest point on its orbit (perihelion).");
@@ -287,11 +288,13 @@ void OrbitSentences(Page& page, CPlanet* body, int type, const char* name)
         page.say(" It is a Centaur object, orbiting between Jupiter and Neptune.");
     else if (a > 30.11) {
         if (r > 1.45 && r < 1.55)
-            page.say(" It is a Kuiper belt object, orbiting beyond Neptune, and belongs to the Plutino group with "
-                     "orbital periods 3/2 times Neptune's.");
+            page.say(
+                " It is a Kuiper belt object, orbiting beyond Neptune, and belongs to the Plutino group with "
+                "orbital periods 3/2 times Neptune's.");
         else if (r > 1.95 && r < 2.05)
-            page.say(" It is a Kuiper belt object, orbiting beyond Neptune, and belongs to the &quot;twotino&quot; "
-                     "group with orbital periods twice that of Neptune.");
+            page.say(
+                " It is a Kuiper belt object, orbiting beyond Neptune, and belongs to the &quot;twotino&quot; "
+                "group with orbital periods twice that of Neptune.");
         else
             page.say(" It is a Kuiper belt object, orbiting beyond Neptune.");
     }
@@ -321,10 +324,11 @@ int CObjectInfo::buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t si
     page.raw(nightVision ? "<link id=\"cssfile\" rel=\"stylesheet\" type=\"text/css\" href=\"NightVision.css\">\n"
                          : "<link id=\"cssfile\" rel=\"stylesheet\" type=\"text/css\" href=\"Onyx.css\">\n");
     // The "cssfile=" parameter of the page's address may only name one of the bundle's sheets.
-    page.raw("<script type=\"text/javascript\">var cssparam=location.href.split(\"cssfile=\")[1];"
-             "if(cssparam){cssparam=decodeURIComponent(cssparam.split(/[&#]/)[0]);"
-             "if([\"Onyx.css\",\"NightVision.css\",\"Classic.css\"].indexOf(cssparam)>=0)"
-             "document.getElementById('cssfile').href=cssparam;}</script>\n");
+    page.raw(
+        "<script type=\"text/javascript\">var cssparam=location.href.split(\"cssfile=\")[1];"
+        "if(cssparam){cssparam=decodeURIComponent(cssparam.split(/[&#]/)[0]);"
+        "if([\"Onyx.css\",\"NightVision.css\",\"Classic.css\"].indexOf(cssparam)>=0)"
+        "document.getElementById('cssfile').href=cssparam;}</script>\n");
     page.say("<title>%s</title></head><body><h1>%s</h1><p>", name.value, name.value);
 
     const Escaped typeName(GetObjectTypeName(type));

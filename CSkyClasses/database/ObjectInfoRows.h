@@ -14,8 +14,7 @@ class CObjectInfo::Rows {
 public:
     Rows(SkyObjectInfoString* rows, int capacity, bool portrait)
         : rows_(rows), capacity_(rows ? (capacity < 0 ? 0 : capacity) : 0), separator_(portrait ? "\n" : ", ")
-    {
-    }
+    {}
     // A group heading with a translated title.
     void heading(const char* title)
     {

@@ -1,13 +1,13 @@
 // Object information rows of the Sun, Moon, planets and their moons, asteroids, comets,
 // spacecraft and Earth satellites.
 #include "AngleFormats.h"
+#include "Calendars.h"
 #include "CEventSearchContext.h"
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSatellite.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
-#include "Calendars.h"
 #include "EngineStrings.h"
 #include "JovianMoonEvents.h"
 #include "LunarTheory.h"
@@ -47,7 +47,8 @@ Split SplitDays(double days)
     Split s;
     char sign;
     DecimalToSexagesimal(days * 24.0, &s.hours, &s.minutes, &s.seconds, &sign);
-    if (s.seconds > 59.5) DecimalToSexagesimal(days * 24.0 + 0.0001388888888888889, &s.hours, &s.minutes, &s.seconds, &sign);
+    if (s.seconds > 59.5)
+        DecimalToSexagesimal(days * 24.0 + 0.0001388888888888889, &s.hours, &s.minutes, &s.seconds, &sign);
     s.hours = static_cast<short>(s.hours % 24);
     return s;
 }
@@ -84,8 +85,7 @@ struct FlareCache {
     SatelliteFlare flares[7];
 } gFlareCache;
 
-
-constexpr double kEventWindowDays = 730.484397562;      // two years ahead of the chart
+constexpr double kEventWindowDays = 730.484397562;  // two years ahead of the chart
 constexpr double kEventResolution = 0.00011574074074074075;  // ten seconds
 
 // The first extremum of the separation of a pair between the chart's time and two years later,
@@ -116,7 +116,8 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     CPlanet* body = AsPlanet(object);
     if (!body || !array || !sky_) return 0;
     const int type = CSkyObject::getType(object);
-    if (type == kTypeSatellite && !settings_.orbitMode) return buildSatelliteInfo(object, array, capacity, portrait, level);
+    if (type == kTypeSatellite && !settings_.orbitMode)
+        return buildSatelliteInfo(object, array, capacity, portrait, level);
     Rows rows(array, capacity, portrait);
     const char* sep = rows.separator();
     const char* unknown = LocalizeEngineString("unknown");
@@ -177,7 +178,8 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             eventRow("Next Solar Eclipse", r, r.value, " from Moon");
         if (moon && FirstConjunction(sky_, dbMoon, dbSun, true, true, 3.1241393610690613, &r))
             eventRow("Next Lunar Eclipse", r, kPi - r.value, " from Umbra");
-        if ((type == kTypePlanet || type == kTypeAsteroid) && !sun && !IsEarthObject(object) && body->getPrimary() == 0) {
+        if ((type == kTypePlanet || type == kTypeAsteroid) && !sun && !IsEarthObject(object) &&
+            body->getPrimary() == 0) {
             constexpr double kFifteenDegrees = 0.26179938779908335;
             if (FirstConjunction(sky_, object, dbSun, true, true, kFifteenDegrees, &r))
                 eventRow(r.value > kPi / 2 ? "Opposition" : "Maximum Elongation", r, r.value, " from Sun");
@@ -246,7 +248,11 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             const JovianEvent& e = events[i];
             const char* who = e.moon >= 0 && e.moon <= 4 ? kBodies[e.moon] : "Multiple Moon ";
             const uint32_t kind = e.kind & 31u;
-            const char* what = kind == 1 ? "Eclipse " : kind == 2 ? "Occultation " : kind == 4 ? "Transit " : kind == 8 ? "Shadow Transit " : "";
+            const char* what = kind == 1   ? "Eclipse "
+                               : kind == 2 ? "Occultation "
+                               : kind == 4 ? "Transit "
+                               : kind == 8 ? "Shadow Transit "
+                                           : "";
             const char* phase = kind == 16 ? "Transits" : (e.kind & 128u) ? "Ends" : "Begins";
             snprintf(label, sizeof label, "%s%s%s", LocalizeEngineString(who), LocalizeEngineString(what),
                      LocalizeEngineString(phase));
@@ -465,8 +471,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     sky_->satelliteState(satellite, &position, &velocity, sky_->dynamicalJulianDate());
     sky_->convertVector(kCoordFundamental, kCoordEarthFixed, &position, &fixed);
     double lon, lat, height;
-    CartesianToGeodetic(&lon, &lat, &height, fixed.x, fixed.y, fixed.z, 4.2635232707524516e-5,
-                        0.0033528131778969143);
+    CartesianToGeodetic(&lon, &lat, &height, fixed.x, fixed.y, fixed.z, 4.2635232707524516e-5, 0.0033528131778969143);
     sky_->formatLon(value, sizeof value, lon);
     rows.add("Longitude", value);
     sky_->formatLat(value, sizeof value, lat);
@@ -491,7 +496,8 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     const double P = satellite->getOrbitalPeriod();
     const Split s = SplitDays(P);
     if (P >= 1)
-        LocalizedFormat(value, sizeof value, "%.0fd %02hdh %02hdm %02.0fs", std::floor(P), s.hours, s.minutes, s.seconds);
+        LocalizedFormat(value, sizeof value, "%.0fd %02hdh %02hdm %02.0fs", std::floor(P), s.hours, s.minutes,
+                        s.seconds);
     else
         LocalizedFormat(value, sizeof value, "%02hdh %02hdm %02.0fs", s.hours, s.minutes, s.seconds);
     rows.add("Orbital Period", value);
@@ -513,9 +519,9 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
         if (!gFlareCache.key.holds(asked)) {
             SatelliteElements elements;
             satellite->getElements(&elements);
-            gFlareCache.count = FindSatelliteFlares(&elements, 7, gFlareCache.flares, sky_->longitude(),
-                                                    sky_->latitude(), -0.10471975511963333, 0.10471975511963333, 0.0,
-                                                    jd, jd + 7);
+            gFlareCache.count =
+                FindSatelliteFlares(&elements, 7, gFlareCache.flares, sky_->longitude(), sky_->latitude(),
+                                    -0.10471975511963333, 0.10471975511963333, 0.0, jd, jd + 7);
             gFlareCache.key = asked;
         }
         for (int i = 0; i < gFlareCache.count && !rows.full(); i++) {

@@ -1,12 +1,12 @@
 // Helpers of the object information: rows, significant digits, the Moon's age and phase name,
 // variability classes, object labels and HTML escaping.
+#include "Calendars.h"
+#include "CatalogNumbers.h"
 #include "CConstellation.h"
 #include "CMeteorShower.h"
 #include "CObjectInfo.h"
 #include "CSkyObject.h"
 #include "CStar.h"
-#include "Calendars.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
@@ -89,9 +89,14 @@ const char* GetMoonPhaseName(double jd)
         const char* key;
     };
     static const Limit kLimits[] = {
-        {1.0, "New Moon"},           {6.38264692644001, "Waxing Crescent"}, {8.38264692644, "First Quarter"},
-        {13.76529385288, "Waxing Gibbous"}, {15.76529385288, "Full Moon"},  {21.14794077932, "Waning Gibbous"},
-        {23.14794077932, "Last Quarter"},   {28.53058770576, "Waning Crescent"},
+        {1.0, "New Moon"},
+        {6.38264692644001, "Waxing Crescent"},
+        {8.38264692644, "First Quarter"},
+        {13.76529385288, "Waxing Gibbous"},
+        {15.76529385288, "Full Moon"},
+        {21.14794077932, "Waning Gibbous"},
+        {23.14794077932, "Last Quarter"},
+        {28.53058770576, "Waning Crescent"},
     };
     const double age = GetMoonAge(jd);
     const char* key = "New Moon";
@@ -115,27 +120,27 @@ int VariableStarTypeCode(const char* type)
     // RV Tauri stars share the code of RVA, so that they read as pulsating stars and not as RR
     // Lyrae stars.
     static const Entry kTypes[] = {
-        {"FU", 1},       {"BE", 2},       {"GCAS", 3},     {"I", 4},          {"IA", 5},        {"IB", 6},
-        {"IS", 7},       {"ISA", 8},      {"ISB", 9},      {"IT", 10},        {"IN", 11},       {"INA", 12},
-        {"INB", 13},     {"INS", 14},     {"INT", 15},     {"INSA", 16},      {"INSB", 17},     {"INST", 18},
-        {"IN(YY)", 19},  {"INT(YY)", 20}, {"INSB(YY)", 21}, {"INST(YY)", 22}, {"RCB", 23},      {"RS", 24},
-        {"SDOR", 25},    {"GDOR", 26},    {"UV", 27},      {"UVN", 28},       {"WR", 29},       {"ACYG", 30},
-        {"BCEP", 31},    {"BCEP(B)", 32}, {"BCEPS", 33},   {"BLBOO", 34},     {"CEP", 35},      {"CEP(B)", 36},
-        {"DCEP", 37},    {"DCEP(B)", 38}, {"DCEPS", 39},   {"DCEPS(B)", 40},  {"CW", 41},       {"CWA", 42},
-        {"CWB", 43},     {"DSCT", 44},    {"DSCT(B)", 45}, {"DSCTC", 46},     {"DSCTC(B)", 47}, {"L", 48},
-        {"LB", 49},      {"LC", 50},      {"LPB", 51},     {"M", 52},         {"PVTEL", 53},    {"RR", 54},
-        {"RRA", 55},     {"RRAB", 56},    {"RR(B)", 57},   {"RRC", 59},       {"RV", 60},       {"RVA", 60},
-        {"RVB", 61},     {"SR", 62},      {"SRA", 63},     {"SRB", 64},       {"SRC", 65},      {"SRD", 66},
-        {"SRS", 67},     {"SXPHE", 68},   {"SXPHE(B)", 69}, {"ZZ", 70},       {"ZZA", 71},      {"ZZB", 72},
-        {"ZZO", 73},     {"ACV", 80},     {"ACVO", 81},    {"BY", 82},        {"ELL", 83},      {"FKCOM", 84},
-        {"PSR", 85},     {"R", 86},       {"SXARI", 87},   {"AM", 90},        {"N", 91},        {"NA", 92},
-        {"NAB", 93},     {"NB", 94},      {"NC", 95},      {"NL", 96},        {"NR", 97},       {"SN", 98},
-        {"SNI", 99},     {"SNII", 100},   {"UG", 101},     {"UGSS", 102},     {"UGSU", 103},    {"UGZ", 104},
-        {"ZAND", 105},   {"E", 120},      {"EA", 121},     {"EB", 122},       {"EW", 123},      {"EP", 124},
-        {"X", 200},      {"XB", 201},     {"XF", 202},     {"XI", 203},       {"XJ", 204},      {"XND", 205},
-        {"XNG", 206},    {"XP", 207},     {"XPR", 208},    {"XPRM", 209},     {"XM", 210},      {"XFND", 211},
-        {"XNGP", 212},   {"XPM", 213},    {"BLLAC", 220},  {"CST", 221},      {"GAL", 222},     {"QSO", 223},
-        {"S", 224},      {"*", 225},
+        {"FU", 1},      {"BE", 2},       {"GCAS", 3},      {"I", 4},         {"IA", 5},        {"IB", 6},
+        {"IS", 7},      {"ISA", 8},      {"ISB", 9},       {"IT", 10},       {"IN", 11},       {"INA", 12},
+        {"INB", 13},    {"INS", 14},     {"INT", 15},      {"INSA", 16},     {"INSB", 17},     {"INST", 18},
+        {"IN(YY)", 19}, {"INT(YY)", 20}, {"INSB(YY)", 21}, {"INST(YY)", 22}, {"RCB", 23},      {"RS", 24},
+        {"SDOR", 25},   {"GDOR", 26},    {"UV", 27},       {"UVN", 28},      {"WR", 29},       {"ACYG", 30},
+        {"BCEP", 31},   {"BCEP(B)", 32}, {"BCEPS", 33},    {"BLBOO", 34},    {"CEP", 35},      {"CEP(B)", 36},
+        {"DCEP", 37},   {"DCEP(B)", 38}, {"DCEPS", 39},    {"DCEPS(B)", 40}, {"CW", 41},       {"CWA", 42},
+        {"CWB", 43},    {"DSCT", 44},    {"DSCT(B)", 45},  {"DSCTC", 46},    {"DSCTC(B)", 47}, {"L", 48},
+        {"LB", 49},     {"LC", 50},      {"LPB", 51},      {"M", 52},        {"PVTEL", 53},    {"RR", 54},
+        {"RRA", 55},    {"RRAB", 56},    {"RR(B)", 57},    {"RRC", 59},      {"RV", 60},       {"RVA", 60},
+        {"RVB", 61},    {"SR", 62},      {"SRA", 63},      {"SRB", 64},      {"SRC", 65},      {"SRD", 66},
+        {"SRS", 67},    {"SXPHE", 68},   {"SXPHE(B)", 69}, {"ZZ", 70},       {"ZZA", 71},      {"ZZB", 72},
+        {"ZZO", 73},    {"ACV", 80},     {"ACVO", 81},     {"BY", 82},       {"ELL", 83},      {"FKCOM", 84},
+        {"PSR", 85},    {"R", 86},       {"SXARI", 87},    {"AM", 90},       {"N", 91},        {"NA", 92},
+        {"NAB", 93},    {"NB", 94},      {"NC", 95},       {"NL", 96},       {"NR", 97},       {"SN", 98},
+        {"SNI", 99},    {"SNII", 100},   {"UG", 101},      {"UGSS", 102},    {"UGSU", 103},    {"UGZ", 104},
+        {"ZAND", 105},  {"E", 120},      {"EA", 121},      {"EB", 122},      {"EW", 123},      {"EP", 124},
+        {"X", 200},     {"XB", 201},     {"XF", 202},      {"XI", 203},      {"XJ", 204},      {"XND", 205},
+        {"XNG", 206},   {"XP", 207},     {"XPR", 208},     {"XPRM", 209},    {"XM", 210},      {"XFND", 211},
+        {"XNGP", 212},  {"XPM", 213},    {"BLLAC", 220},   {"CST", 221},     {"GAL", 222},     {"QSO", 223},
+        {"S", 224},     {"*", 225},
     };
     if (!type) return 0;
     char head[33];
@@ -196,12 +201,12 @@ size_t EscapeHTML(char* buffer, size_t size, const char* text)
         char one[2] = {*p, 0};
         const char* piece = one;
         switch (*p) {
-            case '&': piece = "&amp;"; break;
-            case '<': piece = "&lt;"; break;
-            case '>': piece = "&gt;"; break;
-            case '"': piece = "&quot;"; break;
-            case '\'': piece = "&#39;"; break;
-            default: break;
+        case '&': piece = "&amp;"; break;
+        case '<': piece = "&lt;"; break;
+        case '>': piece = "&gt;"; break;
+        case '"': piece = "&quot;"; break;
+        case '\'': piece = "&#39;"; break;
+        default: break;
         }
         const size_t n = strlen(piece);
         need += n;

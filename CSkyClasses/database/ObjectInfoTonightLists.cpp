@@ -8,11 +8,11 @@
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
+#include "EngineStrings.h"
 #include "ObjectInfoRows.h"
 #include "SearchContext.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
-#include "EngineStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kCandidateCapacity = 384;     // the builders' local candidate array
+constexpr int kCandidateCapacity = 384;  // the builders' local candidate array
 constexpr int kTonightRowsListSize = 1000;  // the lists the tonight rows are made from
 constexpr double kTonightMinimumAltitude = 0.10471975511963333;  // 6°
-constexpr double kHighlightLowest = 0.3490658503987778;          // 20°
-constexpr double kHighlightHighest = 1.2217304763957222;         // 70°
+constexpr double kHighlightLowest = 0.3490658503987778;  // 20°
+constexpr double kHighlightHighest = 1.2217304763957222;  // 70°
 
 // The object of an ID, deleted on the way out when the database does not keep it.
 class Resolved {
@@ -125,9 +125,8 @@ int CObjectInfo::getTonightsBestList(int level, SkyObjectID* ids, int capacity, 
     }
     // The observer stands on the Earth: it is never one of tonight's objects, whatever its
     // computed magnitude and "rise" and "set" say.
-    return KeepPassing(candidates, ids, capacity, [&](const SkyObjectID* id) {
-        return !IsEarthID(database, id) && isObservableID(id, m);
-    });
+    return KeepPassing(candidates, ids, capacity,
+                       [&](const SkyObjectID* id) { return !IsEarthID(database, id) && isObservableID(id, m); });
 }
 
 int CObjectInfo::getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double m)
@@ -136,9 +135,8 @@ int CObjectInfo::getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity
     if (!database || !ids || capacity <= 0) return 0;
     Candidates candidates;
     AddBrightSolarSystemBodies(sky_, database, level, candidates);
-    return KeepPassing(candidates, ids, capacity, [&](const SkyObjectID* id) {
-        return !IsEarthID(database, id) && isObservableID(id, m);
-    });
+    return KeepPassing(candidates, ids, capacity,
+                       [&](const SkyObjectID* id) { return !IsEarthID(database, id) && isObservableID(id, m); });
 }
 
 int CObjectInfo::getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double m)
@@ -180,7 +178,8 @@ int CObjectInfo::getLumisightHighlightList(int editionMask, SkyObjectID* ids, in
         HighlightRow row;
         if (!LumisightHighlightEntry(i, &row) || !(row.mask & editionMask)) continue;
         if (row.type == kTypePlanet || row.type == kTypeMoon) {
-            if (candidates.room() > 0 && database->getPlanetSkyObjectID(static_cast<int>(row.number), candidates.next()))
+            if (candidates.room() > 0 &&
+                database->getPlanetSkyObjectID(static_cast<int>(row.number), candidates.next()))
                 candidates.count++;
         } else if (row.type == kTypeComet) {
             // The comet row stands for every bright comet found, the last found first.

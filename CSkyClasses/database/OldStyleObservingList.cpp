@@ -1,9 +1,9 @@
 #include "OldStyleObservingList.h"
 
+#include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyDatabase.h"
 #include "CSkyTime.h"
-#include "Calendars.h"
 #include "ListMgr.h"
 
 #include <cmath>
@@ -89,7 +89,8 @@ void OldStyleObservingList::addObservationsOf_toList_observedOnly(
     if (!self) return;
     for (int i = 0; i < count(); i++) {
         const SkyObjectObs& entry = entries_[static_cast<size_t>(i)];
-        if (entry.object.file != id.file || entry.object.region != id.region || entry.object.index != id.index) continue;
+        if (entry.object.file != id.file || entry.object.region != id.region || entry.object.index != id.index)
+            continue;
         if (observedOnly && !(entry.dateObserved > 0.0)) continue;
         auto observation = std::make_shared<OldStyleObservation>();
         observation->setObservingList(self);
@@ -180,7 +181,7 @@ std::shared_ptr<OldStyleObservingList> OldStyleObservingList::readObservingListF
 }
 
 std::shared_ptr<OldStyleObservingList> OldStyleObservingList::readObservingListFromPath_title(const char* path,
-                                                                                          const char* title)
+                                                                                              const char* title)
 {
     if (!path) return nullptr;
     CSettings* tree = ReadCSettingsFile(path);

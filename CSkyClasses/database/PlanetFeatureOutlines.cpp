@@ -2,9 +2,9 @@
 
 #include "CPlanet.h"
 #include "CShapeFile.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -34,8 +34,10 @@ std::vector<PlanetFeatureOutline> LoadPlanetFeatureOutlines(CSkyDatabase* databa
         return outlines;
     char name[256], folder[256];
     const std::string path = PlanetFeatureOutlinePath(database->getDataDirectory(folder, sizeof folder), bodyName);
-    if (FILE* probe = std::fopen(path.c_str(), "rb")) std::fclose(probe);
-    else return outlines;  // the user has no outlines for this body
+    if (FILE* probe = std::fopen(path.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        return outlines;  // the user has no outlines for this body
 
     CShapeFile shapes;
     if (!shapes.open(path)) {

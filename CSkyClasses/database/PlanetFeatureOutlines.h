@@ -15,7 +15,7 @@ class CPlanet;
 class CSkyDatabase;
 
 struct PlanetFeatureOutline {
-    uint16_t feature = 0;                     // index of the feature in the solar-system data set
+    uint16_t feature = 0;  // index of the feature in the solar-system data set
     std::vector<std::vector<Vector3>> parts;  // rings or lines of body-fixed unit vectors
 };
 

@@ -1,12 +1,12 @@
 #include "SearchContext.h"
 
+#include "CatalogNumbers.h"
 #include "CMeteorShower.h"
+#include "Constellations.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
-#include "CatalogNumbers.h"
-#include "Constellations.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -41,17 +41,14 @@ double SortKey(CSkyObject* object, int type, const SearchContext& context)
     Vector3 u{};
     const bool direction = UnitDirection(object, &u);
     switch (type) {
-    case 4:
-        return object->getMagnitude();
+    case 4: return object->getMagnitude();
     case 5: {
         const double distance = object->getDistance();
         return AsPlanet(object) ? distance : distance * kParsecInAU;
     }
     case 6:
-    case 13:
-        return direction ? NormalizeAngle2Pi(Atan2Positive(u.y, u.x) - context.raZero) : kNaN;
-    case 7:
-        return direction ? -std::asin(std::fmax(-1.0, std::fmin(1.0, u.z))) : kNaN;
+    case 13: return direction ? NormalizeAngle2Pi(Atan2Positive(u.y, u.x) - context.raZero) : kNaN;
+    case 7: return direction ? -std::asin(std::fmax(-1.0, std::fmin(1.0, u.z))) : kNaN;
     case 8:
     case 9: {
         if (!direction || !context.chart) return kNaN;
@@ -60,17 +57,14 @@ double SortKey(CSkyObject* object, int type, const SearchContext& context)
         if (type == 8) return Atan2Positive(h.y, h.x);
         return -std::asin(std::fmax(-1.0, std::fmin(1.0, h.z)));
     }
-    case 10:
-        return direction ? GetConstellationAtPosition(&u) : kNaN;
+    case 10: return direction ? GetConstellationAtPosition(&u) : kNaN;
     case 11:
-    case 12:
-        return context.chart ? context.chart->riseSetTimeForNight(object, type == 11 ? -1 : 1, 0.0) : kNaN;
+    case 12: return context.chart ? context.chart->riseSetTimeForNight(object, type == 11 ? -1 : 1, 0.0) : kNaN;
     case 14:
         if (CMeteorShower* shower = AsMeteorShower(object))
             return NormalizeAngle2Pi(shower->getPeakSolarLongitude() + kMeteorYearStart);
         return 0.0;
-    default:
-        return kNaN;
+    default: return kNaN;
     }
 }
 
@@ -104,8 +98,7 @@ struct LoadedObject {
 
 SearchContext& CurrentSearchContext() { return gContext; }
 
-ScopedSearchContext::ScopedSearchContext(CSkyMechanics* chart, CSkyDatabase* database, int sortType)
-    : saved_(gContext)
+ScopedSearchContext::ScopedSearchContext(CSkyMechanics* chart, CSkyDatabase* database, int sortType) : saved_(gContext)
 {
     gContext.chart = chart;
     gContext.database = database;
@@ -140,18 +133,15 @@ int CompareSkyObjectRecords(const void* left, const void* right)
     const SearchContext& context = gContext;
     const int type = context.sortType;
     switch (type) {
-    case 1:
-        return CompareNames(a, b);
-    case 2:
-        return CompareCatalogNumbers(a->catalogNumber, b->catalogNumber);
+    case 1: return CompareNames(a, b);
+    case 2: return CompareCatalogNumbers(a->catalogNumber, b->catalogNumber);
     case 3: {
         const bool hasA = a->catalogNumber != 0, hasB = b->catalogNumber != 0;
         if (hasA != hasB) return hasA ? -1 : 1;
         const int byNumber = CompareCatalogNumbers(a->catalogNumber, b->catalogNumber);
         return byNumber != 0 ? byNumber : CompareNames(a, b);
     }
-    default:
-        break;
+    default: break;
     }
     if (type < 4 || type > 14) return 0;
     LoadedObject objectA(a, context);
@@ -174,7 +164,8 @@ int SearchAllDataFiles(CSkyMechanics* chart, CSkyDatabase* database, SkyObjectID
     ScopedSearchContext scope(chart, database);
     const int a = database->typeMin, b = database->typeMax;
     int count = 0;
-    if (b >= kTypePlanet && a <= kTypeSatellite) count += database->search(kSolarSystemFile, ids + count, maximum - count);
+    if (b >= kTypePlanet && a <= kTypeSatellite)
+        count += database->search(kSolarSystemFile, ids + count, maximum - count);
     if (b > 0 && a < 10) {
         count += database->search(kStarsFile, ids + count, maximum - count);
         count += database->search(kTychoStarsFile, ids + count, maximum - count);

@@ -22,8 +22,8 @@ class CSkyDatabase;
 class CSkyMechanics;
 
 struct SearchContext {
-    double raZero = 0.0;               // radians
-    CSkyMechanics* chart = nullptr;    // null: positions as stored, observer at 0, 0
+    double raZero = 0.0;  // radians
+    CSkyMechanics* chart = nullptr;  // null: positions as stored, observer at 0, 0
     int sortType = 0;
     CSkyDatabase* database = nullptr;
 };

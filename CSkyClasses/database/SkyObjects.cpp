@@ -18,12 +18,48 @@ constexpr int kTypeNameSize = 64;
 constexpr int kHighestType = 42;
 
 constexpr const char* kEnglishTypeNames[kHighestType] = {
-    "Star", "Double Star", "Double Star", "Variable Double Star", "Variable Double Star", "Variable Star",
-    "Supernova", "", "Nonexistent Star", "Multiple Star", "Open Cluster", "Globular Cluster", "Bright Nebula",
-    "Dark Nebula", "Planetary Nebula", "Galaxy", "Spiral Galaxy", "Elliptical Galaxy", "Irregular Galaxy",
-    "Quasar", "Radio Source", "X-Ray Source", "Gamma Ray Source", "Black Hole", "Galaxy Cluster", "", "", "",
-    "Nonexistent Deep Sky Object", "Planet", "Moon", "Spacecraft", "Asteroid", "Comet", "Satellite", "", "", "",
-    "Feature", "Constellation", "Asterism", "Meteor Shower",
+    "Star",
+    "Double Star",
+    "Double Star",
+    "Variable Double Star",
+    "Variable Double Star",
+    "Variable Star",
+    "Supernova",
+    "",
+    "Nonexistent Star",
+    "Multiple Star",
+    "Open Cluster",
+    "Globular Cluster",
+    "Bright Nebula",
+    "Dark Nebula",
+    "Planetary Nebula",
+    "Galaxy",
+    "Spiral Galaxy",
+    "Elliptical Galaxy",
+    "Irregular Galaxy",
+    "Quasar",
+    "Radio Source",
+    "X-Ray Source",
+    "Gamma Ray Source",
+    "Black Hole",
+    "Galaxy Cluster",
+    "",
+    "",
+    "",
+    "Nonexistent Deep Sky Object",
+    "Planet",
+    "Moon",
+    "Spacecraft",
+    "Asteroid",
+    "Comet",
+    "Satellite",
+    "",
+    "",
+    "",
+    "Feature",
+    "Constellation",
+    "Asterism",
+    "Meteor Shower",
 };
 
 char gTypeNames[kHighestType][kTypeNameSize];
@@ -113,7 +149,11 @@ bool IsDwarfPlanet(CSkyObject* object)
 {
     if (PlanetNumber(object, kTypePlanet) == 9) return true;
     switch (PlanetNumber(object, kTypeAsteroid)) {
-    case 1: case 134340: case 136199: case 136108: case 136472: return true;
+    case 1:
+    case 134340:
+    case 136199:
+    case 136108:
+    case 136472: return true;
     default: return false;
     }
 }

@@ -19,10 +19,12 @@ void Product(Matrix3* out, const Matrix3& left, const Matrix3& right)
 
 CSkyCoordinates::CSkyCoordinates() : CSkyCoordinates(kJ2000, 0.0, 0.0, 0.0, 0.0) {}
 
-CSkyCoordinates::CSkyCoordinates(double julianDate, double timeZone, double longitude, double latitude,
-                                 double altitude)
-    : CSkyTime(kCalendarMixed, julianDate, timeZone), longitude_(longitude), latitude_(latitude),
-      altitude_(altitude), automaticDST_(false)
+CSkyCoordinates::CSkyCoordinates(double julianDate, double timeZone, double longitude, double latitude, double altitude)
+    : CSkyTime(kCalendarMixed, julianDate, timeZone),
+      longitude_(longitude),
+      latitude_(latitude),
+      altitude_(altitude),
+      automaticDST_(false)
 {
     // This class's own rebuild: a derived object is not built yet.
     CSkyCoordinates::setPrecession(true, true, kJ2000);
@@ -79,8 +81,8 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
     greenwichSiderealTime_ = GreenwichSiderealTime(julianDate_);
     double equationOfEquinoxes = 0.0;
     if (nutation)
-        equationOfEquinoxes =
-            epochIsDate ? nutationLongitude_ * cos(meanObliquity + nutationObliquity_) : EquationOfEquinoxes(julianDate_);
+        equationOfEquinoxes = epochIsDate ? nutationLongitude_ * cos(meanObliquity + nutationObliquity_)
+                                          : EquationOfEquinoxes(julianDate_);
     localSiderealTime_ = NormalizeAngle2Pi(greenwichSiderealTime_ + longitude_ + equationOfEquinoxes);
 
     // The horizon always stands on the equator of the chart's date, whatever the chart epoch.
@@ -89,8 +91,10 @@ void CSkyCoordinates::setPrecession(bool current, bool nutation, double epoch)
     HorizonMatrix(&turn, 1, localSiderealTime_, latitude_);
     Product(&horizonMatrix_, turn, ofDate);
 
-    if (epochIsDate) equatorialMatrix_ = ofDate;
-    else PrecessionMatrix(&equatorialMatrix_, nutation, kJ2000, epochInUse_);
+    if (epochIsDate)
+        equatorialMatrix_ = ofDate;
+    else
+        PrecessionMatrix(&equatorialMatrix_, nutation, kJ2000, epochInUse_);
 
     ObliquityRotation(&turn, 1, obliquity_);
     Product(&eclipticMatrix_, turn, equatorialMatrix_);

@@ -8,18 +8,18 @@
 #include <cstdint>
 
 #include "AngleFormats.h"
-#include "CSkyTime.h"
 #include "Calendars.h"
+#include "CSkyTime.h"
 #include "SkyMath.h"
 
 // Coordinate-system codes; any other code is read as the fundamental frame.
 enum CoordinateSystem {
     kCoordFundamental = 0,  // J2000 equator and equinox
-    kCoordEquatorial = 1,   // equator and equinox of the chart epoch
-    kCoordHorizon = 2,      // azimuth from north through east, altitude
-    kCoordEcliptic = 3,     // ecliptic of the chart epoch
+    kCoordEquatorial = 1,  // equator and equinox of the chart epoch
+    kCoordHorizon = 2,  // azimuth from north through east, altitude
+    kCoordEcliptic = 3,  // ecliptic of the chart epoch
     kCoordGalactic = 4,
-    kCoordEarthFixed = 5,   // Greenwich meridian frame
+    kCoordEarthFixed = 5,  // Greenwich meridian frame
 };
 
 class CSkyCoordinates : public CSkyTime {

@@ -1,11 +1,11 @@
 #include "CSkyMechanics.h"
 
-#include "CSkyObject.h"
 #include "Calendars.h"
+#include "CSkyObject.h"
 #include "EngineStrings.h"
 #include "LunarTheory.h"
-#include "PlanetSatellites.h"
 #include "PlanetaryTheories.h"
+#include "PlanetSatellites.h"
 #include "Reductions.h"
 
 #include <cmath>
@@ -74,8 +74,7 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
     ObliquityRotation(&eclipticB1950ToJ2000_, -1, MeanObliquity(kB1950));
     SaturnEquatorMatrix(&saturnInnerFrame_);
     JupiterEquatorFrame(&galileanFrame_);
-    for (Matrix3* frame :
-         {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
+    for (Matrix3* frame : {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
         MatrixPreMultiply(&b1950ToJ2000_, frame);
     ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
 
@@ -90,8 +89,10 @@ void CSkyMechanics::setJulianDate(double jd)
 
     // With nutation at the chart's own date the equatorial matrix is already the precession and
     // nutation from J2000 to the date.
-    if (nutation_ && epochInUse_ == julianDate_) MatrixTranspose(&equatorialMatrix_, &dateToJ2000_);
-    else TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    if (nutation_ && epochInUse_ == julianDate_)
+        MatrixTranspose(&equatorialMatrix_, &dateToJ2000_);
+    else
+        TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
     satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
     EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
 
@@ -175,8 +176,10 @@ void CSkyMechanics::setLocation(double longitude, double latitude, double altitu
     forgetPlanetStates();
     CSkyCoordinates::setLocation(longitude, latitude, altitude);
     resolveHomeObject();
-    if (homeObject_) placeObserverAtHome();
-    else placeObserverOnEarth();
+    if (homeObject_)
+        placeObserverAtHome();
+    else
+        placeObserverOnEarth();
     observerFarFromSun_ = VectorLength(&observerPosition_) > farFromSunLimit_;
     updateStateStamp();
 }

@@ -18,9 +18,9 @@
 
 #include "CSkyProjection.h"
 #include "PlanetaryTheories.h"
-#include "SkyObjectID.h"
-#include "SkyMath.h"
 #include "SkyConstants.h"
+#include "SkyMath.h"
+#include "SkyObjectID.h"
 
 class CBinaryStar;
 class CPlanet;
@@ -67,8 +67,7 @@ double FindEventInDay(EventPositionCallback callback, void* context, int kind, i
 // The nearer intersection of the ray O + t D (D a unit vector) with the sphere of radius R about
 // C: true when the ray meets it in front of O with a positive discriminant (a grazing ray
 // misses). The projection of C - O on D is stored, 0 when it is not positive.
-bool RaySphereIntersect(const Vector3* C, const Vector3* O, const Vector3* D, double* t, double* projection,
-                        double R);
+bool RaySphereIntersect(const Vector3* C, const Vector3* O, const Vector3* D, double* t, double* projection, double R);
 // w . d after d has been turned into the outward normal of a body of flattening f whose frame
 // M takes J2000 to the body frame (f = 0: a sphere).
 double OblateSurfaceCosine(const Vector3* d, const Matrix3* M, const Vector3* w, double f);
@@ -306,8 +305,8 @@ public:
     // A point of a body's surface: the body's heliocentric centre C, its frame M (J2000 to body),
     // its three flattenings, the point's body-frame unit vector v, ellipsoid or sphere, radius R
     // (AU). Writes the point's apparent direction and distance; true when it faces the observer.
-    bool surfacePoint(const Vector3* C, const Matrix3* M, const double flattening[3], const Vector3* v,
-                      bool ellipsoid, Vector3* direction, double* distance, double R) const;
+    bool surfacePoint(const Vector3* C, const Matrix3* M, const double flattening[3], const Vector3* v, bool ellipsoid,
+                      Vector3* direction, double* distance, double R) const;
 
     // Orientation of the Sun and planets 0 to 9 (other numbers go to satelliteRotation) and of the
     // Moon and the moons with a model (others leave the outputs 0): pole right ascension and
@@ -369,8 +368,7 @@ public:
     // Stars and deep-sky objects.
     void computeStar(CSkyObject* object);
     void computeStarPosition(CBinaryStar* binary, CStar* star);
-    bool starApparentPlace(CBinaryStar* binary, CStar* star, Vector3* direction, double* distance,
-                           double* magnitude);
+    bool starApparentPlace(CBinaryStar* binary, CStar* star, Vector3* direction, double* distance, double* magnitude);
     void computeDeepSkyObject(CStar* object);
     bool binaryOrbitOffset(CBinaryStar* binary, Vector3* offset);
     bool binaryStarPosition(CBinaryStar* binary, double* positionAngle, double* separation, double* radius);

@@ -21,8 +21,10 @@ constexpr double kGreatRedSpotFrameLongitude = 2.2689280275920556;
 
 void CSkyMechanics::planetRotation(int body, double* poleRA, double* poleDec, double* w, double* rate, double t)
 {
-    if (body >= 0 && body <= 9) PlanetRotationModel(body, kRotationSystemIII, poleRA, poleDec, w, rate, t);
-    else satelliteRotation(body, poleRA, poleDec, w, rate, t);
+    if (body >= 0 && body <= 9)
+        PlanetRotationModel(body, kRotationSystemIII, poleRA, poleDec, w, rate, t);
+    else
+        satelliteRotation(body, poleRA, poleDec, w, rate, t);
 }
 
 void CSkyMechanics::satelliteRotation(int body, double* poleRA, double* poleDec, double* w, double* rate, double t)

@@ -29,7 +29,8 @@ bool CSkyMechanics::loadDE440ForDate(double t)
         closeEphemerisFile();
     }
     char name[32], path[2 * kFolderSize];
-    snprintf(name, sizeof name, "DE440.%04d.eph", static_cast<int>(kDEFirstYear + 100.0 * floor((y - kDEFirstYear) / 100.0)));
+    snprintf(name, sizeof name, "DE440.%04d.eph",
+             static_cast<int>(kDEFirstYear + 100.0 * floor((y - kDEFirstYear) / 100.0)));
     SafeStrCopy(path, jplFolder_, sizeof path);
     SafeStrCat(path, name, sizeof path);
     deEphemeris_ = OpenJPLEphemeris(path, nullptr, nullptr);

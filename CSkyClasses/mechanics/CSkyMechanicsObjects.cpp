@@ -11,8 +11,8 @@
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
 #include "Reductions.h"
-#include "SGP4.h"
 #include "SatelliteFlares.h"
+#include "SGP4.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
 
@@ -213,8 +213,7 @@ double CSkyMechanics::solarSystemMagnitude(CSkyObject* object)
     const Vector3 position = Stored(body->getHeliocentricPosition(h)), direction = Stored(body->getPosition(u));
     const double r = VectorLength(&position), delta = body->getDistance(), phase = phaseAngle(&position);
     const double H = body->getAbsoluteMagnitudeH(), G = body->getSlopeG();
-    if (type != kTypeSatellite)
-        return BodyMagnitude(type, body->getNumber(), r, delta, phase, H, G, &direction);
+    if (type != kTypeSatellite) return BodyMagnitude(type, body->getNumber(), r, delta, phase, H, G, &direction);
 
     double magnitude = SatelliteMagnitude(delta * kKmPerAU, phase, H);
     CSatellite* satellite = AsSatellite(body);
@@ -275,8 +274,7 @@ bool CSkyMechanics::bodyFixedMatrix(CSkyObject* object, Matrix3* M, bool lightTi
     return bodyFrameMatrix(CSkyObject::getType(object), number, number, body->getDistance(), lightTime, M);
 }
 
-double CSkyMechanics::objectHeliocentricPosition(CSkyObject* object, Vector3* position, Vector3* velocity,
-                                                 double t)
+double CSkyMechanics::objectHeliocentricPosition(CSkyObject* object, Vector3* position, Vector3* velocity, double t)
 {
     const int type = CSkyObject::getType(object);
     if (IsSolarSystemType(type)) {
@@ -312,9 +310,12 @@ void CSkyMechanics::invalidateObject(CSkyObject* object)
 void CSkyMechanics::computeObject(CSkyObject* object)
 {
     const int type = CSkyObject::getType(object);
-    if (IsStarLikeType(type)) computeStar(object);
-    else if (IsSolarSystemType(type)) computeSolarSystemObject(object);
-    else if (type == kTypeFeature) computePlanetFeature(object);
+    if (IsStarLikeType(type))
+        computeStar(object);
+    else if (IsSolarSystemType(type))
+        computeSolarSystemObject(object);
+    else if (type == kTypeFeature)
+        computePlanetFeature(object);
 }
 
 double CSkyMechanics::objectRadiusAU(CSkyObject* object)
@@ -342,8 +343,10 @@ void CSkyMechanics::setHomeObjectID(const SkyObjectID* id)
     CSkyObject* object = nullptr;
     if (database_ && !IsSkyObjectIDEmpty(id)) object = database_->getSkyObject(id, &resident);
     adoptHomeObject(object, resident);
-    if (object) homeObjectID_ = *id;
-    else ClearSkyObjectID(&homeObjectID_);
+    if (object)
+        homeObjectID_ = *id;
+    else
+        ClearSkyObjectID(&homeObjectID_);
 }
 
 void CSkyMechanics::setHomeObject(const SkyObjectID* id)
@@ -460,7 +463,6 @@ void CSkyMechanics::followHomeObjectStep()
     homeTrackLon_ = lon;
     homeTrackLat_ = lat;
 }
-
 
 CPlanet* CSkyMechanics::primaryBodyOf(CPlanet* body)
 {

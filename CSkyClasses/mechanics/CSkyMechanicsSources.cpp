@@ -5,8 +5,8 @@
 #include "LunarTheory.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
-#include "PlanetSatellites.h"
 #include "PlanetaryTheories.h"
+#include "PlanetSatellites.h"
 #include "Reductions.h"
 #include "SPKEphemeris.h"
 
@@ -136,8 +136,10 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
     *pos = {0, 0, 0};
     if (vel) {
         *vel = {0, 0, 0};
-        if (body == kEarthBody) EarthVelocity(&vel->x, &vel->y, &vel->z, t);
-        else planetElementsState(body, nullptr, vel, t);
+        if (body == kEarthBody)
+            EarthVelocity(&vel->x, &vel->y, &vel->z, t);
+        else
+            planetElementsState(body, nullptr, vel, t);
     }
     double L, B, R;
     if (body >= 1 && body <= 8 && planetSeries(body, t, &L, &B, &R)) {
@@ -206,8 +208,10 @@ void CSkyMechanics::bodyOwnState(int type, int body, int primary, Vector3* pos, 
     if (type == 30) {
         planetPosition(body, pos, vel, t);
     } else if (type == 31) {
-        if (primary == kEarthBody) moonState(pos, vel, t);
-        else if (primary >= 4 && primary <= 9) planetMoonState(body, primary, pos, vel, t);
+        if (primary == kEarthBody)
+            moonState(pos, vel, t);
+        else if (primary >= 4 && primary <= 9)
+            planetMoonState(body, primary, pos, vel, t);
     }
 }
 
@@ -226,8 +230,8 @@ void CSkyMechanics::addPrimaryState(int type, int primary, Vector3* pos, Vector3
     if (withVelocity && !V) VectorAdd(vel, &primaryVelocity, vel);
 }
 
-void CSkyMechanics::bodyHeliocentricState(int type, int body, int primary, Vector3* pos, Vector3* vel,
-                                          const Vector3* P, const Vector3* V, double t)
+void CSkyMechanics::bodyHeliocentricState(int type, int body, int primary, Vector3* pos, Vector3* vel, const Vector3* P,
+                                          const Vector3* V, double t)
 {
     bodyOwnState(type, body, primary, pos, vel, t);
     addPrimaryState(type, primary, pos, vel, P, V, t);

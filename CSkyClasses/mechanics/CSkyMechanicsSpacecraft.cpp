@@ -147,8 +147,10 @@ CPlanet* CSkyMechanics::findSolarSystemBody(const char* name)
         CSkyObject* object = database_->getSkyObject(&ids[0], &resident);
         // Only a body the database keeps is held: the record is released with free(), which
         // could not delete an object of its own.
-        if (resident) body = AsPlanet(object);
-        else delete object;
+        if (resident)
+            body = AsPlanet(object);
+        else
+            delete object;
     }
     database_->resetSearchFilter();
     return body;
@@ -295,9 +297,12 @@ TrajectorySegment* CSkyMechanics::readSpacecraftFile(CPlanet* spacecraft, const 
         if (KeyIs(key, "lifetime")) {
             d->finiteLifetime = strcmp(value, "finite") == 0;
         } else if (KeyIs(key, "coordinateReferencePlanet")) {
-            if (firstPart[0] && KeyIs(firstPart, "Earth")) spacecraft->setPrimary(3);
-            else if (firstPart[0] && KeyIs(firstPart, "Moon")) spacecraft->setPrimary(301);
-            else if (firstPart[0] && KeyIs(firstPart, "Sun")) spacecraft->setPrimary(0);
+            if (firstPart[0] && KeyIs(firstPart, "Earth"))
+                spacecraft->setPrimary(3);
+            else if (firstPart[0] && KeyIs(firstPart, "Moon"))
+                spacecraft->setPrimary(301);
+            else if (firstPart[0] && KeyIs(firstPart, "Sun"))
+                spacecraft->setPrimary(0);
         } else if (KeyIs(key, "preLaunchPlanet")) {
             d->preLaunchBody = findSolarSystemBody(value);
         } else if (KeyIs(key, "preLaunchCoords")) {
@@ -326,8 +331,10 @@ TrajectorySegment* CSkyMechanics::readSpacecraftFile(CPlanet* spacecraft, const 
             JoinPath(file, sizeof file, folder, value, "");
             TrajectorySegment* table = readTrajectoryXYZ(spacecraft, file);
             if (!table) continue;
-            if (!first) first = table;
-            else last->next = table;
+            if (!first)
+                first = table;
+            else
+                last->next = table;
             last = table;
         } else {
             static const char* const kModelKeys[] = {"modelName", "modelStartTime", "modelEndTime", "modelOrientation"};
@@ -380,8 +387,10 @@ bool CSkyMechanics::trajectoryInterpolate(CPlanet* spacecraft, TrajectorySegment
     int lo = 0, hi = TrajectoryTableCount(table) - 1;
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
-        if (e[mid].jd < t) lo = mid;
-        else hi = mid;
+        if (e[mid].jd < t)
+            lo = mid;
+        else
+            hi = mid;
     }
     const double span = e[hi].jd - e[lo].jd;
     const double f = span != 0.0 ? (t - e[lo].jd) / span : 0.0;

@@ -2,10 +2,10 @@
 // far from the Sun, the orbit of a binary companion, annual aberration and supernova light curves.
 #include "CSkyMechanics.h"
 
+#include "Calendars.h"
 #include "CBinaryStar.h"
 #include "CStar.h"
 #include "CVariableStar.h"
-#include "Calendars.h"
 #include "MinorBodyOrbits.h"
 #include "Reductions.h"
 #include "SkyObjects.h"
@@ -18,10 +18,7 @@ namespace {
 // 5 / ln 10: a magnitude change of 5 log10 x is this times ln x.
 constexpr double kFiveOverLn10 = 2.17147240951625;
 
-bool IsFiniteVector(const Vector3* v)
-{
-    return v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
-}
+bool IsFiniteVector(const Vector3* v) { return v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z); }
 
 // ln x. Within 1e-4 of 1, where a catalogue direction's length stays under proper motion and the
 // float rounding of its record, from the series of ln(1 + d): the terms left out are below 2e-21,
@@ -85,8 +82,10 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
         m -= kFiveOverLn10 * LogNearOne(root);
     }
     if (aberrationOn_) {
-        if (reduce) aberrateUnitDirection(&u);
-        else ApplyAberration(&u, &observerVelocity_, &u);
+        if (reduce)
+            aberrateUnitDirection(&u);
+        else
+            ApplyAberration(&u, &observerVelocity_, &u);
     }
     *direction = u;
     *distance = g;
@@ -209,8 +208,10 @@ bool CSkyMechanics::starApparentPlace(CBinaryStar* binary, CStar* star, Vector3*
     Vector3 offset;
     const Vector3* orbit = nullptr;
     if (binary) {
-        if (binaryOrbitOffset(binary, &offset)) orbit = &offset;
-        else source = binary;
+        if (binaryOrbitOffset(binary, &offset))
+            orbit = &offset;
+        else
+            source = binary;
     }
     CStar* light = binary ? static_cast<CStar*>(binary) : star;
     double u[3], mu[3];
@@ -273,8 +274,7 @@ bool CSkyMechanics::binaryOrbitOffset(CBinaryStar* binary, Vector3* offset)
     return true;
 }
 
-bool CSkyMechanics::binaryStarPosition(CBinaryStar* binary, double* positionAngle, double* separation,
-                                       double* radius)
+bool CSkyMechanics::binaryStarPosition(CBinaryStar* binary, double* positionAngle, double* separation, double* radius)
 {
     double M;
     if (!binary || !BinaryMeanAnomaly(binary, dynamicalJulianDate_, &M)) return false;

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool RaySphereIntersect(const Vector3* C, const Vector3* O, const Vector3* D, double* t, double* projection,
-                        double R)
+bool RaySphereIntersect(const Vector3* C, const Vector3* O, const Vector3* D, double* t, double* projection, double R)
 {
     Vector3 w;
     VectorSubtract(C, O, &w);

@@ -56,8 +56,7 @@ bool PointInSphericalQuad(const Vector3* v, const Vector3* p, const Vector3* q, 
 
 CSkyProjection::CSkyProjection() : CSkyProjection(2451545.0, 0.0, 0.0, 0.0, 0.0) {}
 
-CSkyProjection::CSkyProjection(double julianDate, double timeZone, double longitude, double latitude,
-                               double altitude)
+CSkyProjection::CSkyProjection(double julianDate, double timeZone, double longitude, double latitude, double altitude)
     : CSkyCoordinates(julianDate, timeZone, longitude, latitude, altitude)
 {
     rebuildViewMatrix();
@@ -391,9 +390,7 @@ bool CSkyProjection::screenToViewVector(Vector3* view, double x, double y) const
         if (fabs(v) > kHalfPi) return false;
         FromLonLat(view, u, v);
         return true;
-    case kProjectionCentralCylindrical:
-        FromLonLat(view, u, atan(v));
-        return true;
+    case kProjectionCentralCylindrical: FromLonLat(view, u, atan(v)); return true;
     case kProjectionSineLatitude: {
         if (fabs(v / kHalfPi) > 1.0) return false;
         const double phi = asin(v / kHalfPi);
@@ -647,8 +644,7 @@ bool CSkyProjection::screenQuadTouchesViewport(const ScreenPoint* a, const Scree
     return edgesTouchViewport(corners, 4);
 }
 
-bool CSkyProjection::quadTouchesViewport(const Vector3* a, const Vector3* b, const Vector3* c,
-                                         const Vector3* d) const
+bool CSkyProjection::quadTouchesViewport(const Vector3* a, const Vector3* b, const Vector3* c, const Vector3* d) const
 {
     ScreenPoint points[4];
     const Vector3* corners[] = {a, b, c, d};

@@ -24,7 +24,7 @@ enum ProjectionCode {
     kProjectionCentralCylindrical = 5,
     kProjectionSineLatitude = 6,  // pseudo-cylindrical: (lambda cos phi, (pi/2) sin phi)
     kProjectionSinusoidal = 7,
-    kProjectionPerspective = 8,   // variable perspective, gnomonic to stereographic with the field
+    kProjectionPerspective = 8,  // variable perspective, gnomonic to stereographic with the field
 };
 
 // A point on the screen, pixels.

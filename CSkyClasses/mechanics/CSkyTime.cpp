@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <initializer_list>
 #include <ctime>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -40,7 +40,8 @@ const char* ParseFields(const char* text, const char* pattern, tm* fields, int* 
     const bool negative = year && *text == '-';
     if (negative) text++;
     int value = 0, digits = 0;
-    for (; digits < (year ? 4 : 2) && *text >= '0' && *text <= '9'; digits++, text++) value = value * 10 + (*text - '0');
+    for (; digits < (year ? 4 : 2) && *text >= '0' && *text <= '9'; digits++, text++)
+        value = value * 10 + (*text - '0');
     if (digits == 0) return nullptr;
     if (year) {
         fields->tm_year = (negative ? -value : value) - 1900;
@@ -70,9 +71,22 @@ void StripEraMarkers(char* destination, const char* source, size_t size)
 CSkyTime::CSkyTime() : CSkyTime(kCalendarMixed, kJ2000, 0.0) {}
 
 CSkyTime::CSkyTime(int calendar, double julianDate, double timeZone)
-    : julianDate_(julianDate), dynamicalJulianDate_(julianDate), deltaT_(0.0), manualDeltaT_(0.0), autoDeltaT_(true),
-      timeZone_(timeZone), year_(0), month_(0), day_(0.0), hour_(0), minute_(0), second_(0.0), weekday_(0),
-      calendar_(static_cast<int16_t>(calendar)), dstRule_(1), dstInEffect_(false)
+    : julianDate_(julianDate),
+      dynamicalJulianDate_(julianDate),
+      deltaT_(0.0),
+      manualDeltaT_(0.0),
+      autoDeltaT_(true),
+      timeZone_(timeZone),
+      year_(0),
+      month_(0),
+      day_(0.0),
+      hour_(0),
+      minute_(0),
+      second_(0.0),
+      weekday_(0),
+      calendar_(static_cast<int16_t>(calendar)),
+      dstRule_(1),
+      dstInEffect_(false)
 {
     SafeStrCopy(dateFormat_, "%Y/%m/%d", kFormatSize);
     SafeStrCopy(timeFormat_, "%H:%M:%S", kFormatSize);
@@ -141,8 +155,8 @@ void CSkyTime::setTimeFormat(const char* pattern) { SafeStrCopy(timeFormat_, pat
 
 // ---- Formatting ----
 
-void CSkyTime::formatWithOffset(char* buffer, size_t size, const char* pattern, double jd, double offset,
-                                int calendar, bool universal) const
+void CSkyTime::formatWithOffset(char* buffer, size_t size, const char* pattern, double jd, double offset, int calendar,
+                                bool universal) const
 {
     if (!std::isfinite(jd) || !buffer || size == 0) return;
     if (!pattern) pattern = "";
@@ -275,12 +289,11 @@ double CSkyTime::parseDateTime(const char* text, const char* pattern) const
     tm fields{};
     fields.tm_mday = 1;  // a text without a day names the first of the month
     int month = 0;
-    if (!ParseFields(plainText, plainPattern, &fields, &month, calendar_ == kCalendarHebrew ? 13 : 12))
-        return INFINITY;
+    if (!ParseFields(plainText, plainPattern, &fields, &month, calendar_ == kCalendarHebrew ? 13 : 12)) return INFINITY;
     if (month == 0) month = fields.tm_mon + 1;
     // "44 BC" is year -43. Seconds since 1970 can name years far beyond any calendar's.
-    long long year = beforeChrist ? -static_cast<long long>(fields.tm_year) - 1899
-                                  : static_cast<long long>(fields.tm_year) + 1900;
+    long long year =
+        beforeChrist ? -static_cast<long long>(fields.tm_year) - 1899 : static_cast<long long>(fields.tm_year) + 1900;
     if (year < -kLargestParsedYear || year > kLargestParsedYear) return INFINITY;
     // The Hebrew calendar counts from its epoch, year 1; its arithmetic names no earlier year.
     if (calendar_ == kCalendarHebrew && year < 1) return INFINITY;

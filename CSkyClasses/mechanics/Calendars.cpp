@@ -164,8 +164,16 @@ Int HebrewYearLength(Int y) { return HebrewYearStart(y + 1) - HebrewYearStart(y)
 Int HebrewMonthLength(Int y, Int m)
 {
     switch (m) {
-    case 2: case 4: case 6: case 10: case 13: return 29;
-    case 1: case 3: case 5: case 7: case 11: return 30;
+    case 2:
+    case 4:
+    case 6:
+    case 10:
+    case 13: return 29;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 11: return 30;
     case 8: return HebrewYearLength(y) % 10 == 5 ? 30 : 29;
     case 9: return HebrewYearLength(y) % 10 == 3 ? 29 : 30;
     case 12: return HebrewLeapYear(y) ? 30 : 29;
@@ -243,9 +251,9 @@ void JDToPersian(double x, Int* year, Int* month, double* day)
     Int yearInCycle = 2820;
     if (r != 1029982) {
         Int r366 = r / 366;
-        yearInCycle = Floor((2134.0 * static_cast<double>(r366) + 2816.0 * static_cast<double>(r % 366) + 2815.0) /
-                            1028522.0) +
-                      r366 + 1;
+        yearInCycle =
+            Floor((2134.0 * static_cast<double>(r366) + 2816.0 * static_cast<double>(r % 366) + 2815.0) / 1028522.0) +
+            r366 + 1;
     }
     Int y = yearInCycle + 2820 * cycle + 474;
     double t = a - PersianToJD(y, 1, 1) + 1.0;

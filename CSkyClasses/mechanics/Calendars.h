@@ -20,10 +20,10 @@ enum CalendarCode {
 double CurrentJulianDate();
 double CurrentLocalJulianDate();
 
-double CalendarToJulianDate(int year, int month, double day, int hour, int minute, double second,
-                            int calendar, double zoneOffset);
-void JulianDateToCalendar(int32_t* year, int16_t* month, double* day, int16_t* hour, int16_t* minute,
-                          double* second, int calendar, double jd, double zoneOffset);
+double CalendarToJulianDate(int year, int month, double day, int hour, int minute, double second, int calendar,
+                            double zoneOffset);
+void JulianDateToCalendar(int32_t* year, int16_t* month, double* day, int16_t* hour, int16_t* minute, double* second,
+                          int calendar, double jd, double zoneOffset);
 
 // 0 (Sunday) to 6 (Saturday) of the local date.
 int WeekdayOfJulianDate(double jd, double zoneOffset);

@@ -129,8 +129,8 @@ ZENITHARA_AVX2_FMA void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine
         *cosine = _ZGVdN4v_cos(x);
         return;
     }
-    const __m256d n = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)),
-                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d n =
+        _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi1), x);
     r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi2), r);
     r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi3), r);
@@ -138,8 +138,8 @@ ZENITHARA_AVX2_FMA void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine
     const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), Polynomial4(kSine, 8, z), r);
     const __m256d c = _mm256_fmadd_pd(z, Polynomial4(kCosine, 9, z), _mm256_set1_pd(1.0));
     // The quarter turn q = n mod 4 swaps the pair on odd q and sets the signs.
-    const __m256d q = _mm256_sub_pd(n, _mm256_mul_pd(_mm256_set1_pd(4.0),
-                                                     _mm256_floor_pd(_mm256_mul_pd(n, _mm256_set1_pd(0.25)))));
+    const __m256d q =
+        _mm256_sub_pd(n, _mm256_mul_pd(_mm256_set1_pd(4.0), _mm256_floor_pd(_mm256_mul_pd(n, _mm256_set1_pd(0.25)))));
     const __m256d q1 = _mm256_cmp_pd(q, _mm256_set1_pd(1.0), _CMP_EQ_OQ);
     const __m256d q2 = _mm256_cmp_pd(q, _mm256_set1_pd(2.0), _CMP_EQ_OQ);
     const __m256d q3 = _mm256_cmp_pd(q, _mm256_set1_pd(3.0), _CMP_EQ_OQ);
@@ -206,9 +206,9 @@ ZENITHARA_AVX512 void SinCosReduced8(__m512d x, __m512d* sine, __m512d* cosine)
     const __m512d s = _mm512_fmadd_pd(_mm512_mul_pd(r, z), Polynomial8(kSine, 8, z), r);
     const __m512d c = _mm512_fmadd_pd(z, Polynomial8(kCosine, 9, z), _mm512_set1_pd(1.0));
     const __m512d q = _mm512_sub_pd(
-        n, _mm512_mul_pd(_mm512_set1_pd(4.0),
-                         _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(n, _mm512_set1_pd(0.25)),
-                                                   _MM_FROUND_TO_NEG_INF)));
+        n,
+        _mm512_mul_pd(_mm512_set1_pd(4.0), _mm512_mask_roundscale_pd(zero, 0xFF, _mm512_mul_pd(n, _mm512_set1_pd(0.25)),
+                                                                     _MM_FROUND_TO_NEG_INF)));
     const __mmask8 q1 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(1.0), _CMP_EQ_OQ);
     const __mmask8 q2 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(2.0), _CMP_EQ_OQ);
     const __mmask8 q3 = _mm512_cmp_pd_mask(q, _mm512_set1_pd(3.0), _CMP_EQ_OQ);

@@ -3,8 +3,8 @@
 #pragma once
 
 struct GreatRedSpotObservation {
-    double year;        // decimal year
-    double longitude;   // System II, degrees
+    double year;  // decimal year
+    double longitude;  // System II, degrees
 };
 
 struct GreatRedSpotSegment {

@@ -34,7 +34,8 @@ int Components(int quantity)
     return 3;
 }
 
-template <typename T> T At(const unsigned char* bytes, long offset)
+template <typename T>
+T At(const unsigned char* bytes, long offset)
 {
     T value;
     memcpy(&value, bytes + offset, sizeof value);
@@ -64,10 +65,7 @@ struct DEEphemeris {
     std::vector<double> record;
 };
 
-void SwapDoubles(double* values, long count)
-{
-    SwapBytes(values, static_cast<size_t>(count), sizeof(double));
-}
+void SwapDoubles(double* values, long count) { SwapBytes(values, static_cast<size_t>(count), sizeof(double)); }
 
 int JPLEphemerisLastError() { return gLastOpenError; }
 
@@ -131,8 +129,7 @@ DEEphemeris* OpenJPLEphemeris(const char* path, char* names, double* values)
         memcpy(h.ipt[13], more, sizeof more);
     }
     if (h.swap)
-        for (auto& triple : h.ipt)
-            SwapBytes(triple, 3, 4);
+        for (auto& triple : h.ipt) SwapBytes(triple, 3, 4);
     auto endsAt = [&](int q) { return h.ipt[q][0] + 3 * h.ipt[q][1] * h.ipt[q][2]; };
     if (endsAt(12) != h.ipt[13][0] || endsAt(13) != h.ipt[14][0]) {
         memset(h.ipt[13], 0, sizeof h.ipt[13]);
@@ -155,8 +152,7 @@ DEEphemeris* OpenJPLEphemeris(const char* path, char* names, double* values)
     h.recordReals = words / 2;
     for (int q = 0; q < kQuantities; q++) {
         const int first = h.ipt[q][0], N = h.ipt[q][1], S = h.ipt[q][2];
-        if (first > 0 && N > 0 && S > 0 && first - 1 + Components(q) * N * S > h.recordReals)
-            return FailOpen(f, -5);
+        if (first > 0 && N > 0 && S > 0 && first - 1 + Components(q) * N * S > h.recordReals) return FailOpen(f, -5);
     }
     if (!(h.span > 0.0) || !(h.end > h.start)) return FailOpen(f, -5);
     const double records = ceil((h.end - h.start) / h.span - 1e-9);

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // frac(x) keeps the sign of x, so an argument lies in (-2 pi, 2 pi).
 double Argument(double a, double b, double d)
 {

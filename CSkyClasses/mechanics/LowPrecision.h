@@ -20,8 +20,7 @@ struct LowPrecisionTerm {
 
 // Sum of terms first..last inclusive at the eight argument values and T (Julian centuries from
 // 1900); 0 when last < first.
-double SumLowPrecisionTerms(const double arguments[8], const LowPrecisionTerm* terms, int first, int last,
-                            double T);
+double SumLowPrecisionTerms(const double arguments[8], const LowPrecisionTerm* terms, int first, int last, double T);
 
 // Longitudes may be negative (they lie in (-2 pi, 2 pi)); latitudes in radians; distances in AU
 // except the Moon's, in Earth radii.

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 double DegreesToReducedRadians(double degrees) { return NormalizeAngle2Pi(NormalizeDegrees360(degrees) * kDegToRad); }
 
 struct Rotation {
@@ -22,18 +21,24 @@ Rotation Combine(Rotation a, double c, double s) { return {a.c * c - a.s * s, a.
 
 }  // namespace
 
-void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly,
-                              double* moonAnomaly, double* argLatitude, double* eccentricityFactor)
+void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly, double* moonAnomaly,
+                              double* argLatitude, double* eccentricityFactor)
 {
     double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
-    if (node) *node = DegreesToReducedRadians(125.044555 - 1934.1361849 * T + 0.0020762 * T2 + T3 / 467410.0 - T4 / 60616000.0);
+    if (node)
+        *node =
+            DegreesToReducedRadians(125.044555 - 1934.1361849 * T + 0.0020762 * T2 + T3 / 467410.0 - T4 / 60616000.0);
     if (elongation)
-        *elongation = DegreesToReducedRadians(297.8502042 + 445267.1115168 * T - 0.00163 * T2 + T3 / 545868.0 - T4 / 113065000.0);
-    if (sunAnomaly) *sunAnomaly = DegreesToReducedRadians(357.5291092 + 35999.0502909 * T - 0.0001536 * T2 + T3 / 24490000.0);
+        *elongation =
+            DegreesToReducedRadians(297.8502042 + 445267.1115168 * T - 0.00163 * T2 + T3 / 545868.0 - T4 / 113065000.0);
+    if (sunAnomaly)
+        *sunAnomaly = DegreesToReducedRadians(357.5291092 + 35999.0502909 * T - 0.0001536 * T2 + T3 / 24490000.0);
     if (moonAnomaly)
-        *moonAnomaly = DegreesToReducedRadians(134.9634114 + 477198.8676313 * T + 0.008997 * T2 + T3 / 69699.0 - T4 / 14712000.0);
+        *moonAnomaly =
+            DegreesToReducedRadians(134.9634114 + 477198.8676313 * T + 0.008997 * T2 + T3 / 69699.0 - T4 / 14712000.0);
     if (argLatitude)
-        *argLatitude = DegreesToReducedRadians(93.2720993 + 483202.0175273 * T - 0.0034029 * T2 - T3 / 3526000.0 + T4 / 863310000.0);
+        *argLatitude = DegreesToReducedRadians(93.2720993 + 483202.0175273 * T - 0.0034029 * T2 - T3 / 3526000.0 +
+                                               T4 / 863310000.0);
     if (eccentricityFactor) *eccentricityFactor = 1.0 - 0.002516 * T - 0.0000074 * T2;
 }
 
@@ -41,7 +46,8 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
 {
     double T = (jd - kJ2000) / kDaysPerCentury;
     double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
-    double Lp = DegreesToReducedRadians(218.3164591 + 481267.88134236 * T - 0.0013268 * T2 + T3 / 538841.0 - T4 / 65194000.0);
+    double Lp =
+        DegreesToReducedRadians(218.3164591 + 481267.88134236 * T - 0.0013268 * T2 + T3 / 538841.0 - T4 / 65194000.0);
     double node, D, M, Mp, F, E;
     MoonFundamentalArguments(T, &node, &D, &M, &Mp, &F, &E);
 
@@ -73,16 +79,16 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
     double A2 = DegreesToReducedRadians(53.09 + 479264.29 * T);
     double A3 = DegreesToReducedRadians(313.45 + 481266.484 * T);
     sumL += 3958.0 * sin(A1) + 1962.0 * sin(Lp - F) + 318.0 * sin(A2);
-    sumB += -2235.0 * sin(Lp) + 382.0 * sin(A3) + 350.0 * sin(A1) * cos(F) + 127.0 * sin(Lp - Mp) -
-            115.0 * sin(Lp + Mp);
+    sumB +=
+        -2235.0 * sin(Lp) + 382.0 * sin(A3) + 350.0 * sin(A1) * cos(F) + 127.0 * sin(Lp - Mp) - 115.0 * sin(Lp + Mp);
 
     if (lon) *lon = NormalizeAngle2Pi(Lp + sumL * 1e-6 * kDegToRad);
     if (lat) *lat = sumB * 1e-6 * kDegToRad;
     if (distance) *distance = (385000.56 + sumR / 1000.0) / kEarthRadiusKm;
 }
 
-void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node,
-                      double* meanAnomaly, double* meanMotion)
+void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node, double* meanAnomaly,
+                      double* meanMotion)
 {
     double T = (jd - kJ2000) / kDaysPerCentury;
     double Tc = std::clamp(T, -10.0, 10.0);
@@ -91,11 +97,14 @@ void MoonMeanElements(double jd, double* a, double* e, double* i, double* perige
     if (e) *e = 0.0549;
     if (i) *i = 0.08980410151892347;
     if (perigee)
-        *perigee = DegreesToReducedRadians(83.3532465 + 4069.0137287 * T - 0.01032 * Tc2 - Tc3 / 80053.0 + Tc4 / 18999000.0);
+        *perigee =
+            DegreesToReducedRadians(83.3532465 + 4069.0137287 * T - 0.01032 * Tc2 - Tc3 / 80053.0 + Tc4 / 18999000.0);
     if (node)
-        *node = DegreesToReducedRadians(125.0445479 - 1934.1362891 * T + 0.0020754 * Tc2 + Tc3 / 467441.0 - Tc4 / 60616000.0);
+        *node = DegreesToReducedRadians(125.0445479 - 1934.1362891 * T + 0.0020754 * Tc2 + Tc3 / 467441.0 -
+                                        Tc4 / 60616000.0);
     if (meanAnomaly)
-        *meanAnomaly = DegreesToReducedRadians(134.9633964 + 477198.8675055 * T + 0.0087414 * Tc2 + Tc3 / 69699.0 - Tc4 / 14712000.0);
+        *meanAnomaly = DegreesToReducedRadians(134.9633964 + 477198.8675055 * T + 0.0087414 * Tc2 + Tc3 / 69699.0 -
+                                               Tc4 / 14712000.0);
     if (meanMotion) *meanMotion = 0.22802714373051475;
 }
 
@@ -110,18 +119,30 @@ struct PhaseTerm {
 };
 
 constexpr PhaseTerm kPhaseTerms[25] = {
-    {0, 1, 0, 0, -0.40720, -0.40614, -0.62801}, {1, 0, 0, 1, 0.17241, 0.17302, 0.17172},
-    {0, 2, 0, 0, 0.01608, 0.01614, 0.00862},    {0, 0, 2, 0, 0.01039, 0.01043, 0.00804},
-    {-1, 1, 0, 1, 0.00739, 0.00734, 0.00454},   {1, 1, 0, 1, -0.00514, -0.00515, -0.01183},
-    {2, 0, 0, 2, 0.00208, 0.00209, 0.00204},    {0, 1, -2, 0, -0.00111, -0.00111, -0.00180},
-    {0, 1, 2, 0, -0.00057, -0.00057, -0.00070}, {1, 2, 0, 1, 0.00056, 0.00056, 0.00027},
-    {0, 3, 0, 0, -0.00042, -0.00042, -0.00040}, {1, 0, 2, 1, 0.00042, 0.00042, 0.00032},
-    {1, 0, -2, 1, 0.00038, 0.00038, 0.00032},   {-1, 2, 0, 1, -0.00024, -0.00024, -0.00034},
-    {2, 1, 0, 0, -0.00007, -0.00007, -0.00028}, {0, 2, -2, 0, 0.00004, 0.00004, 0.00002},
-    {3, 0, 0, 0, 0.00004, 0.00004, 0.00003},    {1, 1, -2, 0, 0.00003, 0.00003, 0.00003},
-    {0, 2, 2, 0, 0.00003, 0.00003, 0.00004},    {1, 1, 2, 0, -0.00003, -0.00003, -0.00004},
-    {-1, 1, 2, 1, 0.00003, 0.00003, 0.00002},   {-1, 1, -2, 0, -0.00002, -0.00002, -0.00005},
-    {1, 3, 0, 0, -0.00002, -0.00002, -0.00002}, {0, 4, 0, 0, 0.00002, 0.00002, 0},
+    {0, 1, 0, 0, -0.40720, -0.40614, -0.62801},
+    {1, 0, 0, 1, 0.17241, 0.17302, 0.17172},
+    {0, 2, 0, 0, 0.01608, 0.01614, 0.00862},
+    {0, 0, 2, 0, 0.01039, 0.01043, 0.00804},
+    {-1, 1, 0, 1, 0.00739, 0.00734, 0.00454},
+    {1, 1, 0, 1, -0.00514, -0.00515, -0.01183},
+    {2, 0, 0, 2, 0.00208, 0.00209, 0.00204},
+    {0, 1, -2, 0, -0.00111, -0.00111, -0.00180},
+    {0, 1, 2, 0, -0.00057, -0.00057, -0.00070},
+    {1, 2, 0, 1, 0.00056, 0.00056, 0.00027},
+    {0, 3, 0, 0, -0.00042, -0.00042, -0.00040},
+    {1, 0, 2, 1, 0.00042, 0.00042, 0.00032},
+    {1, 0, -2, 1, 0.00038, 0.00038, 0.00032},
+    {-1, 2, 0, 1, -0.00024, -0.00024, -0.00034},
+    {2, 1, 0, 0, -0.00007, -0.00007, -0.00028},
+    {0, 2, -2, 0, 0.00004, 0.00004, 0.00002},
+    {3, 0, 0, 0, 0.00004, 0.00004, 0.00003},
+    {1, 1, -2, 0, 0.00003, 0.00003, 0.00003},
+    {0, 2, 2, 0, 0.00003, 0.00003, 0.00004},
+    {1, 1, 2, 0, -0.00003, -0.00003, -0.00004},
+    {-1, 1, 2, 1, 0.00003, 0.00003, 0.00002},
+    {-1, 1, -2, 0, -0.00002, -0.00002, -0.00005},
+    {1, 3, 0, 0, -0.00002, -0.00002, -0.00002},
+    {0, 4, 0, 0, 0.00002, 0.00002, 0},
     {-2, 1, 0, 0, 0, 0, 0.00004},
 };
 
@@ -131,7 +152,7 @@ struct PlanetaryPhaseTerm {
 };
 
 constexpr PlanetaryPhaseTerm kPlanetaryPhaseTerms[14] = {
-    {299.77, 0.107408, 0.000325}, {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
+    {299.77, 0.107408, 0.000325},  {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
     {349.42, 36.412478, 0.000126}, {84.66, 18.206239, 0.000110}, {141.74, 53.303771, 0.000062},
     {207.14, 2.453732, 0.000060},  {154.84, 7.30686, 0.000056},  {34.52, 27.261239, 0.000047},
     {207.19, 0.121824, 0.000042},  {291.34, 1.844379, 0.000040}, {161.72, 24.198154, 0.000037},
@@ -165,8 +186,10 @@ double MoonPhaseTime(int phase, double jd)
 
     double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
     double M = DegreesToReducedRadians(2.5534 + 29.10535669 * k - 0.0000218 * T2 - 0.00000011 * T3);
-    double Mp = DegreesToReducedRadians(201.5643 + 385.81693528 * k + 0.0107438 * T2 + 0.00001239 * T3 - 0.000000058 * T4);
-    double F = DegreesToReducedRadians(160.7108 + 390.67050274 * k - 0.0016341 * T2 - 0.00000227 * T3 + 0.000000011 * T4);
+    double Mp =
+        DegreesToReducedRadians(201.5643 + 385.81693528 * k + 0.0107438 * T2 + 0.00001239 * T3 - 0.000000058 * T4);
+    double F =
+        DegreesToReducedRadians(160.7108 + 390.67050274 * k - 0.0016341 * T2 - 0.00000227 * T3 + 0.000000011 * T4);
     double node = DegreesToReducedRadians(124.7746 - 1.5637558 * k + 0.0020691 * T2 + 0.00000215 * T3);
     double E = 1.0 - 0.002516 * T - 0.0000074 * T2;
 
@@ -180,8 +203,8 @@ double MoonPhaseTime(int phase, double jd)
     jde += sum - 0.00017 * sin(node);
 
     if (phase == kFirstQuarter || phase == kLastQuarter) {
-        double W = 0.00306 - 0.00038 * E * cos(M) + 0.00026 * cos(Mp) - 0.00002 * cos(Mp - M) +
-                   0.00002 * cos(Mp + M) + 0.00002 * cos(2.0 * F);
+        double W = 0.00306 - 0.00038 * E * cos(M) + 0.00026 * cos(Mp) - 0.00002 * cos(Mp - M) + 0.00002 * cos(Mp + M) +
+                   0.00002 * cos(2.0 * F);
         jde += phase == kFirstQuarter ? W : -W;
     }
 

@@ -7,8 +7,8 @@
 #include "SkyConstants.h"
 // Fundamental arguments at T Julian centuries from J2000: node, elongation, Sun's and Moon's
 // mean anomalies, argument of latitude (radians, [0, 2 pi)) and the eccentricity factor E.
-void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly,
-                              double* moonAnomaly, double* argLatitude, double* eccentricityFactor);
+void MoonFundamentalArguments(double T, double* node, double* elongation, double* sunAnomaly, double* moonAnomaly,
+                              double* argLatitude, double* eccentricityFactor);
 
 // Geocentric longitude (radians, [0, 2 pi)) and latitude (radians), mean ecliptic and equinox of
 // the date without nutation, and distance in Earth radii of 6378.14 km.
@@ -16,8 +16,8 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
 
 // Mean elements, mean ecliptic and equinox of the date: a (AU), e, i, longitude of perigee,
 // ascending node, mean anomaly (radians, angles in [0, 2 pi)) and mean motion (radians per day).
-void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node,
-                      double* meanAnomaly, double* meanMotion);
+void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node, double* meanAnomaly,
+                      double* meanMotion);
 
 // Phase codes.
 enum MoonPhase { kNewMoon = 0, kFirstQuarter = 1, kFullMoon = 2, kLastQuarter = 3 };

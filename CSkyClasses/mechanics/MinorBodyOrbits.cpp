@@ -58,7 +58,7 @@ double SolveEllipticEccentricAnomaly(double M, double e, double* sineOut = nullp
 // with no tangent, arctangent or further sine of anomalies.
 constexpr double kDirectAnomalyEccentricity = 0.5;
 
-} // namespace
+}  // namespace
 
 double PericentreDistance(double gm, double n, double e)
 {
@@ -106,8 +106,7 @@ void SolveKepler(double* trueAnomaly, double* radius, double M, double e, double
     *radius = r;
 }
 
-void KeplerPosition(double* x, double* y, double* z, double q, double e, double i, double w, double node,
-                    double M)
+void KeplerPosition(double* x, double* y, double* z, double q, double e, double i, double w, double node, double M)
 {
     double nu, r;
     SolveKepler(&nu, &r, M, e, q);
@@ -123,8 +122,8 @@ void KeplerPosition(Vector3* position, double q, double e, double i, double w, d
     KeplerPosition(&position->x, &position->y, &position->z, q, e, i, w, node, M);
 }
 
-void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double* vz, double* gm, double q,
-                 double e, double i, double w, double node, double M, double n)
+void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double* vz, double* gm, double q, double e,
+                 double i, double w, double node, double M, double n)
 {
     double mu;
     // The cube by multiplication: the same to rounding, and the library's pow costs many times more.
@@ -178,15 +177,15 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
     *vz = transverse * si * cu + radial * *z;
 }
 
-void KeplerState(Vector3* position, Vector3* velocity, double* gm, double q, double e, double i, double w,
-                 double node, double M, double n)
+void KeplerState(Vector3* position, Vector3* velocity, double* gm, double q, double e, double i, double w, double node,
+                 double M, double n)
 {
-    KeplerState(&position->x, &position->y, &position->z, &velocity->x, &velocity->y, &velocity->z, gm, q, e, i,
-                w, node, M, n);
+    KeplerState(&position->x, &position->y, &position->z, &velocity->x, &velocity->y, &velocity->z, gm, q, e, i, w,
+                node, M, n);
 }
 
-void StateToElements(double* q, double* e, double* i, double* w, double* node, double* M, double* n, double x,
-                     double y, double z, double vx, double vy, double vz, double gm)
+void StateToElements(double* q, double* e, double* i, double* w, double* node, double* M, double* n, double x, double y,
+                     double z, double vx, double vy, double vz, double gm)
 {
     const double Hx = y * vz - z * vy, Hy = z * vx - x * vz, Hz = x * vy - y * vx;
     const double H2 = Hx * Hx + Hy * Hy + Hz * Hz, H = sqrt(H2);
@@ -232,8 +231,10 @@ void StateToElements(double* q, double* e, double* i, double* w, double* node, d
         u = Atan2Positive(z, (y * Hx - x * Hy) / H);
     }
     double arg = u - nu;
-    if (arg < 0.0) arg += kTwoPi;
-    else if (arg >= kTwoPi) arg -= kTwoPi;
+    if (arg < 0.0)
+        arg += kTwoPi;
+    else if (arg >= kTwoPi)
+        arg -= kTwoPi;
     *w = arg;
 }
 
@@ -286,8 +287,8 @@ void LoadPerturbers(CSkyMechanics* chart, double jd)
     const double s = (jd - kJ2000) * 86400.0;
     const Vector3 sun = SPKOrZero(10, 0, s), emb = SPKOrZero(3, 0, s);
     const Vector3 earthFromEMB = SPKOrZero(399, 3, s), moonFromEMB = SPKOrZero(301, 3, s);
-    Vector3 bary[kPerturbers] = {sun, moonFromEMB, SPKOrZero(2, 0, s), earthFromEMB,
-                                 SPKOrZero(4, 0, s), SPKOrZero(5, 0, s), SPKOrZero(6, 0, s)};
+    Vector3 bary[kPerturbers] = {
+        sun, moonFromEMB, SPKOrZero(2, 0, s), earthFromEMB, SPKOrZero(4, 0, s), SPKOrZero(5, 0, s), SPKOrZero(6, 0, s)};
     VectorAdd(&bary[1], &emb, &bary[1]);
     VectorAdd(&bary[3], &emb, &bary[3]);
     gPerturbers.position[0] = {0, 0, 0};

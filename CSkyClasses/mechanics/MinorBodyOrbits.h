@@ -21,20 +21,19 @@ double PericentreDistance(double gm, double n, double e);
 // True anomaly and radius for mean anomaly M of an orbit (e, q). Uses |e|.
 void SolveKepler(double* trueAnomaly, double* radius, double M, double e, double q);
 
-void KeplerPosition(double* x, double* y, double* z, double q, double e, double i, double w, double node,
-                    double M);
+void KeplerPosition(double* x, double* y, double* z, double q, double e, double i, double w, double node, double M);
 void KeplerPosition(Vector3* position, double q, double e, double i, double w, double node, double M);
 
 // Position, velocity and the GM that (q, e, n) imply.
-void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double* vz, double* gm, double q,
-                 double e, double i, double w, double node, double M, double n);
-void KeplerState(Vector3* position, Vector3* velocity, double* gm, double q, double e, double i, double w,
-                 double node, double M, double n);
+void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double* vz, double* gm, double q, double e,
+                 double i, double w, double node, double M, double n);
+void KeplerState(Vector3* position, Vector3* velocity, double* gm, double q, double e, double i, double w, double node,
+                 double M, double n);
 
 // The osculating elements (q, e, i, w, node, M, n) of a position and velocity for the attracting
 // GM, in the frame of the vectors. An eccentricity within 1e-6 of 1 is taken as a parabola.
-void StateToElements(double* q, double* e, double* i, double* w, double* node, double* M, double* n, double x,
-                     double y, double z, double vx, double vy, double vz, double gm);
+void StateToElements(double* q, double* e, double* i, double* w, double* node, double* M, double* n, double x, double y,
+                     double z, double vx, double vy, double vz, double gm);
 void StateToElements(double* q, double* e, double* i, double* w, double* node, double* M, double* n,
                      const Vector3* position, const Vector3* velocity, double gm);
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // The opposite of Saturn's north-pole unit vector, J2000 equatorial.
 constexpr Vector3 kSaturnSouthPole = {-0.0856116575103, -0.0735337181506, -0.99361131052};
 

@@ -20,20 +20,11 @@ struct Elements {
     double a, e, i, peri, node, M, n;
 };
 
-double Rad(double degrees)
-{
-    return degrees * kDegToRad;
-}
+double Rad(double degrees) { return degrees * kDegToRad; }
 
-double SinDeg(double degrees)
-{
-    return sin(Rad(degrees));
-}
+double SinDeg(double degrees) { return sin(Rad(degrees)); }
 
-double CosDeg(double degrees)
-{
-    return cos(Rad(degrees));
-}
+double CosDeg(double degrees) { return cos(Rad(degrees)); }
 
 void WriteElements(const Elements& el, double* a, double* e, double* i, double* peri, double* node, double* M,
                    double* n)
@@ -51,12 +42,12 @@ void WriteElements(const Elements& el, double* a, double* e, double* i, double* 
 // Galilean satellites
 
 struct GalileanArguments {
-    double l[4];        // mean longitudes
-    double pi3, pi4;    // longitudes of the perijoves of Ganymede and Callisto
-    double w[4];        // ascending nodes on Jupiter's equator
-    double psi;         // node of Jupiter's equator on the ecliptic
-    double phi;         // great inequality of Europa
-    double G;           // Jupiter's mean anomaly
+    double l[4];  // mean longitudes
+    double pi3, pi4;  // longitudes of the perijoves of Ganymede and Callisto
+    double w[4];  // ascending nodes on Jupiter's equator
+    double psi;  // node of Jupiter's equator on the ecliptic
+    double phi;  // great inequality of Europa
+    double G;  // Jupiter's mean anomaly
 };
 
 GalileanArguments GalileanArgumentsAt(double jd)
@@ -100,24 +91,21 @@ void GalileanTerms(int index, const GalileanArguments& g, double* sigma, double*
             0.0004159 * sin(l1 - 2.0 * l2 + pi4) + 0.0003451 * sin(l2 - pi4) + 0.0003172 * sin(g.phi);
         *radiusFactor = 1.0 + 0.0093748 * cos(l1 - l2) - 0.0003187 * cos(l2 - pi3);
         *a = 0.004485872;
-        *latitude = 0.0081575 * sin(l2 - g.w[1] + s) + 0.0004512 * sin(l2 - g.w[2] + s) -
-                    0.0003286 * sin(l2 - psi + s);
+        *latitude = 0.0081575 * sin(l2 - g.w[1] + s) + 0.0004512 * sin(l2 - g.w[2] + s) - 0.0003286 * sin(l2 - psi + s);
         break;
     case 2:
         s = 0.0029387 * sin(l3 - pi3) + 0.00158 * sin(l3 - pi4) - 0.0012038 * sin(l2 - l3) +
             0.0006558 * sin(pi3 - pi4) + 0.0003218 * sin(2.0 * (l3 - l4));
         *radiusFactor = 1.0 - 0.0014691 * cos(l3 - pi3) + 0.0006333 * cos(l2 - l3);
         *a = 0.007155352;
-        *latitude = 0.0032387 * sin(l3 - g.w[2] + s) + 0.0006871 * sin(l3 - g.w[3] + s) -
-                    0.0016876 * sin(l3 - psi + s);
+        *latitude = 0.0032387 * sin(l3 - g.w[2] + s) + 0.0006871 * sin(l3 - g.w[3] + s) - 0.0016876 * sin(l3 - psi + s);
         break;
     default:
         s = 0.0145573 * sin(l4 - pi4) - 0.0006112 * sin(pi3 - pi4) - 0.0005605 * sin(g.G) -
             0.000484 * sin(2.0 * (psi - bigPi)) - 0.0003318 * sin(l4 - pi3);
         *radiusFactor = 1.0 - 0.0073328 * cos(l4 - pi4);
         *a = 0.012585436;
-        *latitude = 0.00443 * sin(l4 - g.w[3] + s) - 0.0076439 * sin(l4 - psi + s) -
-                    0.0005075 * sin(l4 - g.w[2] + s);
+        *latitude = 0.00443 * sin(l4 - g.w[3] + s) - 0.0076439 * sin(l4 - psi + s) - 0.0005075 * sin(l4 - g.w[2] + s);
         break;
     }
     *sigma = s;
@@ -137,10 +125,10 @@ struct MarsMoon {
 };
 
 constexpr MarsMoon kMarsMoons[2] = {
-    {6.26974e-5, 0.015, 1.1, 47.39, -0.0014, 37.27, 0.0008, 327.9, -0.43533, 278.96, 0.43526, 232.41,
-     1128.844556, 19.69445752530631},
-    {1.56828e-4, 0.0004, 1.79, 46.37, -0.0014, 36.62, 0.0008, 240.38, -0.01801, 111.7, 0.01798, 28.96,
-     285.161888, 4.976700036602542},
+    {6.26974e-5, 0.015, 1.1, 47.39, -0.0014, 37.27, 0.0008, 327.9, -0.43533, 278.96, 0.43526, 232.41, 1128.844556,
+     19.69445752530631},
+    {1.56828e-4, 0.0004, 1.79, 46.37, -0.0014, 36.62, 0.0008, 240.38, -0.01801, 111.7, 0.01798, 28.96, 285.161888,
+     4.976700036602542},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -152,18 +140,16 @@ constexpr double kSaturnInnerShift = -2.946639376141283 + 0.7248352383530621;
 
 struct SaturnInnerMoon {
     double a, e, iDegrees;
-    double node0, nodeRate;       // degrees, degrees per Julian year
+    double node0, nodeRate;  // degrees, degrees per Julian year
     double peri0, periRate;
-    double lambda0, lambdaRate;   // degrees, degrees per day
-    double sinW0, sin3W0;         // amplitudes of the W0 terms in the mean longitude
+    double lambda0, lambdaRate;  // degrees, degrees per day
+    double sinW0, sin3W0;  // amplitudes of the W0 terms in the mean longitude
     double n;
 };
 
 constexpr SaturnInnerMoon kSaturnInnerMoons[4] = {
-    {0.00124171, 0.01986, 1.57, 49.4, -365.025, 107.0, 365.56, 128.839, 381.994516, -43.415, -0.714,
-     6.649593923042231},
-    {0.00158935, 0.00532, 0.036, 145.0, -152.7, 312.7, 123.42, 200.155, 262.7319052, 0.0, 0.0,
-     4.579639231470333},
+    {0.00124171, 0.01986, 1.57, 49.4, -365.025, 107.0, 365.56, 128.839, 381.994516, -43.415, -0.714, 6.649593923042231},
+    {0.00158935, 0.00532, 0.036, 145.0, -152.7, 312.7, 123.42, 200.155, 262.7319052, 0.0, 0.0, 4.579639231470333},
     {0.00197069, 0.000212, 1.1121, 111.41, -72.24754, 107.0, 72.29, 284.9982, 190.697920278, 2.0751, 0.0,
      3.3248522432800365},
     {0.00252413, 0.001715, 0.0289, 228.0, -30.6197, 173.6, 30.8381, 255.1183, 131.534920026, 0.0, 0.0,
@@ -231,13 +217,13 @@ Elements Titan(double jd)
 
     const double node1 = 2.9441644992619556 + tilt * sin(W3) / kSinSaturnPlane;
     const double incl1 = 0.4789113654301151 + tilt * cos(W3);
-    const double psi = Atan2Positive(sin(W7) * sin(node1 - W8),
-                                     cos(W7) * sin(incl1) - sin(W7) * cos(incl1) * cos(node1 - W8));
+    const double psi =
+        Atan2Positive(sin(W7) * sin(node1 - W8), cos(W7) * sin(incl1) - sin(W7) * cos(incl1) * cos(node1 - W8));
     const double f = W5 - W8;
     const double g = W4 - node1 - psi;
-    const double lambda = NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) +
-                                            tan(kTanRheaTitanPlane) * tilt * sin(W3) - 0.000176 * sin(W6) -
-                                            0.000215 * sin(2.0 * f) + 0.000057 * sin(2.0 * f + psi));
+    const double lambda =
+        NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * sin(W3) -
+                          0.000176 * sin(W6) - 0.000215 * sin(2.0 * f) + 0.000057 * sin(2.0 * f + psi));
     Elements el;
     el.a = 0.00816765;
     el.e = 0.028815 - 0.000184 * cos(2.0 * g) + 0.000073 * cos(2.0 * (f - g));
@@ -266,11 +252,9 @@ Elements Hyperion(double jd)
     el.a = 0.009904 - 0.00003422 * CosDeg(eta);
     el.e = 0.10441 + 0.02321 * CosDeg(zeta) - 0.00401 * CosDeg(eta) - 0.0011 * CosDeg(2.0 * zeta) +
            0.00013 * CosDeg(mu) + 0.00009 * CosDeg(zeta - eta);
-    el.i = 0.4897393881094852 +
-           Rad(-0.747 + 0.62 * CosDeg(theta) + 0.315 * CosDeg(theta1) - 0.018 * CosDeg(chi));
+    el.i = 0.4897393881094852 + Rad(-0.747 + 0.62 * CosDeg(theta) + 0.315 * CosDeg(theta1) - 0.018 * CosDeg(chi));
     el.node = 2.946639376141283 +
-              Rad(-0.061 + 0.62 * SinDeg(theta) + 0.315 * SinDeg(theta1) - 0.018 * SinDeg(chi)) /
-                  0.45885116353125693;
+              Rad(-0.061 + 0.62 * SinDeg(theta) + 0.315 * SinDeg(theta1) - 0.018 * SinDeg(chi)) / 0.45885116353125693;
     el.peri = NormalizeAngle2Pi(Rad(69.993 - 18.6702 * x - 13.36 * SinDeg(zeta) + 2.16 * SinDeg(2.0 * zeta) -
                                     0.47 * SinDeg(eta) + 0.1507 * SinDeg(theta) + 0.07 * SinDeg(mu)));
     const double lambda = 176.7481 + 16.9199514 * d + 9.089 * SinDeg(eta) + 0.211 * SinDeg(eta + zeta) +
@@ -316,11 +300,11 @@ Elements Iapetus(double jd)
     const double J = B + u - gT1 - tT;
     const double F = 3.0 * l1 + 2.0 * o;
 
-    const double peri = peri0 + (0.08077 * SinDeg(u - tT) + 0.03547 * SinDeg(gT1 + tT - u) +
-                                 0.02139 * SinDeg(2.0 * (l1 + o - m)) + 0.01632 * SinDeg(2.0 * B + u - gT1 - tT) +
-                                 0.0138 * SinDeg(B) - 0.00676 * SinDeg(2.0 * (u - l1 - o) + B) +
-                                 0.00028 * SinDeg(F - m)) /
-                                    e0;
+    const double peri =
+        peri0 + (0.08077 * SinDeg(u - tT) + 0.03547 * SinDeg(gT1 + tT - u) + 0.02139 * SinDeg(2.0 * (l1 + o - m)) +
+                 0.01632 * SinDeg(2.0 * B + u - gT1 - tT) + 0.0138 * SinDeg(B) -
+                 0.00676 * SinDeg(2.0 * (u - l1 - o) + B) + 0.00028 * SinDeg(F - m)) /
+                    e0;
     const double node = node0 + (0.04204 * SinDeg(2.0 * (l1 + o) + e1) - 0.0142 * SinDeg(l1) +
                                  0.00358 * SinDeg(thetaT + J) + 0.0028 * SinDeg(F) - 0.0012 * SinDeg(2.0 * o + l1) -
                                  0.0006 * SinDeg(2.0 * l1) + 0.0003 * SinDeg(4.0 * l1 + 2.0 * o)) /
@@ -330,9 +314,9 @@ Elements Iapetus(double jd)
 
     Elements el;
     el.a = a0 * (1.0 + 0.0009879 * CosDeg(J) + 0.0000787 * CosDeg(2.0 * (B + m - l1 - o)));
-    el.e = e0 - 0.0014097 * CosDeg(u - tT) + 0.000619 * CosDeg(gT1 + tT - u) +
-           0.0003733 * CosDeg(2.0 * (l1 + o - m)) + 0.0002849 * CosDeg(2.0 * B + u - gT1 - tT) +
-           0.0002408 * CosDeg(B) + 0.000118 * CosDeg(2.0 * (m - l1 - o) + B);
+    el.e = e0 - 0.0014097 * CosDeg(u - tT) + 0.000619 * CosDeg(gT1 + tT - u) + 0.0003733 * CosDeg(2.0 * (l1 + o - m)) +
+           0.0002849 * CosDeg(2.0 * B + u - gT1 - tT) + 0.0002408 * CosDeg(B) +
+           0.000118 * CosDeg(2.0 * (m - l1 - o) + B);
     el.i = Rad(i0 + 0.04204 * CosDeg(2.0 * (l1 + o) + e1) + 0.0036 * CosDeg(thetaT + J) +
                0.00235 * CosDeg(thetaT + tT + gT1 + B + u) + 0.0058 * CosDeg(F) - 0.0024 * CosDeg(2.0 * o + l1));
     el.peri = NormalizeAngle2Pi(Rad(peri));
@@ -360,30 +344,69 @@ struct UranusMoon {
 
 constexpr UranusMoon kUranusMoons[5] = {
     // 701 Ariel
-    {0.00127689, 2.49290524176, 3.09804641, 2.49295252, -0.0018605, 0.00021999, 0.0,
-     {{0.00118763, 2.41, 4.727824e-5}, {0.00086159, 2.07, 2.179316e-5}}, 2,
-     {{0.00035825, 0.40, -4.782474e-5}, {0.00029008, 0.59, -2.156628e-5}}, 2},
+    {0.00127689,
+     2.49290524176,
+     3.09804641,
+     2.49295252,
+     -0.0018605,
+     0.00021999,
+     0.0,
+     {{0.00118763, 2.41, 4.727824e-5}, {0.00086159, 2.07, 2.179316e-5}},
+     2,
+     {{0.00035825, 0.40, -4.782474e-5}, {0.00029008, 0.59, -2.156628e-5}},
+     2},
     // 702 Umbriel
-    {0.00170811, 1.51612631684, 2.28540169, 1.51614811, 0.00066057, 0.0, 0.0,
+    {0.00170811,
+     1.51612631684,
+     2.28540169,
+     1.51614811,
+     0.00066057,
+     0.0,
+     0.0,
      {{-0.00022795, 2.41, 4.727824e-5},
       {0.00390469, 2.07, 2.179316e-5},
       {0.00030917, 0.74, 1.580524e-5},
       {0.00022192, 0.43, 2.9363068e-6},
       {0.00054923, 5.71, -0.01157}},
      5,
-     {{0.0011136, 0.59, -2.156628e-5}, {0.00035014, 1.75, -1.401373e-5}}, 2},
+     {{0.0011136, 0.59, -2.156628e-5}, {0.00035014, 1.75, -1.401373e-5}},
+     2},
     // 703 Titania
-    {0.00291388, 0.7217155736931999, 0.85635879, 0.72171851, 0.0, 0.0, 0.0,
-     {{0.00093281, 0.74, 1.580524e-5}, {0.00112089, 0.43, 2.9363068e-6}, {0.00079343, 1.82, -0.0069008}}, 3,
-     {{0.00068572, 1.75, -1.401373e-5}, {0.00037832, 4.21, -1.9713918e-6}}, 2},
+    {0.00291388,
+     0.7217155736931999,
+     0.85635879,
+     0.72171851,
+     0.0,
+     0.0,
+     0.0,
+     {{0.00093281, 0.74, 1.580524e-5}, {0.00112089, 0.43, 2.9363068e-6}, {0.00079343, 1.82, -0.0069008}},
+     3,
+     {{0.00068572, 1.75, -1.401373e-5}, {0.00037832, 4.21, -1.9713918e-6}},
+     2},
     // 704 Oberon
-    {0.00390059, 0.4666891836932, -0.9155918, 0.46669212, 0.0, 0.0, 0.0,
-     {{-0.00075868, 0.74, 1.580524e-5}, {0.00139734, 0.43, 2.9363068e-6}, {-0.00098726, 1.82, -0.0069008}}, 3,
-     {{-0.00059633, 1.75, -1.401373e-5}, {0.00045196, 4.21, -1.9713918e-6}}, 2},
+    {0.00390059,
+     0.4666891836932,
+     -0.9155918,
+     0.46669212,
+     0.0,
+     0.0,
+     0.0,
+     {{-0.00075868, 0.74, 1.580524e-5}, {0.00139734, 0.43, 2.9363068e-6}, {-0.00098726, 1.82, -0.0069008}},
+     3,
+     {{-0.00059633, 1.75, -1.401373e-5}, {0.00045196, 4.21, -1.9713918e-6}},
+     2},
     // 705 Miranda: its inclination term is fixed, handled below.
-    {8.6492e-4, 4.4450378200000005, -0.23805158, 4.44519055, 0.02547217, -0.00308831, -0.0003181,
-     {{0.00131238, 0.61, 1.5273e-4}, {-0.00012331, 0.15, 0.08606}, {-0.0001941, 6.04, 0.709}}, 3,
-     {}, 0},
+    {8.6492e-4,
+     4.4450378200000005,
+     -0.23805158,
+     4.44519055,
+     0.02547217,
+     -0.00308831,
+     -0.0003181,
+     {{0.00131238, 0.61, 1.5273e-4}, {-0.00012331, 0.15, 0.08606}, {-0.0001941, 6.04, 0.709}},
+     3,
+     {},
+     0},
 };
 
 std::complex<double> SumTerms(const GustTerm* terms, int count, double t)
@@ -398,10 +421,7 @@ std::complex<double> SumTerms(const GustTerm* terms, int count, double t)
 }
 
 // A rate the table does not know is taken as no precession.
-double KnownRate(float rate)
-{
-    return std::isfinite(rate) ? rate : 0.0;
-}
+double KnownRate(float rate) { return std::isfinite(rate) ? rate : 0.0; }
 
 // Mean elements of the body table carried from their epoch to jd.
 bool TableElements(const SolarSystemBodyRecord& r, double jd, Elements* el)
@@ -423,12 +443,9 @@ bool TableElements(const SolarSystemBodyRecord& r, double jd, Elements* el)
 }
 
 // Great Red Spot: longitude at the end of the observation table and its drift afterwards.
-double GRSDriftLongitude(double year)
-{
-    return 71.0 + 21.0 * (year - 2025.16);
-}
+double GRSDriftLongitude(double year) { return 71.0 + 21.0 * (year - 2025.16); }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -449,22 +466,16 @@ bool GalileanMoonPosition(int moon, double jd, Vector3* position)
 
 void JupiterEquatorFrame(Matrix3* m)
 {
-    RotationMatrix(m, 5, 0, 0.05417519451481551, 2, 3.778682528448913, 0, 0.022809882527233333, 2,
-                   1.7452863168942898, 0, 0.4092062118579033);
+    RotationMatrix(m, 5, 0, 0.05417519451481551, 2, 3.778682528448913, 0, 0.022809882527233333, 2, 1.7452863168942898,
+                   0, 0.4092062118579033);
 }
 
-void UranusEquatorFrame(Matrix3* m)
-{
-    RotationMatrix(m, 2, 0, 1.3082988072946193, 2, 2.9098129289242114);
-}
+void UranusEquatorFrame(Matrix3* m) { RotationMatrix(m, 2, 0, 1.3082988072946193, 2, 2.9098129289242114); }
 
-void NereidOrbitFrame(Matrix3* m)
-{
-    RotationMatrix(m, 2, 0, 0.3894353159973964, 2, 0.061470496255224764);
-}
+void NereidOrbitFrame(Matrix3* m) { RotationMatrix(m, 2, 0, 0.3894353159973964, 2, 0.061470496255224764); }
 
-bool MarsMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node,
-                      double* M, double* n)
+bool MarsMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node, double* M,
+                      double* n)
 {
     if (moon != 401 && moon != 402) return false;
     const MarsMoon& m = kMarsMoons[moon - 401];
@@ -474,9 +485,9 @@ bool MarsMoonElements(int moon, double jd, double* a, double* e, double* i, doub
     const double pericentre = m.peri0 + m.periRate * d;
     double lambda = m.lambda0 + m.lambdaRate * d;
     if (moon == 401)
-        lambda += 0.00124 * y * y;                       // Phobos's secular acceleration
+        lambda += 0.00124 * y * y;  // Phobos's secular acceleration
     else
-        lambda -= 0.27 * SinDeg(196.55 - 0.01801 * d);   // Deimos's long-period term
+        lambda -= 0.27 * SinDeg(196.55 - 0.01801 * d);  // Deimos's long-period term
     Elements el;
     el.a = m.a;
     el.e = m.e;
@@ -500,8 +511,8 @@ bool MarsMoonFrame(int moon, double jd, Matrix3* m)
     return true;
 }
 
-bool SaturnMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node,
-                        double* M, double* n)
+bool SaturnMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node, double* M,
+                        double* n)
 {
     Elements el;
     switch (moon) {
@@ -519,8 +530,8 @@ bool SaturnMoonElements(int moon, double jd, double* a, double* e, double* i, do
     return true;
 }
 
-bool UranusMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node,
-                        double* M, double* n)
+bool UranusMoonElements(int moon, double jd, double* a, double* e, double* i, double* peri, double* node, double* M,
+                        double* n)
 {
     if (moon < 701 || moon > 705) return false;
     const UranusMoon& u = kUranusMoons[moon - 701];
@@ -552,13 +563,13 @@ bool UranusMoonElements(int moon, double jd, double* a, double* e, double* i, do
     return true;
 }
 
-void TritonElements(double jd, double* a, double* e, double* i, double* peri, double* node, double* M,
-                    double* n)
+void TritonElements(double jd, double* a, double* e, double* i, double* peri, double* node, double* M, double* n)
 {
     const double d = jd - 2433282.5;
     const double longitude = NormalizeAngle2Pi(Rad(151.401 + 0.57806 * d / 365.25));
-    const Elements el = {0.002368266, 0.0, Rad(158.996), longitude, longitude,
-                         NormalizeAngle2Pi(Rad(200.913 + 61.2588532 * d)), 1.0590796340615185};
+    const Elements el = {0.002368266,       0.0,       Rad(158.996),
+                         longitude,         longitude, NormalizeAngle2Pi(Rad(200.913 + 61.2588532 * d)),
+                         1.0590796340615185};
     WriteElements(el, a, e, i, peri, node, M, n);
 }
 
@@ -571,8 +582,7 @@ void TritonOrbitFrame(double jd, Matrix3* m)
     RotationMatrix(m, 2, 0, Rad(90.0 - dec), 2, Rad(ra + 90.0));
 }
 
-void NereidElements(double jd, double* a, double* e, double* i, double* peri, double* node, double* M,
-                    double* n)
+void NereidElements(double jd, double* a, double* e, double* i, double* peri, double* node, double* M, double* n)
 {
     const double d = jd - 2433680.5;
     const double T = d / 36525.0;
@@ -591,16 +601,16 @@ void NereidElements(double jd, double* a, double* e, double* i, double* peri, do
     WriteElements(el, a, e, i, peri, node, M, n);
 }
 
-void CharonElements(double jd, double* a, double* e, double* i, double* w, double* node, double* M,
-                    double* n)
+void CharonElements(double jd, double* a, double* e, double* i, double* w, double* node, double* M, double* n)
 {
-    const Elements el = {1.3099e-4,  0.0, Rad(94.30), 0.0, Rad(223.70),
-                         NormalizeAngle2Pi(Rad(78.6 + 56.3625 * (jd - 2445000.5))), 0.9837111996550556};
+    const Elements el = {
+        1.3099e-4,         0.0, Rad(94.30), 0.0, Rad(223.70), NormalizeAngle2Pi(Rad(78.6 + 56.3625 * (jd - 2445000.5))),
+        0.9837111996550556};
     WriteElements(el, a, e, i, w, node, M, n);
 }
 
-bool SatelliteMeanElements(int number, double jd, double* a, double* e, double* i, double* w, double* node,
-                           double* M, double* n)
+bool SatelliteMeanElements(int number, double jd, double* a, double* e, double* i, double* w, double* node, double* M,
+                           double* n)
 {
     const int record = SolarSystemBodyRecordIndex(number);
     if (record < 0) return false;
@@ -631,7 +641,6 @@ bool SatelliteMeanElements(int number, double jd, double* a, double* e, double* 
 }
 
 namespace {
-
 
 // The moons' reference-plane matrices: one per body-table record, from the record's pole, with
 // the rows of the moons whose theories name their own plane replaced by that plane carried from
@@ -682,7 +691,7 @@ const OrbitFrames& StoredOrbitFrames()
     return frames;
 }
 
-} // namespace
+}  // namespace
 
 bool SatelliteOrbitFrame(int number, double jd, Matrix3* m)
 {

@@ -39,8 +39,7 @@ int RoomLeft(const std::vector<SkyEvent>* events, int limit) { return limit - in
 
 // Appends an event at a conjunction's instant, with the place it was timed for when the search
 // was geographic.
-void AppendConjunctionEvent(std::vector<SkyEvent>* events, SkyEvent* event, const ConjunctionResult& r,
-                            bool geographic)
+void AppendConjunctionEvent(std::vector<SkyEvent>* events, SkyEvent* event, const ConjunctionResult& r, bool geographic)
 {
     event->jdMax = r.julianDate;
     if (geographic) {
@@ -228,8 +227,8 @@ int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<Sk
         bool resident = false;
         CSkyObject* object = database->getSkyObject(&ids[i], &resident);
         CMeteorShower* shower = AsMeteorShower(object);
-        const double peak = shower ? CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin,
-                                                            end + kMargin)
+        const double peak = shower ? CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(),
+                                                                         start - kMargin, end + kMargin)
                                    : kInfinity;
         if (std::isfinite(peak)) {
             SkyEvent event;

@@ -58,8 +58,8 @@ const PackedPlanetSeries& Packed()
                     p.series[planet][coordinate][power] =
                         PackSeries(series.terms, series.count, next, next + length, next + 2 * length);
                     next += 3 * length;
-                    p.fifthDerivativeBound[planet] = std::max(p.fifthDerivativeBound[planet],
-                                                              FifthDerivativeBound(p.series[planet][coordinate][power]));
+                    p.fifthDerivativeBound[planet] = std::max(
+                        p.fifthDerivativeBound[planet], FifthDerivativeBound(p.series[planet][coordinate][power]));
                 }
         for (int planet = 0; planet < 8; planet++) p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
         return p;
@@ -117,8 +117,10 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
     for (int coordinate = 0; coordinate < 3; coordinate++)
         for (int power = 0; power < 6; power++) {
             double* d = expansion->derivatives[coordinate][power];
-            if (set[coordinate][power].count > 0) SumPackedSeriesDerivatives(set[coordinate][power], t, d);
-            else std::fill(d, d + 5, 0.0);
+            if (set[coordinate][power].count > 0)
+                SumPackedSeriesDerivatives(set[coordinate][power], t, d);
+            else
+                std::fill(d, d + 5, 0.0);
         }
     PlanetSeriesNear(*expansion, jd, L, B, R);
     return true;
@@ -270,15 +272,12 @@ constexpr MeanElementSet kMeanElements[9] = {
 double Cubic(const double (&c)[4], double x) { return c[0] + x * (c[1] + x * (c[2] + x * c[3])); }
 
 // Constant and rate at the true time, square and cube at the clamped time.
-double AngleCubic(const double (&c)[4], double T, double Tc)
-{
-    return c[0] + c[1] * T + Tc * Tc * (c[2] + c[3] * Tc);
-}
+double AngleCubic(const double (&c)[4], double T, double Tc) { return c[0] + c[1] * T + Tc * Tc * (c[2] + c[3] * Tc); }
 
 }  // namespace
 
-bool PlanetMeanElements(int planet, double jd, double* a, double* e, double* i, double* argPerihelion,
-                        double* node, double* meanAnomaly, double* meanMotion)
+bool PlanetMeanElements(int planet, double jd, double* a, double* e, double* i, double* argPerihelion, double* node,
+                        double* meanAnomaly, double* meanMotion)
 {
     if (planet < 1 || planet > 9) return false;
     const MeanElementSet& set = kMeanElements[planet - 1];

@@ -51,5 +51,5 @@ bool PlutoSeriesCovers(double jd);
 // Mean orbital elements of planet 1 to 9, J2000 ecliptic and equinox: semi-major axis (AU),
 // eccentricity, inclination, argument of perihelion, ascending node, mean anomaly (radians)
 // and mean motion (radians per day). False, with nothing written, for any other number.
-bool PlanetMeanElements(int planet, double jd, double* a, double* e, double* i, double* argPerihelion,
-                        double* node, double* meanAnomaly, double* meanMotion);
+bool PlanetMeanElements(int planet, double jd, double* a, double* e, double* i, double* argPerihelion, double* node,
+                        double* meanAnomaly, double* meanMotion);

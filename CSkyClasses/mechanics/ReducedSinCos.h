@@ -19,8 +19,8 @@ constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
 constexpr double kReducedLimit = 1.0e6;
 
 // 1/n! with alternating signs: sine's odd powers from the cube, cosine's even powers from the square.
-constexpr double kSine[8] = {-1.0 / 6.0,         1.0 / 120.0,         -1.0 / 5040.0,         1.0 / 362880.0,
-                             -1.0 / 39916800.0,  1.0 / 6227020800.0,  -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+constexpr double kSine[8] = {-1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,          1.0 / 362880.0,
+                             -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
 constexpr double kCosine[9] = {-0.5,
                                1.0 / 24.0,
                                -1.0 / 720.0,
@@ -48,9 +48,10 @@ inline void SinCos(double x, double* s, double* c)
     const double z = r * r, z2 = z * z, z4 = z2 * z2;
     const double* p = kSine;
     const double* q = kCosine;
-    const double sine = ((p[0] + z * p[1]) + z2 * (p[2] + z * p[3])) + z4 * ((p[4] + z * p[5]) + z2 * (p[6] + z * p[7]));
-    const double cosine = ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) +
-                          z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
+    const double sine =
+        ((p[0] + z * p[1]) + z2 * (p[2] + z * p[3])) + z4 * ((p[4] + z * p[5]) + z2 * (p[6] + z * p[7]));
+    const double cosine =
+        ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) + z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
     const uint64_t sr = std::bit_cast<uint64_t>(r + r * z * sine);
     const uint64_t cr = std::bit_cast<uint64_t>(1.0 + z * cosine);
     // The quarter turn n mod 4 swaps the pair when odd, and negates the sine for 2, 3 and the

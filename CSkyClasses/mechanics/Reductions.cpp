@@ -91,9 +91,8 @@ double EarthVelocity(double* vx, double* vy, double* vz, double jd)
     const double fMoon = 1.6279052 + 8433.4661601 * T;
     double x = 0, y = 0, z = 0;
     for (const VelocityTerm& term : kVelocityTerms) {
-        const double a = term.l6 ? l6
-                                 : term.l3 * l3 + term.l5 * l5 + term.lMoon * lMoon + term.mMoon * mMoon +
-                                       term.fMoon * fMoon;
+        const double a =
+            term.l6 ? l6 : term.l3 * l3 + term.l5 * l5 + term.lMoon * lMoon + term.mMoon * mMoon + term.fMoon * fMoon;
         const double s = sin(a), c = cos(a);
         x += (term.xs + term.xsT * T) * s + (term.xc + term.xcT * T) * c;
         y += (term.ys + term.ysT * T) * s + (term.yc + term.ycT * T) * c;
@@ -125,8 +124,8 @@ static double PrimeVerticalRadius(double lat, double radius, double flattening)
     return radius / sqrt(c * c + b * b * s * s);
 }
 
-void ObserverRotationVelocity(double* vx, double* vy, double* vz, double lon, double lat, double height,
-                              double radius, double flattening, double rate)
+void ObserverRotationVelocity(double* vx, double* vy, double* vz, double lon, double lat, double height, double radius,
+                              double flattening, double rate)
 {
     const double speed = rate * (PrimeVerticalRadius(lat, radius, flattening) + height) * cos(lat);
     *vx = -speed * sin(lon);
@@ -174,16 +173,14 @@ void CartesianToGeodetic(double* lon, double* lat, double* height, double x, dou
     }
 }
 
-void EquatorialToHorizontal(double* azimuth, double* altitude, double ra, double dec, double lon, double lat,
-                            double jd)
+void EquatorialToHorizontal(double* azimuth, double* altitude, double ra, double dec, double lon, double lat, double jd)
 {
     const double hourAngle = GreenwichSiderealTime(jd) + lon - ra;
     const double cosDec = cos(dec);
     if (fabs(cosDec) < 1e-12)  // at a pole; the engine's pi/2 leaves cos a trace above zero
         *azimuth = 0.0;
     else
-        *azimuth = NormalizeAngle2Pi(
-            atan2(sin(hourAngle), cos(hourAngle) * sin(lat) - tan(dec) * cos(lat)) + kPi);
+        *azimuth = NormalizeAngle2Pi(atan2(sin(hourAngle), cos(hourAngle) * sin(lat) - tan(dec) * cos(lat)) + kPi);
     *altitude = asin(sin(lat) * sin(dec) + cos(lat) * cosDec * cos(hourAngle));
 }
 
@@ -215,10 +212,7 @@ void PrecessionNutationMatrixIAU1976(Matrix3* m, bool nutation, double jd1, doub
     }
 }
 
-void ObliquityRotation(Matrix3* m, int direction, double eps)
-{
-    RotationMatrix(m, 1, 0, direction > 0 ? -eps : eps);
-}
+void ObliquityRotation(Matrix3* m, int direction, double eps) { RotationMatrix(m, 1, 0, direction > 0 ? -eps : eps); }
 
 void GalacticMatrix(Matrix3* m, int direction, double jd)
 {
@@ -302,7 +296,4 @@ void PrecessionMatrix(Matrix3* m, bool nutation, double jd1, double jd2)
     MatrixCopy(m, &a);
 }
 
-void SaturnEquatorMatrix(Matrix3* m)
-{
-    RotationMatrix(m, 2, 0, 6.67 * kDegToRad, 2, 128.4 * kDegToRad);
-}
+void SaturnEquatorMatrix(Matrix3* m) { RotationMatrix(m, 2, 0, 6.67 * kDegToRad, 2, 128.4 * kDegToRad); }

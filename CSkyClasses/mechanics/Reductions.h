@@ -32,8 +32,8 @@ double ApplyAberration(const Vector3* u, const Vector3* beta, Vector3* out);
 
 // Velocity of a place on a body of equatorial radius R and flattening f rotating at rate omega
 // (units of R per unit of time of omega).
-void ObserverRotationVelocity(double* vx, double* vy, double* vz, double lon, double lat, double height,
-                              double radius, double flattening, double rate);
+void ObserverRotationVelocity(double* vx, double* vy, double* vz, double lon, double lat, double height, double radius,
+                              double flattening, double rate);
 
 // Geodetic place (lon, lat, height) to body-centred rectangular coordinates, and back.
 void GeodeticToCartesian(double* x, double* y, double* z, double lon, double lat, double height, double radius,

@@ -9,12 +9,37 @@
 
 namespace {
 
-
 // Fundamental arguments (degrees): c0 + c1 * (d or T) + c2 * d^2.
 enum Argument : uint8_t {
-    kN, kM1, kM2, kM3, kJ1, kJ3, kJ4, kJ5, kJ6, kJ7, kJ8,
-    kS3, kS4, kS5, kS6, kS7, kU11, kU12, kU13, kU14, kU15, kU16, kN7,
-    kE1, kE2, kE3, kE4, kE5, kArgumentCount
+    kN,
+    kM1,
+    kM2,
+    kM3,
+    kJ1,
+    kJ3,
+    kJ4,
+    kJ5,
+    kJ6,
+    kJ7,
+    kJ8,
+    kS3,
+    kS4,
+    kS5,
+    kS6,
+    kS7,
+    kU11,
+    kU12,
+    kU13,
+    kU14,
+    kU15,
+    kU16,
+    kN7,
+    kE1,
+    kE2,
+    kE3,
+    kE4,
+    kE5,
+    kArgumentCount
 };
 
 struct ArgumentDefinition {
@@ -23,34 +48,34 @@ struct ArgumentDefinition {
 };
 
 constexpr ArgumentDefinition kArguments[kArgumentCount] = {
-    {357.85, 52.316, 0, true},                 // N (Neptune)
-    {169.51, -0.435764, 0, false},             // M1
-    {192.93, 1128.40967, 6.644e-10, false},    // M2
-    {53.47, -0.018151, 0, false},              // M3
-    {73.32, 91472.9, 0, true},                 // J1
-    {283.9, 4850.7, 0, true},                  // J3
-    {355.8, 1191.3, 0, true},                  // J4
-    {119.9, 262.1, 0, true},                   // J5
-    {229.8, 64.3, 0, true},                    // J6
-    {352.25, 2382.6, 0, true},                 // J7
-    {113.35, 6070.0, 0, true},                 // J8
-    {177.4, -36505.5, 0, true},                // S3
-    {300.0, -7225.9, 0, true},                 // S4
-    {316.45, 506.2, 0, true},                  // S5
-    {345.2, -1016.3, 0, true},                 // S6
-    {29.8, -52.1, 0, true},                    // S7
-    {102.23, -2024.22, 0, true},               // U11
-    {316.41, 2863.96, 0, true},                // U12
-    {304.01, -51.94, 0, true},                 // U13
-    {308.71, -93.17, 0, true},                 // U14
-    {340.82, -75.32, 0, true},                 // U15
-    {259.14, -504.81, 0, true},                // U16
-    {177.85, 52.316, 0, true},                 // N7
-    {125.045, -0.052992, 0, false},            // E1
-    {249.39, -0.105948, 0, false},             // E2
-    {196.694, -13.012, 0, false},              // E3
-    {176.63, 13.340716, 0, false},             // E4
-    {358.219, -0.9856, 0, false},              // E5
+    {357.85, 52.316, 0, true},  // N (Neptune)
+    {169.51, -0.435764, 0, false},  // M1
+    {192.93, 1128.40967, 6.644e-10, false},  // M2
+    {53.47, -0.018151, 0, false},  // M3
+    {73.32, 91472.9, 0, true},  // J1
+    {283.9, 4850.7, 0, true},  // J3
+    {355.8, 1191.3, 0, true},  // J4
+    {119.9, 262.1, 0, true},  // J5
+    {229.8, 64.3, 0, true},  // J6
+    {352.25, 2382.6, 0, true},  // J7
+    {113.35, 6070.0, 0, true},  // J8
+    {177.4, -36505.5, 0, true},  // S3
+    {300.0, -7225.9, 0, true},  // S4
+    {316.45, 506.2, 0, true},  // S5
+    {345.2, -1016.3, 0, true},  // S6
+    {29.8, -52.1, 0, true},  // S7
+    {102.23, -2024.22, 0, true},  // U11
+    {316.41, 2863.96, 0, true},  // U12
+    {304.01, -51.94, 0, true},  // U13
+    {308.71, -93.17, 0, true},  // U14
+    {340.82, -75.32, 0, true},  // U15
+    {259.14, -504.81, 0, true},  // U16
+    {177.85, 52.316, 0, true},  // N7
+    {125.045, -0.052992, 0, false},  // E1
+    {249.39, -0.105948, 0, false},  // E2
+    {196.694, -13.012, 0, false},  // E3
+    {176.63, 13.340716, 0, false},  // E4
+    {358.219, -0.9856, 0, false},  // E5
 };
 
 enum Target : uint8_t { kRA, kDec, kW };
@@ -78,8 +103,8 @@ constexpr TermRun Run(const PeriodicTerm (&terms)[N])
 struct BodyRotation {
     int body;
     double ra0, raT, dec0, decT, w0, wd, wd2;  // degrees, per century, per day, per day^2
-    double rate;                               // radians per day
-    bool eastward;                             // W is returned negated
+    double rate;  // radians per day
+    bool eastward;  // W is returned negated
     TermRun periodic;
 };
 
@@ -88,78 +113,101 @@ constexpr PeriodicTerm C(Target t, Argument a, double amp, uint8_t k = 1) { retu
 
 // Periodic terms, one run per body.
 constexpr PeriodicTerm kNeptuneTerms[] = {
-    S(kRA, kN, 0.70), C(kDec, kN, -0.51), S(kW, kN, -0.48),
+    S(kRA, kN, 0.70),
+    C(kDec, kN, -0.51),
+    S(kW, kN, -0.48),
 };
 constexpr PeriodicTerm kMoonTerms[] = {
-    S(kRA, kE1, -3.878), S(kRA, kE2, -0.12), S(kRA, kE3, 0.07), S(kRA, kE4, -0.017),
-    C(kDec, kE1, 1.543), C(kDec, kE2, 0.024), C(kDec, kE3, -0.028), C(kDec, kE4, 0.007),
-    S(kW, kE1, 3.558), S(kW, kE2, 0.121), S(kW, kE3, -0.064), S(kW, kE4, 0.016), S(kW, kE5, 0.025),
+    S(kRA, kE1, -3.878), S(kRA, kE2, -0.12),   S(kRA, kE3, 0.07),   S(kRA, kE4, -0.017), C(kDec, kE1, 1.543),
+    C(kDec, kE2, 0.024), C(kDec, kE3, -0.028), C(kDec, kE4, 0.007), S(kW, kE1, 3.558),   S(kW, kE2, 0.121),
+    S(kW, kE3, -0.064),  S(kW, kE4, 0.016),    S(kW, kE5, 0.025),
 };
 constexpr PeriodicTerm kPhobosTerms[] = {
-    S(kRA, kM1, 1.79), C(kDec, kM1, -1.08), S(kW, kM1, -1.42), S(kW, kM2, -0.78),
+    S(kRA, kM1, 1.79),
+    C(kDec, kM1, -1.08),
+    S(kW, kM1, -1.42),
+    S(kW, kM2, -0.78),
 };
 constexpr PeriodicTerm kDeimosTerms[] = {
-    S(kRA, kM3, 2.98), C(kDec, kM3, -1.78), S(kW, kM3, -2.58), C(kW, kM3, 0.19),
+    S(kRA, kM3, 2.98),
+    C(kDec, kM3, -1.78),
+    S(kW, kM3, -2.58),
+    C(kW, kM3, 0.19),
 };
 constexpr PeriodicTerm kIoTerms[] = {
-    S(kRA, kJ3, 0.094), S(kRA, kJ4, 0.024), C(kDec, kJ3, 0.040), C(kDec, kJ4, 0.011),
-    S(kW, kJ3, -0.085), S(kW, kJ4, -0.022),
+    S(kRA, kJ3, 0.094),  S(kRA, kJ4, 0.024), C(kDec, kJ3, 0.040),
+    C(kDec, kJ4, 0.011), S(kW, kJ3, -0.085), S(kW, kJ4, -0.022),
 };
 constexpr PeriodicTerm kEuropaTerms[] = {
-    S(kRA, kJ4, 1.086), S(kRA, kJ5, 0.060), S(kRA, kJ6, 0.015), S(kRA, kJ7, 0.009),
+    S(kRA, kJ4, 1.086),  S(kRA, kJ5, 0.060),  S(kRA, kJ6, 0.015),  S(kRA, kJ7, 0.009),
     C(kDec, kJ4, 0.468), C(kDec, kJ5, 0.026), C(kDec, kJ6, 0.007), C(kDec, kJ7, 0.002),
-    S(kW, kJ4, -0.980), S(kW, kJ5, -0.054), S(kW, kJ6, -0.014), S(kW, kJ7, -0.008),
+    S(kW, kJ4, -0.980),  S(kW, kJ5, -0.054),  S(kW, kJ6, -0.014),  S(kW, kJ7, -0.008),
 };
 constexpr PeriodicTerm kGanymedeTerms[] = {
-    S(kRA, kJ4, -0.037), S(kRA, kJ5, 0.431), S(kRA, kJ6, 0.091),
-    C(kDec, kJ4, -0.016), C(kDec, kJ5, 0.186), C(kDec, kJ6, 0.039),
-    S(kW, kJ4, 0.033), S(kW, kJ5, -0.389), S(kW, kJ6, -0.082),
+    S(kRA, kJ4, -0.037), S(kRA, kJ5, 0.431), S(kRA, kJ6, 0.091), C(kDec, kJ4, -0.016), C(kDec, kJ5, 0.186),
+    C(kDec, kJ6, 0.039), S(kW, kJ4, 0.033),  S(kW, kJ5, -0.389), S(kW, kJ6, -0.082),
 };
 constexpr PeriodicTerm kCallistoTerms[] = {
-    S(kRA, kJ5, -0.068), S(kRA, kJ6, 0.590), S(kRA, kJ8, 0.010),
-    C(kDec, kJ5, -0.029), C(kDec, kJ6, 0.254), C(kDec, kJ8, -0.004),
-    S(kW, kJ5, 0.061), S(kW, kJ6, -0.533), S(kW, kJ8, -0.009),
+    S(kRA, kJ5, -0.068),  S(kRA, kJ6, 0.590), S(kRA, kJ8, 0.010), C(kDec, kJ5, -0.029), C(kDec, kJ6, 0.254),
+    C(kDec, kJ8, -0.004), S(kW, kJ5, 0.061),  S(kW, kJ6, -0.533), S(kW, kJ8, -0.009),
 };
 constexpr PeriodicTerm kAmaltheaTerms[] = {
     S(kRA, kJ1, -0.84), S(kRA, kJ1, 0.01, 2), C(kDec, kJ1, -0.36), S(kW, kJ1, 0.76), S(kW, kJ1, -0.01, 2),
 };
 constexpr PeriodicTerm kMimasTerms[] = {
-    S(kRA, kS3, 13.56), C(kDec, kS3, -1.53), S(kW, kS3, -13.48), S(kW, kS5, -44.85),
+    S(kRA, kS3, 13.56),
+    C(kDec, kS3, -1.53),
+    S(kW, kS3, -13.48),
+    S(kW, kS5, -44.85),
 };
 constexpr PeriodicTerm kTethysTerms[] = {
-    S(kRA, kS4, 9.66), C(kDec, kS4, -1.09), S(kW, kS4, -9.60), S(kW, kS5, 2.23),
+    S(kRA, kS4, 9.66),
+    C(kDec, kS4, -1.09),
+    S(kW, kS4, -9.60),
+    S(kW, kS5, 2.23),
 };
 constexpr PeriodicTerm kRheaTerms[] = {
-    S(kRA, kS6, 3.10), C(kDec, kS6, -0.35), S(kW, kS6, -3.08),
+    S(kRA, kS6, 3.10),
+    C(kDec, kS6, -0.35),
+    S(kW, kS6, -3.08),
 };
 constexpr PeriodicTerm kTitanTerms[] = {
-    S(kRA, kS7, 2.66), C(kDec, kS7, -0.30), S(kW, kS7, -2.64),
+    S(kRA, kS7, 2.66),
+    C(kDec, kS7, -0.30),
+    S(kW, kS7, -2.64),
 };
 constexpr PeriodicTerm kArielTerms[] = {
-    S(kRA, kU13, 0.29), C(kDec, kU13, 0.28), S(kW, kU12, 0.05), S(kW, kU13, 0.08),
+    S(kRA, kU13, 0.29),
+    C(kDec, kU13, 0.28),
+    S(kW, kU12, 0.05),
+    S(kW, kU13, 0.08),
 };
 constexpr PeriodicTerm kUmbrielTerms[] = {
-    S(kRA, kU14, 0.21), C(kDec, kU14, 0.20), S(kW, kU12, -0.09), S(kW, kU14, 0.06),
+    S(kRA, kU14, 0.21),
+    C(kDec, kU14, 0.20),
+    S(kW, kU12, -0.09),
+    S(kW, kU14, 0.06),
 };
 constexpr PeriodicTerm kTitaniaTerms[] = {
-    S(kRA, kU15, 0.29), C(kDec, kU15, 0.28), S(kW, kU15, 0.08),
+    S(kRA, kU15, 0.29),
+    C(kDec, kU15, 0.28),
+    S(kW, kU15, 0.08),
 };
 constexpr PeriodicTerm kOberonTerms[] = {
-    S(kRA, kU16, 0.16), C(kDec, kU16, 0.16), S(kW, kU16, 0.04),
+    S(kRA, kU16, 0.16),
+    C(kDec, kU16, 0.16),
+    S(kW, kU16, 0.04),
 };
 constexpr PeriodicTerm kMirandaTerms[] = {
     S(kRA, kU11, 4.41), S(kRA, kU11, -0.04, 2), C(kDec, kU11, 4.25), C(kDec, kU11, -0.02, 2),
-    S(kW, kU12, -1.27), S(kW, kU12, 0.15, 2), S(kW, kU11, 1.15), S(kW, kU11, -0.09, 2),
+    S(kW, kU12, -1.27), S(kW, kU12, 0.15, 2),   S(kW, kU11, 1.15),   S(kW, kU11, -0.09, 2),
 };
 constexpr PeriodicTerm kTritonTerms[] = {
-    S(kRA, kN7, -32.35, 1), S(kRA, kN7, -6.28, 2), S(kRA, kN7, -2.08, 3), S(kRA, kN7, -0.74, 4),
-    S(kRA, kN7, -0.28, 5), S(kRA, kN7, -0.11, 6), S(kRA, kN7, -0.07, 7), S(kRA, kN7, -0.02, 8),
-    S(kRA, kN7, -0.01, 9),
-    C(kDec, kN7, 22.55, 1), C(kDec, kN7, 2.10, 2), C(kDec, kN7, 0.55, 3), C(kDec, kN7, 0.16, 4),
-    C(kDec, kN7, 0.05, 5), C(kDec, kN7, 0.02, 6), C(kDec, kN7, 0.01, 7),
-    S(kW, kN7, 22.25, 1), S(kW, kN7, 6.73, 2), S(kW, kN7, 2.05, 3), S(kW, kN7, 0.74, 4),
-    S(kW, kN7, 0.28, 5), S(kW, kN7, 0.11, 6), S(kW, kN7, 0.05, 7), S(kW, kN7, 0.02, 8),
-    S(kW, kN7, 0.01, 9),
+    S(kRA, kN7, -32.35, 1), S(kRA, kN7, -6.28, 2), S(kRA, kN7, -2.08, 3), S(kRA, kN7, -0.74, 4), S(kRA, kN7, -0.28, 5),
+    S(kRA, kN7, -0.11, 6),  S(kRA, kN7, -0.07, 7), S(kRA, kN7, -0.02, 8), S(kRA, kN7, -0.01, 9), C(kDec, kN7, 22.55, 1),
+    C(kDec, kN7, 2.10, 2),  C(kDec, kN7, 0.55, 3), C(kDec, kN7, 0.16, 4), C(kDec, kN7, 0.05, 5), C(kDec, kN7, 0.02, 6),
+    C(kDec, kN7, 0.01, 7),  S(kW, kN7, 22.25, 1),  S(kW, kN7, 6.73, 2),   S(kW, kN7, 2.05, 3),   S(kW, kN7, 0.74, 4),
+    S(kW, kN7, 0.28, 5),    S(kW, kN7, 0.11, 6),   S(kW, kN7, 0.05, 7),   S(kW, kN7, 0.02, 8),   S(kW, kN7, 0.01, 9),
 };
 
 // Sun and planets; Jupiter and Saturn in System III (their other meridians follow below).
@@ -183,8 +231,8 @@ constexpr Meridian kJupiterSystemI = {67.1, 877.9, 15.32224550325435};
 constexpr Meridian kJupiterSystemII = {43.3, 870.27, 15.189076881327217};
 constexpr Meridian kSaturnSystemI = {227.2037, 844.3, 14.735814874584403};
 
-constexpr BodyRotation kMoon = {301, 270, 0, 66.534, 0, 38.314, 13.1763581, 0,
-                                 0.2299708322667662, true, Run(kMoonTerms)};
+constexpr BodyRotation kMoon = {
+    301, 270, 0, 66.534, 0, 38.314, 13.1763581, 0, 0.2299708322667662, true, Run(kMoonTerms)};
 
 constexpr BodyRotation kMoons[] = {
     {401, 317.68, -0.108, 52.90, -0.061, 35.06, 1128.844585, 6.644e-10, 19.70205475155402, false, Run(kPhobosTerms)},
@@ -261,12 +309,12 @@ void HyperionRotation(double jd, double* poleRA, double* poleDec, double* w, dou
         for (const Wave& wave : waves) s += wave.amplitude * std::sin(kTwoPi * (wave.frequency * x + wave.phase));
         return s;
     };
-    constexpr Wave kAlpha[5] = {{0.881, 1.672, 0.756}, {0.884, 0.482, 0.726}, {0.308, 0.75, 0.6},
-                                {0.203, 0.906, 0.344}, {0.181, 1.587, 0.161}};
-    constexpr Wave kDelta[5] = {{0.64, 1.706, 0.063}, {0.432, 0.999, 0.71}, {0.26, 0.375, 0.413},
-                                {0.213, 0.714, 0.756}, {0.132, 0.923, 0.712}};
-    constexpr Wave kMeridian[5] = {{0.71, 1.933, 0.431}, {0.681, 0.87, 0.806}, {0.596, 0.91, 0.486},
-                                   {0.431, 1.756, 0.296}, {0.428, 0.656, 0.105}};
+    constexpr Wave kAlpha[5] = {
+        {0.881, 1.672, 0.756}, {0.884, 0.482, 0.726}, {0.308, 0.75, 0.6}, {0.203, 0.906, 0.344}, {0.181, 1.587, 0.161}};
+    constexpr Wave kDelta[5] = {
+        {0.64, 1.706, 0.063}, {0.432, 0.999, 0.71}, {0.26, 0.375, 0.413}, {0.213, 0.714, 0.756}, {0.132, 0.923, 0.712}};
+    constexpr Wave kMeridian[5] = {
+        {0.71, 1.933, 0.431}, {0.681, 0.87, 0.806}, {0.596, 0.91, 0.486}, {0.431, 1.756, 0.296}, {0.428, 0.656, 0.105}};
     // Each sum is scaled by the total of its amplitudes (2.457, 1.677, 2.846).
     *poleRA = NormalizeAngle2Pi(kTwoPi * sum(kAlpha) / 2.457);
     *poleDec = NormalizeAnglePi(kPi * sum(kDelta) / 1.677) / 2.0;

@@ -1,8 +1,8 @@
 // The deep-space routine of SDP4: lunar and solar secular and periodic perturbations, and the
 // geopotential resonances of 12-hour and synchronous (24-hour) orbits integrated from the epoch.
 // Constants are those of Spacetrack Report No. 3.
-#include "SGP4.h"
 #include "CosineSeries.h"
+#include "SGP4.h"
 #include "SpacetrackMath.h"
 
 #include <cmath>
@@ -25,8 +25,8 @@ constexpr double kG22 = 5.7686396, kG32 = 0.95240898, kG44 = 1.8014998, kG52 = 1
 constexpr double kRoot22 = 1.7891679e-6, kRoot32 = 3.7393792e-7, kRoot44 = 7.3636953e-9;
 constexpr double kRoot52 = 1.1428639e-7, kRoot54 = 2.1765803e-9;
 constexpr double kThdt = 4.3752691e-3;  // Earth's rotation, radians per minute
-constexpr double kStep = 720.0;         // integrator step, minutes
-constexpr double kStep2 = 259200.0;     // kStep^2 / 2
+constexpr double kStep = 720.0;  // integrator step, minutes
+constexpr double kStep2 = 259200.0;  // kStep^2 / 2
 
 // Orientation of one perturbing body (Sun or Moon) and its strength.
 struct PerturberGeometry {
@@ -150,8 +150,8 @@ void InitialiseHalfDayResonance(SDP4DeepSpaceBlock* b, const SDP4DeepSpaceArgs* 
     double f322 = -1.875 * siniq * (1.0 + 2.0 * cosiq - 3.0 * cosq2);
     double f441 = 35.0 * sini2 * f220;
     double f442 = 39.3750 * sini2 * sini2;
-    double f522 = 9.84375 * siniq *
-                  (sini2 * (1.0 - 2.0 * cosiq - 5.0 * cosq2) + 0.33333333 * (-2.0 + 4.0 * cosiq + 6.0 * cosq2));
+    double f522 =
+        9.84375 * siniq * (sini2 * (1.0 - 2.0 * cosiq - 5.0 * cosq2) + 0.33333333 * (-2.0 + 4.0 * cosiq + 6.0 * cosq2));
     double f523 = siniq * (4.92187512 * sini2 * (-2.0 - 4.0 * cosiq + 10.0 * cosq2) +
                            6.56250012 * (1.0 + 2.0 * cosiq - 3.0 * cosq2));
     double f542 = 29.53125 * siniq * (2.0 - 8.0 * cosiq + cosq2 * (-12.0 + 8.0 * cosiq + 10.0 * cosq2));
@@ -256,8 +256,9 @@ ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteEleme
     b->sl4 = s.xl4;
     b->sgh4 = s.xgh4;
 
-    PerturberGeometry moon{zcosgl, zsingl, zcosil, zsinil, zcoshl * b->cosq + zsinhl * b->sinq,
-                           b->sinq * zcoshl - b->cosq * zsinhl, kC1l, kZnl, kZel};
+    PerturberGeometry moon{
+        zcosgl, zsingl, zcosil, zsinil, zcoshl * b->cosq + zsinhl * b->sinq, b->sinq * zcoshl - b->cosq * zsinhl,
+        kC1l,   kZnl,   kZel};
     PerturberTerms l = LunarSolarTerms(moon, in, b->eq, b->xnq, b->xqncl);
     b->sse += l.se;
     b->ssi += l.si;

@@ -14,18 +14,18 @@ namespace {
 using spacetrack::Actan;
 using spacetrack::Fmod2p;
 
-constexpr double kXke = 0.0743669161;         // sqrt(GM) in Earth radii^1.5 per minute
-constexpr double kCk2 = 5.413080e-4;          // J2 / 2
-constexpr double kCk4 = 0.62098875e-6;        // -3 J4 / 8
+constexpr double kXke = 0.0743669161;  // sqrt(GM) in Earth radii^1.5 per minute
+constexpr double kCk2 = 5.413080e-4;  // J2 / 2
+constexpr double kCk4 = 0.62098875e-6;  // -3 J4 / 8
 constexpr double kA3ovk2 = 0.004690139440023056;  // -J3 / CK2
 constexpr double kXkmper = kWGS72EarthRadiusKm;  // km per Earth radius
 constexpr double kQoms2t = 1.880279159015271e-9;  // ((120 - 78) / XKMPER)^4
-constexpr double kS = 1.0122292801892716;     // 1 + 78 / XKMPER
-constexpr double kE6a = 1.0e-6;               // Kepler iteration tolerance
+constexpr double kS = 1.0122292801892716;  // 1 + 78 / XKMPER
+constexpr double kE6a = 1.0e-6;  // Kepler iteration tolerance
 constexpr int kKeplerIterations = 10;
 constexpr double kTwoThirds = 0.66666667;
 constexpr double kSimplifiedPerigee = 1.034492841559484;  // 1 + 220 km, in Earth radii
-constexpr double kDeepSpacePeriod = 0.15625;              // 225 minutes, in days
+constexpr double kDeepSpacePeriod = 0.15625;  // 225 minutes, in days
 
 // The original mean motion and semi-major axis recovered from the element set's Kozai values.
 struct RecoveredMotion {
@@ -242,8 +242,8 @@ ZENITHARA_NOT_INLINE void InitialiseSGP4(const SatelliteElements* el, SGP4State*
         st->d4 = 0.5 * temp * c->aodp * c->tsi * (221.0 * c->aodp + 31.0 * c->s4) * c->c1;
         st->t3cof = st->d2 + 2.0 * c1sq;
         st->t4cof = 0.25 * (3.0 * st->d3 + c->c1 * (12.0 * st->d2 + 10.0 * c1sq));
-        st->t5cof = 0.2 * (3.0 * st->d4 + 12.0 * c->c1 * st->d3 + 6.0 * st->d2 * st->d2 +
-                           15.0 * c1sq * (2.0 * st->d2 + c1sq));
+        st->t5cof =
+            0.2 * (3.0 * st->d4 + 12.0 * c->c1 * st->d3 + 6.0 * st->d2 * st->d2 + 15.0 * c1sq * (2.0 * st->d2 + c1sq));
     }
     st->initialised = 1;
 }

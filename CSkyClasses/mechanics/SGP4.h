@@ -13,18 +13,18 @@
 // the satellite.
 struct SatelliteElements {
     char name[64];
-    char designator[16];        // international designator, "YYNNNP"
+    char designator[16];  // international designator, "YYNNNP"
     int32_t catalogueNumber;
-    double epoch;               // Julian date (UT) of the elements; below 99366 read as YYDDD.DDDDDDDD
-    double meanMotion;          // radians per minute
+    double epoch;  // Julian date (UT) of the elements; below 99366 read as YYDDD.DDDDDDDD
+    double meanMotion;  // radians per minute
     double eccentricity;
-    double inclination;         // radians
-    double ascendingNode;       // radians
-    double argumentOfPerigee;   // radians
-    double meanAnomaly;         // radians
-    double bstar;               // drag term, per Earth radius
-    double meanMotionDot;       // first derivative of the mean motion / 2 (not used by the models)
-    double meanMotionDotDot;    // second derivative / 6 (not used by the models)
+    double inclination;  // radians
+    double ascendingNode;  // radians
+    double argumentOfPerigee;  // radians
+    double meanAnomaly;  // radians
+    double bstar;  // drag term, per Earth radius
+    double meanMotionDot;  // first derivative of the mean motion / 2 (not used by the models)
+    double meanMotionDotDot;  // second derivative / 6 (not used by the models)
 };
 
 // The model states below keep the report's variable names, so that the code reads against it.

@@ -57,7 +57,8 @@ public:
     DAFReader(FILE* stream, long offset) : stream_(stream), offset_(offset) {}
     bool swapped = false;
 
-    template <typename T> bool read(long at, T* values, size_t count)
+    template <typename T>
+    bool read(long at, T* values, size_t count)
     {
         if (fseek(stream_, offset_ + at, SEEK_SET) != 0) return false;
         if (fread(values, sizeof(T), count, stream_) != count) return false;
@@ -110,8 +111,8 @@ bool ReadSegments(DAFReader& file, int32_t forward, int capacity, std::vector<SP
             s.count = trailer[3];
             // The records and the trailer fill the segment exactly; anything else is damage.
             const int rsize = static_cast<int>(s.rsize), n = static_cast<int>(s.count);
-            if (rsize != s.rsize || n != s.count || rsize < 5 || (rsize - 2) % 3 != 0 || n < 1 ||
-                !(s.intlen > 0.0) || static_cast<double>(n) * rsize + 4 != s.last - s.first + 1.0)
+            if (rsize != s.rsize || n != s.count || rsize < 5 || (rsize - 2) % 3 != 0 || n < 1 || !(s.intlen > 0.0) ||
+                static_cast<double>(n) * rsize + 4 != s.last - s.first + 1.0)
                 return false;
             if (static_cast<int>(segments->size()) >= capacity) return false;
             s.degree = (rsize - 2) / 3 - 1;

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // The Sun's direction, turned to the equator with the obliquity of J2000.
 void EngineSunDirection(double jdTT, Vector3* sun)
 {

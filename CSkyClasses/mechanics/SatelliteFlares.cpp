@@ -11,9 +11,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951309679;
 constexpr double kLargestFlareAngle = 0.1745329251993889;  // 10 degrees
-constexpr double kCoarseStep = 0.0006944444444444445;      // 1 minute
-constexpr double kVisibleStep = 0.00011574074074074075;    // 10 s
-constexpr double kFineStep = 1.1574074074074073e-05;       // 1 s
+constexpr double kCoarseStep = 0.0006944444444444445;  // 1 minute
+constexpr double kVisibleStep = 0.00011574074074074075;  // 10 s
+constexpr double kFineStep = 1.1574074074074073e-05;  // 1 s
 
 Vector3 Unit(const Vector3& v)
 {

@@ -11,12 +11,12 @@
 struct SatelliteFlare {
     char name[32];
     int32_t catalogueNumber;
-    double julianDate;       // UT of the brightest sample
+    double julianDate;  // UT of the brightest sample
     float magnitude;
     double reflectionAngle;  // radians, between the Sun and the mirrored line of sight
-    double elevation;        // radians above the observer's horizon
-    double azimuth;          // radians from north through east
-    double range;            // observer to satellite, Earth radii
+    double elevation;  // radians above the observer's horizon
+    double azimuth;  // radians from north through east
+    double range;  // observer to satellite, Earth radii
 };
 
 // Panel geometry: tilt and the azimuths of the three panels around the velocity.

@@ -118,8 +118,8 @@ double CartesianToSpherical(const Vector3* v, double* lon, double* lat, double* 
     return CartesianToSphericalOut(lon, lat, radius, v->x, v->y, v->z);
 }
 
-void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz,
-                               double lon, double lat, double r, double dlon, double dlat, double dr)
+void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz, double lon,
+                               double lat, double r, double dlon, double dlat, double dr)
 {
     double cl = cos(lon), sl = sin(lon), cb = cos(lat), sb = sin(lat);
     *x = r * cb * cl;
@@ -130,8 +130,8 @@ void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, doub
     *vz = r * dlat * cb + dr * sb;
 }
 
-void CartesianStateToSpherical(double* lon, double* lat, double* r, double* dlon, double* dlat, double* dr,
-                               double x, double y, double z, double vx, double vy, double vz)
+void CartesianStateToSpherical(double* lon, double* lat, double* r, double* dlon, double* dlat, double* dr, double x,
+                               double y, double z, double vx, double vy, double vz)
 {
     double rr = sqrt(x * x + y * y + z * z);
     *r = rr;
@@ -148,8 +148,8 @@ void CartesianStateToSpherical(double* lon, double* lat, double* r, double* dlon
     *dlon = (x * vy - y * vx) / (x * x + y * y);
 }
 
-void CartesianStateToSphericalVec(const Vector3* p, const Vector3* v, double* lon, double* lat, double* r,
-                                  double* dlon, double* dlat, double* dr)
+void CartesianStateToSphericalVec(const Vector3* p, const Vector3* v, double* lon, double* lat, double* r, double* dlon,
+                                  double* dlat, double* dr)
 {
     CartesianStateToSpherical(lon, lat, r, dlon, dlat, dr, p->x, p->y, p->z, v->x, v->y, v->z);
 }
@@ -217,18 +217,16 @@ void MatrixTranspose(const Matrix3* source, Matrix3* destination)
 
 void MatrixTransform(const Matrix3* m, Vector3* v)
 {
-    const double (*a)[3] = m->m;
-    Vector3 r = {a[0][0] * v->x + a[0][1] * v->y + a[0][2] * v->z,
-                 a[1][0] * v->x + a[1][1] * v->y + a[1][2] * v->z,
+    const double(*a)[3] = m->m;
+    Vector3 r = {a[0][0] * v->x + a[0][1] * v->y + a[0][2] * v->z, a[1][0] * v->x + a[1][1] * v->y + a[1][2] * v->z,
                  a[2][0] * v->x + a[2][1] * v->y + a[2][2] * v->z};
     *v = r;
 }
 
 void MatrixTransformTransposed(const Matrix3* m, Vector3* v)
 {
-    const double (*a)[3] = m->m;
-    Vector3 r = {a[0][0] * v->x + a[1][0] * v->y + a[2][0] * v->z,
-                 a[0][1] * v->x + a[1][1] * v->y + a[2][1] * v->z,
+    const double(*a)[3] = m->m;
+    Vector3 r = {a[0][0] * v->x + a[1][0] * v->y + a[2][0] * v->z, a[0][1] * v->x + a[1][1] * v->y + a[2][1] * v->z,
                  a[0][2] * v->x + a[1][2] * v->y + a[2][2] * v->z};
     *v = r;
 }
@@ -289,8 +287,7 @@ double* MatrixToGL4x4(const Matrix3* m, double* out)
     static double shared[16];
     double* g = out ? out : shared;
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++)
-            g[4 * c + r] = (r < 3 && c < 3) ? m->m[r][c] : (r == 3 && c == 3 ? 1.0 : 0.0);
+        for (int r = 0; r < 4; r++) g[4 * c + r] = (r < 3 && c < 3) ? m->m[r][c] : (r == 3 && c == 3 ? 1.0 : 0.0);
     return g;
 }
 
@@ -434,7 +431,9 @@ void OrthoUnproject(double* lon, double* lat, double x, double y)
     double Z = gOrtho.sinLat0 * h + gOrtho.cosLat0 * b;
     *lat = atan2(Z, sqrt(X * X + Y * Y));
     double lo = atan2(Y, X);
-    if (lo < 0.0) lo += twoPi;
-    else if (lo > twoPi) lo -= twoPi;
+    if (lo < 0.0)
+        lo += twoPi;
+    else if (lo > twoPi)
+        lo -= twoPi;
     *lon = lo;
 }

@@ -47,12 +47,12 @@ void SphericalToCartesian(Vector3* out, double lon, double lat, double radius);
 void SphericalToCartesianOut(double* x, double* y, double* z, double lon, double lat, double radius);
 double CartesianToSphericalOut(double* lon, double* lat, double* radius, double x, double y, double z);
 double CartesianToSpherical(const Vector3* v, double* lon, double* lat, double* radius);
-void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz,
-                               double lon, double lat, double r, double dlon, double dlat, double dr);
-void CartesianStateToSpherical(double* lon, double* lat, double* r, double* dlon, double* dlat, double* dr,
-                               double x, double y, double z, double vx, double vy, double vz);
-void CartesianStateToSphericalVec(const Vector3* position, const Vector3* velocity, double* lon, double* lat,
-                                  double* r, double* dlon, double* dlat, double* dr);
+void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz, double lon,
+                               double lat, double r, double dlon, double dlat, double dr);
+void CartesianStateToSpherical(double* lon, double* lat, double* r, double* dlon, double* dlat, double* dr, double x,
+                               double y, double z, double vx, double vy, double vz);
+void CartesianStateToSphericalVec(const Vector3* position, const Vector3* velocity, double* lon, double* lat, double* r,
+                                  double* dlon, double* dlat, double* dr);
 
 // Vectors: an output may be the same object as an input.
 double VectorLength(const Vector3* v);

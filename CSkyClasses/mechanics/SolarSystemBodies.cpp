@@ -17,7 +17,7 @@ const BodyIndex& Index()
     return index;
 }
 
-} // namespace
+}  // namespace
 
 void FillSolarSystemBodyIndex(int32_t* index)
 {

@@ -8,23 +8,23 @@
 #include <cstdint>
 
 struct SolarSystemBodyRecord {
-    const char* names[6];         // English, Spanish, French, German, Italian; provisional designation
-    const char* romanNumeral;     // IAU numeral within the planet's system, empty when none
-    int32_t id;                   // body number
-    int16_t primary;              // 0 the Sun, 3 the Earth, 4 to 9 a planet
-    int16_t discoveryYear;        // 0 when known since antiquity
-    float mass;                   // Earth masses
-    float radius;                 // km; equatorial for the planets
-    float density;                // g/cm^3
+    const char* names[6];  // English, Spanish, French, German, Italian; provisional designation
+    const char* romanNumeral;  // IAU numeral within the planet's system, empty when none
+    int32_t id;  // body number
+    int16_t primary;  // 0 the Sun, 3 the Earth, 4 to 9 a planet
+    int16_t discoveryYear;  // 0 when known since antiquity
+    float mass;  // Earth masses
+    float radius;  // km; equatorial for the planets
+    float density;  // g/cm^3
     float absoluteMagnitude;
-    float albedo;                 // geometric
-    double rotationRate;          // prime meridian, degrees per day
-    double epoch;                 // Julian date (dynamical time) of the elements
-    double semiMajorAxis;         // AU for the Sun's planets, km for moons
-    float e, i, w, node, M;       // degrees at the epoch
-    double n;                     // mean motion, degrees per day
-    float wRate, nodeRate;        // degrees per Julian year
-    float poleRA, poleDec;        // J2000 pole of the plane of i, w and node, degrees
+    float albedo;  // geometric
+    double rotationRate;  // prime meridian, degrees per day
+    double epoch;  // Julian date (dynamical time) of the elements
+    double semiMajorAxis;  // AU for the Sun's planets, km for moons
+    float e, i, w, node, M;  // degrees at the epoch
+    double n;  // mean motion, degrees per day
+    float wRate, nodeRate;  // degrees per Julian year
+    float poleRA, poleDec;  // J2000 pole of the plane of i, w and node, degrees
 };
 
 constexpr int kSolarSystemBodyCount = 188;

@@ -34,7 +34,7 @@ enum SpacecraftOrientation {
 struct SpacecraftModel {
     char name[128];
     double start;  // 0 until given
-    double end;    // +infinity for "end"
+    double end;  // +infinity for "end"
     int orientation;
     CPlanet* target;
     float scale;

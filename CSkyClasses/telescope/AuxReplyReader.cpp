@@ -8,8 +8,7 @@ AuxReplyReader::AuxReplyReader(const AuxSend& request, std::unique_ptr<AuxRecv>&
       wantsBulk_(bulkBuffer && request.destination == AuxDeviceCamera && request.command == 146),
       replySlot_(replySlot),
       bulk_(bulkBuffer)
-{
-}
+{}
 
 AuxReplyReader::Step AuxReplyReader::feed(uint8_t byte)
 {
@@ -73,8 +72,7 @@ AuxReplyReader::Step AuxReplyReader::feedBulk(uint8_t byte)
         if (byte == 0x3B) skip_ = 2;
         if (appended_ < static_cast<size_t>(bulkCount_) + 1) return Step::More;
         return (bulkSum_ & 0xFF) == 0 ? Step::Done : Step::Failed;
-    case Bulk::Off:
-        break;
+    case Bulk::Off: break;
     }
     return Step::Failed;
 }

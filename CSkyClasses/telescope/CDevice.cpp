@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CINDIClient.h"
 #include "Calendars.h"
+#include "CINDIClient.h"
 #include "NetworkDiscovery.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"

@@ -13,7 +13,7 @@ struct CDeviceConfig {
     std::string url;
     int32_t protocolId = 0;
     int32_t autoDetectType = 1;  // 0 discovered, 1 address and port, 2 URL
-    std::string deviceType;      // lower case, "telescope" for mounts
+    std::string deviceType;  // lower case, "telescope" for mounts
     std::string deviceName;
     std::string uniqueId;
     int32_t deviceNumber = -1;

@@ -266,7 +266,7 @@ int CDeviceConnection::logData(uint32_t flags, const void* data, long length, in
         fputs((flags & LogSent) ? "Sent" : "Received", commLog);
         fputs((flags & LogBinary) ? " Binary" : " ASCII", commLog);
         if (flags & LogTime) {
-            struct tm t{};
+            struct tm t {};
             GetLocalTimeParts(&t);
             fprintf(commLog, " at %04d/%02d/%02d %02d:%02d:%02d", t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min,
                     t.tm_sec);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <netinet/in.h>
 #include <nlohmann/json_fwd.hpp>

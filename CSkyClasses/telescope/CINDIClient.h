@@ -21,7 +21,7 @@ struct IndiDeviceState {
     std::atomic<uint8_t> coordinatesValid{0};
     std::atomic<uint8_t> busy{0};
     std::atomic<double> rightAscension;  // hours, of date; +infinity until received
-    std::atomic<double> declination;     // degrees, of date; +infinity until received
+    std::atomic<double> declination;  // degrees, of date; +infinity until received
     IndiDeviceState();
 };
 

@@ -254,14 +254,20 @@ void CTelescope::resetAlignment()
     logData(LogTime, kLine, static_cast<long>(strlen(kLine)), 0);
 }
 
-bool CTelescope::usesGotoEncoderPair() const { return scopeId == 80 && (mountType == 1 || mountType == 2 || mountType > 4); }
+bool CTelescope::usesGotoEncoderPair() const
+{
+    return scopeId == 80 && (mountType == 1 || mountType == 2 || mountType > 4);
+}
 
 int32_t CTelescope::raEncoderTicksPerRev() const { return usesGotoEncoderPair() ? raEncoderTicksGoto : raEncoderTicks; }
 int32_t CTelescope::decEncoderTicksPerRev() const
 {
     return usesGotoEncoderPair() ? decEncoderTicksGoto : decEncoderTicks;
 }
-void CTelescope::setRaEncoderTicksPerRev(int32_t ticks) { (usesGotoEncoderPair() ? raEncoderTicksGoto : raEncoderTicks) = ticks; }
+void CTelescope::setRaEncoderTicksPerRev(int32_t ticks)
+{
+    (usesGotoEncoderPair() ? raEncoderTicksGoto : raEncoderTicks) = ticks;
+}
 void CTelescope::setDecEncoderTicksPerRev(int32_t ticks)
 {
     (usesGotoEncoderPair() ? decEncoderTicksGoto : decEncoderTicks) = ticks;

@@ -3,8 +3,8 @@
 // references and log, and the helpers the push-to drivers share.
 #include <cstring>
 
-#include "CTelescope.h"
 #include "Calendars.h"
+#include "CTelescope.h"
 
 namespace {
 

@@ -52,7 +52,8 @@ int CTelescope::OpenTelescopeWebSocket()
     if (result != ScopeSuccess) return result;
     webSocket = std::make_unique<net::WebSocketClient>();
     webSocket->setUrl(webSocketURL);
-    webSocket->setOnMessageCallback([this](const net::WebSocketMessage& message) { HandleWebSocketEvent(*this, message); });
+    webSocket->setOnMessageCallback(
+        [this](const net::WebSocketMessage& message) { HandleWebSocketEvent(*this, message); });
     webSocket->setPingInterval(kHeartbeatInterval);
     if (!webSocket->isAutomaticReconnectionEnabled()) webSocket->enableAutomaticReconnection();
     webSocket->start();

@@ -11,9 +11,9 @@ class CTelescope;
 
 struct HalcyonHooks {
     int (*handleMessage)(CTelescope& telescope, const std::string& text) = nullptr;  // each text received
-    void (*refreshStatus)(CTelescope& telescope) = nullptr;                          // after each open
-    int (*logSocketError)(const net::WebSocketErrorInfo& error) = nullptr;           // returns the result
-    void (*clearCache)() = nullptr;                                                  // on close
+    void (*refreshStatus)(CTelescope& telescope) = nullptr;  // after each open
+    int (*logSocketError)(const net::WebSocketErrorInfo& error) = nullptr;  // returns the result
+    void (*clearCache)() = nullptr;  // on close
 };
 
 // The process-wide hooks; set them once at start-up, before any socket opens.

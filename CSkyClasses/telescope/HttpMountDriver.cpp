@@ -115,10 +115,18 @@ int HttpMountMove(CTelescope& t, int directions, bool start)
     const long rate = RateArcsecondsPerSecond(t.slewRate);
     if (start) {
         switch (directions) {
-        case CTelescope::North: snprintf(path, sizeof path, "/mount/offset?axis1_set_rate_arcsec_per_sec=%ld", rate); break;
-        case CTelescope::South: snprintf(path, sizeof path, "/mount/offset?axis1_set_rate_arcsec_per_sec=%ld", -rate); break;
-        case CTelescope::East: snprintf(path, sizeof path, "/mount/offset?axis0_set_rate_arcsec_per_sec=%ld", rate); break;
-        case CTelescope::West: snprintf(path, sizeof path, "/mount/offset?axis0_set_rate_arcsec_per_sec=%ld", -rate); break;
+        case CTelescope::North:
+            snprintf(path, sizeof path, "/mount/offset?axis1_set_rate_arcsec_per_sec=%ld", rate);
+            break;
+        case CTelescope::South:
+            snprintf(path, sizeof path, "/mount/offset?axis1_set_rate_arcsec_per_sec=%ld", -rate);
+            break;
+        case CTelescope::East:
+            snprintf(path, sizeof path, "/mount/offset?axis0_set_rate_arcsec_per_sec=%ld", rate);
+            break;
+        case CTelescope::West:
+            snprintf(path, sizeof path, "/mount/offset?axis0_set_rate_arcsec_per_sec=%ld", -rate);
+            break;
         // No single direction: only the base address is asked, which reports the mount's state.
         default: snprintf(path, sizeof path, "/"); break;
         }

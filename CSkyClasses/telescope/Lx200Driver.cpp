@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CTelescope.h"
 #include "Calendars.h"
+#include "CTelescope.h"
 #include "SexagesimalFields.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -136,8 +136,8 @@ bool Lx200ParseRa(const char* reply, double* radians)
     int hours = 0;
     double minutes = 0, seconds = 0;
     double value;
-    if (sscanf(text, "%d%*c%lf%*c%lf", &hours, &minutes, &seconds) == 3 && hours >= 0 && hours <= 23 &&
-        minutes >= 0 && minutes < 60 && seconds >= 0 && seconds <= 59)
+    if (sscanf(text, "%d%*c%lf%*c%lf", &hours, &minutes, &seconds) == 3 && hours >= 0 && hours <= 23 && minutes >= 0 &&
+        minutes < 60 && seconds >= 0 && seconds <= 59)
         value = hours + std::floor(minutes) / 60 + seconds / 3600;
     else if (sscanf(text, "%d%*c%lf", &hours, &minutes) == 2 && hours >= 0 && hours <= 23 && minutes >= 0 &&
              minutes < 60)
@@ -522,7 +522,9 @@ int AstroPhysicsSetParkPosition(CTelescope& t, int position)
     switch (position) {
     case 1: hourAngle = ":Sh +0:00:-00.2#", dec = north ? 90 - latitude : -90 - latitude; break;
     case 2: hourAngle = ":Sh +12:00:00#", dec = 0; break;
-    case 3: hourAngle = ":Sh -6:00:00#", dec = north ? 89 + 59 / 60.0 + 59 / 3600.0 : -(89 + 59 / 60.0 + 59 / 3600.0); break;
+    case 3:
+        hourAngle = ":Sh -6:00:00#", dec = north ? 89 + 59 / 60.0 + 59 / 3600.0 : -(89 + 59 / 60.0 + 59 / 3600.0);
+        break;
     case 4: hourAngle = ":Sh +0:00:00.2#", dec = north ? latitude - 90 : latitude + 90; break;
     default: return ScopeSuccess;
     }

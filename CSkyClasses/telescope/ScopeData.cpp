@@ -75,12 +75,9 @@ const _ReadoutRate kReadoutRates[] = {
 };
 
 const _MountType kMountTypes[] = {
-    {0, "Equatorial Push-To"},
-    {1, "Equatorial GoTo (Fork)"},
-    {2, "Equatorial GoTo (German)"},
-    {3, "Alt-Az. Push-To on Equ. Platform"},
-    {4, "Alt-Az. Push-To"},
-    {5, "Alt-Az. GoTo"},
+    {0, "Equatorial Push-To"},       {1, "Equatorial GoTo (Fork)"},
+    {2, "Equatorial GoTo (German)"}, {3, "Alt-Az. Push-To on Equ. Platform"},
+    {4, "Alt-Az. Push-To"},          {5, "Alt-Az. GoTo"},
 };
 
 std::string Lower(std::string text)

@@ -218,7 +218,8 @@ int SiTechSetTracking(CTelescope& t, bool on)
     const int farTarget = YCounts(t) <= 0 ? kFarTarget : -kFarTarget;
     if (on) {
         // Equatorial mounts track on the right-ascension motor alone, alt-azimuth mounts on both.
-        const short value = t.siTechEquatorial ? static_cast<short>((bits | 16) & ~8) : static_cast<short>((bits | 8) & ~16);
+        const short value =
+            t.siTechEquatorial ? static_cast<short>((bits | 16) & ~8) : static_cast<short>((bits | 8) & ~16);
         result = Send(t, "XB%hd\r", value);
         if (t.siTechEquatorial)
             result = Send(t, "Y%dS%d\r", farTarget, static_cast<int>(std::fabs(YCounts(t) * kSiderealSpeed)));

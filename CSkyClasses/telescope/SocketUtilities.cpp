@@ -354,7 +354,8 @@ int UdpSocket(const char* address, uint16_t port)
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
-        if (inet_pton(AF_INET, address, &sa.sin_addr) != 1 || bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (inet_pton(AF_INET, address, &sa.sin_addr) != 1 ||
+            bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
             close(s);
             return -1;
         }

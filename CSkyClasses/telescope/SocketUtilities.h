@@ -40,8 +40,8 @@ char* HttpReadBody(int socket, char* buffer, size_t capacity, long* length, int 
 // on return the number of body bytes read.
 char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
                    int* status, char* body, long* bodyLength, int timeoutSeconds);
-char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body,
-              long* bodyLength, int timeoutSeconds);
+char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body, long* bodyLength,
+              int timeoutSeconds);
 
 // Where broadcasts go. The defaults are the limited broadcast address and the interface "en0";
 // tests point both at the loopback interface so that nothing leaves the machine.

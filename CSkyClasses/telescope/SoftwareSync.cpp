@@ -20,8 +20,7 @@ void ApplySyncOffset(const CTelescope& t, double& ra, double& dec, double sign)
 
 void EndGotoNearTarget(CTelescope& t, double ra, double dec)
 {
-    if (t.isSlewing && AngularSeparationLonLat(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegree)
-        t.isSlewing = false;
+    if (t.isSlewing && AngularSeparationLonLat(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegree) t.isSlewing = false;
 }
 
 int ReadWithoutSyncOffset(CTelescope& t, PositionReader read, double* ra, double* dec)

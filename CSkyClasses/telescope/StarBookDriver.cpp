@@ -7,8 +7,8 @@
 
 #include "CTelescope.h"
 #include "SexagesimalFields.h"
-#include "SoftwareSync.h"
 #include "SocketUtilities.h"
+#include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {

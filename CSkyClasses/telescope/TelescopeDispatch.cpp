@@ -10,10 +10,10 @@
 #include "Lx200Driver.h"
 #include "SiTechDriver.h"
 #include "StarBookDriver.h"
-#include "TrekonDriver.h"
 #include "TelescopeResults.h"
 #include "TemmaDriver.h"
 #include "TheSkyXDriver.h"
+#include "TrekonDriver.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ constexpr A Y = A::Yes, N = A::No, C = A::ByCapability;
 #define NS NotSupported
 #define OK Succeed
 const ScopeDriverRoutines kUnknown = {NS, NS, NS, NS, NS, NS, NS, OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kLx200 = {Lx200Open,   Lx200GetRaDec,   Lx200GotoRaDec, Lx200Stop,
-                                    Lx200SyncRaDec, Lx200Move,    Lx200SetSlewRate, Lx200Tracking,
-                                    Lx200TimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kLx200 = {
+    Lx200Open,        Lx200GetRaDec, Lx200GotoRaDec,       Lx200Stop,      Lx200SyncRaDec, Lx200Move,
+    Lx200SetSlewRate, Lx200Tracking, Lx200TimeAndLocation, CloseDeviceLink};
 const ScopeDriverRoutines kMagellan = {Lx200Open, Lx200GetRaDec, NS, NS, NS, NS, NS, OK, OK, CloseDeviceLink};
 // Hand controls: the stop is a motion stop without directions; the time goes first with the
 // plain zone and the daylight-saving flag, then the site. The model-driven variant (29) has no
@@ -88,46 +88,71 @@ int TrekonTimeAndLocation(CTelescope& t, bool dst, double jd, double zone, doubl
     const int result = TrekonSetDateTime(t, dst, jd, zone);
     return result == ScopeSuccess ? TrekonSetSite(t, longitude, latitude) : result;
 }
-const ScopeDriverRoutines kTrekon = {TrekonOpen, TrekonGetRaDec,    TrekonGotoRaDec, TrekonStop,           TrekonSyncRaDec,
-                                     TrekonMove, TrekonSetSlewRate, OK,              TrekonTimeAndLocation, CloseDeviceLink};
-const ScopeDriverRoutines kTrekonModel = {TrekonModelOpen, TrekonModelGetRaDec,    TrekonModelGotoRaDec,
-                                          TrekonModelStop, TrekonModelSyncRaDec,   TrekonModelMove,
-                                          TrekonModelSetSlewRate, OK, DeviceSiteAndTime, CloseDeviceLink};
+const ScopeDriverRoutines kTrekon = {
+    TrekonOpen, TrekonGetRaDec,        TrekonGotoRaDec, TrekonStop, TrekonSyncRaDec, TrekonMove, TrekonSetSlewRate,
+    OK,         TrekonTimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kTrekonModel = {
+    TrekonModelOpen,      TrekonModelGetRaDec, TrekonModelGotoRaDec,   TrekonModelStop,
+    TrekonModelSyncRaDec, TrekonModelMove,     TrekonModelSetSlewRate, OK,
+    DeviceSiteAndTime,    CloseDeviceLink};
 // Setting circles: encoder boxes (50-59), setting-circle computers (60, 61), ServoCAT (62, which
 // only stores the slew rate) and the Sky Tracker (63, whose stop is a motion stop).
 int SkyTrackerStop(CTelescope& t) { return SkyTrackerMove(t, 0, false); }
-const ScopeDriverRoutines kEncoders = {EncoderBoxOpen, EncoderBoxGetRaDec, NS, NS, EncoderAddAlignmentReference,
-                                       NS,             NS,                 OK, OK, CloseDeviceLink};
+const ScopeDriverRoutines kEncoders = {
+    EncoderBoxOpen, EncoderBoxGetRaDec, NS, NS, EncoderAddAlignmentReference, NS, NS, OK, OK, CloseDeviceLink};
 const ScopeDriverRoutines kSettingCircles = {DscOpen, DscGetRaDec, NS, NS, DscSyncRaDec,
                                              NS,      NS,          OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kServoCat = {DscOpen,      DscGetRaDec, ServoCatGotoRaDec, ServoCatStop, DscSyncRaDec,
-                                       ServoCatMove, OK,          OK,                OK,           CloseDeviceLink};
-const ScopeDriverRoutines kSkyTracker = {SkyTrackerOpen, SkyTrackerGetRaDec, SkyTrackerGotoRaDec, SkyTrackerStop,
-                                         SkyTrackerSyncRaDec, SkyTrackerMove, NS, OK, OK, CloseDeviceLink};
+const ScopeDriverRoutines kServoCat = {
+    DscOpen, DscGetRaDec, ServoCatGotoRaDec, ServoCatStop, DscSyncRaDec, ServoCatMove, OK, OK, OK, CloseDeviceLink};
+const ScopeDriverRoutines kSkyTracker = {SkyTrackerOpen,
+                                         SkyTrackerGetRaDec,
+                                         SkyTrackerGotoRaDec,
+                                         SkyTrackerStop,
+                                         SkyTrackerSyncRaDec,
+                                         SkyTrackerMove,
+                                         NS,
+                                         OK,
+                                         OK,
+                                         CloseDeviceLink};
 // Drivers that only store the slew rate themselves (the telescope keeps it).
 const ScopeDriverRoutines kStoresRate = {NS, NS, NS, NS, NS, NS, OK, OK, OK, CloseDeviceLink};
-const ScopeDriverRoutines kTemma = {TemmaOpen,      TemmaGetRaDec, TemmaGotoRaDec, TemmaStop,
-                                    TemmaSyncRaDec, TemmaMove,     OK,             OK,
-                                    TemmaSendTimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kTemma = {TemmaOpen,
+                                    TemmaGetRaDec,
+                                    TemmaGotoRaDec,
+                                    TemmaStop,
+                                    TemmaSyncRaDec,
+                                    TemmaMove,
+                                    OK,
+                                    OK,
+                                    TemmaSendTimeAndLocation,
+                                    CloseDeviceLink};
 // StarBook keeps no connection: opening succeeds without asking the controller.
-const ScopeDriverRoutines kStarBook = {OK,           StarBookGetRaDec, StarBookGotoRaDec, StarBookStop,
-                                       StarBookAlign, StarBookMove,    StarBookSetSpeed,  OK,
-                                       StarBookSendTimeAndLocation, CloseDeviceLink};
-const ScopeDriverRoutines kSkyX = {SkyXOpen, SkyXGetRaDec, SkyXGotoRaDec, SkyXStop,      SkyXSyncRaDec,
-                                   SkyXMove, OK,           OK,            OK, CloseDeviceLink};
-const ScopeDriverRoutines kHttpMount = {HttpMountOpen, HttpMountGetRaDec, HttpMountGotoRaDec, HttpMountStop, NS,
-                                        HttpMountMove, OK,                OK,                 OK,            CloseDeviceLink};
+const ScopeDriverRoutines kStarBook = {OK,
+                                       StarBookGetRaDec,
+                                       StarBookGotoRaDec,
+                                       StarBookStop,
+                                       StarBookAlign,
+                                       StarBookMove,
+                                       StarBookSetSpeed,
+                                       OK,
+                                       StarBookSendTimeAndLocation,
+                                       CloseDeviceLink};
+const ScopeDriverRoutines kSkyX = {SkyXOpen, SkyXGetRaDec, SkyXGotoRaDec,  SkyXStop, SkyXSyncRaDec, SkyXMove, OK,
+                                   OK,       OK,           CloseDeviceLink};
+const ScopeDriverRoutines kHttpMount = {
+    HttpMountOpen,  HttpMountGetRaDec, HttpMountGotoRaDec, HttpMountStop, NS, HttpMountMove, OK, OK, OK,
+    CloseDeviceLink};
 // SiTech: the telescope keeps the slew rate; of the site and time only the latitude is sent.
 int SiTechTimeAndLocation(CTelescope& t, bool, double, double, double, double latitude)
 {
     return SiTechSetLatitude(t, latitude);
 }
-const ScopeDriverRoutines kSiTech = {SiTechOpen, SiTechGetRaDec,    SiTechGotoRaDec,       SiTechStop,     SiTechSyncRaDec,
-                                     SiTechMove, OK,                SiTechSetTracking,     SiTechTimeAndLocation, CloseDeviceLink};
+const ScopeDriverRoutines kSiTech = {
+    SiTechOpen, SiTechGetRaDec,    SiTechGotoRaDec,       SiTechStop,     SiTechSyncRaDec, SiTechMove,
+    OK,         SiTechSetTracking, SiTechTimeAndLocation, CloseDeviceLink};
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
-const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec,
-                                   OK,       OK,           OK,            OK, DemoClose};
+const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec, OK, OK, OK, OK, DemoClose};
 const ScopeDriverRoutines kAlpaca = {NS, NS, NS, NS, NS, NS, OK, NS, DeviceSiteAndTime, CloseDeviceLink};
 const ScopeDriverRoutines kIndi = {NS, NS, NS, NS, NS, NS, NS, OK, DeviceSiteAndTime, CloseDeviceLink};
 #undef NS

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CTelescope.h"
 #include "Calendars.h"
-#include "SoftwareSync.h"
+#include "CTelescope.h"
 #include "SexagesimalFields.h"
 #include "SocketUtilities.h"
+#include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {

@@ -17,7 +17,8 @@ constexpr int kReplyLength = 80;
 #define SKYX_CONNECT "sky6RASCOMTele.Connect();if (sky6RASCOMTele.IsConnected==0) {Out = \"Not connected\""
 
 const char kConnectionTest[] = SKYX_HEAD "var Out;" SKYX_CONNECT ";} else {Out = \"OK\";}";
-const char kPosition[] = SKYX_HEAD "var Out;" SKYX_CONNECT ";} else {sky6RASCOMTele.GetRaDec();"
+const char kPosition[] = SKYX_HEAD "var Out;" SKYX_CONNECT
+                                   ";} else {sky6RASCOMTele.GetRaDec();"
                                    "Out = String(sky6RASCOMTele.dRa) + \",\" + String(sky6RASCOMTele.dDec);}";
 const char kSlewFinished[] = SKYX_HEAD "var Out;" SKYX_CONNECT ";} else {Out = String(sky6RASCOMTele.IsSlewComplete);}";
 const char kGoto[] = SKYX_HEAD "var TargetRA = \"%lf\";var TargetDec = \"%lf\";var Out;" SKYX_CONNECT

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CTelescope.h"
 #include "Calendars.h"
+#include "CTelescope.h"
 #include "SexagesimalFields.h"
 #include "SocketUtilities.h"
 #include "SoftwareSync.h"
@@ -275,7 +275,8 @@ int TrekonSyncRaDec(CTelescope& t, double ra, double dec)
     const double firmware = FirmwareNumber(t);
     bool mountSync = false;
     if (Between(id, 28, 35))
-        mountSync = (t.firmwareVersion[0] == '3' && firmware > 3.365) || (t.firmwareVersion[0] == '4' && firmware > 4.365);
+        mountSync =
+            (t.firmwareVersion[0] == '3' && firmware > 3.365) || (t.firmwareVersion[0] == '4' && firmware > 4.365);
     else if (Between(id, 23, 26))
         mountSync = firmware > 4.095;
     if (!mountSync) {
@@ -294,19 +295,28 @@ int TrekonSetSlewRate(CTelescope& t, int rate)
 
 int TrekonSlewAxis(CTelescope& t, int rate, int axis)
 {
-    const unsigned char message[8] = {'P', 2, static_cast<unsigned char>(axis == 0 ? 16 : 17),
+    const unsigned char message[8] = {'P',
+                                      2,
+                                      static_cast<unsigned char>(axis == 0 ? 16 : 17),
                                       static_cast<unsigned char>(rate < 0 ? 37 : 36),
-                                      static_cast<unsigned char>(std::abs(rate)), 0, 0, 0};
+                                      static_cast<unsigned char>(std::abs(rate)),
+                                      0,
+                                      0,
+                                      0};
     return PassThrough(t, message);
 }
 
 int TrekonSetAxisRate(CTelescope& t, int axis, double arcsecondsPerSecond)
 {
     const unsigned value = static_cast<unsigned>(static_cast<long>(std::fabs(arcsecondsPerSecond) * 4)) & 0xFFFF;
-    const unsigned char message[8] = {'P', 3, static_cast<unsigned char>(axis == 0 ? 16 : 17),
+    const unsigned char message[8] = {'P',
+                                      3,
+                                      static_cast<unsigned char>(axis == 0 ? 16 : 17),
                                       static_cast<unsigned char>(arcsecondsPerSecond < 0 ? 7 : 6),
-                                      static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value & 0xFF),
-                                      0, 0};
+                                      static_cast<unsigned char>(value >> 8),
+                                      static_cast<unsigned char>(value & 0xFF),
+                                      0,
+                                      0};
     return PassThrough(t, message);
 }
 

@@ -1,6 +1,7 @@
 #include <GlimmeraApi/GlimmeraDisplayMode.h>
 
-const std::vector<nlohmann::json>& GlimmeraDisplayMode::jsonValues() const {
-  static const std::vector<nlohmann::json> values = {"COLOR", "MONOCHROME"};
-  return values;
+const std::vector<nlohmann::json>& GlimmeraDisplayMode::jsonValues() const
+{
+    static const std::vector<nlohmann::json> values = {"COLOR", "MONOCHROME"};
+    return values;
 }

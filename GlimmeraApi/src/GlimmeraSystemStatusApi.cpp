@@ -4,7 +4,8 @@ std::string kGlimmeraSystemStatusApiErrorDomain = "GlimmeraSystemStatusApiErrorD
 int64_t kGlimmeraSystemStatusApiMissingParamErrorCode = kGlimmeraMissingParamErrorCodeInitial;
 
 GlimmeraHttpTaskPtr GlimmeraSystemStatusApi::getSystemStatusWithCompletionHandler(
-    GlimmeraModelHandler<GlimmeraSystemStatus> handler) {
-  Request request{"GET", "/system/status", {}, {}};
-  return send(std::move(request), "GlimmeraSystemStatus*", std::move(handler));
+    GlimmeraModelHandler<GlimmeraSystemStatus> handler)
+{
+    Request request{"GET", "/system/status", {}, {}};
+    return send(std::move(request), "GlimmeraSystemStatus*", std::move(handler));
 }

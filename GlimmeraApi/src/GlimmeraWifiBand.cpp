@@ -1,6 +1,7 @@
 #include <GlimmeraApi/GlimmeraWifiBand.h>
 
-const std::vector<nlohmann::json>& GlimmeraWifiBand::jsonValues() const {
-  static const std::vector<nlohmann::json> values = {"TWOFOURGHZ", "FIVEGHZ"};
-  return values;
+const std::vector<nlohmann::json>& GlimmeraWifiBand::jsonValues() const
+{
+    static const std::vector<nlohmann::json> values = {"TWOFOURGHZ", "FIVEGHZ"};
+    return values;
 }

@@ -3,23 +3,23 @@
 #include "CPlanetTextureLoader.h"
 
 #include "BasicLighting.h"
+#include "ChartViewController.h"
+#include "Context.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "CTelescope.h"
-#include "ChartViewController.h"
-#include "Context.h"
 #include "DisplayLink.h"
-#include "Frame.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
+#include "Frame.h"
 #include "PanGestureRecognizer.h"
+#include "Paths.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
-#include "Paths.h"
 #include "Timer.h"
 #include "UserDefaults.h"
 #include "ZenitharaAppDelegate.h"
@@ -144,7 +144,8 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     std::error_code noFolder;
     const std::string userImages = fnd::Paths::join(fnd::Paths::documentsDirectory(), "SkyImages");
     std::filesystem::create_directories(userImages, noFolder);
-    if (!noFolder && std::filesystem::is_directory(userImages, noFolder)) chart_->setUserImageDirectory(userImages.c_str());
+    if (!noFolder && std::filesystem::is_directory(userImages, noFolder))
+        chart_->setUserImageDirectory(userImages.c_str());
 
     selectionView_.setChartView(this);
     addSubview(&selectionView_);
@@ -164,8 +165,8 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
         link_->setPaused(true);
     }
 
-    addGestureRecognizer(std::make_unique<ui::PanGestureRecognizer>(
-        [this](ui::GestureRecognizer& r) { handlePan(r); }));
+    addGestureRecognizer(
+        std::make_unique<ui::PanGestureRecognizer>([this](ui::GestureRecognizer& r) { handlePan(r); }));
 
     // The info button waits off screen until a frame places it beside the selection's label.
     infoButton_.setFrame(kInfoButtonAway);
@@ -654,7 +655,8 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
         } else if (touch->tapCount == 2) {
             // A double tap on the selected object opens its menu and keeps the selection.
             cancelDelayed();
-            if (controller_ && !controller_->viewSettingsMode() && chart_->selectedObjectContainsPoint(float(p.x), float(p.y)) &&
+            if (controller_ && !controller_->viewSettingsMode() &&
+                chart_->selectedObjectContainsPoint(float(p.x), float(p.y)) &&
                 !controller_->onScreenSelectionMenuShowing())
                 controller_->showOnScreenSelectionMenu(false);
             singleTap_ = false;
@@ -748,7 +750,8 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             ui::Distance(a, b) > 0) {
             const double ratio =
                 std::clamp(ui::Distance(oldTouchPoint2_, oldTouchPoint1_) / ui::Distance(a, b), 0.9, 1.1);
-            if (pointInAltitudeGraph({a.x * scale_, a.y * scale_}) || pointInAltitudeGraph({b.x * scale_, b.y * scale_})) {
+            if (pointInAltitudeGraph({a.x * scale_, a.y * scale_}) ||
+                pointInAltitudeGraph({b.x * scale_, b.y * scale_})) {
                 // A pinch on the altitude graph widens or narrows its time span.
                 chart_->scaleGraphTimeSpan(float(ratio));
                 drawImmediately();
@@ -1077,8 +1080,8 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
         CPlanet* home = homePlanet ? AsPlanet(homePlanet) : nullptr;
         if (target && home) {
             const int type = CSkyObject::getType(targetPlanet);
-            const bool moonOfHome = type == kTypeMoon &&
-                                    (target->getPrimary() == home->getNumber() || target->getPrimary() == home->getPrimary());
+            const bool moonOfHome = type == kTypeMoon && (target->getPrimary() == home->getNumber() ||
+                                                          target->getPrimary() == home->getPrimary());
             const bool primaryOfHome = type == kTypePlanet && target->getNumber() == home->getPrimary();
             if (moonOfHome || primaryOfHome) panLength_ = 3;
         }

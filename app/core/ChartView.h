@@ -36,8 +36,8 @@ public:
     static constexpr double kTapTolerance = 6;
     static constexpr double kSelectDelay = 0.25;
     static constexpr double kStopZoomDelay = 0.5;
-    static constexpr double kMinFOV = 2.908882086656482e-5;     // 6 arcseconds
-    static constexpr double kMaxFOV = 3.2288591161886946;      // 185 degrees
+    static constexpr double kMinFOV = 2.908882086656482e-5;  // 6 arcseconds
+    static constexpr double kMaxFOV = 3.2288591161886946;  // 185 degrees
     static constexpr double kMaxOrbitFOV = 1.5707963267948966;  // 90 degrees
     static constexpr double kZoomStep = 1.075;
     static constexpr double kZoomInterval = 0.03;

@@ -1,7 +1,7 @@
 #include "ChartViewController.h"
 
-#include "CSkyChart.h"
 #include "ChartView.h"
+#include "CSkyChart.h"
 #include "UserDefaults.h"
 
 namespace app {
@@ -15,7 +15,8 @@ ChartViewController::ChartViewController(ChartView* view) : chartView_(view)
 {
     gCurrent = this;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null()) defaults.setBool("DisplayOnscreenInfoButton", true);
+    if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null())
+        defaults.setBool("DisplayOnscreenInfoButton", true);
     if (chartView_) {
         chartView_->setChartViewController(this);
         chartView_->adjustColorScheme();

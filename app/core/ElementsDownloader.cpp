@@ -1,10 +1,10 @@
 // The orbital-elements download: fetch, check by opening, install, keep, report.
 #include "ElementsDownloader.h"
 
-#include "CSkyChart.h"
-#include "CSkyDataFile.h"
 #include "Calendars.h"
 #include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "CSkyDataFile.h"
 #include "EngineStrings.h"
 
 #include <HTTPRequest.h>
@@ -133,10 +133,12 @@ void ElementsDownloader::downloadFinished()
 {
     DownloaderState& s = State();
     if (s.showResults) {
-        const std::string message = std::string("Downloaded ") + Grouped(s.result.downloadedBytes) + " bytes; updated " +
-                                    Grouped(s.result.objectCount) + " solar system objects.";
-        if (s.alert) s.alert("Update Results", message);
-        else fprintf(stderr, "Update Results: %s\n", message.c_str());
+        const std::string message = std::string("Downloaded ") + Grouped(s.result.downloadedBytes) +
+                                    " bytes; updated " + Grouped(s.result.objectCount) + " solar system objects.";
+        if (s.alert)
+            s.alert("Update Results", message);
+        else
+            fprintf(stderr, "Update Results: %s\n", message.c_str());
     }
     if (s.delegate) {
         const ElementsUpdateResult copy = s.result;

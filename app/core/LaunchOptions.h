@@ -8,15 +8,15 @@
 namespace app {
 
 struct LaunchOptions {
-    std::string snapshotPath;            // --snapshot FILE
-    std::optional<double> julianDate;    // --time ISO8601 (UT)
-    std::optional<double> latitude;      // --lat degrees, north positive
-    std::optional<double> longitude;     // --lon degrees, east positive
-    std::optional<double> fovDegrees;    // --fov DEG
-    std::optional<double> centerRA;      // --center RA,Dec in degrees (J2000)
+    std::string snapshotPath;  // --snapshot FILE
+    std::optional<double> julianDate;  // --time ISO8601 (UT)
+    std::optional<double> latitude;  // --lat degrees, north positive
+    std::optional<double> longitude;  // --lon degrees, east positive
+    std::optional<double> fovDegrees;  // --fov DEG
+    std::optional<double> centerRA;  // --center RA,Dec in degrees (J2000)
     std::optional<double> centerDec;
-    int width = 1280, height = 800;      // --size WxH
-    bool headless = false;               // --headless: never open a window
+    int width = 1280, height = 800;  // --size WxH
+    bool headless = false;  // --headless: never open a window
 
     // Parses argv; false with a message in *error for an unknown option or a bad value.
     static bool Parse(int argc, const char* const* argv, LaunchOptions* out, std::string* error);

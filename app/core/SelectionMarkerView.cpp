@@ -1,9 +1,9 @@
 #include "SelectionMarkerView.h"
 
-#include "CSkyChart.h"
-#include "CSkyObject.h"
 #include "ChartView.h"
 #include "Context.h"
+#include "CSkyChart.h"
+#include "CSkyObject.h"
 #include "SkyObjects.h"
 
 #include <cmath>

@@ -1,22 +1,22 @@
 #include "ZenitharaAppDelegate.h"
 
 #include "AppBridge.h"
+#include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
-#include "Calendars.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Frame.h"
 #include "FrameImage.h"
-#include "Locale.h"
 #include "ListMgr.h"
+#include "Locale.h"
 #include "LocationDatabase.h"
 #include "Paths.h"
 #include "RunLoop.h"
-#include "UserDefaults.h"
 #include "SkyObjects.h"
+#include "UserDefaults.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +30,7 @@ constexpr double kFadeDelay = 0.1;
 constexpr double kFadeDuration = 0.5;
 constexpr double kCoverSide = 10000;
 int gAppTheme = ZenitharaAppDelegate::kThemeStandard;
-}
+}  // namespace
 
 int ZenitharaAppDelegate::appTheme() { return gAppTheme; }
 
@@ -43,12 +43,13 @@ ui::Color ZenitharaAppDelegate::defaultTintColor()
 
 ui::Color ZenitharaAppDelegate::controlBackgroundColor()
 {
-    return gAppTheme == kThemeNightVision ? ui::Color{0.1, 0, 0, 1} : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
+    return gAppTheme == kThemeNightVision ? ui::Color{0.1, 0, 0, 1}
+                                          : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
 }
 
 int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 {
-    static const char* const kLanguages[] = {"en", "es", "fr", "de", "it", "ru", "ja",
+    static const char* const kLanguages[] = {"en", "es",    "fr",      "de", "it", "ru", "ja",
                                              "ko", "pt-PT", "zh-Hans", "hi", "id", "th", "el"};
     // "de_DE.UTF-8" and "de-DE" name German; components are dropped from the end until one of
     // the table's identifiers remains ("zh-Hans-CN" is "zh-Hans", "pt-BR" is nothing).
@@ -235,8 +236,7 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     if (options.julianDate) chart->setJulianDate(*options.julianDate);
     if (options.latitude || options.longitude) {
         chart->setLocation(options.longitude.value_or(chart->longitude() / kDegree) * kDegree,
-                           options.latitude.value_or(chart->latitude() / kDegree) * kDegree,
-                           0.0);
+                           options.latitude.value_or(chart->latitude() / kDegree) * kDegree, 0.0);
     }
     ChartViewController* controller = view.chartViewController();
     if (options.fovDegrees) {

@@ -40,8 +40,7 @@ int main(int argc, char** argv)
     if (window->isHeadless()) {
         std::string path = options.snapshotPath;
         if (path.empty()) {
-            std::fprintf(stderr, "zenithara: %s; writing one frame of the chart instead\n",
-                         error.c_str());
+            std::fprintf(stderr, "zenithara: %s; writing one frame of the chart instead\n", error.c_str());
             path = "zenithara-sky.png";
         }
         if (!app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) {

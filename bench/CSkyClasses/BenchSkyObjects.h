@@ -18,10 +18,10 @@ struct FrameBody {
     float diameter;
 };
 
-inline constexpr FrameBody kFrameBodies[] = {
-    {30, 0, 0, 1392000.0f}, {31, 301, 3, 3474.8f}, {30, 1, 0, 4879.0f},    {30, 2, 0, 12104.0f},
-    {30, 4, 0, 6779.0f},    {30, 5, 0, 139820.0f}, {30, 6, 0, 116460.0f},  {30, 7, 0, 50724.0f},
-    {30, 8, 0, 49244.0f},   {30, 9, 0, 2376.6f},   {31, 501, 5, 3643.2f},  {31, 606, 6, 5149.5f}};
+inline constexpr FrameBody kFrameBodies[] = {{30, 0, 0, 1392000.0f}, {31, 301, 3, 3474.8f}, {30, 1, 0, 4879.0f},
+                                             {30, 2, 0, 12104.0f},   {30, 4, 0, 6779.0f},   {30, 5, 0, 139820.0f},
+                                             {30, 6, 0, 116460.0f},  {30, 7, 0, 50724.0f},  {30, 8, 0, 49244.0f},
+                                             {30, 9, 0, 2376.6f},    {31, 501, 5, 3643.2f}, {31, 606, 6, 5149.5f}};
 
 // The frame's bodies as sky objects.
 inline std::vector<std::unique_ptr<CSkyObject>> MakeFrameBodies()

@@ -46,7 +46,8 @@ void WriteCatalogue()
     for (uint32_t n = 1; n <= kRows; n++) {
         const uint32_t region = 9 + n % kLeaves;
         const int record = writer.addCompactStar(region, HRNumber(n), 0.001f * n, 0.5f, 8.0f);
-        if (record >= 0) writer.addNameEntry(("Star " + std::to_string(n)).c_str(), region, static_cast<uint16_t>(record));
+        if (record >= 0)
+            writer.addNameEntry(("Star " + std::to_string(n)).c_str(), region, static_cast<uint16_t>(record));
     }
     writer.write(kCataloguePath, CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile);
 }
@@ -61,8 +62,9 @@ void Execute(sqlite3* db, const char* sql)
 
 void FillDatabase(sqlite3* db)
 {
-    Execute(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                "CREATE TABLE stars(number INTEGER, name TEXT COLLATE NOCASE, region INTEGER, record INTEGER);");
+    Execute(db,
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+            "CREATE TABLE stars(number INTEGER, name TEXT COLLATE NOCASE, region INTEGER, record INTEGER);");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO stars VALUES(?1, ?2, ?3, ?4)", -1, &insert, nullptr);
     uint32_t perRegion[kLeaves] = {};
@@ -149,8 +151,9 @@ void EngineLookups(benchmark::State& state, Kind kind, bool inMemory)
     for (auto _ : state) found += lookup();
     if (found < static_cast<int64_t>(state.iterations())) state.SkipWithError("lookups found nothing");
     // Allocations other than the result copies the caller frees.
-    state.counters["allocs/lookup"] = benchmark::Counter(
-        static_cast<double>(AllocationCount() - before - static_cast<size_t>(found)), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/lookup"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before - static_cast<size_t>(found)),
+                           benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -170,8 +173,7 @@ void SqliteLookups(benchmark::State& state, Kind kind, bool inMemory)
     int64_t found = 0;
     // One query before the timing, as the engine's side makes one lookup first.
     sqlite3_bind_int64(query, 1, HRNumber(RowOf(kRows)));
-    while (sqlite3_step(query) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(query) == SQLITE_ROW) {}
     sqlite3_reset(query);
     for (auto _ : state) {
         if (kind == kNumber) {
@@ -200,9 +202,9 @@ void SqliteLookups(benchmark::State& state, Kind kind, bool inMemory)
     state.SetItemsProcessed(state.iterations());
 }
 
-#define PEER_PAIR(kind, memory, label)                                                                   \
-    BENCHMARK_CAPTURE(EngineLookups, label/zenithara, kind, memory)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK_CAPTURE(SqliteLookups, label/sqlite, kind, memory)->Unit(benchmark::kMicrosecond)
+#define PEER_PAIR(kind, memory, label)                                                                \
+    BENCHMARK_CAPTURE(EngineLookups, label / zenithara, kind, memory)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK_CAPTURE(SqliteLookups, label / sqlite, kind, memory)->Unit(benchmark::kMicrosecond)
 
 PEER_PAIR(kNumber, true, catalogue_number_in_memory);
 PEER_PAIR(kName, true, catalogue_name_in_memory);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchSkyObjects.h"
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
-#include "BenchSkyObjects.h"
-#include "SGP4.h"
 #include "SatelliteElementSets.h"
+#include "SGP4.h"
 #include "SkyObjects.h"
 
 namespace {
@@ -30,8 +30,8 @@ const nlohmann::json& Cases()
 
 void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void SolarSystemFrame(benchmark::State& state)
@@ -41,8 +41,7 @@ void SolarSystemFrame(benchmark::State& state)
     const double first = dates["firstJulianDate"], step = dates["stepDays"];
     const int count = dates["dates"];
     CSkyMechanics sky(nullptr);
-    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree,
-                    place["heightM"]);
+    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
     // The first frame allocates the bodies' frames; the dates then run as a running clock's do.
     sky.setJulianDate(first);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataIndex.h"
-#include "CSkyDatabase.h"
 #include "CSkyObject.h"
 
 namespace {

@@ -52,8 +52,8 @@ void SearchNames(benchmark::State& state, const char* const* texts, int count)
 
 void BM_SearchWholeNames(benchmark::State& state)
 {
-    static const char* const kTexts[] = {"Sirius", "Vega", "Andromeda Galaxy", "Orion Nebula", "Jupiter",
-                                         "Pleiades", "Betelgeuse", "Ursa Major", "Halley", "Ceres"};
+    static const char* const kTexts[] = {"Sirius",   "Vega",       "Andromeda Galaxy", "Orion Nebula", "Jupiter",
+                                         "Pleiades", "Betelgeuse", "Ursa Major",       "Halley",       "Ceres"};
     SearchNames(state, kTexts, 10);
 }
 BENCHMARK(BM_SearchWholeNames)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,8 @@ namespace fnd {
 
 namespace {
 
-std::unique_ptr<icu::GregorianCalendar> MakeCalendar(const TimeZone& zone) {
+std::unique_ptr<icu::GregorianCalendar> MakeCalendar(const TimeZone& zone)
+{
     UErrorCode status = U_ZERO_ERROR;
     auto calendar = std::make_unique<icu::GregorianCalendar>(*zone.impl().zone, icu::Locale::getRoot(), status);
     if (U_FAILURE(status)) return nullptr;
@@ -22,7 +23,8 @@ std::unique_ptr<icu::GregorianCalendar> MakeCalendar(const TimeZone& zone) {
 
 }  // namespace
 
-std::optional<double> Calendar::dateFromComponents(const DateComponents& c, const TimeZone& zone) {
+std::optional<double> Calendar::dateFromComponents(const DateComponents& c, const TimeZone& zone)
+{
     auto calendar = MakeCalendar(zone);
     if (!calendar || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 || c.hour > 23 ||
         c.minute < 0 || c.minute > 59 || !(c.second >= 0 && c.second < 60))
@@ -37,7 +39,8 @@ std::optional<double> Calendar::dateFromComponents(const DateComponents& c, cons
     return millis / 1000.0 + (c.second - whole);
 }
 
-DateComponents Calendar::componentsFromDate(double date, const TimeZone& zone) {
+DateComponents Calendar::componentsFromDate(double date, const TimeZone& zone)
+{
     DateComponents c;
     auto calendar = MakeCalendar(zone);
     if (!calendar) return c;

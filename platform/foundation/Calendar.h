@@ -9,8 +9,8 @@ namespace fnd {
 
 struct DateComponents {
     int year = 1970;
-    int month = 1;   // 1-12
-    int day = 1;     // 1-31
+    int month = 1;  // 1-12
+    int day = 1;  // 1-31
     int hour = 0;
     int minute = 0;
     double second = 0;

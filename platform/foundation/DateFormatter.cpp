@@ -10,7 +10,8 @@ namespace fnd {
 
 namespace {
 
-icu::DateFormat::EStyle IcuStyle(DateFormatter::Style style) {
+icu::DateFormat::EStyle IcuStyle(DateFormatter::Style style)
+{
     switch (style) {
     case DateFormatter::Style::None: return icu::DateFormat::kNone;
     case DateFormatter::Style::Short: return icu::DateFormat::kShort;
@@ -38,9 +39,11 @@ DateFormatter::DateFormatter(const DateFormatter& other)
       timeZone_(other.timeZone_),
       pattern_(other.pattern_),
       dateStyle_(other.dateStyle_),
-      timeStyle_(other.timeStyle_) {}
+      timeStyle_(other.timeStyle_)
+{}
 
-DateFormatter& DateFormatter::operator=(const DateFormatter& other) {
+DateFormatter& DateFormatter::operator=(const DateFormatter& other)
+{
     if (this != &other) {
         locale_ = other.locale_;
         timeZone_ = other.timeZone_;
@@ -52,23 +55,27 @@ DateFormatter& DateFormatter::operator=(const DateFormatter& other) {
     return *this;
 }
 
-void DateFormatter::setLocale(const Locale& locale) {
+void DateFormatter::setLocale(const Locale& locale)
+{
     locale_ = locale;
     impl_.reset();
 }
 
-void DateFormatter::setTimeZone(const TimeZone& timeZone) {
+void DateFormatter::setTimeZone(const TimeZone& timeZone)
+{
     timeZone_ = timeZone;
     impl_.reset();
 }
 
-void DateFormatter::setDateFormat(const std::string& pattern) {
+void DateFormatter::setDateFormat(const std::string& pattern)
+{
     pattern_ = pattern;
     dateStyle_ = timeStyle_ = Style::None;
     impl_.reset();
 }
 
-void DateFormatter::setLocalizedDateFormatFromTemplate(const std::string& fieldsTemplate) {
+void DateFormatter::setLocalizedDateFormatFromTemplate(const std::string& fieldsTemplate)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icu::Locale(locale_.identifier().c_str()), status));
@@ -80,17 +87,20 @@ void DateFormatter::setLocalizedDateFormatFromTemplate(const std::string& fields
     setDateFormat(pattern);
 }
 
-void DateFormatter::setDateStyle(Style style) {
+void DateFormatter::setDateStyle(Style style)
+{
     dateStyle_ = style;
     impl_.reset();
 }
 
-void DateFormatter::setTimeStyle(Style style) {
+void DateFormatter::setTimeStyle(Style style)
+{
     timeStyle_ = style;
     impl_.reset();
 }
 
-void DateFormatter::rebuild() const {
+void DateFormatter::rebuild() const
+{
     impl_ = std::make_unique<Impl>();
     const icu::Locale where(locale_.identifier().c_str());
     if (dateStyle_ != Style::None || timeStyle_ != Style::None) {
@@ -105,7 +115,8 @@ void DateFormatter::rebuild() const {
     impl_->format->setLenient(false);
 }
 
-std::string DateFormatter::dateFormat() const {
+std::string DateFormatter::dateFormat() const
+{
     if (!impl_) rebuild();
     auto* simple = dynamic_cast<icu::SimpleDateFormat*>(impl_->format.get());
     if (!simple) return pattern_;
@@ -115,7 +126,8 @@ std::string DateFormatter::dateFormat() const {
     return out;
 }
 
-std::string DateFormatter::stringFromDate(double date) const {
+std::string DateFormatter::stringFromDate(double date) const
+{
     if (!impl_) rebuild();
     if (!impl_->format) return {};
     icu::UnicodeString text;
@@ -125,7 +137,8 @@ std::string DateFormatter::stringFromDate(double date) const {
     return out;
 }
 
-std::optional<double> DateFormatter::dateFromString(const std::string& text) const {
+std::optional<double> DateFormatter::dateFromString(const std::string& text) const
+{
     if (!impl_) rebuild();
     if (!impl_->format) return std::nullopt;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);

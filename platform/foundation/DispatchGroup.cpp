@@ -8,12 +8,14 @@ namespace fnd {
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
 
-void DispatchGroup::enter() {
+void DispatchGroup::enter()
+{
     std::lock_guard lock(state_->mutex);
     ++state_->count;
 }
 
-void DispatchGroup::leave() {
+void DispatchGroup::leave()
+{
     // A waiter woken here may destroy the group at once; the state lives on until this returns.
     const auto state = state_;
     std::vector<std::pair<DispatchQueue*, std::function<void()>>> ready;
@@ -27,7 +29,8 @@ void DispatchGroup::leave() {
     for (auto& [queue, work] : ready) queue->async(std::move(work));
 }
 
-void DispatchGroup::async(DispatchQueue& queue, std::function<void()> work) {
+void DispatchGroup::async(DispatchQueue& queue, std::function<void()> work)
+{
     enter();
     queue.async([group = *this, work = std::move(work)]() mutable {
         work();
@@ -35,7 +38,8 @@ void DispatchGroup::async(DispatchQueue& queue, std::function<void()> work) {
     });
 }
 
-void DispatchGroup::notify(DispatchQueue& queue, std::function<void()> work) {
+void DispatchGroup::notify(DispatchQueue& queue, std::function<void()> work)
+{
     {
         std::lock_guard lock(state_->mutex);
         if (state_->count > 0) {
@@ -46,7 +50,8 @@ void DispatchGroup::notify(DispatchQueue& queue, std::function<void()> work) {
     queue.async(std::move(work));
 }
 
-bool DispatchGroup::wait(double timeout) {
+bool DispatchGroup::wait(double timeout)
+{
     std::unique_lock lock(state_->mutex);
     return state_->emptied.wait_for(lock, std::chrono::duration<double>(timeout),
                                     [this] { return state_->count == 0; });

@@ -18,11 +18,13 @@ namespace {
 // Worker threads shared by every background queue.
 class ThreadPool {
 public:
-    ThreadPool() {
+    ThreadPool()
+    {
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
         for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
     }
-    ~ThreadPool() {
+    ~ThreadPool()
+    {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -30,20 +32,23 @@ public:
         ready_.notify_all();
         for (auto& worker : workers_) worker.join();
     }
-    void submit(std::function<void()> job) {
+    void submit(std::function<void()> job)
+    {
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
         }
         ready_.notify_one();
     }
-    static ThreadPool& shared() {
+    static ThreadPool& shared()
+    {
         static ThreadPool pool;
         return pool;
     }
 
 private:
-    void work() {
+    void work()
+    {
         for (;;) {
             std::function<void()> job;
             {
@@ -67,7 +72,8 @@ private:
 class DelayThread {
 public:
     DelayThread() : thread_([this] { work(); }) {}
-    ~DelayThread() {
+    ~DelayThread()
+    {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -75,23 +81,26 @@ public:
         changed_.notify_all();
         thread_.join();
     }
-    void schedule(double seconds, std::function<void()> job) {
+    void schedule(double seconds, std::function<void()> job)
+    {
         {
             std::lock_guard lock(mutex_);
-            const auto when = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(std::max(0.0, seconds)));
+            const auto when =
+                std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(std::max(0.0, seconds)));
             jobs_.emplace(when, std::move(job));
         }
         changed_.notify_all();
     }
-    static DelayThread& shared() {
+    static DelayThread& shared()
+    {
         static DelayThread thread;
         return thread;
     }
 
 private:
-    void work() {
+    void work()
+    {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             if (jobs_.empty()) {
@@ -128,14 +137,11 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
 
     Impl(Kind k, std::string l) : kind(k), label(std::move(l)) {}
 
-    void async(std::function<void()> work) {
+    void async(std::function<void()> work)
+    {
         switch (kind) {
-        case Kind::Main:
-            RunLoop::main().post(std::move(work));
-            return;
-        case Kind::Concurrent:
-            ThreadPool::shared().submit(std::move(work));
-            return;
+        case Kind::Main: RunLoop::main().post(std::move(work)); return;
+        case Kind::Concurrent: ThreadPool::shared().submit(std::move(work)); return;
         case Kind::Serial: {
             std::lock_guard lock(mutex);
             pending.push_back(std::move(work));
@@ -147,7 +153,8 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
         }
     }
 
-    void drain() {
+    void drain()
+    {
         for (;;) {
             std::function<void()> work;
             {
@@ -166,37 +173,42 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
 
 DispatchQueue::DispatchQueue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-DispatchQueue& DispatchQueue::main() {
+DispatchQueue& DispatchQueue::main()
+{
     static DispatchQueue queue(std::make_shared<Impl>(Kind::Main, "main"));
     return queue;
 }
 
-DispatchQueue& DispatchQueue::global() {
+DispatchQueue& DispatchQueue::global()
+{
     static DispatchQueue queue(std::make_shared<Impl>(Kind::Concurrent, "global"));
     return queue;
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
+std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label)
+{
     return std::make_shared<DispatchQueue>(std::make_shared<Impl>(Kind::Serial, std::move(label)));
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label) {
+std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label)
+{
     return std::make_shared<DispatchQueue>(std::make_shared<Impl>(Kind::Concurrent, std::move(label)));
 }
 
 void DispatchQueue::async(std::function<void()> work) { impl_->async(std::move(work)); }
 
-void DispatchQueue::after(double seconds, std::function<void()> work) {
+void DispatchQueue::after(double seconds, std::function<void()> work)
+{
     if (impl_->kind == Kind::Main) {
         RunLoop::main().performAfter(seconds, nullptr, {}, std::move(work));
         return;
     }
-    DelayThread::shared().schedule(seconds, [impl = impl_, work = std::move(work)]() mutable {
-        impl->async(std::move(work));
-    });
+    DelayThread::shared().schedule(seconds,
+                                   [impl = impl_, work = std::move(work)]() mutable { impl->async(std::move(work)); });
 }
 
-void DispatchQueue::sync(const std::function<void()>& work) {
+void DispatchQueue::sync(const std::function<void()>& work)
+{
     if (impl_->kind == Kind::Main && RunLoop::isMainThread()) {
         work();
         return;

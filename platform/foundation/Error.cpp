@@ -2,8 +2,6 @@
 
 namespace fnd {
 
-std::string Error::description() const {
-    return domain + " " + std::to_string(code) + ": " + message;
-}
+std::string Error::description() const { return domain + " " + std::to_string(code) + ": " + message; }
 
 }  // namespace fnd

@@ -16,9 +16,7 @@ struct Error {
 
     // "domain code: message", for log lines.
     std::string description() const;
-    bool is(const std::string& otherDomain, long otherCode) const {
-        return domain == otherDomain && code == otherCode;
-    }
+    bool is(const std::string& otherDomain, long otherCode) const { return domain == otherDomain && code == otherCode; }
 };
 
 // Domains and codes of the errors this layer raises itself.

@@ -10,12 +10,14 @@ namespace fnd {
 
 namespace {
 
-void Fail(Error* error, long code, const std::string& message, const std::string& path, int err) {
+void Fail(Error* error, long code, const std::string& message, const std::string& path, int err)
+{
     if (!error) return;
     *error = Error{FileError::kDomain, code, message + ": " + std::strerror(err), {{"path", path}, {"errno", err}}};
 }
 
-std::string ParentOf(const std::string& path) {
+std::string ParentOf(const std::string& path)
+{
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -23,7 +25,8 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-bool Files::writeAtomically(const std::string& path, std::string_view data, Error* error, mode_t mode) {
+bool Files::writeAtomically(const std::string& path, std::string_view data, Error* error, mode_t mode)
+{
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -69,7 +72,8 @@ bool Files::writeAtomically(const std::string& path, std::string_view data, Erro
     return true;
 }
 
-std::optional<std::string> Files::read(const std::string& path, size_t maxBytes, Error* error) {
+std::optional<std::string> Files::read(const std::string& path, size_t maxBytes, Error* error)
+{
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -91,7 +95,9 @@ std::optional<std::string> Files::read(const std::string& path, size_t maxBytes,
         if (contents.size() + static_cast<size_t>(n) > maxBytes) {
             close(fd);
             if (error)
-                *error = Error{FileError::kDomain, FileError::kTooLarge, "file larger than " + std::to_string(maxBytes) + " bytes",
+                *error = Error{FileError::kDomain,
+                               FileError::kTooLarge,
+                               "file larger than " + std::to_string(maxBytes) + " bytes",
                                {{"path", path}}};
             return std::nullopt;
         }
@@ -101,7 +107,8 @@ std::optional<std::string> Files::read(const std::string& path, size_t maxBytes,
     return contents;
 }
 
-std::optional<double> Files::modificationDate(const std::string& path) {
+std::optional<double> Files::modificationDate(const std::string& path)
+{
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     return static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec * 1e-9;

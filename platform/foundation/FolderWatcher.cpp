@@ -15,17 +15,21 @@
 namespace fnd {
 
 FolderWatcher::FolderWatcher(std::string folder, Handler handler)
-    : FolderWatcher(std::move(folder), std::move(handler), RunLoop::main()) {}
+    : FolderWatcher(std::move(folder), std::move(handler), RunLoop::main())
+{}
 
 FolderWatcher::FolderWatcher(std::string folder, Handler handler, RunLoop& loop)
-    : folder_(std::move(folder)), handler_(std::move(handler)), loop_(&loop) {}
+    : folder_(std::move(folder)), handler_(std::move(handler)), loop_(&loop)
+{}
 
-FolderWatcher::~FolderWatcher() {
+FolderWatcher::~FolderWatcher()
+{
     stop();
     // Deliveries already queued hold the generation counter, not this object's handler.
 }
 
-bool FolderWatcher::start(Error* error) {
+bool FolderWatcher::start(Error* error)
+{
     if (running_) return true;
     const int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     const int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -36,8 +40,10 @@ bool FolderWatcher::start(Error* error) {
         if (inotifyFd >= 0) close(inotifyFd);
         if (stopFd >= 0) close(stopFd);
         if (error)
-            *error = Error{FileError::kDomain, FileError::kReadFailed,
-                           "cannot watch folder: " + std::string(std::strerror(err)), {{"path", folder_}}};
+            *error = Error{FileError::kDomain,
+                           FileError::kReadFailed,
+                           "cannot watch folder: " + std::string(std::strerror(err)),
+                           {{"path", folder_}}};
         return false;
     }
     stopFd_ = stopFd;
@@ -47,7 +53,8 @@ bool FolderWatcher::start(Error* error) {
     return true;
 }
 
-void FolderWatcher::stop() {
+void FolderWatcher::stop()
+{
     if (!running_.exchange(false)) return;
     ++*generation_;
     const uint64_t one = 1;
@@ -57,7 +64,8 @@ void FolderWatcher::stop() {
     stopFd_ = -1;
 }
 
-void FolderWatcher::watch(int inotifyFd, int stopFd, uint64_t generation) {
+void FolderWatcher::watch(int inotifyFd, int stopFd, uint64_t generation)
+{
     alignas(inotify_event) char buffer[16384];
     // A rename within the folder arrives as a MOVED_FROM and a MOVED_TO with one cookie; a
     // MOVED_FROM left unpaired at the end of a read moved out of the folder.

@@ -19,14 +19,14 @@ class RunLoop;
 class FolderWatcher {
 public:
     enum class Change {
-        Changed,   // written and closed, or renamed into the folder from elsewhere
+        Changed,  // written and closed, or renamed into the folder from elsewhere
         Appeared,  // created
-        Moved,     // renamed within the folder (from -> path)
-        Removed,   // deleted, or renamed out of the folder
+        Moved,  // renamed within the folder (from -> path)
+        Removed,  // deleted, or renamed out of the folder
     };
     struct Event {
         Change change;
-        std::string path;      // full path of the item
+        std::string path;  // full path of the item
         std::string fromPath;  // Moved only: the old full path
     };
     using Handler = std::function<void(const Event&)>;

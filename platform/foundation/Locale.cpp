@@ -14,7 +14,8 @@ std::mutex gCurrentMutex;
 std::string gCurrent;
 
 // "de_DE.UTF-8@euro" -> "de_DE"; "C"/"POSIX" -> "en_US_POSIX".
-std::string Canonical(const std::string& text) {
+std::string Canonical(const std::string& text)
+{
     std::string id = text.substr(0, text.find_first_of(".@"));
     if (id.empty() || id == "C" || id == "POSIX") return "en_US_POSIX";
     for (char& c : id)
@@ -24,13 +25,15 @@ std::string Canonical(const std::string& text) {
     return locale.getName();
 }
 
-std::string EnvironmentLocale() {
+std::string EnvironmentLocale()
+{
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* value = std::getenv(name); value && *value) return value;
     return "C";
 }
 
-std::string Utf8(const icu::UnicodeString& text) {
+std::string Utf8(const icu::UnicodeString& text)
+{
     std::string out;
     text.toUTF8String(out);
     return out;
@@ -42,7 +45,8 @@ Locale::Locale() : identifier_(current().identifier_) {}
 
 Locale::Locale(const std::string& identifier) : identifier_(Canonical(identifier)) {}
 
-Locale Locale::current() {
+Locale Locale::current()
+{
     std::string id;
     {
         std::lock_guard lock(gCurrentMutex);
@@ -51,12 +55,14 @@ Locale Locale::current() {
     return Locale(id.empty() ? EnvironmentLocale() : id);
 }
 
-void Locale::setCurrent(const std::string& identifier) {
+void Locale::setCurrent(const std::string& identifier)
+{
     std::lock_guard lock(gCurrentMutex);
     gCurrent = identifier;
 }
 
-std::vector<std::string> Locale::preferredLanguages() {
+std::vector<std::string> Locale::preferredLanguages()
+{
     std::vector<std::string> languages;
     auto add = [&](const std::string& entry) {
         if (entry.empty()) return;
@@ -84,13 +90,15 @@ std::string Locale::languageCode() const { return icu::Locale(identifier_.c_str(
 
 std::string Locale::countryCode() const { return icu::Locale(identifier_.c_str()).getCountry(); }
 
-std::string Locale::decimalSeparator() const {
+std::string Locale::decimalSeparator() const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale(identifier_.c_str()), status);
     return U_SUCCESS(status) ? Utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)) : ".";
 }
 
-std::string Locale::groupingSeparator() const {
+std::string Locale::groupingSeparator() const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(icu::Locale(identifier_.c_str()), status);
     return U_SUCCESS(status) ? Utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol)) : ",";

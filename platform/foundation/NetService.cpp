@@ -16,17 +16,13 @@ NetServicePublisher* gPublisher = &gDefaultPublisher;
 
 }  // namespace
 
-void SetNetServicePublisher(NetServicePublisher* publisher)
-{
-    gPublisher = publisher ? publisher : &gDefaultPublisher;
-}
+void SetNetServicePublisher(NetServicePublisher* publisher) { gPublisher = publisher ? publisher : &gDefaultPublisher; }
 
 NetServicePublisher& CurrentNetServicePublisher() { return *gPublisher; }
 
 NetService::NetService(std::string domain, std::string type, std::string name, int port)
     : domain_(std::move(domain)), type_(std::move(type)), name_(std::move(name)), port_(port)
-{
-}
+{}
 
 NetService::~NetService() { stop(); }
 

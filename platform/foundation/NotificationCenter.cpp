@@ -6,13 +6,15 @@
 
 namespace fnd {
 
-NotificationCenter& NotificationCenter::defaultCenter() {
+NotificationCenter& NotificationCenter::defaultCenter()
+{
     static NotificationCenter center;
     return center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(const void* observer, std::string name,
-                                                               const void* object, Block block, DispatchQueue* queue) {
+                                                               const void* object, Block block, DispatchQueue* queue)
+{
     std::lock_guard lock(mutex_);
     const ObserverId id = nextId_++;
     entries_.push_back(std::make_shared<Entry>(Entry{id, observer, std::move(name), object, std::move(block), queue,
@@ -20,7 +22,8 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(const void* obser
     return id;
 }
 
-void NotificationCenter::removeObserver(ObserverId id) {
+void NotificationCenter::removeObserver(ObserverId id)
+{
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [id](const auto& entry) {
         if (entry->id != id) return false;
@@ -29,7 +32,8 @@ void NotificationCenter::removeObserver(ObserverId id) {
     });
 }
 
-void NotificationCenter::removeObserver(const void* observer, std::string_view name, const void* object) {
+void NotificationCenter::removeObserver(const void* observer, std::string_view name, const void* object)
+{
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const auto& entry) {
         if (entry->observer != observer) return false;
@@ -40,7 +44,8 @@ void NotificationCenter::removeObserver(const void* observer, std::string_view n
     });
 }
 
-void NotificationCenter::post(const Notification& notification) {
+void NotificationCenter::post(const Notification& notification)
+{
     std::vector<std::shared_ptr<Entry>> matching;
     {
         std::lock_guard lock(mutex_);
@@ -62,7 +67,8 @@ void NotificationCenter::post(const Notification& notification) {
     }
 }
 
-void NotificationCenter::post(std::string name, const void* object, nlohmann::json userInfo) {
+void NotificationCenter::post(std::string name, const void* object, nlohmann::json userInfo)
+{
     post(Notification{std::move(name), object, std::move(userInfo)});
 }
 

@@ -41,8 +41,7 @@ public:
     void removeObserver(const void* observer, std::string_view name = {}, const void* object = nullptr);
 
     void post(const Notification& notification);
-    void post(std::string name, const void* object = nullptr,
-              nlohmann::json userInfo = nlohmann::json::object());
+    void post(std::string name, const void* object = nullptr, nlohmann::json userInfo = nlohmann::json::object());
 
 private:
     struct Entry {

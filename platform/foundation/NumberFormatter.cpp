@@ -20,9 +20,11 @@ NumberFormatter::NumberFormatter(const NumberFormatter& other)
       minimumFraction_(other.minimumFraction_),
       maximumFraction_(other.maximumFraction_),
       minimumInteger_(other.minimumInteger_),
-      grouping_(other.grouping_) {}
+      grouping_(other.grouping_)
+{}
 
-NumberFormatter& NumberFormatter::operator=(const NumberFormatter& other) {
+NumberFormatter& NumberFormatter::operator=(const NumberFormatter& other)
+{
     if (this != &other) {
         locale_ = other.locale_;
         style_ = other.style_;
@@ -35,12 +37,14 @@ NumberFormatter& NumberFormatter::operator=(const NumberFormatter& other) {
     return *this;
 }
 
-void NumberFormatter::setLocale(const Locale& locale) {
+void NumberFormatter::setLocale(const Locale& locale)
+{
     locale_ = locale;
     impl_.reset();
 }
 
-void NumberFormatter::setNumberStyle(Style style) {
+void NumberFormatter::setNumberStyle(Style style)
+{
     style_ = style;
     minimumFraction_.reset();
     maximumFraction_.reset();
@@ -49,40 +53,41 @@ void NumberFormatter::setNumberStyle(Style style) {
     impl_.reset();
 }
 
-void NumberFormatter::setMinimumFractionDigits(int digits) {
+void NumberFormatter::setMinimumFractionDigits(int digits)
+{
     minimumFraction_ = digits;
     if (maximumFraction_ && *maximumFraction_ < digits) maximumFraction_ = digits;
     impl_.reset();
 }
 
-void NumberFormatter::setMaximumFractionDigits(int digits) {
+void NumberFormatter::setMaximumFractionDigits(int digits)
+{
     maximumFraction_ = digits;
     if (minimumFraction_ && *minimumFraction_ > digits) minimumFraction_ = digits;
     impl_.reset();
 }
 
-void NumberFormatter::setMinimumIntegerDigits(int digits) {
+void NumberFormatter::setMinimumIntegerDigits(int digits)
+{
     minimumInteger_ = digits;
     impl_.reset();
 }
 
-void NumberFormatter::setUsesGroupingSeparator(bool uses) {
+void NumberFormatter::setUsesGroupingSeparator(bool uses)
+{
     grouping_ = uses;
     impl_.reset();
 }
 
-void NumberFormatter::rebuild() const {
+void NumberFormatter::rebuild() const
+{
     impl_ = std::make_unique<Impl>();
     const icu::Locale where(locale_.identifier().c_str());
     UErrorCode status = U_ZERO_ERROR;
     switch (style_) {
     case Style::None:
-    case Style::Decimal:
-        impl_->format.reset(icu::NumberFormat::createInstance(where, UNUM_DECIMAL, status));
-        break;
-    case Style::Percent:
-        impl_->format.reset(icu::NumberFormat::createInstance(where, UNUM_PERCENT, status));
-        break;
+    case Style::Decimal: impl_->format.reset(icu::NumberFormat::createInstance(where, UNUM_DECIMAL, status)); break;
+    case Style::Percent: impl_->format.reset(icu::NumberFormat::createInstance(where, UNUM_PERCENT, status)); break;
     case Style::Scientific:
         impl_->format.reset(icu::NumberFormat::createInstance(where, UNUM_SCIENTIFIC, status));
         break;
@@ -104,7 +109,8 @@ void NumberFormatter::rebuild() const {
     if (minimumInteger_) format.setMinimumIntegerDigits(*minimumInteger_);
 }
 
-std::string NumberFormatter::stringFromNumber(double value) const {
+std::string NumberFormatter::stringFromNumber(double value) const
+{
     if (!impl_) rebuild();
     if (!impl_->format) return {};
     icu::UnicodeString text;
@@ -114,7 +120,8 @@ std::string NumberFormatter::stringFromNumber(double value) const {
     return out;
 }
 
-std::optional<double> NumberFormatter::numberFromString(const std::string& text) const {
+std::optional<double> NumberFormatter::numberFromString(const std::string& text) const
+{
     if (!impl_) rebuild();
     if (!impl_->format) return std::nullopt;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);

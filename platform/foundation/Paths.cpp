@@ -15,13 +15,15 @@ namespace {
 std::mutex gBundleMutex;
 std::string gBundle;
 
-std::string Environment(const char* name) {
+std::string Environment(const char* name)
+{
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
 // $ZENITHARA_HOME/homeChild, else $xdgVariable/zenithara/xdgChild, else ~/fallback/zenithara/xdgChild.
-std::string Root(const char* homeChild, const char* xdgVariable, const char* fallback, const char* xdgChild) {
+std::string Root(const char* homeChild, const char* xdgVariable, const char* fallback, const char* xdgChild)
+{
     std::string path;
     if (std::string home = Environment("ZENITHARA_HOME"); !home.empty()) {
         path = Paths::join(home, homeChild);
@@ -45,7 +47,8 @@ std::string Paths::cachesDirectory() { return Root("Caches", "XDG_CACHE_HOME", "
 
 std::string Paths::preferencesDirectory() { return Root("Preferences", "XDG_CONFIG_HOME", ".config", ""); }
 
-std::string Paths::bundleDirectory() {
+std::string Paths::bundleDirectory()
+{
     {
         std::lock_guard lock(gBundleMutex);
         if (!gBundle.empty()) return gBundle;
@@ -54,22 +57,26 @@ std::string Paths::bundleDirectory() {
     return ZENITHARA_RESOURCES_DIR;
 }
 
-void Paths::setBundleDirectory(std::string path) {
+void Paths::setBundleDirectory(std::string path)
+{
     std::lock_guard lock(gBundleMutex);
     gBundle = std::move(path);
 }
 
-bool Paths::isSafeFileName(std::string_view name) {
+bool Paths::isSafeFileName(std::string_view name)
+{
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::optional<std::string> Paths::childPath(const std::string& folder, std::string_view name) {
+std::optional<std::string> Paths::childPath(const std::string& folder, std::string_view name)
+{
     if (!isSafeFileName(name)) return std::nullopt;
     return join(folder, name);
 }
 
-std::string Paths::join(const std::string& parent, std::string_view child) {
+std::string Paths::join(const std::string& parent, std::string_view child)
+{
     if (parent.empty()) return std::string(child);
     std::string path = parent;
     if (path.back() != '/') path += '/';

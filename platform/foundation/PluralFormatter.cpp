@@ -7,7 +7,8 @@
 
 namespace fnd {
 
-std::string PluralFormatter::category(const Locale& locale, long long count) {
+std::string PluralFormatter::category(const Locale& locale, long long count)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::PluralRules> rules(
         icu::PluralRules::forLocale(icu::Locale(locale.identifier().c_str()), status));
@@ -18,7 +19,8 @@ std::string PluralFormatter::category(const Locale& locale, long long count) {
 }
 
 std::string PluralFormatter::format(const Locale& locale, long long count,
-                                    const std::map<std::string, std::string>& forms) {
+                                    const std::map<std::string, std::string>& forms)
+{
     auto it = forms.find(category(locale, count));
     if (it == forms.end()) it = forms.find("other");
     if (it == forms.end()) return std::to_string(count);
@@ -26,11 +28,13 @@ std::string PluralFormatter::format(const Locale& locale, long long count,
 }
 
 std::string PluralFormatter::format(const Locale& locale, long long count, const std::string& singular,
-                                    const std::string& plural) {
+                                    const std::string& plural)
+{
     return fillCount(category(locale, count) == "one" ? singular : plural, count);
 }
 
-std::string PluralFormatter::fillCount(const std::string& phrase, long long count) {
+std::string PluralFormatter::fillCount(const std::string& phrase, long long count)
+{
     for (const char* placeholder : {"%@", "%lld", "%ld", "%lu", "%d"}) {
         const auto at = phrase.find(placeholder);
         if (at == std::string::npos) continue;

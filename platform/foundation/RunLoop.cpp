@@ -17,13 +17,15 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr int kMaxPassesPerInstant = 100000;
 
 // The first multiple of interval strictly after t (division alone can land on t itself).
-double NextMultipleAfter(double t, double interval) {
+double NextMultipleAfter(double t, double interval)
+{
     double next = (std::floor(t / interval) + 1.0) * interval;
     while (next <= t) next += interval;
     return next;
 }
 
-double WallClockSeconds() {
+double WallClockSeconds()
+{
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -32,24 +34,28 @@ double WallClockSeconds() {
 
 RunLoop::RunLoop() : origin_(std::chrono::steady_clock::now()), thread_(std::this_thread::get_id()) {}
 
-RunLoop::~RunLoop() {
+RunLoop::~RunLoop()
+{
     std::lock_guard lock(mutex_);
     for (auto& timer : timers_) timer->valid_ = false;
     for (auto& link : links_) link->valid_ = false;
 }
 
-RunLoop& RunLoop::main() {
+RunLoop& RunLoop::main()
+{
     static RunLoop loop;
     return loop;
 }
 
-bool RunLoop::isMainThread() {
+bool RunLoop::isMainThread()
+{
     RunLoop& loop = main();
     std::lock_guard lock(loop.mutex_);
     return loop.thread_ == std::this_thread::get_id();
 }
 
-void RunLoop::post(std::function<void()> work) {
+void RunLoop::post(std::function<void()> work)
+{
     {
         std::lock_guard lock(mutex_);
         posts_.push_back(std::move(work));
@@ -57,43 +63,50 @@ void RunLoop::post(std::function<void()> work) {
     wake_.notify_all();
 }
 
-void RunLoop::performAfter(double delay, const void* target, std::string selector, std::function<void()> work) {
-    auto timer = std::make_shared<Timer>(*this, std::max(0.0, delay), false,
-                                         [work = std::move(work)](Timer&) { work(); });
+void RunLoop::performAfter(double delay, const void* target, std::string selector, std::function<void()> work)
+{
+    auto timer =
+        std::make_shared<Timer>(*this, std::max(0.0, delay), false, [work = std::move(work)](Timer&) { work(); });
     timer->target_ = target;
     timer->selector_ = std::move(selector);
     addTimer(timer);
 }
 
-void RunLoop::cancelPreviousPerformRequests(const void* target) {
+void RunLoop::cancelPreviousPerformRequests(const void* target)
+{
     std::lock_guard lock(mutex_);
     for (auto& timer : timers_)
         if (!timer->selector_.empty() && timer->target_ == target) timer->valid_ = false;
 }
 
-void RunLoop::cancelPreviousPerformRequests(const void* target, std::string_view selector) {
+void RunLoop::cancelPreviousPerformRequests(const void* target, std::string_view selector)
+{
     std::lock_guard lock(mutex_);
     for (auto& timer : timers_)
         if (!timer->selector_.empty() && timer->target_ == target && timer->selector_ == selector)
             timer->valid_ = false;
 }
 
-double RunLoop::nowLocked() const {
+double RunLoop::nowLocked() const
+{
     if (virtual_) return virtualNow_;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
 }
 
-double RunLoop::now() const {
+double RunLoop::now() const
+{
     std::lock_guard lock(mutex_);
     return nowLocked();
 }
 
-double RunLoop::date() const {
+double RunLoop::date() const
+{
     std::lock_guard lock(mutex_);
     return virtual_ ? virtualStartDate_ + virtualNow_ : WallClockSeconds();
 }
 
-void RunLoop::useVirtualClock(double startDate) {
+void RunLoop::useVirtualClock(double startDate)
+{
     std::lock_guard lock(mutex_);
     // The clock restarts at 0: timers and the next display refresh keep their distance from now,
     // also when a virtual clock restarts (otherwise the refresh would wait for the old time).
@@ -105,27 +118,32 @@ void RunLoop::useVirtualClock(double startDate) {
     virtualStartDate_ = startDate;
 }
 
-bool RunLoop::usesVirtualClock() const {
+bool RunLoop::usesVirtualClock() const
+{
     std::lock_guard lock(mutex_);
     return virtual_;
 }
 
-void RunLoop::setRefreshInterval(double seconds) {
+void RunLoop::setRefreshInterval(double seconds)
+{
     std::lock_guard lock(mutex_);
     if (seconds > 0) refreshInterval_ = seconds;
 }
 
-double RunLoop::refreshInterval() const {
+double RunLoop::refreshInterval() const
+{
     std::lock_guard lock(mutex_);
     return refreshInterval_;
 }
 
-size_t RunLoop::scheduledTimerCount() const {
+size_t RunLoop::scheduledTimerCount() const
+{
     std::lock_guard lock(mutex_);
     return std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->valid_; });
 }
 
-void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer)
+{
     {
         std::lock_guard lock(mutex_);
         timer->fireDate_ = nowLocked() + timer->interval_;
@@ -136,13 +154,15 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
     wake_.notify_all();
 }
 
-void RunLoop::removeTimer(const Timer* timer) {
+void RunLoop::removeTimer(const Timer* timer)
+{
     std::lock_guard lock(mutex_);
     for (auto& t : timers_)
         if (t.get() == timer) t->valid_ = false;
 }
 
-void RunLoop::addDisplayLink(const std::shared_ptr<DisplayLink>& link) {
+void RunLoop::addDisplayLink(const std::shared_ptr<DisplayLink>& link)
+{
     {
         std::lock_guard lock(mutex_);
         links_.push_back(link);
@@ -150,12 +170,14 @@ void RunLoop::addDisplayLink(const std::shared_ptr<DisplayLink>& link) {
     displayLinkUnpaused();
 }
 
-void RunLoop::removeDisplayLink(const DisplayLink* link) {
+void RunLoop::removeDisplayLink(const DisplayLink* link)
+{
     std::lock_guard lock(mutex_);
     std::erase_if(links_, [link](const auto& l) { return l.get() == link; });
 }
 
-void RunLoop::displayLinkUnpaused() {
+void RunLoop::displayLinkUnpaused()
+{
     {
         std::lock_guard lock(mutex_);
         const double t = nowLocked();
@@ -167,7 +189,8 @@ void RunLoop::displayLinkUnpaused() {
     wake_.notify_all();
 }
 
-bool RunLoop::hasImmediateWorkLocked(double t) const {
+bool RunLoop::hasImmediateWorkLocked(double t) const
+{
     if (!posts_.empty()) return true;
     for (const auto& timer : timers_)
         if (timer->valid_ && timer->fireDate_ <= t) return true;
@@ -177,7 +200,8 @@ bool RunLoop::hasImmediateWorkLocked(double t) const {
     return false;
 }
 
-double RunLoop::nextDeadlineLocked() const {
+double RunLoop::nextDeadlineLocked() const
+{
     double next = kNever;
     for (const auto& timer : timers_)
         if (timer->valid_) next = std::min(next, timer->fireDate_);
@@ -186,7 +210,8 @@ double RunLoop::nextDeadlineLocked() const {
     return next;
 }
 
-bool RunLoop::runPass() {
+bool RunLoop::runPass()
+{
     Scratch* scratch;
     uint64_t pass;
     double t;
@@ -219,7 +244,8 @@ bool RunLoop::runPass() {
     struct Release {
         RunLoop* loop;
         Scratch* scratch;
-        ~Release() {
+        ~Release()
+        {
             scratch->posts.clear();
             scratch->due.clear();
             scratch->links.clear();
@@ -263,7 +289,8 @@ bool RunLoop::runPass() {
     return ran;
 }
 
-bool RunLoop::settle() {
+bool RunLoop::settle()
+{
     for (int i = 0; i < kMaxPassesPerInstant; ++i) {
         {
             std::lock_guard lock(mutex_);
@@ -274,7 +301,8 @@ bool RunLoop::settle() {
     return false;
 }
 
-void RunLoop::run() {
+void RunLoop::run()
+{
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;
@@ -289,7 +317,8 @@ void RunLoop::run() {
     }
 }
 
-void RunLoop::stop() {
+void RunLoop::stop()
+{
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
@@ -297,7 +326,8 @@ void RunLoop::stop() {
     wake_.notify_all();
 }
 
-bool RunLoop::runOnce(double maxWait) {
+bool RunLoop::runOnce(double maxWait)
+{
     {
         std::unique_lock lock(mutex_);
         const auto start = std::chrono::steady_clock::now();
@@ -314,7 +344,8 @@ bool RunLoop::runOnce(double maxWait) {
     return runPass();
 }
 
-void RunLoop::runFor(double seconds) {
+void RunLoop::runFor(double seconds)
+{
     bool isVirtual;
     double end;
     {
@@ -346,7 +377,8 @@ void RunLoop::runFor(double seconds) {
 
 bool RunLoop::runUntilIdle() { return settle(); }
 
-bool RunLoop::runUntil(const std::function<bool()>& condition, double timeout) {
+bool RunLoop::runUntil(const std::function<bool()>& condition, double timeout)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     for (;;) {
         settle();

@@ -15,13 +15,16 @@ Timer::Timer(RunLoop& loop, double interval, bool repeats, Callback callback)
     : loop_(&loop),
       interval_(repeats ? std::max(interval, kMinimumRepeatInterval) : std::max(interval, 0.0)),
       repeats_(repeats),
-      callback_(std::move(callback)) {}
+      callback_(std::move(callback))
+{}
 
-std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback) {
+std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback)
+{
     return scheduledTimer(interval, repeats, std::move(callback), RunLoop::main());
 }
 
-std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback, RunLoop& loop) {
+std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Callback callback, RunLoop& loop)
+{
     auto timer = std::make_shared<Timer>(loop, interval, repeats, std::move(callback));
     loop.addTimer(timer);
     return timer;
@@ -29,24 +32,28 @@ std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Call
 
 void Timer::invalidate() { loop_->removeTimer(this); }
 
-bool Timer::isValid() const {
+bool Timer::isValid() const
+{
     std::lock_guard lock(loop_->mutex_);
     return valid_;
 }
 
-void Timer::fire() {
+void Timer::fire()
+{
     if (!isValid()) return;
     auto self = shared_from_this();
     if (!repeats_) invalidate();
     callback_(*this);
 }
 
-double Timer::fireDate() const {
+double Timer::fireDate() const
+{
     std::lock_guard lock(loop_->mutex_);
     return fireDate_;
 }
 
-void Timer::setFireDate(double loopTime) {
+void Timer::setFireDate(double loopTime)
+{
     {
         std::lock_guard lock(loop_->mutex_);
         fireDate_ = loopTime;

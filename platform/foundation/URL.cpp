@@ -10,9 +10,13 @@ namespace {
 
 bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
-bool IsSubDelimiter(unsigned char c) { return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos; }
+bool IsSubDelimiter(unsigned char c)
+{
+    return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
+}
 
-bool IsAllowed(unsigned char c, URL::Allowed allowed) {
+bool IsAllowed(unsigned char c, URL::Allowed allowed)
+{
     if (IsUnreserved(c)) return true;
     switch (allowed) {
     case URL::Allowed::Component: return false;
@@ -25,7 +29,8 @@ bool IsAllowed(unsigned char c, URL::Allowed allowed) {
     return false;
 }
 
-int HexValue(char c) {
+int HexValue(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -33,7 +38,8 @@ int HexValue(char c) {
 }
 
 // Printable ASCII without space, and every "%" starting a valid escape.
-bool IsWellFormed(std::string_view text) {
+bool IsWellFormed(std::string_view text)
+{
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20 || c >= 0x7f) return false;
@@ -44,7 +50,8 @@ bool IsWellFormed(std::string_view text) {
 
 }  // namespace
 
-std::string URL::percentEncode(std::string_view text, Allowed allowed) {
+std::string URL::percentEncode(std::string_view text, Allowed allowed)
+{
     static const char* const kHex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
@@ -61,7 +68,8 @@ std::string URL::percentEncode(std::string_view text, Allowed allowed) {
     return out;
 }
 
-std::optional<std::string> URL::percentDecode(std::string_view text) {
+std::optional<std::string> URL::percentDecode(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -78,7 +86,8 @@ std::optional<std::string> URL::percentDecode(std::string_view text) {
     return out;
 }
 
-std::optional<URL> URL::parse(std::string_view text) {
+std::optional<URL> URL::parse(std::string_view text)
+{
     if (!IsWellFormed(text)) return std::nullopt;
     URL url;
     // scheme ":"
@@ -129,7 +138,8 @@ std::optional<URL> URL::parse(std::string_view text) {
     return url;
 }
 
-URL URL::fileURL(const std::string& path) {
+URL URL::fileURL(const std::string& path)
+{
     URL url;
     url.scheme_ = "file";
     url.hasAuthority_ = true;
@@ -137,12 +147,14 @@ URL URL::fileURL(const std::string& path) {
     return url;
 }
 
-void URL::setScheme(std::string scheme) {
+void URL::setScheme(std::string scheme)
+{
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     scheme_ = std::move(scheme);
 }
 
-std::string URL::string() const {
+std::string URL::string() const
+{
     std::string out = scheme_ + ":";
     if (hasAuthority_) {
         out += "//";
@@ -158,28 +170,33 @@ std::string URL::string() const {
 
 std::string URL::decodedPath() const { return percentDecode(path_).value_or(path_); }
 
-std::vector<std::string> URL::pathComponents() const {
+std::vector<std::string> URL::pathComponents() const
+{
     std::vector<std::string> components;
     for (size_t start = 0; start <= path_.size();) {
         const size_t end = std::min(path_.find('/', start), path_.size());
-        if (end > start) components.push_back(percentDecode(std::string_view(path_).substr(start, end - start)).value_or(""));
+        if (end > start)
+            components.push_back(percentDecode(std::string_view(path_).substr(start, end - start)).value_or(""));
         start = end + 1;
     }
     return components;
 }
 
-std::string URL::lastPathComponent() const {
+std::string URL::lastPathComponent() const
+{
     const auto components = pathComponents();
     return components.empty() ? std::string() : components.back();
 }
 
-std::string URL::pathExtension() const {
+std::string URL::pathExtension() const
+{
     const std::string last = lastPathComponent();
     const size_t dot = last.rfind('.');
     return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
 }
 
-std::vector<URLQueryItem> URL::queryItems() const {
+std::vector<URLQueryItem> URL::queryItems() const
+{
     std::vector<URLQueryItem> items;
     if (!query_) return items;
     const std::string_view query = *query_;
@@ -198,7 +215,8 @@ std::vector<URLQueryItem> URL::queryItems() const {
     return items;
 }
 
-void URL::setQueryItems(const std::vector<URLQueryItem>& items) {
+void URL::setQueryItems(const std::vector<URLQueryItem>& items)
+{
     if (items.empty()) {
         query_.reset();
         return;

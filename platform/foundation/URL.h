@@ -20,11 +20,11 @@ class URL {
 public:
     // Characters left as they are by percentEncode; every other byte becomes %XX.
     enum class Allowed {
-        Path,        // unreserved, sub-delimiters, ":", "@", "/"
-        Query,       // as Path, and "?"
+        Path,  // unreserved, sub-delimiters, ":", "@", "/"
+        Query,  // as Path, and "?"
         QueryValue,  // as Query, but not "&", "=", "+" (one name or value of a query item)
-        Fragment,    // as Query
-        Component,   // unreserved only: a text that must stay one opaque piece
+        Fragment,  // as Query
+        Component,  // unreserved only: a text that must stay one opaque piece
     };
     static std::string percentEncode(std::string_view text, Allowed allowed);
     // Nothing when a "%" is not followed by two hexadecimal digits.
@@ -48,7 +48,11 @@ public:
     bool hasAuthority() const { return hasAuthority_; }
 
     void setScheme(std::string scheme);
-    void setHost(std::string host) { host_ = std::move(host); hasAuthority_ = true; }
+    void setHost(std::string host)
+    {
+        host_ = std::move(host);
+        hasAuthority_ = true;
+    }
     void setPort(std::optional<int> port) { port_ = port; }
     // The path as encoded text ("/a%20b").
     void setPath(std::string encodedPath) { path_ = std::move(encodedPath); }

@@ -25,12 +25,13 @@ namespace {
 // preferences file (the file itself is replaced by rename, so it cannot carry the lock).
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit FileLock(const std::string& path) : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
         if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
-    ~FileLock() {
+    ~FileLock()
+    {
         if (fd_ >= 0) close(fd_);  // closing releases the lock
     }
 
@@ -39,12 +40,14 @@ private:
 };
 
 // Skips blanks and returns the rest of the text.
-std::string_view TrimLeft(std::string_view text) {
+std::string_view TrimLeft(std::string_view text)
+{
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     return text;
 }
 
-bool TextToBool(std::string_view text) {
+bool TextToBool(std::string_view text)
+{
     text = TrimLeft(text);
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     while (!text.empty() && text.front() == '0') text.remove_prefix(1);
@@ -53,7 +56,8 @@ bool TextToBool(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-double TextToDouble(std::string_view text) {
+double TextToDouble(std::string_view text)
+{
     text = TrimLeft(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0;
@@ -61,7 +65,8 @@ double TextToDouble(std::string_view text) {
     return result.ec == std::errc() ? value : 0.0;
 }
 
-long long TextToInteger(std::string_view text) {
+long long TextToInteger(std::string_view text)
+{
     text = TrimLeft(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     long long value = 0;
@@ -72,14 +77,16 @@ long long TextToInteger(std::string_view text) {
     return result.ec == std::errc() ? value : 0;
 }
 
-long long DoubleToInteger(double value) {
+long long DoubleToInteger(double value)
+{
     if (std::isnan(value)) return 0;
     if (value >= 9.2e18) return std::numeric_limits<long long>::max();
     if (value <= -9.2e18) return std::numeric_limits<long long>::min();
     return static_cast<long long>(value);
 }
 
-UserDefaults* Shared(const std::string& fileName) {
+UserDefaults* Shared(const std::string& fileName)
+{
     // The main loop is made before the table so that it is destroyed after it: the shared
     // defaults save their changes (and cancel their pending save) as the process ends.
     RunLoop::main();
@@ -95,24 +102,29 @@ UserDefaults* Shared(const std::string& fileName) {
 
 UserDefaults& UserDefaults::standard() { return *Shared("UserDefaults.json"); }
 
-UserDefaults* UserDefaults::suite(const std::string& name) {
+UserDefaults* UserDefaults::suite(const std::string& name)
+{
     if (!Paths::isSafeFileName(name) || !Paths::isSafeFileName(name + ".json")) return nullptr;
     return Shared(name + ".json");
 }
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path))
+{
     std::lock_guard lock(mutex_);
     FileLock fileLock(path_);
     stored_ = readFileLocked().value_or(nlohmann::json::object());
 }
 
-UserDefaults::~UserDefaults() {
+UserDefaults::~UserDefaults()
+{
     RunLoop::main().cancelPreviousPerformRequests(this);
     Error error;
-    if (!synchronize(&error)) std::fprintf(stderr, "UserDefaults: changes not saved: %s\n", error.description().c_str());
+    if (!synchronize(&error))
+        std::fprintf(stderr, "UserDefaults: changes not saved: %s\n", error.description().c_str());
 }
 
-std::optional<nlohmann::json> UserDefaults::readFileLocked() {
+std::optional<nlohmann::json> UserDefaults::readFileLocked()
+{
     // Writers make their temporary files only while holding the lock, so any found now belongs
     // to a writer that died.
     const std::filesystem::path file(path_);
@@ -124,8 +136,7 @@ std::optional<nlohmann::json> UserDefaults::readFileLocked() {
     Error error;
     auto text = Files::read(path_, kMaxFileSize, &error);
     if (!text) {
-        if (error.code != FileError::kNotFound)
-            std::fprintf(stderr, "UserDefaults: %s\n", error.description().c_str());
+        if (error.code != FileError::kNotFound) std::fprintf(stderr, "UserDefaults: %s\n", error.description().c_str());
         return nlohmann::json::object();
     }
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -136,27 +147,32 @@ std::optional<nlohmann::json> UserDefaults::readFileLocked() {
     std::snprintf(suffix, sizeof suffix, ".damaged-%lld", static_cast<long long>(RunLoop::main().date()));
     const std::string aside = path_ + suffix;
     const bool moved = std::rename(path_.c_str(), aside.c_str()) == 0;
-    loadError_ = Error{FileError::kDomain, FileError::kDamaged,
-                       moved ? "preferences file damaged; kept as " + aside : "preferences file damaged and could not be moved aside",
-                       {{"path", path_}, {"keptAs", moved ? aside : std::string()}}};
+    loadError_ = Error{
+        FileError::kDomain,
+        FileError::kDamaged,
+        moved ? "preferences file damaged; kept as " + aside : "preferences file damaged and could not be moved aside",
+        {{"path", path_}, {"keptAs", moved ? aside : std::string()}}};
     std::fprintf(stderr, "UserDefaults: %s\n", loadError_->message.c_str());
     return std::nullopt;
 }
 
-void UserDefaults::registerDefaults(const nlohmann::json& values) {
+void UserDefaults::registerDefaults(const nlohmann::json& values)
+{
     if (!values.is_object()) return;
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : values.items()) registered_[key] = value;
 }
 
-nlohmann::json UserDefaults::objectForKey(const std::string& key) const {
+nlohmann::json UserDefaults::objectForKey(const std::string& key) const
+{
     std::lock_guard lock(mutex_);
     if (auto it = stored_.find(key); it != stored_.end()) return *it;
     if (auto it = registered_.find(key); it != registered_.end()) return *it;
     return nullptr;
 }
 
-std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
     const auto value = objectForKey(key);
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number()) return value.dump();
@@ -164,7 +180,8 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
     return std::nullopt;
 }
 
-bool UserDefaults::boolForKey(const std::string& key) const {
+bool UserDefaults::boolForKey(const std::string& key) const
+{
     const auto value = objectForKey(key);
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0.0;
@@ -172,7 +189,8 @@ bool UserDefaults::boolForKey(const std::string& key) const {
     return false;
 }
 
-long long UserDefaults::integerForKey(const std::string& key) const {
+long long UserDefaults::integerForKey(const std::string& key) const
+{
     const auto value = objectForKey(key);
     if (value.is_number_integer()) return value.get<long long>();
     if (value.is_number()) return DoubleToInteger(value.get<double>());
@@ -181,7 +199,8 @@ long long UserDefaults::integerForKey(const std::string& key) const {
     return 0;
 }
 
-double UserDefaults::doubleForKey(const std::string& key) const {
+double UserDefaults::doubleForKey(const std::string& key) const
+{
     const auto value = objectForKey(key);
     if (value.is_number()) return value.get<double>();
     if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
@@ -189,26 +208,30 @@ double UserDefaults::doubleForKey(const std::string& key) const {
     return 0.0;
 }
 
-std::optional<nlohmann::json> UserDefaults::arrayForKey(const std::string& key) const {
+std::optional<nlohmann::json> UserDefaults::arrayForKey(const std::string& key) const
+{
     auto value = objectForKey(key);
     if (!value.is_array()) return std::nullopt;
     return value;
 }
 
-std::optional<nlohmann::json> UserDefaults::dictionaryForKey(const std::string& key) const {
+std::optional<nlohmann::json> UserDefaults::dictionaryForKey(const std::string& key) const
+{
     auto value = objectForKey(key);
     if (!value.is_object()) return std::nullopt;
     return value;
 }
 
-nlohmann::json UserDefaults::dictionaryRepresentation() const {
+nlohmann::json UserDefaults::dictionaryRepresentation() const
+{
     std::lock_guard lock(mutex_);
     nlohmann::json all = registered_;
     for (const auto& [key, value] : stored_.items()) all[key] = value;
     return all;
 }
 
-void UserDefaults::setObject(const std::string& key, const nlohmann::json& value) {
+void UserDefaults::setObject(const std::string& key, const nlohmann::json& value)
+{
     {
         std::lock_guard lock(mutex_);
         const auto it = stored_.find(key);
@@ -225,13 +248,15 @@ void UserDefaults::setObject(const std::string& key, const nlohmann::json& value
     NotificationCenter::defaultCenter().post(kDidChangeNotification, this, {{"key", key}});
 }
 
-void UserDefaults::scheduleSave() {
+void UserDefaults::scheduleSave()
+{
     if (saveScheduled_) return;
     saveScheduled_ = true;
     RunLoop::main().performAfter(0, this, "synchronize", [this] { synchronize(); });
 }
 
-bool UserDefaults::synchronize(Error* error) {
+bool UserDefaults::synchronize(Error* error)
+{
     std::lock_guard lock(mutex_);
     saveScheduled_ = false;
     FileLock fileLock(path_);
@@ -256,7 +281,8 @@ bool UserDefaults::synchronize(Error* error) {
     return true;
 }
 
-std::optional<Error> UserDefaults::loadError() const {
+std::optional<Error> UserDefaults::loadError() const
+{
     std::lock_guard lock(mutex_);
     return loadError_;
 }

@@ -17,14 +17,11 @@ const uint8_t* Frame::pixel(int x, int y) const
 Frame ReadFrame(int x, int y, int width, int height, int framebufferHeight)
 {
     Frame frame;
-    if (width <= 0 || height <= 0 || x < 0 || y < 0 || y + height > framebufferHeight)
-        return frame;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || y + height > framebufferHeight) return frame;
+    while (glGetError() != GL_NO_ERROR) {}
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, framebufferHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 bottomUp.data());
+    glReadPixels(x, framebufferHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     if (glGetError() != GL_NO_ERROR) return frame;
 
     frame.width = width;
@@ -32,8 +29,7 @@ Frame ReadFrame(int x, int y, int width, int height, int framebufferHeight)
     frame.rgba.resize(bottomUp.size());
     size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int row = 0; row < height; ++row)
-        std::memcpy(frame.rgba.data() + row * rowBytes,
-                    bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
+        std::memcpy(frame.rgba.data() + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
     return frame;
 }
 

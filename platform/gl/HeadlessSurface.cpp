@@ -26,17 +26,14 @@ bool HeadlessSurface::build(int width, int height, std::string* error)
     EGLConfig config = shared->chooseConfig(error);
     if (!config) return false;
 
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context_ == EGL_NO_CONTEXT)
-        return fail(std::string("eglCreateContext failed: ") + EglErrorText(eglGetError()));
+    if (context_ == EGL_NO_CONTEXT) return fail(std::string("eglCreateContext failed: ") + EglErrorText(eglGetError()));
     if (!shared->isSurfaceless()) {
         const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
         pbuffer_ = eglCreatePbufferSurface(display_, config, pbufferAttributes);
         if (pbuffer_ == EGL_NO_SURFACE)
-            return fail(std::string("eglCreatePbufferSurface failed: ") +
-                        EglErrorText(eglGetError()));
+            return fail(std::string("eglCreatePbufferSurface failed: ") + EglErrorText(eglGetError()));
     }
     if (!eglMakeCurrent(display_, pbuffer_, pbuffer_, context_))
         return fail(std::string("eglMakeCurrent failed: ") + EglErrorText(eglGetError()));
@@ -55,10 +52,8 @@ bool HeadlessSurface::build(int width, int height, std::string* error)
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              depthBuffer_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        return fail("framebuffer incomplete");
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("framebuffer incomplete");
     glViewport(0, 0, width, height);
     return true;
 }

@@ -15,8 +15,7 @@ namespace pgl {
 class HeadlessSurface : public Surface {
 public:
     // Null on failure, with the reason in *error when given. The new surface is current.
-    static std::unique_ptr<HeadlessSurface> create(int width, int height,
-                                                   std::string* error = nullptr);
+    static std::unique_ptr<HeadlessSurface> create(int width, int height, std::string* error = nullptr);
     ~HeadlessSurface() override;
 
     bool makeCurrent() override;

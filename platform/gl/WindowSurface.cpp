@@ -5,8 +5,8 @@
 
 namespace pgl {
 
-std::unique_ptr<WindowSurface> WindowSurface::create(const std::string& title, int width,
-                                                     int height, std::string* error)
+std::unique_ptr<WindowSurface> WindowSurface::create(const std::string& title, int width, int height,
+                                                     std::string* error)
 {
     auto fail = [error](const std::string& why) {
         if (error) *error = why + ": " + SDL_GetError();
@@ -28,10 +28,8 @@ std::unique_ptr<WindowSurface> WindowSurface::create(const std::string& title, i
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    surface->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                        SDL_WINDOWPOS_UNDEFINED, width, height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
-                                            SDL_WINDOW_ALLOW_HIGHDPI);
+    surface->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!surface->window_) return fail("no window");
     surface->context_ = SDL_GL_CreateContext(surface->window_);
     if (!surface->context_) return fail("no OpenGL ES 3 context");

@@ -17,10 +17,7 @@ bool sizeAllowed(int width, int height)
 }
 
 // Cairo keeps a pixel as one native-endian word 0xAARRGGBB.
-inline Rgba8 unpackWord(uint32_t w)
-{
-    return {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(w >> 24)};
-}
+inline Rgba8 unpackWord(uint32_t w) { return {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(w >> 24)}; }
 
 inline uint32_t packWord(Rgba8 p)
 {
@@ -41,8 +38,7 @@ inline uint8_t premultiplyComponent(uint8_t c, uint8_t a)
 inline Rgba8 straight(Rgba8 p)
 {
     if (p.a == 255) return p;
-    return {unpremultiplyComponent(p.r, p.a), unpremultiplyComponent(p.g, p.a),
-            unpremultiplyComponent(p.b, p.a), p.a};
+    return {unpremultiplyComponent(p.r, p.a), unpremultiplyComponent(p.g, p.a), unpremultiplyComponent(p.b, p.a), p.a};
 }
 
 }  // namespace
@@ -64,8 +60,7 @@ Bitmap Bitmap::adopt(cairo_surface_t* s)
 {
     Bitmap b;
     if (!s) return b;
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 ||
         !sizeAllowed(cairo_image_surface_get_width(s), cairo_image_surface_get_height(s))) {
         cairo_surface_destroy(s);
@@ -86,8 +81,7 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0))
-{
-}
+{}
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
 {
@@ -113,8 +107,8 @@ Bitmap Bitmap::fromRGBA(int width, int height, const uint8_t* rgba, Alpha alpha)
         for (int x = 0; x < width; ++x, src += 4) {
             Rgba8 p{src[0], src[1], src[2], src[3]};
             if (alpha == Alpha::Straight && p.a != 255) {
-                p = {premultiplyComponent(p.r, p.a), premultiplyComponent(p.g, p.a),
-                     premultiplyComponent(p.b, p.a), p.a};
+                p = {premultiplyComponent(p.r, p.a), premultiplyComponent(p.g, p.a), premultiplyComponent(p.b, p.a),
+                     p.a};
             }
             row[x] = packWord(p);
         }
@@ -146,10 +140,7 @@ Rgba8 Bitmap::pixel(int x, int y) const
     return unpackWord(reinterpret_cast<const uint32_t*>(base + size_t(y) * stride)[x]);
 }
 
-Rgba8 Bitmap::straightPixel(int x, int y) const
-{
-    return straight(pixel(x, y));
-}
+Rgba8 Bitmap::straightPixel(int x, int y) const { return straight(pixel(x, y)); }
 
 void Bitmap::copyRGBA(uint8_t* dst, Alpha alpha) const
 {
@@ -181,8 +172,7 @@ void Bitmap::clear()
 {
     if (isNull()) return;
     cairo_surface_flush(surface_);
-    std::memset(cairo_image_surface_get_data(surface_), 0,
-                size_t(cairo_image_surface_get_stride(surface_)) * height_);
+    std::memset(cairo_image_surface_get_data(surface_), 0, size_t(cairo_image_surface_get_stride(surface_)) * height_);
     cairo_surface_mark_dirty(surface_);
 }
 

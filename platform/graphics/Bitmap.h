@@ -17,7 +17,7 @@ namespace gfx {
 // How RGBA bytes handed in or out relate colour to alpha.
 enum class Alpha {
     Premultiplied,  // colour already multiplied by alpha (what blending with (1, 1 - a) expects)
-    Straight,       // colour independent of alpha (what most image files and GL uploads expect)
+    Straight,  // colour independent of alpha (what most image files and GL uploads expect)
 };
 
 class Bitmap {
@@ -64,7 +64,6 @@ public:
     static Bitmap adopt(cairo_surface_t* surface);
 
 private:
-
     cairo_surface_t* surface_ = nullptr;
     int width_ = 0;
     int height_ = 0;

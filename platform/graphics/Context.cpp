@@ -84,8 +84,8 @@ void Context::applyTransform(const Matrix& m)
     cairo_get_matrix(cr_, &current);
     cairo_matrix_multiply(&next, &step, &current);
     double det = next.xx * next.yy - next.xy * next.yx;
-    bool usable = finite(next.xx, next.yy) && finite(next.xy, next.yx) && finite(next.x0, next.y0) &&
-                  std::fabs(det) > 1e-12;
+    bool usable =
+        finite(next.xx, next.yy) && finite(next.xy, next.yx) && finite(next.x0, next.y0) && std::fabs(det) > 1e-12;
     if (!usable) {
         state_.collapsed = true;
         return;
@@ -171,7 +171,7 @@ void Context::arcTo(double x1, double y1, double x2, double y2, double radius)
     }
     ux /= lu, uy /= lu, vx /= lv, vy /= lv;
     double half = std::acos(std::clamp(ux * vx + uy * vy, -1.0, 1.0)) / 2;  // half the corner angle
-    double along = radius / std::tan(half);                                  // corner to tangent points
+    double along = radius / std::tan(half);  // corner to tangent points
     double bx = ux + vx, by = uy + vy, lb = std::hypot(bx, by);
     double centreDistance = radius / std::sin(half);
     double cx = x1 + bx / lb * centreDistance, cy = y1 + by / lb * centreDistance;
@@ -233,15 +233,9 @@ void Context::addLines(std::span<const Point> points)
     for (size_t i = 1; i < points.size(); ++i) lineTo(points[i].x, points[i].y);
 }
 
-bool Context::hasCurrentPoint() const
-{
-    return cr_ && cairo_has_current_point(cr_);
-}
+bool Context::hasCurrentPoint() const { return cr_ && cairo_has_current_point(cr_); }
 
-void Context::setSource(const Color& c)
-{
-    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a * state_.alpha);
-}
+void Context::setSource(const Color& c) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a * state_.alpha); }
 
 void Context::paintPath(bool fill, bool stroke, FillRule rule)
 {
@@ -351,10 +345,7 @@ void Context::setLineWidth(double width)
     if (cr_ && finite(width)) cairo_set_line_width(cr_, std::max(0.0, width));
 }
 
-double Context::lineWidth() const
-{
-    return cr_ ? cairo_get_line_width(cr_) : 0;
-}
+double Context::lineWidth() const { return cr_ ? cairo_get_line_width(cr_) : 0; }
 
 void Context::setLineCap(LineCap cap)
 {
@@ -367,7 +358,7 @@ void Context::setLineCap(LineCap cap)
 void Context::setLineJoin(LineJoin join)
 {
     if (!cr_) return;
-    cairo_set_line_join(cr_, join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+    cairo_set_line_join(cr_, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
                              : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
                                                        : CAIRO_LINE_JOIN_MITER);
 }
@@ -409,10 +400,7 @@ void Context::setShouldAntialias(bool on)
     if (cr_) cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
-void Context::setImageInterpolation(ImageInterpolation interpolation)
-{
-    state_.interpolation = interpolation;
-}
+void Context::setImageInterpolation(ImageInterpolation interpolation) { state_.interpolation = interpolation; }
 
 void Context::drawImage(const Bitmap& image, const Rect& into)
 {
@@ -427,8 +415,8 @@ void Context::drawImage(const Bitmap& image, const Rect& into)
     cairo_pattern_t* pattern = cairo_get_source(cr_);
     // Padding keeps the edge pixels of a stretched image opaque instead of fading them out.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, state_.interpolation == ImageInterpolation::Nearest ? CAIRO_FILTER_NEAREST
-                                                                                         : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(
+        pattern, state_.interpolation == ImageInterpolation::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr_, state_.alpha);
     cairo_restore(cr_);
 }
@@ -457,10 +445,7 @@ double Context::drawText(std::string_view text, const Font& font, Point baseline
     return layout.size().width;
 }
 
-void Context::drawLayout(const TextLayout& layout, Point topLeft)
-{
-    showLayout(layout.native(), topLeft, 0);
-}
+void Context::drawLayout(const TextLayout& layout, Point topLeft) { showLayout(layout.native(), topLeft, 0); }
 
 void Context::drawTextInRect(std::string_view text, const Font& font, const Rect& rect, TextAlignment alignment)
 {

@@ -32,12 +32,12 @@ enum class ArcDirection { IncreasingAngle, DecreasingAngle };
 enum class ImageInterpolation { Smooth, Nearest };
 
 enum class BlendMode {
-    Normal,          // source over destination
+    Normal,  // source over destination
     Multiply,
     Overlay,
-    SourceAtop,      // source only where the destination is opaque, keeping its alpha
-    DestinationIn,   // keeps the destination where the source is opaque
-    Copy,            // replaces the destination
+    SourceAtop,  // source only where the destination is opaque, keeping its alpha
+    DestinationIn,  // keeps the destination where the source is opaque
+    Copy,  // replaces the destination
     Clear,
 };
 

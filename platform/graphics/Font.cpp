@@ -39,10 +39,7 @@ Font::Font(std::string family, double size, FontWeight weight, bool italic)
     description_.reset(d, pango_font_description_free);
 }
 
-Font Font::system(double size, FontWeight weight)
-{
-    return Font(kSystemFamily, size, weight);
-}
+Font Font::system(double size, FontWeight weight) { return Font(kSystemFamily, size, weight); }
 
 Font Font::named(std::string_view name, double size)
 {

@@ -76,9 +76,12 @@ struct Matrix {
     // This transform applied first, then `then`.
     Matrix followedBy(const Matrix& then) const
     {
-        return {a * then.a + b * then.c,      a * then.b + b * then.d,
-                c * then.a + d * then.c,      c * then.b + d * then.d,
-                tx * then.a + ty * then.c + then.tx, tx * then.b + ty * then.d + then.ty};
+        return {a * then.a + b * then.c,
+                a * then.b + b * then.d,
+                c * then.a + d * then.c,
+                c * then.b + d * then.d,
+                tx * then.a + ty * then.c + then.tx,
+                tx * then.b + ty * then.d + then.ty};
     }
 
     double determinant() const { return a * d - b * c; }

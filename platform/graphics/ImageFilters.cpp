@@ -42,13 +42,14 @@ Bitmap gaussianBlur(const Bitmap& image, double radius)
     int half = std::min(int(std::ceil(3 * radius)), std::max(w, h));
     std::vector<float> kernel(size_t(2 * half + 1));
     double total = 0;
-    for (int k = -half; k <= half; ++k) total += kernel[size_t(k + half)] = float(std::exp(-0.5 * k * k / (radius * radius)));
+    for (int k = -half; k <= half; ++k)
+        total += kernel[size_t(k + half)] = float(std::exp(-0.5 * k * k / (radius * radius)));
     for (float& v : kernel) v = float(v / total);
 
     std::vector<uint8_t> rgba = image.rgba(Alpha::Premultiplied);
     std::vector<float> a(rgba.begin(), rgba.end()), b(a.size());
-    convolve(a, b, h, w, size_t(w) * 4, 4, kernel);             // along the rows
-    convolve(b, a, w, h, 4, size_t(w) * 4, kernel);             // along the columns
+    convolve(a, b, h, w, size_t(w) * 4, 4, kernel);  // along the rows
+    convolve(b, a, w, h, 4, size_t(w) * 4, kernel);  // along the columns
     for (size_t i = 0; i < rgba.size(); i += 4) {
         // Premultiplied colour never exceeds its alpha, also after rounding.
         long alpha = std::clamp(std::lround(a[i + 3]), 0L, 255L);

@@ -12,10 +12,7 @@ namespace gfx {
 
 namespace {
 
-guint16 colorComponent(double v)
-{
-    return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
-}
+guint16 colorComponent(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
 
 void insertAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t end)
 {
@@ -66,8 +63,8 @@ TextLayout::TextLayout(const AttributedText& text) : layout_(newLayout(text.base
             insertAttribute(attributes, pango_attr_foreground_alpha_new(colorComponent(run.color->a)), start, end);
         }
         if (run.baselineOffset != 0) {
-            insertAttribute(attributes, pango_attr_rise_new(int(std::lround(run.baselineOffset * PANGO_SCALE))),
-                            start, end);
+            insertAttribute(attributes, pango_attr_rise_new(int(std::lround(run.baselineOffset * PANGO_SCALE))), start,
+                            end);
         }
     }
     pango_layout_set_text(layout_, text_.data(), int(text_.size()));
@@ -82,8 +79,7 @@ TextLayout::~TextLayout()
 
 TextLayout::TextLayout(TextLayout&& other) noexcept
     : layout_(std::exchange(other.layout_, nullptr)), text_(std::move(other.text_))
-{
-}
+{}
 
 TextLayout& TextLayout::operator=(TextLayout&& other) noexcept
 {
@@ -142,19 +138,10 @@ Rect TextLayout::inkRect() const
             double(ink.height) / PANGO_SCALE};
 }
 
-double TextLayout::baseline() const
-{
-    return double(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
-}
+double TextLayout::baseline() const { return double(pango_layout_get_baseline(layout_)) / PANGO_SCALE; }
 
-int TextLayout::lineCount() const
-{
-    return pango_layout_get_line_count(layout_);
-}
+int TextLayout::lineCount() const { return pango_layout_get_line_count(layout_); }
 
-Size TextLayout::measure(std::string_view text, const Font& font)
-{
-    return TextLayout(text, font).size();
-}
+Size TextLayout::measure(std::string_view text, const Font& font) { return TextLayout(text, font).size(); }
 
 }  // namespace gfx

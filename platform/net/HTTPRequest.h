@@ -11,7 +11,7 @@ namespace net {
 
 struct HTTPRequest {
     std::string method = "GET";  // GET, POST, PUT, DELETE, PATCH, HEAD
-    std::string url;             // http:// or https:// only
+    std::string url;  // http:// or https:// only
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // Seconds without any byte moving (connecting included) before the request fails.
@@ -25,7 +25,8 @@ struct HTTPRequest {
 
     HTTPRequest() = default;
     HTTPRequest(std::string method, std::string url) : method(std::move(method)), url(std::move(url)) {}
-    HTTPRequest& header(std::string name, std::string value) {
+    HTTPRequest& header(std::string name, std::string value)
+    {
         headers.emplace_back(std::move(name), std::move(value));
         return *this;
     }

@@ -4,7 +4,8 @@
 
 namespace net {
 
-std::string HTTPResponse::header(const std::string& name) const {
+std::string HTTPResponse::header(const std::string& name) const
+{
     for (const auto& [key, value] : headers)
         if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
     return {};

@@ -9,7 +9,7 @@ namespace net {
 
 struct HTTPResponse {
     long statusCode = 0;  // 0 when no reply arrived
-    std::string url;      // the URL that answered, after redirects
+    std::string url;  // the URL that answered, after redirects
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // empty for downloads to a file
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <list>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,12 +60,13 @@ struct Transfer {
     bool isDownload() const { return !destinationPath.empty(); }
 };
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+size_t WriteBody(char* data, size_t size, size_t count, void* user)
+{
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
     transfer->lastActivity = Clock::now();
-    if (transfer->limit && transfer->task->bytesReceived() + static_cast<int64_t>(length) >
-                               static_cast<int64_t>(transfer->limit)) {
+    if (transfer->limit &&
+        transfer->task->bytesReceived() + static_cast<int64_t>(length) > static_cast<int64_t>(transfer->limit)) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -87,7 +88,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+size_t ReadHeader(char* data, size_t size, size_t count, void* user)
+{
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
     transfer->lastActivity = Clock::now();
@@ -107,7 +109,8 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-int ReportProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+int ReportProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
     auto* transfer = static_cast<Transfer*>(user);
     if (transfer->task->isCancelled()) return 1;
     if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) {
@@ -127,14 +130,16 @@ int ReportProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, 
     return 0;
 }
 
-fnd::Error MakeError(long code, const std::string& message, const Transfer& transfer) {
+fnd::Error MakeError(long code, const std::string& message, const Transfer& transfer)
+{
     fnd::Error error{URLError::kDomain, code, message, {{"url", transfer.request.url}}};
     if (transfer.response.statusCode) error.userInfo["status"] = transfer.response.statusCode;
     return error;
 }
 
 // The error of a finished transfer, or none.
-std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, const char* detail) {
+std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, const char* detail)
+{
     const std::string text = detail && *detail ? detail : curl_easy_strerror(code);
     if (transfer.task->isCancelled()) return MakeError(URLError::kCancelled, "cancelled", transfer);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -162,7 +167,8 @@ std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, cons
     default: return MakeError(URLError::kUnknown, text, transfer);
     }
     if (transfer.response.statusCode >= 400) {
-        fnd::Error error{URLError::kHTTPDomain, transfer.response.statusCode,
+        fnd::Error error{URLError::kHTTPDomain,
+                         transfer.response.statusCode,
                          "HTTP status " + std::to_string(transfer.response.statusCode),
                          {{"url", transfer.request.url}, {"status", transfer.response.statusCode}}};
         return error;
@@ -170,7 +176,8 @@ std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, cons
     return std::nullopt;
 }
 
-std::string ParentOf(const std::string& path) {
+std::string ParentOf(const std::string& path)
+{
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -199,14 +206,16 @@ struct URLSession::State {
     void discard(Transfer& transfer);
 };
 
-bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& failure) {
+bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& failure)
+{
     const HTTPRequest& request = transfer.request;
     if (transfer.isDownload()) {
         transfer.temporaryPath = transfer.destinationPath + ".download-XXXXXX";
         transfer.fd = mkostemp(transfer.temporaryPath.data(), O_CLOEXEC);
         if (transfer.fd < 0) {
             transfer.temporaryPath.clear();
-            failure = MakeError(URLError::kCannotCreateFile, "cannot create a file in " + ParentOf(transfer.destinationPath), transfer);
+            failure = MakeError(URLError::kCannotCreateFile,
+                                "cannot create a file in " + ParentOf(transfer.destinationPath), transfer);
             return false;
         }
         fchmod(transfer.fd, 0644);
@@ -266,7 +275,8 @@ bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& fai
     return true;
 }
 
-void URLSession::State::discard(Transfer& transfer) {
+void URLSession::State::discard(Transfer& transfer)
+{
     if (transfer.easy) {
         curl_multi_remove_handle(multi, transfer.easy);
         curl_easy_cleanup(transfer.easy);
@@ -286,7 +296,8 @@ void URLSession::State::discard(Transfer& transfer) {
     }
 }
 
-void URLSession::State::finish(std::unique_ptr<Transfer> transfer, std::optional<fnd::Error> error) {
+void URLSession::State::finish(std::unique_ptr<Transfer> transfer, std::optional<fnd::Error> error)
+{
     if (transfer->easy) {
         char* effective = nullptr;
         curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -302,8 +313,9 @@ void URLSession::State::finish(std::unique_ptr<Transfer> transfer, std::optional
                 transfer->temporaryPath.clear();
                 file = transfer->destinationPath;
             } else {
-                error = MakeError(URLError::kCannotWriteToFile, std::string("cannot move the download into place: ") +
-                                                                    std::strerror(errno), *transfer);
+                error =
+                    MakeError(URLError::kCannotWriteToFile,
+                              std::string("cannot move the download into place: ") + std::strerror(errno), *transfer);
             }
         }
     }
@@ -318,7 +330,8 @@ void URLSession::State::finish(std::unique_ptr<Transfer> transfer, std::optional
     loop->post(std::move(deliver));
 }
 
-void URLSession::State::run() {
+void URLSession::State::run()
+{
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> arrived;
         bool cancelEverything;
@@ -387,14 +400,16 @@ void URLSession::State::run() {
     incoming.clear();
 }
 
-URLSession& URLSession::shared() {
+URLSession& URLSession::shared()
+{
     static URLSession session;
     return session;
 }
 
 URLSession::URLSession() : URLSession(Configuration{}) {}
 
-URLSession::URLSession(Configuration configuration) : state_(std::make_shared<State>()) {
+URLSession::URLSession(Configuration configuration) : state_(std::make_shared<State>())
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     fnd::RunLoop::main();  // outlives the shared session, which may deliver to it until it goes
@@ -403,7 +418,8 @@ URLSession::URLSession(Configuration configuration) : state_(std::make_shared<St
     state_->thread = std::thread([state = state_.get()] { state->run(); });
 }
 
-URLSession::~URLSession() {
+URLSession::~URLSession()
+{
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
@@ -414,7 +430,8 @@ URLSession::~URLSession() {
 }
 
 std::shared_ptr<URLSessionTask> URLSession::State::enqueue(std::unique_ptr<Transfer> transfer, HTTPRequest request,
-                                                            const std::shared_ptr<State>& self) {
+                                                           const std::shared_ptr<State>& self)
+{
     transfer->loop = configuration.deliveryLoop ? configuration.deliveryLoop : &fnd::RunLoop::main();
     std::weak_ptr<State> weak = self;
     transfer->task = std::make_shared<URLSessionTask>(nextIdentifier++, request, [weak] {
@@ -430,7 +447,8 @@ std::shared_ptr<URLSessionTask> URLSession::State::enqueue(std::unique_ptr<Trans
     return task;
 }
 
-std::shared_ptr<URLSessionTask> URLSession::dataTask(HTTPRequest request, DataCompletion completion, Progress progress) {
+std::shared_ptr<URLSessionTask> URLSession::dataTask(HTTPRequest request, DataCompletion completion, Progress progress)
+{
     auto transfer = std::make_unique<Transfer>();
     transfer->limit = request.maxResponseBytes.value_or(kDefaultMaxDataBytes);
     transfer->dataCompletion = std::move(completion);
@@ -439,7 +457,8 @@ std::shared_ptr<URLSessionTask> URLSession::dataTask(HTTPRequest request, DataCo
 }
 
 std::shared_ptr<URLSessionTask> URLSession::downloadTask(HTTPRequest request, std::string destinationPath,
-                                                         DownloadCompletion completion, Progress progress) {
+                                                         DownloadCompletion completion, Progress progress)
+{
     auto transfer = std::make_unique<Transfer>();
     transfer->limit = request.maxResponseBytes.value_or(0);
     transfer->destinationPath = std::move(destinationPath);
@@ -448,19 +467,22 @@ std::shared_ptr<URLSessionTask> URLSession::downloadTask(HTTPRequest request, st
     return state_->enqueue(std::move(transfer), std::move(request), state_);
 }
 
-std::shared_ptr<URLSessionTask> URLSession::get(const std::string& url, DataCompletion completion) {
+std::shared_ptr<URLSessionTask> URLSession::get(const std::string& url, DataCompletion completion)
+{
     return dataTask(HTTPRequest("GET", url), std::move(completion));
 }
 
 std::shared_ptr<URLSessionTask> URLSession::post(const std::string& url, std::string body,
-                                                 const std::string& contentType, DataCompletion completion) {
+                                                 const std::string& contentType, DataCompletion completion)
+{
     HTTPRequest request("POST", url);
     request.body = std::move(body);
     request.header("Content-Type", contentType);
     return dataTask(std::move(request), std::move(completion));
 }
 
-void URLSession::cancelAll() {
+void URLSession::cancelAll()
+{
     {
         std::lock_guard lock(state_->mutex);
         state_->cancelAll = true;

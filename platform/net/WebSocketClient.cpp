@@ -129,26 +129,29 @@ struct WebSocketClient::Impl {
         state = WebSocketReadyState::Connecting;
         auto stream = std::make_shared<Stream>(loop->ioc);
         ws = stream;
-        loop->resolver.async_resolve(host, port, [this, stream](beast::error_code ec, tcp::resolver::results_type results) {
-            if (stopping) return;
-            if (ec) return fail(ec, 0, {});
-            beast::get_lowest_layer(*stream).expires_after(handshakeTimeout);
-            beast::get_lowest_layer(*stream).async_connect(results, [this, stream](beast::error_code ec, const tcp::endpoint&) {
+        loop->resolver.async_resolve(
+            host, port, [this, stream](beast::error_code ec, tcp::resolver::results_type results) {
                 if (stopping) return;
                 if (ec) return fail(ec, 0, {});
-                beast::get_lowest_layer(*stream).expires_never();
-                websocket::stream_base::timeout timeouts{handshakeTimeout, websocket::stream_base::none(), false};
-                stream->set_option(timeouts);
-                auto reply = std::make_shared<websocket::response_type>();
-                stream->async_handshake(*reply, host + ":" + port, target, [this, stream, reply](beast::error_code ec) {
+                beast::get_lowest_layer(*stream).expires_after(handshakeTimeout);
+                beast::get_lowest_layer(*stream).async_connect(results, [this, stream](beast::error_code ec,
+                                                                                       const tcp::endpoint&) {
                     if (stopping) return;
-                    if (ec == websocket::error::upgrade_declined)
-                        return fail(ec, reply->result_int(), std::string(reply->reason()));
                     if (ec) return fail(ec, 0, {});
-                    opened(stream, *reply);
+                    beast::get_lowest_layer(*stream).expires_never();
+                    websocket::stream_base::timeout timeouts{handshakeTimeout, websocket::stream_base::none(), false};
+                    stream->set_option(timeouts);
+                    auto reply = std::make_shared<websocket::response_type>();
+                    stream->async_handshake(*reply, host + ":" + port, target,
+                                            [this, stream, reply](beast::error_code ec) {
+                                                if (stopping) return;
+                                                if (ec == websocket::error::upgrade_declined)
+                                                    return fail(ec, reply->result_int(), std::string(reply->reason()));
+                                                if (ec) return fail(ec, 0, {});
+                                                opened(stream, *reply);
+                                            });
                 });
             });
-        });
     }
 
     void opened(const std::shared_ptr<Stream>& stream, const websocket::response_type& reply)
@@ -159,7 +162,8 @@ struct WebSocketClient::Impl {
         WebSocketMessage message;
         message.type = WebSocketMessageType::Open;
         message.openInfo.uri = target;
-        for (const auto& field : reply) message.openInfo.headers[std::string(field.name_string())] = std::string(field.value());
+        for (const auto& field : reply)
+            message.openInfo.headers[std::string(field.name_string())] = std::string(field.value());
         message.openInfo.protocol = std::string(reply[http::field::sec_websocket_protocol]);
         emit(message);
         read(stream);

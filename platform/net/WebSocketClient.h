@@ -23,9 +23,9 @@ enum class WebSocketMessageType { Message, Open, Close, Error, Ping, Pong, Fragm
 enum class WebSocketReadyState { Connecting, Open, Closing, Closed };
 
 struct WebSocketOpenInfo {
-    std::string uri;                             // the request target, e.g. "/path"
+    std::string uri;  // the request target, e.g. "/path"
     std::map<std::string, std::string> headers;  // the upgrade response's header fields
-    std::string protocol;                        // the sub-protocol the server chose, if any
+    std::string protocol;  // the sub-protocol the server chose, if any
 };
 
 struct WebSocketCloseInfo {
@@ -35,9 +35,9 @@ struct WebSocketCloseInfo {
 };
 
 struct WebSocketErrorInfo {
-    uint32_t retries = 0;           // connection attempts that failed in a row, this one included
-    double waitTime = 0;            // milliseconds before the next attempt (0 without reconnection)
-    int httpStatus = 0;             // status of the upgrade reply, when the server sent one
+    uint32_t retries = 0;  // connection attempts that failed in a row, this one included
+    double waitTime = 0;  // milliseconds before the next attempt (0 without reconnection)
+    int httpStatus = 0;  // status of the upgrade reply, when the server sent one
     std::string reason;
     bool decompressionError = false;
 };

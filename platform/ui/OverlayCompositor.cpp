@@ -2,8 +2,8 @@
 
 #include "Context.h"
 
-#include <GLES3/gl3.h>
 #include <cairo.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@ struct Touch {
 
 struct TouchEvent {
     std::vector<Touch> touches;  // all touches of the event, the changing ones included
-    double timestamp = 0;        // seconds on the run loop clock
+    double timestamp = 0;  // seconds on the run loop clock
 
     // The first touch in the given phase, or null.
     const Touch* first(TouchPhase phase) const

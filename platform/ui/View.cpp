@@ -30,8 +30,8 @@ void View::showAlpha(double alpha)
 void View::animateAlpha(double target, double duration, double delay, AlphaAnimation::Completion completion)
 {
     if (animation_) animation_->cancel();
-    animation_ = std::make_unique<AlphaAnimation>(*this, std::clamp(target, 0.0, 1.0), duration, delay,
-                                                  std::move(completion));
+    animation_ =
+        std::make_unique<AlphaAnimation>(*this, std::clamp(target, 0.0, 1.0), duration, delay, std::move(completion));
 }
 
 void View::animationEnded(AlphaAnimation* animation)

@@ -147,8 +147,10 @@ bool Window::pumpEvents()
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layoutRoot();
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_q) closeRequested_ = true;
-            else if (onKey) onKey(e.key.keysym.sym);
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_q)
+                closeRequested_ = true;
+            else if (onKey)
+                onKey(e.key.keysym.sym);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
@@ -181,15 +183,11 @@ bool Window::pumpEvents()
             scroll(-sign * e.wheel.y * 10.0);
             break;
         }
-        case SDL_FINGERDOWN:
-            touchDown(int(e.tfinger.fingerId), {e.tfinger.x * b.width, e.tfinger.y * b.height});
-            break;
+        case SDL_FINGERDOWN: touchDown(int(e.tfinger.fingerId), {e.tfinger.x * b.width, e.tfinger.y * b.height}); break;
         case SDL_FINGERMOTION:
             touchMove(int(e.tfinger.fingerId), {e.tfinger.x * b.width, e.tfinger.y * b.height});
             break;
-        case SDL_FINGERUP:
-            touchUp(int(e.tfinger.fingerId), {e.tfinger.x * b.width, e.tfinger.y * b.height});
-            break;
+        case SDL_FINGERUP: touchUp(int(e.tfinger.fingerId), {e.tfinger.x * b.width, e.tfinger.y * b.height}); break;
         default: break;
         }
     }

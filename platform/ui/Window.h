@@ -21,8 +21,8 @@ class Window {
 public:
     // A window of width x height points; with headless set, or when no window can be opened, a
     // headless surface of that many pixels. Null when neither can be made (reason in *error).
-    static std::unique_ptr<Window> create(const std::string& title, int width, int height,
-                                          bool headless, std::string* error = nullptr);
+    static std::unique_ptr<Window> create(const std::string& title, int width, int height, bool headless,
+                                          std::string* error = nullptr);
     ~Window();
     // Whether the session names a display to open windows on.
     static bool hasDisplay();

@@ -15,102 +15,106 @@
 #include <vector>
 
 struct RecordedRequest {
-  std::string method;
-  std::string target;  // raw path and query as sent
-  std::string path;    // raw path below the base path
-  std::string query;   // raw query, without "?"
-  httplib::Headers headers;
-  std::string body;
-  struct Part {
-    std::string filename;
-    std::string content;
-  };
-  std::map<std::string, Part> parts;  // parts of a multipart body, by name
-  std::string header(const std::string& name) const;
-  bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
+    std::string method;
+    std::string target;  // raw path and query as sent
+    std::string path;  // raw path below the base path
+    std::string query;  // raw query, without "?"
+    httplib::Headers headers;
+    std::string body;
+    struct Part {
+        std::string filename;
+        std::string content;
+    };
+    std::map<std::string, Part> parts;  // parts of a multipart body, by name
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
 };
 
 struct ScriptedReply {
-  ScriptedReply() = default;
-  ScriptedReply(int status, std::string body, std::string contentType = "application/json")
-      : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
-  static ScriptedReply delayed(int milliseconds, std::string body) {
-    ScriptedReply reply(200, std::move(body));
-    reply.delayMilliseconds = milliseconds;
-    return reply;
-  }
-  // A reply whose body trickles in one byte at a time and never ends.
-  static ScriptedReply trickled(int bytesPerSecond) {
-    ScriptedReply reply;
-    reply.trickleBytesPerSecond = bytesPerSecond;
-    return reply;
-  }
-  static ScriptedReply dropped() {
-    ScriptedReply reply;
-    reply.dropConnection = true;
-    return reply;
-  }
+    ScriptedReply() = default;
+    ScriptedReply(int status, std::string body, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType))
+    {}
+    static ScriptedReply delayed(int milliseconds, std::string body)
+    {
+        ScriptedReply reply(200, std::move(body));
+        reply.delayMilliseconds = milliseconds;
+        return reply;
+    }
+    // A reply whose body trickles in one byte at a time and never ends.
+    static ScriptedReply trickled(int bytesPerSecond)
+    {
+        ScriptedReply reply;
+        reply.trickleBytesPerSecond = bytesPerSecond;
+        return reply;
+    }
+    static ScriptedReply dropped()
+    {
+        ScriptedReply reply;
+        reply.dropConnection = true;
+        return reply;
+    }
 
-  int status = 200;
-  std::string body;
-  std::string contentType = "application/json";
-  std::map<std::string, std::string> headers;
-  int delayMilliseconds = 0;
-  bool dropConnection = false;  // close the connection without a complete reply
-  int trickleBytesPerSecond = 0;
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::map<std::string, std::string> headers;
+    int delayMilliseconds = 0;
+    bool dropConnection = false;  // close the connection without a complete reply
+    int trickleBytesPerSecond = 0;
 };
 
 class FakeDevice {
- public:
-  static constexpr const char* kBasePath = "/glimmera/api/v1";
+public:
+    static constexpr const char* kBasePath = "/glimmera/api/v1";
 
-  FakeDevice();                                                        // HTTP
-  FakeDevice(const std::string& certificate, const std::string& key);  // HTTPS
-  ~FakeDevice();
+    FakeDevice();  // HTTP
+    FakeDevice(const std::string& certificate, const std::string& key);  // HTTPS
+    ~FakeDevice();
 
-  std::string baseURL() const;
-  // Scripts the reply for a method and a path below the base path ("/status").
-  void reply(const std::string& method, const std::string& path, ScriptedReply reply);
-  std::vector<RecordedRequest> requests() const;
-  RecordedRequest lastRequest() const;
+    std::string baseURL() const;
+    // Scripts the reply for a method and a path below the base path ("/status").
+    void reply(const std::string& method, const std::string& path, ScriptedReply reply);
+    std::vector<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const;
 
- private:
-  void start();
-  void handle(const httplib::Request& request, httplib::Response& response);
+private:
+    void start();
+    void handle(const httplib::Request& request, httplib::Response& response);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  bool https_ = false;
-  mutable std::mutex lock_;
-  std::map<std::string, ScriptedReply> replies_;
-  std::vector<RecordedRequest> requests_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    bool https_ = false;
+    mutable std::mutex lock_;
+    std::map<std::string, ScriptedReply> replies_;
+    std::vector<RecordedRequest> requests_;
 };
 
 // A self-signed certificate for 127.0.0.1 and its key, made with the openssl command.
 struct TestCertificate {
-  std::string certificatePath;
-  std::string keyPath;
-  static TestCertificate make(const std::string& folder, const std::string& name);
+    std::string certificatePath;
+    std::string keyPath;
+    static TestCertificate make(const std::string& folder, const std::string& name);
 };
 
 // Waits until a count of completions has arrived.
 class CompletionLatch {
- public:
-  explicit CompletionLatch(int expected = 1) : remaining_(expected) {}
-  void countDown();
-  bool wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+public:
+    explicit CompletionLatch(int expected = 1) : remaining_(expected) {}
+    void countDown();
+    bool wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  int remaining_;
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    int remaining_;
 };
 
 // A fresh temporary folder, removed at the end of the test.
 struct TemporaryFolder {
-  TemporaryFolder();
-  ~TemporaryFolder();
-  std::string path;
+    TemporaryFolder();
+    ~TemporaryFolder();
+    std::string path;
 };

@@ -3,9 +3,9 @@
 // form and each must read back to a list that holds the same number; a catalogue's number 0 (the
 // whole catalogue, which has no text of its own) is left out. A comet or asteroid named from the
 // input is saved as settings text and loaded twice: the name it shows must not change.
+#include "CatalogNumbers.h"
 #include "CPlanet.h"
 #include "CSettings.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "SettingsText.h"
 #include "SkyObjects.h"
@@ -50,7 +50,8 @@ void DesignationRoundTrip(const std::string& text, int objectType, Parser parse,
             int64_t again[kMost];
             const int againCount = parse(printed, objectType, again, kMost);
             if (!Holds(again, againCount, values[i]))
-                Fail(kind, "'" + text + "' -> " + std::to_string(values[i]) + " -> '" + printed + "' does not read back");
+                Fail(kind,
+                     "'" + text + "' -> " + std::to_string(values[i]) + " -> '" + printed + "' does not read back");
         }
     }
 }
@@ -100,8 +101,12 @@ void NameRoundTrip(const std::string& text, unsigned char selector)
 
 // A few double-star discoverers; the real table comes with the catalogues.
 const DoubleStarDiscoverer kDiscoverers[] = {
-    {"STF", "Struve,Struve F.G.W."}, {"STT", "Struve O.,Otto Struve"}, {"BU", "Burnham"},
-    {"TYC", "Tycho Brahe"},          {"H", "Herschel W."},             {"HJ", "Herschel J."},
+    {"STF", "Struve,Struve F.G.W."},
+    {"STT", "Struve O.,Otto Struve"},
+    {"BU", "Burnham"},
+    {"TYC", "Tycho Brahe"},
+    {"H", "Herschel W."},
+    {"HJ", "Herschel J."},
 };
 
 }  // namespace
@@ -114,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the object type the readers are told and the body's type and number;
     // the rest, up to a zero byte, is the text.
     static const int kObjectTypes[] = {0, 1, 2, 4, 10, 13, 16, 3};
-    const std::string text(reinterpret_cast<const char*>(data) + 1, strnlen(reinterpret_cast<const char*>(data) + 1, size - 1));
+    const std::string text(reinterpret_cast<const char*>(data) + 1,
+                           strnlen(reinterpret_cast<const char*>(data) + 1, size - 1));
     const int objectType = kObjectTypes[data[0] % 8];
     DesignationRoundTrip(text, objectType, ParseStarDesignation, "a star designation");
     DesignationRoundTrip(text, objectType, ParseDeepSkyDesignation, "a deep-sky designation");

@@ -50,8 +50,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 24 * 16 * 3; ++i) pixels.push_back(uint8_t(i * 13));
     auto jpeg = [&](const std::string& name, int components, bool progressive) {
         std::string path = folder + "/" + name;
-        if (imagefixtures::WriteJpeg(path, 24, 16, components, pixels, 80, progressive))
-            written.push_back(path);
+        if (imagefixtures::WriteJpeg(path, 24, 16, components, pixels, 80, progressive)) written.push_back(path);
     };
     jpeg("grey.jpg", 1, false);
     jpeg("colour.jpg", 3, false);

@@ -3,9 +3,9 @@
 // settings tree must write the same text twice, a date must come back to the same instant and
 // an angle to the same value within the printed precision.
 #include "AngleFormats.h"
+#include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyTime.h"
-#include "Calendars.h"
 #include "SettingsText.h"
 
 #include <cmath>
@@ -44,8 +44,8 @@ void SettingsRoundTrip(const std::string& text)
 
 void DateRoundTrip(const std::string& text, unsigned char selector)
 {
-    static const int kCalendars[] = {kCalendarJulian, kCalendarGregorian, kCalendarMixed, kCalendarHebrew,
-                                     kCalendarIslamic, kCalendarPersian, kCalendarIndian};
+    static const int kCalendars[] = {kCalendarJulian,  kCalendarGregorian, kCalendarMixed, kCalendarHebrew,
+                                     kCalendarIslamic, kCalendarPersian,   kCalendarIndian};
     static const char* const kPatterns[] = {"%Y/%m/%d %H:%M:%S", "%d.%m.%Y", "%m/%d/%Y %H:%M", "%Y-%m-%d"};
     const int calendar = kCalendars[selector % 7];
     const char* pattern = kPatterns[(selector / 7) % 4];
@@ -73,7 +73,8 @@ void AngleRoundTrip(const std::string& text)
     if (!std::isfinite(value) || std::fabs(value) >= 30000.0) return;
     FormatDegrees2(kAngleSexagesimal | kAngleSign, printed, sizeof printed, radians);
     const double again = ParseSexagesimal(printed);
-    if (!(std::fabs(again - value) <= 0.051 / 3600.0)) Fail("an angle printed does not read back", text + " -> " + printed);
+    if (!(std::fabs(again - value) <= 0.051 / 3600.0))
+        Fail("an angle printed does not read back", text + " -> " + printed);
 }
 
 }  // namespace

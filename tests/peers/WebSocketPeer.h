@@ -46,7 +46,10 @@ public:
     }
 
     uint16_t port() const { return port_; }
-    std::string url(const std::string& target = "/") const { return "ws://127.0.0.1:" + std::to_string(port_) + target; }
+    std::string url(const std::string& target = "/") const
+    {
+        return "ws://127.0.0.1:" + std::to_string(port_) + target;
+    }
     int connections() const { return connections_; }
 
     std::vector<std::chrono::steady_clock::time_point> pings() const

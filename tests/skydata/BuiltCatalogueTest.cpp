@@ -5,27 +5,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <string>
 #include <strings.h>
-#include <cstring>
 #include <vector>
 
 #include <erfa.h>
 #include <erfam.h>
 
+#include "CatalogNumbers.h"
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
+#include "Constellations.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataIndex.h"
-#include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
-#include "CatalogNumbers.h"
-#include "Constellations.h"
 #include "DeepSkyDesignations.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -115,8 +115,8 @@ void HipparcosAtJ2000(const HipparcosRecord& h, double* ra, double* dec, double*
 {
     double px, rv;
     const int status = eraPmsafe(h.ra * ERFA_DD2R, h.dec * ERFA_DD2R, h.pmRa / cos(h.dec * ERFA_DD2R) * ERFA_DMAS2R,
-                                 h.pmDec * ERFA_DMAS2R, h.parallax / 1000.0, 0.0, 2448349.0625, 0.0, ERFA_DJ00, 0.0,
-                                 ra, dec, pmRa, pmDec, &px, &rv);
+                                 h.pmDec * ERFA_DMAS2R, h.parallax / 1000.0, 0.0, 2448349.0625, 0.0, ERFA_DJ00, 0.0, ra,
+                                 dec, pmRa, pmDec, &px, &rv);
     EXPECT_GE(status, 0);
 }
 
@@ -133,8 +133,8 @@ double ApparentPlaceDifference(CStar* star, double ra, double dec, double pmRa, 
     sky.setJulianDate(2440587.5 + static_cast<double>(time(nullptr)) / 86400.0);
     Vector3 d, ofDate;
     double g, m;
-    if (!sky.catalogApparentPlace(&place, &rate, star->getStarDistance(), star->getStarMagnitude(), 0.0, nullptr,
-                                  true, &d, &g, &m))
+    if (!sky.catalogApparentPlace(&place, &rate, star->getStarDistance(), star->getStarMagnitude(), 0.0, nullptr, true,
+                                  &d, &g, &m))
         return INFINITY;
     sky.fundamentalToEquatorial(&d, &ofDate);
     double ourRa, ourDec, r;
@@ -192,8 +192,9 @@ TEST_F(BuiltCatalogues, SiriusApparentPlaceAgreesWithErfa)
     EXPECT_NEAR(ra / ERFA_DD2R, 101.2872, 0.0001);  // 6h45m08.9s
     EXPECT_NEAR(dec / ERFA_DD2R, -16.7161, 0.0001);
     EXPECT_NEAR(sirius->getStarDistance(), 1000.0 / 379.21, 0.001);
-    EXPECT_LT(ApparentPlaceDifference(sirius, ra, dec, -546.01 / cos(dec) * ERFA_DMAS2R, -1223.07 * ERFA_DMAS2R, 379.21),
-              1.0);
+    EXPECT_LT(
+        ApparentPlaceDifference(sirius, ra, dec, -546.01 / cos(dec) * ERFA_DMAS2R, -1223.07 * ERFA_DMAS2R, 379.21),
+        1.0);
 }
 
 TEST_F(BuiltCatalogues, AndromedaGalaxyByDesignationsAndCommonName)
@@ -319,7 +320,8 @@ TEST_F(BuiltCatalogues, RegionBoxesAndRangesHoldTheirObjects)
         CSkyDataFile* file;
         PlaceOf place;
         int expected;
-    } files[] = {{db_->getStarsFile(), star, 100000}, {db_->getTychoStarsFile(), sky, 400000},
+    } files[] = {{db_->getStarsFile(), star, 100000},
+                 {db_->getTychoStarsFile(), sky, 400000},
                  {db_->getDeepSkyDataFile(), sky, 5000}};
     for (const auto& f : files) {
         ASSERT_NE(f.file, nullptr);
@@ -365,16 +367,15 @@ std::vector<std::pair<int32_t, uint16_t>> ScanNames(const std::vector<CIndexEntr
     for (const CIndexEntry& e : entries) {
         if (places.size() == maximum) break;
         if (!e.name) continue;
-        const bool match = whole ? strcasecmp(e.name, text.c_str()) == 0
-                                 : strncasecmp(e.name, text.c_str(), text.size()) == 0;
+        const bool match =
+            whole ? strcasecmp(e.name, text.c_str()) == 0 : strncasecmp(e.name, text.c_str(), text.size()) == 0;
         const std::pair<int32_t, uint16_t> place{e.region, e.index};
         if (match && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
     }
     return places;
 }
 
-std::vector<std::pair<int32_t, uint16_t>> Lookup(CSkyDataFile& file, const std::string& text, bool whole,
-                                                 int maximum)
+std::vector<std::pair<int32_t, uint16_t>> Lookup(CSkyDataFile& file, const std::string& text, bool whole, int maximum)
 {
     std::vector<CIndexEntry*> results(static_cast<size_t>(maximum));
     const int n = file.searchIndices(0, text.c_str(), whole ? kIndexNameWhole : 0, results.data(), maximum);
@@ -432,8 +433,10 @@ TEST_F(BuiltCatalogues, NameIndexesAreSortedAndLookupsAgreeWithAPlainScan)
             for (bool whole : {false, true})
                 for (int maximum : {1, 50, 2000}) {
                     const auto expected = ScanNames(entries, text, whole, static_cast<size_t>(maximum));
-                    EXPECT_EQ(Lookup(onDisk, text, whole, maximum), expected) << text << " whole " << whole << " max " << maximum;
-                    EXPECT_EQ(Lookup(loaded, text, whole, maximum), expected) << text << " whole " << whole << " max " << maximum;
+                    EXPECT_EQ(Lookup(onDisk, text, whole, maximum), expected)
+                        << text << " whole " << whole << " max " << maximum;
+                    EXPECT_EQ(Lookup(loaded, text, whole, maximum), expected)
+                        << text << " whole " << whole << " max " << maximum;
                 }
     }
 }

@@ -15,10 +15,10 @@
 #include "CConstellation.h"
 #include "CPlanet.h"
 #include "CSkyDataRecords.h"
+#include "CSkyDataWriter.h"
 #include "CSkyObject.h"
 #include "CStar.h"
 #include "SkyObjects.h"
-#include "CSkyDataWriter.h"
 
 namespace fixtures {
 

@@ -5,9 +5,8 @@
 
 #include "SGP4.h"
 
-inline SatelliteElements MakeSatelliteElements(double epoch, double inclinationDeg, double nodeDeg,
-                                               double eccentricity, double perigeeDeg, double meanAnomalyDeg,
-                                               double revPerDay, double bstar)
+inline SatelliteElements MakeSatelliteElements(double epoch, double inclinationDeg, double nodeDeg, double eccentricity,
+                                               double perigeeDeg, double meanAnomalyDeg, double revPerDay, double bstar)
 {
     constexpr double kDegree = 0.0174532925;
     SatelliteElements el{};

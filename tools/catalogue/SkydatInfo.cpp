@@ -73,7 +73,6 @@ int main(int argc, char** argv)
         }
         printf("\n");
     }
-    if (check)
-        printf("%lld objects decoded, %d failures\n", static_cast<long long>(summary.decoded), summary.failures);
+    if (check) printf("%lld objects decoded, %d failures\n", static_cast<long long>(summary.decoded), summary.failures);
     return summary.failures ? 1 : 0;
 }

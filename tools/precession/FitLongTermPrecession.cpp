@@ -171,8 +171,7 @@ int main()
             const double tau = -1.0 + i / 200.0;
             double q[kQuantities];
             model.Quantities(SpanCentre(span) + tau * kSpanCenturies / 2.0, q);
-            for (int j = 0; j < kQuantities; j++)
-            {
+            for (int j = 0; j < kQuantities; j++) {
                 const double error = fabs(ChebyshevSum(table[span], j, tau) - q[j]) * 3600.0;
                 worst[j] = fmax(worst[j], error);
                 if (valid) worstValid[j] = fmax(worstValid[j], error);
@@ -189,13 +188,14 @@ int main()
                 high * 3600.0);
     }
 
-    printf("// Long-term precession table: 125 spans of 80 Julian centuries from T = -5000 to +5000\n"
-           "// centuries after J2000, ten Chebyshev terms each, quantities chi, omega, psi, eps in degrees.\n"
-           "// Span 62 (T from -40 to +40) is the engine's built-in span; the other spans are a Chebyshev\n"
-           "// fit to the long-term precession model of Vondrak, Capitaine and Wallace (2011, 2012) as\n"
-           "// computed by ERFA. Written by tools/precession/fit_long_term_precession; do not edit.\n"
-           "#include \"Reductions.h\"\n\n"
-           "const double kLongTermPrecessionTable[kLongTermPrecessionSpans][kLongTermPrecessionTerms][4] = {\n");
+    printf(
+        "// Long-term precession table: 125 spans of 80 Julian centuries from T = -5000 to +5000\n"
+        "// centuries after J2000, ten Chebyshev terms each, quantities chi, omega, psi, eps in degrees.\n"
+        "// Span 62 (T from -40 to +40) is the engine's built-in span; the other spans are a Chebyshev\n"
+        "// fit to the long-term precession model of Vondrak, Capitaine and Wallace (2011, 2012) as\n"
+        "// computed by ERFA. Written by tools/precession/fit_long_term_precession; do not edit.\n"
+        "#include \"Reductions.h\"\n\n"
+        "const double kLongTermPrecessionTable[kLongTermPrecessionSpans][kLongTermPrecessionTerms][4] = {\n");
     for (int span = 0; span < kSpans; span++) {
         printf("    {  // span %d: T %+.0f to %+.0f\n", span, SpanCentre(span) - 40.0, SpanCentre(span) + 40.0);
         for (int k = 0; k < kTerms; k++) {

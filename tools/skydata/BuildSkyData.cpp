@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     if (want("constellations"))
         ok = BuildConstellationCatalogue(tables + "constellations.tsv", out + "Constellations.skydat") && ok;
     if (want("solarsystem"))
-        ok = BuildSolarSystemCatalogue(tables + "solarsystem.tsv", tables + "features.tsv", out + "SolarSystem.skydat") &&
+        ok = BuildSolarSystemCatalogue(tables + "solarsystem.tsv", tables + "features.tsv",
+                                       out + "SolarSystem.skydat") &&
              ok;
     return ok ? 0 : 1;
 }

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "CSkyDataWriter.h"
+#include "CSkyObject.h"
 #include "RecordBytes.h"
 #include "SkyObjects.h"
-#include "CSkyObject.h"
 
 int16_t Hundredths(double magnitude)
 {
@@ -17,7 +17,8 @@ int16_t Hundredths(double magnitude)
 
 void AddRegions(CSkyDataWriter& writer, const std::vector<RegionTree::Region>& regions)
 {
-    for (const RegionTree::Region& r : regions) writer.addRegion(r.identifier, r.brightest, r.faintest, r.boxMin, r.boxMax);
+    for (const RegionTree::Region& r : regions)
+        writer.addRegion(r.identifier, r.brightest, r.faintest, r.boxMin, r.boxMax);
 }
 
 bool AddRecordObject(CSkyDataWriter& writer, uint32_t region, const RecordBytes& bytes)

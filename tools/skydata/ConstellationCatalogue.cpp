@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "CSkyDataWriter.h"
 #include "CatalogueOutput.h"
+#include "CSkyDataWriter.h"
 #include "RecordBytes.h"
 #include "TsvReader.h"
 

@@ -5,8 +5,7 @@
 
 RegionTree::RegionTree(Shape shape, size_t capacity, int maxDepth)
     : shape_(shape), capacity_(capacity), maxDepth_(maxDepth)
-{
-}
+{}
 
 int RegionTree::faceOf(const double p[3])
 {
@@ -54,8 +53,8 @@ void RegionTree::place(const std::vector<Item>& items, std::vector<size_t> membe
     std::stable_sort(members.begin(), members.end(),
                      [&](size_t a, size_t b) { return items[a].magnitude < items[b].magnitude; });
     const size_t at = out.size();
-    out.push_back(Region{identifier, INFINITY, -INFINITY, {INFINITY, INFINITY, INFINITY},
-                         {-INFINITY, -INFINITY, -INFINITY}, {}});
+    out.push_back(
+        Region{identifier, INFINITY, -INFINITY, {INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}, {}});
 
     // The region's own range and box cover every object of its subtree.
     for (size_t m : members) {
@@ -63,8 +62,10 @@ void RegionTree::place(const std::vector<Item>& items, std::vector<size_t> membe
         r.brightest = std::min(r.brightest, items[m].treeMagnitude);
         r.faintest = std::max(r.faintest, items[m].treeMagnitude);
         double p[3];
-        if (shape_ == Shape::kSky && face >= 0) project(items[m].position, face, p);
-        else for (int k = 0; k < 3; k++) p[k] = items[m].position[k];
+        if (shape_ == Shape::kSky && face >= 0)
+            project(items[m].position, face, p);
+        else
+            for (int k = 0; k < 3; k++) p[k] = items[m].position[k];
         for (int k = 0; k < 3; k++) {
             r.boxMin[k] = std::min(r.boxMin[k], static_cast<float>(p[k]));
             r.boxMax[k] = std::max(r.boxMax[k], static_cast<float>(p[k]));
@@ -115,15 +116,19 @@ void RegionTree::place(const std::vector<Item>& items, std::vector<size_t> membe
             for (int k = 0; k < 3; k++) {
                 if (k == face / 2) continue;
                 const double mid = (cell.min[k] + cell.max[k]) / 2;
-                if (child & (1 << bit)) c.min[k] = mid;
-                else c.max[k] = mid;
+                if (child & (1 << bit))
+                    c.min[k] = mid;
+                else
+                    c.max[k] = mid;
                 bit++;
             }
         } else {
             for (int k = 0; k < 3; k++) {
                 const double mid = (cell.min[k] + cell.max[k]) / 2;
-                if (child & (1 << k)) c.min[k] = mid;
-                else c.max[k] = mid;
+                if (child & (1 << k))
+                    c.min[k] = mid;
+                else
+                    c.max[k] = mid;
             }
         }
         const int childFace = (shape_ == Shape::kSky) ? (face < 0 ? child : face) : -1;

@@ -20,8 +20,8 @@ public:
 
     struct Item {
         double position[3];  // parsecs (space) or any vector along the direction (sky)
-        float magnitude;     // decides which objects a region keeps: brightest first
-        float treeMagnitude; // the magnitude the region ranges are made of (absolute for space)
+        float magnitude;  // decides which objects a region keeps: brightest first
+        float treeMagnitude;  // the magnitude the region ranges are made of (absolute for space)
     };
     struct Region {
         uint32_t identifier;

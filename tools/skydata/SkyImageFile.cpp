@@ -14,10 +14,7 @@ struct JpegError {
     jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 bool EndsWith(const std::string& s, const char* suffix)
 {
@@ -42,8 +39,10 @@ bool SkyImageFile::read(const std::string& path)
     const size_t n = fread(signature, 1, 8, file);
     rewind(file);
     bool ok = false;
-    if (n == 8 && png_sig_cmp(signature, 0, 8) == 0) ok = readPng(file);
-    else if (n >= 2 && signature[0] == 0xFF && signature[1] == 0xD8) ok = readJpeg(file);
+    if (n == 8 && png_sig_cmp(signature, 0, 8) == 0)
+        ok = readPng(file);
+    else if (n >= 2 && signature[0] == 0xFF && signature[1] == 0xD8)
+        ok = readJpeg(file);
     fclose(file);
     return ok;
 }

@@ -10,21 +10,39 @@
 #include <strings.h>
 #include <vector>
 
-#include "CSkyDataWriter.h"
-#include "CPlanetFeature.h"
 #include "CatalogueOutput.h"
+#include "CPlanetFeature.h"
+#include "CSkyDataWriter.h"
 #include "RecordBytes.h"
 #include "SolarSystemBodies.h"
 #include "TsvReader.h"
 
 namespace {
 
-enum Column { kType, kNumber, kName, kDesignation, kEpoch, kQ, kE, kI, kW, kNode, kM, kN, kH, kG, kDiameter, kColumnCount };
+enum Column {
+    kType,
+    kNumber,
+    kName,
+    kDesignation,
+    kEpoch,
+    kQ,
+    kE,
+    kI,
+    kW,
+    kNode,
+    kM,
+    kN,
+    kH,
+    kG,
+    kDiameter,
+    kColumnCount
+};
 
 struct BodyRecord {
     int type = 30, number = 0, primary = 0;
     std::string name, designation;
-    double elements[8] = {INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, 0};  // T q e i w node M n
+    double elements[8] = {INFINITY, INFINITY, INFINITY, INFINITY,
+                          INFINITY, INFINITY, INFINITY, 0};  // T q e i w node M n
     double h = INFINITY, g = INFINITY, diameter = 0;
 };
 
@@ -92,7 +110,8 @@ bool BuildSolarSystemCatalogue(const std::string& table, const std::string& feat
     if (!GetSolarSystemBodyRecord(301, &moon)) return false;
     bodies.push_back(TableBody(moon));
     for (int i = 0; i < kSolarSystemBodyCount; i++)
-        if (kSolarSystemBodies[i].id >= 10 && kSolarSystemBodies[i].id != 301) bodies.push_back(TableBody(kSolarSystemBodies[i]));
+        if (kSolarSystemBodies[i].id >= 10 && kSolarSystemBodies[i].id != 301)
+            bodies.push_back(TableBody(kSolarSystemBodies[i]));
 
     TsvReader in(table);
     if (!in.isOpen()) return false;

@@ -10,10 +10,10 @@
 #include <set>
 #include <vector>
 
-#include "CStar.h"
-#include "CSkyDataWriter.h"
 #include "CatalogNumbers.h"
 #include "CatalogueOutput.h"
+#include "CSkyDataWriter.h"
+#include "CStar.h"
 #include "RecordBytes.h"
 #include "RegionTree.h"
 #include "SkyObjects.h"
@@ -27,8 +27,28 @@ constexpr double kJ2000 = 2451545.0;
 constexpr double kFarDistance = 1000.0;
 
 enum Column {
-    kKind, kHip, kRa, kDec, kPmRa, kPmDec, kParallax, kV, kBV, kSpectral, kNames, kDesignations, kDiscoverers,
-    kVarMax, kVarMin, kVarPeriod, kVarEpoch, kVarType, kWdsSeparation, kWdsAngle, kWdsYear, kColumnCount
+    kKind,
+    kHip,
+    kRa,
+    kDec,
+    kPmRa,
+    kPmDec,
+    kParallax,
+    kV,
+    kBV,
+    kSpectral,
+    kNames,
+    kDesignations,
+    kDiscoverers,
+    kVarMax,
+    kVarMin,
+    kVarPeriod,
+    kVarEpoch,
+    kVarType,
+    kWdsSeparation,
+    kWdsAngle,
+    kWdsYear,
+    kColumnCount
 };
 
 struct StarRow {
@@ -133,8 +153,8 @@ bool BuildStarCatalogue(const std::string& table, const std::string& discoverers
         const double place = std::sqrt(row.position[0] * row.position[0] + row.position[1] * row.position[1] +
                                        row.position[2] * row.position[2]);
         const double absolute = v - 5 * (std::log10(place) - 1);
-        items.push_back({{row.position[0], row.position[1], row.position[2]}, static_cast<float>(v),
-                         static_cast<float>(absolute)});
+        items.push_back(
+            {{row.position[0], row.position[1], row.position[2]}, static_cast<float>(v), static_cast<float>(absolute)});
     }
     const std::vector<RegionTree::Region> regions = RegionTree(RegionTree::Shape::kSpace, 1000, 9).build(items);
 
@@ -146,14 +166,17 @@ bool BuildStarCatalogue(const std::string& table, const std::string& discoverers
             std::vector<int64_t> numbers;
             for (const std::string& text : TsvReader::list(row.f[kDesignations])) {
                 const int64_t n = ParseStarDesignationValue(text.c_str(), 1);
-                if (n != 0 && numbers.size() < 16) numbers.push_back(n);
-                else if (n == 0) fprintf(stderr, "HIP %s: designation \"%s\" not understood\n", row.f[kHip].c_str(), text.c_str());
+                if (n != 0 && numbers.size() < 16)
+                    numbers.push_back(n);
+                else if (n == 0)
+                    fprintf(stderr, "HIP %s: designation \"%s\" not understood\n", row.f[kHip].c_str(), text.c_str());
             }
             for (const std::string& d : TsvReader::list(row.f[kDiscoverers])) {
                 const size_t space = d.find(' ');
                 const long long number = atoll(d.c_str() + space + 1);
                 if (number > 0 && number < 10000 && numbers.size() < 16)
-                    numbers.push_back(MakeCatalogNumber(kCatalogDiscoverer, rowOfCode[d.substr(0, space)] * 10000LL + number));
+                    numbers.push_back(
+                        MakeCatalogNumber(kCatalogDiscoverer, rowOfCode[d.substr(0, space)] * 10000LL + number));
             }
             const bool variable = !row.f[kVarType].empty();
             const bool twin = !row.f[kWdsSeparation].empty();
@@ -183,7 +206,8 @@ bool BuildFaintStarCatalogue(const std::string& table, const std::string& out)
         const double ra = TsvReader::number(f[0]), dec = TsvReader::number(f[1]), v = TsvReader::number(f[2]);
         if (!std::isfinite(ra) || !std::isfinite(dec)) continue;
         stars.push_back({static_cast<float>(ra), static_cast<float>(dec), static_cast<float>(v)});
-        items.push_back({{cos(dec) * cos(ra), cos(dec) * sin(ra), sin(dec)}, static_cast<float>(v), static_cast<float>(v)});
+        items.push_back(
+            {{cos(dec) * cos(ra), cos(dec) * sin(ra), sin(dec)}, static_cast<float>(v), static_cast<float>(v)});
     }
     const std::vector<RegionTree::Region> regions = RegionTree(RegionTree::Shape::kSky, 2000, 8).build(items);
     CSkyDataWriter writer;
@@ -193,7 +217,10 @@ bool BuildFaintStarCatalogue(const std::string& table, const std::string& out)
         for (size_t i : region.items) {
             // No identifiers are known for these stars: their number stays 0 and enters no index.
             RecordBytes little;
-            little.put<int64_t>(0).put<float>(stars[i].ra).put<float>(stars[i].dec).put<int16_t>(Hundredths(stars[i].v));
+            little.put<int64_t>(0)
+                .put<float>(stars[i].ra)
+                .put<float>(stars[i].dec)
+                .put<int16_t>(Hundredths(stars[i].v));
             uint8_t big[18];
             const uint8_t* l = little.data();
             for (int k = 0; k < 8; k++) big[k] = l[7 - k];

@@ -21,63 +21,63 @@ inline constexpr double kAlignModelNoIdentification = 99999.0;
 
 // A reference or observation as the callers supply it.
 struct AlignModelRecord {
-  double ra;       // J2000
-  double dec;      // J2000
-  double axis1;    // as the mount reports it
-  double axis2;
-  double siderealTime;  // local
-  double julianDate;    // UT
+    double ra;  // J2000
+    double dec;  // J2000
+    double axis1;  // as the mount reports it
+    double axis2;
+    double siderealTime;  // local
+    double julianDate;  // UT
 };
 
 // A stored reference: the mount driver saves the ten of them byte for byte.
 struct AlignModelReference {
-  double ra;
-  double dec;
-  double axis2;
-  double axis1;
-  double siderealTime;
-  double julianDate;
-  double error;        // length of the difference vector
-  double raResidual;   // model minus reference, times cos Dec
-  double decResidual;  // model minus reference
-  std::uint8_t enabled;
-  std::uint8_t reserved[7];
+    double ra;
+    double dec;
+    double axis2;
+    double axis1;
+    double siderealTime;
+    double julianDate;
+    double error;  // length of the difference vector
+    double raResidual;  // model minus reference, times cos Dec
+    double decResidual;  // model minus reference
+    std::uint8_t enabled;
+    std::uint8_t reserved[7];
 };
 static_assert(sizeof(AlignModelReference) == 80);
 
 // The model's state block: the mount driver saves and restores it byte for byte.
 struct AlignModelState {
-  std::int32_t mode;
-  std::uint8_t reserved[2];
-  std::uint8_t equatorial;
-  std::uint8_t german;
-  std::int32_t axis2Reversed;
-  std::int32_t axis1Complemented;
-  double utcOffset;
-  double longitude;
-  double latitude;
-  double pressure;     // hPa
-  double temperature;  // degrees Celsius
-  double axis2Zero;
-  double axis1Zero;
-  double tilt1;
-  double tilt2;
-  double terms[6];
-  std::int32_t termCount;
-  std::int32_t referenceCount;
-  double largestInverseElement;
-  double maxError;
-  double rmsError;
-  double maxErrorAll;
-  double rmsErrorAll;
+    std::int32_t mode;
+    std::uint8_t reserved[2];
+    std::uint8_t equatorial;
+    std::uint8_t german;
+    std::int32_t axis2Reversed;
+    std::int32_t axis1Complemented;
+    double utcOffset;
+    double longitude;
+    double latitude;
+    double pressure;  // hPa
+    double temperature;  // degrees Celsius
+    double axis2Zero;
+    double axis1Zero;
+    double tilt1;
+    double tilt2;
+    double terms[6];
+    std::int32_t termCount;
+    std::int32_t referenceCount;
+    double largestInverseElement;
+    double maxError;
+    double rmsError;
+    double maxErrorAll;
+    double rmsErrorAll;
 };
 static_assert(sizeof(AlignModelState) == 184);
 
 struct AlignModelStar {
-  const char* name;
-  double ra;   // J2000
-  double dec;  // J2000
-  double magnitude;
+    const char* name;
+    double ra;  // J2000
+    double dec;  // J2000
+    double magnitude;
 };
 extern AlignModelStar gAlignModelStars[kAlignModelStarCount];
 
@@ -87,18 +87,17 @@ AlignModelReference* AlignModelReferences();
 int AlignModelObservationCount();
 const std::string& AlignModelIdentification();
 
-void AlignModelInit(bool german, bool equatorial, int mode, double longitude, double latitude,
-                    double utcOffset);
+void AlignModelInit(bool german, bool equatorial, int mode, double longitude, double latitude, double utcOffset);
 void AlignModelReset();
 bool AlignModelAddReference(const AlignModelRecord& record);
 void AlignModelUpdate();
 bool AlignModelRefit();
 void AlignModelComputeErrors();
 
-void AlignModelSkyToMountAngles(double pierSide, double& axis1, double& axis2, double siderealTime,
-                                double julianDate, double ra, double dec);
-void AlignModelMountAnglesToSky(double& ra, double& dec, double siderealTime, double julianDate,
-                                double axis1, double axis2);
+void AlignModelSkyToMountAngles(double pierSide, double& axis1, double& axis2, double siderealTime, double julianDate,
+                                double ra, double dec);
+void AlignModelMountAnglesToSky(double& ra, double& dec, double siderealTime, double julianDate, double axis1,
+                                double axis2);
 double AlignModelPierSide(double a, double b);
 double AlignModelPierSideFromAxis(double axis1);
 

@@ -3,8 +3,8 @@
 #include <string>
 
 class GlimmeraBasicAuthTokenProvider {
- public:
-  // "Basic " and the Base64 of "username:password"; an empty text when both are empty.
-  static std::string createBasicAuthTokenWithUsername_password(const std::string& username,
-                                                               const std::string& password);
+public:
+    // "Basic " and the Base64 of "username:password"; an empty text when both are empty.
+    static std::string createBasicAuthTokenWithUsername_password(const std::string& username,
+                                                                 const std::string& password);
 };

@@ -4,6 +4,6 @@
 
 // The display's colour mode. Words: COLOR, MONOCHROME.
 class GlimmeraDisplayMode : public GlimmeraEnumModel {
- protected:
-  const std::vector<nlohmann::json>& jsonValues() const override;
+protected:
+    const std::vector<nlohmann::json>& jsonValues() const override;
 };

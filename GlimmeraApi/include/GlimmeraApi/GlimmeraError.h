@@ -8,23 +8,23 @@
 #include <string>
 
 struct GlimmeraError {
-  std::string domain;
-  int64_t code = 0;
-  std::string message;  // the localized description
-  nlohmann::json userInfo = nlohmann::json::object();
+    std::string domain;
+    int64_t code = 0;
+    std::string message;  // the localized description
+    nlohmann::json userInfo = nlohmann::json::object();
 
-  // The raw reply body kept under GlimmeraResponseObjectErrorKey, when there was one.
-  std::optional<std::string> responseObject() const;
+    // The raw reply body kept under GlimmeraResponseObjectErrorKey, when there was one.
+    std::optional<std::string> responseObject() const;
 };
 
 // Error domains of the transfer layer.
 extern const char* const GlimmeraURLErrorDomain;  // the exchange failed (connection, time-out, TLS, cancel)
 extern const char* const
-    GlimmeraHTTPResponseErrorDomain;               // the device answered with a status outside 200-299; code = status
+    GlimmeraHTTPResponseErrorDomain;  // the device answered with a status outside 200-299; code = status
 extern const char* const GlimmeraFileErrorDomain;  // a downloaded reply could not be stored; code = errno
 // User-info keys of transfer errors.
 extern const char* const GlimmeraHTTPStatusCodeKey;  // the reply's HTTP status
-extern const char* const GlimmeraFailingURLKey;      // the request address, secrets masked
+extern const char* const GlimmeraFailingURLKey;  // the request address, secrets masked
 
 // Looks up the display text for a message key; the key itself when no translation is set.
 std::string GlimmeraLocalizedString(const std::string& key);

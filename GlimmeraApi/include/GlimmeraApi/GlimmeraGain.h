@@ -4,6 +4,6 @@
 
 // The camera gain. Words: HIGH, LOW.
 class GlimmeraGain : public GlimmeraEnumModel {
- protected:
-  const std::vector<nlohmann::json>& jsonValues() const override;
+protected:
+    const std::vector<nlohmann::json>& jsonValues() const override;
 };

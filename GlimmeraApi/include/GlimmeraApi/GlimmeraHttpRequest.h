@@ -6,22 +6,22 @@
 #include <string>
 
 struct GlimmeraCaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const std::string& a, const std::string& b) const;
 };
 using GlimmeraHeaderMap = std::map<std::string, std::string, GlimmeraCaseInsensitiveLess>;
 
 struct GlimmeraHttpRequest {
-  std::string method = "GET";
-  std::string url;  // absolute address with its query
-  GlimmeraHeaderMap headers;
-  std::optional<std::string> body;
-  double timeoutInterval = 60;  // seconds
+    std::string method = "GET";
+    std::string url;  // absolute address with its query
+    GlimmeraHeaderMap headers;
+    std::optional<std::string> body;
+    double timeoutInterval = 60;  // seconds
 
-  void setValue_forHTTPHeaderField(const std::string& value, const std::string& field) { headers[field] = value; }
+    void setValue_forHTTPHeaderField(const std::string& value, const std::string& field) { headers[field] = value; }
 };
 
 struct GlimmeraHttpResponse {
-  long statusCode = 0;
-  std::string url;
-  GlimmeraHeaderMap headers;  // the last reply's headers, after any redirect
+    long statusCode = 0;
+    std::string url;
+    GlimmeraHeaderMap headers;  // the last reply's headers, after any redirect
 };

@@ -11,14 +11,14 @@
 
 // The whole device status.
 class GlimmeraStatus : public GlimmeraObject {
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusAstrometry>, astrometry, Astrometry);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusCalibration>, calibration, Calibration);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusCamera>, camera, Camera);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusDisplay>, display, Display);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusLocale>, locale, Locale);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusSdCard>, sdCard, SdCard);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraDeviceState>, state, State);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusAstrometry>, astrometry, Astrometry);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusCalibration>, calibration, Calibration);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusCamera>, camera, Camera);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusDisplay>, display, Display);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusLocale>, locale, Locale);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraStatusSdCard>, sdCard, SdCard);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraDeviceState>, state, State);
 
- public:
-  const GlimmeraPropertyList& properties() const override;
+public:
+    const GlimmeraPropertyList& properties() const override;
 };

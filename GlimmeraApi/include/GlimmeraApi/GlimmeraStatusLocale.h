@@ -4,8 +4,8 @@
 
 // The locale's part of the device status.
 class GlimmeraStatusLocale : public GlimmeraObject {
-  GLIMMERA_PROPERTY(std::optional<std::string>, region, Region);
+    GLIMMERA_PROPERTY(std::optional<std::string>, region, Region);
 
- public:
-  const GlimmeraPropertyList& properties() const override;
+public:
+    const GlimmeraPropertyList& properties() const override;
 };

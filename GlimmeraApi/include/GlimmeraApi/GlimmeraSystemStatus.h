@@ -6,9 +6,9 @@
 
 // The system status: Wi-Fi and system parts.
 class GlimmeraSystemStatus : public GlimmeraObject {
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraSystemStatusWifi>, wifi, Wifi);
-  GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraSystemStatusSystem>, system, System);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraSystemStatusWifi>, wifi, Wifi);
+    GLIMMERA_PROPERTY(std::shared_ptr<GlimmeraSystemStatusSystem>, system, System);
 
- public:
-  const GlimmeraPropertyList& properties() const override;
+public:
+    const GlimmeraPropertyList& properties() const override;
 };

@@ -4,6 +4,6 @@
 
 // The state of a software update. Words: AVAILABLE, DOWNLOADING, INSTALLING, COMPLETE, FAILED.
 class GlimmeraSystemUpdateState : public GlimmeraEnumModel {
- protected:
-  const std::vector<nlohmann::json>& jsonValues() const override;
+protected:
+    const std::vector<nlohmann::json>& jsonValues() const override;
 };

@@ -4,6 +4,6 @@
 
 // A Wi-Fi band. Words: TWOFOURGHZ, FIVEGHZ.
 class GlimmeraWifiBand : public GlimmeraEnumModel {
- protected:
-  const std::vector<nlohmann::json>& jsonValues() const override;
+protected:
+    const std::vector<nlohmann::json>& jsonValues() const override;
 };

@@ -4,6 +4,6 @@
 
 // The security of the device's own Wi-Fi network. Words: WPA, WPA2.
 class GlimmeraWifiSecurity : public GlimmeraEnumModel {
- protected:
-  const std::vector<nlohmann::json>& jsonValues() const override;
+protected:
+    const std::vector<nlohmann::json>& jsonValues() const override;
 };

@@ -28,8 +28,8 @@ inline bool MakeContext()
 // Hot paths allocate nothing: the count per iteration is reported next to the time.
 inline void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace chartbench

@@ -4,12 +4,12 @@
 // iteration, which must be 0 once the atlases exist.
 #include "AllocationCounter.h"
 #include "BasicLighting.h"
-#include "CSkyChart.h"
 #include "ChartFixtures.h"
+#include "CSkyChart.h"
 #include "HeadlessSurface.h"
 
-#include <EGL/egl.h>
 #include <benchmark/benchmark.h>
+#include <EGL/egl.h>
 
 #include <cstdio>
 #include <memory>
@@ -63,8 +63,8 @@ struct DrawingBench {
 
 void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_LabelsOf2000Objects(benchmark::State& state)

@@ -1,9 +1,9 @@
 // The cost of one chart frame in a headless OpenGL ES context: with nothing changed since the
 // last frame, and with the chart time moved by a minute before each frame (what time flow does).
 // The drawing passes cost what the layers add; this measures the frame's own work around them.
-#include "CSkyChart.h"
 #include "ChartBench.h"
 #include "ChartFixtures.h"
+#include "CSkyChart.h"
 
 #include <benchmark/benchmark.h>
 

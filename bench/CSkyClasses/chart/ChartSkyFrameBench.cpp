@@ -7,8 +7,8 @@
 #include "DefaultSky.h"
 #include "HeadlessSurface.h"
 
-#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
+#include <GLES3/gl3.h>
 
 #include <chrono>
 #include <cstring>

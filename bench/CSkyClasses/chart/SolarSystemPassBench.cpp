@@ -1,9 +1,9 @@
 // The solar-system pass for one frame in a headless OpenGL ES context: the Sun, the planets and
 // the Moon of the small catalogue in a wide view with names and planet orbits, once with the draw
 // list kept from the last frame and once rebuilt (the sky changed, as while time flows).
-#include "CSkyChart.h"
 #include "ChartBench.h"
 #include "ChartFixtures.h"
+#include "CSkyChart.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "AllocationCounter.h"
+#include "CatalogFixtures.h"
 #include "CSkyDataFile.h"
 #include "CStar.h"
-#include "CatalogFixtures.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ void WriteCatalogue()
 
 void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -149,8 +149,8 @@ void BM_CatalogueNumberBisection(benchmark::State& state)
     uint32_t n = 0;
     size_t before = AllocationCount();
     for (auto _ : state) {
-        int found = file.searchIndices(fixtures::FixtureCatalogNumber(1 + (n++ * 104729) % kStars), nullptr, 0,
-                                       results, 4);
+        int found =
+            file.searchIndices(fixtures::FixtureCatalogNumber(1 + (n++ * 104729) % kStars), nullptr, 0, results, 4);
         if (found != 1) state.SkipWithError("number not found");
         FreeIndexResults(results, found);
     }

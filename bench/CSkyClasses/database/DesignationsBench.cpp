@@ -13,8 +13,8 @@ namespace {
 
 void ReportDesignationAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 template <int (*Parse)(const char*, int, int64_t*, int)>

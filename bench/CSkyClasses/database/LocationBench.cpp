@@ -18,8 +18,8 @@ void BM_FindNearestCity(benchmark::State& state)
         Location city;
         benchmark::DoNotOptimize(FindNearestCity(0, GetCityCount(), &city, kLongitude, kLatitude));
     }
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["cities"] = GetCityCount();
 }
 BENCHMARK(BM_FindNearestCity)->Arg(0)->Arg(1);

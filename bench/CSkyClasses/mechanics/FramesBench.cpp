@@ -17,8 +17,8 @@ CSkyProjection& Chart()
 
 void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // A direction a little off the display centre, so that every projection can show it.

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "BenchSkyObjects.h"
 #include "CPlanet.h"
 #include "CSatellite.h"
 #include "CSkyMechanics.h"
-#include "BenchSkyObjects.h"
 #include "SatelliteElementSets.h"
 #include "SkyObjects.h"
 
@@ -24,8 +24,8 @@ constexpr double kJulianDate = 2460676.4166666665;
 
 void ReportAllocations(benchmark::State& state, size_t before)
 {
-    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // Every object brought up to date once (the body frames are allocated then), then once per
@@ -111,9 +111,9 @@ void BM_StarApparentPlacesProjected(benchmark::State& state)
     for (int i = 0; i < kStars; i++) {
         const double z = 1.0 - 2.0 * (i + 0.5) / kStars, lon = i * 2.399963229728653;
         const double rho = sqrt(1.0 - z * z);
-        const std::vector<uint8_t> record = StarRecord({rho * cos(lon), rho * sin(lon), z},
-                                                       {1e-7 * sin(i), 1e-7 * cos(i), 0.0},
-                                                       2.0f + (i % 1000) * 0.008f, 10.0f + i % 500);
+        const std::vector<uint8_t> record =
+            StarRecord({rho * cos(lon), rho * sin(lon), z}, {1e-7 * sin(i), 1e-7 * cos(i), 0.0},
+                       2.0f + (i % 1000) * 0.008f, 10.0f + i % 500);
         stars.emplace_back(CreateSkyObject(1));
         stars.back()->readRecord(record.data(), record.size(), false);
     }

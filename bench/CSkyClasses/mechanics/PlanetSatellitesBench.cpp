@@ -67,4 +67,4 @@ void BM_GalileanMoons(benchmark::State& state)
 }
 BENCHMARK(BM_GalileanMoons);
 
-} // namespace
+}  // namespace

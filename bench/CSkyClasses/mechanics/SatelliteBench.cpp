@@ -1,9 +1,9 @@
 // One satellite propagated 10,000 times, and a week's flare search from one place. Both work on
 // the caller's data and the stack only; each benchmark reports its heap allocations per iteration.
 #include "AllocationCounter.h"
-#include "SGP4.h"
 #include "SatelliteElementSets.h"
 #include "SatelliteFlares.h"
+#include "SGP4.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,16 +12,16 @@ namespace {
 constexpr int kPropagations = 10000;
 constexpr double kDegree = 0.017453292519943295;
 
-SatelliteElements Elements(double inclination, double node, double e, double perigee, double anomaly,
-                           double revPerDay, double bstar)
+SatelliteElements Elements(double inclination, double node, double e, double perigee, double anomaly, double revPerDay,
+                           double bstar)
 {
     return MakeSatelliteElements(2460000.5, inclination, node, e, perigee, anomaly, revPerDay, bstar);
 }
 
 void ReportAllocations(benchmark::State& bench, size_t before)
 {
-    bench.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
-                                                       benchmark::Counter::kAvgIterations);
+    bench.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_SGP4Propagate10000(benchmark::State& bench)

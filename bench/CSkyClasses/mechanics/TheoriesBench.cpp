@@ -51,8 +51,8 @@ BENCHMARK(BM_StandardMoonPosition);
 void BM_LowPrecisionAllBodies(benchmark::State& state)
 {
     using Function = void (*)(double, double*, double*, double*);
-    const Function functions[] = {LowPrecisionSun,     LowPrecisionMoon,   LowPrecisionMercury, LowPrecisionVenus,
-                                  LowPrecisionMars,    LowPrecisionJupiter, LowPrecisionSaturn, LowPrecisionUranus,
+    const Function functions[] = {LowPrecisionSun,     LowPrecisionMoon,    LowPrecisionMercury, LowPrecisionVenus,
+                                  LowPrecisionMars,    LowPrecisionJupiter, LowPrecisionSaturn,  LowPrecisionUranus,
                                   LowPrecisionNeptune, LowPrecisionPluto};
     double jd = 2460676.5;
     HeapWatch heap;

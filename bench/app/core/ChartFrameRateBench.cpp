@@ -3,16 +3,16 @@
 // frames drawn and presented at rest and while a finger drags the sky back and forth. Without a
 // display the program starts itself again under xvfb-run, where Mesa renders with llvmpipe.
 #include "AppBridge.h"
-#include "CSkyChart.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "CSkyChart.h"
 #include "LaunchOptions.h"
 #include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
-#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
+#include <GLES3/gl3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,7 +40,7 @@ LiveChart& Chart()
         c.window = ui::Window::create("Zenithara frame rate", kWidth, kHeight, false, &error);
         if (!c.window) return c;
         const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat", "48.8566", "--lon", "2.3522",
-                              "--fov", "90"};
+                              "--fov",     "90"};
         app::LaunchOptions options;
         app::LaunchOptions::Parse(9, argv, &options, &error);
         c.delegate = std::make_unique<app::ZenitharaAppDelegate>();
@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     if (!ui::Window::hasDisplay() && !std::getenv("ZENITHARA_BENCH_UNDER_XVFB")) {
         // A virtual X server of the benchmark's size; the guard stops a second restart.
         setenv("ZENITHARA_BENCH_UNDER_XVFB", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"), const_cast<char*>("-screen 0 1920x1080x24")};
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1920x1080x24")};
         for (int i = 0; i < argc; i++) args.push_back(argv[i]);
         args.push_back(nullptr);
         execvp("xvfb-run", args.data());

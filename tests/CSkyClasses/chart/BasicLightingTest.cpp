@@ -1,7 +1,7 @@
 #include "BasicLighting.h"
 #include "ChartGL.h"
-#include "FrameImage.h"
 #include "Frame.h"
+#include "FrameImage.h"
 #include "GImage.h"
 #include "TGLSLProgram.h"
 
@@ -28,8 +28,7 @@ struct Rgb {
     double r, g, b;
 };
 
-void ExpectNear(const pgl::Frame& frame, int x, int y, Rgb expected, double tolerance,
-                const char* what)
+void ExpectNear(const pgl::Frame& frame, int x, int y, Rgb expected, double tolerance, const char* what)
 {
     const uint8_t* p = frame.pixel(x, y);
     ASSERT_NE(p, nullptr);
@@ -51,8 +50,7 @@ TEST(BasicLighting, ProgramDeclaresTheSharedNames)
     EXPECT_EQ(current, static_cast<GLint>(handle));
     for (const char* name : {"a_Position", "a_Color", "a_TexCoord", "a_Normal"})
         EXPECT_EQ(program->attributes.count(name), 1u) << name;
-    for (const char* name :
-         {"u_MVMatrix", "u_MVPMatrix", "u_LightDir", "u_UseTexture", "u_UseMaterial", "texture"})
+    for (const char* name : {"u_MVMatrix", "u_MVPMatrix", "u_LightDir", "u_UseTexture", "u_UseMaterial", "texture"})
         EXPECT_EQ(program->uniforms.count(name), 1u) << name;
 
     // The matrices are kept as given and the product reaches the program.
@@ -116,8 +114,7 @@ TEST(BasicLighting, DrawsATexturedLitQuad)
     const double angle = 60.0 * M_PI / 180.0;
     program->SetTexture("texture", 0, texture);
     program->SetUniform1i("u_UseTexture", 1);
-    program->SetUniform3f("u_LightDir", 0.0f, static_cast<float>(std::sin(angle)),
-                          static_cast<float>(std::cos(angle)));
+    program->SetUniform3f("u_LightDir", 0.0f, static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle)));
     program->SetAttribfv("a_Color", 4, tint);
     program->SetAttribfv("a_Normal", 3, normal);
     program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positions);
@@ -133,11 +130,11 @@ TEST(BasicLighting, DrawsATexturedLitQuad)
     const int centres[4][2] = {{24, 16}, {40, 16}, {24, 32}, {40, 32}};
     for (int i = 0; i < 4; ++i)
         ExpectNear(frame, centres[i][0], centres[i][1],
-                   {texels[i].r * tint[0] * lit, texels[i].g * tint[1] * lit,
-                    texels[i].b * tint[2] * lit},
-                   2.0, "lit texel");
+                   {texels[i].r * tint[0] * lit, texels[i].g * tint[1] * lit, texels[i].b * tint[2] * lit}, 2.0,
+                   "lit texel");
     // Each quadrant is one texel up to its edges.
-    ExpectNear(frame, 16, 8, {texels[0].r * tint[0] * lit, texels[0].g * tint[1] * lit, texels[0].b * lit}, 2.0, "corner");
+    ExpectNear(frame, 16, 8, {texels[0].r * tint[0] * lit, texels[0].g * tint[1] * lit, texels[0].b * lit}, 2.0,
+               "corner");
     ExpectNear(frame, 47, 39, {texels[3].r * lit, texels[3].g * tint[1] * lit, texels[3].b * lit}, 2.0, "corner");
     // The quad covers exactly its pixels.
     for (auto [x, y] : {std::pair{15, 20}, {48, 20}, {30, 7}, {30, 40}, {0, 0}, {63, 63}})
@@ -162,10 +159,8 @@ TEST(BasicLighting, DrawsATexturedLitQuad)
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     program->SetUniform1i("u_UseTexture", 0);
     program->SetUniform1i("u_UseMaterial", 1);
-    program->SetUniform3f("u_LightDir", 0.0f, static_cast<float>(std::sin(angle)),
-                          static_cast<float>(std::cos(angle)));
-    const float ambient[4] = {0.2f, 0.0f, 0.0f, 1.0f}, diffuse[4] = {0.0f, 0.6f, 0.4f, 1.0f},
-                none[4] = {0, 0, 0, 0};
+    program->SetUniform3f("u_LightDir", 0.0f, static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle)));
+    const float ambient[4] = {0.2f, 0.0f, 0.0f, 1.0f}, diffuse[4] = {0.0f, 0.6f, 0.4f, 1.0f}, none[4] = {0, 0, 0, 0};
     program->SetAttribfv("a_materialAmbient", 4, ambient);
     program->SetAttribfv("a_materialDiffuse", 4, diffuse);
     program->SetAttribfv("a_materialSpecular", 4, none);
@@ -175,8 +170,7 @@ TEST(BasicLighting, DrawsATexturedLitQuad)
     program->DisableAllAttribs();
     SetBasicLightingTransforms(modelView, projection);
     frame = pgl::ReadFrame(0, 0, size, size, size);
-    ExpectNear(frame, 24, 16, {texels[0].r * tint[0], texels[0].g * tint[1], texels[0].b}, 2.0,
-               "unlit texel");
+    ExpectNear(frame, 24, 16, {texels[0].r * tint[0], texels[0].g * tint[1], texels[0].b}, 2.0, "unlit texel");
     ExpectNear(frame, 8, 56, {0.2 * 255, 0.6 * lit * 255, 0.4 * lit * 255}, 2.0, "material");
     glDeleteTextures(1, &texture);
 }

@@ -75,8 +75,7 @@ protected:
         static const std::string folder = chartgl::ScratchFolder("body-pictures");
         GImage* image = GImageNew(frame.width, frame.height, 32);
         for (int y = 0; y < frame.height; y++)
-            for (int x = 0; x < frame.width; x++)
-                memcpy(GImageRow(image, y) + 4 * x, frame.pixel(x, y), 4);
+            for (int x = 0; x < frame.width; x++) memcpy(GImageRow(image, y) + 4 * x, frame.pixel(x, y), 4);
         const std::string path = folder + "/" + name + ".png";
         GImageWriteFile(image, path.c_str());
         GImageFree(image);

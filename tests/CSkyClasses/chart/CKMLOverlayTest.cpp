@@ -51,8 +51,9 @@ TEST(KMLOverlay, BuildsLinesBandsAndMarkers)
     o.beginLineString({1, 0, 0, 1, 2});
     for (int i = 0; i < 3; i++) o.addLineStringPoint(10 * i, 20);
     ASSERT_EQ(o.linePointCount, 3);
-    ExpectSameDirection(o.lineGlobePoints[1], {cos(10 * M_PI / 180) * cos(20 * M_PI / 180),
-                                               cos(10 * M_PI / 180) * sin(20 * M_PI / 180), sin(10 * M_PI / 180)},
+    ExpectSameDirection(o.lineGlobePoints[1],
+                        {cos(10 * M_PI / 180) * cos(20 * M_PI / 180), cos(10 * M_PI / 180) * sin(20 * M_PI / 180),
+                         sin(10 * M_PI / 180)},
                         "latitude 10, longitude 20");
     EXPECT_EQ(o.lineScreenPoints.size(), 9u);
 
@@ -83,7 +84,8 @@ protected:
     }
     static std::string document(const std::string& body)
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n" +
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
+               "xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n" +
                body + "</Document>\n</kml>\n";
     }
     std::string folder;
@@ -159,21 +161,25 @@ TEST_F(KMLImport, ValuesThatAreMissingOrOffTheGlobe)
         float width;
     } cases[] = {
         {"tuples off the globe or not numbers are left out",
-         "<Placemark><LineString><coordinates>200,10 10,95 nan,1 inf,2 abc 1,2,3 4,5</coordinates></LineString></Placemark>",
+         "<Placemark><LineString><coordinates>200,10 10,95 nan,1 inf,2 abc 1,2,3 "
+         "4,5</coordinates></LineString></Placemark>",
          2, 0, 0},
         {"a style reference to no style: transparent black of width 0",
-         "<Placemark><styleUrl>#nowhere</styleUrl><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark>",
+         "<Placemark><styleUrl>#nowhere</styleUrl><LineString><coordinates>1,2 "
+         "3,4</coordinates></LineString></Placemark>",
          2, 0, 0},
         {"a width that is not a number counts as 1",
          "<Style id=\"s\"><LineStyle><color>ff00ff00</color><width>wide</width></LineStyle></Style>"
          "<Placemark><styleUrl>#s</styleUrl><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark>",
          2, 0, 1},
         {"a polygon of one tuple is empty; a line string without tuples is left out",
-         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>1,2</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>"
+         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>1,2</coordinates></LinearRing></"
+         "outerBoundaryIs></Polygon></Placemark>"
          "<Placemark><LineString><coordinates> </coordinates></LineString></Placemark>",
          0, 0, -1},
         {"an odd ring leaves out its middle tuple",
-         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>1,1 2,2 3,3 4,4 5,5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>",
+         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>1,1 2,2 3,3 4,4 "
+         "5,5</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>",
          0, 4, -1},
     };
     int n = 0;
@@ -282,7 +288,8 @@ TEST_F(KMLOverlayDrawing, EclipsePathOverTheGlobe)
     chartgl::WriteTextFile(chartgl::ScratchFolder("kml-picture") + "/path.kml",
                            "<kml><Document>" + std::string(kEclipsePath) + "</Document></kml>");
     KMLReader reader;
-    ASSERT_TRUE(importKML(&reader, (chartgl::ScratchFolder("kml-picture-read") + "/../kml-picture/path.kml").c_str(), &overlay))
+    ASSERT_TRUE(
+        importKML(&reader, (chartgl::ScratchFolder("kml-picture-read") + "/../kml-picture/path.kml").c_str(), &overlay))
         << reader.error;
     // The pass's projection of Earth-fixed points onto the drawn globe.
     auto project = [&](const Vector3& p, float* x, float* y) {
@@ -306,7 +313,11 @@ TEST_F(KMLOverlayDrawing, EclipsePathOverTheGlobe)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         renderer.render(&earth, chart.get(), mesh.get(), map, 0, 0);
-        const GLint before = [] { GLint p = 0; glGetIntegerv(GL_CURRENT_PROGRAM, &p); return p; }();
+        const GLint before = [] {
+            GLint p = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &p);
+            return p;
+        }();
         if (withOverlay) overlay.drawOverlay(W, H);
         GLint after = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &after);

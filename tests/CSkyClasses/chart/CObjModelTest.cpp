@@ -1,7 +1,7 @@
-#include "BodyRendererFixture.h"
 #include "BodyModelDrawing.h"
-#include "CObjModel.h"
+#include "BodyRendererFixture.h"
 #include "ChartMatrices.h"
+#include "CObjModel.h"
 #include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
@@ -74,8 +74,8 @@ TEST_F(ObjModelFiles, VerticesAreSharedOnlyWhenEverythingAgrees)
     // A unit cube: 8 positions, 6 face normals.
     const std::string cube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n";
     const std::string withNormals = cube + "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 0 1 0\nvn -1 0 0\nvn 1 0 0\n" +
-        "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 2//3 6//3 5//3\n"
-        "f 4//4 8//4 7//4 3//4\nf 1//5 5//5 8//5 4//5\nf 2//6 3//6 7//6 6//6\n";
+                                    "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 2//3 6//3 5//3\n"
+                                    "f 4//4 8//4 7//4 3//4\nf 1//5 5//5 8//5 4//5\nf 2//6 3//6 7//6 6//6\n";
     CObjModel m;
     ASSERT_TRUE(load(m, withNormals)) << m.error;
     EXPECT_EQ(m.vertices.size(), 24u) << "a corner per face: the normals differ";
@@ -201,13 +201,20 @@ TEST(ModelNameForBody, ChosenByTypeAndName)
         int number;
         const char* model;
     } cases[] = {
-        {31, "Phobos", 0, "Phobos"},          {31, "Moon", 0, ""},
-        {32, "Voyager 2", 0, "Voyager"},      {32, "New Horizons", 0, "NewHorizons"},
-        {32, "Artemis I", 0, "Artemis_I_firstStage"}, {32, "Mariner 4", 0, ""},
-        {33, "(4) Vesta", 0, "Vesta"},        {30, "Mars", 0, ""},
-        {35, "ISS (ZARYA)", 25544, "ISS"},    {35, "HST", 20580, "HST"},
-        {35, "CZ-3B R/B", 44000, "Agena"},    {35, "FALCON 9 DEB", 44001, "Agena"},
-        {35, "IRIDIUM 140", 43000, "Iridium"}, {35, "COSMOS 2251", 22675, "Satellite"},
+        {31, "Phobos", 0, "Phobos"},
+        {31, "Moon", 0, ""},
+        {32, "Voyager 2", 0, "Voyager"},
+        {32, "New Horizons", 0, "NewHorizons"},
+        {32, "Artemis I", 0, "Artemis_I_firstStage"},
+        {32, "Mariner 4", 0, ""},
+        {33, "(4) Vesta", 0, "Vesta"},
+        {30, "Mars", 0, ""},
+        {35, "ISS (ZARYA)", 25544, "ISS"},
+        {35, "HST", 20580, "HST"},
+        {35, "CZ-3B R/B", 44000, "Agena"},
+        {35, "FALCON 9 DEB", 44001, "Agena"},
+        {35, "IRIDIUM 140", 43000, "Iridium"},
+        {35, "COSMOS 2251", 22675, "Satellite"},
         {35, "JWST", 50463, "JWST"},
     };
     for (const Case& k : cases) EXPECT_EQ(ModelNameForBody(k.type, k.name, k.number), k.model) << k.name;
@@ -238,14 +245,15 @@ TEST_F(ObjModelDrawing, SatelliteModelPicture)
                            "newmtl gold\nKa 0.3 0.25 0.05\nKd 0.9 0.7 0.2\nKs 0.5 0.5 0.5\nNs 300\n"
                            "newmtl panel\nKa 0.05 0.05 0.2\nKd 0.1 0.2 0.8\nmap_Kd maps/panel.png\n"
                            "newmtl plainpanel\nKa 0.05 0.05 0.2\nKd 0.1 0.2 0.8\n");
-    std::string obj = "mtllib sat.mtl\n"
-                      "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
-                      "v -4 -1.2 0\nv -1.2 -1.2 0\nv -1.2 1.2 0\nv -4 1.2 0\n"
-                      "v 1.2 -1.2 0\nv 4 -1.2 0\nv 4 1.2 0\nv 1.2 1.2 0\n"
-                      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-                      "usemtl gold\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n"
-                      "usemtl panel\nf 9/1 10/2 11/3 12/4\n"
-                      "usemtl plainpanel\nf 13 14 15 16\n";
+    std::string obj =
+        "mtllib sat.mtl\n"
+        "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+        "v -4 -1.2 0\nv -1.2 -1.2 0\nv -1.2 1.2 0\nv -4 1.2 0\n"
+        "v 1.2 -1.2 0\nv 4 -1.2 0\nv 4 1.2 0\nv 1.2 1.2 0\n"
+        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+        "usemtl gold\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n"
+        "usemtl panel\nf 9/1 10/2 11/3 12/4\n"
+        "usemtl plainpanel\nf 13 14 15 16\n";
     chartgl::WriteTextFile(folder + "/sat.obj", obj);
     CObjModel model;
     ASSERT_TRUE(model.load(folder + "/sat.obj", false)) << model.error;

@@ -134,10 +134,14 @@ TEST_F(PlanetRendererTest, LimbLandsWhereTheChartProjectionPutsIt)
         int projection;
         double fov, ra, dec;
         bool mirrored = false;
-    } cases[] = {{kProjectionGnomonic, 60, 12, 6},          {kProjectionOrthographic, 90, -20, 10},
-                 {kProjectionStereographic, 100, 30, -15},   {kProjectionEquirectangular, 100, -30, 20},
-                 {kProjectionCentralCylindrical, 90, 25, 15}, {kProjectionSineLatitude, 110, 35, -25},
-                 {kProjectionSinusoidal, 110, -35, 25},      {kProjectionPerspective, 120, 30, 20},
+    } cases[] = {{kProjectionGnomonic, 60, 12, 6},
+                 {kProjectionOrthographic, 90, -20, 10},
+                 {kProjectionStereographic, 100, 30, -15},
+                 {kProjectionEquirectangular, 100, -30, 20},
+                 {kProjectionCentralCylindrical, 90, 25, 15},
+                 {kProjectionSineLatitude, 110, 35, -25},
+                 {kProjectionSinusoidal, 110, -35, 25},
+                 {kProjectionPerspective, 120, 30, 20},
                  {kProjectionStereographic, 100, 30, -15, true}};
     for (const Case& k : cases) {
         chart->setFlippedHoriz(k.mirrored);
@@ -190,7 +194,9 @@ TEST_F(PlanetRendererTest, SpecularLightByBody)
         int type, number;
         float intensity, shininess;
         int isEarth;
-    } cases[] = {{kTypePlanet, 3, 1.0f, 80, 1}, {kTypePlanet, 4, 0.2f, 2, 0}, {kTypePlanet, 9, 0.5f, 40, 0},
+    } cases[] = {{kTypePlanet, 3, 1.0f, 80, 1},
+                 {kTypePlanet, 4, 0.2f, 2, 0},
+                 {kTypePlanet, 9, 0.5f, 40, 0},
                  {kTypeAsteroid, 3, 0.2f, 2, 0}};
     for (const Case& k : cases) {
         CPlanet body(k.type);

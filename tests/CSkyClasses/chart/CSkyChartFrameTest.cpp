@@ -1,7 +1,7 @@
 // The frame without a GL context: which passes run, in which order, under which conditions, and
 // what the frame resets and skips when nothing changed.
-#include "CSkyChart.h"
 #include "ChartFixtures.h"
+#include "CSkyChart.h"
 #include "TestBridge.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,9 @@ class RecordingChart : public CSkyChart {
 public:
     explicit RecordingChart(CSkyDatabase* database) : CSkyChart(database, "")
     {
-        setFrameHook([](void* context, const char* step) { static_cast<RecordingChart*>(context)->steps.push_back(step); },
-                     this);
+        setFrameHook(
+            [](void* context, const char* step) { static_cast<RecordingChart*>(context)->steps.push_back(step); },
+            this);
     }
     std::vector<std::string> frame()
     {
@@ -80,10 +81,9 @@ TEST_F(Frame, FirstFrameRunsEveryStepInOrder)
     const std::vector<std::string> expected = {
         "eclipseSearch", "reloadTextures", "updateOrbitModeViewpoint", "drawSkyBackground",
         // Horizon style 2 (the constructor's) puts the ground under the grids.
-        "drawHorizonPanorama", "drawGridsAndReferenceLines", "drawConstellations", "drawAsterisms",
-        "drawDeepSkyImages", "drawHilitedObjects false", "drawDeepSkyObjects", "drawStars", "drawSolarSystem",
-        "drawHilitedObjects true", "drawReferenceLine horizon", "drawCardinalPoints", "drawTelescopeTargetCircle",
-        "drawCameraBackground"};
+        "drawHorizonPanorama", "drawGridsAndReferenceLines", "drawConstellations", "drawAsterisms", "drawDeepSkyImages",
+        "drawHilitedObjects false", "drawDeepSkyObjects", "drawStars", "drawSolarSystem", "drawHilitedObjects true",
+        "drawReferenceLine horizon", "drawCardinalPoints", "drawTelescopeTargetCircle", "drawCameraBackground"};
     EXPECT_EQ(chart.frame(), expected);
     EXPECT_FALSE(chart.skyChanged());
     EXPECT_FALSE(chart.reloadTextures());

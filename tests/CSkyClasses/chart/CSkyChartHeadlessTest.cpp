@@ -2,9 +2,9 @@
 // error, loads the lighting program's pixel projection, reads the texture size limit, uploads a
 // camera frame, and leaves the framebuffer readable.
 #include "BasicLighting.h"
-#include "CSkyChart.h"
 #include "ChartFixtures.h"
 #include "ChartGL.h"
+#include "CSkyChart.h"
 #include "Frame.h"
 #include "TestBridge.h"
 
@@ -27,8 +27,7 @@ protected:
         chart->setSelectedObject(&sun);
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
     void TearDown() override { testbridge::SetCameraFrame(0, 0, 0, nullptr); }
 

@@ -1,11 +1,11 @@
 // The chart object: folders, display centre and viewpoint, framing, the purge of catalogue
 // regions and the colour and string helpers every pass uses.
+#include "CatalogFixtures.h"
+#include "ChartFixtures.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CatalogFixtures.h"
-#include "ChartFixtures.h"
 
 #include <gtest/gtest.h>
 

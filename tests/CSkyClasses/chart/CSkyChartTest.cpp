@@ -37,10 +37,10 @@ TEST(CSkyChart, ChainDefaultsAndOrbitMode)
     chart.placeAt(mars.get());
     EXPECT_FALSE(chart.isInOrbitMode());  // standing on Mars, horizon view
     chart.setDisplayCoordSystem(0);
-    EXPECT_TRUE(chart.isInOrbitMode());   // looking from Mars in equatorial view
+    EXPECT_TRUE(chart.isInOrbitMode());  // looking from Mars in equatorial view
     chart.setDisplayCoordSystem(2);
     chart.placeAt(station.get());
-    EXPECT_TRUE(chart.isInOrbitMode());   // riding a satellite
+    EXPECT_TRUE(chart.isInOrbitMode());  // riding a satellite
 }
 
 }  // namespace

@@ -22,14 +22,10 @@ TEST(EclipseCoronaTime, RampsInBeforeAndOutAfterTotality)
         float expected;
         const char* what;
     } cases[] = {
-        {start - 20 * kSecond, 0.0f, "long before"},
-        {start - 15 * kSecond, 0.0f, "exactly 15 s before"},
-        {start - 7.5 * kSecond, 0.5f, "half way in"},
-        {start, 1.0f, "second contact"},
-        {start + 60 * kSecond, 1.0f, "mid totality"},
-        {end, 1.0f, "third contact"},
-        {end + 7.5 * kSecond, -0.5f, "half way out"},
-        {end + 15 * kSecond, 0.0f, "exactly 15 s after"},
+        {start - 20 * kSecond, 0.0f, "long before"},  {start - 15 * kSecond, 0.0f, "exactly 15 s before"},
+        {start - 7.5 * kSecond, 0.5f, "half way in"}, {start, 1.0f, "second contact"},
+        {start + 60 * kSecond, 1.0f, "mid totality"}, {end, 1.0f, "third contact"},
+        {end + 7.5 * kSecond, -0.5f, "half way out"}, {end + 15 * kSecond, 0.0f, "exactly 15 s after"},
     };
     for (const Case& k : cases) EXPECT_NEAR(EclipseCoronaTime(k.t, start, end), k.expected, 1e-3) << k.what;
     // The ramp's smoothstep shape: a quarter of the way in is 0.156, not 0.25.
@@ -56,7 +52,7 @@ TEST(ShadowRenderer, FansAreBuiltAroundEachOutline)
     EXPECT_EQ(shadows.fanRanges, (std::vector<int32_t>{0, 5}));
     ASSERT_EQ(shadows.fanVertices.size(), 5u);
     EXPECT_NEAR(shadows.fanVertices[0].x, 1.0 / 3, 1e-12);  // the mean point first
-    EXPECT_EQ(shadows.fanVertices[4].x, 1.0);               // the first point closes the fan
+    EXPECT_EQ(shadows.fanVertices[4].x, 1.0);  // the first point closes the fan
     EXPECT_EQ(shadows.texCoords[0], 0.5f);
     EXPECT_EQ(shadows.texCoords[2], 1.0f);
     shadows.beginOutline();

@@ -50,12 +50,12 @@ TEST(AltitudeGraph, MidnightIsLocalAcrossZonesAndDaylightSaving)
         bool dst;
         double midnight;  // JD, UT
     } cases[] = {
-        {day + 15 * kHour, -5, true, day + 4 * kHour},   // 11:00 local, summer time: 04:00 UT
+        {day + 15 * kHour, -5, true, day + 4 * kHour},  // 11:00 local, summer time: 04:00 UT
         {day + 15 * kHour, -5, false, day + 5 * kHour},  // standard time: 05:00 UT
-        {day + 3 * kHour, -5, true, day - 20 * kHour},   // 23:00 local the day before
-        {day + 4 * kHour, -5, true, day + 4 * kHour},    // exactly at local midnight
+        {day + 3 * kHour, -5, true, day - 20 * kHour},  // 23:00 local the day before
+        {day + 4 * kHour, -5, true, day + 4 * kHour},  // exactly at local midnight
         {day + 12 * kHour, 0, false, day},
-        {day + 23 * kHour, 1, true, day + 22 * kHour},   // already the next local day
+        {day + 23 * kHour, 1, true, day + 22 * kHour},  // already the next local day
         {day + 1 * kHour, 10, false, day - 10 * kHour},
     };
     for (const Case& c : cases)
@@ -64,8 +64,8 @@ TEST(AltitudeGraph, MidnightIsLocalAcrossZonesAndDaylightSaving)
 }
 
 struct GraphChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawAltitudeGraph;
+    using drawing::ExposedChart::ExposedChart;
 };
 
 class GraphPicture : public drawing::ChartDrawing {

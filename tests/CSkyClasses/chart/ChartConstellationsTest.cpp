@@ -2,9 +2,9 @@
 // the selection decide what is drawn, the hit tests name the constellation under a point, and the
 // artwork appears and fades with the field and the distance from the display centre.
 #include "CConstellation.h"
+#include "Constellations.h"
 #include "CSettings.h"
 #include "CStar.h"
-#include "Constellations.h"
 #include "DrawingFixture.h"
 #include "GImage.h"
 
@@ -34,9 +34,9 @@ void FigurePlace(int k, double* ra, double* dec)
 }
 
 struct ConstellationChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawAsterisms;
     using CSkyChart::drawConstellations;
+    using drawing::ExposedChart::ExposedChart;
 };
 
 class ConstellationPass : public drawing::ChartDrawing {

@@ -1,10 +1,10 @@
 // The deep-sky pass: type, magnitude and field-of-view filters, symbol sizes and orientation,
 // the open cluster too large to outline, and the hit test on a galaxy's ellipse.
+#include "CatalogNumbers.h"
 #include "CDeepSkyObject.h"
 #include "CSettings.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CatalogNumbers.h"
 #include "DrawingFixture.h"
 
 #include <filesystem>
@@ -14,8 +14,8 @@ namespace {
 constexpr double kDeg = M_PI / 180;
 
 struct DeepSkyChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawDeepSkyObjects;
+    using drawing::ExposedChart::ExposedChart;
     void setDaylight(float d) { daylight_ = d; }
 };
 
@@ -24,7 +24,7 @@ struct Row {
     double ra, dec;  // degrees
     float vmag;
     int size1, size2, pa;  // arc seconds, tenths of a degree (65535: none)
-    int messier;           // 0: none
+    int messier;  // 0: none
     const char* name;
 };
 
@@ -119,7 +119,7 @@ TEST_F(DeepSkyPass, FiltersByTypeMagnitudeAndField)
     } cases[] = {
         {10, false, false, true, true, {false, false, true, false, false}},
         {10, false, true, true, true, {false, false, false, false, false}},  // dark: no magnitude test
-        {30, false, false, true, true, {false, true, true, false, true}},    // wide: known objects only
+        {30, false, false, true, true, {false, true, true, false, true}},  // wide: known objects only
         {10, true, false, true, true, {false, true, true, false, true}},
         {10, false, false, false, true, {false, true, true, false, false}},  // galaxies off, clusters stay
         {10, false, false, true, false, {false, false, true, false, true}},

@@ -2,8 +2,8 @@
 // with its named stars, Messier 42, Orion's figure and boundary and their labels. Checked by what
 // the picture must show; the picture is written for a person to look at.
 #include "CConstellation.h"
-#include "CStar.h"
 #include "Constellations.h"
+#include "CStar.h"
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
@@ -44,7 +44,10 @@ protected:
         printf("default sky: %s\n", path.c_str());
         return frame;
     }
-    bool place(const Vector3& v, float* x, float* y) const { return chart->project(&v, x, y) && chart->isOnScreen(*x, *y); }
+    bool place(const Vector3& v, float* x, float* y) const
+    {
+        return chart->project(&v, x, y) && chart->isOnScreen(*x, *y);
+    }
     static Vector3 direction(CSkyObject* object)
     {
         double p[3];

@@ -5,8 +5,8 @@
 
 #include "CPlanet.h"
 #include "CSkyChart.h"
-#include "CSkyDataWriter.h"
 #include "CSkyDatabase.h"
+#include "CSkyDataWriter.h"
 #include "SkyObjects.h"
 
 #include <cstdlib>
@@ -25,9 +25,9 @@ struct BodyRow {
 
 // Records 0 to 9 of the root: the Sun and the planets; record 10: the Moon.
 constexpr BodyRow kBodies[] = {
-    {30, 0, 0, 1392000.0f, "Sun"},   {30, 1, 0, 4879.0f, "Mercury"},  {30, 2, 0, 12104.0f, "Venus"},
-    {30, 3, 0, 12742.0f, "Earth"},   {30, 4, 0, 6779.0f, "Mars"},     {30, 5, 0, 139820.0f, "Jupiter"},
-    {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},  {30, 8, 0, 49244.0f, "Neptune"},
+    {30, 0, 0, 1392000.0f, "Sun"},   {30, 1, 0, 4879.0f, "Mercury"}, {30, 2, 0, 12104.0f, "Venus"},
+    {30, 3, 0, 12742.0f, "Earth"},   {30, 4, 0, 6779.0f, "Mars"},    {30, 5, 0, 139820.0f, "Jupiter"},
+    {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"}, {30, 8, 0, 49244.0f, "Neptune"},
     {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"}};
 
 // Appends the body of a row to the root region.

@@ -94,8 +94,7 @@ TEST(GlowSize, StarAndSunGlows)
     sun.setDisplayCoordSystem(kCoordHorizon);
     for (const Case& c : cases) {
         sun.set(c.altitude, 0);
-        EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.angleToScreenDistance(c.degrees * kDeg), 1e-3)
-            << c.altitude;
+        EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.angleToScreenDistance(c.degrees * kDeg), 1e-3) << c.altitude;
     }
     // In a deep eclipse the glow shrinks: at 0.99 obscuration to 0.19 of its size.
     sun.set(30, 0.99);

@@ -21,10 +21,10 @@ TEST(GridSpacing, FollowsTheField)
     } cases[] = {
         {1, 40 * kArcsecPerDeg, 108000, 108000},  // wide field: 2 hours, 30 degrees
         {3, 40 * kArcsecPerDeg, 108000, 108000},
-        {1, 20 * kArcsecPerDeg, 54000, 36000},    // 1 hour, 10 degrees
-        {2, 20 * kArcsecPerDeg, 36000, 36000},    // 10 degrees in azimuth
-        {1, 60, 30, 30},                          // 2 seconds of time, 30 arc seconds
-        {1, 200, 150, 120},                       // 10 seconds of time, 2 arc minutes
+        {1, 20 * kArcsecPerDeg, 54000, 36000},  // 1 hour, 10 degrees
+        {2, 20 * kArcsecPerDeg, 36000, 36000},  // 10 degrees in azimuth
+        {1, 60, 30, 30},  // 2 seconds of time, 30 arc seconds
+        {1, 200, 150, 120},  // 10 seconds of time, 2 arc minutes
         {4, 200, 120, 120},
         {1, 2, 1, 1},
         {2, 2000, 1800, 1800},
@@ -94,10 +94,10 @@ TEST(GridColor, BySystem)
 }
 
 struct GridChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawCardinalPoints;
     using CSkyChart::drawGridsAndReferenceLines;
     using CSkyChart::drawReferenceLine;
+    using drawing::ExposedChart::ExposedChart;
 };
 
 class Grids : public drawing::ChartDrawing {
@@ -159,7 +159,8 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
         k.showGrid = 1;
         k.showZenith = 0;
         chart->clearLabelRects();
-        const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, c.name, [&] { grid_->drawGridsAndReferenceLines(); });
+        const pgl::Frame frame =
+            drawing::DrawPicture(kSize, kSize, c.name, [&] { grid_->drawGridsAndReferenceLines(); });
 
         // Half the field diagonal is above 30 degrees: lines every 30 degrees (2 hours in right
         // ascension), in the system's colour at half strength.

@@ -215,12 +215,11 @@ TEST_F(Horizon, CameraMaskAndPixelOpacity)
     struct Case {
         float opacity, gy, r, g, b, alpha;
     } cases[] = {
-        {0.0f, 9, 0, 0, 0, 255},          // below the horizon always opaque
-        {0.0f, 1, 0, 0, 0, 127.5f},       // opacity 0: half transparent whatever the colour
-        {0.0f, 1, 250, 250, 250, 127.5f},
-        {1.0f, 1, 0, 0, 0, 255},          // opacity 1: opaque
-        {0.5f, 1, 5, 5, 5, 127.5f},       // by night dark pixels count as sky
-        {0.5f, 1, 100, 100, 100, 255},    // and bright ones as foreground
+        {0.0f, 9, 0, 0, 0, 255},  // below the horizon always opaque
+        {0.0f, 1, 0, 0, 0, 127.5f},  // opacity 0: half transparent whatever the colour
+        {0.0f, 1, 250, 250, 250, 127.5f}, {1.0f, 1, 0, 0, 0, 255},  // opacity 1: opaque
+        {0.5f, 1, 5, 5, 5, 127.5f},  // by night dark pixels count as sky
+        {0.5f, 1, 100, 100, 100, 255},  // and bright ones as foreground
     };
     for (const Case& c : cases) {
         horizon_->cameraOpacity = c.opacity;

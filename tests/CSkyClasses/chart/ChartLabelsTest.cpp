@@ -1,7 +1,7 @@
 // Label atlases and placement: the atlas cache key, string atlases for texts outside printable
 // ASCII, the twelve placements, overlap refusal and the frame's rectangle list.
-#include "CTextAtlas.h"
 #include "CatalogNumbers.h"
+#include "CTextAtlas.h"
 #include "DrawingFixture.h"
 
 #include <cmath>
@@ -95,11 +95,10 @@ TEST_F(ChartDrawing, LabelsArePlacedAroundAPointByTheTwelvePositions)
         int p;
         float lx, ly;
         int a;
-    } table[] = {{0, x, y - d, 1},          {1, x + e, y - e, 1},      {2, x + d, y, 1},
-                 {3, x + d, y + f, 1},      {4, x + e, y + e + f, 1},  {5, x, y + e + f, 1},
-                 {6, x, y + e + f, -1},     {7, x - e, y + e + f, -1}, {8, x - d, y + f, -1},
-                 {9, x - d, y, -1},         {10, x - e, y - e, -1},    {11, x, y - d, -1},
-                 {-1, x, y + d + f, 0},     {12, x, y - d, 0},         {-5, x, y - d, 0}};
+    } table[] = {{0, x, y - d, 1},         {1, x + e, y - e, 1}, {2, x + d, y, 1},       {3, x + d, y + f, 1},
+                 {4, x + e, y + e + f, 1}, {5, x, y + e + f, 1}, {6, x, y + e + f, -1},  {7, x - e, y + e + f, -1},
+                 {8, x - d, y + f, -1},    {9, x - d, y, -1},    {10, x - e, y - e, -1}, {11, x, y - d, -1},
+                 {-1, x, y + d + f, 0},    {12, x, y - d, 0},    {-5, x, y - d, 0}};
     for (const auto& row : table) {
         chart->clearLabelRects();
         ASSERT_TRUE(chart->drawLabelAtPosition(text, row.p, x, y, d)) << row.p;

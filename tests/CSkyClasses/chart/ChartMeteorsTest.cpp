@@ -28,8 +28,8 @@ private:
 
 // The chart on a clock the test moves.
 struct MeteorChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawMeteors;
+    using drawing::ExposedChart::ExposedChart;
     double clockMs = 1e6;
     double wallClockMs() const override { return clockMs; }
 };
@@ -71,15 +71,12 @@ TEST_F(Meteors, RatesMatchThePeakRateWithinSamplingError)
         double dtMs;
         double perFrame;  // expected meteors per frame
     } cases[] = {
-        {20, 100, 2.0},   // whole meteors: exactly two a frame
-        {25, 100, 2.5},   // two, and a third half the time
-        {5, 50, 0.25},    // one a quarter of the time
-        {0, 100, 0.3},    // no rate, a negative one or none at all counts as 3
-        {2, 100, 0.3},
-        {-4, 100, 0.3},
-        {INFINITY, 100, 0.3},
-        {NAN, 100, 0.3},
-        {40, 2000, 40.0},  // a long pause counts as one second
+        {20, 100, 2.0},  // whole meteors: exactly two a frame
+        {25, 100, 2.5},  // two, and a third half the time
+        {5, 50, 0.25},  // one a quarter of the time
+        {0, 100, 0.3},  // no rate, a negative one or none at all counts as 3
+        {2, 100, 0.3},   {-4, 100, 0.3},   {INFINITY, 100, 0.3},
+        {NAN, 100, 0.3}, {40, 2000, 40.0},  // a long pause counts as one second
     };
     for (const Case& c : cases) {
         Shower shower(c.rate, 59);

@@ -17,9 +17,9 @@ namespace {
 constexpr double kDeg = M_PI / 180;
 
 struct MilkyWayChart : drawing::BackgroundChart {
-    using drawing::BackgroundChart::BackgroundChart;
     using CSkyChart::drawMilkyWayImage;
     using CSkyChart::drawMilkyWayOutline;
+    using drawing::BackgroundChart::BackgroundChart;
     void setSkyColor(float r, float g, float b)
     {
         skyColor_[0] = r;
@@ -120,7 +120,8 @@ TEST_F(MilkyWay, FadesInNarrowFields)
     const pgl::Frame narrow = drawing::DrawPicture(kSize, kSize, "milky-way-5deg", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_NEAR(at(narrow, centre), 255 * 4.0 / 9, 8);
     mw_->layers().milkyWayFades = 0;
-    const pgl::Frame full = drawing::DrawPicture(kSize, kSize, "milky-way-5deg-full", [&] { mw_->drawMilkyWayImage(); });
+    const pgl::Frame full =
+        drawing::DrawPicture(kSize, kSize, "milky-way-5deg-full", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_GT(at(full, centre), 240);
 
     // Daylight under the sky's atmosphere washes it out from daylight 0.5 on.
@@ -170,8 +171,8 @@ TEST_F(MilkyWay, ParticleGalaxyFromAfar)
 
     // Above the plane: the galactic centre (8.3 kpc toward it) plus 30 kpc toward the north pole.
     const Vector3 centre = FromRADec(kCentreRA, kCentreDec), pole = FromRADec(kPoleRA, kPoleDec);
-    mw_->placeObserver({centre.x * 8300 + pole.x * 30000, centre.y * 8300 + pole.y * 30000,
-                        centre.z * 8300 + pole.z * 30000});
+    mw_->placeObserver(
+        {centre.x * 8300 + pole.x * 30000, centre.y * 8300 + pole.y * 30000, centre.z * 8300 + pole.z * 30000});
     const Vector3 down = {-pole.x, -pole.y, -pole.z};
     mw_->setDisplayCenterVector(&down);
     mw_->setFieldOfView(100 * kDeg);

@@ -1,8 +1,8 @@
 // Surface maps: the index of shipped maps, the names bodies' maps are filed under, and the
 // requests that load a map at once, stand a smaller one in while the decoder reads a larger one,
 // and give up when a body's 32 slots are full. Maps are small JPEGs written for the test.
-#include "CPlanetTextureLoader.h"
 #include "ChartSolarSystem.h"
+#include "CPlanetTextureLoader.h"
 #include "DrawingFixture.h"
 #include "GImage.h"
 #include "TestBridge.h"
@@ -37,7 +37,8 @@ TEST(PlanetTextureIndex, RowsSayWhatTheirPathsName)
                            "abc\n"
                            "Moon.jpg\n"
                            "p4096/Moon/Moon-3.jpg\n"
-                           "p2048/Mars/" + std::string(130, 'v') + ".jpg\n");  // folder too long: not kept
+                           "p2048/Mars/" +
+                               std::string(130, 'v') + ".jpg\n");  // folder too long: not kept
     ClearPlanetTextureIndex();
     ASSERT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), 4);
     EXPECT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), -1) << "read once";

@@ -32,8 +32,11 @@ TEST_F(ChartDrawing, ScreenScaleAndColourStyles)
     const struct {
         int style;
         float r, g, b;
-    } cases[] = {{0, 1, 0.5f, 0.25f}, {1, 0.625f, 0.625f, 0.625f}, {2, 0.625f, 0.625f, 0.625f},
-                 {3, 0.625f, 0, 0},   {4, 0.625f, 0.625f, 0.625f}};
+    } cases[] = {{0, 1, 0.5f, 0.25f},
+                 {1, 0.625f, 0.625f, 0.625f},
+                 {2, 0.625f, 0.625f, 0.625f},
+                 {3, 0.625f, 0, 0},
+                 {4, 0.625f, 0.625f, 0.625f}};
     for (const auto& c : cases) {
         chart->setColorStyle(c.style);
         float out[3];
@@ -142,8 +145,7 @@ TEST_F(ChartDrawing, LineAcrossTheSeamOfAWrappingProjectionIsDrawnAtBothEdges)
     ASSERT_EQ(d.count(), 4);
     // Two short pieces of 6 degrees each, one leaving each edge, instead of a line across.
     const double six = 6.0 / 360.0 * mapWidth;
-    for (int s = 0; s < 2; s++)
-        EXPECT_NEAR(std::fabs(d.xy[4 * s + 2] - d.xy[4 * s]), six, 0.01 * mapWidth) << s;
+    for (int s = 0; s < 2; s++) EXPECT_NEAR(std::fabs(d.xy[4 * s + 2] - d.xy[4 * s]), six, 0.01 * mapWidth) << s;
     EXPECT_FLOAT_EQ(d.xy[0], ax);
     EXPECT_FLOAT_EQ(d.xy[6], bx);
 
@@ -192,8 +194,7 @@ TEST_F(ChartDrawing, APointThatDoesNotProjectBreaksThePathAndAbandonsThePolygon)
 TEST_F(ChartDrawing, PolygonsAreTessellatedWithNonZeroWinding)
 {
     // A concave L of area 300 + 100 = 400, and a bow-tie whose edges cross (two lobes of 25).
-    const std::vector<float> shapes[] = {{0, 0, 30, 0, 30, 10, 10, 10, 10, 20, 0, 20},
-                                         {0, 0, 10, 10, 10, 0, 0, 10}};
+    const std::vector<float> shapes[] = {{0, 0, 30, 0, 30, 10, 10, 10, 10, 20, 0, 20}, {0, 0, 10, 10, 10, 0, 0, 10}};
     const double areas[] = {400, 50};
     for (int s = 0; s < 2; s++) {
         log.draws.clear();

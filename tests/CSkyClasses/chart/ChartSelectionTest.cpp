@@ -1,8 +1,8 @@
 // Tap selection and its candidate order, highlighted objects, the selection pointer and the
 // measurement texts; the integrated tables kept for a selected asteroid.
+#include "ChartFixtures.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
-#include "ChartFixtures.h"
 #include "DrawingFixture.h"
 
 #include <gtest/gtest.h>
@@ -314,10 +314,17 @@ TEST(Measurement, SeparationFormats)
         int flags;
         const char* text;
     } cases[] = {
-        {1.5, 1, "1\u00b0 30' 00.0\""},  {1.5, 3, "1\u00b0 30' 00.0\""}, {1.5, 2, "1\u00b0 30.0'"},
-        {1.5, 0, "1.5\u00b0"},           {0.25, 1, "15' 00.0\""},         {0.25, 2, "15.0'"},
-        {0.25, 0, "0.250\u00b0"},        {0.001, 1, "3.6\""},             {0.001, 2, "0.060'"},
-        {0.001, 0, "0.001000\u00b0"},    {12.0125, 1, "12\u00b0 00' 45.0\""},
+        {1.5, 1, "1\u00b0 30' 00.0\""},
+        {1.5, 3, "1\u00b0 30' 00.0\""},
+        {1.5, 2, "1\u00b0 30.0'"},
+        {1.5, 0, "1.5\u00b0"},
+        {0.25, 1, "15' 00.0\""},
+        {0.25, 2, "15.0'"},
+        {0.25, 0, "0.250\u00b0"},
+        {0.001, 1, "3.6\""},
+        {0.001, 2, "0.060'"},
+        {0.001, 0, "0.001000\u00b0"},
+        {12.0125, 1, "12\u00b0 00' 45.0\""},
     };
     for (const Case& c : cases) {
         char text[64];
@@ -332,9 +339,10 @@ TEST(Measurement, DistanceTexts)
         double au;
         const char* text;
     } cases[] = {
-        {1, "1.00 AU"},          {0.0001, "14960 km"},   {1e-9, "0.150 km"},   {5e-8, "7.48 km"},
-        {0.005, "747989 km"}, {0.05, "0.0500 AU"},   {500, "500 AU"},         {63241.077 * 1.5, "1.50 ly"}, {63241.077 * 0.5, "0.500 ly"}, {3000, "0.0474 ly"},
-        {63241.077 * 4.37, "4.37 ly"}, {63241.077 * 640, "640 ly"},
+        {1, "1.00 AU"},      {0.0001, "14960 km"},          {1e-9, "0.150 km"},
+        {5e-8, "7.48 km"},   {0.005, "747989 km"},          {0.05, "0.0500 AU"},
+        {500, "500 AU"},     {63241.077 * 1.5, "1.50 ly"},  {63241.077 * 0.5, "0.500 ly"},
+        {3000, "0.0474 ly"}, {63241.077 * 4.37, "4.37 ly"}, {63241.077 * 640, "640 ly"},
     };
     for (const Case& c : cases) EXPECT_STREQ(CSkyChart::formatDistance(c.au), c.text) << c.au;
 }
@@ -372,9 +380,9 @@ TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
 // ---- Drawing: the pointer and the highlight passes
 
 struct PointerChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawHilitedObjects;
     using CSkyChart::drawSelectionPointer;
+    using drawing::ExposedChart::ExposedChart;
 };
 
 class SelectionDrawing : public drawing::ChartDrawing {
@@ -467,7 +475,8 @@ TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
     pointer->drawHilitedObjects(true);
     ASSERT_FALSE(log.draws.empty());
     // Every point of the circle lies symbolSize / 2 plus the disc's radius from the planet.
-    const double R = chart->symbolSize * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
+    const double R =
+        chart->symbolSize * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
     for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
         EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
 }

@@ -37,10 +37,10 @@ TEST(SkyImageCorners, LieWhereTheGnomonicProjectionPutsThem)
         double ra, dec, rotation, scale;  // degrees, arc seconds per pixel
         int64_t width, height;
     } cases[] = {
-        {10.68, 41.27, 0, 2.0, 1200, 800},      // near the Andromeda galaxy, no rotation
-        {83.82, -5.39, 30, 1.5, 2000, 1000},    // Orion nebula, turned
-        {201.37, -43.02, 275, 10, 640, 480},    // southern, rotation past 270 degrees
-        {359.9, 89.0, 120, 30, 900, 900},       // next to the pole, across 0h
+        {10.68, 41.27, 0, 2.0, 1200, 800},  // near the Andromeda galaxy, no rotation
+        {83.82, -5.39, 30, 1.5, 2000, 1000},  // Orion nebula, turned
+        {201.37, -43.02, 275, 10, 640, 480},  // southern, rotation past 270 degrees
+        {359.9, 89.0, 120, 30, 900, 900},  // next to the pole, across 0h
     };
     for (const Case& c : cases) {
         Vector3 corners[4];
@@ -94,14 +94,14 @@ TEST_F(DeepSkyIndex, DamagedRowsAreRefusedAndGoodOnesKept)
 {
     const std::string long_path(300, 'x');
     const std::string text =
-        "15s/M42.jpg\tM 42\t2000\t05 35 17.3\t-05 23 28\t10\t1.5\t2000\t1000\n"   // kept
-        "15s/bad-dec.jpg\tX\t2000\t01 00 00\t90 00 00\t0\t1\t10\t10\n"           // dec of exactly 90
-        "\tNo path\t2000\t01 00 00\t10 00 00\t0\t1\t10\t10\n"                    // empty path
-        "15s/bad-rot.jpg\tX\t2000\t01 00 00\t10 00 00\t360\t1\t10\t10\n"         // rotation of 360
-        "15s/bad-ra.jpg\tX\t2000\t24 00 00\t10 00 00\t0\t1\t10\t10\n"            // 24h
-        + long_path + "\tToo long\t2000\t01 00 00\t10 00 00\t0\t1\t10\t10\n" +   // over the line buffer
-        "15s/south.jpg\tS\t2000\t00 30 00\n"                                     // cut short: zeros
-        "15s/minus.jpg\tN\t2000\t12 00 00\t-00 30 00\t0\t1\t10\t10\n";           // keeps its sign
+        "15s/M42.jpg\tM 42\t2000\t05 35 17.3\t-05 23 28\t10\t1.5\t2000\t1000\n"  // kept
+        "15s/bad-dec.jpg\tX\t2000\t01 00 00\t90 00 00\t0\t1\t10\t10\n"  // dec of exactly 90
+        "\tNo path\t2000\t01 00 00\t10 00 00\t0\t1\t10\t10\n"  // empty path
+        "15s/bad-rot.jpg\tX\t2000\t01 00 00\t10 00 00\t360\t1\t10\t10\n"  // rotation of 360
+        "15s/bad-ra.jpg\tX\t2000\t24 00 00\t10 00 00\t0\t1\t10\t10\n"  // 24h
+        + long_path + "\tToo long\t2000\t01 00 00\t10 00 00\t0\t1\t10\t10\n" +  // over the line buffer
+        "15s/south.jpg\tS\t2000\t00 30 00\n"  // cut short: zeros
+        "15s/minus.jpg\tN\t2000\t12 00 00\t-00 30 00\t0\t1\t10\t10\n";  // keeps its sign
     ASSERT_EQ(read(text, "sub"), 1);
     ASSERT_EQ(DeepSkyImageCount(), 3);
     const SkyImageRecord* m42 = DeepSkyImage(0);
@@ -152,11 +152,11 @@ TEST_F(DeepSkyIndex, OlderEpochsArePrecessedToJ2000)
 }
 
 struct ImageChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawDeepSkyImages;
     using CSkyChart::drawSkyImage;
     using CSkyChart::drawUserImages;
     using CSkyChart::releaseAllTextures;
+    using drawing::ExposedChart::ExposedChart;
     void setDaylight(float d) { daylight_ = d; }
     void setReload(bool on) { reloadTextures_ = on ? 1 : 0; }
 };
@@ -345,8 +345,8 @@ TEST_F(SkyImagePass, SkyImageDimsThePhotographsToOnePercent)
     const double s = std::fabs(chart->getScaleX());
     // A sky image in a far corner of the view (still on screen) so that the centre shows the
     // photograph alone.
-    c_->setSkyImage(NewSkyImage(c_, folder_ + "/DeepSky/15s/a.png", kRA + 150 * s / std::cos(kDec),
-                                kDec + 100 * s, 0.05 * s));
+    c_->setSkyImage(
+        NewSkyImage(c_, folder_ + "/DeepSky/15s/a.png", kRA + 150 * s / std::cos(kDec), kDec + 100 * s, 0.05 * s));
     ASSERT_TRUE(c_->hasSkyImage());
     EXPECT_NEAR(deepSkyCentre(), 3, 1);  // 1 % of 255
     // Removed, the photograph is back at full brightness.

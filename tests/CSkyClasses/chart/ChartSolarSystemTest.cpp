@@ -2,24 +2,24 @@
 // the tests that keep bodies off it, body colours, and pictures of what the pass must show:
 // Saturn's rings at the published tilt, the Moon's phase, a Galilean moon's shadow on Jupiter,
 // and the Earth seen from the Moon but never from its own surface.
-#include "CSatellite.h"
-#include "CSettings.h"
-#include "SatelliteElementSets.h"
-#include "SpacecraftTrajectory.h"
-#include "ChartSolarSystem.h"
+#include "../database/ShapeFileWriter.h"
+#include "BasicLighting.h"
 #include "BodyRendererFixture.h"
+#include "ChartSolarSystem.h"
 #include "CObjModel.h"
 #include "CPlanetRenderer.h"
 #include "CPlanetTextureLoader.h"
-#include "BasicLighting.h"
+#include "CSatellite.h"
+#include "CSettings.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
 #include "Photometry.h"
-#include "../database/ShapeFileWriter.h"
+#include "SatelliteElementSets.h"
+#include "SpacecraftTrajectory.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -29,10 +29,10 @@ constexpr double kDeg = M_PI / 180;
 
 // Records 0-9 the Sun and planets, 10 the Moon, 11-14 Jupiter's large moons.
 constexpr chartfixtures::BodyRow kBodies[] = {
-    {30, 0, 0, 1392000.0f, "Sun"},   {30, 1, 0, 4879.0f, "Mercury"},  {30, 2, 0, 12104.0f, "Venus"},
-    {30, 3, 0, 12742.0f, "Earth"},   {30, 4, 0, 6779.0f, "Mars"},     {30, 5, 0, 139820.0f, "Jupiter"},
-    {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},  {30, 8, 0, 49244.0f, "Neptune"},
-    {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"},   {31, 501, 5, 3643.2f, "Io"},
+    {30, 0, 0, 1392000.0f, "Sun"},   {30, 1, 0, 4879.0f, "Mercury"},    {30, 2, 0, 12104.0f, "Venus"},
+    {30, 3, 0, 12742.0f, "Earth"},   {30, 4, 0, 6779.0f, "Mars"},       {30, 5, 0, 139820.0f, "Jupiter"},
+    {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},    {30, 8, 0, 49244.0f, "Neptune"},
+    {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"},     {31, 501, 5, 3643.2f, "Io"},
     {31, 502, 5, 3121.6f, "Europa"}, {31, 503, 5, 5268.2f, "Ganymede"}, {31, 504, 5, 4820.6f, "Callisto"}};
 constexpr int kSaturn = 6, kMoon = 10, kEarth = 3, kJupiter = 5, kFirstGalilean = 11;
 constexpr int kComet = 15, kHyperbolic = 16, kAsteroid = 17, kVesta = 18;
@@ -65,8 +65,8 @@ struct FeatureRow {
     double x, y, z;
     double diameter;
 };
-constexpr FeatureRow kMoonFeatures[] = {{"Big", 1, 0, 0, 600}, {"Small", 0.819152, 0, 0.573576, 1},
-                                        {"Hidden", -1, 0, 0, 600}};
+constexpr FeatureRow kMoonFeatures[] = {
+    {"Big", 1, 0, 0, 600}, {"Small", 0.819152, 0, 0.573576, 1}, {"Hidden", -1, 0, 0, 600}};
 constexpr int kBigFeature = 19, kSmallFeature = 20, kHiddenFeature = 21;
 
 std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
@@ -83,11 +83,11 @@ std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
 }
 
 struct SolarChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::computeObjectPath;
     using CSkyChart::drawObjectPath;
     using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
+    using drawing::ExposedChart::ExposedChart;
     ObjectPathCache& selectedPath() { return selectedObjectPath_; }
     ObjectPathCache& trail(int i) { return highlightedObjects_[i].path; }
 };
@@ -105,7 +105,8 @@ protected:
         writer.addRegion(0, -27, 30, lo, hi);
         for (const chartfixtures::BodyRow& row : kBodies) chartfixtures::AddBody(writer, row);
         // 2P/Encke's orbit near its 2023 perihelion, and a hyperbolic comet.
-        writer.addObject(0, MakeOrbiter(kTypeComet, "Encke", 2460240.5, 0.3393, 0.8472, 11.35, 187.2, 334.2, 14.0).get());
+        writer.addObject(0,
+                         MakeOrbiter(kTypeComet, "Encke", 2460240.5, 0.3393, 0.8472, 11.35, 187.2, 334.2, 14.0).get());
         writer.addObject(0, MakeOrbiter(kTypeComet, "Open", 2460240.5, 1.2, 1.05, 40, 10, 80, 8.0).get());
         writer.addObject(0, MakeOrbiter(kTypeAsteroid, "Far", 2460240.5, 5.0, 0.05, 3, 10, 80, 16.0).get());
         // (4) Vesta, which has a 3-D model.
@@ -273,8 +274,8 @@ TEST_F(SolarSystemPass, BodyColoursFollowTheirKind)
     struct Case {
         int index;
         float r, g, b;
-    } cases[] = {{0, 1, 1, 0.8f},     {4, 1, 0.4f, 0.2f},     {kSaturn, 1, 1, 0.2f}, {kMoon, 0.8f, 0.8f, 0.8f},
-                 {kComet, 0.8f, 0.8f, 0.8f}, {kAsteroid, 0.8f, 0.8f, 0.2f}};
+    } cases[] = {{0, 1, 1, 0.8f},           {4, 1, 0.4f, 0.2f},         {kSaturn, 1, 1, 0.2f},
+                 {kMoon, 0.8f, 0.8f, 0.8f}, {kComet, 0.8f, 0.8f, 0.8f}, {kAsteroid, 0.8f, 0.8f, 0.2f}};
     for (const Case& c : cases) {
         float rgb[3] = {1, 1, 1};
         chart->bodyColor(body(c.index), rgb);
@@ -482,9 +483,9 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
     // equatorial display) it is laid onto the globe by the shadow renderer; riding the moon that
     // casts it, it is where the moon's shadow cone meets the planet's disc.
     struct Case {
-        int home;        // record index, -1 none
-        double offset;   // AU from the home body's centre
-        double fov;      // degrees
+        int home;  // record index, -1 none
+        double offset;  // AU from the home body's centre
+        double fov;  // degrees
         const char* name;
     } cases[] = {{-1, 0, 0.015, "jupiter-shadow"},
                  {kEarth, 1e-4, 0.005, "jupiter-shadow-3d"},
@@ -915,7 +916,9 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
             // Black: the Moon as a silhouette, not its grey disc with a dimmed night side.
             EXPECT_LT(centre, 40) << "the black Moon at the centre";
             for (int k = 0; k < 8; k++)
-                EXPECT_LT(Sum(frame, int(x + 0.7 * R * std::cos(k * M_PI / 4)), int(y + 0.7 * R * std::sin(k * M_PI / 4))), 40);
+                EXPECT_LT(
+                    Sum(frame, int(x + 0.7 * R * std::cos(k * M_PI / 4)), int(y + 0.7 * R * std::sin(k * M_PI / 4))),
+                    40);
             EXPECT_GT(ring, 60) << "corona around it";
         } else {
             EXPECT_GT(ring + centre, 0);
@@ -943,7 +946,8 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
         const Vector3 v = {f.x, f.y, f.z};
         Vector3 direction;
         double distance;
-        const bool facing = chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon));
+        const bool facing =
+            chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon));
         return facing && chart->project(&direction, px, py);
     };
     float bx, by, sx, sy, hx, hy;
@@ -1028,10 +1032,12 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
 
     // The small crater north of it, which the file does not name, has no outline of its own.
     ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
-    EXPECT_EQ(chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kSmallFeature))),
-              nullptr);
-    EXPECT_NE(chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kBigFeature))),
-              nullptr);
+    EXPECT_EQ(
+        chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kSmallFeature))),
+        nullptr);
+    EXPECT_NE(
+        chart->featureOutline(moon, AsPlanetFeature(database_->getSolarSystemFile()->root()->object(kBigFeature))),
+        nullptr);
 
     // A damaged file, read afresh for a new chart, gives the large crater its circle again.
     std::vector<uint8_t> bytes = shapefixture::ShpBytes(5, records);
@@ -1354,7 +1360,8 @@ TEST_F(SolarSystemPass, SunGlowsAroundItsDisc)
     ASSERT_GT(glow, 20);
     auto ring = [&](const pgl::Frame& frame, float r) {
         int sum = 0;
-        for (int k = 0; k < 8; k++) sum += Sum(frame, int(x + r * std::cos(k * M_PI / 4)), int(y + r * std::sin(k * M_PI / 4)));
+        for (int k = 0; k < 8; k++)
+            sum += Sum(frame, int(x + r * std::cos(k * M_PI / 4)), int(y + r * std::sin(k * M_PI / 4)));
         return sum / 8;
     };
     chart->layers().showPlanetAtmospheres = 1;
@@ -1377,7 +1384,8 @@ TEST_F(SolarSystemPass, SatelliteOrbitComesFromItsStateVector)
     std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
     CSatellite* satellite = AsSatellite(object.get());
     ASSERT_NE(satellite, nullptr);
-    const SatelliteElements elements = MakeSatelliteElements(2460100.5, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
+    const SatelliteElements elements =
+        MakeSatelliteElements(2460100.5, 51.64, 120.0, 0.0005, 90.0, 270.0, 15.5, 0.0001);
     satellite->setElements(&elements);
     satellite->setPrimary(3);
     chart->setJulianDate(2460101.0);

@@ -23,18 +23,18 @@ struct StarRow {
 
 // Root (contains the Sun), child 0 toward RA 0 and child 1 toward RA 180, all in parsecs.
 constexpr StarRow kStars[] = {
-    {0, -3, 2, 1.0f, -0.3f},    // blue-white
-    {0, 4, -3, 2.0f, 1.5f},     // orange
+    {0, -3, 2, 1.0f, -0.3f},  // blue-white
+    {0, 4, -3, 2.0f, 1.5f},  // orange
     {0, -4, -4, 3.0f, INFINITY},  // no colour index: white
-    {0, 1, 5, 7.0f, 0.6f},      // fainter than the limit of 6
-    {1, 2, 1, 2.5f, 0.0f},      // in the region ahead
-    {2, 180, 0, 2.5f, 0.0f},    // in the region behind
+    {0, 1, 5, 7.0f, 0.6f},  // fainter than the limit of 6
+    {1, 2, 1, 2.5f, 0.0f},  // in the region ahead
+    {2, 180, 0, 2.5f, 0.0f},  // in the region behind
 };
 
 // The chart with its star pass reachable.
 struct StarChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawStars;
+    using drawing::ExposedChart::ExposedChart;
     bool groundEverywhere = false;
 
 protected:

@@ -3,11 +3,11 @@
 // picking a highlighted object in the field, and pictures of the reticle, the finder circles,
 // the target circle and the chevron trail.
 #include "BuiltInObjectTables.h"
+#include "ChartFixtures.h"
 #include "CSatellite.h"
 #include "CSkyChart.h"
 #include "CSkyDataWriter.h"
 #include "CTelescope.h"
-#include "ChartFixtures.h"
 #include "DrawingFixture.h"
 #include "SatelliteElementSets.h"
 
@@ -40,10 +40,10 @@ void AddStation(CSkyDataWriter& writer)
 }
 
 struct ScopeChart : drawing::ExposedChart {
-    using drawing::ExposedChart::ExposedChart;
     using CSkyChart::drawPointingArrow;
     using CSkyChart::drawTelescopeMarker;
     using CSkyChart::drawTelescopeTargetCircle;
+    using drawing::ExposedChart::ExposedChart;
     void setTargetID(const SkyObjectID& id) { telescopeTargetID_ = id; }
 };
 
@@ -342,8 +342,8 @@ protected:
         ASSERT_TRUE(chart->project(&a, x, y));
     }
     // Fraction of the points on a circle of radius r around (x, y) with a lit pixel within 2 px.
-    static double RingCover(const pgl::Frame& frame, float x, float y, float r, bool (*lit)(const uint8_t*), int n = 360,
-                            int* gaps = nullptr)
+    static double RingCover(const pgl::Frame& frame, float x, float y, float r, bool (*lit)(const uint8_t*),
+                            int n = 360, int* gaps = nullptr)
     {
         int hits = 0, runs = 0;
         bool previous = true;
@@ -385,7 +385,8 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
     camera.rotationAngle = 60 * kDeg;
     camera.rotationCoords = 1;
     camera.red = 0.1f, camera.green = 1.0f, camera.blue = 0.1f;  // its own colour: green
-    const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-reticle", [&] { c().drawTelescopeMarker(); });
+    const pgl::Frame frame =
+        drawing::DrawPicture(kSize, kSize, "telescope-reticle", [&] { c().drawTelescopeMarker(); });
 
     float x, y, east[2], north[2];
     centre(&x, &y);
@@ -423,7 +424,8 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
 TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
 {
     scope.markerExtra = true;
-    const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-brackets", [&] { c().drawTelescopeMarker(); });
+    const pgl::Frame frame =
+        drawing::DrawPicture(kSize, kSize, "telescope-brackets", [&] { c().drawTelescopeMarker(); });
     float x, y, east[2], north[2];
     centre(&x, &y);
     axes(east, north);
@@ -434,9 +436,9 @@ TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
     const struct {
         double e, n;
         bool lit;
-    } cases[] = {{0.45, 0, true},   {-0.45, 0, true},  {0, 0.45, true},   {0, -0.45, true},  {0.75, 0, false},
-                 {0.5, 0.5, true},  {-0.5, -0.5, true}, {0.5, 0.35, true}, {0.35, -0.5, true}, {0.5, 0.15, false},
-                 {-0.15, 0.5, false}};
+    } cases[] = {{0.45, 0, true},    {-0.45, 0, true},   {0, 0.45, true},    {0, -0.45, true},
+                 {0.75, 0, false},   {0.5, 0.5, true},   {-0.5, -0.5, true}, {0.5, 0.35, true},
+                 {0.35, -0.5, true}, {0.5, 0.15, false}, {-0.15, 0.5, false}};
     for (const auto& k : cases) {
         float px, py;
         at(k.e, k.n, &px, &py);
@@ -471,7 +473,8 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
         const float d = 2 * perDegree + s;
         bool lit = false;
         for (float t = d - s / 2; t <= d + s / 2 && !lit; t += 1)
-            lit = Near(frame, x + axis[0] / perDegree * float(kDeg) * t, y + axis[1] / perDegree * float(kDeg) * t, Any);
+            lit =
+                Near(frame, x + axis[0] / perDegree * float(kDeg) * t, y + axis[1] / perDegree * float(kDeg) * t, Any);
         EXPECT_TRUE(lit);
     }
 }
@@ -502,9 +505,8 @@ TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
     EXPECT_GT(len, 2 * chart->symbolSize);
 
     // A target inside the field circle around the centre draws no trail.
-    const pgl::Frame inside = drawing::DrawPicture(kSize, kSize, "telescope-no-trail", [&] {
-        c().drawPointingArrow(&target, 6 * kDeg);
-    });
+    const pgl::Frame inside =
+        drawing::DrawPicture(kSize, kSize, "telescope-no-trail", [&] { c().drawPointingArrow(&target, 6 * kDeg); });
     int lit = 0;
     for (int j = 0; j < kSize; j++)
         for (int i = 0; i < kSize; i++) lit += Any(inside.pixel(i, j));

@@ -75,9 +75,11 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
     const Matrix3& view = chart->viewMatrix();
     const Vector3 anti = {-view[0][0], -view[0][1], -view[0][2]};
     const Vector3 left = {view[1][0], view[1][1], view[1][2]};
-    const Vector3 a = {anti.x * cos(10 * kDeg) + left.x * sin(10 * kDeg), anti.y * cos(10 * kDeg) + left.y * sin(10 * kDeg),
+    const Vector3 a = {anti.x * cos(10 * kDeg) + left.x * sin(10 * kDeg),
+                       anti.y * cos(10 * kDeg) + left.y * sin(10 * kDeg),
                        anti.z * cos(10 * kDeg) + left.z * sin(10 * kDeg)};
-    const Vector3 b = {anti.x * cos(10 * kDeg) - left.x * sin(10 * kDeg), anti.y * cos(10 * kDeg) - left.y * sin(10 * kDeg),
+    const Vector3 b = {anti.x * cos(10 * kDeg) - left.x * sin(10 * kDeg),
+                       anti.y * cos(10 * kDeg) - left.y * sin(10 * kDeg),
                        anti.z * cos(10 * kDeg) - left.z * sin(10 * kDeg)};
     float ax, ay;
     chart->moveTo(&a, &ax, &ay);

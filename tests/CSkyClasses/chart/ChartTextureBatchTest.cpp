@@ -47,7 +47,7 @@ TEST(ChartMeshes, SphereAndRingGrids)
     const MeshVertex& r = ring->vertices[3][10];
     EXPECT_NEAR(std::hypot(r.position.x, r.position.y), 1.6, 1e-12);
     EXPECT_EQ(r.s, 60.0f);  // (3 x 100) / 5
-    EXPECT_EQ(r.t, 4.0f);   // (10 x 30) / 72 in integers
+    EXPECT_EQ(r.t, 4.0f);  // (10 x 30) / 72 in integers
     EXPECT_NEAR(atan2(r.position.y, r.position.x), (10 - 3.0 / 6) * 5 * kDeg, 1e-12);
 
     // A quarter turn about z, rounded to float precision; texture offsets add.
@@ -161,7 +161,8 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
         return v;
     };
     // Outside the 64 x 64 viewport: nothing.
-    MeshVertex o1 = vertex(100, 100, 1, 255, 0, 0), o2 = vertex(120, 100, 1, 255, 0, 0), o3 = vertex(100, 120, 1, 255, 0, 0);
+    MeshVertex o1 = vertex(100, 100, 1, 255, 0, 0), o2 = vertex(120, 100, 1, 255, 0, 0),
+               o3 = vertex(100, 120, 1, 255, 0, 0);
     EXPECT_FALSE(chart->addMeshTriangle(&batch, &o1, &o2, &o3));
     EXPECT_EQ(chart->bufferCount, 0);
 
@@ -187,7 +188,8 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
     chart->setFieldOfView(NAN);
     const float mapWidth = float(2 * M_PI / std::fabs(chart->getScaleX()));
     const float cx = chart->getViewportCenterX();
-    MeshVertex l1 = vertex(cx - mapWidth / 2 + 2, 50, -1, 255, 0, 0), l2 = vertex(cx - mapWidth / 2 + 2, 60, -1, 255, 0, 0);
+    MeshVertex l1 = vertex(cx - mapWidth / 2 + 2, 50, -1, 255, 0, 0),
+               l2 = vertex(cx - mapWidth / 2 + 2, 60, -1, 255, 0, 0);
     MeshVertex r1 = vertex(cx + mapWidth / 2 - 2, 55, -1, 255, 0, 0);
     EXPECT_TRUE(chart->addMeshTriangle(&batch, &l1, &l2, &r1));
     ASSERT_EQ(chart->bufferCount, 6);
@@ -277,7 +279,8 @@ TEST_F(ChartDrawing, ShaderPairLoadsFilesUpTo8191Bytes)
               "gltLoadShaderPairWithAttributes: The shader at " + lf + "  could not be found.\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(gltLoadShaderPairWithAttributes(v.c_str(), bf.c_str(), 0), 0u);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("The shader at " + bf + " failed to compile"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("The shader at " + bf + " failed to compile"),
+              std::string::npos);
 }
 
 }  // namespace

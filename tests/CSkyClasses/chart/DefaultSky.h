@@ -3,12 +3,12 @@
 // Orion on a dark night. ok() is false when the data has not been built.
 #pragma once
 
+#include "CatalogNumbers.h"
 #include "CDeepSkyObject.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
-#include "CSkyDatabase.h"
-#include "CatalogNumbers.h"
 #include "DefaultSkyDatabase.h"
 #include "SkyObjects.h"
 

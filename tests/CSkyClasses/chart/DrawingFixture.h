@@ -4,9 +4,9 @@
 #pragma once
 
 #include "BasicLighting.h"
-#include "CSkyChart.h"
 #include "ChartFixtures.h"
 #include "ChartGL.h"
+#include "CSkyChart.h"
 #include "Frame.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -31,7 +31,8 @@ struct DrawLog {
     std::vector<Draw> draws;
     static void Record(void* context, int primitive, int count, const float* positions)
     {
-        static_cast<DrawLog*>(context)->draws.push_back({primitive, std::vector<float>(positions, positions + 2 * count)});
+        static_cast<DrawLog*>(context)->draws.push_back(
+            {primitive, std::vector<float>(positions, positions + 2 * count)});
     }
 };
 
@@ -91,17 +92,17 @@ pgl::Frame DrawPicture(int width, int height, const std::string& name, DrawFunct
 
 // The chart with the operations the frame calls reachable for the tests.
 struct ExposedChart : CSkyChart {
-    using CSkyChart::CSkyChart;
     using CSkyChart::applyNightVisionFilter;
+    using CSkyChart::CSkyChart;
     using CSkyChart::invertChartColors;
     using CSkyChart::releaseTextAtlases;
 };
 
 // The chart with the background and horizon passes reachable and their frame inputs settable.
 struct BackgroundChart : ExposedChart {
-    using ExposedChart::ExposedChart;
     using CSkyChart::drawHorizonPanorama;
     using CSkyChart::drawSkyBackground;
+    using ExposedChart::ExposedChart;
     void setObscuration(double e) { eclipseObscuration_ = e; }
     void setMaxTextureSize(int size) { maxTextureSize_ = size; }
     void setDaylight(float d) { daylight_ = d; }
@@ -118,8 +119,7 @@ protected:
         chart = std::make_unique<ExposedChart>(sky.database(), "");
         setViewport(chartgl::kSurfaceSize, chartgl::kSurfaceSize);
         chart->setDrawHook(&DrawLog::Record, &log);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
     void TearDown() override
     {

@@ -61,54 +61,58 @@ std::vector<PngCase> PngCases()
         p.rows = std::move(rows);
         return p;
     };
-    cases.push_back({"rgb gets opaque alpha",
-                     picture(PNG_COLOR_TYPE_RGB, 8,
-                             {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
-                     {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                      {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}}});
-    cases.push_back({"rgba keeps alpha",
-                     picture(PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                             {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255,
-                              1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}),
-                     {{10, 20, 30, 0}, {40, 50, 60, 128}, {70, 80, 90, 255},
-                      {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}});
+    cases.push_back(
+        {"rgb gets opaque alpha",
+         picture(PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}}});
+    cases.push_back(
+        {"rgba keeps alpha",
+         picture(PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                 {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}),
+         {{10, 20, 30, 0}, {40, 50, 60, 128}, {70, 80, 90, 255}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}});
     {
         // 4-bit palette indexes, two entries per byte (the low nibble of a row's last byte
         // unused); entry 1 half transparent, entry 2 fully transparent through tRNS.
-        PngCase c{"palette with tRNS",
-                  picture(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x21, 0x00}),
-                  {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0},
-                   {0, 0, 255, 0}, {0, 255, 0, 128}, {255, 0, 0, 255}}};
+        PngCase c{
+            "palette with tRNS",
+            picture(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x21, 0x00}),
+            {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 128}, {255, 0, 0, 255}}};
         c.picture.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
         c.picture.paletteAlpha = {255, 128, 0};
         cases.push_back(c);
     }
-    cases.push_back({"grey",
-                     picture(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255, 7, 8, 9}),
-                     {{0, 0, 0, 255}, {100, 100, 100, 255}, {255, 255, 255, 255},
-                      {7, 7, 7, 255}, {8, 8, 8, 255}, {9, 9, 9, 255}}});
+    cases.push_back(
+        {"grey",
+         picture(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255, 7, 8, 9}),
+         {{0, 0, 0, 255}, {100, 100, 100, 255}, {255, 255, 255, 255}, {7, 7, 7, 255}, {8, 8, 8, 255}, {9, 9, 9, 255}}});
     cases.push_back({"1-bit grey",
                      picture(PNG_COLOR_TYPE_GRAY, 1, {0xA0, 0x40}),
-                     {{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255},
-                      {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}}});
-    cases.push_back({"grey with alpha",
-                     picture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 0, 60, 100, 70, 255, 1, 2, 3, 4, 5, 6}),
-                     {{50, 50, 50, 0}, {60, 60, 60, 100}, {70, 70, 70, 255},
-                      {1, 1, 1, 2}, {3, 3, 3, 4}, {5, 5, 5, 6}}});
+                     {{255, 255, 255, 255},
+                      {0, 0, 0, 255},
+                      {255, 255, 255, 255},
+                      {0, 0, 0, 255},
+                      {255, 255, 255, 255},
+                      {0, 0, 0, 255}}});
+    cases.push_back(
+        {"grey with alpha",
+         picture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 0, 60, 100, 70, 255, 1, 2, 3, 4, 5, 6}),
+         {{50, 50, 50, 0}, {60, 60, 60, 100}, {70, 70, 70, 255}, {1, 1, 1, 2}, {3, 3, 3, 4}, {5, 5, 5, 6}}});
     {
         // 16-bit samples are scaled to 8 bits: 0xFFFF -> 255, 0x8080 -> 128, 0x0101 -> 1.
         PngCase c{"16-bit rgb",
                   picture(PNG_COLOR_TYPE_RGB, 16,
-                          {0xFF, 0xFF, 0x80, 0x80, 0x01, 0x01, 0, 0, 0, 0, 0, 0,
-                           0x12, 0x34, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-                           0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
-                  {{255, 128, 1, 255}, {0, 0, 0, 255}, {18, 0, 0, 255},
-                   {128, 128, 128, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}};
+                          {0xFF, 0xFF, 0x80, 0x80, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0x12, 0x34, 0,    0,    0,    0,
+                           0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+                  {{255, 128, 1, 255},
+                   {0, 0, 0, 255},
+                   {18, 0, 0, 255},
+                   {128, 128, 128, 255},
+                   {0, 0, 0, 255},
+                   {255, 255, 255, 255}}};
         cases.push_back(c);
     }
     {
-        PngCase c{"16-bit rgba",
-                  picture(PNG_COLOR_TYPE_RGB_ALPHA, 16, std::vector<uint8_t>(48, 0x80)),
+        PngCase c{"16-bit rgba", picture(PNG_COLOR_TYPE_RGB_ALPHA, 16, std::vector<uint8_t>(48, 0x80)),
                   std::vector<Rgba>(6, Rgba{128, 128, 128, 128})};
         cases.push_back(c);
     }
@@ -116,8 +120,7 @@ std::vector<PngCase> PngCases()
         // A transparent grey value: pixels of that value get alpha 0, the others 255.
         PngCase c{"16-bit grey with tRNS",
                   picture(PNG_COLOR_TYPE_GRAY, 16, {0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0, 0}),
-                  {{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 0},
-                   {128, 128, 128, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
+                  {{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 0}, {128, 128, 128, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
         c.picture.hasTransparentColor = true;
         c.picture.transparentGrey = 0;
         cases.push_back(c);
@@ -125,8 +128,7 @@ std::vector<PngCase> PngCases()
     {
         PngCase c{"rgb with tRNS colour",
                   picture(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9, 1, 2, 3, 1, 2, 4}),
-                  {{1, 2, 3, 0}, {4, 5, 6, 255}, {1, 2, 3, 0},
-                   {9, 9, 9, 255}, {1, 2, 3, 0}, {1, 2, 4, 255}}};
+                  {{1, 2, 3, 0}, {4, 5, 6, 255}, {1, 2, 3, 0}, {9, 9, 9, 255}, {1, 2, 3, 0}, {1, 2, 4, 255}}};
         c.picture.hasTransparentColor = true;
         c.picture.transparentRed = 1;
         c.picture.transparentGreen = 2;
@@ -240,8 +242,8 @@ TEST_F(GImageTest, DamagedFilesAreRefused)
         ImagePtr whole(GImageReadFile(Path(name).c_str(), 0));
         ASSERT_TRUE(whole) << name;
         // Cut short anywhere from just past the signature to the middle of the data.
-        for (size_t length : {size_t(8), size_t(20), size_t(40), bytes.size() / 3, bytes.size() / 2,
-                              bytes.size() * 3 / 4}) {
+        for (size_t length :
+             {size_t(8), size_t(20), size_t(40), bytes.size() / 3, bytes.size() / 2, bytes.size() * 3 / 4}) {
             std::string cut = Path(std::string("cut-") + name);
             imagefixtures::WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length));
             ::testing::internal::CaptureStderr();

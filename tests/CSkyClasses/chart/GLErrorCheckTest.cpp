@@ -13,8 +13,7 @@ namespace {
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
     return count;
 }
 
@@ -36,10 +35,8 @@ int ReportTwoHundredAndOneErrors()
     if (Count(log, ": OpenGL error = 0x500, invalid enumerant\n") != 200) return 12;
     if (log.find("checkpoint 200: OpenGL error") == std::string::npos) return 13;
     if (log.find("checkpoint 201") != std::string::npos) return 14;
-    const std::string notice =
-        "CheckForOpenGLError has reported 200 errors.  No more errors will be reported.";
-    if (log.size() < notice.size() || log.compare(log.size() - notice.size(), notice.size(), notice))
-        return 15;
+    const std::string notice = "CheckForOpenGLError has reported 200 errors.  No more errors will be reported.";
+    if (log.size() < notice.size() || log.compare(log.size() - notice.size(), notice.size(), notice)) return 15;
     return 0;
 }
 
@@ -52,13 +49,11 @@ TEST(CheckForOpenGLError, FallsSilentAfterTwoHundredReports)
 TEST(CheckForOpenGLError, LabelsNameFileFunctionAndLine)
 {
     ASSERT_TRUE(chartgl::MakeCurrent());
-    EXPECT_EQ(CheckForOpenGLErrorAt("after glEnable", "/src/CSkyClasses/CShadow.cpp", "draw", 42),
-              0);
+    EXPECT_EQ(CheckForOpenGLErrorAt("after glEnable", "/src/CSkyClasses/CShadow.cpp", "draw", 42), 0);
     std::string longMessage(2000, 'm');
     ::testing::internal::CaptureStderr();
     glEnable(0xFFFF);
-    EXPECT_EQ(CheckForOpenGLErrorAt("after glEnable", "/src/CSkyClasses/CShadow.cpp", "draw", 42),
-              GL_INVALID_ENUM);
+    EXPECT_EQ(CheckForOpenGLErrorAt("after glEnable", "/src/CSkyClasses/CShadow.cpp", "draw", 42), GL_INVALID_ENUM);
     glEnable(0xFFFF);
     CheckForOpenGLErrorAt(longMessage.c_str(), "NoFolder.cpp", "f", 7);
     std::string log = ::testing::internal::GetCapturedStderr();

@@ -1,6 +1,6 @@
 #include "BasicLighting.h"
-#include "CPlanetBaseRenderer.h"
 #include "ChartGL.h"
+#include "CPlanetBaseRenderer.h"
 #include "GLSLLog.h"
 #include "TGLSLObjectFactory.h"
 #include "TGLSLProgramFactory.h"
@@ -112,8 +112,8 @@ TEST_F(GLProgramTest, ShaderNamesExtensionsAndFolders)
     for (auto& entry : own->shaders) EXPECT_EQ(entry.second->name, "Own");
 
     // Line ends of every kind reach GL as line feeds.
-    Write("Crlf/Lines.vert", std::string("attribute vec4 a_Position;\r\nvoid main()\r{\r\n") +
-                                 "gl_Position = a_Position;\r\n}\r\n");
+    Write("Crlf/Lines.vert",
+          std::string("attribute vec4 a_Position;\r\nvoid main()\r{\r\n") + "gl_Position = a_Position;\r\n}\r\n");
     Write("Crlf/Lines.frag", kPlainFragment);
     EXPECT_TRUE(factory.CreateProgram("Crlf/Lines", nullptr, "Crlf/Lines")->IsUsable());
 }
@@ -153,19 +153,18 @@ TEST_F(GLProgramTest, IncludeDirectivesAreExpandedWhereTheyStand)
 
     // Through the loader: a shader in a folder gets its include, one at the top level does not
     // (the directive stays and GLSL refuses it).
-    const char* body = "#include \"/uniforms.glsl\"\nattribute vec4 a_Position;\n"
-                       "void main() { gl_Position = a_Position * u_Scale; }\n";
+    const char* body =
+        "#include \"/uniforms.glsl\"\nattribute vec4 a_Position;\n"
+        "void main() { gl_Position = a_Position * u_Scale; }\n";
     Write("uniforms.glsl", "uniform float u_Scale;");
     Write("Sub/WithInclude.vert", body);
     Write("Sub/WithInclude.frag", kPlainFragment);
     Write("WithInclude.vert", body);
     Write("WithInclude.frag", kPlainFragment);
     ::testing::internal::CaptureStderr();
-    TGLSLProgram* sub = TGLSLProgramFactory::Instance().CreateProgram(
-        "Sub/WithInclude", nullptr, "Sub/WithInclude");
+    TGLSLProgram* sub = TGLSLProgramFactory::Instance().CreateProgram("Sub/WithInclude", nullptr, "Sub/WithInclude");
     ::testing::internal::CaptureStdout();
-    TGLSLProgram* top =
-        TGLSLProgramFactory::Instance().CreateProgram("WithInclude", nullptr, "WithInclude");
+    TGLSLProgram* top = TGLSLProgramFactory::Instance().CreateProgram("WithInclude", nullptr, "WithInclude");
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(sub && top);
@@ -186,18 +185,15 @@ TEST_F(GLProgramTest, CompileFailureIsReportedAndTheChartKeepsDrawing)
     GLSLSetVerbose(true);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    TGLSLProgram* broken = TGLSLProgramFactory::Instance().CreateProgram("Broken/Bad", nullptr,
-                                                                          "Broken/Bad");
+    TGLSLProgram* broken = TGLSLProgramFactory::Instance().CreateProgram("Broken/Bad", nullptr, "Broken/Bad");
     GLSLSetVerbose(false);
     std::string listing = ::testing::internal::GetCapturedStdout();
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(broken, nullptr);
     EXPECT_FALSE(broken->IsUsable());
     EXPECT_NE(log.find("LoadSource(): Successfully loaded file; Broken/Bad.frag"), std::string::npos);
-    EXPECT_NE(log.find("CompileSource(): Successfully compiled Broken/Bad vertex shader."),
-              std::string::npos);
-    EXPECT_NE(log.find("CompileSource(): Failed to compile Broken/Bad fragment shader."),
-              std::string::npos);
+    EXPECT_NE(log.find("CompileSource(): Successfully compiled Broken/Bad vertex shader."), std::string::npos);
+    EXPECT_NE(log.find("CompileSource(): Failed to compile Broken/Bad fragment shader."), std::string::npos);
     EXPECT_NE(log.find("CompileSource(): Status: "), std::string::npos);
     EXPECT_NE(log.find("error"), std::string::npos) << log;
     EXPECT_NE(log.find("Link(): Failed to link shader program."), std::string::npos);
@@ -213,14 +209,12 @@ TEST_F(GLProgramTest, CompileFailureIsReportedAndTheChartKeepsDrawing)
 
     // Asked again, the broken program comes from the cache without a second report.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(TGLSLProgramFactory::Instance().CreateProgram("Broken/Bad", nullptr, "Broken/Bad"),
-              broken);
+    EXPECT_EQ(TGLSLProgramFactory::Instance().CreateProgram("Broken/Bad", nullptr, "Broken/Bad"), broken);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
     // A missing file is a failed load, and the program is cached unusable too.
     ::testing::internal::CaptureStderr();
-    TGLSLProgram* missing =
-        TGLSLProgramFactory::Instance().CreateProgram("Gone/None", nullptr, "Gone/None");
+    TGLSLProgram* missing = TGLSLProgramFactory::Instance().CreateProgram("Gone/None", nullptr, "Gone/None");
     log = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(missing, nullptr);
     EXPECT_FALSE(missing->IsUsable());
@@ -237,14 +231,15 @@ TEST_F(GLProgramTest, CompileFailureIsReportedAndTheChartKeepsDrawing)
 TEST_F(GLProgramTest, LinkFailureAndWarnings)
 {
     // Both shaders compile, but their varyings disagree.
-    Write("Mismatch/M.vert", "attribute vec4 a_Position;\nvarying vec3 v_X;\n"
-                             "void main() { v_X = a_Position.xyz; gl_Position = a_Position; }\n");
-    Write("Mismatch/M.frag", "precision mediump float;\nvarying vec4 v_X;\n"
-                             "void main() { gl_FragColor = v_X; }\n");
+    Write("Mismatch/M.vert",
+          "attribute vec4 a_Position;\nvarying vec3 v_X;\n"
+          "void main() { v_X = a_Position.xyz; gl_Position = a_Position; }\n");
+    Write("Mismatch/M.frag",
+          "precision mediump float;\nvarying vec4 v_X;\n"
+          "void main() { gl_FragColor = v_X; }\n");
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    TGLSLProgram* mismatch =
-        TGLSLProgramFactory::Instance().CreateProgram("Mismatch/M", nullptr, "Mismatch/M");
+    TGLSLProgram* mismatch = TGLSLProgramFactory::Instance().CreateProgram("Mismatch/M", nullptr, "Mismatch/M");
     ::testing::internal::GetCapturedStdout();
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(mismatch, nullptr);
@@ -255,8 +250,9 @@ TEST_F(GLProgramTest, LinkFailureAndWarnings)
 
     // A compile log with a warning: the shader compiled but its status check fails; the program
     // links.
-    Write("Warn/W.vert", "attribute vec4 a_Position;\n"
-                         "void main() { float unset; gl_Position = a_Position * unset; }\n");
+    Write("Warn/W.vert",
+          "attribute vec4 a_Position;\n"
+          "void main() { float unset; gl_Position = a_Position * unset; }\n");
     Write("Warn/W.frag", kPlainFragment);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
@@ -277,8 +273,9 @@ TEST_F(GLProgramTest, LinkFailureAndWarnings)
 
 TEST_F(GLProgramTest, SourceListingNumbersLines)
 {
-    std::string shortSource = "attribute vec4 a_Position;\nvoid main()\n{\n"
-                              "gl_Position = a_Position;\n}\n";
+    std::string shortSource =
+        "attribute vec4 a_Position;\nvoid main()\n{\n"
+        "gl_Position = a_Position;\n}\n";
     std::string longSource = "attribute vec4 a_Position;\n";
     for (int i = 0; i < 117; ++i) longSource += "// " + std::string(i == 5 ? 600 : 10, 'x') + "\n";
     longSource += "void main() { gl_Position = a_Position; }\n";
@@ -296,9 +293,10 @@ TEST_F(GLProgramTest, SourceListingNumbersLines)
     ::testing::internal::CaptureStdout();
     shortShader.PrintSource();
     std::string listing = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(listing, "--------- Shader Source ---------\n1  attribute vec4 a_Position;\n"
-                       "2  void main()\n3  {\n4  gl_Position = a_Position;\n5  }\n"
-                       "-------- End Shader Source -------\n\n");
+    EXPECT_EQ(listing,
+              "--------- Shader Source ---------\n1  attribute vec4 a_Position;\n"
+              "2  void main()\n3  {\n4  gl_Position = a_Position;\n5  }\n"
+              "-------- End Shader Source -------\n\n");
     EXPECT_TRUE(shortShader.sourcePrinted);
 
     ::testing::internal::CaptureStdout();
@@ -378,8 +376,8 @@ TEST_F(GLProgramTest, VertexObjectsShareOneNameSpace)
     EXPECT_NE(vao->handle, 0u);
     vao->Unbind();
 
-    auto* vbo = dynamic_cast<TGLSLVertexBufferObject*>(
-        objects.GetVertexBufferObject("VBOShared", GL_ELEMENT_ARRAY_BUFFER));
+    auto* vbo =
+        dynamic_cast<TGLSLVertexBufferObject*>(objects.GetVertexBufferObject("VBOShared", GL_ELEMENT_ARRAY_BUFFER));
     ASSERT_NE(vbo, nullptr);
     EXPECT_EQ(vbo->target, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER));
     EXPECT_TRUE(vbo->Bind());
@@ -396,10 +394,12 @@ TEST_F(GLProgramTest, RenderersSwapProgramsWithTheLightingProgram)
     ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), true), 0u);
     TGLSLProgram* lighting = BasicLightingProgram();
     TGLSLProgramFactory::Instance().shaderFolder = folder;
-    Write("Body/v300es/Good.vert", "#version 300 es\nin vec4 a_Position;\n"
-                                   "void main() { gl_Position = a_Position; }\n");
-    Write("Body/v300es/Good.frag", "#version 300 es\nprecision highp float;\nout vec4 colour;\n"
-                                   "void main() { colour = vec4(1.0); }\n");
+    Write("Body/v300es/Good.vert",
+          "#version 300 es\nin vec4 a_Position;\n"
+          "void main() { gl_Position = a_Position; }\n");
+    Write("Body/v300es/Good.frag",
+          "#version 300 es\nprecision highp float;\nout vec4 colour;\n"
+          "void main() { colour = vec4(1.0); }\n");
 
     CPlanetBaseRenderer good;
     EXPECT_EQ(good.vertexCapacity, 0u);

@@ -23,15 +23,14 @@ bool WritePng(const std::string& path, const PngPicture& picture)
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
-                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     for (size_t i = 0; i + 2 < picture.palette.size(); i += 3)
         palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!picture.paletteAlpha.empty())
-        png_set_tRNS(png, info, picture.paletteAlpha.data(),
-                     static_cast<int>(picture.paletteAlpha.size()), nullptr);
+        png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()), nullptr);
     if (picture.hasTransparentColor) {
         png_color_16 colour{};
         colour.gray = picture.transparentGrey;
@@ -43,8 +42,7 @@ bool WritePng(const std::string& path, const PngPicture& picture)
     png_write_info(png, info);
     size_t rowBytes = picture.rows.size() / picture.height;
     std::vector<png_bytep> rows;
-    for (int y = 0; y < picture.height; ++y)
-        rows.push_back(const_cast<png_bytep>(picture.rows.data() + y * rowBytes));
+    for (int y = 0; y < picture.height; ++y) rows.push_back(const_cast<png_bytep>(picture.rows.data() + y * rowBytes));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -52,8 +50,8 @@ bool WritePng(const std::string& path, const PngPicture& picture)
     return true;
 }
 
-bool WriteJpeg(const std::string& path, int width, int height, int components,
-               const std::vector<uint8_t>& pixels, int quality, bool progressive)
+bool WriteJpeg(const std::string& path, int width, int height, int components, const std::vector<uint8_t>& pixels,
+               int quality, bool progressive)
 {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -71,8 +69,7 @@ bool WriteJpeg(const std::string& path, int width, int height, int components,
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() +
-                                            size_t(info.next_scanline) * width * components);
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(info.next_scanline) * width * components);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -11,7 +11,7 @@ namespace imagefixtures {
 struct PngPicture {
     int width = 0;
     int height = 0;
-    int colorType = 0;   // PNG_COLOR_TYPE_...
+    int colorType = 0;  // PNG_COLOR_TYPE_...
     int bitDepth = 8;
     bool interlaced = false;
     // Rows as the PNG stores them (packed samples, 16-bit samples big-endian).
@@ -26,8 +26,8 @@ struct PngPicture {
 
 bool WritePng(const std::string& path, const PngPicture& picture);
 // components 1 (grey) or 3 (RGB), rows of width x components bytes.
-bool WriteJpeg(const std::string& path, int width, int height, int components,
-               const std::vector<uint8_t>& pixels, int quality = 95, bool progressive = false);
+bool WriteJpeg(const std::string& path, int width, int height, int components, const std::vector<uint8_t>& pixels,
+               int quality = 95, bool progressive = false);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

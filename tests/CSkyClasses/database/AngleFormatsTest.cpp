@@ -101,17 +101,17 @@ TEST(AngleFormats, EveryFormReadsBack)
 {
     struct Kind {
         Formatter format;
-        double unit;    // radians per printed unit
+        double unit;  // radians per printed unit
         double period;  // of the circular forms; 0 when always signed
     } kinds[] = {{FormatHours, kHour, 24.0}, {FormatDegrees3, kDegree, 360.0}, {FormatDegrees2, kDegree, 0.0}};
     struct Form {
         int flags;
         double resolution;  // half a unit of the last printed digit, in hours or degrees
     };
-    const Form hourForms[] = {{1, 0.005 / 3600}, {5, 0.005 / 3600}, {9, 0.005 / 3600}, {2, 0.05 / 60},
-                              {6, 0.05 / 60},    {10, 0.05 / 60},   {0, 5e-7},       {4, 5e-7}, {8, 5e-7}};
-    const Form degreeForms[] = {{1, 0.05 / 3600}, {5, 0.05 / 3600}, {9, 0.05 / 3600}, {2, 0.5 / 60},
-                                {6, 0.5 / 60},    {10, 0.5 / 60},   {0, 5e-7},        {4, 5e-7}, {8, 5e-7}};
+    const Form hourForms[] = {{1, 0.005 / 3600}, {5, 0.005 / 3600}, {9, 0.005 / 3600}, {2, 0.05 / 60}, {6, 0.05 / 60},
+                              {10, 0.05 / 60},   {0, 5e-7},         {4, 5e-7},         {8, 5e-7}};
+    const Form degreeForms[] = {{1, 0.05 / 3600}, {5, 0.05 / 3600}, {9, 0.05 / 3600}, {2, 0.5 / 60}, {6, 0.5 / 60},
+                                {10, 0.5 / 60},   {0, 5e-7},        {4, 5e-7},        {8, 5e-7}};
     srand(3);
     for (const Kind& kind : kinds) {
         const Form* forms = kind.format == FormatHours ? hourForms : degreeForms;
@@ -138,9 +138,18 @@ TEST(AngleFormats, ParsesTypedText)
         const char* text;
         double expected;
     } cases[] = {
-        {"12 30 00 W", -12.5}, {"-12 30 00", -12.5}, {"-12 30 00 W", 12.5}, {"45", 45.0},
-        {"12 30 00 S", -12.5}, {"12 30 00 w", 12.5}, {"  -12 30  \n", -12.5}, {"-0 30", -0.5},
-        {"12.5", 12.5},        {"1 2 3 4", 1 + 2 / 60.0 + 3 / 3600.0},      {"", 0.0}, {"   ", 0.0},
+        {"12 30 00 W", -12.5},
+        {"-12 30 00", -12.5},
+        {"-12 30 00 W", 12.5},
+        {"45", 45.0},
+        {"12 30 00 S", -12.5},
+        {"12 30 00 w", 12.5},
+        {"  -12 30  \n", -12.5},
+        {"-0 30", -0.5},
+        {"12.5", 12.5},
+        {"1 2 3 4", 1 + 2 / 60.0 + 3 / 3600.0},
+        {"", 0.0},
+        {"   ", 0.0},
         {"abc", 0.0},
         {"1234567890123456789012345678901234567890 1", 1234567890123456789012345678901.0 + 1 / 60.0},
     };
@@ -191,9 +200,9 @@ TEST_F(CompassPoints, NamesTheNearestPoint)
         double degrees;
         const char* expected;
     } cases[] = {
-        {true, 337.5, "N"},     {false, 100, "east"}, {true, 22.4, "N"},  {true, 22.5, "NE"},
-        {false, 135, "southeast"}, {true, 180, "S"},   {true, 225, "SW"}, {false, 270, "west"},
-        {true, 315, "NW"},      {true, -45, "NW"},    {true, 720, "N"},  {false, 359.9, "north"},
+        {true, 337.5, "N"},        {false, 100, "east"}, {true, 22.4, "N"}, {true, 22.5, "NE"},
+        {false, 135, "southeast"}, {true, 180, "S"},     {true, 225, "SW"}, {false, 270, "west"},
+        {true, 315, "NW"},         {true, -45, "NW"},    {true, 720, "N"},  {false, 359.9, "north"},
     };
     for (const Case& c : cases) {
         char* name = CompassPointName(c.shortForm, c.degrees * kDegree);

@@ -1,6 +1,6 @@
+#include "CatalogNumbers.h"
 #include "CDeepSkyObject.h"
 #include "CSettings.h"
-#include "CatalogNumbers.h"
 #include "ObjectRoundTrip.h"
 #include "RecordFixture.h"
 #include "SkyObjects.h"

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 RecordFixture FeatureRecord(bool swap)
 {
     RecordFixture r(swap);

@@ -35,10 +35,14 @@ ObjectPtr MakeBody(const BodyCase& c)
 }
 
 const BodyCase kBodies[] = {
-    {33, 433, "Eros", "A898 PA", "(433) Eros"},   {33, 0, "", "2004 MN4", "2004 MN4"},
-    {34, 1, "Halley", "1P", "1P/Halley"},          {34, 0, "Hale-Bopp", "C/1995 O1", "C/1995 O1 (Hale-Bopp)"},
-    {34, 0, "", "C/2023 A3", "C/2023 A3"},         {30, 5, "", "", "Jupiter"},
-    {31, 301, "", "", "Moon"},                     {32, -82, "Cassini", "", "Cassini"},
+    {33, 433, "Eros", "A898 PA", "(433) Eros"},
+    {33, 0, "", "2004 MN4", "2004 MN4"},
+    {34, 1, "Halley", "1P", "1P/Halley"},
+    {34, 0, "Hale-Bopp", "C/1995 O1", "C/1995 O1 (Hale-Bopp)"},
+    {34, 0, "", "C/2023 A3", "C/2023 A3"},
+    {30, 5, "", "", "Jupiter"},
+    {31, 301, "", "", "Moon"},
+    {32, -82, "Cassini", "", "Cassini"},
 };
 
 // A body record: number, name, designation, primary, ten doubles, H, G, colour, diameter, mass.
@@ -192,10 +196,14 @@ TEST(CPlanet, PhysicalQuantitiesAndAttachments)
         bool major, atmosphere;
         double atmosphereHeight, polarFlattening;
     } bodies[] = {
-        {30, 3, true, true, 400, 0.0033528131778969143}, {30, 2, true, true, 700, 0},
-        {31, 606, true, true, 400, 0},                   {31, 610, false, false, 0, 0},
-        {31, 607, true, false, 0, 0.42976124375347025},  {33, 4, true, false, 0, 0.22039818372336717},
-        {34, 0, false, false, 0, 0},                     {35, 25544, false, false, 0, 0},
+        {30, 3, true, true, 400, 0.0033528131778969143},
+        {30, 2, true, true, 700, 0},
+        {31, 606, true, true, 400, 0},
+        {31, 610, false, false, 0, 0},
+        {31, 607, true, false, 0, 0.42976124375347025},
+        {33, 4, true, false, 0, 0.22039818372336717},
+        {34, 0, false, false, 0, 0},
+        {35, 25544, false, false, 0, 0},
     };
     for (const Body& b : bodies) {
         ObjectPtr body = Make(b.type);

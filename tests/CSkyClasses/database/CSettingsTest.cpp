@@ -119,7 +119,7 @@ TEST(CSettings, BuildingAndQueries)
     EXPECT_EQ(CSettings::getValue(list, "Object", 0), nullptr);
     EXPECT_EQ(CSettings::getObject(list, "Object", 0), children);
     EXPECT_EQ(CSettings::findFirstNode(list, "first"), nullptr);  // names are case-sensitive
-    EXPECT_STREQ(CSettings::getValue(list, "", 0), "");           // null name and value stored as ""
+    EXPECT_STREQ(CSettings::getValue(list, "", 0), "");  // null name and value stored as ""
 
     // Null lists and names find nothing.
     EXPECT_EQ(CSettings::countNodes(nullptr, "First"), 0);
@@ -143,8 +143,14 @@ TEST(CSettings, IntegerDoubleAndVectorValues)
     struct IntCase {
         const char* text;
         int expected;
-    } ints[] = {{"true", 1}, {"false", 0}, {"7", 7}, {"  -12abc", -12}, {"abc", 0}, {"TRUE", 0},
-                {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+    } ints[] = {{"true", 1},
+                {"false", 0},
+                {"7", 7},
+                {"  -12abc", -12},
+                {"abc", 0},
+                {"TRUE", 0},
+                {"99999999999", INT_MAX},
+                {"-99999999999", INT_MIN}};
     for (const IntCase& c : ints) {
         Tree tree(new CSettings("K", c.text));
         EXPECT_EQ(CSettings::getInt(tree.list, "K", 0, 99), c.expected) << c.text;
@@ -154,8 +160,9 @@ TEST(CSettings, IntegerDoubleAndVectorValues)
     struct DoubleCase {
         const char* text;
         double expected;
-    } doubles[] = {{"-inf", -inf}, {"-INFINITY", -inf}, {"inF", inf}, {"Infinity and more", inf},
-                   {"2.5e-3", 2.5e-3}, {" 42", 42.0}, {"1e999", inf}, {"none", -1.0}, {"", -1.0}};
+    } doubles[] = {{"-inf", -inf},     {"-INFINITY", -inf}, {"inF", inf},   {"Infinity and more", inf},
+                   {"2.5e-3", 2.5e-3}, {" 42", 42.0},       {"1e999", inf}, {"none", -1.0},
+                   {"", -1.0}};
     for (const DoubleCase& c : doubles) {
         Tree tree(new CSettings("K", c.text));
         EXPECT_EQ(CSettings::getDouble(tree.list, "K", 0, -1.0), c.expected) << c.text;
@@ -168,8 +175,11 @@ TEST(CSettings, IntegerDoubleAndVectorValues)
     struct VectorCase {
         const char* name;
         float x, y, z;
-    } vectors[] = {{"Full", 1.5f, -2.0f, 30.0f}, {"Short", 0.25f, 8.0f, 9.0f}, {"Broken", 1.0f, 8.0f, 9.0f},
-                   {"Object", 7.0f, 8.0f, 9.0f}, {"Absent", 7.0f, 8.0f, 9.0f}};
+    } vectors[] = {{"Full", 1.5f, -2.0f, 30.0f},
+                   {"Short", 0.25f, 8.0f, 9.0f},
+                   {"Broken", 1.0f, 8.0f, 9.0f},
+                   {"Object", 7.0f, 8.0f, 9.0f},
+                   {"Absent", 7.0f, 8.0f, 9.0f}};
     for (const VectorCase& c : vectors) {
         const float* v = CSettings::getVector(tree.list, c.name, 0, 7.0f, 8.0f, 9.0f);
         EXPECT_EQ(v[0], c.x) << c.name;
@@ -227,7 +237,10 @@ TEST(CSettings, ReaderSyntax)
         {"indentation is skipped", " \t\tKey=1\n", "Key=1\n"},
         {"blank, spaces-only and equals-less lines make no node", "\n    \nno equals here\nA=1\n", "A=1\n"},
         {"a line beginning with equals has an empty name", "=x\n", "=x\n"},
-        {"byte-order mark before the first name", "\xEF\xBB\xBF" "First=1\n", "First=1\n"},
+        {"byte-order mark before the first name",
+         "\xEF\xBB\xBF"
+         "First=1\n",
+         "First=1\n"},
         {"names may begin with a non-ASCII letter", "\xC3\x89toile=1\n  \xC3\x89toile2=2\n",
          "\xC3\x89toile=1\n\xC3\x89toile2=2\n"},
         {"carriage return and line feed endings", "A=1\r\nB=2\r\n", "A=1\nB=2\n"},
@@ -396,7 +409,9 @@ TEST_F(CSettingsFiles, WritingReplacesTheDocumentWhole)
     EXPECT_FALSE(WriteCSettingsFile(tree.list, "", 1));
 
     // The old document keeps its mode, and no temporary file is left behind.
-    { std::ofstream(path) << "Old=1\n"; }
+    {
+        std::ofstream(path) << "Old=1\n";
+    }
     chmod(path.c_str(), 0640);
     ASSERT_TRUE(WriteCSettingsFile(tree.list, path.c_str(), 1));
     EXPECT_EQ(ReadWhole(path), "A=1\n");

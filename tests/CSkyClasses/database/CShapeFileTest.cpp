@@ -146,12 +146,9 @@ TEST_F(ShapeFile, DamagedFilesAreRefused)
         {"not a shapefile", [](auto* s, auto*) { shapefixture::SetBig32(s, 0, 1234); }},
         {"header cut short", [](auto* s, auto*) { s->resize(60); }},
         {"declared length past the end", [](auto* s, auto*) { s->erase(s->end() - 10, s->end()); }},
-        {"record length past the end",
-         [&](auto* s, auto*) { shapefixture::SetBig32(s, at[3] + 4, 0x7fffffff); }},
-        {"point count past the record",
-         [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 40, 0x10000000); }},
-        {"part count past the record",
-         [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 36, 0xffffffff); }},
+        {"record length past the end", [&](auto* s, auto*) { shapefixture::SetBig32(s, at[3] + 4, 0x7fffffff); }},
+        {"point count past the record", [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 40, 0x10000000); }},
+        {"part count past the record", [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 36, 0xffffffff); }},
         {"part starting beyond its points", [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 48, 99); }},
         {"first part not at the first point", [&](auto* s, auto*) { shapefixture::SetLittle32(s, first + 44, 3); }},
         {"shape type foreign to the file", [&](auto* s, auto*) { shapefixture::SetLittle32(s, first, 3); }},
@@ -175,7 +172,8 @@ TEST_F(ShapeFile, DamagedFilesAreRefused)
     // Cut anywhere, the file is refused (its declared length no longer fits).
     std::filesystem::remove(base("d") + ".dbf");
     for (size_t size = 0; size < good.size(); size += 7) {
-        ASSERT_TRUE(shapefixture::WriteBytes(base("d") + ".shp", std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(size))));
+        ASSERT_TRUE(shapefixture::WriteBytes(base("d") + ".shp",
+                                             std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(size))));
         CShapeFile file;
         EXPECT_FALSE(file.open(base("d") + ".shp")) << "cut at " << size;
     }

@@ -1,10 +1,10 @@
+#include "CatalogFileHelpers.h"
+#include "CatalogFixtures.h"
 #include "CPlanetFeature.h"
 #include "CSettings.h"
 #include "CSkyDataFile.h"
-#include "CStar.h"
 #include "CSkyDataWriter.h"
-#include "CatalogFileHelpers.h"
-#include "CatalogFixtures.h"
+#include "CStar.h"
 #include "HTM.h"
 #include "SkyObjects.h"
 
@@ -73,9 +73,9 @@ std::string Describe(CSkyDataFile& file)
     std::vector<CSkyDataRegion*> regions;
     VisitRegions(file.root(), regions);
     for (CSkyDataRegion* r : regions) {
-        snprintf(line, sizeof line, "region %u mag %g..%g box %g %g %g..%g %g %g records %u size %u\n",
-                 r->identifier(), r->brightest(), r->faintest(), r->boxMin()[0], r->boxMin()[1], r->boxMin()[2],
-                 r->boxMax()[0], r->boxMax()[1], r->boxMax()[2], r->recordCount(), r->dataSize());
+        snprintf(line, sizeof line, "region %u mag %g..%g box %g %g %g..%g %g %g records %u size %u\n", r->identifier(),
+                 r->brightest(), r->faintest(), r->boxMin()[0], r->boxMin()[1], r->boxMin()[2], r->boxMax()[0],
+                 r->boxMax()[1], r->boxMax()[2], r->recordCount(), r->dataSize());
         text += line;
         EXPECT_GE(file.loadRegion(r), 0) << r->identifier();
         for (uint16_t i = 0; i < r->objectCount(); i++) {
@@ -127,9 +127,10 @@ TEST_F(CatalogueTest, ByteOrdersAndFormsReadIdentically)
 TEST_F(CatalogueTest, BigEndianMarkerAndFixedLengthLayout)
 {
     std::string big = folder / "big.skydat", fixed = folder / "fixed.skydat";
-    ASSERT_TRUE(SmallCatalogue().write(big.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
     ASSERT_TRUE(
-        SmallCatalogue(true).write(fixed.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
+        SmallCatalogue().write(big.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
+    ASSERT_TRUE(SmallCatalogue(true).write(fixed.c_str(), CSkyDataWriter::ByteOrder::kLittle,
+                                           CSkyDataWriter::Form::kSingleFile));
     std::vector<uint8_t> bytes = ReadAll(big);
     EXPECT_EQ(bytes[0], 0x08);
     EXPECT_EQ(bytes[1], 0x00);
@@ -154,7 +155,8 @@ TEST_F(CatalogueTest, BigEndianMarkerAndFixedLengthLayout)
 TEST_F(CatalogueTest, MarkerOtherThan2048IsRejected)
 {
     std::string path = folder / "bad.skydat";
-    ASSERT_TRUE(SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
+    ASSERT_TRUE(
+        SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
     std::vector<uint8_t> bytes = ReadAll(path);
     bytes[0] = 0x01;
     WriteAll(path, bytes);
@@ -168,7 +170,8 @@ TEST_F(CatalogueTest, MarkerOtherThan2048IsRejected)
 TEST_F(CatalogueTest, RegionsLoadOnDemandAndReloadAfterPurge)
 {
     std::string path = folder / "c.skydat";
-    ASSERT_TRUE(SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
+    ASSERT_TRUE(
+        SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
     CSkyDataFile file(path.c_str());
     ASSERT_GT(file.readHeader(), 0);
     CSkyDataRegion* nine = file.findRegion(9);
@@ -293,7 +296,8 @@ TEST_F(CatalogueTest, OnDiskLookupsEqualLoadedIndex)
 TEST_F(CatalogueTest, LoadAllReadsEveryRegionAndIndex)
 {
     std::string path = folder / "all.skydat";
-    ASSERT_TRUE(SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
+    ASSERT_TRUE(
+        SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
     for (bool reopen : {false, true}) {
         CSkyDataFile file(reopen ? (folder / "none").c_str() : path.c_str());
         ASSERT_GT(file.loadAll(reopen ? path.c_str() : nullptr), 0);
@@ -315,7 +319,8 @@ bool BrightTest(CSkyDataRegion* region, CSkyObject* object, void* context)
 TEST_F(CatalogueTest, ScanVisitsRegionsByTestAndRestoresLoadState)
 {
     std::string path = folder / "scan.skydat";
-    ASSERT_TRUE(SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kFolder));
+    ASSERT_TRUE(
+        SmallCatalogue().write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kFolder));
     CSkyDataFile file(path.c_str());
     ASSERT_GT(file.readHeader(), 0);
     float limit = 2.5f;  // objects 1 to 5; region 5 (brightest 3) is skipped whole
@@ -617,8 +622,9 @@ TEST(CatalogueRealRecords, StarTwinsReadIdentically)
         ASSERT_TRUE(star->readFromCSettings(list));
         DeleteCSettingsTree(list);
         ASSERT_GE(full.addObject(region, star.get()), 0);
-        ASSERT_GE(compact.addCompactStar(region, (int64_t(41) << 56) | (5000 + i), float(ra), float(dec), 9.5f + 0.1f * i),
-                  0);
+        ASSERT_GE(
+            compact.addCompactStar(region, (int64_t(41) << 56) | (5000 + i), float(ra), float(dec), 9.5f + 0.1f * i),
+            0);
     }
     for (CSkyDataWriter* writer : {&full, &compact}) {
         std::string reference;

@@ -1,10 +1,10 @@
 // Index lookups through every path (entries loaded or on disk; names written in the order added or
 // sorted; one file or a folder) against a plain scan of the entries in index order, which is what
 // a lookup must give.
-#include "CSkyDataFile.h"
-#include "CSkyDataWriter.h"
 #include "CatalogFixtures.h"
 #include "CatalogNumbers.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ int64_t Bayer(int64_t star, int letter) { return MakeCatalogNumber(kCatalogBayer
 std::vector<Entry> Entries()
 {
     std::vector<Entry> entries;
-    const char* stems[] = {"Alpha", "alpha", "ALPHA", "Alphard", "Beta", "beta Lyrae", "Alpha Centauri AB",
-                           "M", "m", "Alpha Centauri Ab"};
+    const char* stems[] = {
+        "Alpha", "alpha", "ALPHA", "Alphard", "Beta", "beta Lyrae", "Alpha Centauri AB", "M", "m", "Alpha Centauri Ab"};
     uint16_t record = 0;
     for (int i = 0; i < 700; i++) {
         const uint32_t region = 1 + i % 3;
@@ -53,7 +53,8 @@ std::vector<Entry> Entries()
 std::string Text(CIndexEntry** results, int n)
 {
     std::string out;
-    for (int i = 0; i < n; i++) out += std::to_string(results[i]->region) + ":" + std::to_string(results[i]->index) + " ";
+    for (int i = 0; i < n; i++)
+        out += std::to_string(results[i]->region) + ":" + std::to_string(results[i]->index) + " ";
     return out;
 }
 
@@ -66,9 +67,13 @@ std::string ScanNames(const std::vector<Entry>& order, const std::string& text, 
         if ((int)seen.size() == maximum) break;
         const bool cs = flags & kIndexNameCaseSensitive;
         bool match;
-        if (flags & kIndexNameWhole) match = (cs ? strcmp(e.name.c_str(), text.c_str()) : strcasecmp(e.name.c_str(), text.c_str())) == 0;
-        else if (flags & kIndexNameSubstring) match = (cs ? strstr(e.name.c_str(), text.c_str()) : strcasestr(e.name.c_str(), text.c_str())) != nullptr;
-        else match = (cs ? strncmp(e.name.c_str(), text.c_str(), text.size()) : strncasecmp(e.name.c_str(), text.c_str(), text.size())) == 0;
+        if (flags & kIndexNameWhole)
+            match = (cs ? strcmp(e.name.c_str(), text.c_str()) : strcasecmp(e.name.c_str(), text.c_str())) == 0;
+        else if (flags & kIndexNameSubstring)
+            match = (cs ? strstr(e.name.c_str(), text.c_str()) : strcasestr(e.name.c_str(), text.c_str())) != nullptr;
+        else
+            match = (cs ? strncmp(e.name.c_str(), text.c_str(), text.size())
+                        : strncasecmp(e.name.c_str(), text.c_str(), text.size())) == 0;
         if (!match || std::count(seen.begin(), seen.end(), std::make_pair(e.region, e.record))) continue;
         seen.emplace_back(e.region, e.record);
         out += std::to_string(e.region) + ":" + std::to_string(e.record) + " ";
@@ -116,16 +121,31 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
         const char* text;
         int flags, maximum;
     } nameCases[] = {
-        {"alpha 1", 0, 64},  {"ALPHA 1", kIndexNameCaseSensitive, 64}, {"alpha", 0, 8},
-        {"alpha 3", kIndexNameWhole, 64}, {"Alpha 3", kIndexNameWhole | kIndexNameCaseSensitive, 64},
-        {"m ", 0, 200},      {"lyrae 6", kIndexNameSubstring, 64},      {"", 0, 5},
-        {"alpha centauri ab 69", kIndexNameWhole, 64}, {"m 699", 0, 64},   {"a", 0, 64},
-        {"\xff", 0, 64},     {"Alphard 1", 0, 2},                       {"alpha centauri ab 1", 0, 64},
-        {"Alpha Centauri Ab 6", kIndexNameCaseSensitive, 64},          {"alpha centauri", 0, 300},
+        {"alpha 1", 0, 64},
+        {"ALPHA 1", kIndexNameCaseSensitive, 64},
+        {"alpha", 0, 8},
+        {"alpha 3", kIndexNameWhole, 64},
+        {"Alpha 3", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"m ", 0, 200},
+        {"lyrae 6", kIndexNameSubstring, 64},
+        {"", 0, 5},
+        {"alpha centauri ab 69", kIndexNameWhole, 64},
+        {"m 699", 0, 64},
+        {"a", 0, 64},
+        {"\xff", 0, 64},
+        {"Alphard 1", 0, 2},
+        {"alpha centauri ab 1", 0, 64},
+        {"Alpha Centauri Ab 6", kIndexNameCaseSensitive, 64},
+        {"alpha centauri", 0, 300},
     };
-    const int64_t numberCases[] = {MakeCatalogNumber(kCatalogHR, 5000), MakeCatalogNumber(kCatalogHR, 101),
-                                   MakeCatalogNumber(kCatalogHR, 699),  MakeCatalogNumber(kCatalogHR, 4),
-                                   MakeCatalogNumber(kCatalogHR, 9999), Bayer(3, 0), Bayer(7, 2), Bayer(12, 0),
+    const int64_t numberCases[] = {MakeCatalogNumber(kCatalogHR, 5000),
+                                   MakeCatalogNumber(kCatalogHR, 101),
+                                   MakeCatalogNumber(kCatalogHR, 699),
+                                   MakeCatalogNumber(kCatalogHR, 4),
+                                   MakeCatalogNumber(kCatalogHR, 9999),
+                                   Bayer(3, 0),
+                                   Bayer(7, 2),
+                                   Bayer(12, 0),
                                    MakeCatalogNumber(kCatalogHR, 0)};
 
     for (bool sorted : {false, true}) {

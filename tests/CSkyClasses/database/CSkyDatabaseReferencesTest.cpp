@@ -1,14 +1,14 @@
 // Object references through settings trees, re-validation after a catalogue changes, proxies,
 // and the solar-system, constellation and HR lookups of the database.
+#include "CatalogFixtures.h"
 #include "CBinaryStar.h"
 #include "CConstellation.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSettings.h"
-#include "CSkyDataFile.h"
 #include "CSkyDatabase.h"
+#include "CSkyDataFile.h"
 #include "CStar.h"
-#include "CatalogFixtures.h"
 #include "SkyObjects.h"
 
 #include <gtest/gtest.h>
@@ -254,9 +254,8 @@ TEST_F(ReferencesTest, PlacesOutOfRangeReadAsEmpty)
         const char* place;
         bool found;
     } cases[] = {
-        {"2,9,1", true},   {"2,9", false},      {"70000,9,1", false}, {"2,9,65536", false},
-        {"x,9,1", false},  {"-1,-1,-1", false},
-        {"2,-1,1", true},  // no region, but the name is found again in file 2
+        {"2,9,1", true},  {"2,9", false},      {"70000,9,1", false}, {"2,9,65536", false},
+        {"x,9,1", false}, {"-1,-1,-1", false}, {"2,-1,1", true},  // no region, but the name is found again in file 2
     };
     for (const auto& c : cases) {
         CSettings* list = new CSettings("ObjectID", c.place);
@@ -290,19 +289,19 @@ TEST_F(ReferencesTest, IdentityMatchingRules)
         bool expected;
     } cases[] = {
         {right, 1, numberTexts, 1, 4, false, true},
-        {right, 1, nullptr, 0, 1, false, true},      // the star kinds 1 to 6 count as one
-        {right, 1, nullptr, 0, 9, false, false},     // another type
-        {right, 1, nullptr, 0, 9, true, true},       // same class when aggressive
-        {right, 1, nullptr, 0, 12, true, false},     // deep sky is another class
-        {wrong, 2, nullptr, 0, 0, false, false},     // two names, none matching
-        {wrong, 1, nullptr, 0, 0, false, true},      // one name is always satisfied
-        {wrong, 2, otherNumbers, 2, 0, true, false}, // aggressive: both scores 0
+        {right, 1, nullptr, 0, 1, false, true},  // the star kinds 1 to 6 count as one
+        {right, 1, nullptr, 0, 9, false, false},  // another type
+        {right, 1, nullptr, 0, 9, true, true},  // same class when aggressive
+        {right, 1, nullptr, 0, 12, true, false},  // deep sky is another class
+        {wrong, 2, nullptr, 0, 0, false, false},  // two names, none matching
+        {wrong, 1, nullptr, 0, 0, false, true},  // one name is always satisfied
+        {wrong, 2, otherNumbers, 2, 0, true, false},  // aggressive: both scores 0
         {wrong, 2, numberTexts, 1, 0, true, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(database_->skyObjectIDMatches(&nine, c.names, c.nameCount, c.texts, c.textCount, c.type,
-                                                c.aggressive),
-                  c.expected)
+        EXPECT_EQ(
+            database_->skyObjectIDMatches(&nine, c.names, c.nameCount, c.texts, c.textCount, c.type, c.aggressive),
+            c.expected)
             << (c.names[0]) << " type " << c.type;
 }
 
@@ -330,8 +329,8 @@ TEST_F(ReferencesTest, HRStarsAreHeldUntilTheNextCall)
 
 TEST_F(ReferencesTest, SolarSystemBodiesAndConstellations)
 {
-    ASSERT_TRUE(SolarSystemCatalogue().write((folder_ + "/SolarSystem.skydat").c_str(),
-                                             CSkyDataWriter::ByteOrder::kBig, CSkyDataWriter::Form::kSingleFile));
+    ASSERT_TRUE(SolarSystemCatalogue().write((folder_ + "/SolarSystem.skydat").c_str(), CSkyDataWriter::ByteOrder::kBig,
+                                             CSkyDataWriter::Form::kSingleFile));
     CSkyDataWriter constellations;
     const float box[3] = {0, 0, 0};
     constellations.addRegion(0, 0, 0, box, box);

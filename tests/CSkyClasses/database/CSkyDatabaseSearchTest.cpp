@@ -1,7 +1,7 @@
 // Object search over one catalogue: the criteria and their reset, the name and number searches
 // through the indexes, the region walk with its pre-test, and duplicate handling.
-#include "CSkyDatabase.h"
 #include "CatalogNumbers.h"
+#include "CSkyDatabase.h"
 #include "DeepSkyDesignations.h"
 #include "DeepSkyFixture.h"
 #include "SkyMath.h"
@@ -209,7 +209,8 @@ TEST_F(SearchTest, CatalogueNumberListReplacesNumberAndName)
 {
     db_->setCatalogNumberList({MakeCatalogNumber(kMessier, 42), MakeCatalogNumber(kIC, 0)});
     int n = db_->search(kDeepSkyFile, ids_, 32);
-    EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Orion Nebula", "Andromeda's Neighbour", "Pleiad Galaxy"}));
+    EXPECT_EQ(objectNames(ids_, n),
+              (std::multiset<std::string>{"Orion Nebula", "Andromeda's Neighbour", "Pleiad Galaxy"}));
 }
 
 TEST_F(SearchTest, RegionWalkSkipsRegionsOutsideTheMagnitudeAndIdentifierRanges)

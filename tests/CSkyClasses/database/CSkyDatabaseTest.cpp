@@ -1,6 +1,6 @@
+#include "CatalogFixtures.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
-#include "CatalogFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "CatalogNumbers.h"
 #include "CBinaryVariableStar.h"
 #include "CDoubleVariableStar.h"
 #include "CSettings.h"
-#include "CatalogNumbers.h"
 #include "EngineStrings.h"
 #include "ObjectRoundTrip.h"
 #include "RecordFixture.h"
@@ -29,9 +29,9 @@ RecordFixture& PutStarPart(RecordFixture& r, uint8_t type, const char* spectralT
     Vector3 d;
     SphericalToCartesian(&d, 1.7677944, -0.2917439, 1);
     r.putAll<float>({static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z)});
-    r.putAll<float>({-2.7e-6f, -1.3e-6f, -5.9e-6f});    // motion per year
-    r.put<int16_t>(-146).put<int16_t>(-146);            // V, B x 100
-    r.put<float>(2.64f).put<float>(-5.5f);              // distance, radial velocity
+    r.putAll<float>({-2.7e-6f, -1.3e-6f, -5.9e-6f});  // motion per year
+    r.put<int16_t>(-146).put<int16_t>(-146);  // V, B x 100
+    r.put<float>(2.64f).put<float>(-5.5f);  // distance, radial velocity
     return r.text(spectralType);
 }
 
@@ -158,7 +158,8 @@ TEST(CStar, EveryStarRecordRoundTripsInBothByteOrders)
             bool variable = IsVariableStarType(type), doubleStar = IsDoubleStarType(type);
             if (variable) r.put<int16_t>(650).put<int16_t>(340).put<float>(332.f).put<float>(-1200.5f).text("M");
             if (doubleStar) r.put<int16_t>(850).put<float>(3.9e-5f).put<float>(1.4f).put<float>(2020.f).text("AB");
-            if (IsBinaryStarType(type)) r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
+            if (IsBinaryStarType(type))
+                r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
             ObjectPtr object = Make(type);
             ASSERT_EQ(object->readRecord(r.data(), r.size(), swap), r.size());
             if (variable) {
@@ -224,9 +225,12 @@ TEST(CStar, EveryStarClassRoundTripsThroughSettings)
         SCOPED_TRACE(type);
         RecordFixture r(false);
         PutStarPart(r, static_cast<uint8_t>(type));
-        if (IsVariableStarType(type)) r.put<int16_t>(650).put<int16_t>(340).put<float>(332.f).put<float>(-1200.5f).text("Mira");
-        if (IsDoubleStarType(type)) r.put<int16_t>(850).put<float>(3.9e-5f).put<float>(1.4f).put<float>(2020.f).text("AB");
-        if (IsBinaryStarType(type)) r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
+        if (IsVariableStarType(type))
+            r.put<int16_t>(650).put<int16_t>(340).put<float>(332.f).put<float>(-1200.5f).text("Mira");
+        if (IsDoubleStarType(type))
+            r.put<int16_t>(850).put<float>(3.9e-5f).put<float>(1.4f).put<float>(2020.f).text("AB");
+        if (IsBinaryStarType(type))
+            r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
         ObjectPtr object = Make(type);
         object->readRecord(r.data(), r.size(), false);
         ObjectPtr copy = SettingsRoundTrip(object.get());

@@ -1,8 +1,8 @@
 // Damaged catalogues: truncated, with counts, sizes and offsets far beyond the file, and with
 // random bytes changed. Every reading path must come back with a failure or with what it could
 // read; the fuzz target runs the same paths under AddressSanitizer.
-#include "CSkyDataFile.h"
 #include "CatalogFixtures.h"
+#include "CSkyDataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +66,9 @@ TEST_F(CatalogueHardening, OversizedFieldsAreRefusedBeforeAllocating)
         bool headerReads;
         bool indicesRead;
     } cases[] = {
-        {"huge-index-count", true, false},       {"negative-index-count", true, false},
-        {"huge-name-length", true, true},        {"huge-data-length", true, false},
-        {"negative-data-start", true, false},    {"deep-tree", false, false},
-        {"bad-marker", false, false},            {"truncated-tree", false, false},
+        {"huge-index-count", true, false}, {"negative-index-count", true, false}, {"huge-name-length", true, true},
+        {"huge-data-length", true, false}, {"negative-data-start", true, false},  {"deep-tree", false, false},
+        {"bad-marker", false, false},      {"truncated-tree", false, false},
     };
     for (const Case& c : cases) {
         std::string path = (kCorpus / (std::string(c.file) + ".skydat")).string();

@@ -2,14 +2,14 @@
 // been built): the order of a free-text search, designations and names reaching the same star, and
 // the built-in lists against published facts (the brightest stars).
 #include "BuiltInObjectTables.h"
+#include "CatalogNumbers.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "DefaultSkyDatabase.h"
-#include "ListMgr.h"
 #include "EngineStrings.h"
+#include "ListMgr.h"
 #include "SkyObjects.h"
 #include "TestBridge.h"
 
@@ -203,8 +203,7 @@ TEST_F(DefaultSkySearch, NgcIcListHoldsBothCataloguesAndTableListsHoldTheirKinds
     for (int i = 0; i < doubles->count(); i++) EXPECT_NE(AsDoubleStar(load(doubles->list()[i])->object), nullptr);
     std::shared_ptr<ObjectList> variables = ListMgr::getList("Best Variable Stars");
     EXPECT_GT(variables->count(), kBestVariableStarCount / 2);
-    for (int i = 0; i < variables->count(); i++)
-        EXPECT_NE(AsVariableStar(load(variables->list()[i])->object), nullptr);
+    for (int i = 0; i < variables->count(); i++) EXPECT_NE(AsVariableStar(load(variables->list()[i])->object), nullptr);
 }
 
 }  // namespace

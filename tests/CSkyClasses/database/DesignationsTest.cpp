@@ -104,7 +104,7 @@ TEST(CatalogNumbersPacking, SplitsCodeAndNumberAndTreatsNegativesAsGaia)
 }
 
 struct RoundTrip {
-    const char* text;       // what the user or a settings tree gives
+    const char* text;  // what the user or a settings tree gives
     int code;
     int64_t number;
     const char* longForm;
@@ -168,10 +168,10 @@ TEST_F(Designations, BayerSpellingsAndTheCaseFlag)
     EXPECT_EQ(ParseBayerText("alpha and"), 0);
     EXPECT_EQ(ParseBayerText("Alpha And"), alphaAnd);
     SetDesignationCaseSensitive(false);
-    EXPECT_EQ(ParseBayerText("Alpha"), 0);        // no constellation
+    EXPECT_EQ(ParseBayerText("Alpha"), 0);  // no constellation
     EXPECT_EQ(ParseBayerText("Alpha Xyz"), 0);
-    EXPECT_EQ(ParseBayerText("$a123 And"), 0);    // superscript beyond two digits
-    EXPECT_EQ(ParseBayerText("R Leo"), 0);        // R to Z are variable-star letters
+    EXPECT_EQ(ParseBayerText("$a123 And"), 0);  // superscript beyond two digits
+    EXPECT_EQ(ParseBayerText("R Leo"), 0);  // R to Z are variable-star letters
 }
 
 TEST_F(Designations, GreekLettersTypedAsSuch)
@@ -213,9 +213,9 @@ TEST(VariableStarLetters, ArgelanderSequenceBothWays)
     const struct {
         int index;
         const char* letters;
-    } cases[] = {{1, "R"}, {9, "Z"}, {10, "RR"}, {11, "RS"}, {18, "RZ"}, {19, "SS"}, {54, "ZZ"},
-                 {55, "AA"}, {63, "AI"}, {64, "AK"}, {79, "AZ"}, {80, "BB"}, {334, "QZ"}, {335, "V335"},
-                 {9999, "V9999"}, {10000, "V10000"}, {99999, "V99999"}};
+    } cases[] = {{1, "R"},    {9, "Z"},      {10, "RR"},      {11, "RS"},        {18, "RZ"},       {19, "SS"},
+                 {54, "ZZ"},  {55, "AA"},    {63, "AI"},      {64, "AK"},        {79, "AZ"},       {80, "BB"},
+                 {334, "QZ"}, {335, "V335"}, {9999, "V9999"}, {10000, "V10000"}, {99999, "V99999"}};
     for (const auto& c : cases) {
         EXPECT_STREQ(VariableStarLetters(c.index), c.letters);
         EXPECT_EQ(VariableStarIndexFromLetters(c.letters), c.index) << c.letters;
@@ -223,7 +223,8 @@ TEST(VariableStarLetters, ArgelanderSequenceBothWays)
     for (int i = 1; i <= 334; i++) EXPECT_EQ(VariableStarIndexFromLetters(VariableStarLetters(i)), i);
     EXPECT_STREQ(VariableStarLetters(0), "");
     EXPECT_STREQ(VariableStarLetters(100000), "");
-    for (const char* bad : {"AJ", "JK", "RA", "BA", "RZZ", "Q", "", "A", "V100000", "V4294967297"}) EXPECT_EQ(VariableStarIndexFromLetters(bad), 0) << bad;
+    for (const char* bad : {"AJ", "JK", "RA", "BA", "RZZ", "Q", "", "A", "V100000", "V4294967297"})
+        EXPECT_EQ(VariableStarIndexFromLetters(bad), 0) << bad;
     EXPECT_EQ(VariableStarIndexFromLetters("rr"), 10);
     SetDesignationCaseSensitive(true);
     EXPECT_EQ(VariableStarIndexFromLetters("rr"), 0);
@@ -263,7 +264,7 @@ TEST_F(Designations, KeywordEdgeCases)
 
 TEST_F(Designations, DiscovererParseDependsOnTheObjectType)
 {
-    EXPECT_EQ(ParseStar("STF 2272", 11).size(), 0u);     // open cluster: no discoverer parse
+    EXPECT_EQ(ParseStar("STF 2272", 11).size(), 0u);  // open cluster: no discoverer parse
     EXPECT_EQ(ParseStar("STF 2272", 2).size(), 1u);
     EXPECT_EQ(ParseStar("STF 2272", 0).size(), 1u);
     int64_t values[4];
@@ -275,8 +276,8 @@ TEST_F(Designations, DiscovererParseDependsOnTheObjectType)
     EXPECT_EQ(ParseDoubleStarDiscovererDesignation("123", values, 4, false), 0);
     EXPECT_EQ(ParseDiscovererNumber("123"), Pack(kCatalogDiscoverer, 123));
     EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 7 * 10000 + 5), true), "");  // no such row
-    EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 3100000), false), "");         // all of Cygnus
-    EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 61), false), "61");            // no constellation
+    EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 3100000), false), "");  // all of Cygnus
+    EXPECT_EQ(Format(Pack(kCatalogFlamsteed, 61), false), "61");  // no constellation
     EXPECT_EQ(Format(Pack(kCatalogVariableStar, 5200000 + 100000), true), "");  // index beyond V99999
     // Number part 0, all of one discoverer's pairs, is the discoverer alone and reads back so.
     EXPECT_EQ(Format(Pack(kCatalogDiscoverer, 10000), true), "STF");
@@ -310,7 +311,8 @@ TEST_F(Designations, NameListsJoinNamesLongFirstNumberAndShortRest)
     int64_t numbers[] = {Pack(kCatalogBayer, 100100), Pack(kCatalogHD, 358), Pack(kCatalogHR, 0),
                          Pack(kCatalogFlamsteed, 100021)};
     char buffer[kDesignationBufferSize];
-    EXPECT_STREQ(FormatStarNameList(numbers, 2, names, 1, buffer, sizeof buffer), "Alpheratz, Alpha Andromedae, HD 358");
+    EXPECT_STREQ(FormatStarNameList(numbers, 2, names, 1, buffer, sizeof buffer),
+                 "Alpheratz, Alpha Andromedae, HD 358");
     EXPECT_STREQ(FormatStarNameList(numbers, 4, names, 2, buffer, sizeof buffer),
                  "Alpheratz, Alpha Andromedae, HD 358, 21 And");
     char tiny[12];
@@ -358,8 +360,8 @@ const RoundTrip kDeepSkyCases[] = {
     {"Mark 421", kCatalogMarkarian, 421, "Markarian 421", "Mk 421"},
     {"Arak 50", kCatalogArakelian, 50, "Arakelian 50", "Arak 50"},
     {"IRAS 05327+3404", kCatalogIRAS, 5327 * 18000 + 9000 + 3404, "IRAS 05327+3404", "IRAS 05327+3404"},
-    {"SDSS J123456.78+123456.7", kCatalogSDSS, 12345678LL * 100000000 + 10000000 + 1234567,
-     "SDSS 123456.78+123456.7", "SDSS 123456.78+123456.7"},
+    {"SDSS J123456.78+123456.7", kCatalogSDSS, 12345678LL * 100000000 + 10000000 + 1234567, "SDSS 123456.78+123456.7",
+     "SDSS 123456.78+123456.7"},
     {"2MASS 05352744-0523456", kCatalog2MASS, 5352744LL * 100000000 + 523456, "2MASS 05352744-0523456",
      "2MASS 05352744-0523456"},
     {"Collinder 399", kCatalogCluster, 22 * 10000 + 399, "Collinder 399", "Cr 399"},
@@ -421,10 +423,10 @@ TEST(DeepSkyDesignations, EdgeCasesOfTheReaders)
     EXPECT_EQ(ParseDeepSkyDesignationValue("Sharpless", 13), Pack(kCatalogNebula, 114 * 100000));
     EXPECT_EQ(ParseDeepSkyDesignationValue("MCG -100-1-1", 16), 0);
     EXPECT_EQ(Format(Pack(kCatalogESO, 1235000), false), "");
-    EXPECT_EQ(Format(Pack(kCatalogCluster, 1030001), false), "");   // row 103
+    EXPECT_EQ(Format(Pack(kCatalogCluster, 1030001), false), "");  // row 103
     EXPECT_EQ(Format(Pack(kCatalogCluster, 220000), false), "Collinder");  // number 0: the whole catalogue
-    EXPECT_EQ(Format(Pack(kCatalogNebula, 15000001), false), "");   // row 150
-    EXPECT_EQ(Format(Pack(55, 1), false), "");                       // unassigned deep-sky code
+    EXPECT_EQ(Format(Pack(kCatalogNebula, 15000001), false), "");  // row 150
+    EXPECT_EQ(Format(Pack(55, 1), false), "");  // unassigned deep-sky code
     char buffer[8];
     EXPECT_STREQ(FormatDeepSkyDesignation(kCatalogMessier, 31, buffer, sizeof buffer, false), "Messier");
     EXPECT_STREQ(FormatDeepSkyCatalogNumber(Pack(kCatalogMessier, 0), buffer, sizeof buffer, false), "");
@@ -510,18 +512,18 @@ TEST_F(Designations, CatalogNumberMatchesTable)
         {Pack(kCatalogNGC, 12340), Pack(kCatalogNGC, 12341), true},
         {Pack(kCatalogNGC, 12342), Pack(kCatalogNGC, 12341), false},
         {Pack(kCatalogIC, 4340), Pack(kCatalogNGC, 4340), false},
-        {Pack(kCatalogFlamsteed, 3100000), Pack(kCatalogFlamsteed, 3100061), true},   // all of Cygnus
-        {Pack(kCatalogFlamsteed, 61), Pack(kCatalogFlamsteed, 3100061), true},        // 61 anywhere
+        {Pack(kCatalogFlamsteed, 3100000), Pack(kCatalogFlamsteed, 3100061), true},  // all of Cygnus
+        {Pack(kCatalogFlamsteed, 61), Pack(kCatalogFlamsteed, 3100061), true},  // 61 anywhere
         {Pack(kCatalogFlamsteed, 61), Pack(kCatalogFlamsteed, 3100062), false},
-        {Pack(kCatalogFlamsteed, 0), Pack(kCatalogFlamsteed, 3100062), true},         // whole catalogue
+        {Pack(kCatalogFlamsteed, 0), Pack(kCatalogFlamsteed, 3100062), true},  // whole catalogue
         {Pack(kCatalogVariableStar, 5200000), Pack(kCatalogVariableStar, 5200010), true},
         {Pack(kCatalogVariableStar, 5200000), Pack(kCatalogVariableStar, 5300010), false},
         {Pack(kCatalogCluster, 220000), Pack(kCatalogCluster, 220399), true},
         {Pack(kCatalogCluster, 220000), Pack(kCatalogCluster, 230399), false},
         {Pack(kCatalogNebula, 11400000), Pack(kCatalogNebula, 11402155), true},
         {Pack(kCatalogNebula, 11402155), Pack(kCatalogNebula, 11402156), false},
-        {Pack(kCatalogDiscoverer, 10000), Pack(kCatalogDiscoverer, 12272), true},     // all of STF
-        {Pack(kCatalogDiscoverer, 2272), Pack(kCatalogDiscoverer, 12272), true},      // no row
+        {Pack(kCatalogDiscoverer, 10000), Pack(kCatalogDiscoverer, 12272), true},  // all of STF
+        {Pack(kCatalogDiscoverer, 2272), Pack(kCatalogDiscoverer, 12272), true},  // no row
         {Pack(kCatalogDiscoverer, 2272), Pack(kCatalogDiscoverer, 12273), false},
         {Pack(kCatalogGAIA, 0), Pack(kCatalogGAIA, 42), true},
         {Pack(kCatalogGAIA, 41), Pack(kCatalogGAIA, 42), false},

@@ -158,7 +158,8 @@ TEST_F(HistoryTest, DamagedOrHostileFilesLeaveTheHistoryOrReadSafely)
     // reference to a place that does not exist, carrying no name, cannot be read.
     std::string many = "HistoryVersion=whatever\n";
     many += "SkyObject=BeginObject\n\tObjectID=4,99999,7\nEndObject=SkyObject\n";
-    for (int i = 0; i < 60; i++) many += "SkyObject=BeginObject\n\tObjectID=4,0," + std::to_string(i % 3) + "\nEndObject=SkyObject\n";
+    for (int i = 0; i < 60; i++)
+        many += "SkyObject=BeginObject\n\tObjectID=4,0," + std::to_string(i % 3) + "\nEndObject=SkyObject\n";
     writeHistoryText(many);
     ASSERT_TRUE(ListMgr::loadHistory());
     EXPECT_EQ(ListMgr::historyCount(), 49) << "50 objects read, the first of them unreadable";

@@ -18,8 +18,7 @@ namespace {
 
 constexpr double kDeg = 0.01745329251993889;
 
-Location Site(const char* name, float longitude, float latitude, float altitude = 0.0f,
-              float timeZone = 0.0f)
+Location Site(const char* name, float longitude, float latitude, float altitude = 0.0f, float timeZone = 0.0f)
 {
     return Location{name, CountryCode("FR"), longitude, latitude, altitude, timeZone, 12, "XX"};
 }
@@ -61,10 +60,21 @@ TEST(LocationDatabaseCountries, NamesFollowTheEngineLanguageWithEnglishForTheRes
         int language;
         const char* name;
     } cases[] = {
-        {0, "Germany"}, {1, "Alemania"}, {2, "Allemagne"}, {3, "Deutschland"}, {4, "Germania"},
-        {5, "Германия"}, {6, "ドイツ"}, {7, "독일"}, {9, "德国"},
+        {0, "Germany"},
+        {1, "Alemania"},
+        {2, "Allemagne"},
+        {3, "Deutschland"},
+        {4, "Germania"},
+        {5, "Германия"},
+        {6, "ドイツ"},
+        {7, "독일"},
+        {9, "德国"},
         // Portuguese, Hindi, Indonesian, Thai and Greek have no column of their own.
-        {8, "Germany"}, {10, "Germany"}, {11, "Germany"}, {12, "Germany"}, {13, "Germany"},
+        {8, "Germany"},
+        {10, "Germany"},
+        {11, "Germany"},
+        {12, "Germany"},
+        {13, "Germany"},
     };
     for (const Case& c : cases) {
         SetEngineLanguage(c.language);
@@ -138,8 +148,7 @@ TEST(LocationDatabaseLists, TheLargeListHoldsTheSmallOne)
     Location found[8];
     int n = SearchLocations(city.name, found, 8);
     bool present = false;
-    for (int i = 0; i < n; i++)
-        present |= found[i].country == city.country && found[i].latitude == city.latitude;
+    for (int i = 0; i < n; i++) present |= found[i].country == city.country && found[i].latitude == city.latitude;
     EXPECT_TRUE(present) << city.name;
     ASSERT_TRUE(InitLocationDatabase(false));
 }
@@ -198,8 +207,7 @@ TEST_P(LocationDatabaseTest, SitesWithEmptyNamesKeepTheirOwnBuffers)
 TEST_P(LocationDatabaseTest, The257thSiteIsRefusedAndLongNamesAreCut)
 {
     std::string longName(400, 'n');
-    for (int i = 0; i < kMaxUserLocations; i++)
-        ASSERT_TRUE(Insert(i, Site(longName.c_str(), i * 0.5f, 0)));
+    for (int i = 0; i < kMaxUserLocations; i++) ASSERT_TRUE(Insert(i, Site(longName.c_str(), i * 0.5f, 0)));
     EXPECT_FALSE(Insert(0, Site("One more", 0, 0)));
     EXPECT_EQ(GetCountryCityCount(0), kMaxUserLocations);
     Location site{};
@@ -303,8 +311,7 @@ TEST_P(LocationDatabaseTest, DaylightSavingRuleByPlace)
         {"Tokyo", 35.68, 139.69, 0},
         {"Point Nemo (far from every city)", -48.8767, -123.3933, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DSTRuleForLocation(c.longitude * kDeg, c.latitude * kDeg), c.rule) << c.place;
+    for (const Case& c : cases) EXPECT_EQ(DSTRuleForLocation(c.longitude * kDeg, c.latitude * kDeg), c.rule) << c.place;
     EXPECT_EQ(DSTRuleForLocation(NAN, NAN), 0);
 }
 
@@ -317,9 +324,8 @@ TEST_P(LocationDatabaseTest, CitiesCarryTheirStateAndStandardTime)
         float timeZone;
     } cases[] = {
         // States are kept where a daylight-saving rule depends on them (US, Canada, Australia).
-        {"Phoenix", "US", "AZ", -7.0f}, {"Honolulu", "US", "HI", -10.0f},
-        {"Sydney", "AU", "NSW", 10.0f}, {"Adelaide", "AU", "SA", 9.5f},
-        {"Regina", "CA", "SK", -6.0f},  {"Mumbai", "IN", "", 5.5f},
+        {"Phoenix", "US", "AZ", -7.0f}, {"Honolulu", "US", "HI", -10.0f}, {"Sydney", "AU", "NSW", 10.0f},
+        {"Adelaide", "AU", "SA", 9.5f}, {"Regina", "CA", "SK", -6.0f},    {"Mumbai", "IN", "", 5.5f},
         {"Kathmandu", "NP", "", 5.75f}, {"London", "GB", "", 0.0f},
     };
     for (const Case& c : cases) {
@@ -368,13 +374,12 @@ TEST_P(LocationDatabaseTest, UserSitesReadFromSettingsAndWriteBackInExponentForm
         "\tUserLocationAltitude=2.635000000000000e+03\n"
         "\tUserLocationTimezone=-4.000000000000000e+00\n"
         "EndObject=UserLocation\n";
-    const std::string document =
-        "Version=1\n" + paranal +
-        "UserLocation=not an object\n"
-        "UserLocation=BeginObject\n"
-        "\tUserLocationName=Back garden\n"
-        "\tUserLocationTimezone=5.5\n"
-        "EndObject=UserLocation\n";
+    const std::string document = "Version=1\n" + paranal +
+                                 "UserLocation=not an object\n"
+                                 "UserLocation=BeginObject\n"
+                                 "\tUserLocationName=Back garden\n"
+                                 "\tUserLocationTimezone=5.5\n"
+                                 "EndObject=UserLocation\n";
     CSettings* list = ReadText(document);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(ReadUserLocationsFromCSettings(list));
@@ -396,15 +401,14 @@ TEST_P(LocationDatabaseTest, UserSitesReadFromSettingsAndWriteBackInExponentForm
 
     CSettings* out = new CSettings("Version", "1");
     ASSERT_TRUE(WriteUserLocationsToCSettings(out));
-    EXPECT_EQ(WriteText(out),
-              "Version=1\n" + paranal +
-              "UserLocation=BeginObject\n"
-              "\tUserLocationName=Back garden\n"
-              "\tUserLocationLongitude=0.000000000000000e+00\n"
-              "\tUserLocationLatitude=0.000000000000000e+00\n"
-              "\tUserLocationAltitude=0.000000000000000e+00\n"
-              "\tUserLocationTimezone=5.500000000000000e+00\n"
-              "EndObject=UserLocation\n");
+    EXPECT_EQ(WriteText(out), "Version=1\n" + paranal +
+                                  "UserLocation=BeginObject\n"
+                                  "\tUserLocationName=Back garden\n"
+                                  "\tUserLocationLongitude=0.000000000000000e+00\n"
+                                  "\tUserLocationLatitude=0.000000000000000e+00\n"
+                                  "\tUserLocationAltitude=0.000000000000000e+00\n"
+                                  "\tUserLocationTimezone=5.500000000000000e+00\n"
+                                  "EndObject=UserLocation\n");
     DeleteCSettingsTree(out);
     EXPECT_FALSE(WriteUserLocationsToCSettings(nullptr));
 }

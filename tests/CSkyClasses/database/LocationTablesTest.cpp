@@ -40,7 +40,7 @@ TEST(LocationTables, KnownCitiesHaveTheirPublishedPlacesHeightsAndTimeZones)
         double latitude, longitude, elevation, timeZone;
         const char* state;
     } cases[] = {
-        {"Denver", "US", 39.7392, -104.9903, 1609, -7.0, "CO"},      // the "Mile High City"
+        {"Denver", "US", 39.7392, -104.9903, 1609, -7.0, "CO"},  // the "Mile High City"
         {"Flagstaff", "US", 35.1983, -111.6513, 2106, -7.0, "AZ"},
         {"Regina", "CA", 50.4547, -104.6067, 577, -6.0, "SK"},
         {"Adelaide", "AU", -34.9285, 138.6007, 50, 9.5, "SA"},

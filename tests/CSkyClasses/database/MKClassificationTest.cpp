@@ -14,11 +14,12 @@ TEST(MKClassification, ParsesClassAndLuminosity)
         int luminosity;
         bool complete;
     } cases[] = {
-        {"G2V", 52, 8, true},    {"O5", 15, 0, false},     {"M0III", 70, 6, true},  {"K0III", 60, 6, true},
-        {"M5V", 75, 8, true},    {"dM5", 75, 8, true},     {"gK2", 62, 6, true},    {"B8Iab", 28, 3, true},
-        {"B8IAB", 28, 3, true},  {"B1Ia", 21, 2, true},    {"A2Ib", 32, 4, true},   {"K2II", 62, 5, true},
-        {"F5IV", 45, 7, true},   {"A0", 30, 0, false},     {"C", 110, 0, false},    {"WN7", 0, 0, false},  {"W7", 7, 0, false},
-        {"k0v", 0, 0, false},    {"", 0, 0, false},        {"F8I", 48, 2, true},    {"G8IIIb", 58, 6, true},
+        {"G2V", 52, 8, true},    {"O5", 15, 0, false},  {"M0III", 70, 6, true}, {"K0III", 60, 6, true},
+        {"M5V", 75, 8, true},    {"dM5", 75, 8, true},  {"gK2", 62, 6, true},   {"B8Iab", 28, 3, true},
+        {"B8IAB", 28, 3, true},  {"B1Ia", 21, 2, true}, {"A2Ib", 32, 4, true},  {"K2II", 62, 5, true},
+        {"F5IV", 45, 7, true},   {"A0", 30, 0, false},  {"C", 110, 0, false},   {"WN7", 0, 0, false},
+        {"W7", 7, 0, false},     {"k0v", 0, 0, false},  {"", 0, 0, false},      {"F8I", 48, 2, true},
+        {"G8IIIb", 58, 6, true},
     };
     for (const Case& c : cases) {
         int spectral = -1, luminosity = -1;
@@ -51,7 +52,7 @@ TEST(MKClassification, RowLookupAndInterpolation)
 
     EXPECT_FALSE(FindStellarParameterRow(15, 6, &row, &fraction));  // O5III: before the first giant row
     EXPECT_FALSE(FindStellarParameterRow(10, 3, &row, &fraction));  // before the first row of the table
-    EXPECT_FALSE(FindStellarParameterRow(0, 8, &row, &fraction));   // no spectral class
+    EXPECT_FALSE(FindStellarParameterRow(0, 8, &row, &fraction));  // no spectral class
     EXPECT_FALSE(FindStellarParameterRow(76, 6, &row, &fraction));  // beyond the giants: not a dwarf row
     EXPECT_FALSE(FindStellarParameterRow(78, 6, &row, &fraction));
     EXPECT_FALSE(FindStellarParameterRow(80, 8, &row, &fraction));  // R and later are not calibrated

@@ -74,10 +74,10 @@ protected:
     std::string chromium(const std::string& options, const std::string& query)
     {
         const std::string url = "file://" + (folder_ / "page.html").string() + query;
-        return RunCommand(std::string(kChromium) + " --headless --no-sandbox --disable-gpu --proxy-server=127.0.0.1:9 " +
-                   "--disable-background-networking --disable-component-update --disable-sync --no-first-run " +
-                   "--user-data-dir=" + (folder_ / "profile").string() + " " + options + " '" + url +
-                   "' 2>/dev/null");
+        return RunCommand(
+            std::string(kChromium) + " --headless --no-sandbox --disable-gpu --proxy-server=127.0.0.1:9 " +
+            "--disable-background-networking --disable-component-update --disable-sync --no-first-run " +
+            "--user-data-dir=" + (folder_ / "profile").string() + " " + options + " '" + url + "' 2>/dev/null");
     }
     // The colour of the screenshot's top-left corner (the body's background).
     bool screenshotCorner(const std::string& query, unsigned char rgb[3])
@@ -92,7 +92,8 @@ protected:
         std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
         if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
         for (int k = 0; k < 3; k++) rgb[k] = pixels[(2 * image.width + 2) * 3 + k];
-        if (getenv("OBJECT_PAGE_SHOT")) fs::copy_file(shot, getenv("OBJECT_PAGE_SHOT"), fs::copy_options::overwrite_existing);
+        if (getenv("OBJECT_PAGE_SHOT"))
+            fs::copy_file(shot, getenv("OBJECT_PAGE_SHOT"), fs::copy_options::overwrite_existing);
         return true;
     }
     fs::path folder_;

@@ -115,7 +115,8 @@ std::vector<PassGroup> PassGroups(const InfoRows& page)
 
 class SatelliteInfo : public EventChart {
 protected:
-    int build(CSkyObject* object, InfoRows* out, int level, ObjectInfoSettings settings = {}, int capacity = kObjectInfoCapacity)
+    int build(CSkyObject* object, InfoRows* out, int level, ObjectInfoSettings settings = {},
+              int capacity = kObjectInfoCapacity)
     {
         CObjectInfo info(chart.get(), settings);
         out->count = info.buildObjectInfo(object, out->rows, capacity, false, level);
@@ -180,9 +181,12 @@ TEST_F(SatelliteInfo, PassGroupsAgreeWithThePeer)
         if (!shadowed) continue;
         // The two shadow models differ slightly: entries within a quarter of a minute.
         EXPECT_NEAR(eclipsed->jd, entry, 15 * kSecond) << i;
-        const bool fromRise = entry < rise + 2 * kSecond, toSet = exit > set - 2 * kSecond;
+        const bool fromRise = entry<rise + 2 * kSecond, toSet = exit> set - 2 * kSecond;
         const std::string text = eclipsed->pValue;
-        const std::string expected = fromRise && toSet ? "Entire Pass" : fromRise ? "Before " : toSet ? "After " : " to ";
+        const std::string expected = fromRise && toSet ? "Entire Pass"
+                                     : fromRise        ? "Before "
+                                     : toSet           ? "After "
+                                                       : " to ";
         EXPECT_NE(text.find(expected), std::string::npos) << i << ": " << text;
         eclipseKinds.insert(expected);
     }
@@ -450,8 +454,8 @@ TEST_F(SatelliteInfo, FlaresAreSearchedAgainForAnotherSiteAtTheSameChartTime)
     };
     auto searched = [&](double lonDeg, double latDeg) {
         SatelliteFlare flares[7];
-        const int n = FindSatelliteFlares(&el, 7, flares, lonDeg * kDegree, latDeg * kDegree, -6 * kDegree,
-                                          6 * kDegree, 0.0, kFlarerEpoch, kFlarerEpoch + 7);
+        const int n = FindSatelliteFlares(&el, 7, flares, lonDeg * kDegree, latDeg * kDegree, -6 * kDegree, 6 * kDegree,
+                                          0.0, kFlarerEpoch, kFlarerEpoch + 7);
         std::vector<double> times;
         for (int i = 0; i < n; i++) times.push_back(flares[i].julianDate);
         return times;
@@ -495,8 +499,8 @@ TEST_F(SatelliteInfo, FlaresOfTheDatabaseComeFromFlareCapableSatellitesInTimeOrd
     int n = 0;
     for (const SatelliteElements& el : elements)
         n += FindSatelliteFlares(&el, 16, expected + n, lon, lat, -six, six, 0.0, kFlarerEpoch, kFlarerEpoch + 7);
-    const int first = FindSatelliteFlares(&elements[0], 16, expected + n, lon, lat, -six, six, 0.0, kFlarerEpoch,
-                                          kFlarerEpoch + 7);
+    const int first =
+        FindSatelliteFlares(&elements[0], 16, expected + n, lon, lat, -six, six, 0.0, kFlarerEpoch, kFlarerEpoch + 7);
     ASSERT_GE(first, 3);
     ASSERT_GT(n, first);
 
@@ -516,7 +520,8 @@ TEST_F(SatelliteInfo, FlaresOfTheDatabaseComeFromFlareCapableSatellitesInTimeOrd
 TEST_F(SatelliteInfo, NotificationRowsListBodiesThenSatellitesThenFlares)
 {
     // The station announced by its number, and a flare-capable satellite.
-    SatelliteElements station = MakeSatelliteElements(kFlarerEpoch - 0.3, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
+    SatelliteElements station =
+        MakeSatelliteElements(kFlarerEpoch - 0.3, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
     station.catalogueNumber = 25544;
     std::strcpy(station.name, "STATION");
     auto iss = MakeSatellite(station), flarer = MakeSatellite(Flarer(24793), true);
@@ -527,12 +532,14 @@ TEST_F(SatelliteInfo, NotificationRowsListBodiesThenSatellitesThenFlares)
     BasicObjectInfo rows[24];
     // Ten rows hold the Sun, the Moon and the planets but the Earth, and nothing more.
     ASSERT_EQ(info.fillNotificationObjectsInfo(rows, 10), 10);
-    const char* const bodies[10] = {"Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
+    const char* const bodies[10] = {"Sun",     "Moon",   "Mercury", "Venus",   "Mars",
+                                    "Jupiter", "Saturn", "Uranus",  "Neptune", "Pluto"};
     for (int i = 0; i < 10; i++) EXPECT_STREQ(rows[i].objectID.name, bodies[i]) << i;
 
     // With room: the station, then the day's flares (at most three) of the flare search.
     SatelliteFlare flares[3];
-    const int expected = info.findSatelliteFlares(3, flares, -6 * kDegree, 10 * kDegree, 0.0, kFlarerEpoch, kFlarerEpoch + 1);
+    const int expected =
+        info.findSatelliteFlares(3, flares, -6 * kDegree, 10 * kDegree, 0.0, kFlarerEpoch, kFlarerEpoch + 1);
     ASSERT_GE(expected, 1);
     const int n = info.fillNotificationObjectsInfo(rows, 24);
     ASSERT_EQ(n, 11 + expected);

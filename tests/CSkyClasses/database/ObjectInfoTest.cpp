@@ -1,14 +1,14 @@
 // Object information rows, summaries and the composed page, checked against ERFA, published
 // lunar phases and the engine's own tested rise-and-set and satellite functions.
 #include "AngleFormats.h"
-#include "CObjectInfo.h"
-#include "CDoubleStar.h"
-#include "CPlanet.h"
-#include "CSkyDataWriter.h"
-#include "CSkyDatabase.h"
 #include "CatalogNumbers.h"
+#include "CDoubleStar.h"
+#include "CObjectInfo.h"
+#include "CPlanet.h"
 #include "CSatellite.h"
 #include "CSettings.h"
+#include "CSkyDatabase.h"
+#include "CSkyDataWriter.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
 #include "ObjectInfoRowsFixture.h"
@@ -22,10 +22,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,7 +82,8 @@ TEST(ObjectInfoText, SignificantDigitsAndMoonPhases)
         int n;
         double x;
         const char* text;
-    } digits[] = {{2, 12.34, "12.3"}, {2, 4.372, "4.37"}, {2, 1234, "1230"}, {2, 0.0048481, "0.00485"}, {4, 29.5306, "29.531"}};
+    } digits[] = {
+        {2, 12.34, "12.3"}, {2, 4.372, "4.37"}, {2, 1234, "1230"}, {2, 0.0048481, "0.00485"}, {4, 29.5306, "29.531"}};
     char buffer[64];
     for (const auto& d : digits) EXPECT_STREQ(FormatSignificantDigits(buffer, sizeof buffer, d.n, d.x), d.text) << d.x;
 
@@ -92,8 +93,8 @@ TEST(ObjectInfoText, SignificantDigitsAndMoonPhases)
     const struct {
         double age;
         const char* name;
-    } phases[] = {{0.5, "New Moon"}, {1.01, "Waxing Crescent"}, {7.4, "First Quarter"},
-                  {14.8, "Full Moon"}, {22.1, "Last Quarter"}, {28.6, "New Moon"}};
+    } phases[] = {{0.5, "New Moon"},   {1.01, "Waxing Crescent"}, {7.4, "First Quarter"},
+                  {14.8, "Full Moon"}, {22.1, "Last Quarter"},    {28.6, "New Moon"}};
     for (const auto& p : phases) EXPECT_STREQ(GetMoonPhaseName(newMoon + p.age), p.name) << p.age;
 
     // The variability classes; RV Tauri stars read as pulsating, not as RR Lyrae stars.
@@ -143,16 +144,25 @@ TEST_F(ObjectInfo, StarRowsAtScreenLevelAgreeWithErfaAndRiseSet)
 
 TEST_F(ObjectInfo, DoubleVariableAndGalaxyRows)
 {
-    ObjectPtr pair = Star(kTypeDoubleStar, {{"CommonName", "Albireo"}, {"Vmag", "309"}, {"Commag", "509"},
-                                            {"Sep", "34.6"}, {"Pa", "54"}, {"RA", "5.1"}, {"Dec", "0.49"},
+    ObjectPtr pair = Star(kTypeDoubleStar, {{"CommonName", "Albireo"},
+                                            {"Vmag", "309"},
+                                            {"Commag", "509"},
+                                            {"Sep", "34.6"},
+                                            {"Pa", "54"},
+                                            {"RA", "5.1"},
+                                            {"Dec", "0.49"},
                                             {"Distance", "133"}});
     InfoRows a;
     a.count = info().buildObjectInfo(pair.get(), a.rows, kObjectInfoCapacity, false, 1);
     EXPECT_EQ(a.value("Visual Magnitude"), "+3.09 and +5.09");
     EXPECT_EQ(a.value("Separation"), "34.6\" at 54.0º, 4600 AU");  // 133 pc x 34.6"
 
-    ObjectPtr variable = Star(kTypeVariableStar, {{"CommonName", "Algol"}, {"Vmag", "212"}, {"Maxmag", "212"},
-                                                  {"Vartype", "EA/SD"}, {"Period", "2.8673"}, {"RA", "0.82"},
+    ObjectPtr variable = Star(kTypeVariableStar, {{"CommonName", "Algol"},
+                                                  {"Vmag", "212"},
+                                                  {"Maxmag", "212"},
+                                                  {"Vartype", "EA/SD"},
+                                                  {"Period", "2.8673"},
+                                                  {"RA", "0.82"},
                                                   {"Dec", "0.71"}});
     InfoRows v;
     v.count = info().buildObjectInfo(variable.get(), v.rows, kObjectInfoCapacity, false, 0);
@@ -166,9 +176,14 @@ TEST_F(ObjectInfo, DoubleVariableAndGalaxyRows)
     EXPECT_FALSE(s.hasHeading("Physical Parameters"));
 
     // A barred spiral at 16.5 Mpc, 7' x 5': 420" at 16.5 Mpc is 33.6 kpc across.
-    ObjectPtr galaxy = Star(kTypeSpiralGalaxy, {{"CommonName", "Galaxy"}, {"Vmag", "900"}, {"Size1", "420"},
-                                                {"Size2", "300"}, {"Distance", "16500000"}, {"Spectype", "SBb"},
-                                                {"RA", "3.3"}, {"Dec", "0.2"}});
+    ObjectPtr galaxy = Star(kTypeSpiralGalaxy, {{"CommonName", "Galaxy"},
+                                                {"Vmag", "900"},
+                                                {"Size1", "420"},
+                                                {"Size2", "300"},
+                                                {"Distance", "16500000"},
+                                                {"Spectype", "SBb"},
+                                                {"RA", "3.3"},
+                                                {"Dec", "0.2"}});
     InfoRows g;
     g.count = info().buildObjectInfo(galaxy.get(), g.rows, kObjectInfoCapacity, false, 0);
     EXPECT_EQ(g.value("Apparent Size"), "7.0 x 5.0 arcmin");
@@ -247,8 +262,7 @@ TEST_F(ObjectInfo, SatelliteRowsAgreeWithErfaGeodesyAndStayWithinCapacity)
 {
     // A station-like orbit (51.6°, 15.5 revolutions a day), its epoch at the chart date.
     const double epochJD = kChartJD - 0.2;
-    SatelliteElements elements =
-        MakeSatelliteElements(epochJD, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
+    SatelliteElements elements = MakeSatelliteElements(epochJD, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
     ObjectPtr object = MakeObject(kTypeSatellite);
     CSatellite* satellite = AsSatellite(object.get());
     satellite->setElements(&elements);
@@ -297,7 +311,10 @@ TEST_F(ObjectInfo, SummaryLines)
 TEST_F(ObjectInfo, PageEscapesObjectTextsAndStaysWellFormedWhenCut)
 {
     ObjectPtr star = Star(kTypeStar, {{"CommonName", "<script>alert(1)</script> & \"x\""},
-                                      {"Vmag", "470"}, {"RA", "1"}, {"Dec", "0.3"}, {"Distance", "20"},
+                                      {"Vmag", "470"},
+                                      {"RA", "1"},
+                                      {"Dec", "0.3"},
+                                      {"Distance", "20"},
                                       {"Spectype", "<b>K2III</b>"}});
     std::vector<char> page(8192);
     ASSERT_EQ(info().buildObjectInfoHTML(star.get(), page.data(), page.size(), false), 1);
@@ -360,7 +377,8 @@ TEST_F(ObjectInfo, TonightRowsOfPlanetsMoonAndDeepSky)
     // Distance in light years and apparent size of deep-sky objects.
     const struct {
         const char *distance, *size1, *dist, *size;
-    } cases[] = {{"50", "600", "163.1 ly", "10.0'"}, {"1000", "30", "3262 ly", "30.0\""}, {nullptr, "600", "", "10.0'"}};
+    } cases[] = {
+        {"50", "600", "163.1 ly", "10.0'"}, {"1000", "30", "3262 ly", "30.0\""}, {nullptr, "600", "", "10.0'"}};
     for (const auto& c : cases) {
         CSettings* list = new CSettings("Type", ObjectTypeNameFromCode(kTypeOpenCluster));
         CSettings::appendString(list, "CommonName", "Cluster");
@@ -410,11 +428,15 @@ TEST_F(ObjectInfo, CatalogedDoubleListsItsComponents)
             const char* components;
             const char *vmag, *commag, *sep;
             int64_t number;
-        } pairs[] = {{"AB", "310", "510", "34.6", wds}, {"AC", "310", "1120", "61.0", wds},
+        } pairs[] = {{"AB", "310", "510", "34.6", wds},
+                     {"AC", "310", "1120", "61.0", wds},
                      {"AB", "400", "600", "2.0", MakeCatalogNumber(kCatalogWDS, 5)}};
         for (const auto& p : pairs) {
-            ObjectPtr pair = Star(kTypeDoubleStar, {{"Components", p.components}, {"Vmag", p.vmag},
-                                                    {"Commag", p.commag}, {"Sep", p.sep}, {"RA", "5.1"},
+            ObjectPtr pair = Star(kTypeDoubleStar, {{"Components", p.components},
+                                                    {"Vmag", p.vmag},
+                                                    {"Commag", p.commag},
+                                                    {"Sep", p.sep},
+                                                    {"RA", "5.1"},
                                                     {"Dec", "0.49"}});
             AsStar(pair.get())->setCatalogNumbers(&p.number, 1);
             ASSERT_GE(writer.addObject(0, pair.get()), 0);
@@ -488,8 +510,8 @@ TEST_F(ObjectInfo, ImagingWindowAndDesignations)
     EXPECT_EQ(best, INFINITY);
 
     // Designations in English: numbers first, then names.
-    ObjectPtr vega = Star(kTypeStar, {{"CommonName", "Vega"}, {"CatalogNumber", "HR 7001"}, {"RA", "4.87"},
-                                      {"Dec", "0.68"}});
+    ObjectPtr vega =
+        Star(kTypeStar, {{"CommonName", "Vega"}, {"CatalogNumber", "HR 7001"}, {"RA", "4.87"}, {"Dec", "0.68"}});
     char names[4][32];
     ASSERT_EQ(builder.getObjectDesignations(vega.get(), names[0], 4, 32), 2);
     EXPECT_STREQ(names[0], "HR 7001");

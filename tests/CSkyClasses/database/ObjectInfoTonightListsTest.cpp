@@ -4,18 +4,18 @@
 #include "BuiltInObjectTables.h"
 #include "CObjectInfo.h"
 #include "CPlanet.h"
+#include "CSatellite.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "CStar.h"
-#include "CSatellite.h"
-#include "ObjectInfoRowsFixture.h"
-#include "SatelliteElementSets.h"
-#include "SpacecraftTrajectory.h"
 #include "DeepSkyDesignations.h"
 #include "DefaultSkyDatabase.h"
 #include "ListMgr.h"
+#include "ObjectInfoRowsFixture.h"
 #include "ObjectList.h"
+#include "SatelliteElementSets.h"
 #include "SkyObjects.h"
+#include "SpacecraftTrajectory.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -233,9 +233,8 @@ TEST_F(TonightLists, PlanetsAndTonightsBestAgreeWithErfaAndTheLevelsMagnitudeLim
 {
     auto planetVerdict = [&](int number) {
         const double margin = number == 301 ? 1.5 * kDeg : 0.5 * kDeg;  // the Moon's parallax
-        const double highest = night_->highestInDarkness([number](double t) {
-            return number == 301 ? ErfaNight::moonPlace(t) : ErfaNight::planetPlace(number, t);
-        });
+        const double highest = night_->highestInDarkness(
+            [number](double t) { return number == 301 ? ErfaNight::moonPlace(t) : ErfaNight::planetPlace(number, t); });
         return Verdict(highest, kSix, margin);
     };
     for (int level : {1, 2}) {
@@ -520,8 +519,9 @@ TEST(SatelliteInformation, RadioFrequencyGroupsShowOnlyTheTextsEachRecordHas)
         if (heading && std::strcmp(rows.rows[i].pValue, "Radio Frequency Data") != 0) break;
         radio.push_back(heading ? std::string("#") : std::string(rows.rows[i].pLabel) + "=" + rows.rows[i].pValue);
     }
-    const std::vector<std::string> expected = {"#", "Uplink=145.990 MHz", "Downlink=437.800 MHz", "Mode=FM",
-                                               "Call Sign=NA1SS", "Status=active", "#", "Downlink=145.825 MHz"};
+    const std::vector<std::string> expected = {"#",       "Uplink=145.990 MHz",  "Downlink=437.800 MHz",
+                                               "Mode=FM", "Call Sign=NA1SS",     "Status=active",
+                                               "#",       "Downlink=145.825 MHz"};
     EXPECT_EQ(radio, expected);
     EXPECT_LT(rows.find("Inclination"), rows.find("Uplink"));
 }

@@ -2,13 +2,13 @@
 // sort keys, the lists table (including the list of both NGC and IC objects), the free-text and
 // number searches, the horizon filter with a chart, and the built-in object tables.
 #include "BuiltInObjectTables.h"
+#include "CatalogNumbers.h"
+#include "CMeteorShower.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
-#include "CatalogNumbers.h"
 #include "DeepSkyDesignations.h"
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
-#include "CMeteorShower.h"
 #include "RecordFields.h"
 #include "SearchContext.h"
 #include "SkyMath.h"
@@ -88,15 +88,27 @@ TEST_F(ObjectListsTest, EachSortTypeOrdersByItsKey)
         Names expected;
     };
     const Case cases[] = {
-        {1, 0.0, {"Andromeda Galaxy", "Andromeda's Neighbour", "Faint Cluster", "Orion Nebula", "Pleiad Galaxy", "Pleiades"}},
+        {1,
+         0.0,
+         {"Andromeda Galaxy", "Andromeda's Neighbour", "Faint Cluster", "Orion Nebula", "Pleiad Galaxy", "Pleiades"}},
         // Messier (50) before NGC (51) before IC (52), then by number.
-        {2, 0.0, {"Andromeda Galaxy", "Orion Nebula", "Pleiades", "Faint Cluster", "Andromeda's Neighbour", "Pleiad Galaxy"}},
-        {4, 0.0, {"Pleiades", "Andromeda Galaxy", "Orion Nebula", "Andromeda's Neighbour", "Faint Cluster", "Pleiad Galaxy"}},
+        {2,
+         0.0,
+         {"Andromeda Galaxy", "Orion Nebula", "Pleiades", "Faint Cluster", "Andromeda's Neighbour", "Pleiad Galaxy"}},
+        {4,
+         0.0,
+         {"Pleiades", "Andromeda Galaxy", "Orion Nebula", "Andromeda's Neighbour", "Faint Cluster", "Pleiad Galaxy"}},
         // Right ascension counted from 1.2 rad: 1.464 comes first, 1.00 last.
-        {6, 1.2, {"Orion Nebula", "Faint Cluster", "Pleiad Galaxy", "Andromeda Galaxy", "Andromeda's Neighbour", "Pleiades"}},
-        {13, 0.0, {"Andromeda Galaxy", "Andromeda's Neighbour", "Pleiades", "Orion Nebula", "Faint Cluster", "Pleiad Galaxy"}},
+        {6,
+         1.2,
+         {"Orion Nebula", "Faint Cluster", "Pleiad Galaxy", "Andromeda Galaxy", "Andromeda's Neighbour", "Pleiades"}},
+        {13,
+         0.0,
+         {"Andromeda Galaxy", "Andromeda's Neighbour", "Pleiades", "Orion Nebula", "Faint Cluster", "Pleiad Galaxy"}},
         // Northernmost first.
-        {7, 0.0, {"Andromeda Galaxy", "Pleiades", "Faint Cluster", "Andromeda's Neighbour", "Orion Nebula", "Pleiad Galaxy"}},
+        {7,
+         0.0,
+         {"Andromeda Galaxy", "Pleiades", "Faint Cluster", "Andromeda's Neighbour", "Orion Nebula", "Pleiad Galaxy"}},
     };
     for (const Case& c : cases) {
         const int n = allObjects(ids_);
@@ -224,9 +236,9 @@ TEST_F(ObjectListsTest, SortTypeComesFromTheSettingsDocumentAndUnknownTitlesGive
 
 TEST(ListTable, DefaultSortTypesTitlesAndSortNames)
 {
-    const std::pair<const char*, int> defaults[] = {{"Tonight's Best", 6}, {"Sun & Planets", 2}, {"Nearest Stars", 5},
-                                                    {"IC Objects", 9},     {"Best Variable Stars", 0},
-                                                    {"Meteor Showers", 1}, {"Not a list", 0}};
+    const std::pair<const char*, int> defaults[] = {
+        {"Tonight's Best", 6},      {"Sun & Planets", 2},  {"Nearest Stars", 5}, {"IC Objects", 9},
+        {"Best Variable Stars", 0}, {"Meteor Showers", 1}, {"Not a list", 0}};
     for (const auto& [title, sort] : defaults) EXPECT_EQ(ListMgr::defaultSortTypeForList(title), sort) << title;
 
     EXPECT_EQ(ListMgr::sortTypeForCString("Distance"), 5);
@@ -235,7 +247,8 @@ TEST(ListTable, DefaultSortTypesTitlesAndSortNames)
     EXPECT_EQ(ListMgr::localizedStringForSortType(14), "Date");
 
     // Titles and sort names go through the main string table.
-    ListMgr::setLocalizer([](const std::string& text) { return text == "Messier Objects" ? "Objets de Messier" : text; });
+    ListMgr::setLocalizer(
+        [](const std::string& text) { return text == "Messier Objects" ? "Objets de Messier" : text; });
     EXPECT_EQ(ListMgr::getTitlesOfLists().size(), 15u);
     EXPECT_EQ(ListMgr::indexOfTitle("Objets de Messier"), 10);
     EXPECT_EQ(ListMgr::indexOfTitle("Messier Objects"), -1);
@@ -252,12 +265,12 @@ TEST_F(ObjectListsTest, FreeTextTriesNumbersNamesAndDesignations)
         Names expected;
     };
     const Case cases[] = {
-        {"42", {"Orion Nebula"}},         // a bare number: M 42
-        {"224", {"Andromeda Galaxy"}},    // NGC 224
-        {"orion", {"Orion Nebula"}},      // a name's beginning, any case
-        {"M 45", {"Pleiades"}},           // a designation
+        {"42", {"Orion Nebula"}},  // a bare number: M 42
+        {"224", {"Andromeda Galaxy"}},  // NGC 224
+        {"orion", {"Orion Nebula"}},  // a name's beginning, any case
+        {"M 45", {"Pleiades"}},  // a designation
         {"IC 4000", {"Pleiad Galaxy"}},
-        {"P", {}},                        // one letter searches no names
+        {"P", {}},  // one letter searches no names
         {"Nowhere", {}},
     };
     for (const Case& c : cases) {
@@ -274,9 +287,13 @@ TEST_F(ObjectListsTest, CoordinateDesignationsAreFoundByPlace)
     const char* designation = "2MASS 00424433+4116074";
     const int64_t value = ParseDeepSkyDesignationValue(designation, kTypeGalaxy);
     ASSERT_NE(value, 0);
-    const DeepSkyRow extra[] = {
-        {kTypeGalaxy, (0 + 42 / 60.0 + 44.33 / 3600.0) * 15 * kDegToRad, (41 + 16 / 60.0 + 7.4 / 3600.0) * kDegToRad, 14.0f,
-         {"Catalogued Galaxy"}, {designation}, 0}};
+    const DeepSkyRow extra[] = {{kTypeGalaxy,
+                                 (0 + 42 / 60.0 + 44.33 / 3600.0) * 15 * kDegToRad,
+                                 (41 + 16 / 60.0 + 7.4 / 3600.0) * kDegToRad,
+                                 14.0f,
+                                 {"Catalogued Galaxy"},
+                                 {designation},
+                                 0}};
     ASSERT_TRUE(WriteOneRegionCatalogue(folder_ + "/Galaxies.skydat", extra, 14.0f, 14.0f));
     ASSERT_NE(db_->openGalaxyExtensionFile("Galaxies.skydat"), nullptr);
 

@@ -1,9 +1,9 @@
 // Observing lists in the ".skylist" settings form: editing, writing, reading (which never
 // writes), and files that are damaged or hostile.
+#include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyDatabase.h"
 #include "CSkyTime.h"
-#include "Calendars.h"
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
 #include "OldStyleObservingList.h"
@@ -236,8 +236,10 @@ TEST(ObservingListDates, DateObservedIsShownToTheMinuteInTheChartsFormats)
     EXPECT_NE(text.find("2026-01-15"), std::string::npos) << text;
     EXPECT_NE(text.find("22:07:00"), std::string::npos) << text;
     EXPECT_EQ(OldStyleObservingList::dateStringFromSkyObjectObs(entry, nullptr), "");
-    if (saved) setenv("TZ", savedZone.c_str(), 1);
-    else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

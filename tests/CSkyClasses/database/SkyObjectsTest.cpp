@@ -1,13 +1,13 @@
+#include "CatalogNumbers.h"
 #include "CBinaryVariableStar.h"
 #include "CConstellation.h"
 #include "CDeepSkyObject.h"
 #include "CDoubleVariableStar.h"
 #include "CMeteorShower.h"
+#include "Constellations.h"
 #include "CPlanetFeature.h"
 #include "CSatellite.h"
 #include "CSettings.h"
-#include "CatalogNumbers.h"
-#include "Constellations.h"
 #include "EngineStrings.h"
 #include "SkyObjects.h"
 #include "TestBridge.h"
@@ -145,11 +145,11 @@ TEST_F(SkyObjects, SpecialBodies)
         int type, number;
         bool sun, earth, moon, dwarf;
     } cases[] = {
-        {30, 0, true, false, false, false},    {30, 3, false, true, false, false},
-        {31, 301, false, false, true, false},  {30, 9, false, false, false, true},
-        {33, 1, false, false, false, true},    {33, 134340, false, false, false, true},
+        {30, 0, true, false, false, false},      {30, 3, false, true, false, false},
+        {31, 301, false, false, true, false},    {30, 9, false, false, false, true},
+        {33, 1, false, false, false, true},      {33, 134340, false, false, false, true},
         {33, 136199, false, false, false, true}, {33, 2, false, false, false, false},
-        {31, 3, false, false, false, false},   {35, 0, false, false, false, false},
+        {31, 3, false, false, false, false},     {35, 0, false, false, false, false},
         {34, 1, false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -495,7 +495,7 @@ TEST_F(SkyObjects, ConstellationTable)
     for (int i = 0; i < kConstellationCount; i++) zodiac += IsZodiacConstellation(i);
     EXPECT_EQ(zodiac, 12);
     EXPECT_FALSE(IsZodiacConstellation(58));  // Ophiuchus
-    EXPECT_TRUE(IsZodiacConstellation(3));    // Aquarius
+    EXPECT_TRUE(IsZodiacConstellation(3));  // Aquarius
     EXPECT_FALSE(IsZodiacConstellation(88));
     EXPECT_EQ(GetConstellationFigure(88), nullptr);
     ASSERT_NE(GetConstellationFigure(0), nullptr);
@@ -514,11 +514,11 @@ TEST(ConstellationBoundaries, TableAndItsEdges)
         int number;
     } cases[] = {
         {0.0, 89.0, 84},      {12.0, 88.0001, 84},  // Ursa Minor around the B1875 pole
-        {11.25, 86.5001, 84}, {11.25, 86.5, 11},    // exactly on a lower declination: the row below
+        {11.25, 86.5001, 84}, {11.25, 86.5, 11},  // exactly on a lower declination: the row below
         {22.0, 86.1667, 20},  {22.0, 86.1668, 84},
         {8.0, 85.01, 20},     {8.0001, 85.01, 11},  // an upper right ascension belongs to its row
         {0.0, -89.9, 58},     {23.999, -89.9, 58},  // Octans
-        {0.0, -90.0, 0},                            // strictly greater: nothing below -90
+        {0.0, -90.0, 0},  // strictly greater: nothing below -90
     };
     for (const auto& c : cases) EXPECT_EQ(ConstellationFromB1875(c.ra, c.dec), c.number) << c.ra << " " << c.dec;
 }

@@ -41,7 +41,7 @@ TEST(BodyFrames, JupiterKeepsTheGreatRedSpotAtOneLongitude)
     EXPECT_NEAR(AngularSeparation(&poleA, &poleB), 0.0, 1e-12);
     Vector3 x = {1, 0, 0};
     MatrixTransformTransposed(&a, &x);  // body-frame x of the first frame in J2000
-    MatrixTransform(&b, &x);            // ... in the second frame
+    MatrixTransform(&b, &x);  // ... in the second frame
     double l, lat, r;
     CartesianToSpherical(&x, &l, &lat, &r);
     EXPECT_NEAR(NormalizeAnglePi(l), 20.0 * kDegToRad, 1e-6);

@@ -1,5 +1,5 @@
-#include "CSkyCoordinates.h"
 #include "Calendars.h"
+#include "CSkyCoordinates.h"
 #include "MatrixCompare.h"
 #include "Reductions.h"
 #include "SkyMath.h"
@@ -11,7 +11,6 @@
 #include <cstring>
 
 namespace {
-
 
 // Angle between two unit vectors.
 double Separation(const Vector3& a, const Vector3& b) { return AngularSeparation(&a, &b); }
@@ -224,10 +223,10 @@ TEST(CSkyCoordinates, WhatRebuildsTheFrames)
     chart.setAutoDST(false);
     chart.setLocation(0.1, 0.9, 0);
     EXPECT_EQ(chart.dstRule(), 0);
-    EXPECT_NEAR(chart.localSiderealTime(),
-                NormalizeAngle2Pi(chart.greenwichSiderealTime() + 0.1 +
-                                  chart.nutationInLongitude() * cos(chart.obliquity())),
-                1e-15);
+    EXPECT_NEAR(
+        chart.localSiderealTime(),
+        NormalizeAngle2Pi(chart.greenwichSiderealTime() + 0.1 + chart.nutationInLongitude() * cos(chart.obliquity())),
+        1e-15);
 }
 
 TEST(CSkyCoordinates, FormatFlags)

@@ -1,5 +1,5 @@
-#include "CSkyProjection.h"
 #include "Calendars.h"
+#include "CSkyProjection.h"
 #include "SkyMath.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,7 @@ constexpr double kJulianDate = 2460676.4166666665;
 
 class CSkyProjectionTest : public ::testing::Test {
 protected:
-    CSkyProjectionTest() : chart(kJulianDate, 0, 0.2, 0.8, 100)
-    {
-        chart.setViewport(0, 0, 320, 480, 0, 0, 0, 0);
-    }
+    CSkyProjectionTest() : chart(kJulianDate, 0, 0.2, 0.8, 100) { chart.setViewport(0, 0, 320, 480, 0, 0, 0, 0); }
 
     // A direction at a given angle and bearing from the display centre.
     Vector3 NearCentre(double angle, double bearing) const
@@ -86,8 +83,8 @@ TEST_F(CSkyProjectionTest, EveryProjectionRoundTrips)
         int projection;
         double fov;
     };
-    const Case cases[] = {{1, 1.0},  {1, 2.0},  {2, 2.5}, {3, 1.5}, {3, 4.0}, {4, 3.0}, {5, 3.0},
-                          {6, 5.0},  {7, 6.0},  {8, 1.2}, {8, 2.4}, {8, 4.5}, {4, 1e-4}};
+    const Case cases[] = {{1, 1.0}, {1, 2.0}, {2, 2.5}, {3, 1.5}, {3, 4.0}, {4, 3.0}, {5, 3.0},
+                          {6, 5.0}, {7, 6.0}, {8, 1.2}, {8, 2.4}, {8, 4.5}, {4, 1e-4}};
     for (int system : {0, 1, 2, 3, 4, 5})
         for (const Case& c : cases)
             for (int flips = 0; flips < 4; flips++) {
@@ -306,12 +303,12 @@ TEST_F(CSkyProjectionTest, ClippingAndViewportTests)
         bool visible;
     };
     const Segment segments[] = {
-        {10, -30, 300, -5, false},        // wholly above
-        {-50, 100, 100, -50, true},       // cuts the top-left corner region
-        {-50, 10, 10, -50, false},        // passes outside the corner
-        {100, 100, 200, 200, true},       // wholly inside
-        {-INFINITY, 10, 100, 100, false}, // unprojectable end
-        {160, -100, 160, 600, true},      // crosses top and bottom
+        {10, -30, 300, -5, false},  // wholly above
+        {-50, 100, 100, -50, true},  // cuts the top-left corner region
+        {-50, 10, 10, -50, false},  // passes outside the corner
+        {100, 100, 200, 200, true},  // wholly inside
+        {-INFINITY, 10, 100, 100, false},  // unprojectable end
+        {160, -100, 160, 600, true},  // crosses top and bottom
     };
     for (const Segment& s : segments) {
         float a = s.x1, b = s.y1, c = s.x2, d = s.y2;

@@ -1,6 +1,6 @@
+#include "Calendars.h"
 #include "CSkyCoordinates.h"
 #include "CSkyTime.h"
-#include "Calendars.h"
 #include "EngineStrings.h"
 #include "LocationDatabase.h"
 #include "SkyMath.h"
@@ -112,8 +112,8 @@ TEST(CSkyTime, CivilDateTimeNamesTheInstantOnTheLocalClock)
         double zoneHours;
         int year, month, day;
         int skippedHour;
-    } cases[] = {{1, -5, 2024, 3, 10, 2}, {1, -5, 2024, 11, 3, -1}, {20, 1, 2024, 3, 31, 2},
-                 {20, 1, 2024, 10, 27, -1}, {20, 2, 2024, 3, 31, 3}, {30, 10, 2024, 10, 6, 2},
+    } cases[] = {{1, -5, 2024, 3, 10, 2},   {1, -5, 2024, 11, 3, -1}, {20, 1, 2024, 3, 31, 2},
+                 {20, 1, 2024, 10, 27, -1}, {20, 2, 2024, 3, 31, 3},  {30, 10, 2024, 10, 6, 2},
                  {30, 10, 2024, 4, 7, -1},  {0, 5.5, 2024, 3, 31, -1}};
     for (const Case& c : cases) {
         CSkyTime clock(kCalendarMixed, kJ2000, c.zoneHours * kHour);
@@ -141,10 +141,10 @@ TEST(CSkyTime, EraMarkers)
         const char* pattern;
         const char* expected;
     } cases[] = {
-        {kCalendarMixed, -43, "%Y AD", "44 BC"},   {kCalendarMixed, 2000, "%Y AD", "2000 AD"},
-        {kCalendarMixed, 2000, "%Y BC", "2000 "},  {kCalendarMixed, -43, "%Y BC", "44 BC"},
-        {kCalendarJulian, 0, "%Y AD", "1 BC"},     {kCalendarGregorian, 1, "%Y AD", "1 AD"},
-        {kCalendarMixed, -43, "%Y", "-43"},        {kCalendarMixed, 2000, "BC %Y BC", " 2000 BC"},
+        {kCalendarMixed, -43, "%Y AD", "44 BC"},  {kCalendarMixed, 2000, "%Y AD", "2000 AD"},
+        {kCalendarMixed, 2000, "%Y BC", "2000 "}, {kCalendarMixed, -43, "%Y BC", "44 BC"},
+        {kCalendarJulian, 0, "%Y AD", "1 BC"},    {kCalendarGregorian, 1, "%Y AD", "1 AD"},
+        {kCalendarMixed, -43, "%Y", "-43"},       {kCalendarMixed, 2000, "BC %Y BC", " 2000 BC"},
     };
     for (const Case& c : cases) {
         time.setCalendar(c.calendar);
@@ -280,7 +280,8 @@ TEST(CSkyTime, ParsingReadsTheWallClock)
     EXPECT_EQ(time.parseDateTime("2.3.11 BC", "%d.%m.%Y"), INFINITY);
     EXPECT_TRUE(std::isfinite(time.parseDateTime("1/1/1", "%Y/%m/%d")));
     time.setCalendar(kCalendarMixed);
-    EXPECT_EQ(time.parseDateTime("-43/03/15", "%Y/%m/%d"), CalendarToJulianDate(-43, 3, 15, 0, 0, 0, kCalendarMixed, 0));
+    EXPECT_EQ(time.parseDateTime("-43/03/15", "%Y/%m/%d"),
+              CalendarToJulianDate(-43, 3, 15, 0, 0, 0, kCalendarMixed, 0));
     EXPECT_EQ(time.parseDateTime("-/03/15", "%Y/%m/%d"), INFINITY);
 
     char stripped[16];
@@ -327,13 +328,13 @@ TEST(DaylightSavingByPlace, CountriesAndStates)
         double latitudeDegrees;
         int rule;
     } cases[] = {
-        {"US", "AZ", 33.4, 0},   {"US", "HI", 21.3, 0},   {"US", "CO", 39.7, 1},  {"CA", "SK", 50.4, 0},
-        {"CA", "ON", 43.7, 1},   {"MX", "PUE", 19.0, 2},  {"AU", "WA", -31.9, 0}, {"AU", "NSW", -33.9, 30},
+        {"US", "AZ", 33.4, 0},    {"US", "HI", 21.3, 0},   {"US", "CO", 39.7, 1},   {"CA", "SK", 50.4, 0},
+        {"CA", "ON", 43.7, 1},    {"MX", "PUE", 19.0, 2},  {"AU", "WA", -31.9, 0},  {"AU", "NSW", -33.9, 30},
         {"AU", "TAS", -42.9, 30}, {"AU", "SA", -34.9, 30}, {"AU", "QLD", -27.5, 0}, {"BR", "CE", -3.0, 0},
-        {"BR", "SP", -23.0, 10}, {"CL", "RM", -33.4, 11}, {"DE", "BE", 52.5, 20}, {"XK", "", 42.7, 20},
-        {"GB", "LND", 51.5, 20}, {"RU", "MOW", 55.8, 21}, {"IR", "23", 35.7, 22}, {"SY", "DI", 33.5, 23},
-        {"NZ", "AUK", -36.8, 31}, {"WS", "TU", -13.8, 31}, {"FJ", "C", -18.1, 32}, {"EH", "", 27.2, 40},
-        {"NA", "KH", -22.6, 41}, {"JP", "13", 35.7, 0},
+        {"BR", "SP", -23.0, 10},  {"CL", "RM", -33.4, 11}, {"DE", "BE", 52.5, 20},  {"XK", "", 42.7, 20},
+        {"GB", "LND", 51.5, 20},  {"RU", "MOW", 55.8, 21}, {"IR", "23", 35.7, 22},  {"SY", "DI", 33.5, 23},
+        {"NZ", "AUK", -36.8, 31}, {"WS", "TU", -13.8, 31}, {"FJ", "C", -18.1, 32},  {"EH", "", 27.2, 40},
+        {"NA", "KH", -22.6, 41},  {"JP", "13", 35.7, 0},
     };
     for (const Case& c : cases) {
         Location city{};

@@ -46,8 +46,8 @@ TEST(Calendars, OneDateInEveryCalendar)
         int calendar;
         int year, month, day;
     } cases[] = {
-        {kCalendarGregorian, 2000, 1, 1}, {kCalendarMixed, 2000, 1, 1},    {kCalendarJulian, 1999, 12, 19},
-        {kCalendarIslamic, 1420, 9, 24},  {kCalendarPersian, 1378, 10, 11}, {kCalendarIndian, 1921, 10, 11},
+        {kCalendarGregorian, 2000, 1, 1}, {kCalendarMixed, 2000, 1, 1},      {kCalendarJulian, 1999, 12, 19},
+        {kCalendarIslamic, 1420, 9, 24},  {kCalendarPersian, 1378, 10, 11},  {kCalendarIndian, 1921, 10, 11},
         {kCalendarHebrew, 5760, 10, 23},  {kCalendarMayan, 1867262, 14, 10},
     };
     for (const Case& c : cases) {
@@ -61,10 +61,10 @@ TEST(Calendars, OneDateInEveryCalendar)
 
 TEST(Calendars, NewYearsDays)
 {
-    EXPECT_EQ(ToJD(kCalendarHebrew, 5761, 7, 1), 2451817.5);   // 1 Tishri 5761
+    EXPECT_EQ(ToJD(kCalendarHebrew, 5761, 7, 1), 2451817.5);  // 1 Tishri 5761
     EXPECT_EQ(ToJD(kCalendarIslamic, 1421, 1, 1), 2451640.5);  // 1 Muharram 1421
     EXPECT_EQ(ToJD(kCalendarPersian, 1379, 1, 1), 2451623.5);  // 1 Farvardin 1379
-    EXPECT_EQ(ToJD(kCalendarIndian, 1922, 1, 1), 2451624.5);   // 1 Chaitra 1922
+    EXPECT_EQ(ToJD(kCalendarIndian, 1922, 1, 1), 2451624.5);  // 1 Chaitra 1922
     // Hebrew years of 353 to 385 days, 13 months in years 3, 6, 8, 11, 14, 17 and 19 of the cycle.
     for (int year = 5700; year < 5800; year++) {
         double length = ToJD(kCalendarHebrew, year + 1, 7, 1) - ToJD(kCalendarHebrew, year, 7, 1);
@@ -175,8 +175,8 @@ double IndianByDefinition(long long y, int m, double d)
 
 TEST(Calendars, FarPastAndFutureAgreeWithMeeus)
 {
-    for (int year : {-2700000, -1000003, -10000, -5002, -5001, -5000, -4979, -4978, -4801, -4800, -4799, -1, 0, 1,
-                     2026, 1000000, 2700000}) {
+    for (int year : {-2700000, -1000003, -10000, -5002, -5001, -5000, -4979, -4978, -4801, -4800, -4799, -1, 0, 1, 2026,
+                     1000000, 2700000}) {
         for (int month = 1; month <= 12; month++) {
             for (int day : {1, 28}) {
                 struct {
@@ -312,7 +312,8 @@ TEST(Calendars, DaylightSavingRules)
         // The changes themselves are outside the period on one side and inside on the other.
         double second = 1.0 / 86400.0;
         EXPECT_NE(DSTInterval(c.rule, nullptr, nullptr, start - second, offset),
-                  DSTInterval(c.rule, nullptr, nullptr, start + second, offset)) << "rule " << c.rule;
+                  DSTInterval(c.rule, nullptr, nullptr, start + second, offset))
+            << "rule " << c.rule;
         EXPECT_TRUE(DSTInterval(c.rule, nullptr, nullptr, end - second, offset)) << "rule " << c.rule;
         EXPECT_FALSE(DSTInterval(c.rule, nullptr, nullptr, end + second, offset)) << "rule " << c.rule;
     }

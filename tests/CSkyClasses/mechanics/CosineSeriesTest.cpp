@@ -28,7 +28,8 @@ TEST(CosineSeries, EverySeriesAgreesWithAnExactSumToRounding)
                     }
                     const int length = PackedSeriesLength(series.count);
                     std::vector<double> a(length), b(length), c(length);
-                    const double sum = SumPackedSeries(PackSeries(series.terms, series.count, a.data(), b.data(), c.data()), t);
+                    const double sum =
+                        SumPackedSeries(PackSeries(series.terms, series.count, a.data(), b.data(), c.data()), t);
                     EXPECT_NEAR(sum, static_cast<double>(exact), 1e-15 * static_cast<double>(magnitude) + 1e-300)
                         << series.count << " terms at t " << t;
                     checked++;
@@ -58,8 +59,8 @@ TEST(CosineSeries, DerivativesGiveTheSeriesNearby)
                         long double exact = 0.0L, magnitude = 0.0L;
                         for (int k = 0; k < series.count; k++) {
                             const SeriesTerm& term = series.terms[k];
-                            const long double angle = static_cast<long double>(term.b + term.c * t) +
-                                                      static_cast<long double>(term.c) * h;
+                            const long double angle =
+                                static_cast<long double>(term.b + term.c * t) + static_cast<long double>(term.c) * h;
                             exact += static_cast<long double>(term.a) * cosl(angle);
                             magnitude += fabsl(static_cast<long double>(term.a));
                         }

@@ -109,14 +109,13 @@ TEST(JPLEphemeris, AgreesWithJPLsTestProgram)
                 ASSERT_EQ(JPLEphemerisState(h.get(), target, target >= 14 ? 0 : centre, out, true, jd), 0);
                 const int coordinates = target == 14 ? 4 : 6;
                 for (int k = 0; k < coordinates; k++, lines++)
-                    fprintf(f, "405  2000.01.01 %s %2d %2d %2d %.20e\n", text, target, target >= 14 ? 0 : centre,
-                            k + 1, out[k]);
+                    fprintf(f, "405  2000.01.01 %s %2d %2d %2d %.20e\n", text, target, target >= 14 ? 0 : centre, k + 1,
+                            out[k]);
             }
         }
     }
     fclose(f);
-    const std::string command =
-        std::string(kTestEph) + " " + kDE + " -a -f1000000 -t" + points + " </dev/null 2>&1";
+    const std::string command = std::string(kTestEph) + " " + kDE + " -a -f1000000 -t" + points + " </dev/null 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;
@@ -124,7 +123,8 @@ TEST(JPLEphemeris, AgreesWithJPLsTestProgram)
     while (fgets(line, sizeof line, p)) output += line;
     pclose(p);
     EXPECT_NE(output.find(std::to_string(lines) + " lines read and tested"), std::string::npos) << output;
-    EXPECT_EQ(output.find("failed"), std::string::npos) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+    EXPECT_EQ(output.find("failed"), std::string::npos)
+        << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
 }
 
 TEST(JPLEphemeris, AgreesWithErfa)
@@ -287,8 +287,8 @@ TEST(JPLEphemeris, ChartOpensTheCenturyFileOfTheDate)
     };
     // The copies cover 1960-2050 whatever their names say: a file that does not cover the date
     // is still open, and the sources then fall back to the series for that date.
-    for (const Case& c : {Case{2550.0, true}, Case{2550.1, false}, Case{1549.9, false}, Case{1649.99, true},
-                          Case{1650.0, false}}) {
+    for (const Case& c :
+         {Case{2550.0, true}, Case{2550.1, false}, Case{1549.9, false}, Case{1649.99, true}, Case{1650.0, false}}) {
         CSkyMechanics sky(nullptr);
         sky.setJPLFolder(dir.c_str());
         EXPECT_EQ(sky.loadDE440ForDate(jdOfYear(c.year)), c.opens) << c.year;

@@ -109,16 +109,16 @@ TEST(LowPrecision, SunEarthAndSignedLongitudes)
 TEST(LowPrecision, SumOfTerms)
 {
     const LowPrecisionTerm terms[] = {
-        {2.0f, 0, 1, {1}},       // 2 sin a0
-        {3.0f, 1, 2, {0, 2}},    // 3 T cos 2 a1
-        {5.0f, 2, 7, {1, -1}},   // 5 T^2 cos(a0 - a1): any function code but 1 is a cosine
+        {2.0f, 0, 1, {1}},  // 2 sin a0
+        {3.0f, 1, 2, {0, 2}},  // 3 T cos 2 a1
+        {5.0f, 2, 7, {1, -1}},  // 5 T^2 cos(a0 - a1): any function code but 1 is a cosine
     };
     const double args[8] = {0.3, 0.2, 0, 0, 0, 0, 0, 0};
     double T = 1.5;
     EXPECT_EQ(SumLowPrecisionTerms(args, terms, 1, 0, T), 0.0);
     EXPECT_NEAR(SumLowPrecisionTerms(args, terms, 0, 0, T), 2 * sin(0.3), 1e-15);
-    EXPECT_NEAR(SumLowPrecisionTerms(args, terms, 0, 2, T),
-                2 * sin(0.3) + 3 * T * cos(0.4) + 5 * T * T * cos(0.1), 1e-12);
+    EXPECT_NEAR(SumLowPrecisionTerms(args, terms, 0, 2, T), 2 * sin(0.3) + 3 * T * cos(0.4) + 5 * T * T * cos(0.1),
+                1e-12);
 }
 
 TEST(LowPrecision, AlmanacSunAndObliquity)

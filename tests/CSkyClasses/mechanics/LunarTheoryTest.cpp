@@ -65,8 +65,8 @@ TEST(LunarTheory, MeanElementsFreezeHigherPowersBeyondTenCenturies)
         double Tc = T / 2;
         double expectNode = 125.0445479 - 1934.1362891 * T + 0.0020754 * Tc * Tc + Tc * Tc * Tc / 467441.0 -
                             Tc * Tc * Tc * Tc / 60616000.0;
-        double expectPerigee = 83.3532465 + 4069.0137287 * T - 0.01032 * Tc * Tc - Tc * Tc * Tc / 80053.0 +
-                               Tc * Tc * Tc * Tc / 18999000.0;
+        double expectPerigee =
+            83.3532465 + 4069.0137287 * T - 0.01032 * Tc * Tc - Tc * Tc * Tc / 80053.0 + Tc * Tc * Tc * Tc / 18999000.0;
         EXPECT_NEAR(NormalizeAnglePi(node - NormalizeDegrees360(expectNode) * kDegToRad), 0.0, 1e-9) << T;
         EXPECT_NEAR(NormalizeAnglePi(perigee - NormalizeDegrees360(expectPerigee) * kDegToRad), 0.0, 1e-9) << T;
         for (double x : {perigee, node, M}) {

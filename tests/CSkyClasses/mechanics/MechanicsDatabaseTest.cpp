@@ -2,10 +2,10 @@
 // stale, the home object by reference and after the purge of its region, visiting objects.
 #include "CPlanet.h"
 #include "CSettings.h"
+#include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "CSkyDataWriter.h"
-#include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "SkyObjectID.h"
 #include "SkyObjects.h"
@@ -26,10 +26,9 @@ struct BodyRow {
 };
 
 // The Sun and planets in records 0 to 9 of the root, the Moon in record 10; a comet in region 1.
-constexpr BodyRow kRoot[] = {{30, 0, 0, 1392000.0f}, {30, 1, 0, 4879.0f},   {30, 2, 0, 12104.0f},
-                             {30, 3, 0, 12742.0f},   {30, 4, 0, 6779.0f},   {30, 5, 0, 139820.0f},
-                             {30, 6, 0, 116460.0f},  {30, 7, 0, 50724.0f},  {30, 8, 0, 49244.0f},
-                             {30, 9, 0, 2376.6f},    {31, 301, 3, 3474.8f}};
+constexpr BodyRow kRoot[] = {{30, 0, 0, 1392000.0f}, {30, 1, 0, 4879.0f},   {30, 2, 0, 12104.0f},  {30, 3, 0, 12742.0f},
+                             {30, 4, 0, 6779.0f},    {30, 5, 0, 139820.0f}, {30, 6, 0, 116460.0f}, {30, 7, 0, 50724.0f},
+                             {30, 8, 0, 49244.0f},   {30, 9, 0, 2376.6f},   {31, 301, 3, 3474.8f}};
 
 class MechanicsDatabase : public ::testing::Test {
 protected:

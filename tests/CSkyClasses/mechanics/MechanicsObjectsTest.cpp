@@ -52,8 +52,8 @@ TEST(MechanicsObjects, PlanetsAndTheMoonThroughThePipeline)
         int type, number, primary;
         float diameter;
     };
-    for (const Case& c : {Case{30, 4, 0, 6779.0f}, Case{30, 6, 0, 116460.0f}, Case{31, 301, 3, 3474.8f},
-                          Case{30, 0, 0, 1392000.0f}}) {
+    for (const Case& c :
+         {Case{30, 4, 0, 6779.0f}, Case{30, 6, 0, 116460.0f}, Case{31, 301, 3, 3474.8f}, Case{30, 0, 0, 1392000.0f}}) {
         ObjectPtr object = MakeBody(c.type, c.number, c.primary, c.diameter);
         sky.computeObject(object.get());
         CSkyMechanics::BodyPlace place;
@@ -62,9 +62,9 @@ TEST(MechanicsObjects, PlanetsAndTheMoonThroughThePipeline)
         EXPECT_NEAR(AngularSeparation(&direction, &place.direction), 0.0, 1e-12) << c.number;
         EXPECT_DOUBLE_EQ(object->getDistance(), place.distance);
         EXPECT_EQ(object->getComputeKey(), sky.stateStamp());
-        const double magnitude = CSkyMechanics::BodyMagnitude(
-            c.type, c.number, VectorLength(&place.position), place.distance, sky.phaseAngle(&place.position),
-            INFINITY, INFINITY, &place.direction);
+        const double magnitude =
+            CSkyMechanics::BodyMagnitude(c.type, c.number, VectorLength(&place.position), place.distance,
+                                         sky.phaseAngle(&place.position), INFINITY, INFINITY, &place.direction);
         EXPECT_FLOAT_EQ(object->getMagnitude(), static_cast<float>(magnitude)) << c.number;
         // Every one of these has a rotation model: the body frame is set.
         Matrix3 M;

@@ -1,10 +1,10 @@
 // Worked examples of Meeus, Astronomical Algorithms (2nd ed.): apparent places of a star (23.a),
 // of Venus (33.a), of comet Encke (33.b) and of the Moon (47.a), reproduced by the chart from the
 // geocentre.
+#include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
-#include "Calendars.h"
 #include "SkyObjects.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,8 @@ TEST(MeeusExamples, StarWithProperMotionPrecessionNutationAndAberration)
 
     Vector3 direction;
     double distance, magnitude;
-    ASSERT_TRUE(sky.catalogApparentPlace(&u, &motion, INFINITY, 3.9, 0.0, nullptr, true, &direction, &distance,
-                                         &magnitude));
+    ASSERT_TRUE(
+        sky.catalogApparentPlace(&u, &motion, INFINITY, 3.9, 0.0, nullptr, true, &direction, &distance, &magnitude));
     double ra, dec;
     EquatorialOfDate(sky, &direction, &ra, &dec);
     EXPECT_LT(ArcsecondsApart(ra, dec, Hms(2, 46, 14.390), Dms(49, 21, 7.45)), 1.0);

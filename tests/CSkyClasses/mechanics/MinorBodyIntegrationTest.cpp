@@ -2,8 +2,8 @@
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
 #include "MinorBodyOrbits.h"
-#include "SPKEphemeris.h"
 #include "SkyObjects.h"
+#include "SPKEphemeris.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,10 @@ constexpr double kDeg = kDegToRad;
 constexpr double kEpoch = 2455400.5;
 
 // A main-belt asteroid (Ceres-like) and a near-parabolic comet.
-ElementsBody Asteroid() { return ElementsBody(kTypeAsteroid, kEpoch, 2.5577, 0.0758, 10.59 * kDeg, 73.1 * kDeg, 80.3 * kDeg, 1.0); }
+ElementsBody Asteroid()
+{
+    return ElementsBody(kTypeAsteroid, kEpoch, 2.5577, 0.0758, 10.59 * kDeg, 73.1 * kDeg, 80.3 * kDeg, 1.0);
+}
 ElementsBody Comet() { return ElementsBody(kTypeComet, kEpoch, 0.9, 0.995, 60 * kDeg, 10 * kDeg, 200 * kDeg, 0.001); }
 
 class MinorBodyIntegration : public ::testing::Test {
@@ -63,8 +66,13 @@ TEST_F(MinorBodyIntegration, PerturbersComeFromTheEphemerisFile)
     sky.planetPosition(3, &r, nullptr, t);
     r.x += 0.01;
     PlanetaryAcceleration(&sky, &a, &r, t);
-    const double mass[7] = {1.0, 3.694303700153223e-8, 2.4478383396645367e-6, 3.003489596325076e-6,
-                            3.22715599558696e-7, 0.0009547919384243286, 0.00028588598066613103};
+    const double mass[7] = {1.0,
+                            3.694303700153223e-8,
+                            2.4478383396645367e-6,
+                            3.003489596325076e-6,
+                            3.22715599558696e-7,
+                            0.0009547919384243286,
+                            0.00028588598066613103};
     Vector3 expected = {0, 0, 0};
     for (int k = 0; k < 7; k++) {
         Vector3 p = {0, 0, 0}, d;

@@ -109,7 +109,7 @@ TEST(Kepler, PericentreDistanceFromMeanMotion)
     EXPECT_EQ(PericentreDistance(kSunGM, -1.0, 0.5), 0.0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -140,16 +140,16 @@ TEST(StateToElements, InvertsKeplerStateOnEveryConic)
         double q, e, i, w, node, M;
     };
     const Case cases[] = {
-        {1.2, 0.3, 0.4, 1.0, 2.0, 0.7},        // ellipse
-        {2.5, 0.95, 2.8, 4.0, 5.5, 5.9},       // retrograde, after aphelion (M in (pi, 2 pi))
-        {0.9, 0.2, kHalfPi, 0.3, 1.1, 2.0},    // polar
-        {0.5, 1.0, 1.2, 3.0, 0.2, -4.0},       // parabola, before perihelion
-        {0.3, 2.5, 0.6, 5.0, 3.3, 1.5},        // hyperbola
-        {1.5, 0.1, 0.0, 0.0, 0.0, 1.0},        // in the reference plane: node 0, w the longitude
+        {1.2, 0.3, 0.4, 1.0, 2.0, 0.7},  // ellipse
+        {2.5, 0.95, 2.8, 4.0, 5.5, 5.9},  // retrograde, after aphelion (M in (pi, 2 pi))
+        {0.9, 0.2, kHalfPi, 0.3, 1.1, 2.0},  // polar
+        {0.5, 1.0, 1.2, 3.0, 0.2, -4.0},  // parabola, before perihelion
+        {0.3, 2.5, 0.6, 5.0, 3.3, 1.5},  // hyperbola
+        {1.5, 0.1, 0.0, 0.0, 0.0, 1.0},  // in the reference plane: node 0, w the longitude
     };
     for (const Case& c : cases) {
-        const double n0 = c.e == 1.0 ? 3.0 * sqrt(kSunGM / (2 * pow(c.q, 3)))
-                                     : sqrt(kSunGM / pow(c.q / fabs(1 - c.e), 3));
+        const double n0 =
+            c.e == 1.0 ? 3.0 * sqrt(kSunGM / (2 * pow(c.q, 3))) : sqrt(kSunGM / pow(c.q / fabs(1 - c.e), 3));
         Vector3 p, v;
         double gm;
         KeplerState(&p, &v, &gm, c.q, c.e, c.i, c.w, c.node, c.M, n0);

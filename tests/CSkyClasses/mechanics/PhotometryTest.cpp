@@ -61,15 +61,23 @@ TEST(Photometry, PlanetMagnitudesAtUnitDistancesAndZeroPhase)
     struct Case {
         double magnitude, expected;
     } cases[] = {
-        {SunMagnitude(1.0), -26.72},           {SunMagnitude(10.0), -21.72},
-        {MoonMagnitude(1, 1, 0.0), -12.74},    {MoonMagnitude(1, 1, kPi), -2.5},
-        {MercuryMagnitude(1, 1, 0), -0.42},    {VenusMagnitude(1, 1, 0), -4.40},
-        {EarthMagnitude(1, 1), -3.86},         {MarsMagnitude(1, 1, 0), -1.52},
-        {JupiterMagnitude(1, 1, 0), -9.40},    {SaturnMagnitude(1, 1, 0, 0), -8.88},
-        {UranusMagnitude(1, 1, 0), -7.19},     {NeptuneMagnitude(1, 1), -6.87},
-        {PlutoMagnitude(1, 1, 0), -1.01},      {MarsMagnitude(1.5, 0.5, 10 * kDeg), -1.52 + 5 * log10(0.75) + 0.16},
+        {SunMagnitude(1.0), -26.72},
+        {SunMagnitude(10.0), -21.72},
+        {MoonMagnitude(1, 1, 0.0), -12.74},
+        {MoonMagnitude(1, 1, kPi), -2.5},
+        {MercuryMagnitude(1, 1, 0), -0.42},
+        {VenusMagnitude(1, 1, 0), -4.40},
+        {EarthMagnitude(1, 1), -3.86},
+        {MarsMagnitude(1, 1, 0), -1.52},
+        {JupiterMagnitude(1, 1, 0), -9.40},
+        {SaturnMagnitude(1, 1, 0, 0), -8.88},
+        {UranusMagnitude(1, 1, 0), -7.19},
+        {NeptuneMagnitude(1, 1), -6.87},
+        {PlutoMagnitude(1, 1, 0), -1.01},
+        {MarsMagnitude(1.5, 0.5, 10 * kDeg), -1.52 + 5 * log10(0.75) + 0.16},
         {JupiterMagnitude(5, 4, 10 * kDeg), -9.40 + 5 * log10(20) + 0.05},
-        {SaturnMagnitude(9, 10, 5 * kDeg, -0.3), -8.88 + 5 * log10(90) + 0.22 - 2.60 * sin(0.3) + 1.25 * sin(0.3) * sin(0.3)},
+        {SaturnMagnitude(9, 10, 5 * kDeg, -0.3),
+         -8.88 + 5 * log10(90) + 0.22 - 2.60 * sin(0.3) + 1.25 * sin(0.3) * sin(0.3)},
         {CometMagnitude(2, 3, 5, 4), 5 + 5 * log10(3) + 10 * log10(2)},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.magnitude, c.expected, 1e-9);

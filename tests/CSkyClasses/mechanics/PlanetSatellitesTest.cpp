@@ -2,8 +2,8 @@
 #include "LunarTheory.h"
 #include "MinorBodyOrbits.h"
 #include "PlanetSatellites.h"
-#include "SolarSystemBodies.h"
 #include "SkyMath.h"
+#include "SolarSystemBodies.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -228,7 +228,10 @@ TEST(GreatRedSpot, DriftTableAndExtrapolation)
     EXPECT_NEAR(longitudeAt(2024.0), 50.0, 1e-6);
     EXPECT_NEAR(longitudeAt(2024.375), 55.5, 1e-6);
     EXPECT_NEAR(longitudeAt(2030.0), NormalizeDegrees360(71.0 + 21.0 * (2030.0 - 2025.16)), 1e-6);
-    EXPECT_NEAR(longitudeAt(1832.0), NormalizeDegrees360(3308.0 + (1832.0 - 1831.63172043) / (1832.72739726 - 1831.63172043) * (3220.0 - 3308.0)), 1e-6);
+    EXPECT_NEAR(
+        longitudeAt(1832.0),
+        NormalizeDegrees360(3308.0 + (1832.0 - 1831.63172043) / (1832.72739726 - 1831.63172043) * (3220.0 - 3308.0)),
+        1e-6);
     EXPECT_NEAR(longitudeAt(1800.0), NormalizeDegrees360(3308.0 - 80.31565292842765 * (1800.0 - 1831.63172043)), 1e-6);
     // Years the stored observations do not bracket follow the present drift.
     EXPECT_NEAR(longitudeAt(1950.0), NormalizeDegrees360(71.0 + 21.0 * (1950.0 - 2025.16)), 1e-6);
@@ -475,4 +478,4 @@ TEST(NeptuneMoons, TheoriesAgreeWithJplMeanElements)
     EXPECT_NEAR(peri - node, (289.2 - 19.25 * sin(2 * psi) - 3.23 * sin(4 * psi)) * kDegToRad, 1e-9);
 }
 
-} // namespace
+}  // namespace

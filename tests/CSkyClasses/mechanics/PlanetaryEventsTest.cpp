@@ -4,10 +4,10 @@
 #include "EventFixture.h"
 #include "PlanetaryEvents.h"
 
-#include <erfa.h>
 #include "CMeteorShower.h"
 #include "CObjectInfo.h"
 #include "RecordFields.h"
+#include <erfa.h>
 
 #include <gtest/gtest.h>
 
@@ -158,10 +158,10 @@ bool WriteShowers(const std::string& path, std::initializer_list<ShowerRow> rows
 
 TEST_F(PlanetaryEvents, MeteorShowerMaximaAtTheirBestLocalHour)
 {
-    ASSERT_TRUE(WriteShowers(folder() + "/Constellations.skydat",
-                             {{"Perseids", 140.0f, CMeteorShower::kNoPeakHour, 58},
-                              {"Geminids", 262.2f, 2, 33},
-                              {"Southern", 262.2f, CMeteorShower::kNoPeakHour, -80}}));
+    ASSERT_TRUE(
+        WriteShowers(folder() + "/Constellations.skydat", {{"Perseids", 140.0f, CMeteorShower::kNoPeakHour, 58},
+                                                           {"Geminids", 262.2f, 2, 33},
+                                                           {"Southern", 262.2f, CMeteorShower::kNoPeakHour, -80}}));
     ASSERT_NE(database()->openConstellationsFile("Constellations.skydat"), nullptr);
     place(-0.1278, 51.5074, 20, UT(2025, 6, 1));  // London, no daylight saving set
     const ChartState before(*chart);
@@ -171,8 +171,8 @@ TEST_F(PlanetaryEvents, MeteorShowerMaximaAtTheirBestLocalHour)
     std::sort(events.begin(), events.end(), [](const SkyEvent& a, const SkyEvent& b) { return a.jdMax < b.jdMax; });
     EXPECT_EQ(events[0].description, "Perseids");
     EXPECT_EQ(events[0].type, 32u);
-    EXPECT_NEAR(events[0].jdMax,
-                CObjectInfo::FindSolarLongitudeDate(140.0 * kDegree, UT(2025, 8, 1), UT(2025, 8, 31)), kMinute);
+    EXPECT_NEAR(events[0].jdMax, CObjectInfo::FindSolarLongitudeDate(140.0 * kDegree, UT(2025, 8, 1), UT(2025, 8, 31)),
+                kMinute);
     EXPECT_TRUE(std::isfinite(events[0].lonMax));
     // The Geminids come at 02:00 local (UT here) on the day the Sun reaches 262.2 degrees.
     const SkyEvent& geminids = events[1].description == "Geminids" ? events[1] : events[2];

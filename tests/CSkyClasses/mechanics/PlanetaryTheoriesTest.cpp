@@ -1,6 +1,6 @@
 #include "PlanetaryTheories.h"
-#include "TheoryTables.h"
 #include "SkyMath.h"
+#include "TheoryTables.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -44,8 +44,8 @@ TEST(PlanetaryTheories, MeeusWorkedExamples)
         // Astronomical Algorithms, example 32.a: Venus 1992 December 20, 0h TD.
         {"Venus 32.a", 2, 2448976.5, 26.11428, -2.62070, 0.724603, 5e-6, 5e-6, 5e-7},
         // Example 25.b: Earth 1992 October 13, 0h TD; L = -43.63484796 rad, B = -0.00000312 rad.
-        {"Earth 25.b", 3, 2448908.5, fmod(-43.63484796, 2 * M_PI) / kDeg + 360.0, -0.00000312 / kDeg,
-         0.99760775, 5e-7, 3e-7, 5e-9},
+        {"Earth 25.b", 3, 2448908.5, fmod(-43.63484796, 2 * M_PI) / kDeg + 360.0, -0.00000312 / kDeg, 0.99760775, 5e-7,
+         3e-7, 5e-9},
     };
     for (const WorkedExample& c : cases) {
         double L, B, R;
@@ -124,8 +124,8 @@ TEST(PlanetaryTheories, PlutoSeriesMatchesItsTermByTermSum)
         const double J = 34.35 + 3034.9057 * T, S = 50.08 + 1222.1138 * T, P = 238.96 + 144.96 * T;
         long double sumL = 0, sumB = 0, sumR = 0;
         for (const PlutoTerm& term : kPlutoTerms) {
-            const long double alpha = (term.i * (long double)J + term.j * (long double)S + term.k * (long double)P) *
-                                      (long double)kDegToRad;
+            const long double alpha =
+                (term.i * (long double)J + term.j * (long double)S + term.k * (long double)P) * (long double)kDegToRad;
             const long double s = sinl(alpha), c = cosl(alpha);
             sumL += term.lonA * s + term.lonB * c;
             sumB += term.latA * s + term.latB * c;
@@ -193,8 +193,8 @@ TEST(PlanetaryTheories, MeanElements)
     }
     // Node at T = 20: constant and rate with T = 20, the square and cube with T = 10 (Mars).
     double node20;
-    ASSERT_TRUE(PlanetMeanElements(4, 2451545.0 + 20 * 36525.0, nullptr, nullptr, nullptr, nullptr, &node20,
-                                   nullptr, nullptr));
+    ASSERT_TRUE(
+        PlanetMeanElements(4, 2451545.0 + 20 * 36525.0, nullptr, nullptr, nullptr, nullptr, &node20, nullptr, nullptr));
     double expect = 49.558093 - 0.295025 * 20 - 0.00064048 * 100 - 0.000001964 * 1000;
     EXPECT_NEAR(node20, NormalizeAngle2Pi(expect * kDegToRad), 1e-12);
 }

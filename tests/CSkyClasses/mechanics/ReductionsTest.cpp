@@ -108,8 +108,8 @@ TEST(Reductions, GeodeticConversionsAgainstErfa)
     struct Place {
         double lon, lat, height;
     };
-    for (const Place& p : {Place{0.3, 0.8, 1.2}, Place{-2.0, -0.4, 0.0}, Place{3.0, 1.5, 400.0},
-                           Place{1.0, -1.2, -0.05}}) {
+    for (const Place& p :
+         {Place{0.3, 0.8, 1.2}, Place{-2.0, -0.4, 0.0}, Place{3.0, 1.5, 400.0}, Place{1.0, -1.2, -0.05}}) {
         double x, y, z, xyz[3];
         GeodeticToCartesian(&x, &y, &z, p.lon, p.lat, p.height, radius, flattening);
         ASSERT_EQ(eraGd2gce(radius * 1000, flattening, p.lon, p.lat, p.height * 1000, xyz), 0);

@@ -60,9 +60,9 @@ TEST(RiseSet, MeeusVenusAtBoston)
     const double rise = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventRise, h, day);
     const double transit = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventTransit, h, day);
     const double set = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventSet, h, day);
-    EXPECT_NEAR(rise, day + 0.51766, kMinute);     // 12h25m UT
+    EXPECT_NEAR(rise, day + 0.51766, kMinute);  // 12h25m UT
     EXPECT_NEAR(transit, day + 0.81980, kMinute);  // 19h41m UT
-    EXPECT_NEAR(set, day + 0.12130, kMinute);      // 2h55m UT
+    EXPECT_NEAR(set, day + 0.12130, kMinute);  // 2h55m UT
     // The chart is back at its own time.
     EXPECT_EQ(sky.julianDate(), 2447241.0);
     EXPECT_LE(venus.evaluations, 3 * 8);

@@ -55,13 +55,12 @@ TEST(RotationModels, RatesMatchTheMeridianMotion)
         double rate = std::fabs(model(2460000.5).rate);
         EXPECT_NEAR(MeanMeridianRate(model), rate, 1e-3 * rate) << label;
     };
-    for (int body = 0; body <= 9; body++)
-        check("planet", [body](double jd) { return Planet(body, jd); });
+    for (int body = 0; body <= 9; body++) check("planet", [body](double jd) { return Planet(body, jd); });
     check("Jupiter I", [](double jd) { return Planet(5, jd, kRotationSystemI); });
     check("Jupiter II", [](double jd) { return Planet(5, jd, kRotationSystemII); });
     check("Saturn I", [](double jd) { return Planet(6, jd, kRotationSystemI); });
-    for (int moon : {301, 401, 402, 501, 502, 503, 504, 505, 601, 602, 603, 604, 605, 606, 608, 609, 701, 702, 703,
-                     704, 705, 801, 901}) {
+    for (int moon : {301, 401, 402, 501, 502, 503, 504, 505, 601, 602, 603, 604,
+                     605, 606, 608, 609, 701, 702, 703, 704, 705, 801, 901}) {
         SCOPED_TRACE(moon);
         check("moon", [moon](double jd) { return Moon(moon, jd); });
     }
@@ -98,9 +97,9 @@ TEST(RotationModels, PublishedPolesAndMeridiansAtJ2000)
         int body;
         double ra, dec, w;
     };
-    const Case planets[] = {{0, 286.13, 63.87, -84.10},   {1, 281.01, 61.45, 329.71}, {2, 272.78, 67.21, -159.91},
-                            {3, 0.0, 90.0, -190.21},       {4, 317.681, 52.886, 176.868}, {5, 268.05, 64.49, 284.95},
-                            {6, 40.66, 83.52, 38.9},       {7, 257.43, -15.10, 203.81}, {9, 132.993, -6.163, 237.305}};
+    const Case planets[] = {{0, 286.13, 63.87, -84.10}, {1, 281.01, 61.45, 329.71},    {2, 272.78, 67.21, -159.91},
+                            {3, 0.0, 90.0, -190.21},    {4, 317.681, 52.886, 176.868}, {5, 268.05, 64.49, 284.95},
+                            {6, 40.66, 83.52, 38.9},    {7, 257.43, -15.10, 203.81},   {9, 132.993, -6.163, 237.305}};
     for (const Case& c : planets) {
         Orientation o = Planet(c.body, kJ2000);
         EXPECT_NEAR(Degrees(o.ra), c.ra, 1e-9) << c.body;

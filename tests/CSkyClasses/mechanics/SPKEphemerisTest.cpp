@@ -82,11 +82,11 @@ TEST_F(SPKTest, QueriesWithoutARecordFail)
         double t;
     };
     const Case misses[] = {
-        {2, 0, 0.0},             // no segment for the target
-        {301, 0, 0.0},           // the Moon exists relative to 3 only: no chaining
-        {301, 3, 30.0 * kDay},   // only the first segment of a pair is consulted
-        {301, 3, 24.0 * kDay},   // the end time itself: the record index equals the count
-        {1, 0, -40.01 * kDay},   // before the start
+        {2, 0, 0.0},  // no segment for the target
+        {301, 0, 0.0},  // the Moon exists relative to 3 only: no chaining
+        {301, 3, 30.0 * kDay},  // only the first segment of a pair is consulted
+        {301, 3, 24.0 * kDay},  // the end time itself: the record index equals the count
+        {1, 0, -40.01 * kDay},  // before the start
     };
     for (const Case& c : misses) {
         EXPECT_EQ(SPKPosition(c.target, c.centre, &x, &y, &z, c.t), -1) << c.target << " " << c.t;
@@ -144,8 +144,11 @@ TEST_F(SPKTest, ChartLoadsTheFileOfTheDatesTwentyYears)
         bool loads;
         const char* file;
     };
-    const Case cases[] = {{1899.99, false, ""}, {1919.99, true, "1900.bsp"}, {2120.0, true, "2120.bsp"},
-                         {2120.01, false, ""}, {1950.0, false, ""}};
+    const Case cases[] = {{1899.99, false, ""},
+                          {1919.99, true, "1900.bsp"},
+                          {2120.0, true, "2120.bsp"},
+                          {2120.01, false, ""},
+                          {1950.0, false, ""}};
     for (const Case& c : cases) {
         SPKUnload();
         SPKLoad("", nullptr, 0);  // a failed load forgets the path

@@ -82,8 +82,7 @@ TEST(SatelliteFlares, BestPanelWinsAndTurnedAwayPanelsNever)
 TEST(SatelliteFlares, MagnitudeFormula)
 {
     EXPECT_NEAR(SatelliteFlareMagnitude(1 * kDeg, 1000.0), -1.9663f, 1e-5);
-    EXPECT_NEAR(SatelliteFlareMagnitude(2 * kDeg, 2000.0), 5 * std::log10(2.0) + 2.7091 * std::log(2.0) - 1.9663,
-                1e-5);
+    EXPECT_NEAR(SatelliteFlareMagnitude(2 * kDeg, 2000.0), 5 * std::log10(2.0) + 2.7091 * std::log(2.0) - 1.9663, 1e-5);
     // Closer to a perfect reflection, brighter.
     EXPECT_LT(SatelliteFlareMagnitude(0.1 * kDeg, 800.0), SatelliteFlareMagnitude(0.5 * kDeg, 800.0));
 }
@@ -98,8 +97,8 @@ void EllipsoidObserver(double lst, double lat, Vector3* position, Matrix3* horiz
     *position = {n * std::cos(lat) * std::cos(lst), n * std::cos(lat) * std::sin(lst),
                  n * (1 - f) * (1 - f) * std::sin(lat)};
     double rows[3][3] = {{-std::sin(lat) * std::cos(lst), -std::sin(lat) * std::sin(lst), std::cos(lat)},  // north
-                         {-std::sin(lst), std::cos(lst), 0},                                               // east
-                         {std::cos(lat) * std::cos(lst), std::cos(lat) * std::sin(lst), std::sin(lat)}};   // zenith
+                         {-std::sin(lst), std::cos(lst), 0},  // east
+                         {std::cos(lat) * std::cos(lst), std::cos(lat) * std::sin(lst), std::sin(lat)}};  // zenith
     std::memcpy(horizon->m, rows, sizeof(rows));
 }
 const SatelliteFlareSky kTestSky = {FixedSun, EllipsoidObserver};
@@ -219,7 +218,6 @@ protected:
 
 TEST_F(FlareGeometry, SearchFindsTheBrightestSample)
 {
-
     SatelliteFlare flares[4];
     int n = FindSatelliteFlaresWithSky(&kTestSky, &el, 4, flares, kLon, kLat, -6 * kDeg, 6 * kDeg, 2.0,
                                        o.jd - 300.0 / 86400, o.jd + 300.0 / 86400);
@@ -253,9 +251,9 @@ TEST_F(FlareGeometry, FlareWhoseNextSampleIsTooFaintIsStillCounted)
     ASSERT_EQ(FindSatelliteFlaresWithSky(&kTestSky, &el, 2, flares, kLon, kLat, -6 * kDeg, 6 * kDeg, 2.0, start, end),
               1);
     double peak = flares[0].magnitude;
-    ASSERT_EQ(FindSatelliteFlaresWithSky(&kTestSky, &el, 2, flares, kLon, kLat, -6 * kDeg, 6 * kDeg, peak + 1e-4,
-                                         start, end),
-              1);
+    ASSERT_EQ(
+        FindSatelliteFlaresWithSky(&kTestSky, &el, 2, flares, kLon, kLat, -6 * kDeg, 6 * kDeg, peak + 1e-4, start, end),
+        1);
     EXPECT_EQ(flares[0].magnitude, static_cast<float>(peak));
 }
 

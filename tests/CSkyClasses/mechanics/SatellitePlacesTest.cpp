@@ -131,8 +131,7 @@ double HorizonSeparation(double az1, double el1, double az2, double el2) { retur
 // 2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537
 SatelliteElements Station(double epoch)
 {
-    return MakeSatelliteElements(epoch, 51.6416, 247.4627, 0.0006703, 130.5360, 325.0288, 15.72125391,
-                                 -0.11606e-4);
+    return MakeSatelliteElements(epoch, 51.6416, 247.4627, 0.0006703, 130.5360, 325.0288, 15.72125391, -0.11606e-4);
 }
 // 2008 day 264.51782528: 2008 January 0.0 is JD 2454465.5.
 constexpr double kStationEpochJD = 2454465.5 + 264.51782528;
@@ -150,8 +149,8 @@ struct PassCase {
     SatelliteElements elements;
     double epochJD;
     Site site;
-    double manualDeltaTSeconds;      // 0: the automatic delta T
-    bool epochJ2000;                 // charts referred to J2000 rather than the date
+    double manualDeltaTSeconds;  // 0: the automatic delta T
+    bool epochJ2000;  // charts referred to J2000 rather than the date
 };
 
 }  // namespace
@@ -197,7 +196,7 @@ TEST(SatellitePlaces, AzimuthAndElevationOverPassesAgreeWithErfa)
             CartesianToSpherical(&horizon, &engineAz, &engineEl, &r);
             const double separation = HorizonSeparation(engineAz, engineEl, az, el) * kRadToArcsec;
             EXPECT_LT(separation, 0.25) << c.label << " minute " << minute << " az " << az / kDegToRad << " el "
-                                       << el / kDegToRad;
+                                        << el / kDegToRad;
         }
         EXPECT_GT(above, 4) << c.label;
     }

@@ -105,8 +105,8 @@ TEST(SolarSystemBodies, NamesByNumberAndLanguage)
     const struct {
         int number;
         const char* name;
-    } cases[] = {{1, "Mercury"}, {2, "Venus"}, {4, "Mars"},   {5, "Jupiter"},  {6, "Saturn"},
-                 {7, "Uranus"},  {8, "Neptune"}, {9, "Pluto"}, {301, "Moon"}, {606, "Titan"},
+    } cases[] = {{1, "Mercury"},  {2, "Venus"},        {4, "Mars"},        {5, "Jupiter"}, {6, "Saturn"},
+                 {7, "Uranus"},   {8, "Neptune"},      {9, "Pluto"},       {301, "Moon"},  {606, "Titan"},
                  {801, "Triton"}, {551, "S/2010 J 1"}, {814, "S/2004 N 1"}};
     for (const auto& c : cases) EXPECT_STREQ(SolarSystemBodyName(c.number, false), c.name) << c.number;
 
@@ -134,4 +134,4 @@ TEST(SolarSystemBodies, Flattening)
     EXPECT_EQ(PlanetFlattening(-4), 0.0);
 }
 
-} // namespace
+}  // namespace

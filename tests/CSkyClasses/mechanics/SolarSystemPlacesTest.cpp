@@ -99,12 +99,13 @@ TEST(SolarSystemPlaces, SunMoonAndPlanetsFromTheSurfaceAgreeWithErfa)
     // Earth. The Sun's place checks the Earth and the reduction chain, and the Moon (the same
     // truncated lunar theory as eraMoon98) the observer's place on the turning Earth.
     const Case cases[] = {
-        {30, 0, 0, 0, false, 2},   {31, 301, 3, 0, true, 5}, {30, 1, 0, 1, false, 20},
+        {30, 0, 0, 0, false, 2},   {31, 301, 3, 0, true, 5},  {30, 1, 0, 1, false, 20},
         {30, 2, 0, 2, false, 20},  {30, 4, 0, 4, false, 60},  {30, 5, 0, 5, false, 110},
         {30, 6, 0, 6, false, 120}, {30, 7, 0, 7, false, 120}, {30, 8, 0, 8, false, 30},
     };
     const double dates[] = {2433282.5, 2444239.5, 2448908.5, 2451545.0, 2455197.75, 2460000.3, 2466154.5};
-    const Site sites[] = {{0.0, 0.0, 0.0}, {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0},
+    const Site sites[] = {{0.0, 0.0, 0.0},
+                          {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0},
                           {138.7 * kDegToRad, -35.0 * kDegToRad, 1200.0}};
 
     CSkyMechanics sky(nullptr);
@@ -188,7 +189,7 @@ TEST(SolarSystemSources, MoonsOfThePlanetsAtTheirDistances)
         int body, primary;
         double km, spread;  // mean distance from the planet and the allowed range about it
     };
-    const Moon moons[] = {{401, 4, 9376, 0.03},  {402, 4, 23463, 0.01},   {501, 5, 421700, 0.01},
+    const Moon moons[] = {{401, 4, 9376, 0.03},    {402, 4, 23463, 0.01},   {501, 5, 421700, 0.01},
                           {504, 5, 1882700, 0.01}, {506, 5, 11461000, 0.2}, {601, 6, 185539, 0.03},
                           {606, 6, 1221870, 0.04}, {608, 6, 3560820, 0.04}, {703, 7, 435910, 0.01},
                           {801, 8, 354759, 0.01},  {802, 8, 5513818, 0.8},  {901, 9, 19591, 0.01}};

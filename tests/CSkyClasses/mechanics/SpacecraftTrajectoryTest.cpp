@@ -184,9 +184,9 @@ TEST(SpacecraftTrajectory, OrientationCodes)
         int code;
         const char* body;
     };
-    const Case cases[] = {{"forward", 1, ""},         {"forward,geo", 2, ""},     {"backward", 3, ""},
-                          {"backward,geo", 4, ""},    {"Moon,up", 5, "Moon"},     {"Mars", 6, "Mars"},
-                          {"Earth,tangent", 7, "Earth"}, {"Earth,sideways", 6, "Earth"}};
+    const Case cases[] = {
+        {"forward", 1, ""},     {"forward,geo", 2, ""}, {"backward", 3, ""},           {"backward,geo", 4, ""},
+        {"Moon,up", 5, "Moon"}, {"Mars", 6, "Mars"},    {"Earth,tangent", 7, "Earth"}, {"Earth,sideways", 6, "Earth"}};
     for (const Case& c : cases) {
         EXPECT_EQ(SpacecraftOrientationCode(c.value, body, sizeof body), c.code) << c.value;
         EXPECT_STREQ(body, c.body) << c.value;

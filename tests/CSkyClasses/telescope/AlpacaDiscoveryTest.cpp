@@ -62,7 +62,8 @@ struct RestPeer {
             char byte;
             while (head.find("\r\n\r\n") == std::string::npos && recv(c, &byte, 1, 0) == 1) head += byte;
             size_t length = 0;
-            if (auto at = head.find("Content-Length: "); at != std::string::npos) length = std::stoul(head.substr(at + 16));
+            if (auto at = head.find("Content-Length: "); at != std::string::npos)
+                length = std::stoul(head.substr(at + 16));
             std::string body(length, '\0');
             if (length) recv(c, body.data(), length, MSG_WAITALL);
             const std::string line = head.substr(0, head.find(" HTTP/1.1")) + (body.empty() ? "" : " " + body);
@@ -71,7 +72,8 @@ struct RestPeer {
                 requests.push_back(line);
             }
             const std::string json = answer(line);
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
             send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(c);
         }
@@ -150,7 +152,9 @@ TEST(Alpaca, RequestsCarryClientIdsAndReportDeviceErrors)
     EXPECT_EQ(status, ScopeBadReply);
     EXPECT_EQ(link.lastErrorNumber, ScopeBadReply);
     ASSERT_EQ(server.requests.size(), 3u);
-    EXPECT_EQ(server.requests[0].rfind("GET /api/v1/telescope/0/rightascension?x=1&ClientID=4030&ClientTransactionID=", 0), 0u);
+    EXPECT_EQ(
+        server.requests[0].rfind("GET /api/v1/telescope/0/rightascension?x=1&ClientID=4030&ClientTransactionID=", 0),
+        0u);
     EXPECT_EQ(server.requests[1].rfind("PUT /api/v1/telescope/0/connected ClientID=4030&ClientTransactionID=", 0), 0u);
     EXPECT_NE(server.requests[1].find("&Connected=true"), std::string::npos);
 }
@@ -164,8 +168,8 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
     std::vector<std::string> heard;
     std::vector<CDeviceConfig> found;
     {
-        DiscoveryResponder responder(port, {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"},
-                                     &heard);
+        DiscoveryResponder responder(
+            port, {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"}, &heard);
         EXPECT_TRUE(DiscoverAlpacaDevices(found));
     }
 
@@ -219,7 +223,7 @@ TEST(Alpaca, ConnectDeviceTakesTheNumberOfTheMatchingEntry)
     } cases[] = {
         {"m-7", "Renamed Mount", 3},  // the identifier wins over a changed name
         {"", "Sim Mount", 3},
-        {"", "Unknown Mount", 5},     // no match: the configured number is asked
+        {"", "Unknown Mount", 5},  // no match: the configured number is asked
     };
     for (const Case& c : cases) {
         server.requests.clear();
@@ -234,7 +238,8 @@ TEST(Alpaca, ConnectDeviceTakesTheNumberOfTheMatchingEntry)
         EXPECT_EQ(mount.deviceNumber, c.expectedNumber) << c.name;
         ASSERT_FALSE(server.requests.empty());
         const std::string& last = server.requests.back();
-        EXPECT_EQ(last.rfind("PUT /api/v1/telescope/" + std::to_string(c.expectedNumber) + "/connected ", 0), 0u) << last;
+        EXPECT_EQ(last.rfind("PUT /api/v1/telescope/" + std::to_string(c.expectedNumber) + "/connected ", 0), 0u)
+            << last;
         EXPECT_NE(last.find("Connected=true"), std::string::npos) << last;
     }
 

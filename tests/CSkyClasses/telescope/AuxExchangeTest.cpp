@@ -72,7 +72,7 @@ TEST(AuxPackets, RequestBytesAndReplyValidity)
     corrupt[6] ^= 1;
     EXPECT_FALSE(AuxRecv(corrupt.data(), corrupt.size()).valid);
     EXPECT_FALSE(AuxRecv(reply.data(), reply.size() - 1).valid);  // checksum missing
-    const Bytes tooLong = Packet(0x10, 0x20, 1, Bytes(38, 0));    // length byte 41
+    const Bytes tooLong = Packet(0x10, 0x20, 1, Bytes(38, 0));  // length byte 41
     EXPECT_FALSE(AuxRecv(tooLong.data(), tooLong.size()).valid);
 }
 
@@ -89,8 +89,7 @@ TEST(AuxReplyReader, KeepsOnlyTheAddressedDevicesReplyToTheCommand)
         {"echo, another device, another command, then the reply",
          Join({echo, Packet(0x11, 0x20, 1, {9, 9, 9}), Packet(0x10, 0x20, 2, {}), wanted}), true},
         {"noise and a length byte 2 restart the parser", Join({{0x00, 0xFF, 0x3B, 0x02}, wanted}), true},
-        {"a bad checksum is dropped and the next reply taken",
-         Join({Packet(0x10, 0x20, 1, {7}), wanted}), true},
+        {"a bad checksum is dropped and the next reply taken", Join({Packet(0x10, 0x20, 1, {7}), wanted}), true},
         {"length 41 with a correct checksum is dropped", Packet(0x10, 0x20, 1, Bytes(38, 0x10)), false},
         {"a reply cut short never completes", Bytes(wanted.begin(), wanted.end() - 1), false},
         {"only the echo", echo, false},

@@ -20,16 +20,10 @@ constexpr double kDegree = M_PI / 180;
 const MountAnswer kDrop{"", true};
 
 // ServoCAT frames are 16 characters, its motion commands 4; everything else one character.
-size_t ServoCatFrames(const std::string& pending)
-{
-    return pending[0] == 'g' ? 16 : pending[0] == 'M' ? 4 : 1;
-}
+size_t ServoCatFrames(const std::string& pending) { return pending[0] == 'g' ? 16 : pending[0] == 'M' ? 4 : 1; }
 
 // Sky Tracker: the target command ends with a carriage return; everything else is one character.
-size_t SkyTrackerFrames(const std::string& pending)
-{
-    return pending[0] == 'L' ? FrameUpTo('\r')(pending) : 1;
-}
+size_t SkyTrackerFrames(const std::string& pending) { return pending[0] == 'L' ? FrameUpTo('\r')(pending) : 1; }
 
 std::string Joined(const std::vector<std::string>& commands)
 {
@@ -59,18 +53,39 @@ TEST(EncoderBox, OpenReadsCountsAndTicks)
         const char* sent;  // commands, each followed by "|"
         int32_t raw2, raw1, ticks2, ticks1;
     } cases[] = {
-        {50, 0, {{"QQQQQQQQQQQQ", {"Q+01234-00567\r"}}, {"H", {"+08192+04096\r"}}}, 0, "QQQQQQQQQQQQ|H|",
-         1234, -567, 8192, 4096},
-        {50, 0, {{"QQQQQQQQQQQQ", {"+01234-00567\r"}}, {"H", {"8192 8192\r"}}}, 0, "QQQQQQQQQQQQ|H|", 1234, -567,
-         8192, 8192},
+        {50,
+         0,
+         {{"QQQQQQQQQQQQ", {"Q+01234-00567\r"}}, {"H", {"+08192+04096\r"}}},
+         0,
+         "QQQQQQQQQQQQ|H|",
+         1234,
+         -567,
+         8192,
+         4096},
+        {50,
+         0,
+         {{"QQQQQQQQQQQQ", {"+01234-00567\r"}}, {"H", {"8192 8192\r"}}},
+         0,
+         "QQQQQQQQQQQQ|H|",
+         1234,
+         -567,
+         8192,
+         8192},
         // Ticks from the preset: no "H".
         {52, 2000, {{"QQQQQQQQQQQQ", {"Q00010 00020\r"}}}, 0, "QQQQQQQQQQQQ|", 10, 20, 2000, 2000},
         // IntelliScope without ticks gets 9216; the maker's telescopes keep none.
         {56, 0, {{"QQQQQQQQQQQQ", {"Q+00001+00002\r"}}}, 0, "QQQQQQQQQQQQ|", 1, 2, 9216, 9216},
         {51, 0, {{"QQQQQQQQQQQQ", {"Q+00001+00002\r"}}}, 0, "QQQQQQQQQQQQ|", 1, 2, 0, 0},
         {50, 0, {{"QQQQQQQQQQQQ", {"garbage\r"}}}, ScopeBadReply, "QQQQQQQQQQQQ|", 0, 0, 0, 0},
-        {50, 0, {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", {"+08192+00000\r"}}}, ScopeBadReply, "QQQQQQQQQQQQ|H|", 1,
-         2, 0, 0},
+        {50,
+         0,
+         {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", {"+08192+00000\r"}}},
+         ScopeBadReply,
+         "QQQQQQQQQQQQ|H|",
+         1,
+         2,
+         0,
+         0},
         {50, 0, {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", {"+08192\r"}}}, ScopeBadReply, "QQQQQQQQQQQQ|H|", 1, 2, 0, 0},
         {50, 0, {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", kDrop}}, ScopeBadReply, "QQQQQQQQQQQQ|H|", 1, 2, 0, 0},
         {50, 0, {{"QQQQQQQQQQQQ", kDrop}}, ScopeReadFailed, "QQQQQQQQQQQQ|", 0, 0, 0, 0},
@@ -128,7 +143,7 @@ TEST(EncoderBox, PositionReadsThroughTheModelAndSurvivesBadReplies)
         int32_t raw2;
     } cases[] = {
         {"+04096+00000\r", false, 0, 4096},  // without the leading "Q"
-        {"noise\r", false, 0, 4096},         // unparsable: the previous readings stay
+        {"noise\r", false, 0, 4096},  // unparsable: the previous readings stay
         {"Q+0001", false, ScopeTimedOut, 4096},
         {"", true, ScopeReadFailed, 4096},
     };

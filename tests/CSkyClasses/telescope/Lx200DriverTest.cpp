@@ -69,7 +69,9 @@ TEST(Lx200, ParsesPositionReplies)
     } decCases[] = {
         {"-00*30:00#", true, -0.5},
         {"+45*30:36#", true, 45.51},
-        {"-12\xdf" "15#", true, -12.25},
+        {"-12\xdf"
+         "15#",
+         true, -12.25},
         {"+10*60:00#", false, 0},
         {"#", false, 0},
     };
@@ -163,7 +165,9 @@ TEST(Lx200, GarbageSilenceAndADropMidCommandFailInTime)
         {Mount({{":GD#", "garbage#"}}), ScopeBadReply},
         {Mount({{":GD#", "+20*00:00#"}, {":GR#", "06:0"}}), ScopeTimedOut},
         {Mount({}), ScopeTimedOut},
-        {[](const std::string& c) { return c == ":GD#" ? MountAnswer{"+20*00:00#"} : MountAnswer{"", true}; },
+        {[](const std::string& c) {
+             return c == ":GD#" ? MountAnswer{"+20*00:00#"} : MountAnswer{"", true};
+         },
          ScopeReadFailed},
     };
     for (Case& c : cases) {
@@ -204,9 +208,10 @@ TEST(Lx200, MotionAndRateCommands)
         Lx200Move(t, c.directions, c.start);
         EXPECT_EQ(mount.waitForTranscript(strlen(c.expected)), c.expected) << c.id;
     }
-    const std::pair<uint16_t, const char*> rates[] = {
-        {5, ":RG2#:RC0#:RC2#:RC3#:RC3#"}, {1, ":RG#:RC#:RM#:RS#:RS#"},
-        {10, ":Sw2#:Sw2#:Sw3#:Sw4#:Sw4#"}, {19, ":SR2#:SR4#:SR6#:SR9#:SR9#"}};
+    const std::pair<uint16_t, const char*> rates[] = {{5, ":RG2#:RC0#:RC2#:RC3#:RC3#"},
+                                                      {1, ":RG#:RC#:RM#:RS#:RS#"},
+                                                      {10, ":Sw2#:Sw2#:Sw3#:Sw4#:Sw4#"},
+                                                      {19, ":SR2#:SR4#:SR6#:SR9#:SR9#"}};
     for (auto [id, expected] : rates) {
         PointAt(t, mount, id);
         mount.clearTranscript();
@@ -245,10 +250,8 @@ TEST(Lx200, SiteAndTimeCommands)
         const char* firmware;
         const char* expected;
     } timeCases[] = {
-        {3, "", ":SG+05.0#:SL20:02:03#:SC03/03/25#"},
-        {2, "", ":SG+05.0#:SL20:02:03#:SC03/04/25#"},
-        {18, "", ":SG -05#:SL 20:02:03#:SC 03/03/25#"},
-        {19, "", ":SG-300#:SL200203#:SC250303#"},
+        {3, "", ":SG+05.0#:SL20:02:03#:SC03/03/25#"},   {2, "", ":SG+05.0#:SL20:02:03#:SC03/04/25#"},
+        {18, "", ":SG -05#:SL 20:02:03#:SC 03/03/25#"}, {19, "", ":SG-300#:SL200203#:SC250303#"},
         {20, "171001", ":SG-300#:SUT0794322123000#"},
     };
     for (const TimeCase& c : timeCases) {
@@ -285,7 +288,8 @@ TEST(Lx200, AstroPhysicsStartUpAndPark)
     EXPECT_EQ(AstroPhysicsCheckStatusBit(t), 0);
     mount.clearTranscript();
     AstroPhysicsPark(t, 3);
-    EXPECT_EQ(mount.waitForTranscript(strlen(":RT9#:Sh -6:00:00#:Sd +89*59:59#:MS#:KA#")), ":RT9#:Sh -6:00:00#:Sd +89*59:59#:MS#:KA#");
+    EXPECT_EQ(mount.waitForTranscript(strlen(":RT9#:Sh -6:00:00#:Sd +89*59:59#:MS#:KA#")),
+              ":RT9#:Sh -6:00:00#:Sd +89*59:59#:MS#:KA#");
     mount.clearTranscript();
     EXPECT_EQ(AstroPhysicsSetParkPosition(t, 4), 0);
     EXPECT_EQ(mount.waitForTranscript(strlen(":Sh +0:00:00.2#:Sd -50*00:00#")), ":Sh +0:00:00.2#:Sd -50*00:00#");

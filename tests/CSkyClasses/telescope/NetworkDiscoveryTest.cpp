@@ -55,9 +55,8 @@ void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string
 TEST_F(LoopbackDiscovery, WirloAdapterAnswersWithItsAddress)
 {
     std::vector<std::string> heard;
-    std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port), std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage",
-                                                                    "wirlo:Scope1@127.0.0.5"},
-                        &heard);
+    std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port),
+                        std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage", "wirlo:Scope1@127.0.0.5"}, &heard);
     char address[32] = {};
     EXPECT_TRUE(DiscoverWirloAddress("Scope1", address, sizeof address));
     adapter.join();

@@ -72,7 +72,8 @@ void ScriptedHttpPeer::serve(int client)
     }
     std::string reply = answer.raw;
     if (reply.empty())
-        reply = "HTTP/1.1 " + std::to_string(answer.status) + " Status\r\nContent-Length: " +
-                std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+        reply = "HTTP/1.1 " + std::to_string(answer.status) +
+                " Status\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                answer.body;
     send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
 }

@@ -50,4 +50,3 @@ ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::str
 // A UDP socket bound to address:port (port shared with the asker's receiving socket), with a 3 s
 // receive time-out: the scripted discovery responders of the tests.
 int BindUdpResponder(const char* address, uint16_t port);
-

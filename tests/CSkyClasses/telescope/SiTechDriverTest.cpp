@@ -191,10 +191,9 @@ TEST(SiTech, MotionSpeedsStopsTrackingAndLatitude)
         int rate, directions;
         const char* expected;
     } cases[] = {
-        {3, CTelescope::North, "X361000S500|"},   // "XXA" halved
-        {1, CTelescope::West, "Y362000S20|"},     // alt-azimuth: west turns the motor forward
-        {2, CTelescope::East, "Y-358000S400|"},
-        {4, CTelescope::South, "X-359000S1000|"},
+        {3, CTelescope::North, "X361000S500|"},  // "XXA" halved
+        {1, CTelescope::West, "Y362000S20|"},  // alt-azimuth: west turns the motor forward
+        {2, CTelescope::East, "Y-358000S400|"},        {4, CTelescope::South, "X-359000S1000|"},
         {4, CTelescope::North | CTelescope::East, ""},  // two directions at once move nothing
     };
     for (const Case& c : cases) {

@@ -80,7 +80,8 @@ TEST(SocketUtilities, HeaderFields)
 
 TEST(SocketUtilities, GetReadsHeaderAndBodyWithEitherLineEnding)
 {
-    for (const char* head : {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", "HTTP/1.1 200 OK\nContent-Length: 5\n\n"}) {
+    for (const char* head :
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", "HTTP/1.1 200 OK\nContent-Length: 5\n\n"}) {
         OneShotHttpPeer peer(std::string(head) + "hello");
         char header[512], body[64];
         int status = 0;

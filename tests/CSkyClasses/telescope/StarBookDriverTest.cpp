@@ -126,7 +126,9 @@ TEST(StarBook, CommandsAndVerdicts)
             return StarBookAlign(t, ra, dec);
         };
     };
-    auto move = [](int directions, bool start) { return [=](CTelescope& t) { return StarBookMove(t, directions, start); }; };
+    auto move = [](int directions, bool start) {
+        return [=](CTelescope& t) { return StarBookMove(t, directions, start); };
+    };
     auto speed = [](int rate) { return [=](CTelescope& t) { return StarBookSetSpeed(t, rate); }; };
     const Case cases[] = {
         {goTo(5.5, 45.5), {200, "OK"}, "/GOTORADEC?RA=05+30.0&DEC=045+30", ScopeSuccess},
@@ -169,13 +171,13 @@ TEST(StarBook, TimeAndSiteStartUpOrder)
     } cases[] = {
         {JulianDate(2024, 3, 10, 21, 15, 30),
          {200, "OK"},
-         {"/SETTIME?TIME=2024+03+10+16+15+30", "/RESET",
-          "/SETPLACE?LONGITUDE=W106+00&LATITUDE=N40+30&TIMEZONE=-5", "/START"},
+         {"/SETTIME?TIME=2024+03+10+16+15+30", "/RESET", "/SETPLACE?LONGITUDE=W106+00&LATITUDE=N40+30&TIMEZONE=-5",
+          "/START"},
          ScopeSuccess},
         {JulianDate(2024, 12, 31, 4, 59, 59.7),
          {200, "ERROR"},
-         {"/SETTIME?TIME=2024+12+31+00+00+00", "/RESET",
-          "/SETPLACE?LONGITUDE=W106+00&LATITUDE=N40+30&TIMEZONE=-5", "/START"},
+         {"/SETTIME?TIME=2024+12+31+00+00+00", "/RESET", "/SETPLACE?LONGITUDE=W106+00&LATITUDE=N40+30&TIMEZONE=-5",
+          "/START"},
          ScopeBadReply},
     };
     for (const Case& c : cases) {
@@ -183,8 +185,9 @@ TEST(StarBook, TimeAndSiteStartUpOrder)
         CTelescope t;
         PointAt(t, peer);
         const double start = GetTimeMs();
-        EXPECT_EQ(t.sendTimeAndLocation(true, c.jd, -6 / 24.0, -(105 + 59.6 / 60) * kDegree, (40 + 30.2 / 60) * kDegree),
-                  c.result);
+        EXPECT_EQ(
+            t.sendTimeAndLocation(true, c.jd, -6 / 24.0, -(105 + 59.6 / 60) * kDegree, (40 + 30.2 / 60) * kDegree),
+            c.result);
         EXPECT_GE(GetTimeMs() - start, 2000);
         EXPECT_EQ(peer.requests(), c.requests);
     }

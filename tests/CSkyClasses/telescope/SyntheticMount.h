@@ -44,6 +44,6 @@ inline void SkyAt(const CTelescope& t, double azimuthDeg, double altitudeDeg, do
 
 inline double Separation(double ra1, double dec1, double ra2, double dec2)
 {
-    return std::acos(std::clamp(std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2),
-                                -1.0, 1.0));
+    return std::acos(
+        std::clamp(std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2), -1.0, 1.0));
 }

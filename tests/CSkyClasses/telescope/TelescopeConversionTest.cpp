@@ -11,8 +11,8 @@
 namespace {
 
 constexpr double kLongitude = -1.9198621771937625;  // 110 degrees west
-constexpr double kLatitude = 0.6108652381980153;    // 35 degrees north
-constexpr double kJd = 2460676.25;                  // 2025 January 1, 18h UT
+constexpr double kLatitude = 0.6108652381980153;  // 35 degrees north
+constexpr double kJd = 2460676.25;  // 2025 January 1, 18h UT
 
 double AngleBetween(double lon1, double lat1, double lon2, double lat2)
 {

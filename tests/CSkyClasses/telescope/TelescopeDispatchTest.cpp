@@ -150,10 +150,10 @@ TEST(TelescopeDispatch, CapabilitiesFollowIdentifierMountTypeAndDeviceBits)
         bool go, sync, moveAxes, timeAndLocation;
     };
     const Case cases[] = {
-        {1, true, true, true, true},      {40, false, true, false, false}, {55, false, true, false, false},
-        {62, true, true, false, false},   {63, true, true, true, false},   {85, true, true, true, false},
-        {87, true, false, true, false},   {92, true, false, true, false},  {93, false, false, false, false},
-        {100, true, true, true, true},    {1000, false, false, true, true}, {2000, false, false, false, false},
+        {1, true, true, true, true},    {40, false, true, false, false},  {55, false, true, false, false},
+        {62, true, true, false, false}, {63, true, true, true, false},    {85, true, true, true, false},
+        {87, true, false, true, false}, {92, true, false, true, false},   {93, false, false, false, false},
+        {100, true, true, true, true},  {1000, false, false, true, true}, {2000, false, false, false, false},
     };
     for (const Case& c : cases) {
         t.scopeId = c.id;

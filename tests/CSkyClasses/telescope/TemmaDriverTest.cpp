@@ -9,8 +9,8 @@
 #include <map>
 #include <regex>
 
-#include "CTelescope.h"
 #include "Calendars.h"
+#include "CTelescope.h"
 #include "FramedMount.h"
 #include "TelescopeResults.h"
 #include "TemmaDriver.h"
@@ -31,8 +31,7 @@ struct TemmaMount {
               auto found = answers.find(command.substr(0, 1));
               return found == answers.end() ? MountAnswer{} : found->second;
           })
-    {
-    }
+    {}
 };
 
 void PointAt(CTelescope& t, const FramedMount& mount)
@@ -47,7 +46,10 @@ void TargetOfDate(const CTelescope& t, double hours, double degrees, double* ra,
     t.dateToJ2000(hours * kHour, degrees * kDegree, ra, dec);
 }
 
-double Dms(double d, double m, double s) { return (d < 0 || std::signbit(d) ? -1 : 1) * (std::fabs(d) + m / 60 + s / 3600); }
+double Dms(double d, double m, double s)
+{
+    return (d < 0 || std::signbit(d) ? -1 : 1) * (std::fabs(d) + m / 60 + s / 3600);
+}
 
 }  // namespace
 
@@ -161,8 +163,8 @@ TEST(Temma, SiderealTimeLatitudeAndSite)
         }
         return jd;
     };
-    const std::pair<double, const char*> times[] = {
-        {5 + 12 / 60.0 + 20.2 / 3600, "T051220\r\n"}, {5 + 12 / 60.0 + 59.7 / 3600, "T051300\r\n"}};
+    const std::pair<double, const char*> times[] = {{5 + 12 / 60.0 + 20.2 / 3600, "T051220\r\n"},
+                                                    {5 + 12 / 60.0 + 59.7 / 3600, "T051300\r\n"}};
     for (const auto& [hours, expected] : times) {
         m.mount.clear();
         EXPECT_EQ(TemmaSetSiderealTime(t, jdAt(hours), longitude), ScopeSuccess);

@@ -49,8 +49,8 @@ std::string SyncScript(const std::string& ra, const std::string& dec)
 
 std::string MotionScript(int cmd, int direction, int rate)
 {
-    return "/* Java Script */var Out;var Cmd = " + std::to_string(cmd) + ";var Direction = " +
-           std::to_string(direction) + ";var Rate = " + std::to_string(rate) +
+    return "/* Java Script */var Out;var Cmd = " + std::to_string(cmd) +
+           ";var Direction = " + std::to_string(direction) + ";var Rate = " + std::to_string(rate) +
            ";sky6RASCOMTele.Connect();if (sky6RASCOMTele.IsConnected==0) {Out = \"Not connected\"} else {var param = "
            "String(Direction) + \"|\"+String(Rate);sky6RASCOMTele.DoCommand(Cmd,param);Out = \"OK\"}";
 }
@@ -63,11 +63,9 @@ struct SkyXPeer {
     FramedMount mount;
 
     explicit SkyXPeer(std::vector<MountAnswer> list)
-        : answers(std::move(list)), mount(nullptr, [this](const std::string&) {
-              return next < answers.size() ? answers[next++] : MountAnswer{};
-          })
-    {
-    }
+        : answers(std::move(list)),
+          mount(nullptr, [this](const std::string&) { return next < answers.size() ? answers[next++] : MountAnswer{}; })
+    {}
     std::vector<std::string> scripts()
     {
         mount.waitUntilQuiet();
@@ -117,9 +115,15 @@ TEST(TheSkyX, ScriptsAndAnswers)
         {"open refused", SkyXOpen, {{"Not connected|No error. Error = 0."}}, {kConnectionTest}, ScopeBadReply},
         {"open silent", SkyXOpen, {}, {kConnectionTest}, ScopeTimedOut},
         {"open dropped", SkyXOpen, {{"", true}}, {kConnectionTest}, ScopeReadFailed},
-        {"goto", target(false, 5.5, -20.25), {{"OK|No error. Error = 0."}}, {GotoScript("5.500000", "-20.250000")},
+        {"goto",
+         target(false, 5.5, -20.25),
+         {{"OK|No error. Error = 0."}},
+         {GotoScript("5.500000", "-20.250000")},
          ScopeSuccess},
-        {"goto refused", target(false, 5.5, -20.25), {{"Not connected|"}}, {GotoScript("5.500000", "-20.250000")},
+        {"goto refused",
+         target(false, 5.5, -20.25),
+         {{"Not connected|"}},
+         {GotoScript("5.500000", "-20.250000")},
          ScopeBadReply},
         {"sync", target(true, 23.75, 89.5), {{"OK|"}}, {SyncScript("23.750000", "89.500000")}, ScopeSuccess},
         {"north fast", move(4, CTelescope::North, true), {{"OK|"}}, {MotionScript(9, 0, 10)}, ScopeSuccess},

@@ -78,9 +78,9 @@ TEST(Trekon, PositionWordsFoldTheDeclination)
         bool valid;
         double ra, dec;
     } cases[] = {
-        {"40000000,20000000#", true, 90, 45},   {"00000000,E0000000#", true, 0, -45},
-        {"00000000,C0000000#", true, 0, -90},   {"00000000,80000000#", true, 0, 0},
-        {"00000000,50000000#", true, 0, 67.5},  {"40000000,2000000#", false, 0, 0},
+        {"40000000,20000000#", true, 90, 45},  {"00000000,E0000000#", true, 0, -45},
+        {"00000000,C0000000#", true, 0, -90},  {"00000000,80000000#", true, 0, 0},
+        {"00000000,50000000#", true, 0, 67.5}, {"40000000,2000000#", false, 0, 0},
         {"400000000200000000#", false, 0, 0},  {"4000000G,20000000#", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -281,7 +281,7 @@ TEST(Trekon, TimeAndSiteTravelAsRawBytes)
 
 TEST(TrekonModel, RateStepsByError)
 {
-    const double cases[][2] = {{50, 40},       {30, 0},       {-500, -400},   {121, 120},
+    const double cases[][2] = {{50, 40},       {30, 0},          {-500, -400}, {121, 120},
                                {40000, 32400}, {-11000, -10800}, {3601, 3600}, {1200, 400}};
     for (const auto& c : cases) EXPECT_EQ(TrekonModelRateStep(c[0]), c[1]) << c[0];
 }

@@ -47,8 +47,8 @@ TEST(LaunchOptions, TimeMatchesErfa)
 
 TEST(LaunchOptions, ParsesTheSnapshotCommandAndRefusesBadValues)
 {
-    const char* argv[] = {"zenithara", "--snapshot", "sky.png", "--lat", "48.85", "--lon", "2.35",
-                          "--fov", "90", "--center", "101.25,-16.7"};
+    const char* argv[] = {"zenithara", "--snapshot", "sky.png", "--lat",    "48.85",       "--lon",
+                          "2.35",      "--fov",      "90",      "--center", "101.25,-16.7"};
     app::LaunchOptions o;
     std::string error;
     ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &o, &error)) << error;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "AppBridge.h"
-#include "CSkyChart.h"
 #include "ChartFixtures.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "CSkyChart.h"
 #include "RunLoop.h"
 #include "Window.h"
 

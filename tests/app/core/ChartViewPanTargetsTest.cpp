@@ -2,15 +2,15 @@
 // trajectory covers the chart's date, and centring a surface feature of the home body moves the
 // viewpoint over the feature to look straight down on it.
 #include "AppBridge.h"
+#include "ChartFixtures.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
 #include "CPlanet.h"
 #include "CPlanetFeature.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
-#include "CSkyDataWriter.h"
 #include "CSkyDatabase.h"
-#include "ChartFixtures.h"
-#include "ChartView.h"
-#include "ChartViewController.h"
+#include "CSkyDataWriter.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
 #include "Window.h"
@@ -43,8 +43,8 @@ protected:
         // inclination, perihelion argument, node, mean anomaly and daily motion).
         CSettings* probeList = new CSettings("CommonName", "Probe");
         CSettings::appendInt(probeList, "Number", 90001);
-        const std::pair<const char*, double> elements[] = {{"T", kJD}, {"Q", 0.983}, {"E", 0.0167}, {"I", 0.0},
-                                                           {"W", 102.9}, {"N", 0.0}, {"M", 0.0}, {"MM", 0.9856}};
+        const std::pair<const char*, double> elements[] = {{"T", kJD},   {"Q", 0.983}, {"E", 0.0167}, {"I", 0.0},
+                                                           {"W", 102.9}, {"N", 0.0},   {"M", 0.0},    {"MM", 0.9856}};
         for (auto [key, value] : elements) CSettings::appendDouble(probeList, key, value);
         std::unique_ptr<CSkyObject> probe(CreateSkyObject(kTypeSpacecraft));
         ASSERT_TRUE(probe->readFromCSettings(probeList));

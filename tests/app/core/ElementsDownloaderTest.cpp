@@ -1,15 +1,15 @@
 // The orbital-elements download against an HTTP server on 127.0.0.1: a good catalogue replaces
 // the cached one and is installed; a damaged or failed download leaves everything as it was.
 #include "AppCoreFixture.h"
-#include "CSkyDataFile.h"
-#include "CSkyDatabase.h"
 #include "Calendars.h"
+#include "CSkyDatabase.h"
+#include "CSkyDataFile.h"
 #include "ElementsDownloader.h"
 
+#include <httplib.h>
 #include <Paths.h>
 #include <URLSession.h>
 #include <UserDefaults.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -108,7 +108,8 @@ TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
     ASSERT_FALSE(picture.empty());
     EXPECT_EQ(picture.width, window->surface().width());
     int lit = 0;
-    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) lit += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 300;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+        lit += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 300;
     if (built) {
         EXPECT_GT(lit, 10) << "stars of the default catalogues";
     }

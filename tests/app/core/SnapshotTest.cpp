@@ -4,9 +4,9 @@
 // whose brightest stars must be lit where ERFA's observed places put them, also after the view
 // freed its textures on a memory warning.
 #include "AppBridge.h"
-#include "CSkyChart.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "CSkyChart.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "RunLoop.h"
@@ -29,15 +29,14 @@ TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
 {
     const std::filesystem::path data = ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat";
     if (!std::filesystem::exists(data)) GTEST_SKIP() << "no built catalogues";
-    const std::string executable =
-        std::filesystem::relative(ZENITHARA_BINARY_DIR "/zenithara").string();
+    const std::string executable = std::filesystem::relative(ZENITHARA_BINARY_DIR "/zenithara").string();
     ASSERT_NE(executable.front(), '/');
     app::SetExecutablePath(executable.c_str());
 
     auto window = ui::Window::create("test", 320, 240, true);
     if (!window) GTEST_SKIP() << "no OpenGL ES surface";
-    const char* argv[] = {"zenithara", "--time", "2026-12-14T23:00Z", "--lat", "48.85", "--lon", "2.35",
-                          "--fov", "40", "--center", "83.8,-5"};
+    const char* argv[] = {"zenithara", "--time", "2026-12-14T23:00Z", "--lat",  "48.85", "--lon", "2.35",
+                          "--fov",     "40",     "--center",          "83.8,-5"};
     app::LaunchOptions options;
     std::string error;
     ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &error)) << error;
@@ -99,7 +98,7 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
     // Paris, 14 December 2026 at 22:00 UT: Orion is up in the south-east.
     const double latDeg = 48.8566, lonDeg = 2.3522;
     const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat", "48.8566", "--lon", "2.3522",
-                          "--fov", "100"};
+                          "--fov",     "100"};
     app::LaunchOptions options;
     std::string error;
     ASSERT_TRUE(app::LaunchOptions::Parse(9, argv, &options, &error)) << error;
@@ -126,7 +125,8 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
 
         // A night sky: few lit pixels, so that a lit star place means something.
         int lit = 0;
-        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 360;
+        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4)
+            lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 360;
         EXPECT_LT(lit, int(frame.rgba.size() / 4 / 50));
 
         for (const BrightStar& s : kBrightStars) {

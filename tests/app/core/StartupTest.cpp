@@ -2,13 +2,13 @@
 // cover over the first frame that fades out from 0.1 s to 0.6 s after launch and is removed),
 // seen in the frames of a daylight sky drawn with the default catalogues.
 #include "AppBridge.h"
-#include "CSkyChart.h"
-#include "CTelescope.h"
-#include "ListMgr.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "CTelescope.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
+#include "ListMgr.h"
 #include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -24,9 +24,9 @@ namespace {
 TEST(StartupLocale, EngineLanguageOfTheUsersLocale)
 {
     const std::pair<const char*, int> cases[] = {
-        {"en", 0},      {"en_GB.UTF-8", 0}, {"es-MX", 1},   {"fr_FR", 2},     {"de-DE", 3},
-        {"pt-PT", 8},   {"pt-BR", 0},       {"pt", 0},      {"zh-Hans", 9},   {"zh-Hans-CN", 9},
-        {"zh-Hant", 0}, {"el_GR.UTF-8", 13}, {"C", 0},      {"", 0},          {"sv-SE", 0},
+        {"en", 0},      {"en_GB.UTF-8", 0},  {"es-MX", 1}, {"fr_FR", 2},   {"de-DE", 3},
+        {"pt-PT", 8},   {"pt-BR", 0},        {"pt", 0},    {"zh-Hans", 9}, {"zh-Hans-CN", 9},
+        {"zh-Hant", 0}, {"el_GR.UTF-8", 13}, {"C", 0},     {"", 0},        {"sv-SE", 0},
     };
     for (auto [locale, index] : cases)
         EXPECT_EQ(app::ZenitharaAppDelegate::EngineLanguageForLocale(locale), index) << locale;

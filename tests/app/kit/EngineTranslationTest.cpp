@@ -112,13 +112,13 @@ TEST_F(EngineTranslationTest, TranslationKeepsTheInputsOwnBlanks)
         const char* expected;
     } cases[] = {
         {"Moon", "Lune"},
-        {"  Moon\n", "  Lune\n"},               // the translation's own blanks give way to the input's
+        {"  Moon\n", "  Lune\n"},  // the translation's own blanks give way to the input's
         {"\tNew moon ", "\tNouvelle lune "},
-        {"Blank", ""},                          // a translation of blanks only leaves nothing
-        {" ", " "},                             // nothing but blanks: the input comes back
+        {"Blank", ""},  // a translation of blanks only leaves nothing
+        {" ", " "},  // nothing but blanks: the input comes back
         {"\xE2\x80\x83Wide\xE2\x80\xA8", "\xE2\x80\x83Large\xE2\x80\xA8"},  // Unicode spaces and separators
         {"Not in the table", "Not in the table"},
-        {" Moon", " Moon"},                      // the whole text, blanks included, is the key
+        {" Moon", " Moon"},  // the whole text, blanks included, is the key
     };
     for (const Case& c : cases) {
         const char* result = LocalizeEngineString(c.input);
@@ -177,7 +177,8 @@ TEST_F(EngineTranslationTest, ShippedTablesLoad)
     EXPECT_STREQ(LocalizeEngineString("Moon"), "Mond");
 
     for (const char* code : {"fr", "de"}) {
-        std::string path = std::string(ZENITHARA_TEST_RESOURCES_DIR) + "/strings/" + code + ".lproj/CSkyClasses.strings";
+        std::string path =
+            std::string(ZENITHARA_TEST_RESOURCES_DIR) + "/strings/" + code + ".lproj/CSkyClasses.strings";
         std::ifstream file(path);
         std::string text((std::istreambuf_iterator<char>(file)), {});
         kit::StringTable table;

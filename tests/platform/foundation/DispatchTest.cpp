@@ -3,8 +3,8 @@
 
 #include <DispatchGroup.h>
 #include <DispatchQueue.h>
-#include <RunLoop.h>
 #include <gtest/gtest.h>
+#include <RunLoop.h>
 
 #include <atomic>
 #include <mutex>
@@ -13,7 +13,8 @@
 
 namespace {
 
-TEST(DispatchQueue, SerialQueueRunsItsWorkInOrderOneAtATime) {
+TEST(DispatchQueue, SerialQueueRunsItsWorkInOrderOneAtATime)
+{
     auto queue = fnd::DispatchQueue::serial("test.serial");
     std::vector<int> order;
     std::atomic<int> inside{0}, overlaps{0};
@@ -29,7 +30,8 @@ TEST(DispatchQueue, SerialQueueRunsItsWorkInOrderOneAtATime) {
     EXPECT_EQ(overlaps, 0);
 }
 
-TEST(DispatchQueue, GroupOfConcurrentWorkNotifiesTheMainLoopWhenAllAreDone) {
+TEST(DispatchQueue, GroupOfConcurrentWorkNotifiesTheMainLoopWhenAllAreDone)
+{
     fnd::DispatchGroup group;
     std::atomic<int> done{0};
     for (int i = 0; i < 8; ++i)
@@ -50,7 +52,8 @@ TEST(DispatchQueue, GroupOfConcurrentWorkNotifiesTheMainLoopWhenAllAreDone) {
     EXPECT_TRUE(group.wait(0));
 }
 
-TEST(DispatchQueue, BackgroundResultReachesTheMainLoopOnlyWhenItRuns) {
+TEST(DispatchQueue, BackgroundResultReachesTheMainLoopOnlyWhenItRuns)
+{
     std::atomic<bool> computed{false};
     int result = 0;
     bool onMainThread = false;
@@ -69,7 +72,8 @@ TEST(DispatchQueue, BackgroundResultReachesTheMainLoopOnlyWhenItRuns) {
     EXPECT_TRUE(onMainThread);
 }
 
-TEST(DispatchQueue, AfterOnABackgroundQueueWaitsAtLeastTheDelay) {
+TEST(DispatchQueue, AfterOnABackgroundQueueWaitsAtLeastTheDelay)
+{
     auto queue = fnd::DispatchQueue::serial("test.after");
     const auto start = std::chrono::steady_clock::now();
     fnd::DispatchGroup group;

@@ -1,8 +1,8 @@
 // Changes in a watched folder arrive on the run loop; nothing arrives while the watcher is stopped.
 
 #include <FolderWatcher.h>
-#include <RunLoop.h>
 #include <gtest/gtest.h>
+#include <RunLoop.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,19 +21,26 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+std::ostream& operator<<(std::ostream& out, const Seen& seen)
+{
     return out << static_cast<int>(seen.change) << ":" << seen.from << "->" << seen.name;
 }
 
 class FolderWatcherTest : public ::testing::Test {
 protected:
     FolderWatcherTest()
-        : watcher(folder.path, [this](const fnd::FolderWatcher::Event& event) {
-              seen.push_back({event.change, std::filesystem::path(event.path).filename().string(),
-                              event.fromPath.empty() ? "" : std::filesystem::path(event.fromPath).filename().string()});
-          }, loop) {}
+        : watcher(
+              folder.path,
+              [this](const fnd::FolderWatcher::Event& event) {
+                  seen.push_back(
+                      {event.change, std::filesystem::path(event.path).filename().string(),
+                       event.fromPath.empty() ? "" : std::filesystem::path(event.fromPath).filename().string()});
+              },
+              loop)
+    {}
 
-    bool waitFor(size_t count) {
+    bool waitFor(size_t count)
+    {
         return loop.runUntil([&] { return seen.size() >= count; }, 5);
     }
 
@@ -43,7 +50,8 @@ protected:
     fnd::FolderWatcher watcher;
 };
 
-TEST_F(FolderWatcherTest, ReportsWritesRenamesAndDeletionsInTheFolder) {
+TEST_F(FolderWatcherTest, ReportsWritesRenamesAndDeletionsInTheFolder)
+{
     ASSERT_TRUE(watcher.start());
     TemporaryFolder::write(folder.file("a.skyset"), "x");  // created, then written and closed
     ASSERT_TRUE(waitFor(2));
@@ -63,7 +71,8 @@ TEST_F(FolderWatcherTest, ReportsWritesRenamesAndDeletionsInTheFolder) {
                                        {Change::Removed, "c.skylist", ""}}));
 }
 
-TEST_F(FolderWatcherTest, NothingIsReportedWhileStoppedAndWatchingResumesAfterwards) {
+TEST_F(FolderWatcherTest, NothingIsReportedWhileStoppedAndWatchingResumesAfterwards)
+{
     ASSERT_TRUE(watcher.start());
     TemporaryFolder::write(folder.file("before.skyset"), "x");
     // Stopped before the loop delivered: the changes already read are dropped too.
@@ -79,9 +88,11 @@ TEST_F(FolderWatcherTest, NothingIsReportedWhileStoppedAndWatchingResumesAfterwa
     EXPECT_EQ(seen.front(), (Seen{Change::Changed, "own.skyset", ""}));
 }
 
-TEST(FolderWatcher, MissingFolderFailsToStart) {
+TEST(FolderWatcher, MissingFolderFailsToStart)
+{
     fnd::RunLoop loop;
-    fnd::FolderWatcher watcher("/nonexistent/folder", [](const fnd::FolderWatcher::Event&) {}, loop);
+    fnd::FolderWatcher watcher(
+        "/nonexistent/folder", [](const fnd::FolderWatcher::Event&) {}, loop);
     fnd::Error error;
     EXPECT_FALSE(watcher.start(&error));
     EXPECT_FALSE(watcher.isRunning());

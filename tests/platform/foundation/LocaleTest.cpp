@@ -3,10 +3,10 @@
 
 #include <Calendar.h>
 #include <DateFormatter.h>
+#include <gtest/gtest.h>
 #include <NumberFormatter.h>
 #include <PluralFormatter.h>
 #include <TimeZone.h>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
@@ -18,7 +18,8 @@ constexpr double kSundayEvening = 1710102600;
 
 fnd::TimeZone Zone(const char* id) { return *fnd::TimeZone::named(id); }
 
-TEST(PluralFormatter, CountedPhrasesFollowEachLanguagesPluralRule) {
+TEST(PluralFormatter, CountedPhrasesFollowEachLanguagesPluralRule)
+{
     const std::map<std::string, std::map<std::string, std::string>> forms = {
         {"en", {{"one", "%@ object"}, {"other", "%@ objects"}}},
         {"de", {{"one", "%@ Objekt"}, {"other", "%@ Objekte"}}},
@@ -32,12 +33,26 @@ TEST(PluralFormatter, CountedPhrasesFollowEachLanguagesPluralRule) {
         const char* text;
     };
     const Case cases[] = {
-        {"en", 1, "1 object"}, {"en", 5, "5 objects"}, {"en", 0, "0 objects"}, {"en", 21, "21 objects"},
-        {"de", 1, "1 Objekt"}, {"de", 5, "5 Objekte"}, {"de", 0, "0 Objekte"},
-        {"fr", 0, "0 objet"}, {"fr", 1, "1 objet"}, {"fr", 2, "2 objets"}, {"fr", 5, "5 objets"},
-        {"ru", 1, "1 объект"}, {"ru", 2, "2 объекта"}, {"ru", 5, "5 объектов"}, {"ru", 11, "11 объектов"},
-        {"ru", 21, "21 объект"}, {"ru", 22, "22 объекта"}, {"ru", 111, "111 объектов"},
-        {"ja", 1, "1個の天体"}, {"ja", 5, "5個の天体"},
+        {"en", 1, "1 object"},
+        {"en", 5, "5 objects"},
+        {"en", 0, "0 objects"},
+        {"en", 21, "21 objects"},
+        {"de", 1, "1 Objekt"},
+        {"de", 5, "5 Objekte"},
+        {"de", 0, "0 Objekte"},
+        {"fr", 0, "0 objet"},
+        {"fr", 1, "1 objet"},
+        {"fr", 2, "2 objets"},
+        {"fr", 5, "5 objets"},
+        {"ru", 1, "1 объект"},
+        {"ru", 2, "2 объекта"},
+        {"ru", 5, "5 объектов"},
+        {"ru", 11, "11 объектов"},
+        {"ru", 21, "21 объект"},
+        {"ru", 22, "22 объекта"},
+        {"ru", 111, "111 объектов"},
+        {"ja", 1, "1個の天体"},
+        {"ja", 5, "5個の天体"},
         {"en", 1234567, "1234567 objects"},  // plain digits, no grouping
     };
     for (const auto& c : cases) {
@@ -50,7 +65,8 @@ TEST(PluralFormatter, CountedPhrasesFollowEachLanguagesPluralRule) {
     EXPECT_EQ(fnd::PluralFormatter::format(fnd::Locale("fr"), 0, "%ld Site", "%ld Sites"), "0 Site");
 }
 
-TEST(DateFormatter, DatesInEachLanguageAndZone) {
+TEST(DateFormatter, DatesInEachLanguageAndZone)
+{
     struct Case {
         const char* locale;
         fnd::DateFormatter::Style dateStyle;
@@ -89,7 +105,8 @@ TEST(DateFormatter, DatesInEachLanguageAndZone) {
     EXPECT_EQ(short_.stringFromDate(kSundayEvening), "10. März");
 }
 
-TEST(DateFormatter, ParsesOnlyTextThatMatchesThePatternWhole) {
+TEST(DateFormatter, ParsesOnlyTextThatMatchesThePatternWhole)
+{
     fnd::DateFormatter formatter(fnd::Locale("en_US_POSIX"), fnd::TimeZone::utc());
     formatter.setDateFormat("yyyy-MM-dd'T'HH:mm:ss");
     EXPECT_EQ(formatter.dateFromString("2024-03-10T20:30:00"), kSundayEvening);
@@ -99,13 +116,14 @@ TEST(DateFormatter, ParsesOnlyTextThatMatchesThePatternWhole) {
     EXPECT_EQ(fnd::DateFormatter().stringFromDate(0), "");  // no pattern, no styles
 }
 
-TEST(NumberFormatter, NumbersInEachLanguage) {
+TEST(NumberFormatter, NumbersInEachLanguage)
+{
     struct Case {
         const char* locale;
         const char* text;
     };
     const Case cases[] = {
-        {"en_US", "1,234,567.891"}, {"de_DE", "1.234.567,891"}, {"fr_FR", "1\u202f234\u202f567,891"},
+        {"en_US", "1,234,567.891"},           {"de_DE", "1.234.567,891"}, {"fr_FR", "1\u202f234\u202f567,891"},
         {"ru_RU", "1\u00a0234\u00a0567,891"}, {"ja_JP", "1,234,567.891"},
     };
     for (const auto& c : cases) {
@@ -127,9 +145,10 @@ TEST(NumberFormatter, NumbersInEachLanguage) {
     EXPECT_EQ(percent.stringFromNumber(0.25), "25\u00a0%");
 }
 
-TEST(TimeZone, OffsetsDaylightSavingAndNames) {
+TEST(TimeZone, OffsetsDaylightSavingAndNames)
+{
     const double january = 1704067200;  // 2024-01-01 00:00 UTC
-    const double july = 1719792000;     // 2024-07-01 00:00 UTC
+    const double july = 1719792000;  // 2024-07-01 00:00 UTC
     const auto berlin = Zone("Europe/Berlin");
     EXPECT_EQ(berlin.offsetAt(january), 3600);
     EXPECT_EQ(berlin.offsetAt(july), 7200);
@@ -141,14 +160,16 @@ TEST(TimeZone, OffsetsDaylightSavingAndNames) {
 
     const fnd::Locale english("en_US");
     EXPECT_EQ(berlin.localizedName(fnd::TimeZone::NameStyle::Daylight, english), "Central European Summer Time");
-    EXPECT_EQ(berlin.localizedName(fnd::TimeZone::NameStyle::Standard, fnd::Locale("de_DE")), "Mitteleuropäische Normalzeit");
+    EXPECT_EQ(berlin.localizedName(fnd::TimeZone::NameStyle::Standard, fnd::Locale("de_DE")),
+              "Mitteleuropäische Normalzeit");
     const auto newYork = Zone("America/New_York");
     EXPECT_EQ(newYork.abbreviationAt(january, english), "EST");
     EXPECT_EQ(newYork.abbreviationAt(july, english), "EDT");
     EXPECT_EQ(fnd::TimeZone::withOffset(19800).offsetAt(july), 19800);
 }
 
-TEST(Calendar, CivilTimesInAZoneAndBack) {
+TEST(Calendar, CivilTimesInAZoneAndBack)
+{
     const auto berlin = Zone("Europe/Berlin");
     // 1 January 2016 22:00 in Berlin is 21:00 UTC.
     EXPECT_EQ(fnd::Calendar::dateFromComponents({2016, 1, 1, 22, 0, 0}, berlin), 1451682000.0);
@@ -169,7 +190,8 @@ TEST(Calendar, CivilTimesInAZoneAndBack) {
     EXPECT_EQ(c.weekday, 1);
 }
 
-TEST(Locale, IdentifiersFromTheEnvironmentFormAndTheProcessLocaleIsLeftAlone) {
+TEST(Locale, IdentifiersFromTheEnvironmentFormAndTheProcessLocaleIsLeftAlone)
+{
     const std::string before = std::setlocale(LC_ALL, nullptr);
     EXPECT_EQ(fnd::Locale("de_DE.UTF-8").identifier(), "de_DE");
     EXPECT_EQ(fnd::Locale("pt-BR").identifier(), "pt_BR");

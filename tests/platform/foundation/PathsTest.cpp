@@ -1,8 +1,8 @@
 // Folder roots from ZENITHARA_HOME and XDG, the outside-name check, atomic writes and bounded reads.
 
 #include <Files.h>
-#include <Paths.h>
 #include <gtest/gtest.h>
+#include <Paths.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,8 @@ namespace {
 // Sets environment variables for one test and restores them afterwards.
 class Environment {
 public:
-    void set(const char* name, const char* value) {
+    void set(const char* name, const char* value)
+    {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         if (value)
@@ -23,7 +24,8 @@ public:
         else
             unsetenv(name);
     }
-    ~Environment() {
+    ~Environment()
+    {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -36,7 +38,8 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(Paths, RootsComeFromZenitharaHomeOrElseFromXdg) {
+TEST(Paths, RootsComeFromZenitharaHomeOrElseFromXdg)
+{
     TemporaryFolder home, xdg;
     Environment environment;
     environment.set("ZENITHARA_HOME", home.path.c_str());
@@ -55,12 +58,23 @@ TEST(Paths, RootsComeFromZenitharaHomeOrElseFromXdg) {
     EXPECT_EQ(fnd::Paths::preferencesDirectory(), xdg.path + "/home/.config/zenithara");
 }
 
-TEST(Paths, OutsideNamesWithSeparatorsOrDotsAreRefused) {
+TEST(Paths, OutsideNamesWithSeparatorsOrDotsAreRefused)
+{
     const std::pair<std::string, bool> names[] = {
-        {"Messier.skyset", true}, {"..hidden", true}, {"a..b", true}, {"Ünïcødé ☾.skylist", true},
+        {"Messier.skyset", true},
+        {"..hidden", true},
+        {"a..b", true},
+        {"Ünïcødé ☾.skylist", true},
         {std::string(255, 'n'), true},
-        {"", false}, {".", false}, {"..", false}, {"../Preferences", false}, {"a/b", false}, {"/etc/passwd", false},
-        {"a\\b", false}, {std::string("a\0b", 3), false}, {std::string(256, 'n'), false},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../Preferences", false},
+        {"a/b", false},
+        {"/etc/passwd", false},
+        {"a\\b", false},
+        {std::string("a\0b", 3), false},
+        {std::string(256, 'n'), false},
     };
     for (const auto& [name, safe] : names) {
         SCOPED_TRACE(name);
@@ -73,7 +87,8 @@ TEST(Paths, OutsideNamesWithSeparatorsOrDotsAreRefused) {
     }
 }
 
-TEST(Files, AtomicWriteReplacesContentsAndLeavesNoTemporaryFile) {
+TEST(Files, AtomicWriteReplacesContentsAndLeavesNoTemporaryFile)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("secret");
     ASSERT_TRUE(fnd::Files::writeAtomically(path, "old"));
@@ -89,7 +104,8 @@ TEST(Files, AtomicWriteReplacesContentsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(error.code, fnd::FileError::kWriteFailed);
 }
 
-TEST(Files, ReadIsBoundedBySize) {
+TEST(Files, ReadIsBoundedBySize)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("f");
     TemporaryFolder::write(path, std::string(1000, 'a'));

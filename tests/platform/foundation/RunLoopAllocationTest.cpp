@@ -2,9 +2,9 @@
 // frame path runs every refresh.
 
 #include <DisplayLink.h>
+#include <gtest/gtest.h>
 #include <RunLoop.h>
 #include <Timer.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,7 +15,8 @@ std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     if (gCounting.load(std::memory_order_relaxed)) ++gAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -29,13 +30,16 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(RunLoopAllocation, SteadyFramesAndTimersAllocateNothing) {
+TEST(RunLoopAllocation, SteadyFramesAndTimersAllocateNothing)
+{
     fnd::RunLoop loop;
     loop.useVirtualClock();
     long frames = 0, ticks = 0;
     auto link = fnd::DisplayLink::create([&](fnd::DisplayLink&) { ++frames; }, loop);
-    auto flow = fnd::Timer::scheduledTimer(0.01, true, [&](fnd::Timer&) { ++ticks; }, loop);
-    auto pulse = fnd::Timer::scheduledTimer(1.0 / 15, true, [&](fnd::Timer&) { ++ticks; }, loop);
+    auto flow = fnd::Timer::scheduledTimer(
+        0.01, true, [&](fnd::Timer&) { ++ticks; }, loop);
+    auto pulse = fnd::Timer::scheduledTimer(
+        1.0 / 15, true, [&](fnd::Timer&) { ++ticks; }, loop);
     loop.runFor(1.0);  // the working lists grow to their size here
 
     gAllocations = 0;

@@ -2,9 +2,9 @@
 // cancellation, repeating cadence, display links; and posts and unpausing from other threads.
 
 #include <DisplayLink.h>
+#include <gtest/gtest.h>
 #include <RunLoop.h>
 #include <Timer.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -18,11 +18,13 @@ protected:
     fnd::RunLoop loop;
 };
 
-TEST_F(VirtualLoop, ZeroDelayWorkRunsInTheNextPassNotTheCurrentOne) {
+TEST_F(VirtualLoop, ZeroDelayWorkRunsInTheNextPassNotTheCurrentOne)
+{
     std::vector<std::string> log;
     loop.post([&] {
         log.push_back("post");
-        fnd::Timer::scheduledTimer(0, false, [&](fnd::Timer&) { log.push_back("timer0"); }, loop);
+        fnd::Timer::scheduledTimer(
+            0, false, [&](fnd::Timer&) { log.push_back("timer0"); }, loop);
         loop.performAfter(0, this, "later", [&] { log.push_back("perform0"); });
         loop.post([&] { log.push_back("nested post"); });
         log.push_back("end of post");
@@ -34,7 +36,8 @@ TEST_F(VirtualLoop, ZeroDelayWorkRunsInTheNextPassNotTheCurrentOne) {
     EXPECT_EQ(loop.now(), 0.0);  // none of it needed the clock to move
 }
 
-TEST_F(VirtualLoop, CancellingEarlierRequestsDebouncesToOneCallAfterTheLastRequest) {
+TEST_F(VirtualLoop, CancellingEarlierRequestsDebouncesToOneCallAfterTheLastRequest)
+{
     int target = 0, other = 0;
     std::vector<double> scans, otherCalls;
     auto request = [&] {
@@ -62,26 +65,34 @@ TEST_F(VirtualLoop, CancellingEarlierRequestsDebouncesToOneCallAfterTheLastReque
     EXPECT_EQ(loop.scheduledTimerCount(), 0u);
 }
 
-TEST_F(VirtualLoop, RepeatingTimerKeepsItsCadenceAndStopsWhenInvalidated) {
+TEST_F(VirtualLoop, RepeatingTimerKeepsItsCadenceAndStopsWhenInvalidated)
+{
     std::vector<double> fires;
-    auto timer = fnd::Timer::scheduledTimer(0.25, true, [&](fnd::Timer& t) {
-        fires.push_back(loop.now());
-        if (fires.size() == 6) t.invalidate();
-    }, loop);
+    auto timer = fnd::Timer::scheduledTimer(
+        0.25, true,
+        [&](fnd::Timer& t) {
+            fires.push_back(loop.now());
+            if (fires.size() == 6) t.invalidate();
+        },
+        loop);
     loop.runFor(1.0);
     EXPECT_EQ(fires, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     // Another timer's work in between does not shift the grid.
-    fnd::Timer::scheduledTimer(0.1, false, [&](fnd::Timer&) {}, loop);
+    fnd::Timer::scheduledTimer(
+        0.1, false, [&](fnd::Timer&) {}, loop);
     loop.runFor(10);
     EXPECT_EQ(fires, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.25, 1.5}));
     EXPECT_FALSE(timer->isValid());
     EXPECT_EQ(loop.scheduledTimerCount(), 0u);
 }
 
-TEST_F(VirtualLoop, OneShotTimerFiresOnceAndCanBeInvalidatedBeforeItFires) {
+TEST_F(VirtualLoop, OneShotTimerFiresOnceAndCanBeInvalidatedBeforeItFires)
+{
     int fired = 0, cancelled = 0;
-    auto once = fnd::Timer::scheduledTimer(1.0, false, [&](fnd::Timer&) { ++fired; }, loop);
-    auto never = fnd::Timer::scheduledTimer(1.0, false, [&](fnd::Timer&) { ++cancelled; }, loop);
+    auto once = fnd::Timer::scheduledTimer(
+        1.0, false, [&](fnd::Timer&) { ++fired; }, loop);
+    auto never = fnd::Timer::scheduledTimer(
+        1.0, false, [&](fnd::Timer&) { ++cancelled; }, loop);
     loop.runFor(0.5);
     never->invalidate();
     loop.runFor(5);
@@ -90,14 +101,17 @@ TEST_F(VirtualLoop, OneShotTimerFiresOnceAndCanBeInvalidatedBeforeItFires) {
     EXPECT_FALSE(once->isValid());
 }
 
-TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused) {
+TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
+{
     loop.setRefreshInterval(0.02);
     std::vector<double> frames;
     // Like an on-demand renderer: each refresh pauses the link again and draws one frame.
-    auto link = fnd::DisplayLink::create([&](fnd::DisplayLink& l) {
-        l.setPaused(true);
-        frames.push_back(l.timestamp());
-    }, loop);
+    auto link = fnd::DisplayLink::create(
+        [&](fnd::DisplayLink& l) {
+            l.setPaused(true);
+            frames.push_back(l.timestamp());
+        },
+        loop);
     link->setPaused(true);
     loop.runFor(1.0);
     EXPECT_TRUE(frames.empty());
@@ -120,17 +134,21 @@ TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused) {
     EXPECT_TRUE(frames.empty());
 }
 
-TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep) {
+TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep)
+{
     loop.setRefreshInterval(0.02);
     std::vector<double> frames;
-    auto link = fnd::DisplayLink::create([&](fnd::DisplayLink& l) {
-        l.setPaused(true);
-        frames.push_back(l.timestamp());
-    }, loop);
+    auto link = fnd::DisplayLink::create(
+        [&](fnd::DisplayLink& l) {
+            l.setPaused(true);
+            frames.push_back(l.timestamp());
+        },
+        loop);
     loop.runFor(5.0);  // a test that ran for a while, its link firing until paused
     frames.clear();
     bool fired = false;
-    fnd::Timer::scheduledTimer(0.5, false, [&](fnd::Timer&) { fired = true; }, loop);
+    fnd::Timer::scheduledTimer(
+        0.5, false, [&](fnd::Timer&) { fired = true; }, loop);
     loop.useVirtualClock();  // the next test starts the clock again at 0
     link->setPaused(false);
     loop.runFor(0.02);
@@ -139,20 +157,23 @@ TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep) {
     EXPECT_TRUE(fired);
 }
 
-TEST_F(VirtualLoop, RunUntilIdleGivesUpOnWorkThatKeepsRenewingItself) {
+TEST_F(VirtualLoop, RunUntilIdleGivesUpOnWorkThatKeepsRenewingItself)
+{
     std::function<void()> again = [&] { loop.post(again); };
     loop.post(again);
     EXPECT_FALSE(loop.runUntilIdle());
 }
 
-TEST_F(VirtualLoop, WallDateFollowsTheVirtualClock) {
+TEST_F(VirtualLoop, WallDateFollowsTheVirtualClock)
+{
     fnd::RunLoop other;
     other.useVirtualClock(1000.0);
     other.runFor(90);
     EXPECT_DOUBLE_EQ(other.date(), 1090.0);
 }
 
-TEST(RunLoopThreads, PostsFromManyThreadsAllRunOnTheLoopThread) {
+TEST(RunLoopThreads, PostsFromManyThreadsAllRunOnTheLoopThread)
+{
     fnd::RunLoop loop;
     std::atomic<int> count{0};
     std::atomic<bool> offThread{false};
@@ -173,20 +194,26 @@ TEST(RunLoopThreads, PostsFromManyThreadsAllRunOnTheLoopThread) {
     EXPECT_FALSE(offThread);
 }
 
-TEST(RunLoopThreads, UnpausingADisplayLinkFromAnotherThreadWakesASleepingLoop) {
+TEST(RunLoopThreads, UnpausingADisplayLinkFromAnotherThreadWakesASleepingLoop)
+{
     fnd::RunLoop loop;
     int frames = 0;
-    auto link = fnd::DisplayLink::create([&](fnd::DisplayLink& l) {
-        l.setPaused(true);
-        ++frames;
-        loop.stop();
-    }, loop);
+    auto link = fnd::DisplayLink::create(
+        [&](fnd::DisplayLink& l) {
+            l.setPaused(true);
+            ++frames;
+            loop.stop();
+        },
+        loop);
     link->setPaused(true);
     bool gaveUp = false;
-    auto safetyNet = fnd::Timer::scheduledTimer(10.0, false, [&](fnd::Timer&) {
-        gaveUp = true;
-        loop.stop();
-    }, loop);
+    auto safetyNet = fnd::Timer::scheduledTimer(
+        10.0, false,
+        [&](fnd::Timer&) {
+            gaveUp = true;
+            loop.stop();
+        },
+        loop);
     std::thread loader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         link->setPaused(false);

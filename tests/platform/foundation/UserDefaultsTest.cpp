@@ -1,10 +1,10 @@
 // User defaults: registered against stored values, the platform's type conversions, a damaged
 // file kept aside, two writers sharing a file, and a writer killed in the middle of writing.
 
+#include <gtest/gtest.h>
 #include <NotificationCenter.h>
 #include <RunLoop.h>
 #include <UserDefaults.h>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -18,7 +18,8 @@ namespace {
 
 using nlohmann::json;
 
-TEST(UserDefaults, RegisteredValuesAreReadButNeverWrittenAndStoredValuesWin) {
+TEST(UserDefaults, RegisteredValuesAreReadButNeverWrittenAndStoredValuesWin)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("defaults.json");
     {
@@ -41,7 +42,8 @@ TEST(UserDefaults, RegisteredValuesAreReadButNeverWrittenAndStoredValuesWin) {
     EXPECT_EQ(reopened.dictionaryRepresentation(), (json{{"AppTheme2", 2}}));
 }
 
-TEST(UserDefaults, ChangesAreSavedOnTheNextPassOfTheMainLoop) {
+TEST(UserDefaults, ChangesAreSavedOnTheNextPassOfTheMainLoop)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("d.json");
     fnd::UserDefaults defaults(path);
@@ -49,10 +51,12 @@ TEST(UserDefaults, ChangesAreSavedOnTheNextPassOfTheMainLoop) {
     defaults.setInteger("DSSCacheSize", 50);
     EXPECT_FALSE(std::filesystem::exists(path));
     fnd::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(json::parse(TemporaryFolder::contents(path)), (json{{"VoiceControlEnabled", true}, {"DSSCacheSize", 50}}));
+    EXPECT_EQ(json::parse(TemporaryFolder::contents(path)),
+              (json{{"VoiceControlEnabled", true}, {"DSSCacheSize", 50}}));
 }
 
-TEST(UserDefaults, SharedSuitesLiveInThePreferencesFolderUnderPlainNames) {
+TEST(UserDefaults, SharedSuitesLiveInThePreferencesFolderUnderPlainNames)
+{
     TemporaryFolder home;
     setenv("ZENITHARA_HOME", home.path.c_str(), 1);
     fnd::UserDefaults* group = fnd::UserDefaults::suite("group.zenithara.widget");
@@ -64,7 +68,8 @@ TEST(UserDefaults, SharedSuitesLiveInThePreferencesFolderUnderPlainNames) {
     unsetenv("ZENITHARA_HOME");
 }
 
-TEST(UserDefaults, TypedGettersConvertLikeThePlatform) {
+TEST(UserDefaults, TypedGettersConvertLikeThePlatform)
+{
     TemporaryFolder folder;
     fnd::UserDefaults defaults(folder.file("d.json"));
     struct Case {
@@ -107,13 +112,15 @@ TEST(UserDefaults, TypedGettersConvertLikeThePlatform) {
     EXPECT_FALSE(defaults.dictionaryForKey("L"));
 }
 
-TEST(UserDefaults, ChangeIsAnnouncedOnceWithItsKey) {
+TEST(UserDefaults, ChangeIsAnnouncedOnceWithItsKey)
+{
     TemporaryFolder folder;
     fnd::UserDefaults defaults(folder.file("d.json"));
     std::vector<std::string> keys;
     int owner = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(&owner, fnd::UserDefaults::kDidChangeNotification, &defaults,
-                                                         [&](const fnd::Notification& n) { keys.push_back(n.userInfo["key"]); });
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        &owner, fnd::UserDefaults::kDidChangeNotification, &defaults,
+        [&](const fnd::Notification& n) { keys.push_back(n.userInfo["key"]); });
     defaults.setBool("NightVision", true);
     defaults.setBool("NightVision", true);  // unchanged: no notification
     defaults.removeObjectForKey("Absent");  // nothing to remove: none either
@@ -122,7 +129,8 @@ TEST(UserDefaults, ChangeIsAnnouncedOnceWithItsKey) {
     EXPECT_EQ(keys, (std::vector<std::string>{"NightVision", "NightVision"}));
 }
 
-TEST(UserDefaults, DamagedFileIsKeptAsideAndReportedNotEmptied) {
+TEST(UserDefaults, DamagedFileIsKeptAsideAndReportedNotEmptied)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("d.json");
     const std::string damaged = R"({"AppTheme2": 3, "HighlightedListName": "Mess)";
@@ -141,7 +149,8 @@ TEST(UserDefaults, DamagedFileIsKeptAsideAndReportedNotEmptied) {
     EXPECT_EQ(TemporaryFolder::contents(aside), damaged);
 }
 
-TEST(UserDefaults, TwoWritersOfOneSuiteKeepEachOthersKeys) {
+TEST(UserDefaults, TwoWritersOfOneSuiteKeepEachOthersKeys)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("group.json");
     fnd::UserDefaults application(path), widget(path);
@@ -158,7 +167,8 @@ TEST(UserDefaults, TwoWritersOfOneSuiteKeepEachOthersKeys) {
     EXPECT_TRUE(widget.objectForKey("WidgetData").is_null());
 }
 
-TEST(UserDefaults, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+TEST(UserDefaults, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
     TemporaryFolder folder;
     const std::string path = folder.file("d.json");
     const std::string padding(512 * 1024, 'x');  // big enough that a write takes a while

@@ -61,8 +61,8 @@ TEST(Context, StrokeWidthCapsAndDashes)
 {
     struct Case {
         gfx::LineCap cap;
-        bool coversBeyondEnd;   // pixel (8, 19): 1.6 units beyond the end, inside the half width
-        bool coversCorner;      // pixel (8, 18): outside a round cap, inside a square one
+        bool coversBeyondEnd;  // pixel (8, 19): 1.6 units beyond the end, inside the half width
+        bool coversCorner;  // pixel (8, 18): outside a round cap, inside a square one
     };
     for (Case k : {Case{gfx::LineCap::Butt, false, false}, Case{gfx::LineCap::Round, true, false},
                    Case{gfx::LineCap::Square, true, true}}) {
@@ -100,8 +100,8 @@ TEST(Context, StrokeWidthCapsAndDashes)
 TEST(Context, LineJoinsShapeTheCorner)
 {
     // A sharp apex at (20, 10) stroked 6 wide: only a miter join reaches up to row 5.
-    for (auto [join, reaches] : {std::pair{gfx::LineJoin::Miter, true}, {gfx::LineJoin::Bevel, false},
-                                 {gfx::LineJoin::Round, false}}) {
+    for (auto [join, reaches] :
+         {std::pair{gfx::LineJoin::Miter, true}, {gfx::LineJoin::Bevel, false}, {gfx::LineJoin::Round, false}}) {
         Bitmap b(40, 40);
         Context c(b);
         c.setLineWidth(6);
@@ -121,10 +121,10 @@ TEST(Context, PathsArcsAndRoundedCorners)
     c.setFillColor(kRed);
     c.addRoundedRect({4, 4, 32, 32}, 8);
     c.fill();
-    EXPECT_TRUE(clear(b, 4, 4));      // the corner is cut away
-    EXPECT_TRUE(opaque(b, 20, 4));    // the edges are straight between the corners
+    EXPECT_TRUE(clear(b, 4, 4));  // the corner is cut away
+    EXPECT_TRUE(opaque(b, 20, 4));  // the edges are straight between the corners
     EXPECT_TRUE(opaque(b, 4, 20));
-    EXPECT_TRUE(opaque(b, 7, 7));     // inside the corner's circle
+    EXPECT_TRUE(opaque(b, 7, 7));  // inside the corner's circle
     EXPECT_FALSE(c.hasCurrentPoint());  // filling consumed the path
 
     // A triangle whose corner at (36, 4) is rounded with radius 10 by arcTo.
@@ -135,7 +135,7 @@ TEST(Context, PathsArcsAndRoundedCorners)
     d.lineTo(36, 36);
     d.closePath();
     d.fill();
-    EXPECT_TRUE(clear(t, 34, 6));   // outside the arc, inside the sharp corner
+    EXPECT_TRUE(clear(t, 34, 6));  // outside the arc, inside the sharp corner
     EXPECT_TRUE(opaque(t, 30, 8));  // inside the arc
     EXPECT_TRUE(opaque(t, 20, 5));  // along the straight top edge
 
@@ -182,7 +182,7 @@ TEST(Context, ClipLimitsPaintingUntilRestored)
     c.fillRect({0, 0, 40, 40});
     EXPECT_TRUE(opaque(b, 20, 12));
     EXPECT_TRUE(clear(b, 20, 25));  // in the disc, below the rectangle
-    EXPECT_TRUE(clear(b, 5, 5));    // in the rectangle, outside the disc
+    EXPECT_TRUE(clear(b, 5, 5));  // in the rectangle, outside the disc
     c.restore();
     c.fillRect({0, 30, 40, 10});
     EXPECT_TRUE(opaque(b, 5, 35));
@@ -417,8 +417,8 @@ TEST(Context, ASelectionMarkerPicture)
     c.fill();
     gfxtest::keepPicture(b, "selection-marker");
     EXPECT_GT(b.pixel(60 + 18, 60).r, 150);  // a tick to the right of the centre (1.5 wide, 0.75 on this row)
-    EXPECT_LT(b.pixel(60, 60).r, 40);        // the centre stays dark
-    EXPECT_GT(b.pixel(106, 60).r, 200);      // the pointer's triangle
+    EXPECT_LT(b.pixel(60, 60).r, 40);  // the centre stays dark
+    EXPECT_GT(b.pixel(106, 60).r, 200);  // the pointer's triangle
 }
 
 }  // namespace

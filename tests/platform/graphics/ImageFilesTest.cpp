@@ -35,9 +35,9 @@ struct PngFixture {
     int bitDepth = 8;
     bool interlaced = false;
     std::vector<png_color> palette;
-    std::vector<png_byte> paletteAlpha;     // tRNS for palette images
+    std::vector<png_byte> paletteAlpha;  // tRNS for palette images
     std::optional<png_color_16> keyColour;  // tRNS for grey and RGB images
-    std::vector<Bytes> rows;                // packed as libpng expects for the depth (16-bit big-endian)
+    std::vector<Bytes> rows;  // packed as libpng expects for the depth (16-bit big-endian)
 };
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length)
@@ -61,8 +61,7 @@ Bytes writePng(const PngFixture& s)
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
-    if (!s.paletteAlpha.empty())
-        png_set_tRNS(png, info, s.paletteAlpha.data(), int(s.paletteAlpha.size()), nullptr);
+    if (!s.paletteAlpha.empty()) png_set_tRNS(png, info, s.paletteAlpha.data(), int(s.paletteAlpha.size()), nullptr);
     if (s.keyColour) {
         png_color_16 key = *s.keyColour;
         png_set_tRNS(png, info, nullptr, 0, &key);
@@ -210,8 +209,8 @@ TEST(PngFiles, EveryPixelLayoutExpandsToRgba)
 
     PngFixture rgba16 = rgb16;
     rgba16.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    rgba16.rows = {row({0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0, 0, 0xFF, 0xFF,
-                        0, 0})};
+    rgba16.rows = {
+        row({0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0})};
 
     PngFixture rgbKey;
     rgbKey.rows = {row({10, 20, 30, 40, 50, 60, 70, 80, 90})};
@@ -276,7 +275,8 @@ TEST(PngFiles, TruncatedCorruptOrOversizedFilesAreRefused)
     const uint8_t idatTag[] = {'I', 'D', 'A', 'T'};
     size_t idat = size_t(std::search(png.begin(), png.end(), idatTag, idatTag + 4) - png.begin());
     ASSERT_LT(idat, png.size());
-    uint32_t idatLength = uint32_t(png[idat - 4]) << 24 | uint32_t(png[idat - 3]) << 16 | png[idat - 2] << 8 | png[idat - 1];
+    uint32_t idatLength =
+        uint32_t(png[idat - 4]) << 24 | uint32_t(png[idat - 3]) << 16 | png[idat - 2] << 8 | png[idat - 1];
     auto critical = [&](size_t i) { return i < 33 || (i >= idat - 4 && i < idat + 8 + idatLength); };
     for (size_t i = 0; i < png.size(); ++i) {
         Bytes bad = png;
@@ -384,7 +384,8 @@ TEST(JpegFiles, TruncatedCorruptOrOversizedFilesAreRefused)
 
     // A frame header claiming 60000 x 60000 pixels is refused before decoding, progressive
     // files included (their decoder would first ask for a buffer of all coefficients).
-    for (const auto& [name, fixture, marker] : {std::tuple{"baseline", baseline, 0xC0}, {"progressive", progressive, 0xC2}}) {
+    for (const auto& [name, fixture, marker] :
+         {std::tuple{"baseline", baseline, 0xC0}, {"progressive", progressive, 0xC2}}) {
         Bytes jpeg = writeJpeg(fixture);
         bool patched = false;
         for (size_t i = 0; i + 8 < jpeg.size() && !patched; ++i) {
@@ -404,7 +405,8 @@ TEST(ImageFiles, OtherBytesMissingFilesAndUnwritablePaths)
 {
     std::string error;
     const std::string text = "GIF89a not a picture we read";
-    EXPECT_TRUE(gfx::decodeImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error).isNull());
+    EXPECT_TRUE(
+        gfx::decodeImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error).isNull());
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(gfx::decodeImage({}, &error).isNull());
     EXPECT_EQ(gfx::sniffImageFormat({}), gfx::ImageFormat::Unknown);

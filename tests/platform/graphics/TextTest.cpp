@@ -159,8 +159,9 @@ TEST(TextDrawing, TextIsUprightInAFlippedSpace)
 TEST(TextLayouts, WrapAlignAndLimitHeight)
 {
     Font font = Font::system(14);
-    const std::string text = "The Andromeda galaxy is the nearest large galaxy to the Milky Way, "
-                             "about 2.5 million light years away.";
+    const std::string text =
+        "The Andromeda galaxy is the nearest large galaxy to the Milky Way, "
+        "about 2.5 million light years away.";
     TextLayout layout(text, font);
     double oneLine = layout.size().width;
     layout.setWidth(120);
@@ -235,9 +236,9 @@ TEST(TextLayouts, AttributedRunsRaiseAndColour)
     gfxtest::InkBox two = gfxtest::inkBox(b, 64, x0, 0, x1, 100);
     ASSERT_FALSE(alpha.empty());
     ASSERT_FALSE(two.empty());
-    EXPECT_NEAR(alpha.maxY, baseline, 2);             // α sits on the baseline
-    EXPECT_NEAR(two.maxY, baseline - 16, 2);          // the 2 sits 16 units higher
-    EXPECT_LT(two.height(), alpha.height() * 1.2);   // and is small
+    EXPECT_NEAR(alpha.maxY, baseline, 2);  // α sits on the baseline
+    EXPECT_NEAR(two.maxY, baseline - 16, 2);  // the 2 sits 16 units higher
+    EXPECT_LT(two.height(), alpha.height() * 1.2);  // and is small
 
     // Runs without a colour take the fill colour (white); the coloured run is red.
     gfxtest::InkBox cen = gfxtest::inkBox(b, 200, x1 + 2, 0, 240, 100);

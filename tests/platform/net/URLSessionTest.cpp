@@ -1,11 +1,11 @@
 // HTTP requests against servers on 127.0.0.1: replies, error statuses, time-outs, bounded
 // replies, redirects, downloads and cancellation, and certificate checking.
 
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <RunLoop.h>
 #include <URLError.h>
 #include <URLSession.h>
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -28,15 +28,18 @@ namespace {
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-        : server_(std::move(server)) {}
-    ~LoopbackServer() {
+        : server_(std::move(server))
+    {}
+    ~LoopbackServer()
+    {
         release();
         server_->stop();
         if (thread_.joinable()) thread_.join();
     }
     httplib::Server& operator*() { return *server_; }
     httplib::Server* operator->() { return server_.get(); }
-    void start(bool https = false) {
+    void start(bool https = false)
+    {
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -45,11 +48,13 @@ public:
     std::string url(const std::string& path) const { return base_ + path; }
 
     // Handlers that stall wait here until the test ends.
-    void stallUntilReleased() {
+    void stallUntilReleased()
+    {
         std::unique_lock lock(mutex_);
         released_.wait_for(lock, std::chrono::seconds(30), [this] { return isReleased_; });
     }
-    void release() {
+    void release()
+    {
         {
             std::lock_guard lock(mutex_);
             isReleased_ = true;
@@ -77,7 +82,8 @@ struct Outcome {
 
 class URLSessionTest : public ::testing::Test {
 protected:
-    URLSessionTest() : session(net::URLSession::Configuration{{}, "ZenitharaTest", &loop}) {
+    URLSessionTest() : session(net::URLSession::Configuration{{}, "ZenitharaTest", &loop})
+    {
         server->Get("/ok", [](const httplib::Request& request, httplib::Response& response) {
             response.set_header("X-Echo", request.get_header_value("X-Token"));
             response.set_content("hello", "text/plain");
@@ -101,28 +107,32 @@ protected:
             server.stallUntilReleased();
             response.set_content("late", "text/plain");
         });
-        server->Get("/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/ok"); });
-        server->Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+        server->Get("/redirect",
+                    [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/ok"); });
+        server->Get("/loop",
+                    [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         // Two gigabytes announced with a length, and the same without one (chunked), produced
         // as they are sent: the server never holds them either.
         const size_t huge = size_t(2) << 30;
         server->Get("/huge", [huge](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(huge, "application/octet-stream", [](size_t, size_t length, httplib::DataSink& sink) {
-                static const std::string block(1 << 16, 'z');
-                return sink.write(block.data(), std::min(length, block.size()));
-            });
+            response.set_content_provider(huge, "application/octet-stream",
+                                          [](size_t, size_t length, httplib::DataSink& sink) {
+                                              static const std::string block(1 << 16, 'z');
+                                              return sink.write(block.data(), std::min(length, block.size()));
+                                          });
         });
         server->Get("/huge-chunked", [huge](const httplib::Request&, httplib::Response& response) {
             auto sent = std::make_shared<size_t>(0);
-            response.set_chunked_content_provider("application/octet-stream", [huge, sent](size_t, httplib::DataSink& sink) {
-                static const std::string block(1 << 16, 'z');
-                if (*sent >= huge) {
-                    sink.done();
-                    return true;
-                }
-                *sent += block.size();
-                return sink.write(block.data(), block.size());
-            });
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [huge, sent](size_t, httplib::DataSink& sink) {
+                                                      static const std::string block(1 << 16, 'z');
+                                                      if (*sent >= huge) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      *sent += block.size();
+                                                      return sink.write(block.data(), block.size());
+                                                  });
         });
         // A slow download: 64 KiB every 20 ms, 64 MiB in all.
         server->Get("/slow", [](const httplib::Request&, httplib::Response& response) {
@@ -139,7 +149,8 @@ protected:
         server.start();
     }
 
-    Outcome run(net::HTTPRequest request) {
+    Outcome run(net::HTTPRequest request)
+    {
         Outcome outcome;
         const auto self = std::this_thread::get_id();
         session.dataTask(std::move(request), [&](const net::HTTPResponse& response, const fnd::Error* error) {
@@ -157,7 +168,8 @@ protected:
     net::URLSession session;
 };
 
-TEST_F(URLSessionTest, MethodsHeadersAndBodiesReachTheServerAndTheReplyComesBackOnTheLoop) {
+TEST_F(URLSessionTest, MethodsHeadersAndBodiesReachTheServerAndTheReplyComesBackOnTheLoop)
+{
     auto get = run(net::HTTPRequest("GET", server.url("/ok")).header("X-Token", "abc"));
     EXPECT_FALSE(get.error);
     EXPECT_TRUE(get.onLoopThread);
@@ -180,7 +192,8 @@ TEST_F(URLSessionTest, MethodsHeadersAndBodiesReachTheServerAndTheReplyComesBack
     EXPECT_TRUE(head.response.body.empty());
 }
 
-TEST_F(URLSessionTest, ErrorStatusesReachTheCallerAsErrorsWithTheirStatusAndBody) {
+TEST_F(URLSessionTest, ErrorStatusesReachTheCallerAsErrorsWithTheirStatusAndBody)
+{
     const std::pair<const char*, long> cases[] = {{"/missing", 404}, {"/broken", 500}, {"/nowhere", 404}};
     for (const auto& [path, status] : cases) {
         SCOPED_TRACE(path);
@@ -194,7 +207,8 @@ TEST_F(URLSessionTest, ErrorStatusesReachTheCallerAsErrorsWithTheirStatusAndBody
     EXPECT_EQ(run(net::HTTPRequest("GET", server.url("/missing"))).response.body, R"({"error":"no such object"})");
 }
 
-TEST_F(URLSessionTest, StalledServerTimesOut) {
+TEST_F(URLSessionTest, StalledServerTimesOut)
+{
     net::HTTPRequest request("GET", server.url("/stall"));
     request.timeout = 0.3;
     const auto start = std::chrono::steady_clock::now();
@@ -205,7 +219,8 @@ TEST_F(URLSessionTest, StalledServerTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST_F(URLSessionTest, HugeReplyToASmallDocumentRequestIsRefusedAtTheBound) {
+TEST_F(URLSessionTest, HugeReplyToASmallDocumentRequestIsRefusedAtTheBound)
+{
     for (const char* path : {"/huge", "/huge-chunked"}) {
         SCOPED_TRACE(path);
         net::HTTPRequest request("GET", server.url(path));
@@ -221,7 +236,8 @@ TEST_F(URLSessionTest, HugeReplyToASmallDocumentRequestIsRefusedAtTheBound) {
     EXPECT_EQ(outcome.error->code, net::URLError::kDataLengthExceedsMaximum);
 }
 
-TEST_F(URLSessionTest, RedirectsAreFollowedButBounded) {
+TEST_F(URLSessionTest, RedirectsAreFollowedButBounded)
+{
     const auto followed = run(net::HTTPRequest("GET", server.url("/redirect")));
     EXPECT_FALSE(followed.error);
     EXPECT_EQ(followed.response.body, "hello");
@@ -231,7 +247,8 @@ TEST_F(URLSessionTest, RedirectsAreFollowedButBounded) {
     EXPECT_EQ(looping.error->code, net::URLError::kHTTPTooManyRedirects);
 }
 
-TEST_F(URLSessionTest, UnreachableHostAndUnsupportedSchemeFail) {
+TEST_F(URLSessionTest, UnreachableHostAndUnsupportedSchemeFail)
+{
     // A port that was just free: nothing listens there.
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -251,7 +268,8 @@ TEST_F(URLSessionTest, UnreachableHostAndUnsupportedSchemeFail) {
     EXPECT_TRUE(file.response.body.empty());
 }
 
-TEST_F(URLSessionTest, DownloadLandsUnderItsNameOnlyWhenComplete) {
+TEST_F(URLSessionTest, DownloadLandsUnderItsNameOnlyWhenComplete)
+{
     TemporaryFolder folder;
     const std::string destination = folder.path + "/SolarSystem.skydat";
     Outcome done;
@@ -285,7 +303,8 @@ TEST_F(URLSessionTest, DownloadLandsUnderItsNameOnlyWhenComplete) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"SolarSystem.skydat"});
 }
 
-TEST_F(URLSessionTest, CancelledDownloadLeavesNoFileBehind) {
+TEST_F(URLSessionTest, CancelledDownloadLeavesNoFileBehind)
+{
     TemporaryFolder folder;
     const std::string destination = folder.path + "/Stars.skydat";
     Outcome outcome;
@@ -314,15 +333,19 @@ TEST_F(URLSessionTest, CancelledDownloadLeavesNoFileBehind) {
 
 // Certificates are always checked: a server with a certificate nobody vouches for is refused,
 // the same server is accepted once its certificate is trusted.
-TEST(URLSessionTLS, CertificatesAreVerified) {
+TEST(URLSessionTLS, CertificatesAreVerified)
+{
     TemporaryFolder folder;
     const std::string certificate = folder.path + "/cert.pem", key = folder.path + "/key.pem";
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + certificate +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + certificate + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     LoopbackServer server(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str()));
-    server->Get("/ok", [](const httplib::Request&, httplib::Response& response) { response.set_content("secure", "text/plain"); });
+    server->Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secure", "text/plain");
+    });
     server.start(true);
 
     fnd::RunLoop loop;

@@ -94,7 +94,8 @@ TEST_F(Gestures, TapToleratesSixPointsOfMovement)
         std::vector<S> states;
         Recorder view;
         window->setRootView(&view);
-        auto r = std::make_unique<ui::TapGestureRecognizer>([&](ui::GestureRecognizer& g) { states.push_back(g.state()); });
+        auto r =
+            std::make_unique<ui::TapGestureRecognizer>([&](ui::GestureRecognizer& g) { states.push_back(g.state()); });
         view.addGestureRecognizer(std::move(r));
         window->touchDown(1, {20, 20});
         window->touchMove(1, {20 + move, 20});
