@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data run test test-sanitized test-threads bench format clean
+.PHONY: deps configure build data run test test-sanitized test-threads bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -49,12 +49,17 @@ bench: build
 	  echo "== $$b"; $$b --benchmark_counters_tabular=true; done
 	bench/peers/compare.py $(BUILD_DIR)
 
-# Formats the C and C++ sources in place with .clang-format. The generated tables (*Table.cpp,
-# *Tables.cpp) stay as their tools write them. Nothing checks the format; run it on your own.
+# Formats the C and C++ sources in place with .clang-format (format), or fails on the first file
+# that is not formatted (format-check, which CI runs). The generated tables (*Table.cpp,
+# *Tables.cpp) stay as their tools write them.
 FORMAT_FOLDERS = CSkyClasses platform app GlimmeraApi ZenitharaWidget tools tests bench
+FORMAT_SOURCES = find $(wildcard $(FORMAT_FOLDERS)) \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
+	  ! -name '*Table.cpp' ! -name '*Tables.cpp' -print0
 format:
-	find $(wildcard $(FORMAT_FOLDERS)) \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
-	  ! -name '*Table.cpp' ! -name '*Tables.cpp' -print0 | xargs -0 -r clang-format -i
+	$(FORMAT_SOURCES) | xargs -0 -r clang-format -i
+
+format-check:
+	$(FORMAT_SOURCES) | xargs -0 -r clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR)
