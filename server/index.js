@@ -56,6 +56,7 @@ async function main() {
     protectedFieldsSaveResponseExempt: false,
     allowAggregationForReadOnlyMasterKey: false,
     installation: { duplicateDeviceTokenActionEnforceAuth: true },
+    logsFolder: path.join(state, 'logs'),
     logLevel: process.env.ZENITHARA_CLOUD_LOG_LEVEL || 'warn',
   });
   await server.start();
