@@ -287,17 +287,18 @@ TEST_F(StatusCheck, FailuresAreRetriedThreeTimesThirtySecondsApart)
     profile.resetConnectionState();
 }
 
-// Disabled for now: the check after a success timed out waiting for its request (see the
-// branch's closing note).
-TEST_F(StatusCheck, DISABLED_AfterASuccessFailuresAreRetriedAgain)
+TEST_F(StatusCheck, AfterASuccessFailuresAreRetriedAgain)
 {
     StatusServer server({500, 500, 500, 500, 200, 500, 500});
     useServer(server);
     auto& profile = app::UserProfile::userProfile();
-    for (size_t n = 1; n <= 4; ++n) {
-        profile.checkParseServerConnection(n > 1);
+    profile.checkParseServerConnection();
+    answer(1, server);
+    for (size_t n = 2; n <= 4; ++n) {
+        fnd::RunLoop::main().runFor(30.5);
         answer(n, server);
     }
+    ASSERT_FALSE(profile.checkUnderWay()) << "the first series is given up";
 
     // The counter returns to 0 only with a success; after one, failures get retries again.
     profile.checkParseServerConnection();
