@@ -9,7 +9,7 @@ const path = require('path');
 const http = require('http');
 const express = require('express');
 const { ParseServer } = require('parse-server');
-const { USER_CLASSES, ensureSchemas } = require('./cloud/classes');
+const { USER_CLASSES, ensureSchemas, ensureCreationKeys } = require('./cloud/classes');
 
 const state = process.env.ZENITHARA_CLOUD_STATE;
 if (!state) {
@@ -65,6 +65,7 @@ async function main() {
   await new Promise(resolve => httpServer.listen(port, '127.0.0.1', resolve));
   await ParseServer.createLiveQueryServer(httpServer);
   await ensureSchemas();
+  await ensureCreationKeys(server.config.databaseController.adapter);
   console.log(`object server on http://127.0.0.1:${port}/1 (${USER_CLASSES.length} record classes)`);
   const stop = () => httpServer.close(() => process.exit(0));
   process.on('SIGTERM', stop);

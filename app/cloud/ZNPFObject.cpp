@@ -177,9 +177,11 @@ void ZNPFObject::pinAndSaveWithBlock(ResultBlock block)
                 if (block) block(true, err);
                 return;
             }
+            // The change stays pinned (and dirty) for the next synchronisation, but it is not on
+            // the server: the save reports failure whatever the error.
             std::optional<fnd::Error> kept = copyOf(err);
             record->pinAndMark([block, kept](bool, const fnd::Error*) {
-                if (block) block(CloudErrorClassification::canSynchronizeLater(ptr(kept)), ptr(kept));
+                if (block) block(false, ptr(kept));
             });
         });
     });
@@ -229,8 +231,9 @@ void ZNPFObject::unpinAndDeleteWithBlock(ResultBlock block)
                 if (block) block(false, ptr(kept));
             });
         } else {
+            // The tombstone stays pinned for the next synchronisation; the deletion did not happen.
             record->pinAndMark([block, kept](bool, const fnd::Error*) {
-                if (block) block(CloudErrorClassification::canSynchronizeLater(ptr(kept)), ptr(kept));
+                if (block) block(false, ptr(kept));
             });
         }
     });

@@ -45,13 +45,16 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool editing) { editing_ = editing; }
     virtual std::string logName() const;
+    // The uuid, made on the device, names a new record to the server until it has an identifier.
+    std::string creationKey() const override { return "uuid"; }
 
     // Single records (each completion once, on the main loop).
     void pinAndMark(ResultBlock block);
     void pinBeforeSaveIfNecessary(ResultBlock block);
-    // Pins locally, then saves to the server when synchronisation is allowed. A save that fails
-    // for a reason the next synchronisation overcomes reports success; any other failure reports
-    // failure (the record stays pinned either way).
+    // Pins locally, then saves to the server when synchronisation is allowed. A save the server
+    // did not take reports failure with its error; the record stays pinned with its changes, and
+    // when the error is one the next synchronisation overcomes (canSynchronizeLater) that
+    // synchronisation carries them.
     void pinAndSaveWithBlock(ResultBlock block);
     void deleteLocally(ResultBlock block);
     void undeleteLocally(ResultBlock block);

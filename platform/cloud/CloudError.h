@@ -27,6 +27,7 @@ enum Code : long {
     kCommandUnavailable = 108,
     kOperationForbidden = 119,
     kCacheMiss = 120,
+    kDuplicateValue = 137,
     kExceededQuota = 140,
     kScriptFailed = 141,
     kValidationFailed = 142,

@@ -250,6 +250,15 @@ void Object::applySaveReply(const nlohmann::json& reply, const std::map<std::str
     refreshStoredCopy();
 }
 
+void Object::adoptStoredRecord(const nlohmann::json& stored)
+{
+    std::string oldKey = storeKey();
+    mergeFromServer(stored, false);
+    if (storeKey() != oldKey)
+        if (auto* store = Client::shared().localDatastore()) store->rekey(oldKey, storeKey());
+    refreshStoredCopy();
+}
+
 void Object::mergeFromServer(const nlohmann::json& server, bool complete)
 {
     if (!server.is_object()) return;
@@ -415,8 +424,13 @@ struct BatchSaver {
     size_t next = 0;
     std::vector<fnd::Error> errors;
     Object::ResultBlock block;
+    // New records of the last batch refused as duplicates of their creation key, with the error.
+    std::vector<std::pair<Object::Ptr, fnd::Error>> duplicates;
+    // Records that already took a stored record's identifier (each does so once).
+    std::set<const Object*> adopted;
 
     static void saveNextBatch(const std::shared_ptr<BatchSaver>& state);
+    static void adoptDuplicates(const std::shared_ptr<BatchSaver>& state);
 };
 
 void Object::saveAllInBackground(const std::vector<Ptr>& objects, ResultBlock block)
@@ -475,17 +489,75 @@ void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
                        for (size_t i = begin; i < end; ++i) {
                            const nlohmann::json& item =
                                reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
+                           const Object::Ptr& object = state->pending[i];
                            if (item.is_object() && item.contains("success")) {
-                               state->pending[i]->applySaveReply(item["success"], (*sent)[i - begin]);
-                           } else {
-                               const nlohmann::json& e =
-                                   item.is_object() && item.contains("error") ? item["error"] : item;
-                               state->errors.push_back(errorFromReply(
-                                   400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr));
+                               object->applySaveReply(item["success"], (*sent)[i - begin]);
+                               continue;
                            }
+                           const nlohmann::json& e = item.is_object() && item.contains("error") ? item["error"] : item;
+                           fnd::Error failure =
+                               errorFromReply(400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
+                           std::string key = object->creationKey();
+                           if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
+                               object->objectForKey(key).is_string() && !state->adopted.count(object.get()))
+                               state->duplicates.emplace_back(object, failure);
+                           else
+                               state->errors.push_back(failure);
                        }
-                       saveNextBatch(state);
+                       if (state->duplicates.empty())
+                           saveNextBatch(state);
+                       else
+                           adoptDuplicates(state);
                    });
+}
+
+// Looks up the stored records of the refused creates, one query per class; those found are
+// saved again in a later batch as updates, the others keep their error.
+void BatchSaver::adoptDuplicates(const std::shared_ptr<BatchSaver>& state)
+{
+    if (state->duplicates.empty()) {
+        saveNextBatch(state);
+        return;
+    }
+    const std::string className = state->duplicates.front().first->parseClassName();
+    const std::string key = state->duplicates.front().first->creationKey();
+    std::vector<std::pair<Object::Ptr, fnd::Error>> ofClass, others;
+    for (auto& entry : state->duplicates)
+        (entry.first->parseClassName() == className && entry.first->creationKey() == key ? ofClass : others)
+            .push_back(entry);
+    state->duplicates = std::move(others);
+    nlohmann::json values = nlohmann::json::array();
+    for (auto& [object, error] : ofClass) values.push_back(object->objectForKey(key));
+    nlohmann::json params = {{"where", nlohmann::json{{key, {{"$in", values}}}}.dump()},
+                             {"limit", std::to_string(values.size())}};
+    Client::shared().request("GET", ofClass.front().first->classPath(), params,
+                             [state, key, ofClass](const nlohmann::json& reply, const fnd::Error* error) {
+                                 if (error) {
+                                     // Like a failed batch: the rest fails with it.
+                                     state->errors.assign(1, *error);
+                                     state->duplicates.clear();
+                                     state->next = state->pending.size();
+                                     saveNextBatch(state);
+                                     return;
+                                 }
+                                 std::map<std::string, nlohmann::json> found;
+                                 if (reply.contains("results") && reply["results"].is_array())
+                                     for (const nlohmann::json& item : reply["results"])
+                                         if (item.is_object() && item.contains(key) && item[key].is_string() &&
+                                             item.contains("objectId") && item["objectId"].is_string())
+                                             found[item[key].get<std::string>()] = item;
+                                 for (auto& [object, refusal] : ofClass) {
+                                     auto it = found.find(object->objectForKey(key).get<std::string>());
+                                     if (it == found.end()) {
+                                         state->errors.push_back(refusal);
+                                         continue;
+                                     }
+                                     object->adoptStoredRecord(it->second);
+                                     state->adopted.insert(object.get());
+                                     state->pending.push_back(object);
+                                 }
+                                 adoptDuplicates(state);
+                             });
 }
 
 void Object::fetchAllIfNeededInBackground(const std::vector<Ptr>& objects, ObjectsBlock block)

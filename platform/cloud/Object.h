@@ -88,6 +88,9 @@ public:
 
     // One request per batch of kBatchSize records. When some records fail, the error is that of
     // the one record, or kAggregate (kTaskDomain) with the single errors in userInfo["errors"].
+    // A new record whose create the server refuses as a duplicate of its creation key (an
+    // earlier upload was stored but its answer never arrived) takes the stored record's
+    // identifier and is saved again as an update of it: repeating a save stores nothing twice.
     static void saveAllInBackground(const std::vector<Ptr>& objects, ResultBlock block);
     // Refreshes the records from the server, one query per class and 500 records; a record the
     // server does not have fails the call with kObjectNotFound after the others were refreshed.
@@ -103,6 +106,9 @@ public:
     // Takes the server's fields of the record (a query result or a fetch): all of them when
     // complete, else only those given. Unsaved changes stay.
     void mergeFromServer(const nlohmann::json& server, bool complete);
+    // The field that names a new record to the server before it has an identifier (a key made on
+    // the device that the server keeps unique per user); empty when the class has none.
+    virtual std::string creationKey() const { return {}; }
     // The path of the record's class ("classes/X", "users" for users), and of the record.
     std::string classPath() const;
     std::string objectPath() const;
@@ -116,6 +122,9 @@ protected:
     virtual void applySaveReply(const nlohmann::json& reply, const std::map<std::string, nlohmann::json>& sent);
     // Writes the record's state into the local datastore when it is stored there.
     void refreshStoredCopy() const;
+    // Becomes the stored record that the server found for this new record's creation key: its
+    // identifier and times (and its fields under the unsaved changes, which stay to be sent).
+    void adoptStoredRecord(const nlohmann::json& stored);
 
 private:
     friend class Query;

@@ -112,4 +112,20 @@ async function ensureSchemas() {
   }
 }
 
-module.exports = { USER_CLASSES, PUBLIC_READ_CLASSES, definitions, ensureSchemas };
+// One record per user and uuid. The device makes a record's uuid before its first upload; when
+// the server stored an upload but its answer never reached the device (a crash, a dropped
+// connection), the device sends the same record again, and the index refuses the second copy
+// (DUPLICATE_VALUE), after which the device takes the stored record's identifier.
+async function ensureCreationKeys(adapter) {
+  for (const className of USER_CLASSES) {
+    const { fields } = definitions.find(d => d.className === className);
+    try {
+      await adapter.ensureUniqueness(className, { fields }, ['user', 'uuid']);
+    } catch (err) {
+      if (err.code !== Parse.Error.DUPLICATE_VALUE) throw err;
+      console.warn(`${className}: records stored twice under one uuid; repeated uploads are not refused`);
+    }
+  }
+}
+
+module.exports = { USER_CLASSES, PUBLIC_READ_CLASSES, definitions, ensureSchemas, ensureCreationKeys };

@@ -198,13 +198,14 @@ TEST_F(RecordLayer, OfflineSavesAndDeletionsStayPinnedAndReportThePin)
 // A fake object server on 127.0.0.1 that answers "Status" with the next status of a script.
 class StatusServer {
 public:
-    explicit StatusServer(std::vector<int> statuses) : statuses_(std::move(statuses))
+    explicit StatusServer(std::vector<int> statuses, std::string body = R"({"result":"ok"})")
+        : statuses_(std::move(statuses)), body_(std::move(body))
     {
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
             paths_.push_back(req.path);
             size_t i = std::min(calls_++, statuses_.size() - 1);
             res.status = statuses_[i];
-            res.set_content(R"({"result":"ok"})", "application/json");
+            res.set_content(body_, "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -222,10 +223,55 @@ public:
 private:
     httplib::Server server_;
     std::vector<int> statuses_;
+    std::string body_;
     std::atomic<size_t> calls_{0};
     int port_ = 0;
     std::thread thread_;
 };
+
+TEST_F(RecordLayer, ASaveTheServerDidNotTakeReportsFailureAndStaysPinnedForTheNextSynchronisation)
+{
+    // A signed-in (not anonymous) user and a reachable server, so that the save is sent.
+    auto user = cloud::User::create();
+    user->mergeFromServer({{"objectId", "u1"}, {"username", "u"}, {"sessionToken", "r:t"}}, false);
+    cloud::Client::shared().setCurrentUser(user);
+    struct Case {
+        int status;
+        const char* reply;  // nullptr: nobody listens
+        long code;
+    };
+    const Case cases[] = {
+        {500, R"({"code":1,"error":"Internal server error."})", cloud::kInternalServerError},
+        {0, nullptr, cloud::kConnectionFailed},
+        {200, R"([{"error":{"code":142,"error":"Not valid."}}])", cloud::kValidationFailed},
+    };
+    for (const Case& c : cases) {
+        std::optional<StatusServer> server;
+        if (c.reply) server.emplace(std::vector<int>{c.status}, c.reply);
+        cloud::Client::Configuration config = cloud::Client::shared().configuration();
+        config.server = server ? server->base() : "http://127.0.0.1:9/1/";
+        config.retryDelay = 0.01;
+        cloud::Client::configure(config);
+        cloud::Client::shared().setCurrentUser(user);
+        app::UserProfile::userProfile().setParseServerConnected(true);
+        ZNPFObject::clearCancellationState();
+
+        auto site = sites().makeRecord();
+        site->setObject("title", "Refused");
+        bool finished = false, ok = true;
+        long code = 0;
+        site->pinAndSaveWithBlock([&](bool s, const fnd::Error* e) {
+            ok = s;
+            code = e ? e->code : 0;
+            finished = true;
+        });
+        waitFor([&] { return finished; }, 30);
+        EXPECT_FALSE(ok) << c.code;
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(site->objectId().empty() && site->isDirty()) << c.code;
+        EXPECT_TRUE(cloud::Client::shared().localDatastore()->contains(site->storeKey())) << c.code;
+    }
+}
 
 struct StatusCheck : RecordLayer {
     void useServer(const StatusServer& server)

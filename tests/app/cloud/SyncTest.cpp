@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 using namespace cloudtest;
 using app::ZNPFObject;
@@ -60,6 +62,10 @@ protected:
     void SetUp() override
     {
         REQUIRE_CLOUD_SERVER();
+        // The client's retries wait on the main loop's clock, which a status-check test of this
+        // program may have made virtual for good (ctest runs each test in a process of its own).
+        if (fnd::RunLoop::main().usesVirtualClock())
+            GTEST_SKIP() << "the main loop runs on a virtual clock: run this test alone or through ctest";
         setenv("ZENITHARA_HOME", temporaryStore("home").c_str(), 1);
         storePath_ = temporaryStore();
         cloud::Client::configure(configuration(storePath_));
@@ -259,12 +265,47 @@ TEST_F(Sync, ALargePullIsPagedAndOwnUploadsAreNotFetchedBack)
     EXPECT_TRUE(logged("DATA SYNC - synchronizeObjects 5 new, 1 modified UserObservingSite objects uploaded"));
 }
 
+// The server stored an upload but its answer never reached the device (it stopped first): the
+// device's datastore still holds the records as never saved, so its next synchronisation sends
+// them again. The server keeps one copy of each, and the device takes the stored identifiers.
+TEST_F(Sync, AnUploadWhoseAnswerWasLostIsNotStoredTwice)
+{
+    ZNPFObjectClass::List local;
+    for (int i = 0; i < 60; ++i) local.push_back(newSite("Twice " + std::to_string(i)));
+    ASSERT_TRUE(done([&](auto b) { sites().pinAndMarkAll_block(local, b); }));
+    local.clear();
+    cloud::Client::reset();  // closes the datastore
+    const std::string unanswered = temporaryStore();
+    std::filesystem::copy_file(storePath_, unanswered);
+
+    cloud::Client::configure(configuration(storePath_));
+    SyncResult first = sync(loadFromStore(), std::nullopt);
+    ASSERT_FALSE(first.error) << first.error->description();
+    std::set<std::string> stored;
+    for (auto& r : first.records) stored.insert(r->objectId());
+    ASSERT_EQ(stored.size(), 60u);
+    ASSERT_FALSE(stored.count(""));
+
+    // The device as it was when the answer was lost.
+    cloud::Client::configure(configuration(unanswered));
+    ZNPFObjectClass::List again = loadFromStore();
+    ASSERT_EQ(again.size(), 60u);
+    ASSERT_TRUE(again.front()->objectId().empty());
+    SyncResult second = sync(again, std::nullopt);
+    ASSERT_FALSE(second.error) << second.error->description();
+    EXPECT_EQ(serverCount(), 60);
+    std::set<std::string> adopted;
+    for (auto& r : second.records) adopted.insert(r->objectId());
+    EXPECT_EQ(adopted, stored);
+    ZNPFObjectClass::List reloaded = loadFromStore();
+    EXPECT_EQ(reloaded.size(), 60u);
+    for (auto& r : reloaded) EXPECT_FALSE(r->objectId().empty() || r->isDirty()) << r->logName();
+}
+
 // A failure in the middle of an upload of 300 records (at the second batch), then recovery.
 class SyncRecovery : public Sync, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
-// Disabled for now: the synchronisation interrupted at the second batch does not complete (the
-// first run timed out after 300 s); see the branch's closing note.
-TEST_P(SyncRecovery, DISABLED_LosesNothingAndTheNextSynchronisationCompletes)
+TEST_P(SyncRecovery, LosesNothingAndTheNextSynchronisationCompletes)
 {
     const auto [breakCommand, repairCommand] = GetParam();
     ZNPFObjectClass::List local;
@@ -336,7 +377,8 @@ TEST_F(Sync, DeletionsMadeOfflineAreUploadedLaterAndARefusedSessionIsMarked)
                                     [&](const nlohmann::json&, const fnd::Error*) { out = true; });
     waitFor([&] { return out; });
     auto changed = newSite("After logout");
-    EXPECT_TRUE(done([&](auto b) { changed->pinAndSaveWithBlock(b); })) << "209 can be synchronised later";
+    EXPECT_FALSE(done([&](auto b) { changed->pinAndSaveWithBlock(b); })) << "the server did not take it";
+    EXPECT_TRUE(changed->alreadyPinned() && changed->isDirty()) << "it waits for the next synchronisation";
     EXPECT_TRUE(app::OrbitraUserAccount::currentUserHasInvalidToken());
     EXPECT_TRUE(ZNPFObject::dontSynchronize());
     EXPECT_TRUE(logged("DATA SYNC - cancelling because"));
