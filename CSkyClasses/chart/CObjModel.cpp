@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr ModelMaterial kDefaultMaterial = {
-    {0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 0, 1, {}, {}, {}};
+const ModelMaterial kDefaultMaterial = {{0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 0, 1, {}, {}, {}};
 
 // The whole file, when it opens and is not larger than the limit.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error)
