@@ -37,14 +37,14 @@ std::string FormEncode(const std::string& text)
 std::atomic<uint32_t> gTransactionCounter{0};
 
 // The result code of a request that failed on the wire: no connection, no whole reply in time,
-// or a reply that is no reply (too large, cut short, not HTTP).
+// or a reply that is no reply (too large, cut short, not HTTP: libcurl calls a reply without a
+// status line an unsupported protocol).
 int DeviceRequestStatus(const fnd::Error& error)
 {
     switch (error.code) {
     case net::URLError::kCannotConnectToHost:
     case net::URLError::kCannotFindHost:
-    case net::URLError::kBadURL:
-    case net::URLError::kUnsupportedURL: return ScopeNoConnection;
+    case net::URLError::kBadURL: return ScopeNoConnection;
     case net::URLError::kTimedOut: return ScopeTimedOut;
     default: return ScopeBadReply;
     }

@@ -185,9 +185,13 @@ struct Driver {
     }
 };
 
-std::string HttpReply(const std::string& body)
+// The HTTP texts of a device whose good reply has this body; the short body is cut two bytes
+// before its Content-Length.
+Script HttpScript(const std::string& body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    return {head + body, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n", "HTTP/1.1 200 OK\r\n\r\n",
+            "NOT HTTP AT ALL\r\n\r\n", head + body.substr(0, body.size() - 2)};
 }
 
 }  // namespace
@@ -231,37 +235,13 @@ TEST(HostileMount, EveryPositionReadEndsWithItsErrorInTime)
          ScopeReadFailed,
          ScopeBadReply,
          0},
-        // HTTP: no whole reply in time is a time-out; every other broken reply a bad one.
-        {"HTTP mount",
-         87,
-         1000,
-         {HttpReply(status), "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n", "HTTP/1.1 200 OK\r\n\r\n",
-          "NOT HTTP AT ALL\r\n\r\n",
-          // -10.25 sent, the body cut after -10.2.
-          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(status.size()) + "\r\n\r\n" +
-              status.substr(0, status.size() - 2)},
-         ScopeTimedOut,
-         ScopeTimedOut,
-         ScopeBadReply,
-         ScopeTimedOut,
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply},
+        // HTTP: no whole reply in time is a time-out; every other broken reply a bad one. The short
+        // body sends -10.25 and is cut after -10.2.
+        {"HTTP mount", 87, 1000, HttpScript(status), ScopeTimedOut, ScopeTimedOut, ScopeBadReply, ScopeTimedOut,
+         ScopeBadReply, ScopeBadReply, ScopeBadReply},
         // The StarBook driver reports every failed request as a bad reply.
-        {"StarBook",
-         75,
-         1000,
-         {HttpReply(starBook), "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n", "HTTP/1.1 200 OK\r\n\r\n",
-          "NOT HTTP AT ALL\r\n\r\n",
-          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(starBook.size()) + "\r\n\r\n" +
-              starBook.substr(0, starBook.size() - 2)},
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply,
-         ScopeBadReply},
+        {"StarBook", 75, 1000, HttpScript(starBook), ScopeBadReply, ScopeBadReply, ScopeBadReply, ScopeBadReply,
+         ScopeBadReply, ScopeBadReply, ScopeBadReply},
     };
     const long peakBefore = PeakResidentKilobytes();
     for (const Driver& d : drivers) {
