@@ -28,6 +28,39 @@ void AppendText(CSettings* list, const char* key, const std::shared_ptr<const st
     if (text) CSettings::appendString(list, key, text->c_str());
 }
 
+// The keys of an entry's notes; every other line of a "SkyObject" object belongs to the reference.
+bool IsNoteKey(const char* name)
+{
+    static const char* const kNotes[] = {"DateObserved", "Comment",      "Location",    "Equipment",
+                                         "Seeing",       "Transparency", "DefaultIndex"};
+    for (const char* note : kNotes)
+        if (strcmp(name, note) == 0) return true;
+    return false;
+}
+
+// A copy of a list (children included), without the note keys at its own level when asked; null
+// for an empty copy.
+CSettings* CopyList(const CSettings* list, bool withoutNotes)
+{
+    CSettings* first = nullptr;
+    CSettings* last = nullptr;
+    for (const CSettings* node = list; node; node = node->next) {
+        if (withoutNotes && IsNoteKey(node->name)) continue;
+        CSettings* copy = node->value ? new CSettings(node->name, node->value)
+                                      : new CSettings(node->name, CopyList(node->firstChild, false));
+        if (last)
+            last->next = copy;
+        else
+            first = copy;
+        last = copy;
+    }
+    return first;
+}
+
+struct TreeDeleter {
+    void operator()(const CSettings* tree) const { DeleteCSettingsTree(const_cast<CSettings*>(tree)); }
+};
+
 }  // namespace
 
 std::shared_ptr<OldStyleObservingList> OldStyleObservingList::initWithCapacity(int capacity)
@@ -118,7 +151,11 @@ void OldStyleObservingList::updateDefaultOrder()
 
 CSettings* OldStyleObservingList::saveObsToCSettings(const SkyObjectObs& entry)
 {
-    CSettings* object = ListMgr::saveIDToCSettings(&entry.object);
+    const SkyObjectID& id = entry.object;
+    const bool original = entry.originalReference && id.file == entry.originalObject.file &&
+                          id.region == entry.originalObject.region && id.index == entry.originalObject.index;
+    CSettings* object =
+        original ? CopyList(entry.originalReference.get(), false) : ListMgr::saveIDToCSettings(&entry.object);
     if (!object) return nullptr;
     if (entry.dateObserved != 0.0) CSettings::appendDouble(object, "DateObserved", entry.dateObserved);
     AppendText(object, "Comment", entry.comment);
@@ -152,6 +189,17 @@ bool OldStyleObservingList::readObsFromCSettings_skyObjectObs(const CSettings* o
 {
     if (!entry) return false;
     const bool read = ListMgr::readIDFromCSettings_skyObjectID(object, &entry->object);
+    // A reference that found no catalogue object (none, or only a stand-in) keeps its own lines.
+    const CSkyDatabase* database = ListMgr::skyDatabase();
+    const SkyObjectID& id = entry->object;
+    const bool standIn = !read || IsSkyObjectIDEmpty(&id) ||
+                         (database && database->findProxyObjectID(nullptr, id.file, id.region, id.index));
+    entry->originalReference.reset();
+    if (standIn)
+        if (CSettings* copy = CopyList(object, true)) {
+            entry->originalReference.reset(copy, TreeDeleter());
+            entry->originalObject = id;
+        }
     if (CSettings::countValues(object, "DateObserved") > 0)
         entry->dateObserved = CSettings::getDouble(object, "DateObserved", 0, 0.0);
     if (auto text = ReadText(object, "Comment")) entry->comment = text;

@@ -25,6 +25,12 @@ struct SkyObjectObs {
     int32_t seeing = 0;  // 0 when not given
     int32_t transparency = 0;
     int32_t defaultIndex = 0;  // the entry's place in the list's own order
+    // For an entry read from a file whose reference did not resolve to a catalogue object: the
+    // reference's own lines as read, written back unchanged in place of the weaker form the
+    // stand-in object would give (which could read back as another object), as long as the entry
+    // still refers to the place it was read with. Null otherwise.
+    std::shared_ptr<const CSettings> originalReference;
+    SkyObjectID originalObject{};
 };
 
 class OldStyleObservingList : public std::enable_shared_from_this<OldStyleObservingList> {

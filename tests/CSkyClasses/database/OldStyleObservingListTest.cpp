@@ -173,6 +173,44 @@ TEST_F(ObservingListTest, DamagedAndHostileFilesReadSafely)
     EXPECT_EQ(list->count(), 3);
 }
 
+// Entries whose reference finds no catalogue object are written back as they were read, with
+// their own data: the weaker form of the stand-in would read back as another object.
+TEST_F(ObservingListTest, UnresolvedEntriesAreWrittenBackUnchanged)
+{
+    const std::string entries =
+        "SkyObject=BeginObject\n\tObjectID=4,0,9\n\tCommonName=Comet in my notebook\n\tRA=1.0\n\tDec=0.5\n"
+        "\tComment=Faint\n\tDefaultIndex=0\nEndObject=SkyObject\n"
+        "SkyObject=BeginObject\n\tCommonName=Star without a place\n\tCatalogNumber=HR 4\n\tDefaultIndex=1\n"
+        "EndObject=SkyObject\n"
+        "SkyObject=BeginObject\n\tObjectID=2,7,3\n\tCatalogNumber=HR 8806\n\tMagnitude=5.5\n"
+        "\tDefaultIndex=2\nEndObject=SkyObject\n"
+        "SkyObject=BeginObject\n\tObjectID=4,0,1\n\tDefaultIndex=3\nEndObject=SkyObject\n";
+    const std::string text = "ZenitharaObservingListVersion=3.0\nSortedBy=\n" + entries;
+    write(path("Own.skylist"), text);
+    auto list = OldStyleObservingList::readObservingListFromPath_title(path("Own.skylist").c_str(), "Own");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4);
+    ASSERT_TRUE(list->saveToPath(path("Saved.skylist").c_str()));
+    const std::string saved = read(path("Saved.skylist"));
+    // The three unresolved entries come back byte for byte; the resolved one in the usual form.
+    for (int i = 0; i < 3; i++) EXPECT_NE(list->list()[i].originalReference, nullptr) << i;
+    EXPECT_EQ(list->list()[3].originalReference, nullptr);
+    const size_t resolved = entries.find("SkyObject=BeginObject\n\tObjectID=4,0,1");
+    EXPECT_NE(saved.find(entries.substr(0, resolved)), std::string::npos) << saved;
+    auto again = OldStyleObservingList::readObservingListFromPath_title(path("Saved.skylist").c_str(), "Own");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->count(), 4);
+    EXPECT_STREQ(again->list()[3].object.name, "Orion Nebula");
+    for (int i = 0; i < 3; i++) EXPECT_STRNE(again->list()[i].object.name, "Andromeda Galaxy") << i;
+    // An entry pointed at another object is written as that object.
+    SkyObjectObs moved = again->list()[0];
+    moved.object = id(2);
+    CSettings* object = OldStyleObservingList::saveObsToCSettings(moved);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(CSettings::getString(object, "CommonName", 0, ""), "Pleiades");
+    DeleteCSettingsTree(object);
+}
+
 TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
 {
     auto list = OldStyleObservingList::initWithCapacity(100);
