@@ -1,7 +1,7 @@
 // Earth satellites in the object information and the tonight rows: pass groups and apparent
 // motion against Debian's python3-ephem run as a peer on the same element set, place and day;
 // flares over the database against the engine's own tested flare search; the row bound.
-#include "../mechanics/EventFixture.h"
+#include "../events/EventFixture.h"
 #include "CEventSearchContext.h"
 #include "CObjectInfo.h"
 #include "CSatellite.h"
