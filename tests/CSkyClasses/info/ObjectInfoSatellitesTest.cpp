@@ -59,7 +59,7 @@ std::vector<std::vector<double>> Peer(const std::string& arguments)
 {
     std::vector<std::vector<double>> lines;
     const std::string command = std::string("/usr/bin/python3 ") + ZENITHARA_SOURCE_DIR +
-                                "/tests/CSkyClasses/database/satellite_pass_peer.py " + arguments + " 2>/dev/null";
+                                "/tests/CSkyClasses/info/satellite_pass_peer.py " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
     char line[512];
