@@ -1,7 +1,7 @@
 // Earth satellites in the object information and the tonight rows: pass groups and apparent
 // motion against Debian's python3-ephem run as a peer on the same element set, place and day;
 // flares over the database against the engine's own tested flare search; the row bound.
-#include "../mechanics/EventFixture.h"
+#include "../events/EventFixture.h"
 #include "CEventSearchContext.h"
 #include "CObjectInfo.h"
 #include "CSatellite.h"
@@ -59,7 +59,7 @@ std::vector<std::vector<double>> Peer(const std::string& arguments)
 {
     std::vector<std::vector<double>> lines;
     const std::string command = std::string("/usr/bin/python3 ") + ZENITHARA_SOURCE_DIR +
-                                "/tests/CSkyClasses/database/satellite_pass_peer.py " + arguments + " 2>/dev/null";
+                                "/tests/CSkyClasses/info/satellite_pass_peer.py " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
     char line[512];

@@ -1,6 +1,6 @@
 // Object information rows found by the event searches: eclipses, conjunctions, elongations,
 // perihelion and Jupiter's upcoming phenomena, against published times.
-#include "../mechanics/EventFixture.h"
+#include "../events/EventFixture.h"
 #include "CObjectInfo.h"
 #include "ObjectInfoRowsFixture.h"
 
