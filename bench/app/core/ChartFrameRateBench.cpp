@@ -139,6 +139,8 @@ bool Ready(benchmark::State& state, LiveChart* c)
     c->window->surface().makeCurrent();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     state.SetLabel(renderer ? renderer : "?");
+    // Outside the timing: the first frame of a GL context compiles the chart's programs.
+    c->frame();
     return true;
 }
 
