@@ -1,10 +1,9 @@
-// Frames per second of the live chart at 1920x1080 in each window host: the program's own
-// start-up (default catalogues from the build tree, Paris on a December night, horizon view
-// toward Orion), then frames drawn and shown on screen at rest and while a finger drags the sky
-// back and forth. A frame counts once the window system has it: for the SDL2 host when the
-// window's buffers are swapped, for the Qt host when the OpenGL widget's frame has been
-// composed into the window (frameSwapped). Without a display the program starts itself again
-// under xvfb-run, where Mesa renders with llvmpipe.
+// Frames per second of the live chart at 1920x1080 in the program's Qt main window: the
+// program's own start-up (default catalogues from the build tree, Paris on a December night,
+// horizon view toward Orion), then frames drawn and shown on screen at rest and while a finger
+// drags the sky back and forth. A frame counts once the OpenGL widget's frame has been composed
+// into the window (frameSwapped). Without a display the program starts itself again under
+// xvfb-run, where Mesa renders with llvmpipe.
 #include "AppBridge.h"
 #include "Application.h"
 #include "ChartView.h"
@@ -15,7 +14,6 @@
 #include "MainWindow.h"
 #include "RunLoop.h"
 #include "Window.h"
-#include "WindowSurface.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <benchmark/benchmark.h>
@@ -36,21 +34,17 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kDegree = 0.017453292519943295;
 
 struct LiveChart {
-    std::unique_ptr<pgl::Surface> surface;  // SDL2 host
-    std::unique_ptr<ui::MainWindow> mainWindow;  // Qt host
+    std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
     int swapped = 0;
     ui::Window* window = nullptr;
-    std::unique_ptr<ui::Window> ownWindow;
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;
     std::string error;
 
     ~LiveChart()
     {
         delegate.reset();
-        ownWindow.reset();
         mainWindow.reset();
-        surface.reset();
     }
     void launch()
     {
@@ -67,41 +61,19 @@ struct LiveChart {
     // Draws one frame and waits until the window system shows it.
     void frame()
     {
-        app::ChartView& view = *delegate->chartView();
-        if (widget) {
-            const int before = swapped;
-            view.drawImmediately(true);
-            QElapsedTimer clock;
-            clock.start();
-            while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
-        } else {
-            view.drawImmediately(true);
-            glFinish();
-        }
+        const int before = swapped;
+        delegate->chartView()->drawImmediately(true);
+        QElapsedTimer clock;
+        clock.start();
+        while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
     }
 };
 
-std::unique_ptr<LiveChart> gSDL, gQt;
-
-LiveChart* SDLChart()
-{
-    if (!gSDL) {
-        gSDL = std::make_unique<LiveChart>();
-        app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-        gSDL->surface = pgl::WindowSurface::create("Zenithara frame rate (SDL2)", kWidth, kHeight, &gSDL->error);
-        if (!gSDL->surface) return gSDL.get();
-        gSDL->ownWindow = std::make_unique<ui::Window>(*gSDL->surface);
-        gSDL->window = gSDL->ownWindow.get();
-        gSDL->window->setBounds({0, 0, double(kWidth), double(kHeight)}, 1);
-        gSDL->launch();
-    }
-    return gSDL.get();
-}
+std::unique_ptr<LiveChart> gQt;
 
 LiveChart* QtChart()
 {
     if (!gQt) {
-        gSDL.reset();  // one window on the screen at a time
         static int argc = 1;
         static char name[] = "bench_ChartFrameRate";
         static char* argv[] = {name, nullptr};
@@ -172,8 +144,6 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(AtRest, SDL2, SDLChart)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WhilePanning, SDL2, SDLChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -195,7 +165,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    gSDL.reset();
     gQt.reset();
     return 0;
 }
