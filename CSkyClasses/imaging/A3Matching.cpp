@@ -49,6 +49,15 @@ void ClearMatches(A3Image* image)
     }
 }
 
+// A search that ended without a solution leaves no match behind.
+bool Failed(A3Image* image, A3MatchParams* params)
+{
+    ClearMatches(image);
+    params->matchedCount = 0;
+    params->meanMatchError = 0;
+    return false;
+}
+
 // After a triangle matched: match everything, refine, and accept the solution when enough
 // objects match; otherwise the scale from before the attempt comes back.
 bool TryTriangle(A3Image* image, A3MatchParams* params, int required, int i, int j, int k, int l, int m, int n)
@@ -264,10 +273,7 @@ bool A3SolveBruteForce(A3Image* image, A3MatchParams* params)
                 if (clock.expired()) goto failed;
             }
 failed:
-    ClearMatches(image);
-    params->matchedCount = 0;
-    params->meanMatchError = 0;
-    return false;
+    return Failed(image, params);
 }
 
 A3Separation** A3ReferenceDistanceTable(const A3Image* image)
@@ -297,10 +303,7 @@ bool A3SolveWithDistanceTable(A3Image* image, A3MatchParams* params, A3Separatio
 {
     const int objects = image->objectCount, references = image->referenceCount;
     const int required = A3RequiredMatches(objects, references);
-    if (objects < required || !table) {
-        ClearMatches(image);
-        return false;
-    }
+    if (objects < required || !table) return Failed(image, params);
     if (image->scale > 0) A3UpdateObjectVectors(image);
     const SearchClock clock(params->timeLimit);
     const int last = std::min(objects - 1, 9);
@@ -327,8 +330,5 @@ bool A3SolveWithDistanceTable(A3Image* image, A3MatchParams* params, A3Separatio
                 if (clock.expired()) goto failed;
             }
 failed:
-    ClearMatches(image);
-    params->matchedCount = 0;
-    params->meanMatchError = 0;
-    return false;
+    return Failed(image, params);
 }
