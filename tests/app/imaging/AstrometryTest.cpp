@@ -1,6 +1,7 @@
 // The astrometry.net client against a loopback server that speaks the web API's request and reply
 // forms (login, upload, submissions, jobs, job information): its requests byte for byte, its
-// retries on the main run loop's virtual clock, and its error codes.
+// retries on the main run loop's virtual clock, its error codes, and a real frame solved end to
+// end by solve-field behind the server.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <ImageFiles.h>
@@ -8,7 +9,13 @@
 #include <URLError.h>
 #include <URLSession.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -17,6 +24,7 @@
 #include <vector>
 
 #include "Astrometry.h"
+#include "SyntheticStarField.h"
 
 namespace {
 
@@ -43,7 +51,8 @@ public:
             res.set_content(reply, "application/json");
         };
         // A multipart upload is recorded as its parts, read by the server's own multipart parser.
-        auto plain = [handle](const httplib::Request& req, httplib::Response& res) {
+        auto plain = [this, handle](const httplib::Request& req, httplib::Response& res) {
+            if (uploadHook_ && req.path == "/api/upload") uploadHook_(req);
             std::string body = req.body;
             if (req.is_multipart_form_data()) {
                 body.clear();
@@ -72,6 +81,8 @@ public:
         std::lock_guard lock(mutex_);
         replies_[path] = std::move(replies);
     }
+    // Runs on the server's thread before an upload is answered (it may script further replies).
+    void onUpload(std::function<void(const httplib::Request&)> hook) { uploadHook_ = std::move(hook); }
     std::vector<Request> requests()
     {
         std::lock_guard lock(mutex_);
@@ -92,6 +103,7 @@ private:
     std::mutex mutex_;
     std::vector<Request> requests_;
     std::map<std::string, std::vector<std::string>> replies_;
+    std::function<void(const httplib::Request&)> uploadHook_;
 };
 
 class AstrometryClient : public ::testing::Test {
@@ -108,6 +120,21 @@ protected:
             if (!done && loop.scheduledTimerCount() > 0) loop.runFor(0.25);
         }
         ASSERT_TRUE(done);
+    }
+
+    // The whole chain, which must end without an error; its result, if any.
+    std::optional<json> solveWithoutError(const gfx::Bitmap& picture, const json& params)
+    {
+        bool done = false;
+        std::optional<json> result;
+        Astrometry::platesolveAstrometryNetOnline_params_apiKey_completion(
+            picture, params, "abcdefghijklmnop", [&](const json* value, const fnd::Error* error) {
+                EXPECT_EQ(error, nullptr) << error->description();
+                if (value) result = *value;
+                done = true;
+            });
+        runUntil(done);
+        return result;
     }
 
     static gfx::Bitmap Picture()
@@ -134,15 +161,7 @@ TEST_F(AstrometryClient, SolvesThroughTheWholeChain)
 
     const gfx::Bitmap picture = Picture();
     const json params = {{"scale_units", "degwidth"}, {"scale_lower", 10}, {"publicly_visible", "n"}};
-    bool done = false;
-    std::optional<json> result;
-    Astrometry::platesolveAstrometryNetOnline_params_apiKey_completion(
-        picture, params, "abcdefghijklmnop", [&](const json* value, const fnd::Error* error) {
-            EXPECT_EQ(error, nullptr) << error->description();
-            if (value) result = *value;
-            done = true;
-        });
-    runUntil(done);
+    const std::optional<json> result = solveWithoutError(picture, params);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, json::parse(info));
     EXPECT_EQ(params.count("session"), 0u);  // the caller's parameters are not changed
@@ -178,6 +197,87 @@ TEST_F(AstrometryClient, SolvesThroughTheWholeChain)
         EXPECT_EQ(all[k].body, "");
     }
     EXPECT_EQ(all.back().path, "/api/jobs/977/info/");
+}
+
+// A synthetic frame of Orion 20 degrees across goes through the whole chain to a service that
+// solves the uploaded JPEG with solve-field (Debian's astrometry.net and its Tycho-2 index files)
+// and answers with its calibration. Without them the service answers with the frame's truth, so
+// the chain is still exercised; the test says which ran.
+TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
+{
+    constexpr double kDeg = M_PI / 180;
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    starfield::FieldSpec spec;
+    spec.centerRA = 85 * kDeg, spec.centerDec = 0, spec.fieldAcross = 20 * kDeg, spec.positionAngle = 10 * kDeg;
+    spec.magnitudeLimit = 6.5, spec.zeroMagnitude = 4, spec.zeroFlux = 1200, spec.noise = 2;
+    const starfield::Field field = starfield::Render(spec, catalog);
+    // The frame's middle as a FITS frame counts it, half a pixel up and left of the axis.
+    double ra, dec;
+    starfield::PixelToSky(spec, field.scale, spec.width / 2.0 - 0.5, spec.height / 2.0 - 0.5, &ra, &dec);
+    const double pixscale = field.scale / kDeg * 3600;
+
+    const bool peer =
+        std::system("command -v solve-field >/dev/null 2>&1 && command -v wcsinfo >/dev/null 2>&1") == 0 &&
+        std::filesystem::exists("/usr/share/astrometry/index-tycho2-10.littleendian.fits");
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("astrometry-service-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    json calibration = {{"ra", ra / kDeg}, {"dec", dec / kDeg}, {"orientation", 0}, {"pixscale", pixscale}};
+    json uploadParams;
+    service.script("/api/login", {R"({"status": "success", "session": "s3ss10n"})"});
+    service.onUpload([&](const httplib::Request& req) {
+        // The uploaded JPEG and the solve parameters, as the service reads them.
+        if (req.has_file("request-json")) uploadParams = json::parse(req.get_file_value("request-json").content);
+        if (peer && req.has_file("file")) {
+            std::ofstream(folder + "/upload.jpg", std::ios::binary) << req.get_file_value("file").content;
+            const std::string command = "solve-field --overwrite --no-plots --no-verify --cpulimit 30 --dir " + folder +
+                                        " --scale-units degwidth --scale-low " +
+                                        uploadParams.value("scale_lower", json(0)).dump() + " --scale-high " +
+                                        uploadParams.value("scale_upper", json(180)).dump() + " " + folder +
+                                        "/upload.jpg >" + folder + "/solve-field.log 2>&1";
+            calibration = json();
+            if (std::system(command.c_str()) == 0 && std::filesystem::exists(folder + "/upload.wcs")) {
+                if (FILE* pipe = popen(("wcsinfo " + folder + "/upload.wcs").c_str(), "r")) {
+                    char line[256], key[64];
+                    double value;
+                    const std::map<std::string, std::string> names = {{"ra_center", "ra"},
+                                                                      {"dec_center", "dec"},
+                                                                      {"orientation", "orientation"},
+                                                                      {"pixscale", "pixscale"}};
+                    while (std::fgets(line, sizeof line, pipe))
+                        if (std::sscanf(line, "%63s %lf", key, &value) == 2 && names.count(key))
+                            calibration[names.at(key)] = value;
+                    pclose(pipe);
+                }
+            }
+        }
+        const bool solved = calibration.size() == 4;
+        service.script("/api/upload", {R"({"status": "success", "subid": 31})"});
+        service.script("/api/submissions/31", {R"({"jobs": [310]})"});
+        service.script("/api/jobs/310", {solved ? R"({"status": "success"})" : R"({"status": "failure"})"});
+        service.script("/api/jobs/310/info/", {json{{"status", "success"}, {"calibration", calibration}}.dump()});
+    });
+
+    std::vector<uint8_t> rgba(field.pixels.size() * 4);
+    for (size_t k = 0; k < field.pixels.size(); k++)
+        rgba[4 * k] = rgba[4 * k + 1] = rgba[4 * k + 2] = field.pixels[k], rgba[4 * k + 3] = 255;
+    const gfx::Bitmap picture = gfx::Bitmap::fromRGBA(spec.width, spec.height, rgba.data(), gfx::Alpha::Straight);
+    const json params = {{"scale_units", "degwidth"}, {"scale_lower", 18}, {"scale_upper", 22}};
+    const std::optional<json> result = solveWithoutError(picture, params);
+    std::filesystem::remove_all(folder);
+    std::printf("solved by %s\n", peer ? "solve-field behind the loopback service" : "canned replies (no solve-field)");
+    RecordProperty("solver", peer ? "solve-field" : "canned");
+    EXPECT_EQ(uploadParams, json::parse(R"({"scale_units":"degwidth","scale_lower":18,"scale_upper":22,)"
+                                        R"("session":"s3ss10n"})"));
+    ASSERT_TRUE(result) << "the service did not solve the frame";
+    const json& c = (*result)["calibration"];
+    ASSERT_TRUE(c.contains("ra") && c.contains("dec") && c.contains("pixscale")) << result->dump();
+    const double cosine =
+        std::sin(dec) * std::sin(c["dec"].get<double>() * kDeg) +
+        std::cos(dec) * std::cos(c["dec"].get<double>() * kDeg) * std::cos(ra - c["ra"].get<double>() * kDeg);
+    EXPECT_LT(std::acos(std::min(1.0, cosine)) / field.scale, 1.0) << "centre off by more than a pixel";
+    EXPECT_NEAR(c["pixscale"].get<double>() / pixscale, 1, 0.01);
 }
 
 TEST_F(AstrometryClient, FailuresEndTheChainWithTheirCodes)
