@@ -282,11 +282,19 @@ A3Separation** A3ReferenceDistanceTable(const A3Image* image)
     if (count <= 0 || count > kA3MaxDistanceTableReferences) return nullptr;
     auto** table = reinterpret_cast<A3Separation**>(AllocRowMatrix(sizeof(A3Separation), size_t(count), size_t(count)));
     if (!table) return nullptr;
+    // Each separation is measured once, into both rows, before the rows are sorted (an inlined
+    // comparison: the table of a few thousand references is most of a whole-sky solve's setup).
     for (int l = 0; l < count; l++) {
-        for (int m = 0; m < count; m++)
-            table[l][m] = {m, float(Angle(image->references[l].vector, image->references[m].vector))};
-        std::qsort(table[l], size_t(count), sizeof(A3Separation), A3CompareSeparations);
+        table[l][l] = {l, 0.0f};
+        for (int m = l + 1; m < count; m++) {
+            const float separation = float(Angle(image->references[l].vector, image->references[m].vector));
+            table[l][m] = {m, separation};
+            table[m][l] = {l, separation};
+        }
     }
+    for (int l = 0; l < count; l++)
+        std::sort(table[l], table[l] + count,
+                  [](const A3Separation& a, const A3Separation& b) { return a.separation < b.separation; });
     return table;
 }
 
@@ -320,9 +328,11 @@ bool A3SolveWithDistanceTable(A3Image* image, A3MatchParams* params, A3Separatio
                         const auto [n0, n1] = Window(table[m], references, 0.9 * e, 1.1 * e);
                         for (const A3Separation* pn = n0; pn < n1; pn++) {
                             const int n = pn->index;
-                            const auto [c0, c1] = Window(table[n], references, 0.9 * f, 1.1 * f);
-                            const bool closes =
-                                std::any_of(c0, c1, [l](const A3Separation& s) { return s.index == l; });
+                            // Whether l lies in n's window of 0.9 f to 1.1 f, read from the
+                            // separation itself rather than searched for in n's row.
+                            const double closing =
+                                double(float(Angle(image->references[n].vector, image->references[l].vector)));
+                            const bool closes = n != l && closing > 0.9 * f && closing < 1.1 * f;
                             if (closes && TryTriangle(image, params, required, k, j, i, l, m, n)) return true;
                         }
                     }

@@ -1,10 +1,14 @@
-// Blind plate solves per second: the phone camera's solver against astrometry.net's solve-field on
-// the same synthetic frames (centre unknown, field width known to 10%), in paired rounds (one
-// frame solved by each in turn), with the solver's peak memory. solve-field's rounds are skipped
-// when it is not installed.
+// Blind plate solves against astrometry.net's solve-field on the same synthetic frames (centre
+// unknown, field width known to 5% for ours and 10% for solve-field), in paired rounds: each round
+// solves every frame once by each, the order alternating from round to round, and the times of
+// single solves give the minimum and the median of both and their ratio. Two paths are timed: the
+// phone camera's (the built-in bright-star table, fields of 20 to 45 degrees) and the whole-sky
+// database's (catalogue stars to magnitude 5.0). solve-field's solves are skipped when it or its
+// index files are not installed. The peak memory of the process is reported too.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,30 +34,45 @@ struct Frame {
     starfield::Field pixels;
 };
 
-// Phone-sized frames of 20 and 30 degrees across, to magnitude 5.5.
-const std::vector<Frame>& Frames()
+struct FrameCase {
+    const char* name;
+    double ra, dec, field, angle;
+};
+
+std::vector<Frame> MakeFrames(const char* folderName, std::initializer_list<FrameCase> cases)
 {
-    static std::vector<Frame> frames = [] {
-        std::vector<Frame> out;
-        const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-        if (catalog.empty()) return out;
-        const std::string folder = (std::filesystem::temp_directory_path() / "platesolve-bench").string();
-        std::filesystem::create_directories(folder);
-        const struct {
-            const char* name;
-            double ra, dec, field, angle;
-        } cases[] = {{"orion20", 85, 0, 20, 10}, {"cygnus30", 305, 40, 30, 200}, {"ursa30", 165, 55, 30, 80}};
-        for (const auto& c : cases) {
-            starfield::FieldSpec spec;
-            spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
-            spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
-            spec.magnitudeLimit = 5.5, spec.zeroMagnitude = 3, spec.zeroFlux = 1200, spec.noise = 2;
-            Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(spec, catalog)};
-            starfield::WriteImage(f.pixels, f.path);
-            out.push_back(std::move(f));
-        }
-        return out;
-    }();
+    std::vector<Frame> out;
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) return out;
+    const std::string folder = (std::filesystem::temp_directory_path() / folderName).string();
+    std::filesystem::create_directories(folder);
+    for (const FrameCase& c : cases) {
+        starfield::FieldSpec spec;
+        spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
+        spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
+        spec.magnitudeLimit = 5.5, spec.zeroMagnitude = 3, spec.zeroFlux = 1200, spec.noise = 2;
+        Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(spec, catalog)};
+        starfield::WriteImage(f.pixels, f.path);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// What a phone camera sees: a few tens of degrees of the bright constellations.
+const std::vector<Frame>& PhoneFrames()
+{
+    static const std::vector<Frame> frames = MakeFrames("platesolve-bench-phone", {{"orion20", 85, 0, 20, 10},
+                                                                                   {"cygnus30", 305, 40, 30, 200},
+                                                                                   {"ursa30", 165, 55, 30, 80},
+                                                                                   {"scorpius45", 255, -30, 45, 300}});
+    return frames;
+}
+
+const std::vector<Frame>& DatabaseFrames()
+{
+    static const std::vector<Frame> frames =
+        MakeFrames("platesolve-bench-database",
+                   {{"orion20", 85, 0, 20, 10}, {"cygnus30", 305, 40, 30, 200}, {"ursa30", 165, 55, 30, 80}});
     return frames;
 }
 
@@ -63,12 +82,13 @@ CSkyDatabase* Database()
     return database.get();
 }
 
-bool OurSolve(const Frame& f)
+// magnitudeLimit 4.5 or less: the built-in table; above: the database's stars over the whole sky.
+bool OurSolve(const Frame& f, float magnitudeLimit)
 {
     static CSkyMechanics chart(Database());
     phonesolve::Setup setup;
     setup.fov = f.field * 1.05 * kDeg;
-    setup.magnitudeLimit = 5.0f;  // the database's stars to 5.0, over the whole sky: no prediction
+    setup.magnitudeLimit = magnitudeLimit;
     setup.chart = &chart;
     chart.setJulianDate(setup.julianDate);
     phonesolve::Solve solve(f.pixels.pixels.data(), f.pixels.spec.width, f.pixels.spec.height, setup);
@@ -85,50 +105,84 @@ bool PeerSolve(const Frame& f)
            std::filesystem::exists(std::filesystem::path(f.path).replace_extension(".solved"));
 }
 
-bool HavePeer() { return std::system("command -v solve-field >/dev/null 2>&1") == 0; }
-
-// One paired round per iteration: every frame solved by ours, then by solve-field.
-void BM_PairedBlindSolves(benchmark::State& state)
+bool HavePeer()
 {
-    const auto& frames = Frames();
+    return std::system("command -v solve-field >/dev/null 2>&1") == 0 &&
+           std::filesystem::exists("/usr/share/astrometry/index-tycho2-10.littleendian.fits");
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? NAN : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
+
+template <typename F>
+double Seconds(F&& f, bool* solved)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    *solved = f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One paired round per iteration. Counters: min and median seconds of one solve for each, the
+// ratio of the medians (speedup: solve-field's time over ours), the fraction solved, peak memory.
+void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, float magnitudeLimit)
+{
     if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
     const bool peer = HavePeer();
-    double ours = 0, theirs = 0;
-    int oursSolved = 0, theirsSolved = 0, rounds = 0;
+    std::vector<double> ours, theirs;
+    int oursSolved = 0, theirsSolved = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
         for (const Frame& f : frames) {
-            auto t0 = std::chrono::steady_clock::now();
-            oursSolved += OurSolve(f);
-            auto t1 = std::chrono::steady_clock::now();
-            if (peer) theirsSolved += PeerSolve(f);
-            auto t2 = std::chrono::steady_clock::now();
-            ours += std::chrono::duration<double>(t1 - t0).count();
-            theirs += std::chrono::duration<double>(t2 - t1).count();
+            bool solved = false;
+            for (int turn = 0; turn < 2; turn++) {
+                if ((turn == 0) == oursFirst) {
+                    ours.push_back(Seconds([&] { return OurSolve(f, magnitudeLimit); }, &solved));
+                    oursSolved += solved;
+                } else if (peer) {
+                    theirs.push_back(Seconds([&] { return PeerSolve(f); }, &solved));
+                    theirsSolved += solved;
+                }
+            }
+            oursFirst = !oursFirst;
         }
-        rounds++;
     }
-    const double solves = double(rounds) * double(frames.size());
-    state.counters["ours_per_s"] = solves / ours;
-    state.counters["ours_solved"] = oursSolved / solves;
+    state.counters["ours_min_s"] = Minimum(ours);
+    state.counters["ours_median_s"] = Median(ours);
+    state.counters["ours_solved"] = double(oursSolved) / double(ours.size());
     if (peer) {
-        state.counters["peer_per_s"] = solves / theirs;
-        state.counters["peer_solved"] = theirsSolved / solves;
-        state.counters["speedup"] = theirs / ours;
+        state.counters["peer_min_s"] = Minimum(theirs);
+        state.counters["peer_median_s"] = Median(theirs);
+        state.counters["peer_solved"] = double(theirsSolved) / double(theirs.size());
+        state.counters["speedup_median"] = Median(theirs) / Median(ours);
+        state.counters["speedup_min"] = Minimum(theirs) / Minimum(ours);
+    } else {
+        state.SetLabel("solve-field or its index files not installed: ours alone");
     }
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(BM_PairedBlindSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Ours alone, for its rate without the peer's rounds.
+void BM_PairedPhoneSolves(benchmark::State& state) { PairedRounds(state, PhoneFrames(), 4.5f); }
+BENCHMARK(BM_PairedPhoneSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PairedDatabaseSolves(benchmark::State& state) { PairedRounds(state, DatabaseFrames(), 5.0f); }
+BENCHMARK(BM_PairedDatabaseSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Ours alone on each path, for its rate without the peer's rounds.
 void BM_OurBlindSolve(benchmark::State& state)
 {
-    const auto& frames = Frames();
+    const auto& frames = state.range(0) ? DatabaseFrames() : PhoneFrames();
     if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
     size_t k = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(OurSolve(frames[k++ % frames.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(OurSolve(frames[k++ % frames.size()], state.range(0) ? 5.0f : 4.5f));
 }
-BENCHMARK(BM_OurBlindSolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurBlindSolve)->ArgName("database")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
