@@ -39,7 +39,8 @@ struct FrameCase {
     double ra, dec, field, angle;
 };
 
-std::vector<Frame> MakeFrames(const char* folderName, std::initializer_list<FrameCase> cases)
+// depth: the faintest magnitude the camera records.
+std::vector<Frame> MakeFrames(const char* folderName, double depth, std::initializer_list<FrameCase> cases)
 {
     std::vector<Frame> out;
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
@@ -50,7 +51,7 @@ std::vector<Frame> MakeFrames(const char* folderName, std::initializer_list<Fram
         starfield::FieldSpec spec;
         spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
         spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
-        spec.magnitudeLimit = 5.5, spec.zeroMagnitude = 3, spec.zeroFlux = 1200, spec.noise = 2;
+        spec.magnitudeLimit = depth, spec.zeroMagnitude = depth - 2.5, spec.zeroFlux = 1200, spec.noise = 2;
         Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(spec, catalog)};
         starfield::WriteImage(f.pixels, f.path);
         out.push_back(std::move(f));
@@ -58,20 +59,22 @@ std::vector<Frame> MakeFrames(const char* folderName, std::initializer_list<Fram
     return out;
 }
 
-// What a phone camera sees: a few tens of degrees of the bright constellations.
+// What a phone camera sees: a few tens of degrees of the bright constellations, to magnitude 3.8
+// (a short exposure under a town sky).
 const std::vector<Frame>& PhoneFrames()
 {
-    static const std::vector<Frame> frames = MakeFrames("platesolve-bench-phone", {{"orion20", 85, 0, 20, 10},
-                                                                                   {"cygnus30", 305, 40, 30, 200},
-                                                                                   {"ursa30", 165, 55, 30, 80},
-                                                                                   {"scorpius45", 255, -30, 45, 300}});
+    static const std::vector<Frame> frames = MakeFrames("platesolve-bench-phone", 3.8,
+                                                        {{"orion30", 85, 0, 30, 10},
+                                                         {"cygnus40", 305, 40, 40, 200},
+                                                         {"ursa40", 165, 55, 40, 80},
+                                                         {"scorpius45", 255, -30, 45, 300}});
     return frames;
 }
 
 const std::vector<Frame>& DatabaseFrames()
 {
     static const std::vector<Frame> frames =
-        MakeFrames("platesolve-bench-database",
+        MakeFrames("platesolve-bench-database", 5.5,
                    {{"orion20", 85, 0, 20, 10}, {"cygnus30", 305, 40, 30, 200}, {"ursa30", 165, 55, 30, 80}});
     return frames;
 }

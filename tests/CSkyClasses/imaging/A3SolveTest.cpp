@@ -72,8 +72,9 @@ struct FieldCase {
     int hotPixels;
     double renderLimit;  // the camera's depth
     float referenceLimit;  // 4.5 or less: the built-in table, blind; more: the database around a prediction
-    double tolerance;  // pixels: the solver's model has no distortion terms, and a glow or a crowded
-        // field moves centroids, so those frames are held to what they allow
+    double tolerance;  // pixels: the solver's final model is a linear 3 x 3 matrix without
+        // distortion terms, and a glow or a crowded field moves centroids, so those frames are held
+        // to what they reach (0.22 distorted, 0.31 with the Moon, 0.21 trailed, 0.40 Pleiades)
 };
 
 class A3SolveFields : public ::testing::TestWithParam<FieldCase> {};
@@ -130,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, A3SolveFields,
                          ::testing::Values(
                              // Wide phone fields, blind, on the built-in bright stars.
                              FieldCase{"Orion 60", 85, 0, 60, 10, 0, 2, 0, 0, 10, 3.8, 4.5f, 0.1},
-                             FieldCase{"Orion 60 distorted", 85, 0, 60, 10, -0.002, 2, 0, 0, 10, 3.8, 4.5f, 0.5},
+                             FieldCase{"Orion 60 distorted", 85, 0, 60, 10, -0.002, 2, 0, 0, 10, 3.8, 4.5f, 0.3},
                              FieldCase{"Cygnus 50 with the Moon", 305, 40, 50, 200, -0.002, 2, 120, 0, 0, 3.8, 4.5f,
-                                       0.5},
+                                       0.4},
                              FieldCase{"Scorpius 45 trailed", 255, -30, 45, 300, 0, 3, 0, 1.5, 4, 3.8, 4.5f, 0.3},
                              // Narrower fields on catalogue stars around a predicted centre.
                              FieldCase{"Pleiades 10", 56.75, 24.1, 10, 75, -0.001, 2, 0, 0, 10, 7.0, 7.0f, 0.5},
