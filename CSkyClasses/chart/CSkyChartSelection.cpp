@@ -15,6 +15,7 @@
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "MinorBodyIntegration.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
 #include "SkyObjects.h"

@@ -3,12 +3,12 @@
 #include "Calendars.h"
 #include "CEventSearchContext.h"
 #include "CMeteorShower.h"
-#include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
+#include "LowPrecision.h"
 #include "LunarTheory.h"
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
@@ -227,9 +227,9 @@ int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<Sk
         bool resident = false;
         CSkyObject* object = database->getSkyObject(&ids[i], &resident);
         CMeteorShower* shower = AsMeteorShower(object);
-        const double peak = shower ? CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(),
-                                                                         start - kMargin, end + kMargin)
-                                   : kInfinity;
+        const double peak =
+            shower ? NextSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin)
+                   : kInfinity;
         if (std::isfinite(peak)) {
             SkyEvent event;
             event.type = kEventMeteorShower;

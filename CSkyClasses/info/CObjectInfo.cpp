@@ -798,17 +798,7 @@ void CObjectInfo::binaryOrbitRows(CSkyObject* object, Rows& rows)
 
 double CObjectInfo::FindSolarLongitudeDate(double target, double start, double end)
 {
-    double t = start;
-    for (int i = 0; i < 10; i++) {
-        double lon, lat, r;
-        LowPrecisionSunPosition(t, &lon, &lat, &r);
-        const double difference = NormalizeAnglePi(target - lon);
-        t += difference / kDegree / 0.9856474;
-        if (t < start) t += 365.25;
-        if (t > end) t -= 365.25;
-        if (std::fabs(difference) <= 0.0001745329251993889) break;
-    }
-    return t >= start && t <= end ? t : INFINITY;
+    return NextSolarLongitudeDate(target, start, end);
 }
 
 int CObjectInfo::buildMeteorShowerInfo(CSkyObject* object, SkyObjectInfoString* array, int capacity, bool portrait,

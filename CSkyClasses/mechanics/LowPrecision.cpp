@@ -137,3 +137,18 @@ double EclipticToEquatorialVector(double jd, double lon, double lat, double dist
     if (out) *out = v;
     return v.z;
 }
+
+double NextSolarLongitudeDate(double target, double start, double end)
+{
+    double t = start;
+    for (int i = 0; i < 10; i++) {
+        double lon, lat, r;
+        LowPrecisionSunPosition(t, &lon, &lat, &r);
+        const double difference = NormalizeAnglePi(target - lon);
+        t += difference / kDegToRad / 0.9856474;
+        if (t < start) t += 365.25;
+        if (t > end) t -= 365.25;
+        if (std::fabs(difference) <= 0.0001745329251993889) break;
+    }
+    return t >= start && t <= end ? t : INFINITY;
+}

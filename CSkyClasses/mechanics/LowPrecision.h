@@ -40,6 +40,11 @@ void LowPrecisionPluto(double jd, double* lon, double* lat, double* radius);
 // latitude (0) and distance (AU); a null output is skipped.
 void LowPrecisionSunPosition(double jd, double* lon, double* lat, double* distance);
 
+// The first date in [start, end] (Julian dates, dynamical time) at which the low-precision Sun
+// reaches the ecliptic longitude target (radians), to about 0.01 degree; +infinity when the
+// window holds none.
+double NextSolarLongitudeDate(double target, double start, double end);
+
 // Rectangular equatorial vector of the date, of length distance, for an ecliptic direction, with
 // the almanac's low-precision obliquity. Returns the z component.
 double EclipticToEquatorialVector(double jd, double lon, double lat, double distance, Vector3* out);

@@ -8,6 +8,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "CStar.h"
+#include "MinorBodyIntegration.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
 #include "Reductions.h"

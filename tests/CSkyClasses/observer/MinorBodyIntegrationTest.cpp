@@ -1,6 +1,7 @@
 // The numerical integration of minor-body orbits with the perturbers from the built SPK files.
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
+#include "MinorBodyIntegration.h"
 #include "MinorBodyOrbits.h"
 #include "SkyObjects.h"
 #include "SPKEphemeris.h"

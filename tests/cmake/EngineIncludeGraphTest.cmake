@@ -1,0 +1,70 @@
+# Writes a small engine of four folders (low, mid, high, top, in that order) whose includes all
+# point down, and checks that the include-graph check passes it, then fails it, naming the fault, for a
+# cycle, an upward include that closes none, two headers of one name and an unlisted folder; once
+# each fault is undone the tree passes again.
+#   cmake -DMODULES=<cmake folder> -DWORK=<scratch folder> -P EngineIncludeGraphTest.cmake
+file(REMOVE_RECURSE ${WORK})
+file(WRITE ${WORK}/folders.txt "# bottom up\nlow Engine\nmid Engine\nhigh Other\ntop Other\n")
+file(WRITE ${WORK}/low/Low.h "#pragma once\n")
+file(WRITE ${WORK}/low/Low.cpp "#include \"Low.h\"\n")
+file(WRITE ${WORK}/mid/Mid.h "#pragma once\n#include \"Low.h\"\n")
+file(WRITE ${WORK}/high/High.h "#pragma once\n")
+file(WRITE ${WORK}/top/Top.h "#pragma once\n")
+file(WRITE ${WORK}/high/High.cpp "#include \"High.h\"\n\n#include \"Mid.h\"\n#include <vector>\n")
+
+function(check_tree result output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DFOLDERS_FILE=${WORK}/folders.txt
+                          -P ${MODULES}/EngineIncludeGraph.cmake
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_pass what)
+  check_tree(code output)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${what}: the check failed a layered tree:\n${output}")
+  endif()
+endfunction()
+
+# Writes file with content, expects the check to fail with every pattern in its message, then
+# puts back the file's former content (or removes it) and expects a pass.
+function(expect_failure file content)
+  set(existed FALSE)
+  if(EXISTS ${WORK}/${file})
+    set(existed TRUE)
+    file(READ ${WORK}/${file} former)
+  endif()
+  file(WRITE ${WORK}/${file} "${content}")
+  check_tree(code output)
+  if(code EQUAL 0)
+    message(FATAL_ERROR "the check passed with ${file} written as:\n${content}")
+  endif()
+  foreach(pattern IN LISTS ARGN)
+    string(FIND "${output}" "${pattern}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the failure for ${file} does not say \"${pattern}\":\n${output}")
+    endif()
+  endforeach()
+  if(existed)
+    file(WRITE ${WORK}/${file} "${former}")
+  else()
+    file(REMOVE ${WORK}/${file})
+  endif()
+  expect_pass("after undoing ${file}")
+endfunction()
+
+expect_pass("the layered tree")
+
+# A cycle low -> high -> mid -> low, named with the include line of each step.
+expect_failure(low/Low.cpp "#include \"Low.h\"\n// the chart\n#include \"High.h\"\n"
+  "Include cycle between engine folders: low -> high -> mid -> low"
+  "low/Low.cpp:3: #include \"High.h\""
+  "high/High.cpp:3: #include \"Mid.h\""
+  "mid/Mid.h:2: #include \"Low.h\"")
+# An upward include that closes no cycle yet.
+expect_failure(low/Extra.cpp "#include \"../top/Top.h\"\n"
+  "Upward include: low includes top"
+  "low/Extra.cpp:1: #include \"../top/Top.h\"")
+expect_failure(high/Low.h "#pragma once\n" "Two headers are named Low.h" "high/Low.h and low/Low.h")
+expect_failure(stray/Stray.cpp "int stray;\n" "missing from" "stray")
