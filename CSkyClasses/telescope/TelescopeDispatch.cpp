@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AlpacaDriver.h"
 #include "CTelescope.h"
 #include "DemoTelescope.h"
 #include "EncoderDriver.h"
@@ -154,7 +155,9 @@ const ScopeDriverRoutines kSiTech = {
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
 const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec, OK, OK, OK, OK, DemoClose};
-const ScopeDriverRoutines kAlpaca = {NS, NS, NS, NS, NS, NS, OK, NS, DeviceSiteAndTime, CloseDeviceLink};
+const ScopeDriverRoutines kAlpaca = {AlpacaOpen,        AlpacaGetRaDec, AlpacaGotoRaDec,   AlpacaStop,
+                                     AlpacaSyncRaDec,   AlpacaMoveAxis, AlpacaSetSlewRate, AlpacaSetTracking,
+                                     DeviceSiteAndTime, CloseDeviceLink};
 // INDI: the server's mount keeps its own tracking.
 const ScopeDriverRoutines kIndi = {IndiOpen,          IndiGetRaDec,   IndiGotoRaDec,   IndiStop,
                                    IndiSyncRaDec,     IndiMove,       IndiSetSlewRate, OK,
