@@ -1,5 +1,6 @@
 #include "CDevice.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -124,7 +125,11 @@ int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, dou
     INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
     if (site.isValid()) {
         if (auto* lat = site.findWidgetByName("LAT")) lat->setValue(latitude * kDegreesPerRadian);
-        if (auto* lon = site.findWidgetByName("LONG")) lon->setValue(longitude * kDegreesPerRadian);
+        // INDI counts longitude 0 to 360 degrees east: a western site is sent as 360 less its
+        // west longitude, never negative.
+        double east = std::fmod(longitude * kDegreesPerRadian, 360);
+        if (east < 0) east += 360;
+        if (auto* lon = site.findWidgetByName("LONG")) lon->setValue(east);
         client->sendNewNumber(site);
     }
     // The standard INDI time property (the one the capability word looks for too).

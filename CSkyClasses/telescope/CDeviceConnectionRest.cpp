@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include <nlohmann/json.hpp>
 
@@ -188,7 +189,8 @@ int CDeviceConnection::findAlpacaDevices(const std::string& deviceType, std::vec
 {
     std::vector<CDeviceConfig> all;
     const int result = listConfiguredDevices(all, autoDetectType);
+    // Servers name the kinds capitalised ("Telescope") in their lists and lower-case in the paths.
     for (const CDeviceConfig& config : all)
-        if (config.deviceType == deviceType) out.push_back(config);
+        if (strcasecmp(config.deviceType.c_str(), deviceType.c_str()) == 0) out.push_back(config);
     return result;
 }

@@ -125,8 +125,11 @@ int CTelescope::open(const char* logPath, const void* handshake)
     }
     const int result = FindScopeFamily(scopeId).routines.open(*this);
     if (result != ScopeSuccess) {
+        // A driver may have connected the device before a later step failed: the telescope is
+        // not open, and the next open must start again rather than report success.
         closeLink();
         closeCommLog();
+        connected = false;
         return result;
     }
     connected = true;

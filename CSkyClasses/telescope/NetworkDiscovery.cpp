@@ -75,8 +75,12 @@ bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
             const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
             if (!answer.is_object()) continue;
             auto alpacaPort = answer.find("AlpacaPort");
-            if (alpacaPort == answer.end() || !alpacaPort->is_number()) continue;
-            CDeviceConnection server(1000, sender, static_cast<uint16_t>(alpacaPort->get<double>()));
+            // The reply only names a port to try at its sender's address: a whole number of a TCP
+            // port, else it is ignored.
+            if (alpacaPort == answer.end() || !alpacaPort->is_number_integer()) continue;
+            const int64_t number = alpacaPort->get<int64_t>();
+            if (number < 1 || number > 65535) continue;
+            CDeviceConnection server(1000, sender, static_cast<uint16_t>(number));
             server.findAlpacaDevices("telescope", out, 0);
             found = true;
             break;

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "AlpacaDriver.h"
 #include "CTelescope.h"
 #include "DemoTelescope.h"
 #include "EncoderDriver.h"
 #include "HttpMountDriver.h"
+#include "IndiDriver.h"
 #include "Lx200Driver.h"
 #include "SiTechDriver.h"
 #include "StarBookDriver.h"
@@ -153,8 +155,13 @@ const ScopeDriverRoutines kSiTech = {
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
 const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec, OK, OK, OK, OK, DemoClose};
-const ScopeDriverRoutines kAlpaca = {NS, NS, NS, NS, NS, NS, OK, NS, DeviceSiteAndTime, CloseDeviceLink};
-const ScopeDriverRoutines kIndi = {NS, NS, NS, NS, NS, NS, NS, OK, DeviceSiteAndTime, CloseDeviceLink};
+const ScopeDriverRoutines kAlpaca = {AlpacaOpen,        AlpacaGetRaDec, AlpacaGotoRaDec,   AlpacaStop,
+                                     AlpacaSyncRaDec,   AlpacaMoveAxis, AlpacaSetSlewRate, AlpacaSetTracking,
+                                     DeviceSiteAndTime, CloseDeviceLink};
+// INDI: the server's mount keeps its own tracking.
+const ScopeDriverRoutines kIndi = {IndiOpen,          IndiGetRaDec,   IndiGotoRaDec,   IndiStop,
+                                   IndiSyncRaDec,     IndiMove,       IndiSetSlewRate, OK,
+                                   DeviceSiteAndTime, CloseDeviceLink};
 #undef NS
 #undef OK
 

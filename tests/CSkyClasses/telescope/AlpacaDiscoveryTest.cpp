@@ -164,16 +164,20 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
     RestPeer server(ServerAnswer);
     const uint16_t port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
 
-    // The responder answers the first query with a malformed reply, the second properly.
+    // The responder answers the first query with a malformed reply, the second with a port that
+    // is no TCP port (ignored, nothing is asked of it), the third properly.
     std::vector<std::string> heard;
     std::vector<CDeviceConfig> found;
     {
         DiscoveryResponder responder(
-            port, {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port) + "}"}, &heard);
+            port,
+            {"{\"AlpacaPort\": \"x\"", "{\"AlpacaPort\": " + std::to_string(server.port + 65536) + "}",
+             "{\"AlpacaPort\": " + std::to_string(server.port) + "}"},
+            &heard);
         EXPECT_TRUE(DiscoverAlpacaDevices(found));
     }
 
-    ASSERT_EQ(heard.size(), 2u);
+    ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], "alpacadiscovery1");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].deviceName, "Sim Mount");

@@ -3,74 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <libindi/basedevice.h>
 
 #include "CDevice.h"
 #include "CINDIClient.h"
+#include "IndiServerPeer.h"
 #include "ScriptedMount.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr const char* kSimulator = "Telescope Simulator";
-
-// indiserver with the simulator telescope at a free port, in its own process group so that the
-// server and its driver end together.
-class IndiServer {
-public:
-    IndiServer()
-    {
-        if (access("/usr/bin/indiserver", X_OK) != 0) return;
-        close(ListenOnLoopback(&port));
-        const std::string portText = std::to_string(port);
-        const std::string socketPath = "/tmp/zenithara-indi-" + portText;
-        // The driver keeps its configuration under HOME: a folder of the test's own.
-        const std::string home = testing::TempDir() + "indi-home-" + portText;
-        mkdir(home.c_str(), 0700);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            setenv("HOME", home.c_str(), 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl("/usr/bin/indiserver", "indiserver", "-p", portText.c_str(), "-u", socketPath.c_str(),
-                  "indi_simulator_telescope", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        in_addr loopback{htonl(INADDR_LOOPBACK)};
-        for (int i = 0; i < 100; i++) {
-            const int s = TcpConnect(loopback, port, 1);
-            if (s >= 0) {
-                CloseSocket(s);
-                running = true;
-                break;
-            }
-            SleepMs(50);
-        }
-    }
-    ~IndiServer()
-    {
-        if (pid_ <= 0) return;
-        kill(-pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    uint16_t port = 0;
-    bool running = false;
-
-private:
-    pid_t pid_ = -1;
-};
+constexpr const char* kSimulator = IndiServerPeer::kSimulator;
 
 // Waits up to 5 s for a condition the server's replies make true.
 template <typename Condition>
@@ -87,7 +33,7 @@ bool WaitFor(Condition condition)
 
 TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
 {
-    IndiServer server;
+    IndiServerPeer server;
     if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
 
     CDeviceConnection link(1001, "127.0.0.1", server.port);

@@ -72,6 +72,8 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
         {93, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {96, {NC, NC, NC, NC, NC, NC, NC, 0, NC}},
         {100, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // INDI: no server to reach, then no device known to the client.
+        {1001, {-10, -14, -14, -14, -14, -14, -14, 0, -14}},
         // Setting circles: an encoder box syncs into its own model without the link; ServoCAT
         // motion needs firmware "62.P", which no open has read.
         {55, {NC, NC, NS, NS, 0, NS, NS, 0, 0}},
@@ -104,10 +106,9 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
     for (int id = 0; id <= 1100; id++) {
         const OperationResults r = RunAll(static_cast<uint16_t>(id));
         for (int v : {r.open, r.getRaDec, r.gotoRaDec, r.stop, r.sync, r.move, r.rate, r.tracking})
-            EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
-        // An INDI site and time needs the device on its server: none here.
+            if (id != 1001) EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
         const int v = r.timeAndLocation;
-        EXPECT_TRUE(v == 0 || v == NS || v == NC || (id == 1001 && v == ScopeBadReply)) << id << " gave " << v;
+        if (id != 1001) EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
     }
 }
 
