@@ -5,6 +5,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "EngineBridge.h"
+#include "ObserverState.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
 
@@ -79,10 +80,10 @@ bool CEventSearchContext::isSunAnnular(double jd)
     return EclipseObscuration(this, jd) >= 1;
 }
 
-int FindEclipses(CSkyMechanics* chart, uint64_t kinds, bool geographic, std::vector<SkyEvent>* events, int maximumSize,
-                 bool solar, double start, double end)
+int FindEclipses(const ObserverState& observer, uint64_t kinds, bool geographic, std::vector<SkyEvent>* events,
+                 int maximumSize, bool solar, double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     CPlanet* sun = database ? database->getSun() : nullptr;
     CPlanet* moon = database ? database->getMoon() : nullptr;
     if (!events || !sun || !moon || maximumSize < 1 || int(events->size()) >= maximumSize) {
@@ -94,18 +95,18 @@ int FindEclipses(CSkyMechanics* chart, uint64_t kinds, bool geographic, std::vec
 
     std::vector<ConjunctionResult> results(maximumSize);
     CSkyObject* pair[2] = {moon, sun};
-    const int found = FindConjunctions(chart, pair, 2, !solar, false, geographic, results.data(), start, end,
+    const int found = FindConjunctions(observer, pair, 2, !solar, false, geographic, results.data(), start, end,
                                        solar ? kSolarThreshold : kLunarThreshold, kFirstPassTolerance, maximumSize);
 
     for (int k = 0; k < found && int(events->size()) < maximumSize; k++) {
         ConjunctionResult record = results[k];
         ConjunctionResult refined;
-        if (FindConjunctions(chart, pair, 2, !solar, false, geographic, &refined, record.julianDate - kRefineHalfWindow,
-                             record.julianDate + kRefineHalfWindow, solar ? kSolarThreshold : kLunarThreshold,
-                             kRefineTolerance, 1) == 1)
+        if (FindConjunctions(observer, pair, 2, !solar, false, geographic, &refined,
+                             record.julianDate - kRefineHalfWindow, record.julianDate + kRefineHalfWindow,
+                             solar ? kSolarThreshold : kLunarThreshold, kRefineTolerance, 1) == 1)
             record = refined;
 
-        CEventSearchContext context(chart);
+        CEventSearchContext context(observer);
         SkyEvent event;
         event.type = kEventEclipse;
         event.jdMax = record.julianDate;
@@ -114,8 +115,8 @@ int FindEclipses(CSkyMechanics* chart, uint64_t kinds, bool geographic, std::vec
             event.latMax = record.latitude;
             event.elevationMax = record.height;
         }
-        chart->setLocation(record.longitude, record.latitude, record.height);
-        chart->setJulianDate(event.jdMax);
+        context.sky.setLocation(record.longitude, record.latitude, record.height);
+        context.sky.setJulianDate(event.jdMax);
 
         double window;
         CEventSearchContext::Test outer, inner = nullptr;
@@ -157,4 +158,11 @@ int FindEclipses(CSkyMechanics* chart, uint64_t kinds, bool geographic, std::vec
         if (event.subType & kinds) AppendSkyEvent(events, event);
     }
     return int(events->size());
+}
+
+int FindEclipses(CSkyMechanics* chart, uint64_t kinds, bool geographic, std::vector<SkyEvent>* events, int maximumSize,
+                 bool solar, double start, double end)
+{
+    if (!chart) return events ? int(events->size()) : 0;
+    return FindEclipses(ObserverState(*chart), kinds, geographic, events, maximumSize, solar, start, end);
 }

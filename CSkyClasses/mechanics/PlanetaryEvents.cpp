@@ -10,6 +10,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "LunarTheory.h"
+#include "ObserverState.h"
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
 
@@ -64,15 +65,15 @@ int AppendInOrder(const std::map<double, SkyEvent>& found, std::vector<SkyEvent>
 
 }  // namespace
 
-int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<int32_t>& planets, bool geographic,
-                        std::vector<SkyEvent>* events, int limit, double start, double end)
+int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std::vector<int32_t>& planets,
+                        bool geographic, std::vector<SkyEvent>* events, int limit, double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events) return 0;
     CPlanet* sun = database->getSun();
     if (!sun) return 0;
     const int atEntry = int(events->size());
-    CEventSearchContext context(chart);
+    CEventSearchContext context(observer);
     context.target = context.primary = nullptr;
     SkyObjectID sunID;
     MakeSunSkyObjectID(&sunID);
@@ -89,7 +90,7 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
 
         if (kinds & (2 | 16)) {
             results.resize(size_t(std::max(0, RoomLeft(events, limit))));
-            const int n = FindConjunctions(chart, pair, 2, true, false, geographic, results.data(), start, end,
+            const int n = FindConjunctions(observer, pair, 2, true, false, geographic, results.data(), start, end,
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
@@ -107,16 +108,17 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
 
         if (kinds & (1 | 4)) {
             results.assign(size_t(std::max(0, RoomLeft(events, limit))), ConjunctionResult{});
-            const int n = FindConjunctions(chart, pair, 2, false, false, geographic, results.data(), start, end,
+            const int n = FindConjunctions(observer, pair, 2, false, false, geographic, results.data(), start, end,
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
                 const bool visible = geographic || context.altitudeAt(planet, nullptr, r.julianDate) > kVisibilityLimit;
-                chart->setJulianDate(r.julianDate);
-                chart->computeObject(sun);
-                chart->computeObject(planet);
+                context.sky.setJulianDate(r.julianDate);
+                CPlanet* sunCopy = AsPlanet(context.sky.compute(sun));
+                CPlanet* planetCopy = AsPlanet(context.sky.compute(planet));
                 const double distance = r.firstDistance;
-                const bool transit = r.value < planet->getAngularRadius() + sun->getAngularRadius() &&
+                const bool transit = sunCopy && planetCopy &&
+                                     r.value < planetCopy->getAngularRadius() + sunCopy->getAngularRadius() &&
                                      distance <= kInferiorDistanceLimit;
                 const uint64_t kind = transit ? 1 : 4;
                 if (!visible || !(kinds & kind)) continue;
@@ -133,6 +135,13 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
         }
     }
     return int(events->size()) - atEntry;
+}
+
+int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<int32_t>& planets, bool geographic,
+                        std::vector<SkyEvent>* events, int limit, double start, double end)
+{
+    if (!chart) return 0;
+    return FindPlanetaryEvents(ObserverState(*chart), kinds, planets, geographic, events, limit, start, end);
 }
 
 int FindMoonPhaseEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, double start, double end)
@@ -204,58 +213,52 @@ int FindSeasonEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, d
     return AppendInOrder(found, events, limit);
 }
 
-int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+int FindMeteorShowerEvents(const ObserverState& observer, bool geographic, std::vector<SkyEvent>* events, int limit,
                            double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events || RoomLeft(events, limit) <= 0) return 0;
-    constexpr int kConstellationFile = 5;
     constexpr int kMaximumShowers = 130;
     constexpr double kMargin = 0.5;
     const size_t atEntry = events->size();
-    CEventSearchContext context(chart);
+    CEventSearchContext context(observer);
 
-    database->resetSearchFilter();
-    database->typeMin = database->typeMax = kTypeMeteorShower;
-    database->setListAllMatches(true);
-    database->setSearchName(nullptr);
-    database->setSearchCatalogNumber(0);
+    CMeteorShower* showers[kMaximumShowers];
     SkyObjectID ids[kMaximumShowers];
-    const int found = database->search(kConstellationFile, ids, kMaximumShowers);
+    const int found = database->getMeteorShowers(showers, ids, kMaximumShowers);
 
     for (int i = 0; i < found && RoomLeft(events, limit) > 0; i++) {
-        bool resident = false;
-        CSkyObject* object = database->getSkyObject(&ids[i], &resident);
-        CMeteorShower* shower = AsMeteorShower(object);
-        const double peak = shower ? CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(),
-                                                                         start - kMargin, end + kMargin)
-                                   : kInfinity;
-        if (std::isfinite(peak)) {
-            SkyEvent event;
-            event.type = kEventMeteorShower;
-            event.subType = 0;
-            event.jdMax = peak;
-            // The UT instant of the best local hour on the local date of the maximum.
-            double t = peak;
-            if (shower->hasPeakHour()) {
-                chart->setJulianDate(peak);
-                const double offset = chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0);
-                t = std::floor(peak - 0.5 + offset) + 0.5 - offset + shower->getPeakHour() / 24.0;
-            }
-            const double when = t >= start - kMargin && t < end + kMargin && t != peak ? t : peak;
-            if (geographic || context.altitudeAt(shower, nullptr, when) > kVisibilityLimit) {
-                event.jdMax = when;
-                if (geographic)
-                    EventGeographicPoint(chart, shower, false, &event.lonMax, &event.latMax, &event.elevationMax,
-                                         event.jdMax);
-                event.description = shower->getNameText();
-                SkyObjectID showerID = ids[i];
-                event.skyObjectIds = {showerID};
-                AppendSkyEvent(events, event);
-            }
+        CMeteorShower* shower = showers[i];
+        const double peak =
+            CObjectInfo::FindSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin);
+        if (!std::isfinite(peak)) continue;
+        SkyEvent event;
+        event.type = kEventMeteorShower;
+        event.subType = 0;
+        event.jdMax = peak;
+        // The UT instant of the best local hour on the local date of the maximum.
+        double t = peak;
+        if (shower->hasPeakHour()) {
+            const double offset = observer.at(peak).civilOffset();
+            t = std::floor(peak - 0.5 + offset) + 0.5 - offset + shower->getPeakHour() / 24.0;
         }
-        if (object && !resident) delete object;
+        const double when = t >= start - kMargin && t < end + kMargin && t != peak ? t : peak;
+        if (geographic || context.altitudeAt(shower, nullptr, when) > kVisibilityLimit) {
+            event.jdMax = when;
+            if (geographic)
+                EventGeographicPoint(observer, shower, false, &event.lonMax, &event.latMax, &event.elevationMax,
+                                     event.jdMax);
+            event.description = shower->getNameText();
+            event.skyObjectIds = {ids[i]};
+            AppendSkyEvent(events, event);
+        }
     }
-    database->resetSearchFilter();
     return int(events->size() - atEntry);
+}
+
+int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+                           double start, double end)
+{
+    if (!chart) return 0;
+    return FindMeteorShowerEvents(ObserverState(*chart), geographic, events, limit, start, end);
 }
