@@ -13,8 +13,7 @@
 
 namespace {
 
-// The observer at the Earth's centre: on the equator, one Earth radius (metres) below the surface.
-constexpr double kGeocentreAltitude = -6378140.0;
+constexpr double kGeocentreAltitude = CEventSearchContext::kGeocentreAltitude;
 constexpr double kDefaultScanSpan = 365.242198781;
 
 bool IsBody(CSkyObject* object) { return IsSolarSystemType(CSkyObject::getType(object)); }
@@ -183,26 +182,26 @@ double CEventSearchContext::groupValue(double jd)
 // ---------------------------------------------------------------------------------------------
 // Root finders
 
-double CEventSearchContext::stepUntilChange(Test test)
+double CEventSearchContext::stepUntilChange(const Test& test)
 {
     if (!std::isfinite(windowStart) || !std::isfinite(windowEnd) || !std::isfinite(step)) return -kInfinity;
-    const bool first = (this->*test)(windowStart);
+    const bool first = test(*this, windowStart);
     for (double t = windowStart; step > 0 ? t < windowEnd : t > windowEnd; t += step) {
-        if ((this->*test)(t) != first) return t;
+        if (test(*this, t) != first) return t;
         if (step == 0) break;  // a zero step never leaves its first instant
     }
     return -kInfinity;
 }
 
-double CEventSearchContext::bisect(Test test)
+double CEventSearchContext::bisect(const Test& test)
 {
     double a = windowStart, b = windowEnd;
     if (!std::isfinite(a) || !std::isfinite(b)) return -kInfinity;
-    const bool atStart = (this->*test)(a);
-    if (atStart == (this->*test)(b)) return -kInfinity;
+    const bool atStart = test(*this, a);
+    if (atStart == test(*this, b)) return -kInfinity;
     for (int i = 0; i < kBisectionLimit && a + kOneSecond < b; i++) {
         const double m = 0.5 * (a + b);
-        if ((this->*test)(m) == atStart)
+        if (test(*this, m) == atStart)
             a = m;
         else
             b = m;
@@ -210,20 +209,20 @@ double CEventSearchContext::bisect(Test test)
     return 0.5 * (a + b);
 }
 
-double CEventSearchContext::findMaximum(Value value, double tolerance)
+double CEventSearchContext::findMaximum(const Value& value, double tolerance)
 {
     double a = windowStart, b = windowEnd;
     if (!std::isfinite(a) || !std::isfinite(b)) return -kInfinity;
     for (int i = 0; i < kMaximumSearchLimit && a + tolerance < b; i++) {
         const double p = 0.50390625 * a + 0.49609375 * b;
         const double q = 0.49609375 * a + 0.50390625 * b;
-        if ((this->*value)(p) < (this->*value)(q))
+        if (value(*this, p) < value(*this, q))
             a = p;
         else
             b = q;
     }
     const double m = 0.5 * (a + b);
-    (this->*value)(m);
+    value(*this, m);
     return m;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ObserverSky.h"
@@ -49,14 +50,19 @@ struct ObjectPass {
 
 class CEventSearchContext {
 public:
-    using Test = bool (CEventSearchContext::*)(double jd);
-    using Value = double (CEventSearchContext::*)(double jd);
+    // A yes-or-no test and a value of an instant, handed to the root finders: a member such as
+    // &CEventSearchContext::isShadowed, or any function of the context and the instant.
+    using Test = std::function<bool(CEventSearchContext&, double jd)>;
+    using Value = std::function<double(CEventSearchContext&, double jd)>;
 
     // One second (days): the tolerance of bisections and of the pass search's maxima.
     static constexpr double kOneSecond = 1.1574074074074073e-05;
     static constexpr double kRisingLookAhead = 1.1574074074074074e-06;
     static constexpr int kBisectionLimit = 50;
     static constexpr int kMaximumSearchLimit = 256;
+    // The observer at the Earth's centre: on the equator, one Earth radius (metres) below the
+    // surface.
+    static constexpr double kGeocentreAltitude = -6378140.0;
 
     // A sky of the search's own at the observer, with the copies of the Sun, the Earth (primary)
     // and the Moon (target) from the observer's database.
@@ -102,9 +108,9 @@ public:
     bool isSunAnnular(double jd);
 
     // Root finders over [windowStart, windowEnd]; -infinity when nothing is found.
-    double stepUntilChange(Test test);
-    double bisect(Test test);
-    double findMaximum(Value value, double tolerance);
+    double stepUntilChange(const Test& test);
+    double bisect(const Test& test);
+    double findMaximum(const Value& value, double tolerance);
 
     // The observer the search started from, and the sky it moves.
     const ObserverState observer;

@@ -44,8 +44,14 @@ struct SkyEvent {
     double jdStart = kInfinity;
     double jdEnd = -kInfinity;
     double jdMax = kInfinity;
+    // The total or annular phase: a solar eclipse's second and third contacts, a lunar eclipse's
+    // U2 and U3 (the Moon wholly in the umbra).
     double jdStartTotal = kInfinity;
     double jdEndTotal = -kInfinity;
+    // A lunar eclipse's partial phase, U1 and U4 (the Moon's limb on the umbra's edge); a lunar
+    // eclipse's jdStart and jdEnd are P1 and P4 (its limb on the penumbra's edge).
+    double jdStartPartial = kInfinity;
+    double jdEndPartial = -kInfinity;
     double lonMax = kInfinity;
     double latMax = kInfinity;
     double elevationMax = kInfinity;

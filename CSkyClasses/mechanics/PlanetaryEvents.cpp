@@ -38,16 +38,45 @@ std::string EventText(const char* pattern, const char* name)
 
 int RoomLeft(const std::vector<SkyEvent>* events, int limit) { return limit - int(events->size()); }
 
-// Appends an event at a conjunction's instant, with the place it was timed for when the search
-// was geographic.
-void AppendConjunctionEvent(std::vector<SkyEvent>* events, SkyEvent* event, const ConjunctionResult& r, bool geographic)
+// Half the window around an extremum of the angle from the Sun in which the longitudes align: the
+// two instants lie hours apart, a day or so at most.
+constexpr double kAlignmentHalfWindow = 10.0;
+
+// The apparent ecliptic longitude of date of a body computed in the context's sky.
+double EclipticLongitude(CEventSearchContext& context, CSkyObject* body)
 {
-    event->jdMax = r.julianDate;
-    if (geographic) {
-        event->lonMax = r.longitude;
-        event->latMax = r.latitude;
-        event->elevationMax = r.height;
-    }
+    CSkyObject* copy = context.sky.compute(body);
+    double u[3];
+    copy->getPosition(u);
+    Vector3 direction = {u[0], u[1], u[2]}, ecliptic;
+    context.sky.mechanics().fundamentalToEcliptic(&direction, &ecliptic);
+    return atan2(ecliptic.y, ecliptic.x);
+}
+
+// The instant near t0 when the planet's apparent geocentric ecliptic longitude differs from the
+// Sun's by the angle (0: conjunction, pi: opposition), which is what almanacs and users mean by
+// these names; t0 when the longitudes do not pass there within the window. The context's sky
+// stands at the Earth's centre with the ecliptic of date.
+double LongitudeAlignment(CEventSearchContext& geocentre, CSkyObject* planet, CSkyObject* sun, double angle, double t0)
+{
+    const CEventSearchContext::Test past = [planet, sun, angle](CEventSearchContext& c, double t) {
+        c.sky.setJulianDate(t);
+        return NormalizeAnglePi(EclipticLongitude(c, planet) - EclipticLongitude(c, sun) - angle) > 0;
+    };
+    geocentre.windowStart = t0 - kAlignmentHalfWindow;
+    geocentre.windowEnd = t0 + kAlignmentHalfWindow;
+    const double t = geocentre.bisect(past);
+    return std::isfinite(t) ? t : t0;
+}
+
+// Appends an event at an instant, with the place under the planet then when the search is
+// geographic.
+void AppendPlanetEvent(const ObserverState& observer, std::vector<SkyEvent>* events, SkyEvent* event, CPlanet* planet,
+                       double t, bool geographic)
+{
+    event->jdMax = t;
+    if (geographic)
+        EventGeographicPoint(observer, planet, false, &event->lonMax, &event->latMax, &event->elevationMax, t);
     AppendSkyEvent(events, *event);
 }
 
@@ -75,8 +104,15 @@ int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std
     const int atEntry = int(events->size());
     CEventSearchContext context(observer);
     context.target = context.primary = nullptr;
+    // Oppositions and conjunctions are timed from the Earth's centre on the ecliptic of date.
+    CEventSearchContext geocentre(observer);
+    geocentre.sky.setLocation(observer.longitude(), 0, CEventSearchContext::kGeocentreAltitude);
+    geocentre.sky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
     SkyObjectID sunID;
     MakeSunSkyObjectID(&sunID);
+    auto visible = [&](CPlanet* planet, double t) {
+        return geographic || context.altitudeAt(planet, nullptr, t) > kVisibilityLimit;
+    };
 
     for (int32_t number : planets) {
         if (RoomLeft(events, limit) <= 0) break;
@@ -94,15 +130,19 @@ int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
-                if (!geographic && !(context.altitudeAt(planet, nullptr, r.julianDate) > kVisibilityLimit)) continue;
                 const uint64_t kind = r.value > kOppositionLimit ? 16 : 2;
                 if (!(kinds & kind)) continue;
+                // A greatest elongation is the extremum itself; an opposition the instant the
+                // longitudes differ by 180 degrees.
+                const double t =
+                    kind == 16 ? LongitudeAlignment(geocentre, planet, sun, kPi, r.julianDate) : r.julianDate;
+                if (t < start || t > end || !visible(planet, t)) continue;
                 SkyEvent event;
                 event.type = kEventPlanetary;
                 event.subType = kind;
                 event.description = EventText(kind == 16 ? "%s Opposition" : "%s Maximum Elongation", name.c_str());
                 event.skyObjectIds = {planetID, sunID};
-                AppendConjunctionEvent(events, &event, r, geographic);
+                AppendPlanetEvent(observer, events, &event, planet, t, geographic);
             }
         }
 
@@ -112,7 +152,6 @@ int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
-                const bool visible = geographic || context.altitudeAt(planet, nullptr, r.julianDate) > kVisibilityLimit;
                 context.sky.setJulianDate(r.julianDate);
                 CPlanet* sunCopy = AsPlanet(context.sky.compute(sun));
                 CPlanet* planetCopy = AsPlanet(context.sky.compute(planet));
@@ -121,7 +160,11 @@ int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std
                                      r.value < planetCopy->getAngularRadius() + sunCopy->getAngularRadius() &&
                                      distance <= kInferiorDistanceLimit;
                 const uint64_t kind = transit ? 1 : 4;
-                if (!visible || !(kinds & kind)) continue;
+                if (!(kinds & kind)) continue;
+                // A transit is timed at its middle, the least distance from the Sun's centre; a
+                // conjunction when the longitudes are equal.
+                const double t = transit ? r.julianDate : LongitudeAlignment(geocentre, planet, sun, 0, r.julianDate);
+                if (t < start || t > end || !visible(planet, t)) continue;
                 SkyEvent event;
                 event.type = kEventPlanetary;
                 event.subType = kind;
@@ -130,7 +173,7 @@ int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std
                                                                                   : "%s Inferior Conjunction",
                                               name.c_str());
                 event.skyObjectIds = {sunID, planetID};
-                AppendConjunctionEvent(events, &event, r, geographic);
+                AppendPlanetEvent(observer, events, &event, planet, t, geographic);
             }
         }
     }
