@@ -416,6 +416,22 @@ bool CSkyDatabase::getPlanetSkyObjectID(int number, SkyObjectID* id)
     return planet && findSkyObjectIDOfObject(planet, id);
 }
 
+int CSkyDatabase::getMeteorShowers(CMeteorShower** showers, SkyObjectID* ids, int maximum)
+{
+    CSkyDataFile* file = getConstellationsFile();
+    int count = 0;
+    for (int i = 0; file && count < maximum; i++) {
+        CSkyObject* object = rootRecord(file, i);
+        if (!object) break;
+        CMeteorShower* shower = AsMeteorShower(object);
+        if (!shower || CSkyObject::getType(object) != kTypeMeteorShower) continue;
+        if (showers) showers[count] = shower;
+        if (ids) makeSkyObjectID(&ids[count], kConstellationsFile, 0, static_cast<uint16_t>(i), object);
+        count++;
+    }
+    return count;
+}
+
 CConstellation* CSkyDatabase::findConstellationByNumber(int number)
 {
     CSkyDataFile* file = getConstellationsFile();

@@ -22,6 +22,7 @@
 
 class CBinaryStar;
 class CConstellation;
+class CMeteorShower;
 class CPlanet;
 class CPlanetFeature;
 class CSettings;
@@ -231,6 +232,10 @@ public:
     bool findSkyObjectIDOfObject(CSkyObject* object, SkyObjectID* id);
     bool getPlanetSkyObjectID(int number, SkyObjectID* id);
     CConstellation* findConstellationByNumber(int number);
+    // The meteor showers of the constellation catalogue (its root region, which stays loaded once
+    // read), at most maximum, with their references; the number written. Reads the catalogue
+    // only: the search filter is left alone, so any thread may ask once the file is open.
+    int getMeteorShowers(CMeteorShower** showers, SkyObjectID* ids, int maximum);
     CConstellation* findConstellationByName(const char* text);
     CStar* getStarByHRNumber(int number);
     // The primary star of a binary, from the stars file; held like getStarByHRNumber's result.

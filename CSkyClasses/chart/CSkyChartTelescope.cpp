@@ -14,6 +14,8 @@
 #include "CSkyObject.h"
 #include "CTelescope.h"
 #include "EngineStrings.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 #include "SkyMath.h"
 
 namespace {
@@ -146,24 +148,24 @@ void CSkyChart::updateTelescopeSatelliteTracking()
         telescope->setGotoTargetAhead(0, 0);
         return;
     }
-    auto raDec = [&](double* ra, double* dec) {
+    auto raDec = [](CSkyObject* body, double* ra, double* dec) {
         Vector3 v;
-        object->getPosition(&v.x);
+        body->getPosition(&v.x);
         double r;
         CartesianToSpherical(&v, ra, dec, &r);
     };
     double ra, dec;
     computeObject(object);
-    raDec(&ra, &dec);
+    raDec(object, &ra, &dec);
     telescope->setGotoTarget(ra, dec);
-    // A satellite moves fast enough that the mount is sent where it will be in 10 s.
-    const double now = julianDate();
-    CSkyMechanics::setJulianDate(now + kTenSecondsInDays);
-    computeObject(object);
-    raDec(&ra, &dec);
-    telescope->setGotoTargetAhead(ra, dec);
-    CSkyMechanics::setJulianDate(now);
-    computeObject(object);
+    // A satellite moves fast enough that the mount is sent where it will be in 10 s; that place
+    // comes from a sky of its own, so that the chart keeps its time.
+    ObserverSky ahead(ObserverState(*this));
+    ahead.setJulianDate(julianDate() + kTenSecondsInDays);
+    if (CSkyObject* later = ahead.compute(object)) {
+        raDec(later, &ra, &dec);
+        telescope->setGotoTargetAhead(ra, dec);
+    }
 }
 
 // ---- Centre, lock and pick

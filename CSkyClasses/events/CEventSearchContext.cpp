@@ -8,26 +8,13 @@
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The observer at the Earth's centre: on the equator, one Earth radius (metres) below the surface.
-constexpr double kGeocentreAltitude = -6378140.0;
+constexpr double kGeocentreAltitude = CEventSearchContext::kGeocentreAltitude;
 constexpr double kDefaultScanSpan = 365.242198781;
-
-// Puts the chart back however a search ends.
-struct RestoreGuard {
-    CEventSearchContext& context;
-    bool updateObjects;
-    ~RestoreGuard()
-    {
-        if (updateObjects)
-            context.restoreAndUpdateObjects();
-        else
-            context.restoreChartState();
-    }
-};
 
 bool IsBody(CSkyObject* object) { return IsSolarSystemType(CSkyObject::getType(object)); }
 
@@ -56,45 +43,25 @@ double Diameter(CSkyObject* object)
 // ---------------------------------------------------------------------------------------------
 // Context life cycle
 
-CEventSearchContext::CEventSearchContext(CSkyMechanics* chart_)
-    : chart(chart_),
-      savedJulianDate(chart_->julianDate()),
-      savedLightTime(chart_->lightTimeOn()),
-      savedLongitude(chart_->longitude()),
-      savedLatitude(chart_->latitude()),
-      savedAltitude(chart_->CSkyCoordinates::altitude()),
-      windowStart(kInfinity),
-      windowEnd(-kInfinity)
+CEventSearchContext::CEventSearchContext(const ObserverState& observer_)
+    : observer(observer_), sky(observer_), windowStart(kInfinity), windowEnd(-kInfinity)
 {
-    CSkyDatabase* database = chart->database();
-    sun = database ? database->getSun() : nullptr;
-    primary = database ? database->getEarth() : nullptr;
-    target = database ? database->getMoon() : nullptr;
+    sun = sky.sun();
+    primary = sky.earth();
+    target = sky.moon();
 }
 
-CEventSearchContext::~CEventSearchContext()
-{
-    restoreChartState();
-    for (CSkyObject* body : {sun, primary, target})
-        if (body) chart->computeObject(body);
-    restoreAndUpdateObjects();
-}
+CEventSearchContext::CEventSearchContext(CSkyMechanics* chart) : CEventSearchContext(ObserverState(*chart)) {}
 
-void CEventSearchContext::restoreChartState()
-{
-    if (restored) return;
-    chart->setLocation(savedLongitude, savedLatitude, savedAltitude);
-    chart->setJulianDate(savedJulianDate);
-    chart->setLightTimeOn(savedLightTime);
-    restored = true;
-}
+void CEventSearchContext::restoreChartState() { sky.reset(); }
 
-void CEventSearchContext::restoreAndUpdateObjects()
+void CEventSearchContext::restoreAndUpdateObjects() { sky.reset(); }
+
+void CEventSearchContext::setObjects(CSkyObject* const* list, int32_t count)
 {
-    restoreChartState();
-    for (int i = 0; objects && i < objectCount; i++)
-        if (objects[i]) chart->computeObject(objects[i]);
-    restoreChartState();
+    objects.assign(size_t(std::max(count, 0)), nullptr);
+    for (int32_t i = 0; i < count; i++) objects[size_t(i)] = own(list[i]);
+    objectCount = int32_t(objects.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,17 +69,19 @@ void CEventSearchContext::restoreAndUpdateObjects()
 
 double CEventSearchContext::altitudeAt(CSkyObject* object, CSkyObject* companion, double jd)
 {
-    chart->setJulianDate(jd);
-    if (companion) chart->computeSolarSystemObject(companion);
-    chart->computeSolarSystemObject(object);
-    return chart->altitude(object);
+    sky.setJulianDate(jd);
+    CSkyMechanics& m = sky.mechanics();
+    if (CSkyObject* copy = own(companion)) m.computeSolarSystemObject(copy);
+    CSkyObject* copy = own(object);
+    m.computeSolarSystemObject(copy);
+    return m.altitude(copy);
 }
 
 double CEventSearchContext::azimuthAt(double jd)
 {
     computeBodiesAt(jd);
     Vector3 u = Direction(target), h;
-    chart->fundamentalToHorizon(&u, &h);
+    sky.mechanics().fundamentalToHorizon(&u, &h);
     double lon, lat, radius;
     CartesianToSpherical(&h, &lon, &lat, &radius);
     return lon;
@@ -120,9 +89,9 @@ double CEventSearchContext::azimuthAt(double jd)
 
 void CEventSearchContext::computeBodiesAt(double jd)
 {
-    chart->setJulianDate(jd);
+    sky.setJulianDate(jd);
     for (CSkyObject* body : {sun, primary, target})
-        if (body) chart->computeObject(body);
+        if (body) sky.compute(body);
 }
 
 bool CEventSearchContext::isRising(double jd)
@@ -157,11 +126,11 @@ bool CEventSearchContext::isShadowTouched(double jd) { return shadowCoverage(jd)
 
 double CEventSearchContext::pairValue(int i, int j, double jd)
 {
-    chart->setJulianDate(jd);
-    CSkyObject* a = objects[i];
-    CSkyObject* b = objects[j];
-    chart->computeObject(a);
-    chart->computeObject(b);
+    sky.setJulianDate(jd);
+    CSkyObject* a = objects[size_t(i)];
+    CSkyObject* b = objects[size_t(j)];
+    sky.compute(a);
+    sky.compute(b);
     double value;
     if (useDistance) {
         if (!IsBody(a) || !IsBody(b)) return -kInfinity;
@@ -194,14 +163,14 @@ double CEventSearchContext::groupValue(double jd)
         result->value = maximize ? worst : -worst;
         result->firstIndex = first;
         result->secondIndex = second;
-        const Vector3& observer = chart->observerPosition();
+        const Vector3& observerPosition = sky.mechanics().observerPosition();
         double* distances[2] = {&result->firstDistance, &result->secondDistance};
         const int pair[2] = {first, second};
         for (int k = 0; k < 2; k++) {
-            CSkyObject* object = objects[pair[k]];
+            CSkyObject* object = objects[size_t(pair[k])];
             if (IsBody(object)) {
                 const Vector3 p = HeliocentricPosition(object);
-                *distances[k] = VectorDistance(&p, &observer);
+                *distances[k] = VectorDistance(&p, &observerPosition);
             } else {
                 *distances[k] = kInfinity;
             }
@@ -213,26 +182,26 @@ double CEventSearchContext::groupValue(double jd)
 // ---------------------------------------------------------------------------------------------
 // Root finders
 
-double CEventSearchContext::stepUntilChange(Test test)
+double CEventSearchContext::stepUntilChange(const Test& test)
 {
     if (!std::isfinite(windowStart) || !std::isfinite(windowEnd) || !std::isfinite(step)) return -kInfinity;
-    const bool first = (this->*test)(windowStart);
+    const bool first = test(*this, windowStart);
     for (double t = windowStart; step > 0 ? t < windowEnd : t > windowEnd; t += step) {
-        if ((this->*test)(t) != first) return t;
+        if (test(*this, t) != first) return t;
         if (step == 0) break;  // a zero step never leaves its first instant
     }
     return -kInfinity;
 }
 
-double CEventSearchContext::bisect(Test test)
+double CEventSearchContext::bisect(const Test& test)
 {
     double a = windowStart, b = windowEnd;
     if (!std::isfinite(a) || !std::isfinite(b)) return -kInfinity;
-    const bool atStart = (this->*test)(a);
-    if (atStart == (this->*test)(b)) return -kInfinity;
+    const bool atStart = test(*this, a);
+    if (atStart == test(*this, b)) return -kInfinity;
     for (int i = 0; i < kBisectionLimit && a + kOneSecond < b; i++) {
         const double m = 0.5 * (a + b);
-        if ((this->*test)(m) == atStart)
+        if (test(*this, m) == atStart)
             a = m;
         else
             b = m;
@@ -240,20 +209,20 @@ double CEventSearchContext::bisect(Test test)
     return 0.5 * (a + b);
 }
 
-double CEventSearchContext::findMaximum(Value value, double tolerance)
+double CEventSearchContext::findMaximum(const Value& value, double tolerance)
 {
     double a = windowStart, b = windowEnd;
     if (!std::isfinite(a) || !std::isfinite(b)) return -kInfinity;
     for (int i = 0; i < kMaximumSearchLimit && a + tolerance < b; i++) {
         const double p = 0.50390625 * a + 0.49609375 * b;
         const double q = 0.49609375 * a + 0.50390625 * b;
-        if ((this->*value)(p) < (this->*value)(q))
+        if (value(*this, p) < value(*this, q))
             a = p;
         else
             b = q;
     }
     const double m = 0.5 * (a + b);
-    (this->*value)(m);
+    value(*this, m);
     return m;
 }
 
@@ -275,33 +244,81 @@ double BodyOrbitalPeriod(CPlanet* body)
     return period;
 }
 
-int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount, bool maximize, bool useDistance,
-                     bool geographic, ConjunctionResult* results, double start, double end, double threshold,
-                     double tolerance, int maximumCount)
+namespace {
+
+// The place under the event, worked out on a search's sky, which is left at jd on the equator
+// under its observer's meridian. False, nothing written, when the object cannot be copied.
+bool GeographicPointOnSky(ObserverSky& sky, CSkyObject* object, CSkyObject* earth, bool isMoon, double* longitude,
+                          double* latitude, double* height, double jd)
+{
+    CSkyMechanics& m = sky.mechanics();
+    sky.setJulianDate(jd);
+    sky.setLocation(m.longitude(), 0, 0);
+    earth = sky.compute(earth);
+    object = sky.compute(object);
+    if (!object || !AsPlanet(earth)) return false;
+    const Vector3 E = HeliocentricPosition(earth);
+    const double R = m.objectRadiusAU(earth);
+    Vector3 v;
+    if (IsBody(object)) {
+        const Vector3 O = HeliocentricPosition(object);
+        VectorSubtract(&O, &E, &v);
+        if (isMoon) {
+            // The axis of the Moon's shadow runs from the Moon straight away from the Sun.
+            Vector3 axis = O;
+            VectorNormalize(&axis);
+            double t, projection;
+            if (RaySphereIntersect(&E, &O, &axis, &t, &projection, R)) {
+                Vector3 hit;
+                VectorScaleAdd(&axis, &O, &hit, t);
+                VectorSubtract(&hit, &E, &v);
+            }
+        }
+    } else {
+        v = Direction(object);
+    }
+    VectorNormalize(&v);
+    Vector3 equatorial;
+    m.fundamentalToEquatorial(&v, &equatorial);
+    double lon, lat, h;
+    CartesianToGeodetic(&lon, &lat, &h, equatorial.x, equatorial.y, equatorial.z, kEarthRadiusAU, kEarthFlattening);
+    *longitude = NormalizeAnglePi(lon - m.greenwichSiderealTime());
+    *latitude = lat;
+    // The direction fixes only the place; its height is that of the ground there, taken as sea
+    // level, in metres like every site altitude of the chart.
+    *height = 0.0;
+    return true;
+}
+
+}  // namespace
+
+int FindConjunctions(const ObserverState& observer, CSkyObject** objects, int objectCount, bool maximize,
+                     bool useDistance, bool geographic, ConjunctionResult* results, double start, double end,
+                     double threshold, double tolerance, int maximumCount)
 {
     if (maximumCount < 1 || objectCount < 2 || !(start <= end)) return 0;
-    CEventSearchContext context(chart);
+    CEventSearchContext context(observer);
     ConjunctionResult record = {};
     context.maximize = maximize;
     context.useDistance = useDistance;
     context.threshold = threshold;
-    context.objects = objects;
-    context.objectCount = objectCount;
+    context.setObjects(objects, objectCount);
     context.result = &record;
-    RestoreGuard guard{context, true};
+    CSkyDatabase* database = observer.database();
+    CSkyObject* earth = database ? database->getEarth() : nullptr;
 
     if (geographic) {
-        chart->setLocation(chart->longitude(), 0, kGeocentreAltitude);
+        context.sky.setLocation(observer.longitude(), 0, kGeocentreAltitude);
     } else {
-        record.longitude = chart->longitude();
-        record.latitude = chart->latitude();
-        record.height = chart->CSkyCoordinates::altitude();
+        record.longitude = observer.longitude();
+        record.latitude = observer.latitude();
+        record.height = observer.siteAltitude();
     }
 
     double span = useDistance ? end - start : kDefaultScanSpan;
     for (int i = 0; i < objectCount; i++) {
-        if (!IsBody(objects[i])) continue;
-        const double period = BodyOrbitalPeriod(AsPlanet(objects[i]));
+        if (!IsBody(context.objects[size_t(i)])) continue;
+        const double period = BodyOrbitalPeriod(AsPlanet(context.objects[size_t(i)]));
         if (period > 0 && period < span) span = period;
     }
     if (!(span > 0)) return 0;
@@ -335,8 +352,10 @@ int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount
         if (found < start || found > end) continue;
         if (maximize ? !(record.value >= threshold) : !(record.value <= threshold)) continue;
         if (geographic) {
-            EventGeographicPoint(chart, objects[0], IsMoonObject(objects[0]), &record.longitude, &record.latitude,
-                                 &record.height, found);
+            if (objects[0] && earth)
+                GeographicPointOnSky(context.sky, objects[0], earth, IsMoonObject(objects[0]), &record.longitude,
+                                     &record.latitude, &record.height, found);
+            context.sky.setLocation(observer.longitude(), 0, kGeocentreAltitude);
             record.value = std::fabs(context.pairValue(0, 1, found));
         }
         results[n++] = record;
@@ -344,54 +363,28 @@ int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount
     return n;
 }
 
+int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount, bool maximize, bool useDistance,
+                     bool geographic, ConjunctionResult* results, double start, double end, double threshold,
+                     double tolerance, int maximumCount)
+{
+    return FindConjunctions(ObserverState(*chart), objects, objectCount, maximize, useDistance, geographic, results,
+                            start, end, threshold, tolerance, maximumCount);
+}
+
+bool EventGeographicPoint(const ObserverState& observer, CSkyObject* object, bool isMoon, double* longitude,
+                          double* latitude, double* height, double jd)
+{
+    CSkyDatabase* database = observer.database();
+    CSkyObject* earth = database ? database->getEarth() : nullptr;
+    if (!object || !earth) return false;
+    ObserverSky sky(observer);
+    return GeographicPointOnSky(sky, object, earth, isMoon, longitude, latitude, height, jd);
+}
+
 bool EventGeographicPoint(CSkyMechanics* chart, CSkyObject* object, bool isMoon, double* longitude, double* latitude,
                           double* height, double jd)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
-    CSkyObject* earth = database ? database->getEarth() : nullptr;
-    if (!object || !earth) return false;
-    CEventSearchContext context(chart);
-    CSkyObject* objects[2] = {object, earth};
-    context.objects = objects;
-    context.objectCount = 2;
-    context.sun = context.primary = context.target = nullptr;
-    RestoreGuard guard{context, true};
-
-    chart->setJulianDate(jd);
-    chart->setLocation(chart->longitude(), 0, 0);
-    chart->computeObject(earth);
-    const Vector3 E = HeliocentricPosition(earth);
-    const double R = chart->objectRadiusAU(earth);
-    chart->computeObject(object);
-    Vector3 v;
-    if (IsBody(object)) {
-        const Vector3 O = HeliocentricPosition(object);
-        VectorSubtract(&O, &E, &v);
-        if (isMoon) {
-            // The axis of the Moon's shadow runs from the Moon straight away from the Sun.
-            Vector3 axis = O;
-            VectorNormalize(&axis);
-            double t, projection;
-            if (RaySphereIntersect(&E, &O, &axis, &t, &projection, R)) {
-                Vector3 hit;
-                VectorScaleAdd(&axis, &O, &hit, t);
-                VectorSubtract(&hit, &E, &v);
-            }
-        }
-    } else {
-        v = Direction(object);
-    }
-    VectorNormalize(&v);
-    Vector3 equatorial;
-    chart->fundamentalToEquatorial(&v, &equatorial);
-    double lon, lat, h;
-    CartesianToGeodetic(&lon, &lat, &h, equatorial.x, equatorial.y, equatorial.z, kEarthRadiusAU, kEarthFlattening);
-    *longitude = NormalizeAnglePi(lon - chart->greenwichSiderealTime());
-    *latitude = lat;
-    // The direction fixes only the place; its height is that of the ground there, taken as sea
-    // level, in metres like every site altitude of the chart.
-    *height = 0.0;
-    return true;
+    return chart && EventGeographicPoint(ObserverState(*chart), object, isMoon, longitude, latitude, height, jd);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,19 +473,18 @@ bool FindNextPass(CEventSearchContext& context, ObjectPass* pass, double end)
 
 }  // namespace
 
-int FindObjectEvent(CSkyMechanics* chart, CSkyObject* object, ObjectPass* passes, int maximumCount, double start,
-                    double end, double altitudeThreshold)
+int FindObjectEvent(const ObserverState& observer, CSkyObject* object, ObjectPass* passes, int maximumCount,
+                    double start, double end, double altitudeThreshold)
 {
     CPlanet* body = AsPlanet(object);
     const double period = BodyOrbitalPeriod(body);
     if (!body || !(period > 0) || !std::isfinite(period) || maximumCount < 1) return 0;
-    CEventSearchContext context(chart);
-    CSkyDatabase* database = chart->database();
-    context.target = body;
-    context.primary = database ? database->getPrimaryBody(body) : nullptr;
+    CEventSearchContext context(observer);
+    CSkyDatabase* database = observer.database();
+    context.target = context.own(body);
+    context.primary = context.own(database ? database->getPrimaryBody(body) : nullptr);
     context.altitudeThreshold = altitudeThreshold;
-    RestoreGuard guard{context, false};
-    chart->setLightTimeOn(false);
+    context.sky.setLightTimeOn(false);
 
     double searchStart = start;
     if (context.isTargetAboveThreshold(start)) {
@@ -508,4 +500,10 @@ int FindObjectEvent(CSkyMechanics* chart, CSkyObject* object, ObjectPass* passes
     int n = 0;
     while (n < maximumCount && FindNextPass(context, &passes[n], end)) n++;
     return n;
+}
+
+int FindObjectEvent(CSkyMechanics* chart, CSkyObject* object, ObjectPass* passes, int maximumCount, double start,
+                    double end, double altitudeThreshold)
+{
+    return FindObjectEvent(ObserverState(*chart), object, passes, maximumCount, start, end, altitudeThreshold);
 }

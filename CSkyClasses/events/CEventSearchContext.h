@@ -1,16 +1,23 @@
-// What every event search shares: a snapshot of the chart's clock, place and light-time switch
-// that is put back on every way out, the root finders (stepping until a test changes, bisection
-// to one second, a near-midpoint search for a maximum), the geometric tests (altitude, azimuth,
-// rising, the shadow of a body's primary), the extremum search over the separation or distance
-// of a group of bodies, the place on Earth under an event and the passes of a body over the sky.
+// What every event search shares: the search's own sky (an ObserverSky put at a snapshot of the
+// observer: clock, place and light-time switch), the root finders (stepping until a test
+// changes, bisection to one second, a near-midpoint search for a maximum), the geometric tests
+// (altitude, azimuth, rising, the shadow of a body's primary), the extremum search over the
+// separation or distance of a group of bodies, the place on Earth under an event and the passes
+// of a body over the sky.
 //
-// The searches move the chart's own clock and observer while they run and recompute bodies
-// through its ephemeris code; nothing may draw or read the chart in between. Times are Julian
-// dates (UT), angles radians, distances AU, site altitudes metres.
+// A search moves its own sky's clock and observer and computes its own copies of the bodies: the
+// chart keeps its time, place and objects, may draw meanwhile, and the search may run on any
+// thread. Each search also takes the chart itself, for the chart's observer as it stands. Times
+// are Julian dates (UT), angles radians, distances AU, site altitudes metres.
 // Failure: -infinity (no instant found), 0 records, false; see README.md.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ObserverSky.h"
+#include "ObserverState.h"
 
 class CPlanet;
 class CSkyMechanics;
@@ -43,28 +50,40 @@ struct ObjectPass {
 
 class CEventSearchContext {
 public:
-    using Test = bool (CEventSearchContext::*)(double jd);
-    using Value = double (CEventSearchContext::*)(double jd);
+    // A yes-or-no test and a value of an instant, handed to the root finders: a member such as
+    // &CEventSearchContext::isShadowed, or any function of the context and the instant.
+    using Test = std::function<bool(CEventSearchContext&, double jd)>;
+    using Value = std::function<double(CEventSearchContext&, double jd)>;
 
     // One second (days): the tolerance of bisections and of the pass search's maxima.
     static constexpr double kOneSecond = 1.1574074074074073e-05;
     static constexpr double kRisingLookAhead = 1.1574074074074074e-06;
     static constexpr int kBisectionLimit = 50;
     static constexpr int kMaximumSearchLimit = 256;
+    // The observer at the Earth's centre: on the equator, one Earth radius (metres) below the
+    // surface.
+    static constexpr double kGeocentreAltitude = -6378140.0;
 
-    // Takes the Sun, the Earth and the Moon from the chart's database and snapshots the chart.
+    // A sky of the search's own at the observer, with the copies of the Sun, the Earth (primary)
+    // and the Moon (target) from the observer's database.
+    explicit CEventSearchContext(const ObserverState& observer);
+    // The same for the chart's observer as it stands.
     explicit CEventSearchContext(CSkyMechanics* chart);
-    // Puts the chart back and recomputes sun, primary, target and the listed objects.
-    ~CEventSearchContext();
     CEventSearchContext(const CEventSearchContext&) = delete;
     CEventSearchContext& operator=(const CEventSearchContext&) = delete;
 
-    // The chart's time, place and light-time switch as they were at construction; once only.
+    // Puts the search's sky back at the observer's time, place and light-time switch.
     void restoreChartState();
-    // restoreChartState, then the listed objects computed for the chart's own time again.
+    // The same; the copies need no recomputing, as no one else reads them.
     void restoreAndUpdateObjects();
 
-    // Value functions: each first moves the chart's clock to jd.
+    // The search's copy of an object (itself when it is one already); null for null.
+    CSkyObject* own(CSkyObject* object) { return sky.own(object); }
+    // Sets the bodies of a group search (copies taken).
+    void setObjects(CSkyObject* const* list, int32_t count);
+
+    // Value functions: each first moves the sky's clock to jd, and each takes any object, using
+    // its copy.
     double altitudeAt(CSkyObject* object, CSkyObject* companion, double jd);
     double azimuthAt(double jd);
     void computeBodiesAt(double jd);
@@ -89,24 +108,24 @@ public:
     bool isSunAnnular(double jd);
 
     // Root finders over [windowStart, windowEnd]; -infinity when nothing is found.
-    double stepUntilChange(Test test);
-    double bisect(Test test);
-    double findMaximum(Value value, double tolerance);
+    double stepUntilChange(const Test& test);
+    double bisect(const Test& test);
+    double findMaximum(const Value& value, double tolerance);
 
-    CSkyMechanics* chart;
-    double savedJulianDate;
-    bool savedLightTime;
-    double savedLongitude, savedLatitude, savedAltitude;
-    bool restored = false;
+    // The observer the search started from, and the sky it moves.
+    const ObserverState observer;
+    ObserverSky sky;
 
     bool maximize = false;
     bool useDistance = false;
     double threshold = 0.0;
-    CSkyObject** objects = nullptr;
+    // The bodies of a group search: the sky's copies (setObjects).
+    std::vector<CSkyObject*> objects;
     int32_t objectCount = 0;
     double windowStart, windowEnd;
     double step = 1.0;
     ConjunctionResult* result = nullptr;
+    // The sky's copies of the bodies the tests read.
     CSkyObject* target;
     CSkyObject* primary;
     CSkyObject* sun;
@@ -122,6 +141,9 @@ double BodyOrbitalPeriod(CPlanet* body);
 // start and end: maxima at or above the threshold with maximize, else minima at or below it.
 // geographic searches from the Earth's centre and gives each result the place under the event.
 // Returns the number of records written, at most maximumCount.
+int FindConjunctions(const ObserverState& observer, CSkyObject** objects, int objectCount, bool maximize,
+                     bool useDistance, bool geographic, ConjunctionResult* results, double start, double end,
+                     double threshold, double tolerance, int maximumCount);
 int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount, bool maximize, bool useDistance,
                      bool geographic, ConjunctionResult* results, double start, double end, double threshold,
                      double tolerance, int maximumCount);
@@ -130,10 +152,14 @@ int FindConjunctions(CSkyMechanics* chart, CSkyObject** objects, int objectCount
 // shadow meets the Earth, when it does) at jd: east longitude and latitude in radians and the
 // height of that place in metres (sea level, 0). False, nothing written, without the object or
 // the Earth.
+bool EventGeographicPoint(const ObserverState& observer, CSkyObject* object, bool isMoon, double* longitude,
+                          double* latitude, double* height, double jd);
 bool EventGeographicPoint(CSkyMechanics* chart, CSkyObject* object, bool isMoon, double* longitude, double* latitude,
                           double* height, double jd);
 
 // The passes of a solar-system body above the altitude threshold between start and end, at most
 // maximumCount; the number written.
+int FindObjectEvent(const ObserverState& observer, CSkyObject* object, ObjectPass* passes, int maximumCount,
+                    double start, double end, double altitudeThreshold);
 int FindObjectEvent(CSkyMechanics* chart, CSkyObject* object, ObjectPass* passes, int maximumCount, double start,
                     double end, double altitudeThreshold);

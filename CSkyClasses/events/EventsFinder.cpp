@@ -1,11 +1,11 @@
 #include "EventsFinder.h"
 
 #include "Calendars.h"
-#include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "Eclipses.h"
 #include "FormatPlaceholders.h"
 #include "JovianMoonEvents.h"
+#include "ObserverState.h"
 #include "PlanetaryEvents.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@ struct CivilDate {
     double day;
 };
 
-CivilDate CivilDateOf(const CSkyMechanics* chart, double jd, double offset)
+CivilDate CivilDateOf(const CSkyCoordinates* chart, double jd, double offset)
 {
     CivilDate date;
     int16_t hour, minute;
@@ -38,9 +38,10 @@ CivilDate CivilDateOf(const CSkyMechanics* chart, double jd, double offset)
     return date;
 }
 
-// The date and time texts of every event of the list, in the chart's zone and formats.
-void MakeEventTexts(CSkyMechanics* chart, std::vector<SkyEvent>* events, double start, double end)
+// The date and time texts of every event of the list, in the observer's zone and formats.
+void MakeEventTexts(const ObserverState& observer, std::vector<SkyEvent>* events, double start, double end)
 {
+    const CSkyCoordinates* chart = &observer.coordinates();
     std::string datePattern = chart->dateFormat();
     std::string timePattern = chart->timeFormat();
     const double offset = chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0);
@@ -75,10 +76,10 @@ void MakeEventTexts(CSkyMechanics* chart, std::vector<SkyEvent>* events, double 
 
 }  // namespace
 
-int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::vector<SkyEvent>* events,
+int FindSkyEvents(const ObserverState& observer, const EventSearchRequest* request, std::vector<SkyEvent>* events,
                   int maximumCount, double start, double end)
 {
-    if (maximumCount <= 0 || !chart || !request || !events) return 0;
+    if (maximumCount <= 0 || !request || !events) return 0;
     const int atEntry = int(events->size());
     const int remaining = std::max(0, maximumCount - atEntry);
     std::vector<SkyEvent> found;
@@ -90,18 +91,18 @@ int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::
         const uint64_t categories = request->categories;
         if (categories & kEventEclipse) {
             if (request->eclipseKinds & kSolarEclipseKinds)
-                FindEclipses(chart, request->eclipseKinds, anywhere, &found, limit(), true, start, end);
+                FindEclipses(observer, request->eclipseKinds, anywhere, &found, limit(), true, start, end);
             if (request->eclipseKinds & kLunarEclipseKinds)
-                FindEclipses(chart, request->eclipseKinds, anywhere, &found, limit(), false, start, end);
+                FindEclipses(observer, request->eclipseKinds, anywhere, &found, limit(), false, start, end);
         }
-        if (categories & kEventMeteorShower) FindMeteorShowerEvents(chart, anywhere, &found, limit(), start, end);
+        if (categories & kEventMeteorShower) FindMeteorShowerEvents(observer, anywhere, &found, limit(), start, end);
         if (categories & kEventPlanetary)
-            FindPlanetaryEvents(chart, request->planetaryKinds, request->planets, anywhere, &found, limit(), start,
+            FindPlanetaryEvents(observer, request->planetaryKinds, request->planets, anywhere, &found, limit(), start,
                                 end);
-        if (categories & kRequestJovianMoons) FindJovianSkyEvents(chart, anywhere, &found, limit(), start, end);
+        if (categories & kRequestJovianMoons) FindJovianSkyEvents(observer, anywhere, &found, limit(), start, end);
         if (categories & kEventPlanetMoons) {
             std::map<int, uint32_t> state;
-            FindPlanetMoonEvents(chart, request->moonKinds, request->moonSystems, anywhere, &found, limit(), &state,
+            FindPlanetMoonEvents(observer, request->moonKinds, request->moonSystems, anywhere, &found, limit(), &state,
                                  false, start, end);
         }
         if (categories & kEventMoonPhase) FindMoonPhaseEvents(request->moonPhaseKinds, &found, limit(), start, end);
@@ -112,9 +113,15 @@ int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::
               [](const SkyEvent& a, const SkyEvent& b) { return a.timeKey() < b.timeKey(); });
     if (int(found.size()) > remaining) found.resize(size_t(remaining));
     for (SkyEvent& event : found) events->push_back(std::move(event));
-    MakeEventTexts(chart, events, start, end);
-    if (CSkyDatabase* database = chart->database()) database->resetSearchFilter();
+    MakeEventTexts(observer, events, start, end);
     return int(events->size()) - atEntry;
+}
+
+int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::vector<SkyEvent>* events,
+                  int maximumCount, double start, double end)
+{
+    if (!chart) return 0;
+    return FindSkyEvents(ObserverState(*chart), request, events, maximumCount, start, end);
 }
 
 EventSearchRequest MakeEventSearchRequest(const SkyEvent& event)

@@ -13,6 +13,7 @@
 #include "SkyObjectID.h"
 
 class CSkyMechanics;
+class ObserverState;
 
 // Event categories (SkyEvent::type, EventSearchRequest::categories).
 enum : uint64_t {
@@ -43,8 +44,14 @@ struct SkyEvent {
     double jdStart = kInfinity;
     double jdEnd = -kInfinity;
     double jdMax = kInfinity;
+    // The total or annular phase: a solar eclipse's second and third contacts, a lunar eclipse's
+    // U2 and U3 (the Moon wholly in the umbra).
     double jdStartTotal = kInfinity;
     double jdEndTotal = -kInfinity;
+    // A lunar eclipse's partial phase, U1 and U4 (the Moon's limb on the umbra's edge); a lunar
+    // eclipse's jdStart and jdEnd are P1 and P4 (its limb on the penumbra's edge).
+    double jdStartPartial = kInfinity;
+    double jdEndPartial = -kInfinity;
     double lonMax = kInfinity;
     double latMax = kInfinity;
     double elevationMax = kInfinity;
@@ -69,8 +76,12 @@ struct EventSearchRequest {
 };
 
 // Appends the requested events between start and end (UT), sorted by time, at most maximumCount
-// in the list altogether, then remakes the date and time texts of every event of the list.
-// Returns the number added. The chart is left at its own time and place.
+// in the list altogether, then remakes the date and time texts of every event of the list in the
+// observer's zone and patterns. Returns the number added. Works from the observer state alone:
+// the chart keeps its time, place and objects, and the search may run on any thread.
+int FindSkyEvents(const ObserverState& observer, const EventSearchRequest* request, std::vector<SkyEvent>* events,
+                  int maximumCount, double start, double end);
+// The same for the chart's observer as it stands.
 int FindSkyEvents(CSkyMechanics* chart, const EventSearchRequest* request, std::vector<SkyEvent>* events,
                   int maximumCount, double start, double end);
 

@@ -8,6 +8,7 @@
 #include "EngineBridge.h"
 #include "LowPrecision.h"
 #include "MinorBodyOrbits.h"
+#include "ObserverState.h"
 #include "PlanetSatellites.h"
 #include "Reductions.h"
 #include "RotationModels.h"
@@ -210,13 +211,13 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
     return n;
 }
 
-int FindJovianSkyEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit, double start,
-                        double end)
+int FindJovianSkyEvents(const ObserverState& observer, bool geographic, std::vector<SkyEvent>* events, int limit,
+                        double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events || int(events->size()) >= limit) return 0;
     std::vector<JovianEvent> records(size_t(limit - int(events->size())));
-    const float override = chart->jupiterGRSLongitudeOverride();
+    const float override = observer.jupiterGRSLongitudeOverride();
     const double grs = override == -1.0f ? -1.0 : override * kDegToRad;
     const int n = FindJovianMoonEvents(kJovianRedSpotTransit, records.data(), int(records.size()), start, end, grs);
     SkyObjectID jupiterID;
@@ -258,12 +259,19 @@ int FindJovianSkyEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEv
                 continue;
         }
         if (geographic && jupiter)
-            EventGeographicPoint(chart, jupiter, false, &event.lonMax, &event.latMax, &event.elevationMax,
+            EventGeographicPoint(observer, jupiter, false, &event.lonMax, &event.latMax, &event.elevationMax,
                                  event.timeKey());
         events->push_back(event);
         added++;
     }
     return added;
+}
+
+int FindJovianSkyEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit, double start,
+                        double end)
+{
+    if (!chart) return 0;
+    return FindJovianSkyEvents(ObserverState(*chart), geographic, events, limit, start, end);
 }
 
 namespace {
@@ -323,11 +331,11 @@ bool MoonPosition(int moon, double jd, Vector3* M)
 
 }  // namespace
 
-int FindPlanetMoonEvents(CSkyMechanics* chart, uint64_t moonKinds, const std::vector<int32_t>& moonSystems,
+int FindPlanetMoonEvents(const ObserverState& observer, uint64_t moonKinds, const std::vector<int32_t>& moonSystems,
                          bool geographic, std::vector<SkyEvent>* events, int limit, std::map<int, uint32_t>* state,
                          bool fillOpenEnds, double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events) return events ? int(events->size()) : 0;
     const double deltaT = DeltaT(0, 0.5 * (start + end)) / kSecondsPerDay;
     static const char* const kPatterns[4] = {"%s Eclipse", "%s Occultation", "%s Transit", "%s Shadow Transit"};
@@ -388,7 +396,7 @@ int FindPlanetMoonEvents(CSkyMechanics* chart, uint64_t moonKinds, const std::ve
                             FormatEventText(kPatterns[row], name.c_str(), &event.description);
                         event.skyObjectIds = {planetID, moon.id};
                         if (geographic && planetObject)
-                            EventGeographicPoint(chart, planetObject, false, &event.lonMax, &event.latMax,
+                            EventGeographicPoint(observer, planetObject, false, &event.lonMax, &event.latMax,
                                                  &event.elevationMax, event.jdStart);
                         events->push_back(event);
                     } else if (!(bits & kind) && (moon.previous & kind)) {
@@ -410,4 +418,13 @@ int FindPlanetMoonEvents(CSkyMechanics* chart, uint64_t moonKinds, const std::ve
         for (SkyEvent& event : *events)
             if (event.jdEnd == -kInfinity) event.jdEnd = end;
     return int(events->size());
+}
+
+int FindPlanetMoonEvents(CSkyMechanics* chart, uint64_t moonKinds, const std::vector<int32_t>& moonSystems,
+                         bool geographic, std::vector<SkyEvent>* events, int limit, std::map<int, uint32_t>* state,
+                         bool fillOpenEnds, double start, double end)
+{
+    if (!chart) return events ? int(events->size()) : 0;
+    return FindPlanetMoonEvents(ObserverState(*chart), moonKinds, moonSystems, geographic, events, limit, state,
+                                fillOpenEnds, start, end);
 }

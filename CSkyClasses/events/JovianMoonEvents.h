@@ -10,6 +10,7 @@
 #include "EventsFinder.h"
 
 class CSkyMechanics;
+class ObserverState;
 
 struct JovianEvent {
     // UT, a whole minute.
@@ -37,12 +38,17 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
                          double grsLongitude);
 
 // The Great Red Spot transits as events of type 0.
+int FindJovianSkyEvents(const ObserverState& observer, bool geographic, std::vector<SkyEvent>* events, int limit,
+                        double start, double end);
 int FindJovianSkyEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit, double start,
                         double end);
 
 // Phenomena of the moons of the planets in moonSystems (4 to 9) whose kinds are in moonKinds, as
 // events of type 8 with begin and end. state keeps each moon's phenomena of the last step by body
 // number. Returns the list's size.
+int FindPlanetMoonEvents(const ObserverState& observer, uint64_t moonKinds, const std::vector<int32_t>& moonSystems,
+                         bool geographic, std::vector<SkyEvent>* events, int limit, std::map<int, uint32_t>* state,
+                         bool fillOpenEnds, double start, double end);
 int FindPlanetMoonEvents(CSkyMechanics* chart, uint64_t moonKinds, const std::vector<int32_t>& moonSystems,
                          bool geographic, std::vector<SkyEvent>* events, int limit, std::map<int, uint32_t>* state,
                          bool fillOpenEnds, double start, double end);

@@ -10,6 +10,7 @@
 #include "EngineStrings.h"
 #include "LowPrecision.h"
 #include "LunarTheory.h"
+#include "ObserverState.h"
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
 
@@ -37,16 +38,45 @@ std::string EventText(const char* pattern, const char* name)
 
 int RoomLeft(const std::vector<SkyEvent>* events, int limit) { return limit - int(events->size()); }
 
-// Appends an event at a conjunction's instant, with the place it was timed for when the search
-// was geographic.
-void AppendConjunctionEvent(std::vector<SkyEvent>* events, SkyEvent* event, const ConjunctionResult& r, bool geographic)
+// Half the window around an extremum of the angle from the Sun in which the longitudes align: the
+// two instants lie hours apart, a day or so at most.
+constexpr double kAlignmentHalfWindow = 10.0;
+
+// The apparent ecliptic longitude of date of a body computed in the context's sky.
+double EclipticLongitude(CEventSearchContext& context, CSkyObject* body)
 {
-    event->jdMax = r.julianDate;
-    if (geographic) {
-        event->lonMax = r.longitude;
-        event->latMax = r.latitude;
-        event->elevationMax = r.height;
-    }
+    CSkyObject* copy = context.sky.compute(body);
+    double u[3];
+    copy->getPosition(u);
+    Vector3 direction = {u[0], u[1], u[2]}, ecliptic;
+    context.sky.mechanics().fundamentalToEcliptic(&direction, &ecliptic);
+    return atan2(ecliptic.y, ecliptic.x);
+}
+
+// The instant near t0 when the planet's apparent geocentric ecliptic longitude differs from the
+// Sun's by the angle (0: conjunction, pi: opposition), which is what almanacs and users mean by
+// these names; t0 when the longitudes do not pass there within the window. The context's sky
+// stands at the Earth's centre with the ecliptic of date.
+double LongitudeAlignment(CEventSearchContext& geocentre, CSkyObject* planet, CSkyObject* sun, double angle, double t0)
+{
+    const CEventSearchContext::Test past = [planet, sun, angle](CEventSearchContext& c, double t) {
+        c.sky.setJulianDate(t);
+        return NormalizeAnglePi(EclipticLongitude(c, planet) - EclipticLongitude(c, sun) - angle) > 0;
+    };
+    geocentre.windowStart = t0 - kAlignmentHalfWindow;
+    geocentre.windowEnd = t0 + kAlignmentHalfWindow;
+    const double t = geocentre.bisect(past);
+    return std::isfinite(t) ? t : t0;
+}
+
+// Appends an event at an instant, with the place under the planet then when the search is
+// geographic.
+void AppendPlanetEvent(const ObserverState& observer, std::vector<SkyEvent>* events, SkyEvent* event, CPlanet* planet,
+                       double t, bool geographic)
+{
+    event->jdMax = t;
+    if (geographic)
+        EventGeographicPoint(observer, planet, false, &event->lonMax, &event->latMax, &event->elevationMax, t);
     AppendSkyEvent(events, *event);
 }
 
@@ -64,18 +94,25 @@ int AppendInOrder(const std::map<double, SkyEvent>& found, std::vector<SkyEvent>
 
 }  // namespace
 
-int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<int32_t>& planets, bool geographic,
-                        std::vector<SkyEvent>* events, int limit, double start, double end)
+int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std::vector<int32_t>& planets,
+                        bool geographic, std::vector<SkyEvent>* events, int limit, double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events) return 0;
     CPlanet* sun = database->getSun();
     if (!sun) return 0;
     const int atEntry = int(events->size());
-    CEventSearchContext context(chart);
+    CEventSearchContext context(observer);
     context.target = context.primary = nullptr;
+    // Oppositions and conjunctions are timed from the Earth's centre on the ecliptic of date.
+    CEventSearchContext geocentre(observer);
+    geocentre.sky.setLocation(observer.longitude(), 0, CEventSearchContext::kGeocentreAltitude);
+    geocentre.sky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
     SkyObjectID sunID;
     MakeSunSkyObjectID(&sunID);
+    auto visible = [&](CPlanet* planet, double t) {
+        return geographic || context.altitudeAt(planet, nullptr, t) > kVisibilityLimit;
+    };
 
     for (int32_t number : planets) {
         if (RoomLeft(events, limit) <= 0) break;
@@ -89,37 +126,45 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
 
         if (kinds & (2 | 16)) {
             results.resize(size_t(std::max(0, RoomLeft(events, limit))));
-            const int n = FindConjunctions(chart, pair, 2, true, false, geographic, results.data(), start, end,
+            const int n = FindConjunctions(observer, pair, 2, true, false, geographic, results.data(), start, end,
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
-                if (!geographic && !(context.altitudeAt(planet, nullptr, r.julianDate) > kVisibilityLimit)) continue;
                 const uint64_t kind = r.value > kOppositionLimit ? 16 : 2;
                 if (!(kinds & kind)) continue;
+                // A greatest elongation is the extremum itself; an opposition the instant the
+                // longitudes differ by 180 degrees.
+                const double t =
+                    kind == 16 ? LongitudeAlignment(geocentre, planet, sun, kPi, r.julianDate) : r.julianDate;
+                if (t < start || t > end || !visible(planet, t)) continue;
                 SkyEvent event;
                 event.type = kEventPlanetary;
                 event.subType = kind;
                 event.description = EventText(kind == 16 ? "%s Opposition" : "%s Maximum Elongation", name.c_str());
                 event.skyObjectIds = {planetID, sunID};
-                AppendConjunctionEvent(events, &event, r, geographic);
+                AppendPlanetEvent(observer, events, &event, planet, t, geographic);
             }
         }
 
         if (kinds & (1 | 4)) {
             results.assign(size_t(std::max(0, RoomLeft(events, limit))), ConjunctionResult{});
-            const int n = FindConjunctions(chart, pair, 2, false, false, geographic, results.data(), start, end,
+            const int n = FindConjunctions(observer, pair, 2, false, false, geographic, results.data(), start, end,
                                            kPlanetaryThreshold, kPlanetaryTolerance, int(results.size()));
             for (int k = 0; k < n && RoomLeft(events, limit) > 0; k++) {
                 const ConjunctionResult& r = results[k];
-                const bool visible = geographic || context.altitudeAt(planet, nullptr, r.julianDate) > kVisibilityLimit;
-                chart->setJulianDate(r.julianDate);
-                chart->computeObject(sun);
-                chart->computeObject(planet);
+                context.sky.setJulianDate(r.julianDate);
+                CPlanet* sunCopy = AsPlanet(context.sky.compute(sun));
+                CPlanet* planetCopy = AsPlanet(context.sky.compute(planet));
                 const double distance = r.firstDistance;
-                const bool transit = r.value < planet->getAngularRadius() + sun->getAngularRadius() &&
+                const bool transit = sunCopy && planetCopy &&
+                                     r.value < planetCopy->getAngularRadius() + sunCopy->getAngularRadius() &&
                                      distance <= kInferiorDistanceLimit;
                 const uint64_t kind = transit ? 1 : 4;
-                if (!visible || !(kinds & kind)) continue;
+                if (!(kinds & kind)) continue;
+                // A transit is timed at its middle, the least distance from the Sun's centre; a
+                // conjunction when the longitudes are equal.
+                const double t = transit ? r.julianDate : LongitudeAlignment(geocentre, planet, sun, 0, r.julianDate);
+                if (t < start || t > end || !visible(planet, t)) continue;
                 SkyEvent event;
                 event.type = kEventPlanetary;
                 event.subType = kind;
@@ -128,11 +173,18 @@ int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<
                                                                                   : "%s Inferior Conjunction",
                                               name.c_str());
                 event.skyObjectIds = {sunID, planetID};
-                AppendConjunctionEvent(events, &event, r, geographic);
+                AppendPlanetEvent(observer, events, &event, planet, t, geographic);
             }
         }
     }
     return int(events->size()) - atEntry;
+}
+
+int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<int32_t>& planets, bool geographic,
+                        std::vector<SkyEvent>* events, int limit, double start, double end)
+{
+    if (!chart) return 0;
+    return FindPlanetaryEvents(ObserverState(*chart), kinds, planets, geographic, events, limit, start, end);
 }
 
 int FindMoonPhaseEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, double start, double end)
@@ -204,58 +256,52 @@ int FindSeasonEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, d
     return AppendInOrder(found, events, limit);
 }
 
-int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+int FindMeteorShowerEvents(const ObserverState& observer, bool geographic, std::vector<SkyEvent>* events, int limit,
                            double start, double end)
 {
-    CSkyDatabase* database = chart ? chart->database() : nullptr;
+    CSkyDatabase* database = observer.database();
     if (!database || !events || RoomLeft(events, limit) <= 0) return 0;
-    constexpr int kConstellationFile = 5;
     constexpr int kMaximumShowers = 130;
     constexpr double kMargin = 0.5;
     const size_t atEntry = events->size();
-    CEventSearchContext context(chart);
+    CEventSearchContext context(observer);
 
-    database->resetSearchFilter();
-    database->typeMin = database->typeMax = kTypeMeteorShower;
-    database->setListAllMatches(true);
-    database->setSearchName(nullptr);
-    database->setSearchCatalogNumber(0);
+    CMeteorShower* showers[kMaximumShowers];
     SkyObjectID ids[kMaximumShowers];
-    const int found = database->search(kConstellationFile, ids, kMaximumShowers);
+    const int found = database->getMeteorShowers(showers, ids, kMaximumShowers);
 
     for (int i = 0; i < found && RoomLeft(events, limit) > 0; i++) {
-        bool resident = false;
-        CSkyObject* object = database->getSkyObject(&ids[i], &resident);
-        CMeteorShower* shower = AsMeteorShower(object);
+        CMeteorShower* shower = showers[i];
         const double peak =
-            shower ? NextSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin)
-                   : kInfinity;
-        if (std::isfinite(peak)) {
-            SkyEvent event;
-            event.type = kEventMeteorShower;
-            event.subType = 0;
-            event.jdMax = peak;
-            // The UT instant of the best local hour on the local date of the maximum.
-            double t = peak;
-            if (shower->hasPeakHour()) {
-                chart->setJulianDate(peak);
-                const double offset = chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0);
-                t = std::floor(peak - 0.5 + offset) + 0.5 - offset + shower->getPeakHour() / 24.0;
-            }
-            const double when = t >= start - kMargin && t < end + kMargin && t != peak ? t : peak;
-            if (geographic || context.altitudeAt(shower, nullptr, when) > kVisibilityLimit) {
-                event.jdMax = when;
-                if (geographic)
-                    EventGeographicPoint(chart, shower, false, &event.lonMax, &event.latMax, &event.elevationMax,
-                                         event.jdMax);
-                event.description = shower->getNameText();
-                SkyObjectID showerID = ids[i];
-                event.skyObjectIds = {showerID};
-                AppendSkyEvent(events, event);
-            }
+            NextSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin);
+        if (!std::isfinite(peak)) continue;
+        SkyEvent event;
+        event.type = kEventMeteorShower;
+        event.subType = 0;
+        event.jdMax = peak;
+        // The UT instant of the best local hour on the local date of the maximum.
+        double t = peak;
+        if (shower->hasPeakHour()) {
+            const double offset = observer.at(peak).civilOffset();
+            t = std::floor(peak - 0.5 + offset) + 0.5 - offset + shower->getPeakHour() / 24.0;
         }
-        if (object && !resident) delete object;
+        const double when = t >= start - kMargin && t < end + kMargin && t != peak ? t : peak;
+        if (geographic || context.altitudeAt(shower, nullptr, when) > kVisibilityLimit) {
+            event.jdMax = when;
+            if (geographic)
+                EventGeographicPoint(observer, shower, false, &event.lonMax, &event.latMax, &event.elevationMax,
+                                     event.jdMax);
+            event.description = shower->getNameText();
+            event.skyObjectIds = {ids[i]};
+            AppendSkyEvent(events, event);
+        }
     }
-    database->resetSearchFilter();
     return int(events->size() - atEntry);
+}
+
+int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
+                           double start, double end)
+{
+    if (!chart) return 0;
+    return FindMeteorShowerEvents(ObserverState(*chart), geographic, events, limit, start, end);
 }

@@ -10,6 +10,7 @@
 #include "EventsFinder.h"
 
 class CSkyMechanics;
+class ObserverState;
 
 // One year's equinoxes and solstices (UT Julian dates, to the minute).
 struct SeasonInstants {
@@ -24,6 +25,8 @@ extern const SeasonInstants kSeasonTable[kLastSeasonYear - kFirstSeasonYear + 1]
 // The row of a year from 1900 to 2100; false, nothing written, for any other year.
 bool GetSeasonInstants(int64_t year, SeasonInstants* row);
 
+int FindPlanetaryEvents(const ObserverState& observer, uint64_t kinds, const std::vector<int32_t>& planets,
+                        bool geographic, std::vector<SkyEvent>* events, int limit, double start, double end);
 int FindPlanetaryEvents(CSkyMechanics* chart, uint64_t kinds, const std::vector<int32_t>& planets, bool geographic,
                         std::vector<SkyEvent>* events, int limit, double start, double end);
 int FindMoonPhaseEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, double start, double end);
@@ -31,5 +34,7 @@ int FindSeasonEvents(uint64_t kinds, std::vector<SkyEvent>* events, int limit, d
 // The maxima of the meteor showers of the constellation catalogue between start and end (half a
 // day of margin on each side), each at the shower's best local hour on the day of its maximum when
 // it has one; without geographic, only showers whose radiant stands above -6 degrees then.
+int FindMeteorShowerEvents(const ObserverState& observer, bool geographic, std::vector<SkyEvent>* events, int limit,
+                           double start, double end);
 int FindMeteorShowerEvents(CSkyMechanics* chart, bool geographic, std::vector<SkyEvent>* events, int limit,
                            double start, double end);

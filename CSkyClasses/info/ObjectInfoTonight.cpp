@@ -12,6 +12,7 @@
 #include "DeepSkyDesignations.h"
 #include "EngineStrings.h"
 #include "LunarTheory.h"
+#include "ObserverState.h"
 #include "Reductions.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -213,12 +214,10 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
 
     const double saved = sky_->julianDate();
     const double civil = -0.10471975511963333;
-    auto twilight = [&](double day, int kind) {
-        sky_->setJulianDate(day);
-        return sky_->riseSetTime(sun, kind, civil);
-    };
+    // The Sun's civil twilight on the local day of another instant, for the chart's observer.
+    const ObserverState observer(*sky_);
+    auto twilight = [&](double day, int kind) { return RiseSetTime(observer.at(day), sun, kind, civil); };
     double dawn = twilight(J, kEventRise), dusk = twilight(J, kEventSet);
-    sky_->setJulianDate(saved);
     if (dawn == -INFINITY || dusk == INFINITY || !std::isfinite(dawn) || !std::isfinite(dusk)) {
         if (settings_.sunAltitudeDegrees > -6.0f) return false;
         if (!std::isfinite(dawn)) dawn = saved + 1;
@@ -228,7 +227,6 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
             dawn = twilight(J + 1, kEventRise);
         else
             dusk = twilight(J - 1, kEventSet);
-        sky_->setJulianDate(saved);
     }
     const double minute = 0.0006944444444444445;
     const double first = std::max(saved, dusk), last = dawn - duration / 86400.0;

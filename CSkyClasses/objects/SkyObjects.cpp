@@ -10,7 +10,9 @@
 #include "EngineStrings.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,34 @@ CSkyObject* CreateSkyObject(int type)
     if (IsDeepSkyType(type)) return new (std::nothrow) CDeepSkyObject(type);
     if (type >= kTypePlanet && type <= kTypeComet) return new (std::nothrow) CPlanet(type);
     return nullptr;
+}
+
+CSkyObject* CopySkyObject(CSkyObject* object)
+{
+    if (!object) return nullptr;
+    std::unique_ptr<CSkyObject> copy(CreateSkyObject(CSkyObject::getType(object)));
+    if (!copy) return nullptr;
+    // A record fills at most what the catalogue writer gives one; a record that fills the buffer
+    // may have been cut, so the room doubles until it does not.
+    constexpr size_t kLargestRecord = size_t(1) << 20;
+    std::vector<uint8_t> record(1024);
+    size_t n = object->writeRecord(record.data(), record.size(), false);
+    while (n >= record.size() && record.size() < kLargestRecord) {
+        record.resize(record.size() * 2);
+        n = object->writeRecord(record.data(), record.size(), false);
+    }
+    if (n == 0 || n >= record.size()) return nullptr;
+    copy->readRecord(record.data(), n, false);
+    CPlanet* from = AsPlanet(object);
+    CPlanet* to = AsPlanet(copy.get());
+    const int points = from ? from->getTrajectoryCount() : 0;
+    if (to && points > 0 && to->allocateTrajectory(points, from->getTrajectoryStart(), from->getTrajectoryStep()) > 0) {
+        for (int i = 0; i < points; i++) {
+            double position[3], velocity[3];
+            if (from->getTrajectoryPoint(i, position, velocity)) to->setTrajectoryPoint(i, position, velocity);
+        }
+    }
+    return copy.release();
 }
 
 CStar* AsStar(CSkyObject* object) { return Checked<CStar>(object, 1, 29); }

@@ -19,6 +19,12 @@ class CMeteorShower;
 // An empty object of the class the type code makes, owned by the caller; null for the codes
 // that make none (0, 8, 36 to 38, above 42) and when memory runs out.
 CSkyObject* CreateSkyObject(int type);
+// A new object of the same class holding the same catalogue record (with an integrated table of
+// trajectory points, the points too), owned by the caller; nothing of what the mechanics computed
+// for the original is carried over. Reads the original's catalogue fields only, never the fields
+// the mechanics write, so a copy may be taken while a chart computes the original. Null for null,
+// a type that makes no object, or no memory.
+CSkyObject* CopySkyObject(CSkyObject* object);
 
 // The object seen as the class, or null for a null object, a type outside the cast's range or
 // an object of another class.

@@ -83,18 +83,23 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
 
 CSkyMechanics::~CSkyMechanics() { closeEphemerisFile(); }
 
+void CSkyMechanics::DateFrames(const CSkyCoordinates& clock, Matrix3* dateToJ2000, Matrix3* eclipticOfDateToJ2000)
+{
+    // With nutation at the chart's own date the equatorial matrix is already the precession and
+    // nutation from J2000 to the date.
+    const double jd = clock.julianDate();
+    if (clock.nutation() && clock.epochInUse() == jd)
+        MatrixTranspose(&clock.equatorialMatrix(), dateToJ2000);
+    else
+        TrueEquatorOfDateToJ2000(jd, dateToJ2000);
+    EclipticOfDateToJ2000(jd, eclipticOfDateToJ2000);
+}
+
 void CSkyMechanics::setJulianDate(double jd)
 {
     CSkyCoordinates::setJulianDate(jd);
-
-    // With nutation at the chart's own date the equatorial matrix is already the precession and
-    // nutation from J2000 to the date.
-    if (nutation_ && epochInUse_ == julianDate_)
-        MatrixTranspose(&equatorialMatrix_, &dateToJ2000_);
-    else
-        TrueEquatorOfDateToJ2000(julianDate_, &dateToJ2000_);
+    DateFrames(*this, &dateToJ2000_, &eclipticOfDateToJ2000_);
     satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();
-    EclipticOfDateToJ2000(julianDate_, &eclipticOfDateToJ2000_);
 
     loadSPKForDate(dynamicalJulianDate_);
     loadDE440ForDate(dynamicalJulianDate_);

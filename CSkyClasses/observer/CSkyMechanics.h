@@ -28,6 +28,7 @@ class CSkyDatabase;
 class CSkyMechanics;
 class CSkyObject;
 class CStar;
+class ObserverState;
 struct DEEphemeris;
 struct TrajectorySegment;
 
@@ -62,6 +63,19 @@ double IterateEventTime(EventPositionCallback callback, void* context, int kind,
 // that never goes below it +infinity, for rise and set alike.
 double FindEventInDay(EventPositionCallback callback, void* context, int kind, int n, double w, double longitude,
                       double latitude, double h, double tolerance);
+
+// Rise, transit and set of a sky object for an observer state, computed on a copy of the object
+// in a sky of their own: neither the chart nor the object changes, and the call may run on any
+// thread. The event inside [w, w + 1], on the state's local calendar day, or in the observing day
+// that begins at the latest sunrise at or before the state's instant (the Sun itself: its local
+// calendar day); 0 for no object. The altitude h in radians.
+double FindRiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h, double w);
+double RiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h);
+double RiseSetTimeForNight(const ObserverState& observer, CSkyObject* object, int kind, double h);
+// The latest sunrise at or before the state's instant (A), the sunset of its local calendar day
+// (S) and the next sunrise (B) for the altitude h, kept in one process-wide cache (locked) for
+// the place; any output may be null. Returns A.
+double SunRiseSetAround(const ObserverState& observer, double* a, double* s, double* b, double h);
 
 // Surfaces of bodies.
 // The nearer intersection of the ray O + t D (D a unit vector) with the sphere of radius R about
@@ -223,6 +237,9 @@ public:
     void satelliteFrameToJ2000At(double jdDynamical, Matrix3* m) const;
     // The date on the chart's frame scale (UT) for a dynamical date.
     double frameDate(double jdDynamical) const;
+    // The true equator of date and the mean ecliptic of date to J2000 for the clock and epoch of
+    // some coordinates: the matrices every date change of a mechanics builds.
+    static void DateFrames(const CSkyCoordinates& clock, Matrix3* dateToJ2000, Matrix3* eclipticOfDateToJ2000);
 
     // Heliocentric state of the body a primary code names: a planet 1 to 9 or the Moon (301);
     // zero for the Sun and any other code.
@@ -287,19 +304,19 @@ public:
 
     // The start (UT) of the chart's local calendar day, daylight saving included.
     double localDayStart() const;
-    // The event of a position callback inside [w, w + 1], searched with true positions of date;
-    // the chart's date and precession settings are put back afterwards.
+    // The event of a position callback inside [w, w + 1], searched with true positions of date,
+    // for a callback that moves this chart itself; the chart's date and precession settings are
+    // put back afterwards. Main thread only.
     double findEventTimeInDay(EventPositionCallback callback, void* context, int kind, double h, double w);
-    // Rise, transit and set of a sky object: on the chart's local calendar day, inside [w, w + 1],
-    // or in the observing day that begins at the latest sunrise at or before the chart time (the
-    // Sun itself: its local calendar day). 0 for no object. The object is current for the chart's
-    // own time afterwards.
+    // Rise, transit and set of a sky object for the chart's observer (RiseSetTime and its kin
+    // above): on the chart's local calendar day, inside [w, w + 1], or in the observing day that
+    // begins at the latest sunrise at or before the chart time (the Sun itself: its local calendar
+    // day). 0 for no object. The chart never moves; the object is computed for the chart's own
+    // time afterwards (main thread only).
     double riseSetTime(CSkyObject* object, int kind, double h);
     double findRiseSetTime(CSkyObject* object, int kind, double h, double w);
     double riseSetTimeForNight(CSkyObject* object, int kind, double h);
-    // The latest sunrise at or before the chart time (A), the sunset of the local calendar day (S)
-    // and the next sunrise (B) for the altitude h, kept in one process-wide cache for the place;
-    // any output may be null. Returns A.
+    // SunRiseSetAround for the chart's observer.
     double sunRiseSetAround(double* a, double* s, double* b, double h);
 
     // A point of a body's surface: the body's heliocentric centre C, its frame M (J2000 to body),
@@ -414,12 +431,14 @@ protected:
     void minorBodyTableEndElements(CPlanet* body, double jdDynamical, double* epoch, double* q, double* e, double* i,
                                    double* w, double* node, double* M, double* n);
 
-    // Bodies the database resolves; null without a database or an answer.
-    CPlanet* primaryBodyOf(CPlanet* body);
-    CPlanet* sunObject();
-    CPlanet* earthObject();
-    CPlanet* planetOfFeature(CSkyObject* feature);
-    CStar* binaryPrimaryOf(CBinaryStar* binary);
+    // Bodies the database resolves; null without a database or an answer. A mechanics of its own
+    // (an ObserverSky's) answers with its private copies instead, so that it never writes into
+    // the objects a chart draws.
+    virtual CPlanet* primaryBodyOf(CPlanet* body);
+    virtual CPlanet* sunObject();
+    virtual CPlanet* earthObject();
+    virtual CPlanet* planetOfFeature(CSkyObject* feature);
+    virtual CStar* binaryPrimaryOf(CBinaryStar* binary);
 
     // System II longitude of Jupiter's Great Red Spot (radians): the chart's override when it has
     // one, else the observed drift at the chart's date.
@@ -433,7 +452,7 @@ protected:
     // Ephemeris files: closes the open DE file, if any.
     void closeEphemerisFile();
     // Spacecraft: the solar-system body of an exact name, resident in the database, or null.
-    CPlanet* findSolarSystemBody(const char* name);
+    virtual CPlanet* findSolarSystemBody(const char* name);
 
     CSkyDatabase* database_;
     uint32_t stateStamp_ = 0;

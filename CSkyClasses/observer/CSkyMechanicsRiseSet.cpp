@@ -1,27 +1,87 @@
 // Rise, transit and set: a one-step hour-angle solution repeated with fresh positions inside a
 // one-day window, and the process-wide cache of the Sun's rise and set around the chart time.
+// The object searches work on a copy of the object in an ObserverSky, so that the chart keeps its
+// time and the object its place while they run.
 #include "CSkyMechanics.h"
 
 #include "Calendars.h"
 #include "CSkyObject.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 #include "Reductions.h"
 #include "SkyObjects.h"
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
 constexpr double kSiderealPerSolar = 1.00273790934;
 constexpr int kEventEvaluations = 4;
-constexpr double kOneHour = 0.041666666666666664;
 
-// The Sun's rise and set around the chart time for one place and altitude (main thread only).
+// The Sun's rise and set around the last instant asked for, for one place and altitude; shared by
+// every chart and thread, so it is locked.
 struct SunCache {
     double a = kInfinity, s = kInfinity, b = -kInfinity;
     double longitude = kInfinity, latitude = kInfinity, altitude = kInfinity;
 };
 SunCache gSunCache;
+std::mutex gSunCacheLock;
+
+// Right ascension and declination of date of a unit vector of the J2000 frame.
+void RaDecOfDate(const CSkyMechanics& sky, const Vector3* direction, double* ra, double* dec)
+{
+    Vector3 ofDate;
+    sky.fundamentalToEquatorial(direction, &ofDate);
+    double r;
+    CartesianToSpherical(&ofDate, ra, dec, &r);
+}
+
+// The position callback of a sky object in a sky of its own: the sky moved to the date, the
+// object's copy computed there.
+struct SkyObjectEvent {
+    ObserverSky* sky;
+    CSkyObject* object;
+};
+
+void SkyObjectRaDecAt(double* ra, double* dec, void* context, double jd)
+{
+    auto* c = static_cast<SkyObjectEvent*>(context);
+    c->sky->setJulianDate(jd);
+    CSkyObject* copy = c->sky->compute(c->object);
+    double p[3] = {0, 0, 0};
+    if (copy) copy->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    RaDecOfDate(c->sky->mechanics(), &direction, ra, dec);
+}
+
+// The Sun's place from the solar-system pipeline by its body number, so that the search needs no
+// database.
+void SunRaDecAt(double* ra, double* dec, void* context, double jd)
+{
+    auto* sky = static_cast<ObserverSky*>(context);
+    sky->setJulianDate(jd);
+    CSkyMechanics::BodyPlace place;
+    sky->mechanics().bodyApparentPlace(30, 0, 0, nullptr, nullptr, &place);
+    RaDecOfDate(sky->mechanics(), &place.direction, ra, dec);
+}
+
+// The event of a callback on a sky inside [w, w + 1]. Right ascension and declination are taken
+// true of date, whatever the observer's chart epoch.
+double SkyEventInDay(ObserverSky& sky, EventPositionCallback callback, void* context, int kind, double h, double w)
+{
+    const ObserverState& observer = sky.origin();
+    sky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
+    return FindEventInDay(callback, context, kind, kEventEvaluations, w, observer.longitude(), observer.latitude(), h,
+                          kEventTolerance);
+}
+
+double SunEventInDay(const ObserverState& observer, int kind, double h)
+{
+    ObserverSky sky(observer);
+    return SkyEventInDay(sky, SunRaDecAt, &sky, kind, h, observer.localDayStart());
+}
 
 }  // namespace
 
@@ -82,11 +142,7 @@ double FindEventInDay(EventPositionCallback callback, void* context, int kind, i
     return t;
 }
 
-double CSkyMechanics::localDayStart() const
-{
-    const double z = timeZone_ + (dstInEffect_ ? kOneHour : 0.0);
-    return floor(julianDate_ - 0.5 + z) + 0.5 - z;
-}
+double CSkyMechanics::localDayStart() const { return ObserverState(*this).localDayStart(); }
 
 double CSkyMechanics::findEventTimeInDay(EventPositionCallback callback, void* context, int kind, double h, double w)
 {
@@ -100,11 +156,64 @@ double CSkyMechanics::findEventTimeInDay(EventPositionCallback callback, void* c
     return t;
 }
 
+double FindRiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h, double w)
+{
+    if (!object) return 0.0;
+    ObserverSky sky(observer);
+    SkyObjectEvent context = {&sky, object};
+    return SkyEventInDay(sky, SkyObjectRaDecAt, &context, kind, h, w);
+}
+
+double RiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h)
+{
+    return FindRiseSetTime(observer, object, kind, h, observer.localDayStart());
+}
+
+double RiseSetTimeForNight(const ObserverState& observer, CSkyObject* object, int kind, double h)
+{
+    if (!object) return 0.0;
+    if (IsSunObject(object)) return RiseSetTime(observer, object, kind, h);
+    const double a = SunRiseSetAround(observer, nullptr, nullptr, nullptr, h);
+    if (std::isfinite(a)) return FindRiseSetTime(observer, object, kind, h, a);
+    const double z = observer.civilOffset();
+    return FindRiseSetTime(observer, object, kind, h, floor(observer.julianDate() + z) + 0.5 - z);
+}
+
+double SunRiseSetAround(const ObserverState& observer, double* a, double* s, double* b, double h)
+{
+    const double t = observer.julianDate();
+    SunCache c;
+    {
+        std::lock_guard<std::mutex> lock(gSunCacheLock);
+        c = gSunCache;
+    }
+    const bool holds = c.a <= t && t < c.b && c.longitude == observer.longitude() &&
+                       c.latitude == observer.latitude() && c.altitude == h;
+    if (!holds) {
+        c.a = SunEventInDay(observer, kEventRise, h);
+        c.s = SunEventInDay(observer, kEventSet, h);
+        if (c.a > t) {
+            c.b = c.a;
+            c.a = SunEventInDay(observer.at(t - 1.0), kEventRise, h);
+        } else {
+            c.b = SunEventInDay(observer.at(t + 1.0), kEventRise, h);
+        }
+        c.longitude = observer.longitude();
+        c.latitude = observer.latitude();
+        c.altitude = h;
+        std::lock_guard<std::mutex> lock(gSunCacheLock);
+        gSunCache = c;
+    }
+    if (a) *a = c.a;
+    if (s) *s = c.s;
+    if (b) *b = c.b;
+    return c.a;
+}
+
 double CSkyMechanics::findRiseSetTime(CSkyObject* object, int kind, double h, double w)
 {
     if (!object) return 0.0;
-    ObjectEventContext context = {this, object};
-    const double t = findEventTimeInDay(ObjectRaDecAt, &context, kind, h, w);
+    const double t = FindRiseSetTime(ObserverState(*this), object, kind, h, w);
     computeObject(object);
     return t;
 }
@@ -117,53 +226,12 @@ double CSkyMechanics::riseSetTime(CSkyObject* object, int kind, double h)
 double CSkyMechanics::riseSetTimeForNight(CSkyObject* object, int kind, double h)
 {
     if (!object) return 0.0;
-    if (IsSunObject(object)) return riseSetTime(object, kind, h);
-    const double a = sunRiseSetAround(nullptr, nullptr, nullptr, h);
-    if (std::isfinite(a)) return findRiseSetTime(object, kind, h, a);
-    const double z = timeZone_ + (dstInEffect_ ? kOneHour : 0.0);
-    return findRiseSetTime(object, kind, h, floor(julianDate_ + z) + 0.5 - z);
+    const double t = RiseSetTimeForNight(ObserverState(*this), object, kind, h);
+    computeObject(object);
+    return t;
 }
-
-namespace {
-
-// The Sun's place for the searches, from the solar-system pipeline by its body number.
-void SunRaDecAt(double* ra, double* dec, void* context, double jd)
-{
-    auto* sky = static_cast<CSkyMechanics*>(context);
-    sky->setJulianDate(jd);
-    CSkyMechanics::BodyPlace place;
-    sky->bodyApparentPlace(30, 0, 0, nullptr, nullptr, &place);
-    Vector3 ofDate;
-    sky->fundamentalToEquatorial(&place.direction, &ofDate);
-    double r;
-    CartesianToSpherical(&ofDate, ra, dec, &r);
-}
-
-}  // namespace
 
 double CSkyMechanics::sunRiseSetAround(double* a, double* s, double* b, double h)
 {
-    SunCache& c = gSunCache;
-    const double t = julianDate_;
-    const bool holds = c.a <= t && t < c.b && c.longitude == longitude_ && c.latitude == latitude_ && c.altitude == h;
-    if (!holds) {
-        c.a = findEventTimeInDay(SunRaDecAt, this, kEventRise, h, localDayStart());
-        c.s = findEventTimeInDay(SunRaDecAt, this, kEventSet, h, localDayStart());
-        if (c.a > t) {
-            c.b = c.a;
-            setJulianDate(t - 1.0);
-            c.a = findEventTimeInDay(SunRaDecAt, this, kEventRise, h, localDayStart());
-        } else {
-            setJulianDate(t + 1.0);
-            c.b = findEventTimeInDay(SunRaDecAt, this, kEventRise, h, localDayStart());
-        }
-        setJulianDate(t);
-        c.longitude = longitude_;
-        c.latitude = latitude_;
-        c.altitude = h;
-    }
-    if (a) *a = c.a;
-    if (s) *s = c.s;
-    if (b) *b = c.b;
-    return c.a;
+    return SunRiseSetAround(ObserverState(*this), a, s, b, h);
 }

@@ -242,16 +242,16 @@ void CSkyTime::formatCurrentDateAndTime(char* buffer, size_t size) const
 }
 
 void CSkyTime::formatDateAndTimeAt(char* buffer, size_t size, double jd, double longitude, double latitude,
-                                   double timeZone)
+                                   double timeZone) const
 {
-    // Only the two fields the formatter reads change, and only for this call.
-    int16_t savedRule = dstRule_;
-    double savedZone = timeZone_;
-    dstRule_ = static_cast<int16_t>(DSTRuleForLocation(longitude, latitude));
-    timeZone_ = timeZone;
-    formatDateAndTime(buffer, size, jd);
-    dstRule_ = savedRule;
-    timeZone_ = savedZone;
+    // The place's daylight-saving rule and the given zone stand in for the chart's, for this text
+    // only: the chart itself is not touched.
+    const int rule = DSTRuleForLocation(longitude, latitude);
+    const bool daylight = rule != 0 && DSTInterval(rule, nullptr, nullptr, jd, timeZone);
+    char pattern[kFormatSize];
+    joinDateAndTimeFormats(pattern);
+    if (std::isfinite(jd))
+        formatWithOffset(buffer, size, pattern, jd, daylight ? timeZone + kOneHour : timeZone, calendar_, false);
 }
 
 void CSkyTime::formatUTDateTime(char* buffer, size_t size, const char* pattern, double jd) const

@@ -41,7 +41,8 @@ public:
     void formatDateAndTime(char* buffer, size_t size, double jd) const;
     void formatCurrentDateAndTime(char* buffer, size_t size) const;
     // The same for another place: that place's daylight-saving rule and the given zone (days).
-    void formatDateAndTimeAt(char* buffer, size_t size, double jd, double longitude, double latitude, double timeZone);
+    void formatDateAndTimeAt(char* buffer, size_t size, double jd, double longitude, double latitude,
+                             double timeZone) const;
 
     // Universal Time: no zone, no daylight saving, always the mixed calendar.
     void formatUTDateTime(char* buffer, size_t size, const char* pattern, double jd) const;

@@ -2,6 +2,7 @@
 // what the frame resets and skips when nothing changed.
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
+#include "CTelescope.h"
 #include "TestBridge.h"
 
 #include <gtest/gtest.h>
@@ -307,8 +308,8 @@ TEST_F(Frame, SelectionPointerAndMeasurement)
     EXPECT_TRUE(chart.ran("drawSelectionPointer"));
     EXPECT_TRUE(chart.ran("drawMeasurement"));
     // On the phone dock the guide arrow replaces the pointer.
-    int scope = 0;
-    chart.telescope = reinterpret_cast<CTelescope*>(&scope);
+    CTelescope scope;
+    chart.telescope = &scope;
     chart.protocol = 93;
     chart.frame();
     EXPECT_TRUE(chart.ran("drawScopeGuideArrow"));
@@ -318,10 +319,10 @@ TEST_F(Frame, SelectionPointerAndMeasurement)
 
 TEST_F(Frame, TelescopeMarkerAndSkyImage)
 {
-    int scope = 0;
+    CTelescope scope;
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // no telescope
-    chart.telescope = reinterpret_cast<CTelescope*>(&scope);
+    chart.telescope = &scope;
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // not connected
     chart.open = true;

@@ -219,18 +219,20 @@ TEST_F(EventSearch, SolarEclipseContactsAreThoseOfTheChartsPlace)
 
 TEST_F(EventSearch, LunarEclipseOf2022November8)
 {
-    // Greatest eclipse 10:59:11 UT; listed only when the kinds ask for lunar eclipses.
+    // A total eclipse, greatest at 10:59:11 UT; listed only when the kinds ask for lunar eclipses,
+    // with its seven contacts P1, U1, U2, greatest, U3, U4 and P4 in order.
     std::vector<SkyEvent> events;
     FindEclipses(chart.get(), 8 | 16 | 32, true, &events, 4, false, UT(2022, 11, 1), UT(2022, 11, 15));
     EXPECT_TRUE(events.empty());
     FindEclipses(chart.get(), kLunarEclipseKinds, true, &events, 4, false, UT(2022, 11, 1), UT(2022, 11, 15));
     ASSERT_EQ(events.size(), 1u);
     const SkyEvent& e = events[0];
-    EXPECT_EQ(e.subType, 2u);
-    EXPECT_EQ(e.description, "Lunar Eclipse");
+    EXPECT_EQ(e.subType, 4u);
+    EXPECT_EQ(e.description, "Total Lunar Eclipse");
     EXPECT_NEAR(e.jdMax, UT(2022, 11, 8, 10, 59, 11), kMinute);
-    EXPECT_LT(e.jdStart, e.jdMax);
-    EXPECT_GT(e.jdEnd, e.jdMax);
+    const double contacts[] = {e.jdStart,    e.jdStartPartial, e.jdStartTotal, e.jdMax,
+                               e.jdEndTotal, e.jdEndPartial,   e.jdEnd};
+    for (int i = 1; i < 7; i++) EXPECT_LT(contacts[i - 1], contacts[i]) << i;
     EXPECT_LT(e.jdEnd - e.jdStart, 0.25);
 }
 

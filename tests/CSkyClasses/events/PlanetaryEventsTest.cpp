@@ -1,6 +1,7 @@
-// Planetary events: conjunctions and oppositions against an independent oracle built from ERFA's
-// ephemerides (eraPlan94 for the planet, eraEpv00 for the Earth), a transit of Mercury against
-// its published circumstances, and the visibility rule for the chart's place.
+// Planetary events: conjunctions and oppositions against an independent oracle built from ERFA
+// (eraPlan94 for the planet, eraEpv00 for the Earth, eraAb and eraEcm06 for the apparent
+// longitudes), a transit of Mercury against its published circumstances, and the visibility rule
+// for the chart's place.
 #include "EventFixture.h"
 #include "PlanetaryEvents.h"
 
@@ -23,34 +24,44 @@ namespace {
 // TT - UT in 2019 and 2020: 37 leap seconds + 32.184 s, UT1 within a second of UTC.
 constexpr double kTTMinusUT = 69.184 / 86400;
 
-// The geocentric angle between a planet (ERFA body 1 to 8, light time applied) and the Sun.
-double OracleElongation(int planet, double jdUT)
+// The apparent geocentric ecliptic longitude of date (radians) of an ERFA body (1 to 8: light time
+// applied) or of the Sun (0), with annual aberration.
+double OracleLongitude(int planet, double tt)
 {
-    const double tt = jdUT + kTTMinusUT;
     double earthH[2][3], earthB[2][3], p[2][3];
     eraEpv00(tt, 0, earthH, earthB);
-    double tau = 0;
-    double g[3];
-    for (int k = 0; k < 3; k++) {
-        eraPlan94(tt - tau, 0, planet, p);
-        for (int i = 0; i < 3; i++) g[i] = p[0][i] - earthH[0][i];
-        tau = sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) * 0.005775518304412128;
+    double g[3] = {-earthH[0][0], -earthH[0][1], -earthH[0][2]};
+    if (planet > 0) {
+        double tau = 0;
+        for (int k = 0; k < 3; k++) {
+            eraPlan94(tt - tau, 0, planet, p);
+            for (int i = 0; i < 3; i++) g[i] = p[0][i] - earthH[0][i];
+            tau = eraPm(g) * 0.005775518304412128;
+        }
     }
-    double sun[3] = {-earthH[0][0], -earthH[0][1], -earthH[0][2]};
-    return eraSepp(g, sun);
+    // The Earth's barycentric velocity in units of the speed of light (173.14 au a day).
+    double v[3], direction[3], apparent[3], ecliptic[3], rm[3][3];
+    for (int i = 0; i < 3; i++) v[i] = earthB[1][i] / 173.1446326846693;
+    double length;
+    eraPn(g, &length, direction);
+    eraAb(direction, v, eraPm(earthH[0]), sqrt(1 - eraPdp(v, v)), apparent);
+    eraEcm06(tt, 0, rm);
+    eraRxp(rm, apparent, ecliptic);
+    return atan2(ecliptic[1], ecliptic[0]);
 }
 
-// The instant of the oracle's extremum inside [a, b], to a second (golden-section search).
-double OracleExtremum(int planet, double a, double b, bool maximum)
+// The instant inside [a, b] when the planet's apparent longitude less the Sun's passes the angle
+// (0: conjunction, pi: opposition), to a second (bisection).
+double OracleAlignment(int planet, double a, double b, double angle)
 {
-    const double r = 0.6180339887498949;
-    auto f = [&](double t) { return maximum ? -OracleElongation(planet, t) : OracleElongation(planet, t); };
+    auto gap = [&](double t) {
+        const double tt = t + kTTMinusUT;
+        return eraAnpm(OracleLongitude(planet, tt) - OracleLongitude(0, tt) - angle);
+    };
+    const bool atStart = gap(a) > 0;
     while (b - a > 1.0 / 86400) {
-        const double c = b - r * (b - a), d = a + r * (b - a);
-        if (f(c) < f(d))
-            b = d;
-        else
-            a = c;
+        const double m = 0.5 * (a + b);
+        (gap(m) > 0) == atStart ? a = m : b = m;
     }
     return 0.5 * (a + b);
 }
@@ -61,26 +72,29 @@ TEST_F(PlanetaryEvents, ConjunctionAndOppositionMatchTheOracle)
 {
     std::vector<SkyEvent> events;
     // Venus passed between the Earth and the Sun in June 2020; Mars was opposite the Sun in
-    // October 2020 (its elongation peaks slowly, so a few minutes separate good ephemerides).
+    // October 2020. Conjunctions and oppositions are the instants the apparent ecliptic
+    // longitudes are equal or differ by 180 degrees, not the extrema of the angle from the Sun
+    // (which lie hours away: Mars's some 2.8 hours later). The oracle's planets are good to some
+    // seconds of arc, which near an opposition of Mars or a conjunction of Jupiter is minutes.
     FindPlanetaryEvents(chart.get(), 4, {2}, true, &events, 10, UT(2020, 5, 20), UT(2020, 6, 20));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].subType, 4u);
     EXPECT_EQ(events[0].description, "Venus Inferior Conjunction");
-    EXPECT_NEAR(events[0].jdMax, OracleExtremum(2, UT(2020, 6, 1), UT(2020, 6, 6), false), kMinute);
+    EXPECT_NEAR(events[0].jdMax, OracleAlignment(2, UT(2020, 6, 1), UT(2020, 6, 6), 0), kMinute);
     EXPECT_TRUE(std::isfinite(events[0].lonMax));
 
     events.clear();
     FindPlanetaryEvents(chart.get(), 16, {4}, true, &events, 10, UT(2020, 9, 20), UT(2020, 11, 1));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].description, "Mars Opposition");
-    EXPECT_NEAR(events[0].jdMax, OracleExtremum(4, UT(2020, 10, 5), UT(2020, 10, 20), true), 10 * kMinute);
+    EXPECT_NEAR(events[0].jdMax, OracleAlignment(4, UT(2020, 10, 5), UT(2020, 10, 20), M_PI), 8 * kMinute);
 
     // Superior conjunctions are the planet beyond the Sun.
     events.clear();
     FindPlanetaryEvents(chart.get(), 4, {5}, true, &events, 10, UT(2020, 12, 1), UT(2021, 3, 1));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].description, "Jupiter Superior Conjunction");
-    EXPECT_NEAR(events[0].jdMax, OracleExtremum(5, UT(2021, 1, 20), UT(2021, 2, 1), false), 5 * kMinute);
+    EXPECT_NEAR(events[0].jdMax, OracleAlignment(5, UT(2021, 1, 20), UT(2021, 2, 1), 0), 5 * kMinute);
 }
 
 TEST_F(PlanetaryEvents, MercuryCrossingTheSunIsATransit)
