@@ -137,6 +137,8 @@ int CTelescope::open(const char* logPath, const void* handshake)
 int CTelescope::close()
 {
     if (!connected) return ScopeSuccess;
+    // The smart telescope's socket thread may be writing to the log: it stops before the log.
+    closeTelescopeWebSocket();
     closeCommLog();
     FindScopeFamily(scopeId).routines.close(*this);
     connected = false;
@@ -146,7 +148,8 @@ int CTelescope::close()
 
 int CTelescope::getRaDec(double* ra, double* dec)
 {
-    double readRa = 0, readDec = 0;
+    // A driver that has no position to report leaves the caller's values.
+    double readRa = *ra, readDec = *dec;
     const int result = FindScopeFamily(scopeId).routines.getRaDec(*this, &readRa, &readDec);
     if (result == ScopeSuccess) {
         previousReadTime = lastReadTime;

@@ -70,6 +70,9 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
         {40, {NC, NC, NS, NS, NS, NS, NS, 0, 0}},
         {90, {NS, NS, NS, NS, NS, NS, 0, 0, 0}},
         {93, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // The smart telescope: no WebSocket address; a position read without a socket reports
+        // nothing; the GoTo target lies below the horizon; no sync.
+        {92, {ScopeMissingAddress, 0, ScopeOutsideSlewLimits, NC, NS, NC, 0, 0, 0}},
         {96, {NC, NC, NC, NC, NC, NC, NC, 0, NC}},
         {100, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         // Setting circles: an encoder box syncs into its own model without the link; ServoCAT
@@ -104,7 +107,9 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
     for (int id = 0; id <= 1100; id++) {
         const OperationResults r = RunAll(static_cast<uint16_t>(id));
         for (int v : {r.open, r.getRaDec, r.gotoRaDec, r.stop, r.sync, r.move, r.rate, r.tracking})
-            EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
+            EXPECT_TRUE(v == 0 || v == NS || v == NC ||
+                        (id == 92 && (v == ScopeMissingAddress || v == ScopeOutsideSlewLimits)))
+                << id << " gave " << v;
         // An INDI site and time needs the device on its server: none here.
         const int v = r.timeAndLocation;
         EXPECT_TRUE(v == 0 || v == NS || v == NC || (id == 1001 && v == ScopeBadReply)) << id << " gave " << v;
