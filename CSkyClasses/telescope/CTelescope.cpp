@@ -148,8 +148,9 @@ int CTelescope::close()
 
 int CTelescope::getRaDec(double* ra, double* dec)
 {
-    // A driver that has no position to report leaves the caller's values.
-    double readRa = *ra, readDec = *dec;
+    // A driver that has no position to report (a smart telescope not yet aligned) leaves the
+    // last one.
+    double readRa = lastRA, readDec = lastDec;
     const int result = FindScopeFamily(scopeId).routines.getRaDec(*this, &readRa, &readDec);
     if (result == ScopeSuccess) {
         previousReadTime = lastReadTime;

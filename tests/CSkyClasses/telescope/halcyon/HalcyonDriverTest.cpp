@@ -192,6 +192,18 @@ protected:
         telescope.horizonToJ2000(180 * kDeg, altitudeDegrees * kDeg, ra, dec);
     }
 
+    // A position read that has nothing to report: success, and the last position stays.
+    static void expectPositionKept(CTelescope& t)
+    {
+        t.lastRA = 3;
+        t.lastDec = 4;
+        double ra = 0, dec = 0;
+        EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
+        EXPECT_EQ(ra, 3);
+        EXPECT_EQ(dec, 4);
+        EXPECT_EQ(t.lastRA, 3);
+    }
+
     std::vector<HandlerCall> handlerCalls()
     {
         std::lock_guard lock(callsMutex);
@@ -558,11 +570,12 @@ TEST_F(HalcyonDriver, APositionPollNeverInitialisesTheTelescope)
     }
     open();
     const size_t count = peer.received().size();
-    for (int i = 0; i < 20; i++) {
-        double ra = 3, dec = 4;
-        EXPECT_EQ(telescope.getRaDec(&ra, &dec), ScopeSuccess);
+    for (int i = 0; i < 10; i++) {
+        double ra = 3, dec = 4;  // the driver writes nothing
+        EXPECT_EQ(HalcyonGetRaDec(telescope, &ra, &dec), ScopeSuccess);
         EXPECT_EQ(ra, 3);
         EXPECT_EQ(dec, 4);
+        expectPositionKept(telescope);
     }
     EXPECT_TRUE(HalcyonInitializeWanted());
     std::this_thread::sleep_for(50ms);
@@ -661,10 +674,7 @@ TEST_F(HalcyonDriver, MalformedLateAndOutOfOrderRepliesNeverHoldTheCaller)
                   "IsAligned": "yes"})");
     peer.send(R"({"Source": "Focuser", "Command": "GetStatus", "Type": "Notification", "Position": 7})");
     ASSERT_TRUE(WaitUntil([] { return !HalcyonCacheLookup("Focuser", "GetStatus").is_null(); }));
-    double ra = 3, dec = 4;
-    EXPECT_EQ(telescope.getRaDec(&ra, &dec), ScopeSuccess);
-    EXPECT_EQ(ra, 3);
-    EXPECT_EQ(dec, 4);
+    expectPositionKept(telescope);
 
     // Replies that come late, and in another order than asked: every call returns at once, and
     // the cache takes each reply when it comes.
@@ -678,8 +688,7 @@ TEST_F(HalcyonDriver, MalformedLateAndOutOfOrderRepliesNeverHoldTheCaller)
     ASSERT_EQ(HalcyonRequestTaskStatus(&telescope), ScopeSuccess);
     ASSERT_EQ(HalcyonRequestMountConfig(&telescope), ScopeSuccess);
     EXPECT_EQ(HalcyonCachedTaskState(), HalcyonTaskIdle);  // not answered yet
-    ra = 3;
-    EXPECT_EQ(telescope.getRaDec(&ra, &dec), ScopeSuccess);
+    expectPositionKept(telescope);
     ASSERT_TRUE(WaitUntil([] { return HalcyonCachedTaskState() == HalcyonTaskFocusing; }));
     const std::vector<HandlerCall> after = handlerCalls();
     ASSERT_GE(after.size(), calls + 2);
@@ -694,10 +703,9 @@ TEST_F(HalcyonDriver, ASilentTelescopeEndsInASocketErrorWithinTheTimeOut)
     aim(t, silent);
     t.timeoutMs = 300;
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);  // the port answers; the WebSocket never does
-    double ra = 3, dec = 4, target, targetDec;
+    double target, targetDec;
     positionAtAltitude(40, &target, &targetDec);
-    EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
-    EXPECT_EQ(ra, 3);
+    expectPositionKept(t);
     EXPECT_EQ(t.gotoRaDec(target, targetDec), ScopeLinkNotConfigured);
     EXPECT_EQ(t.move(CTelescope::North, true), ScopeLinkNotConfigured);
     EXPECT_FALSE(t.isSlewing);
@@ -718,9 +726,7 @@ TEST_F(HalcyonDriver, ASilentTelescopeEndsInASocketErrorWithinTheTimeOut)
     open(/*answered=*/false);
     const size_t count = peer.received().size();
     EXPECT_EQ(telescope.gotoRaDec(target, targetDec), ScopeSuccess);
-    ra = 3;
-    EXPECT_EQ(telescope.getRaDec(&ra, &dec), ScopeSuccess);
-    EXPECT_EQ(ra, 3);
+    expectPositionKept(telescope);
     EXPECT_TRUE(peer.waitForReceived(count + 1));
 }
 
