@@ -364,7 +364,6 @@ TEST_F(HalcyonDriver, NumberingContinuesAcrossADroppedSocketAndItsReconnection)
 {
     open();
     const int last = SequenceOf(peer.received().back());
-    telescope.webSocket->setMinWaitBetweenReconnectionRetries(200ms);  // a test need not wait the default second
     peer.drop();
     ASSERT_TRUE(WaitUntil([this] { return closes >= 1; }));
     // While the socket is down nothing is sent, every sending operation says so at once and
