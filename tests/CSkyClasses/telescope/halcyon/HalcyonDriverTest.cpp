@@ -364,18 +364,26 @@ TEST_F(HalcyonDriver, NumberingContinuesAcrossADroppedSocketAndItsReconnection)
 {
     open();
     const int last = SequenceOf(peer.received().back());
+    peer.setRefusing(true);
     peer.drop();
     ASSERT_TRUE(WaitUntil([this] { return closes >= 1; }));
-    // While the socket is down nothing is sent, every sending operation says so at once and
-    // takes no number.
-    double ra = 7, dec = 8;
-    if (telescope.webSocket->readyState() != net::WebSocketReadyState::Open) {
-        EXPECT_EQ(HalcyonRequestMountStatus(&telescope), ScopeLinkNotConfigured);
-        EXPECT_EQ(HalcyonGetRaDec(telescope, &ra, &dec), ScopeSuccess);
-        EXPECT_EQ(ra, 7);
-    }
-    // The socket reconnects by itself and refreshes the status once more, numbered onwards.
-    ASSERT_TRUE(peer.waitForReceived(40));
+    // While the socket is down nothing is sent: every sending operation says so at once (-1),
+    // takes no number and leaves the mount's state as the telescope last reported it.
+    double target, targetDec;
+    positionAtAltitude(40, &target, &targetDec);
+    EXPECT_EQ(telescope.gotoRaDec(target, targetDec), ScopeLinkNotConfigured);
+    EXPECT_FALSE(telescope.isSlewing);
+    EXPECT_EQ(telescope.move(CTelescope::North, true), ScopeLinkNotConfigured);
+    EXPECT_EQ(telescope.stop(), ScopeLinkNotConfigured);
+    EXPECT_EQ(HalcyonRequestMountStatus(&telescope), ScopeLinkNotConfigured);
+    EXPECT_EQ(HalcyonInitialize(telescope, false), ScopeLinkNotConfigured);
+    expectPositionKept(telescope);
+    EXPECT_EQ(HalcyonSequenceCounter(), last);
+
+    // The socket reconnects by itself once the telescope takes connections again, and refreshes
+    // the status once more, numbered onwards.
+    peer.setRefusing(false);
+    ASSERT_TRUE(peer.waitForReceived(40, 30s));
     EXPECT_EQ(peer.connections(), 2);
     const std::vector<std::string> again = sentSince(20);
     EXPECT_EQ(again[0], PlainCommand("FactoryCalibrationController", "GetStatus", last + 1));

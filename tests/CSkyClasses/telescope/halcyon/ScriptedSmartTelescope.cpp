@@ -43,6 +43,7 @@ struct ScriptedSmartTelescope::Impl {
     std::shared_ptr<Session> session;
     std::vector<std::shared_ptr<tcp::socket>> silentSockets;
     std::atomic<int> connections{0};
+    std::atomic<bool> refusing{false};
     std::thread thread;
 
     mutable std::mutex mutex;
@@ -54,7 +55,10 @@ struct ScriptedSmartTelescope::Impl {
     {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;
-            if (mode == Mode::Silent) {
+            if (refusing) {
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else if (mode == Mode::Silent) {
                 silentSockets.push_back(std::make_shared<tcp::socket>(std::move(socket)));
             } else {
                 auto next = std::make_shared<Session>(std::move(socket));
@@ -171,6 +175,8 @@ void ScriptedSmartTelescope::drop()
         impl->session.reset();
     });
 }
+
+void ScriptedSmartTelescope::setRefusing(bool refusing) { impl->refusing = refusing; }
 
 std::vector<std::string> ScriptedSmartTelescope::received() const
 {

@@ -2,7 +2,8 @@
 // at a time, on a thread of its own. It records every text it receives and hands each one to the
 // test's script (on its own thread), which answers through send(): at once or after a delay, in
 // any order, with any text (malformed JSON included). drop() cuts the connection without a close
-// frame. In the silent mode it accepts TCP connections and never answers the upgrade.
+// frame; while it refuses, each new connection is closed at once. In the silent mode it accepts
+// TCP connections and never answers the upgrade.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,7 @@ public:
     void send(const std::string& text, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     void sendMessage(const nlohmann::json& message, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     void drop();
+    void setRefusing(bool refusing);
 
     std::vector<std::string> received() const;
     // Waits (the time-out bounds a failure only) until at least count texts have arrived.
