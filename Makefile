@@ -35,14 +35,16 @@ test-sanitized: deps
 	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
 	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
 
-# The planet-map decoder's hand-over, and event searches on another thread while the chart
-# draws, under ThreadSanitizer, in a build folder of its own.
+# The planet-map decoder's hand-over, event searches on another thread while the chart draws,
+# and the smart telescope's client (its socket thread filling the status cache while the caller
+# reads) under ThreadSanitizer, in a build folder of its own.
 test-threads: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/threads/test_ObserverThreads --gtest_brief=1
+	$(BUILD_DIR)-tsan/tests/CSkyClasses/telescope/halcyon/test_Halcyon --gtest_brief=1
 
 # Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each
 # 20 seconds), one after the other; the first finding stops the run with the input that shows it.

@@ -272,8 +272,7 @@ int FindMeteorShowerEvents(const ObserverState& observer, bool geographic, std::
 
     for (int i = 0; i < found && RoomLeft(events, limit) > 0; i++) {
         CMeteorShower* shower = showers[i];
-        const double peak =
-            NextSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin);
+        const double peak = NextSolarLongitudeDate(shower->getPeakSolarLongitude(), start - kMargin, end + kMargin);
         if (!std::isfinite(peak)) continue;
         SkyEvent event;
         event.type = kEventMeteorShower;

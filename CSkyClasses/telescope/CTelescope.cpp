@@ -140,6 +140,8 @@ int CTelescope::open(const char* logPath, const void* handshake)
 int CTelescope::close()
 {
     if (!connected) return ScopeSuccess;
+    // The smart telescope's socket thread may be writing to the log: it stops before the log.
+    closeTelescopeWebSocket();
     closeCommLog();
     FindScopeFamily(scopeId).routines.close(*this);
     connected = false;
@@ -149,7 +151,9 @@ int CTelescope::close()
 
 int CTelescope::getRaDec(double* ra, double* dec)
 {
-    double readRa = 0, readDec = 0;
+    // A driver that has no position to report (a smart telescope not yet aligned) leaves the
+    // last one.
+    double readRa = lastRA, readDec = lastDec;
     const int result = FindScopeFamily(scopeId).routines.getRaDec(*this, &readRa, &readDec);
     if (result == ScopeSuccess) {
         previousReadTime = lastReadTime;

@@ -156,6 +156,11 @@ public:
     std::function<void(const net::WebSocketCloseInfo&)> onClose;
     std::function<void(int result, const net::WebSocketErrorInfo&)> onError;
     std::function<void(const std::string&)> onMessage;
+    // Each parsed smart-telescope message (HalcyonClient.h), on the socket's thread: message type,
+    // device number, command id, error code, the error's text and the message's JSON text.
+    std::function<void(int type, int source, int command, int errorCode, const std::string& errorText,
+                       const std::string& json)>
+        onHalcyonMessage;
 
 private:
     bool usesGotoEncoderPair() const;

@@ -1,11 +1,23 @@
 // The telescope's WebSocket: open, the handler of its events and close.
 #include "CTelescope.h"
+#include "HalcyonClient.h"
+#include "HalcyonDriver.h"
 #include "HalcyonHooks.h"
 #include "TelescopeResults.h"
 
+HalcyonHooks HalcyonDefaultHooks()
+{
+    HalcyonHooks hooks;
+    hooks.handleMessage = HalcyonHandleMessage;
+    hooks.refreshStatus = [](CTelescope& telescope) { HalcyonRefreshStatus(telescope); };
+    hooks.logSocketError = HalcyonLogSocketError;
+    hooks.clearCache = HalcyonClearCache;
+    return hooks;
+}
+
 HalcyonHooks& GetHalcyonHooks()
 {
-    static HalcyonHooks hooks;
+    static HalcyonHooks hooks = HalcyonDefaultHooks();
     return hooks;
 }
 
@@ -33,7 +45,7 @@ void HandleWebSocketEvent(CTelescope& telescope, const net::WebSocketMessage& me
         break;
     case net::WebSocketMessageType::Error: {
         int result = ScopeWebSocketError;
-        if (halcyon && hooks.logSocketError) result = hooks.logSocketError(message.errorInfo);
+        if (halcyon && hooks.logSocketError) result = hooks.logSocketError(telescope, message.errorInfo);
         if (telescope.onError) telescope.onError(result, message.errorInfo);
         break;
     }
@@ -55,6 +67,9 @@ int CTelescope::OpenTelescopeWebSocket()
     webSocket->setOnMessageCallback(
         [this](const net::WebSocketMessage& message) { HandleWebSocketEvent(*this, message); });
     webSocket->setPingInterval(kHeartbeatInterval);
+    // A device that takes the connection but never completes the upgrade fails within the link's
+    // time-out, as a silent serial mount does.
+    if (timeoutMs > 0) webSocket->setHandshakeTimeout(std::chrono::milliseconds(timeoutMs));
     if (!webSocket->isAutomaticReconnectionEnabled()) webSocket->enableAutomaticReconnection();
     webSocket->start();
     return ScopeSuccess;

@@ -7,6 +7,7 @@
 #include "CTelescope.h"
 #include "DemoTelescope.h"
 #include "EncoderDriver.h"
+#include "HalcyonDriver.h"
 #include "HttpMountDriver.h"
 #include "IndiDriver.h"
 #include "Lx200Driver.h"
@@ -152,6 +153,9 @@ int SiTechTimeAndLocation(CTelescope& t, bool, double, double, double, double la
 const ScopeDriverRoutines kSiTech = {
     SiTechOpen, SiTechGetRaDec,    SiTechGotoRaDec,       SiTechStop,     SiTechSyncRaDec, SiTechMove,
     OK,         SiTechSetTracking, SiTechTimeAndLocation, CloseDeviceLink};
+// The smart telescope cannot be synced; it keeps the slew rate on the telescope's side.
+const ScopeDriverRoutines kHalcyon = {
+    HalcyonOpen, HalcyonGetRaDec, HalcyonGotoRaDec, HalcyonStop, NS, HalcyonMove, OK, OK, OK, CloseDeviceLink};
 const ScopeDriverRoutines kSynScanLink = {NS, NS, NS, NS, NS, NS, OK, OK, OK, OK};
 const ScopeDriverRoutines kDock = {DockOpen, DockGetRaDec, OK, OK, DockSync, OK, OK, OK, OK, OK};
 const ScopeDriverRoutines kDemo = {DemoOpen, DemoGetRaDec, DemoGotoRaDec, OK, DemoSyncRaDec, OK, OK, OK, OK, DemoClose};
@@ -194,7 +198,7 @@ const ScopeFamily kFamilies[] = {
     {88, 89, "unknown", kUnknown, C, C, C, C},
     {90, 90, "SynScanLink", kSynScanLink, Y, Y, Y, C},
     {91, 91, "Wi-Fi AUX", kStoresRate, Y, Y, Y, C},
-    {92, 92, "Halcyon", kStoresRate, Y, N, Y, C},
+    {92, 92, "Halcyon", kHalcyon, Y, N, Y, C},
     {93, 93, "phone dock", kDock, C, C, C, C},
     {94, 95, "unknown", kUnknown, C, C, C, C},
     {96, 96, "LX200", kLx200, Y, Y, Y, Y},

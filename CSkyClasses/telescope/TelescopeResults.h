@@ -25,6 +25,10 @@ enum TelescopeResult : int {
     ScopeReferencesTooClose = -206,
     ScopeAlignmentTooFar = -207,
     ScopeResidualTooLarge = -208,
+    ScopeNotJson = -214,  // a smart-telescope message that is not JSON
+    ScopeOutsideSlewLimits = -215,
+    ScopeSmartTelescopeRefused = -216,  // initialising already, or the read-only switch
     ScopeTrackingRefused = -217,
+    ScopeNoSite = -218,  // smart-telescope initialisation without a site
     ScopeWebSocketError = -401,  // also a focuser failure
 };

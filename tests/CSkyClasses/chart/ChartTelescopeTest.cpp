@@ -166,8 +166,9 @@ TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 
 // The smart telescope aims at a named nebula's own place: an ID carrying the Iris Nebula's
 // catalogue number is aimed at the nebula (circumpolar at Paris) even though the object it names
-// (the Sun at midnight) is below the horizon. Its GoTo is not built, so its own code comes back
-// instead of -201; every other telescope aims at the object itself.
+// (the Sun at midnight) is below the horizon. Its driver passes the altitude limits, which the Sun
+// would fail (-215), and says that no socket is open (-1) instead of -201; every other telescope
+// aims at the object itself.
 TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
 {
     setTime(kMidnight);
@@ -181,7 +182,7 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
     ASSERT_LT(altitudeOf(PositionOf(*chart, sky.database(), sun)), 0);
     EXPECT_EQ(chart->slewTelescopeToObject(&sun), -201);
     scope.scopeId = 92;
-    EXPECT_EQ(chart->slewTelescopeToObject(&sun), -101);
+    EXPECT_EQ(chart->slewTelescopeToObject(&sun), -1);
 }
 
 TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)

@@ -70,6 +70,9 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
         {40, {NC, NC, NS, NS, NS, NS, NS, 0, 0}},
         {90, {NS, NS, NS, NS, NS, NS, 0, 0, 0}},
         {93, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // The smart telescope: no WebSocket address; a position read without a socket reports
+        // nothing; the GoTo target lies below the horizon; no sync.
+        {92, {ScopeMissingAddress, 0, ScopeOutsideSlewLimits, NC, NS, NC, 0, 0, 0}},
         {96, {NC, NC, NC, NC, NC, NC, NC, 0, NC}},
         {100, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         // INDI: no server to reach, then no device known to the client.
@@ -106,7 +109,10 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
     for (int id = 0; id <= 1100; id++) {
         const OperationResults r = RunAll(static_cast<uint16_t>(id));
         for (int v : {r.open, r.getRaDec, r.gotoRaDec, r.stop, r.sync, r.move, r.rate, r.tracking})
-            if (id != 1001) EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
+            if (id != 1001)
+                EXPECT_TRUE(v == 0 || v == NS || v == NC ||
+                            (id == 92 && (v == ScopeMissingAddress || v == ScopeOutsideSlewLimits)))
+                    << id << " gave " << v;
         const int v = r.timeAndLocation;
         if (id != 1001) EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;
     }

@@ -40,7 +40,7 @@ protected:
             std::lock_guard lock(gCalls.mutex);
             ++gCalls.refreshes;
         };
-        hooks.logSocketError = [](const net::WebSocketErrorInfo& error) {
+        hooks.logSocketError = [](CTelescope&, const net::WebSocketErrorInfo& error) {
             std::lock_guard lock(gCalls.mutex);
             gCalls.errorStatuses.push_back(error.httpStatus);
             return static_cast<int>(ScopeWebSocketError);
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        GetHalcyonHooks() = HalcyonHooks{};
+        GetHalcyonHooks() = HalcyonDefaultHooks();
         std::lock_guard lock(gCalls.mutex);
         gCalls.messages.clear();
         gCalls.refreshes = 0;
