@@ -84,6 +84,8 @@ TEST_F(Startup, TheFirstFrameFadesInFromBlack)
     }
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
+    // Daylight is off in a new chart; this test needs the bright sky it draws.
+    delegate.chartView()->chart()->document().showDaylight = true;
     ASSERT_NE(delegate.blackView(), nullptr);
 
     auto centre = [&] {
