@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data run test test-sanitized test-threads bench format format-check clean
+.PHONY: deps configure build data run test test-sanitized test-threads fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -41,6 +41,17 @@ test-threads: deps
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
+
+# Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each
+# 20 seconds), one after the other; the first finding stops the run with the input that shows it.
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies
+fuzz-long: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target CSkyClasses
+	@set -e; for t in $(FUZZ_TARGETS); do echo "== fuzz $$t ($(FUZZ_SECONDS) s)"; \
+	  LOCATION_TABLES=$(CURDIR)/$(BUILD_DIR)/generated/LocationTables.cpp \
+	  SEASON_TABLE=$(CURDIR)/$(BUILD_DIR)/generated/SeasonTable.cpp \
+	  tests/fuzz/run-fuzzer $(CURDIR) $(CURDIR)/$(BUILD_DIR)/fuzz-long/$$t $$t $(FUZZ_SECONDS); done
 
 # Every benchmark program, then the comparisons with the peers (bench/peers), whose ratio table
 # comes last.

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr ModelMaterial kDefaultMaterial = {
-    {0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 0, 1, {}, {}, {}};
+const ModelMaterial kDefaultMaterial = {{0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 0, 1, {}, {}, {}};
 
 // The whole file, when it opens and is not larger than the limit.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error)
@@ -56,14 +55,21 @@ bool ForEachLine(const std::string& text, Line line)
     return true;
 }
 
-// Up to n floats after the keyword; missing or unreadable ones stay as they were.
-void ReadFloats(const std::vector<std::string>& words, float* out, size_t n)
+// Up to n floats after the keyword; missing or unreadable ones stay as they were. False when a
+// number is given that no float holds (infinite, not a number, or beyond the float range).
+bool ReadFloats(const std::vector<std::string>& words, float* out, size_t n)
 {
+    bool finite = true;
     for (size_t i = 0; i < n && i + 1 < words.size(); i++) {
         char* end = nullptr;
         const float v = strtof(words[i + 1].c_str(), &end);
-        if (end != words[i + 1].c_str() && std::isfinite(v)) out[i] = v;
+        if (end == words[i + 1].c_str()) continue;
+        if (std::isfinite(v))
+            out[i] = v;
+        else
+            finite = false;
     }
+    return finite;
 }
 
 // The name argument: the last of the first two words after the keyword.
@@ -129,20 +135,6 @@ bool ParseCorner(const std::string& word, FaceForm form, int positions, int texC
         break;
     }
     return *p == 0;
-}
-
-void Normalise(float* v)
-{
-    const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (n > 0)
-        for (int i = 0; i < 3; i++) v[i] /= n;
-}
-
-void Cross(const float* a, const float* b, float* out)
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 GLuint LoadFlippedTexture(const std::string& path)
@@ -214,7 +206,11 @@ bool CObjModel::load(const std::string& path, bool forceNormals)
     hasTexCoords = texCoordCount > 0;
     hasNormals = normalCount > 0;
     buildGroups();
-    computeBounds();
+    if (!computeBounds()) {
+        reset();
+        error = "geometry too large for its numbers";
+        return false;
+    }
     if (forceNormals || !hasNormals) computeNormals();
     if (std::any_of(materials.begin(), materials.end(), [](const ModelMaterial& m) { return !m.bumpMap.empty(); }))
         computeTangents();
@@ -234,21 +230,22 @@ bool CObjModel::parse(const std::string& text)
     bool materialLibraryOk = true;
     const bool lines = ForEachLine(text, [&](const std::vector<std::string>& w) {
         const std::string& k = w[0];
-        if (k == "v") {
-            float p[3] = {0, 0, 0};
-            ReadFloats(w, p, 3);
-            filePositions.insert(filePositions.end(), p, p + 3);
-            positionCount++;
-        } else if (k == "vt") {
-            float t[2] = {0, 0};
-            ReadFloats(w, t, 2);
-            fileTexCoords.insert(fileTexCoords.end(), t, t + 2);
-            texCoordCount++;
-        } else if (k == "vn") {
-            float n[3] = {0, 0, 0};
-            ReadFloats(w, n, 3);
-            fileNormals.insert(fileNormals.end(), n, n + 3);
-            normalCount++;
+        if (k == "v" || k == "vt" || k == "vn") {
+            float value[3] = {0, 0, 0};
+            if (!ReadFloats(w, value, k == "vt" ? 2 : 3)) {
+                error = "geometry that is no finite number: " + RestOfLine(w);
+                return false;
+            }
+            if (k == "v") {
+                filePositions.insert(filePositions.end(), value, value + 3);
+                positionCount++;
+            } else if (k == "vt") {
+                fileTexCoords.insert(fileTexCoords.end(), value, value + 2);
+                texCoordCount++;
+            } else {
+                fileNormals.insert(fileNormals.end(), value, value + 3);
+                normalCount++;
+            }
         } else if (k == "mtllib") {
             const std::string name = RestOfLine(w);
             materialLibraryOk = IsModelRelativePath(name) && loadMaterials(folder + name);
@@ -273,6 +270,10 @@ bool CObjModel::parse(const std::string& text)
                     error = "damaged face: " + w[i];
                     return false;
                 }
+            if (triangleMaterials.size() + (face.size() - 2) > size_t(kMaxTriangles)) {
+                error = "more triangles than a model may have";
+                return false;
+            }
             for (size_t j = 0; j + 2 < face.size(); j++) {
                 for (const Corner& c : {face[0], face[j + 1], face[j + 2]})
                     corners.push_back({c.position, c.texCoord, c.normal});
@@ -304,25 +305,62 @@ bool CObjModel::parse(const std::string& text)
     }
     triangleCount = int32_t(triangleMaterials.size());
     triangleIndices.reserve(corners.size());
-    for (const RawCorner& c : corners)
+    vertexLookup.reserve(std::min(corners.size(), size_t(kMaxVertices)));
+    for (const RawCorner& c : corners) {
+        if (vertices.size() >= size_t(kMaxVertices) && !hasVertex(int(c.position), int(c.texCoord), int(c.normal))) {
+            error = "more vertices than a model may have";
+            return false;
+        }
         triangleIndices.push_back(addVertex(int(c.position), int(c.texCoord), int(c.normal)));
+    }
     for (int32_t& m : triangleMaterials)
         if (m < 0 || m >= materialCount) m = 0;
     return true;
 }
 
+bool CObjModel::VertexKey::operator==(const VertexKey& other) const { return memcmp(this, &other, sizeof *this) == 0; }
+
+size_t CObjModel::VertexKeyHash::operator()(const VertexKey& key) const
+{
+    // FNV-1a over the key's bytes (the key has no padding: one int and five floats).
+    static_assert(sizeof(VertexKey) == 24, "vertex key layout");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof key; i++) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return size_t(hash);
+}
+
+namespace {
+
+CObjModel::VertexKey KeyOf(const CObjModel& m, int position, int texCoord, int normal)
+{
+    CObjModel::VertexKey key = {};
+    key.position = position;
+    if (texCoord >= 0) memcpy(key.texCoord, &m.fileTexCoords[size_t(texCoord) * 2], sizeof key.texCoord);
+    if (normal >= 0) memcpy(key.normal, &m.fileNormals[size_t(normal) * 3], sizeof key.normal);
+    return key;
+}
+
+}  // namespace
+
+bool CObjModel::hasVertex(int position, int texCoord, int normal) const
+{
+    return vertexLookup.count(KeyOf(*this, position, texCoord, normal)) > 0;
+}
+
 uint32_t CObjModel::addVertex(int position, int texCoord, int normal)
 {
+    // Shared where the position and the values of the texture coordinate and normal agree, found
+    // through a hash: a file that gives one position many corners stays linear.
+    const VertexKey key = KeyOf(*this, position, texCoord, normal);
+    const auto [found, added] = vertexLookup.try_emplace(key, uint32_t(vertices.size()));
+    if (!added) return found->second;
     ModelVertex v = {};
     memcpy(v.position, &filePositions[size_t(position) * 3], sizeof v.position);
-    if (texCoord >= 0) memcpy(v.texCoord, &fileTexCoords[size_t(texCoord) * 2], sizeof v.texCoord);
-    if (normal >= 0) memcpy(v.normal, &fileNormals[size_t(normal) * 3], sizeof v.normal);
-    std::vector<uint32_t>& same = vertexLookup[position];
-    for (uint32_t i : same)
-        if (memcmp(&vertices[i], &v, sizeof v) == 0) return i;
+    memcpy(v.texCoord, key.texCoord, sizeof v.texCoord);
+    memcpy(v.normal, key.normal, sizeof v.normal);
     vertices.push_back(v);
-    same.push_back(uint32_t(vertices.size() - 1));
-    return same.back();
+    return found->second;
 }
 
 void CObjModel::buildGroups()
@@ -338,9 +376,9 @@ void CObjModel::buildGroups()
     groupCount = int32_t(groups.size());
 }
 
-void CObjModel::computeBounds()
+bool CObjModel::computeBounds()
 {
-    if (vertices.empty()) return;
+    if (vertices.empty()) return true;
     float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (const ModelVertex& v : vertices)
         for (int i = 0; i < 3; i++) {
@@ -352,6 +390,8 @@ void CObjModel::computeBounds()
     height = hi[1] - lo[1];
     depth = hi[2] - lo[2];
     size = std::max({width, height, depth});
+    // Coordinates far apart near the float range give a size no float holds.
+    return std::isfinite(size) && std::isfinite(center[0]) && std::isfinite(center[1]) && std::isfinite(center[2]);
 }
 
 bool CObjModel::loadMaterials(const std::string& path)
@@ -402,59 +442,76 @@ bool CObjModel::loadMaterials(const std::string& path)
 void CObjModel::computeNormals()
 {
     for (ModelVertex& v : vertices) std::fill(v.normal, v.normal + 3, 0.0f);
+    // Sums in double: the edges and cross products of coordinates near the float range would
+    // overflow a float and leave normals that are no number.
+    std::vector<double> sums(vertices.size() * 3, 0.0);
     for (size_t t = 0; t + 2 < triangleIndices.size(); t += 3) {
-        ModelVertex& a = vertices[triangleIndices[t]];
-        ModelVertex& b = vertices[triangleIndices[t + 1]];
-        ModelVertex& c = vertices[triangleIndices[t + 2]];
-        float e1[3], e2[3], n[3];
+        const uint32_t corner[3] = {triangleIndices[t], triangleIndices[t + 1], triangleIndices[t + 2]};
+        const float* a = vertices[corner[0]].position;
+        const float* b = vertices[corner[1]].position;
+        const float* c = vertices[corner[2]].position;
+        double e1[3], e2[3];
         for (int i = 0; i < 3; i++) {
-            e1[i] = b.position[i] - a.position[i];
-            e2[i] = c.position[i] - a.position[i];
+            e1[i] = double(b[i]) - a[i];
+            e2[i] = double(c[i]) - a[i];
         }
-        Cross(e1, e2, n);
-        for (ModelVertex* v : {&a, &b, &c})
-            for (int i = 0; i < 3; i++) v->normal[i] += n[i];
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        for (uint32_t k : corner)
+            for (int i = 0; i < 3; i++) sums[size_t(k) * 3 + i] += n[i];
     }
-    for (ModelVertex& v : vertices) Normalise(v.normal);
+    for (size_t k = 0; k < vertices.size(); k++) {
+        const double* n = &sums[k * 3];
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 3; i++) vertices[k].normal[i] = length > 0 ? float(n[i] / length) : 0.0f;
+    }
     hasNormals = true;
 }
 
 void CObjModel::computeTangents()
 {
-    for (ModelVertex& v : vertices) {
-        std::fill(v.tangent, v.tangent + 3, 0.0f);
-        std::fill(v.bitangent, v.bitangent + 3, 0.0f);
-    }
+    // In double for the same reason as the normals: no sum or product overflows.
+    std::vector<double> tangents(vertices.size() * 3, 0.0), bitangents(vertices.size() * 3, 0.0);
     for (size_t t = 0; t + 2 < triangleIndices.size(); t += 3) {
-        ModelVertex& r = vertices[triangleIndices[t]];
-        ModelVertex& s = vertices[triangleIndices[t + 1]];
-        ModelVertex& p = vertices[triangleIndices[t + 2]];
-        const float du1 = s.texCoord[0] - r.texCoord[0], dv1 = s.texCoord[1] - r.texCoord[1];
-        const float du2 = p.texCoord[0] - r.texCoord[0], dv2 = p.texCoord[1] - r.texCoord[1];
-        const float det = du1 * dv2 - du2 * dv1;
-        float tangent[3] = {1, 0, 0}, bitangent[3] = {0, 1, 0};
-        if (std::fabs(det) >= 1e-6f) {
+        const uint32_t corner[3] = {triangleIndices[t], triangleIndices[t + 1], triangleIndices[t + 2]};
+        const ModelVertex& r = vertices[corner[0]];
+        const ModelVertex& s = vertices[corner[1]];
+        const ModelVertex& p = vertices[corner[2]];
+        const double du1 = double(s.texCoord[0]) - r.texCoord[0], dv1 = double(s.texCoord[1]) - r.texCoord[1];
+        const double du2 = double(p.texCoord[0]) - r.texCoord[0], dv2 = double(p.texCoord[1]) - r.texCoord[1];
+        const double det = du1 * dv2 - du2 * dv1;
+        double tangent[3] = {1, 0, 0}, bitangent[3] = {0, 1, 0};
+        if (std::fabs(det) >= 1e-6) {
             for (int i = 0; i < 3; i++) {
-                const float e1 = s.position[i] - r.position[i], e2 = p.position[i] - r.position[i];
+                const double e1 = double(s.position[i]) - r.position[i], e2 = double(p.position[i]) - r.position[i];
                 tangent[i] = (e1 * dv2 - e2 * dv1) / det;
                 bitangent[i] = (e2 * du1 - e1 * du2) / det;
             }
         }
-        for (ModelVertex* v : {&r, &s, &p})
+        for (uint32_t k : corner)
             for (int i = 0; i < 3; i++) {
-                v->tangent[i] += tangent[i];
-                v->bitangent[i] += bitangent[i];
+                tangents[size_t(k) * 3 + i] += tangent[i];
+                bitangents[size_t(k) * 3 + i] += bitangent[i];
             }
     }
-    for (ModelVertex& v : vertices) {
-        const float* n = v.normal;
-        const float nt = n[0] * v.tangent[0] + n[1] * v.tangent[1] + n[2] * v.tangent[2];
-        for (int i = 0; i < 3; i++) v.tangent[i] -= n[i] * nt;
-        Normalise(v.tangent);
-        float c[3];
-        Cross(n, v.tangent, c);
-        v.handedness = c[0] * v.bitangent[0] + c[1] * v.bitangent[1] + c[2] * v.bitangent[2] < 0 ? 1.0f : -1.0f;
-        memcpy(v.bitangent, c, sizeof c);
+    for (size_t k = 0; k < vertices.size(); k++) {
+        ModelVertex& v = vertices[k];
+        const double n[3] = {v.normal[0], v.normal[1], v.normal[2]};
+        double* t = &tangents[k * 3];
+        const double* b = &bitangents[k * 3];
+        const double nt = n[0] * t[0] + n[1] * t[1] + n[2] * t[2];
+        for (int i = 0; i < 3; i++) t[i] -= n[i] * nt;
+        const double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        if (length > 0 && std::isfinite(length))
+            for (int i = 0; i < 3; i++) t[i] /= length;
+        else
+            t[0] = t[1] = t[2] = 0;
+        const double c[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+        v.handedness = c[0] * b[0] + c[1] * b[1] + c[2] * b[2] < 0 ? 1.0f : -1.0f;
+        for (int i = 0; i < 3; i++) {
+            v.tangent[i] = float(t[i]);
+            v.bitangent[i] = float(c[i]);
+        }
     }
     hasTangents = true;
 }

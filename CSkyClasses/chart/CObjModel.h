@@ -5,7 +5,8 @@
 // lighting program.
 //
 // The files are outside input: sizes, counts and every index are checked against what was read,
-// and the file names they give (material libraries, maps) must stay inside the model's folder.
+// the geometry must be finite numbers, the counts must stay within what the renderer draws, and
+// the file names they give (material libraries, maps) must stay inside the model's folder.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TGLSLProgram;
@@ -53,6 +55,10 @@ public:
     static constexpr size_t kMaxFaceVertices = 1024;
     static constexpr size_t kMaxMaterials = 4096;
     static constexpr int kMaxTextureSize = 4096;
+    // What the renderer draws of one model in a frame: triangles and distinct vertices. A model
+    // beyond them is refused as it is read, before its arrays grow.
+    static constexpr int32_t kMaxTriangles = 1 << 20;
+    static constexpr int32_t kMaxVertices = 1 << 20;
 
     CObjModel() = default;
     ~CObjModel();
@@ -83,7 +89,17 @@ public:
     std::vector<int32_t> triangleMaterials;
     std::vector<float> filePositions, fileTexCoords, fileNormals;
     std::map<std::string, int> materialIndex;
-    std::map<int, std::vector<uint32_t>> vertexLookup;
+    // The vertex of each position, texture coordinate and normal met so far, for sharing.
+    struct VertexKey {
+        int32_t position;
+        float texCoord[2];
+        float normal[3];
+        bool operator==(const VertexKey& other) const;
+    };
+    struct VertexKeyHash {
+        size_t operator()(const VertexKey& key) const;
+    };
+    std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertexLookup;
     std::map<std::string, GLuint> textures;
     // Why the last load failed (empty when it did not).
     std::string error;
@@ -96,8 +112,10 @@ public:
 private:
     bool parse(const std::string& text);
     uint32_t addVertex(int position, int texCoord, int normal);
+    bool hasVertex(int position, int texCoord, int normal) const;
     void buildGroups();
-    void computeBounds();
+    // False when the size or centre is no finite number.
+    bool computeBounds();
 };
 
 // The model name of a body without a model schedule: by body type (31 moon, 32 spacecraft,

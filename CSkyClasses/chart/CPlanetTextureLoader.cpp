@@ -19,6 +19,21 @@ std::vector<PlanetTextureIndexEntry>& Table()
     return table;
 }
 
+// Larger than any map an image decoder reads: sizes and tile numbers beyond it are damage.
+constexpr int kLargestMapSize = 1 << 20;
+
+// The decimal number at the start of text, or -1 when there is none or it exceeds limit.
+int ReadBoundedNumber(const char* text, int limit)
+{
+    if (!isdigit(static_cast<unsigned char>(*text))) return -1;
+    int64_t value = 0;
+    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
+        value = value * 10 + (*text - '0');
+        if (value > limit) return -1;
+    }
+    return int(value);
+}
+
 int TileCountOf(int size)
 {
     switch (size) {
@@ -50,11 +65,13 @@ bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* r
     memset(row, 0, sizeof *row);
     CopyBounded(row->path, sizeof row->path, token, length);
     const char* p = row->path;
-    if (p[0] == 'p') row->size = atoi(p + 1);
+    if (p[0] == 'p') row->size = ReadBoundedNumber(p + 1, kLargestMapSize);
     const char* slash = strchr(p, '/');
     if (strlen(p) <= 3 || row->size <= 0 || !slash) return false;
     const char* nameStart = slash + 1;
     const char* nameEnd = nameStart + strcspn(nameStart, "/.");
+    // A name cut to the field would name another body's maps.
+    if (size_t(nameEnd - nameStart) >= sizeof row->name) return false;
     CopyBounded(row->name, sizeof row->name, nameStart, size_t(nameEnd - nameStart));
     if (*nameEnd == '.') {
         row->width = row->size;
@@ -76,7 +93,11 @@ bool ParseIndexLine(const char* token, size_t length, PlanetTextureIndexEntry* r
     while (digits < baseLength && isdigit(static_cast<unsigned char>(base[baseLength - 1 - digits]))) digits++;
     if (digits > 0 && digits < baseLength && base[baseLength - 1 - digits] == '-') {
         row->width = row->height = 1024;
-        row->tileNumber = atoi(base + baseLength - digits);
+        // Tiles are numbered row by row, size / 1024 to a row and size / 2048 rows: a number past
+        // the last tile of the size names none.
+        const int64_t tiles = int64_t(row->size / 1024) * (row->size / 2048);
+        row->tileNumber = ReadBoundedNumber(base + baseLength - digits, kLargestMapSize);
+        if (row->tileNumber < 0 || row->tileNumber >= tiles) return false;
         row->tileCount = TileCountOf(row->size);
     } else {
         char baseName[128];

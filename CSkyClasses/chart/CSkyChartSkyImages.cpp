@@ -74,6 +74,14 @@ double ScanSexagesimal(const char* field)
     return SexagesimalToDecimal(units, minutes, seconds, field[0] == '-' ? '-' : '+');
 }
 
+bool IsFinitePlace(const SkyImageRecord& e)
+{
+    if (!std::isfinite(e.ra) || !std::isfinite(e.dec)) return false;
+    for (const Vector3& c : e.corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+    return true;
+}
+
 }  // namespace
 
 void ImageCornerVectors(int64_t width, int64_t height, Vector3 corners[4], double ra, double dec, double rotation,
@@ -112,7 +120,10 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
         char* cursor = line;
         const char* image = NextField(&cursor);
         const char* name = NextField(&cursor);
-        const double epoch = ScanDouble(NextField(&cursor));
+        // The epoch of the coordinates must be given: a missing one would read as year 0 and
+        // precess the place by some 30 degrees.
+        double epoch = NAN;
+        if (const char* field = NextField(&cursor)) std::sscanf(field, "%lf", &epoch);
         const double ra = ScanSexagesimal(NextField(&cursor)) * 15 * kDegree;
         const double dec = ScanSexagesimal(NextField(&cursor)) * kDegree;
         const double rotation = ScanDouble(NextField(&cursor)) * kDegree;
@@ -120,7 +131,7 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
         long width = 0, height = 0;
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &width);
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &height);
-        if (!image || !*image) continue;
+        if (!image || !*image || !std::isfinite(epoch)) continue;
         if (!(ra >= 0 && ra < 6.283185307178) || !(dec >= -1.5707963267945 && dec < 1.5707963267945) ||
             !(rotation >= 0 && rotation < 2 * M_PI))
             continue;
@@ -150,6 +161,9 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
             CartesianToSpherical(&centre, &e.ra, &e.dec, &r);
             for (Vector3& c : e.corners) MatrixTransform(&precession, &c);
         }
+        // An epoch or scale whose place is no number (an epoch beyond any the precession serves)
+        // is refused rather than laid nowhere.
+        if (!IsFinitePlace(e)) continue;
         gDeepSky[gDeepSkyCount++] = e;
     }
     std::fclose(file);

@@ -118,6 +118,7 @@ DEEphemeris* OpenJPLEphemeris(const char* path, char* names, double* values)
         SwapDoubles(&h.au, 1);
         SwapDoubles(&h.emrat, 1);
     }
+    if (ncon > 0x10000) return FailOpen(f, -5);
     h.ncon = static_cast<int>(ncon);
 
     if (h.deNumber < 430 || h.ncon == kNamedConstants) {
@@ -130,7 +131,9 @@ DEEphemeris* OpenJPLEphemeris(const char* path, char* names, double* values)
     }
     if (h.swap)
         for (auto& triple : h.ipt) SwapBytes(triple, 3, 4);
-    auto endsAt = [&](int q) { return h.ipt[q][0] + 3 * h.ipt[q][1] * h.ipt[q][2]; };
+    // In double: the file's numbers may be anything, and no integer holds every such sum; a sum
+    // beyond the integers is not exact but never equals a first coefficient.
+    auto endsAt = [&](int q) { return double(h.ipt[q][0]) + 3.0 * h.ipt[q][1] * h.ipt[q][2]; };
     if (endsAt(12) != h.ipt[13][0] || endsAt(13) != h.ipt[14][0]) {
         memset(h.ipt[13], 0, sizeof h.ipt[13]);
         memset(h.ipt[14], 0, sizeof h.ipt[14]);
@@ -138,23 +141,30 @@ DEEphemeris* OpenJPLEphemeris(const char* path, char* names, double* values)
     if (!(h.emrat >= kEMRATLow && h.emrat <= kEMRATHigh)) return FailOpen(f, -5);
 
     // The record length from the layout; each quantity must lie inside its record and the file
-    // must hold every record its dates promise (a truncated file is refused).
-    int words = 4, maxN = 2;
+    // must hold every record its dates promise (a truncated file is refused). A quantity is
+    // present when its first coefficient, coefficient count and subinterval count are all
+    // positive; the Sun is evaluated at every date, so it must be present. Sums are taken in 64
+    // bits: no entry of the file can overflow them.
+    auto present = [&](int q) { return h.ipt[q][0] > 0 && h.ipt[q][1] > 0 && h.ipt[q][2] > 0; };
+    if (!present(kSunQuantity)) return FailOpen(f, -5);
+    int64_t words = 4;
+    int maxN = 2;
     for (int q = 0; q < kQuantities; q++) {
-        const int c = Components(q), first = h.ipt[q][0], N = h.ipt[q][1], S = h.ipt[q][2];
-        if (first <= 0 || N <= 0 || S <= 0) continue;
+        if (!present(q)) continue;
+        const int N = h.ipt[q][1], S = h.ipt[q][2];
         if (N > 64 || S > 64) return FailOpen(f, -5);
-        words += 2 * c * N * S;
+        words += 2LL * Components(q) * N * S;
         maxN = std::max(maxN, N);
     }
-    h.kernelWords = words;
+    h.kernelWords = static_cast<int>(words);
     h.recordBytes = 4L * words;
-    h.recordReals = words / 2;
+    h.recordReals = static_cast<int>(words / 2);
     for (int q = 0; q < kQuantities; q++) {
-        const int first = h.ipt[q][0], N = h.ipt[q][1], S = h.ipt[q][2];
-        if (first > 0 && N > 0 && S > 0 && first - 1 + Components(q) * N * S > h.recordReals) return FailOpen(f, -5);
+        if (!present(q)) continue;
+        const int64_t last = int64_t(h.ipt[q][0]) - 1 + int64_t(Components(q)) * h.ipt[q][1] * h.ipt[q][2];
+        if (last > h.recordReals) return FailOpen(f, -5);
     }
-    if (!(h.span > 0.0) || !(h.end > h.start)) return FailOpen(f, -5);
+    if (!(h.span > 0.0) || !(h.end > h.start) || !std::isfinite(h.end - h.start)) return FailOpen(f, -5);
     const double records = ceil((h.end - h.start) / h.span - 1e-9);
     if (fseek(f, 0, SEEK_END) != 0) return FailOpen(f, -2);
     if (static_cast<double>(ftell(f)) < (records + 2.0) * h.recordBytes) return FailOpen(f, -11);

@@ -214,10 +214,15 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     velocity[1] = rdotk * uy + rfdotk * vy;
     velocity[2] = rdotk * uz + rfdotk * vz;
 
-    // A decayed orbit: below one Earth radius the satellite has come down, and the drag terms
-    // would go on giving finite places inside the Earth. The result is not a number, which the
-    // callers already take for "no position from the model".
-    if (rk < 1.0) {
+    // A decayed orbit: once the orbit dips below one Earth radius the satellite has come down,
+    // and the drag terms would go on giving finite places inside the Earth, or above it again at
+    // the next apogee. The test takes the lowest radius this revolution can reach (the perigee
+    // of the current ellipse less the largest short-period term), not the radius of the moment,
+    // so that a decayed satellite stays decayed while the drag goes on shrinking its orbit. The
+    // result is not a number, which the callers already take for "no position from the model".
+    const double lowest = a * (1.0 - std::sqrt(elsq)) * (1.0 - 1.5 * temp2 * betal * std::fabs(c->x3thm1)) -
+                          0.5 * temp1 * std::fabs(c->x1mth2);
+    if (rk < 1.0 || !(lowest >= 1.0)) {
         for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
     }
 }
@@ -336,6 +341,12 @@ ZENITHARA_FMA_CLONES void SGP4Propagate(const SatelliteElements* el, double posi
         SinCosNear({xmdf, sines[0], cosines[0]}, xmp, &sinmp, &cosmp);
         tempe = tempe + el->bstar * st->c5 * (sinmp - st->sinmo);
     }
+    // Past the time the drag polynomial reaches zero its square would grow again: the mean
+    // orbit has collapsed, and stays so.
+    if (!(tempa > 0.0)) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     double a = c->aodp * tempa * tempa;
     double e = el->eccentricity - tempe;
     double xl = xmp + omega + xnode + c->xnodp * templ;
@@ -372,6 +383,10 @@ ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double posi
     args.t = tsince;
     SDP4DeepSpace(kDeepSpaceSecular, el, &st->deep, &args);
 
+    if (!(tempa > 0.0)) {
+        for (int i = 0; i < 3; i++) position[i] = velocity[i] = NAN;
+        return;
+    }
     double a = SemiMajorAxisBeforeDrag(st, args.xn) * tempa * tempa;
     args.em -= tempe;
     args.xll += c->xnodp * templ;

@@ -5,6 +5,7 @@
 #include "CatalogFileHelpers.h"
 #include "EngineStrings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -51,11 +52,26 @@ SPKTable& Table()
     return table;
 }
 
+// A whole number of the file stored as a real (record numbers, counts, sizes): false unless it
+// is finite, integral and within [low, high], so that no cast meets a value it cannot hold.
+bool WholeNumber(double value, long low, long high, long* out)
+{
+    if (!(value >= static_cast<double>(low) && value <= static_cast<double>(high)) || value != std::floor(value))
+        return false;
+    *out = static_cast<long>(value);
+    return true;
+}
+
 // Reads values of the file's byte order at a byte offset within the file.
 class DAFReader {
 public:
-    DAFReader(FILE* stream, long offset) : stream_(stream), offset_(offset) {}
+    DAFReader(FILE* stream, long offset) : stream_(stream), offset_(offset)
+    {
+        if (stream && fseek(stream, 0, SEEK_END) == 0) size_ = ftell(stream) - offset;
+    }
     bool swapped = false;
+    // Bytes of the file from its start offset; 0 when unknown.
+    long size() const { return size_ > 0 ? size_ : 0; }
 
     template <typename T>
     bool read(long at, T* values, size_t count)
@@ -71,21 +87,24 @@ public:
 private:
     FILE* stream_;
     long offset_;
+    long size_ = 0;
 };
 
 bool ReadSegments(DAFReader& file, int32_t forward, int capacity, std::vector<SPKSegment>* segments)
 {
-    double next = forward;
+    // Addresses count reals from 1; every one the file names must lie inside it.
+    const long lastAddress = file.size() / 8;
+    long next = forward;
     int visited = 0;
-    while (next > 0.0) {
+    while (next > 0) {
         // A damaged chain of summary records must not loop for ever.
         if (++visited > capacity) return false;
-        const long at = (static_cast<long>(next) - 1) * kRecordBytes;
+        const long at = (next - 1) * kRecordBytes;
         double control[3];
         if (!file.read(at, control, 3)) return false;
-        const int nsum = static_cast<int>(control[2]);
-        if (nsum < 0 || nsum > kSummariesPerRecord) return false;
-        for (int k = 0; k < nsum; k++) {
+        long nsum = 0;
+        if (!WholeNumber(control[2], 0, kSummariesPerRecord, &nsum)) return false;
+        for (long k = 0; k < nsum; k++) {
             const long summaryAt = at + 24 + 40L * k;
             double times[2];
             int32_t ints[6];
@@ -101,8 +120,9 @@ bool ReadSegments(DAFReader& file, int32_t forward, int capacity, std::vector<SP
             s.first = ints[4];
             s.last = ints[5];
             double trailer[4];
-            if (s.last < 4 || !file.read(static_cast<long>(s.last) * 8 - 32, trailer, 4)) {
-                if (s.last >= 4) printf("could'nt seek to %d\n", s.last * 8 - 32);
+            if (s.first < 1 || s.last < s.first + 3 || s.last > lastAddress) return false;
+            if (!file.read(static_cast<long>(s.last) * 8 - 32, trailer, 4)) {
+                printf("could'nt seek to %ld\n", static_cast<long>(s.last) * 8 - 32);
                 return false;
             }
             s.init = trailer[0];
@@ -110,15 +130,16 @@ bool ReadSegments(DAFReader& file, int32_t forward, int capacity, std::vector<SP
             s.rsize = trailer[2];
             s.count = trailer[3];
             // The records and the trailer fill the segment exactly; anything else is damage.
-            const int rsize = static_cast<int>(s.rsize), n = static_cast<int>(s.count);
-            if (rsize != s.rsize || n != s.count || rsize < 5 || (rsize - 2) % 3 != 0 || n < 1 || !(s.intlen > 0.0) ||
-                static_cast<double>(n) * rsize + 4 != s.last - s.first + 1.0)
+            long rsize = 0, n = 0;
+            if (!WholeNumber(s.rsize, 5, lastAddress, &rsize) || !WholeNumber(s.count, 1, lastAddress, &n) ||
+                (rsize - 2) % 3 != 0 || !(s.intlen > 0.0) || !std::isfinite(s.intlen) || !std::isfinite(s.init) ||
+                !(s.start <= s.end) || static_cast<double>(n) * rsize + 4 != s.last - s.first + 1.0)
                 return false;
             if (static_cast<int>(segments->size()) >= capacity) return false;
-            s.degree = (rsize - 2) / 3 - 1;
+            s.degree = static_cast<int>((rsize - 2) / 3 - 1);
             segments->push_back(std::move(s));
         }
-        next = control[0];
+        if (!WholeNumber(control[0], 0, lastAddress / (kRecordBytes / 8) + 1, &next)) return false;
     }
     return true;
 }
@@ -204,8 +225,9 @@ int SPKFindSegment(int target, int centre, const double** coefficients, int* cou
     if (Table().loading) return -1;
     const SPKSegment* s = FindSegment(target, centre);
     if (!s || t < s->start || t > s->end) return -1;
-    const double index = static_cast<double>(static_cast<long long>((t - s->init) / s->intlen));
-    if (index < 0.0 || index >= s->count) return -1;
+    // Truncated toward zero; compared before any cast, so a time far outside is simply no record.
+    const double index = std::trunc((t - s->init) / s->intlen);
+    if (!(index >= 0.0 && index < s->count)) return -1;
     const SPKRecord& r = s->records[static_cast<size_t>(index)];
     *coefficients = r.coefficients.data();
     *count = static_cast<int>(r.coefficients.size());

@@ -145,14 +145,19 @@ int CDeviceConnection::testConnection()
     return result;
 }
 
-int CDeviceConnection::drainInput()
+int CDeviceConnection::drainInput() { return drainInput(GetTimeMs() + timeoutMs); }
+
+int CDeviceConnection::drainInput(double deadline)
 {
+    // A mount that floods the line would keep a plain "read until empty" going for ever: the
+    // draining ends at the exchange's deadline too, and the rest of the flood spoils the reply.
     char scratch[256];
-    for (;;) {
+    do {
         const long n = ReceiveAvailable(socket, scratch, sizeof scratch);
         if (n < 0) return ScopeReadFailed;
         if (n == 0) return ScopeSuccess;
-    }
+    } while (GetTimeMs() < deadline);
+    return ScopeSuccess;
 }
 
 int CDeviceConnection::flushInput()
@@ -164,10 +169,13 @@ int CDeviceConnection::flushInput()
 int CDeviceConnection::transact(const char* command, size_t commandLength, char* reply, int replyLength,
                                 char terminator, uint32_t timeout)
 {
+    // One deadline for the whole exchange: a mount that trickles a byte now and then cannot hold
+    // the caller past it.
+    const double deadline = GetTimeMs() + timeout;
     int result = ensureOpen();
     if (result != ScopeSuccess) return result;
     if (command) {
-        if (drainInput() != ScopeSuccess) {
+        if (drainInput(deadline) != ScopeSuccess) {
             if (!keepOpen) closeSocket();
             return ScopeReadFailed;
         }
@@ -191,15 +199,19 @@ int CDeviceConnection::transact(const char* command, size_t commandLength, char*
     const int wanted = replyLength < 0 ? -replyLength : replyLength;
     int count = 0;
     result = ScopeTimedOut;
-    double deadline = GetTimeMs() + timeout;
     while (true) {
         char byte;
         const ssize_t n = recv(socket, &byte, 1, MSG_DONTWAIT);
         if (n == 1) {
             reply[count++] = byte;
-            deadline = GetTimeMs() + timeout;
-            if (count == wanted || (terminator != 0 && byte == terminator)) {
+            if (terminator != 0 && byte == terminator) {
                 result = ScopeSuccess;
+                break;
+            }
+            if (count == wanted) {
+                // A reply that fills its buffer without the terminator it should end with is no
+                // reply of the command.
+                result = terminator != 0 ? ScopeBadReply : ScopeSuccess;
                 break;
             }
             continue;
@@ -215,7 +227,8 @@ int CDeviceConnection::transact(const char* command, size_t commandLength, char*
         }
         SleepMs(1);
     }
-    if (count < wanted && replyLength > 0) reply[count] = '\0';
+    // Callers hand a buffer one longer than the reply: it is always a string when they read it.
+    if (replyLength > 0) reply[count] = '\0';
     if (commLogFlags & LogReceived) logData(commLogFlags & ~LogSent, reply, count, result);
     if (result == ScopeReadFailed) closeSocket();
     if (!keepOpen) closeSocket();

@@ -43,9 +43,14 @@ public:
     int closeLink();
     int ensureOpen();
     int testConnection();
+    // Discards the bytes waiting on the socket, until none waits or the deadline (GetTimeMs) passes.
     int drainInput();
+    int drainInput(double deadline);
     int flushInput();
 
+    // One exchange with one deadline, timeoutMs after it starts. reply holds |replyLength| + 1
+    // bytes: a positive length's reply is always terminated. A reply that fills replyLength bytes
+    // without the terminator (when one is given) is a bad reply.
     int transact(const char* command, size_t commandLength, char* reply, int replyLength, char terminator,
                  uint32_t timeoutMs);
     int sendReceive(const char* command, size_t commandLength, char* reply, int replyLength, char terminator);

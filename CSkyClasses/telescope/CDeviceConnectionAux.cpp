@@ -13,8 +13,9 @@
 int CDeviceConnection::auxTransact(const AuxSend& request, std::unique_ptr<AuxRecv>& replySlot, uint8_t* bulkBuffer,
                                    uint32_t timeout)
 {
+    const double deadline = GetTimeMs() + timeout;
     int result = ensureOpen();
-    if (result == ScopeSuccess) result = drainInput();
+    if (result == ScopeSuccess) result = drainInput(deadline);
     if (result != ScopeSuccess) {
         if (!keepOpen) closeSocket();
         return result;
@@ -30,7 +31,6 @@ int CDeviceConnection::auxTransact(const AuxSend& request, std::unique_ptr<AuxRe
 
     AuxReplyReader reader(request, replySlot, bulkBuffer);
     result = ScopeTimedOut;
-    const double deadline = GetTimeMs() + timeout;
     while (true) {
         uint8_t byte;
         const ssize_t n = recv(socket, &byte, 1, MSG_DONTWAIT);

@@ -1,10 +1,15 @@
-// The REST side of the device link: plain HTTP requests with connect and transfer time-outs, and
-// the ASCOM Alpaca requests and management calls built on them.
+// The REST side of the device link: HTTP requests through the platform's HTTP client, each
+// bounded by one deadline and a largest reply, and the ASCOM Alpaca requests and management calls
+// built on them.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
+
+#include <URLError.h>
+#include <URLSession.h>
 
 #include "CDeviceConnection.h"
 #include "EngineStrings.h"
@@ -31,6 +36,20 @@ std::string FormEncode(const std::string& text)
 
 std::atomic<uint32_t> gTransactionCounter{0};
 
+// The result code of a request that failed on the wire: no connection, no whole reply in time,
+// or a reply that is no reply (too large, cut short, not HTTP: libcurl calls a reply without a
+// status line an unsupported protocol).
+int DeviceRequestStatus(const fnd::Error& error)
+{
+    switch (error.code) {
+    case net::URLError::kCannotConnectToHost:
+    case net::URLError::kCannotFindHost:
+    case net::URLError::kBadURL: return ScopeNoConnection;
+    case net::URLError::kTimedOut: return ScopeTimedOut;
+    default: return ScopeBadReply;
+    }
+}
+
 }  // namespace
 
 std::string CDeviceConnection::httpRequest(const std::string& path, int* status, int* httpCode,
@@ -51,44 +70,25 @@ std::string CDeviceConnection::httpRequest(const std::string& path, int* status,
                 logData(commLogFlags & ~LogReceived, line.data(), static_cast<long>(line.size()), 0);
             }
     }
-    std::string scheme, host, urlPath;
-    uint16_t urlPort = 80;
-    SplitURL(url, scheme, host, urlPath, urlPort);
-    in_addr address{};
-    const int seconds = std::max<int>(1, static_cast<int>(timeoutMs / 1000));
-    const int s = ResolveHostIPv4(host.c_str(), &address, 1) == 1 ? TcpConnect(address, urlPort, seconds) : -1;
-    if (s < 0) {
-        *status = ScopeNoConnection;
-        return {};
-    }
-    std::string body;
-    if (parameters)
+    net::HTTPRequest request(parameters ? "PUT" : "GET", url);
+    if (parameters) {
         for (const auto& [key, value] : *parameters) {
-            if (!body.empty()) body += '&';
-            body += FormEncode(key) + "=" + FormEncode(value);
+            if (!request.body.empty()) request.body += '&';
+            request.body += FormEncode(key) + "=" + FormEncode(value);
         }
-    std::string head = std::string(parameters ? "PUT " : "GET ") + urlPath + " HTTP/1.1\r\nHost: " + host +
-                       "\r\nConnection: close\r\n";
-    if (parameters)
-        head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
-                "\r\n";
-    head += "\r\n" + body;
-    SendAll(s, head.data(), head.size());
-
-    char header[4096];
+        request.header("Content-Type", "application/x-www-form-urlencoded");
+    }
+    BoundDeviceRequest(request, std::max<int>(1, static_cast<int>(timeoutMs / 1000)));
+    const net::URLSession::Result result = net::URLSession::perform(std::move(request));
+    *httpCode = static_cast<int>(result.response.statusCode);
     std::string reply;
-    if (HttpReadHeader(s, header, sizeof header - 1, seconds) == 0) {
-        *status = ScopeTimedOut;
+    if (result.error && result.error->domain == net::URLError::kDomain) {
+        *status = DeviceRequestStatus(*result.error);
     } else {
-        header[sizeof header - 1] = '\0';
-        *httpCode = HttpStatusCode(header);
-        long length = HttpContentLength(header);
-        char* data = HttpReadBody(s, nullptr, 0, &length, seconds);
-        if (data) reply.assign(data, static_cast<size_t>(length));
-        free(data);
+        // A whole reply, whatever its status: a REST device explains a refusal in its body.
+        reply = result.response.body;
         if (*httpCode != 200) *status = ScopeBadReply;
     }
-    CloseSocket(s);
     if ((commLogFlags & LogReceived) && !reply.empty())
         logData(commLogFlags & ~LogSent, reply.data(), static_cast<long>(reply.size()), *status);
     return reply;

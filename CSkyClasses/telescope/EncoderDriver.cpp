@@ -57,7 +57,22 @@ bool ParseNumber(const char* text, double* value)
     return end != text;
 }
 
+// A right ascension in hours and a declination in degrees that a sky position can have.
+bool OnTheSky(double hours, double degrees) { return hours >= 0 && hours <= 24 && degrees >= -90 && degrees <= 90; }
+
 }  // namespace
+
+bool DscParsePosition(const char* reply, double* hours, double* degrees)
+{
+    if (strnlen(reply, 9) < 9) return false;
+    return ParseNumber(reply + 1, hours) && ParseNumber(reply + 8, degrees) && OnTheSky(*hours, *degrees);
+}
+
+bool SkyTrackerParsePosition(const char* text, double* hours, double* degrees)
+{
+    if (strlen(text) != 15) return false;
+    return ParseNumber(text, hours) && ParseNumber(text + 7, degrees) && OnTheSky(*hours, *degrees);
+}
 
 bool EncoderParseReadings(const char* reply, int* axis2, int* axis1)
 {
@@ -131,7 +146,7 @@ int DscGetRaDec(CTelescope& t, double* outRa, double* outDec)
     const int result = t.sendReceive("\r", 1, reply.text, reply.length, 0);
     if (result != ScopeSuccess) return result;
     double hours = 0, degrees = 0;
-    if (!ParseNumber(reply.text + 1, &hours) || !ParseNumber(reply.text + 8, &degrees)) return ScopeBadReply;
+    if (!DscParsePosition(reply.text, &hours, &degrees)) return ScopeBadReply;
     double ra = hours * kHourToRad, dec = degrees * kDegToRad;
     ApplySyncOffset(t, ra, dec, +1);
     EndGotoNearTarget(t, ra, dec);
@@ -206,10 +221,9 @@ int SkyTrackerGetRaDec(CTelescope& t, double* outRa, double* outDec)
     // The position is 15 characters before the carriage return.
     char* end = strchr(reply.text, kCR);
     if (end) *end = '\0';
-    const bool whole = strlen(reply.text) == 15;
     const int result = TrackerSend(t, "q", 1);
     double hours = 0, degrees = 0;
-    if (!whole || !ParseNumber(reply.text, &hours) || !ParseNumber(reply.text + 7, &degrees)) return ScopeBadReply;
+    if (!SkyTrackerParsePosition(reply.text, &hours, &degrees)) return ScopeBadReply;
     double ra, dec;
     t.dateToJ2000(hours * kHourToRad, degrees * kDegToRad, &ra, &dec);
     EndGotoNearTarget(t, ra, dec);

@@ -163,6 +163,28 @@ bool Lx200ParseDec(const char* reply, double* radians)
     return true;
 }
 
+bool Lx200ParseNumericPosition(const char* reply, bool precise, double* ra, double* dec)
+{
+    const size_t raDigits = precise ? 9 : 8;
+    if (strnlen(reply, 9 + raDigits) < 9 + raDigits) return false;
+    char field[16];
+    char* end = nullptr;
+    memcpy(field, reply, 9);
+    field[9] = '\0';
+    const double decCenti = strtod(field, &end);
+    if (end != field + 9) return false;
+    memcpy(field, reply + 9, raDigits);
+    field[raDigits] = '\0';
+    const double raValue = strtod(field, &end);
+    if (end != field + raDigits) return false;
+    // 0.01 arcseconds of declination; of right ascension in 0.01 arcseconds or milliseconds of time.
+    const double decDegrees = decCenti / 360000, raHours = precise ? raValue / 5400000 : raValue / 3600000;
+    if (!(decDegrees >= -90 && decDegrees <= 90 && raHours >= 0 && raHours <= 24)) return false;
+    *dec = decDegrees * kDegree;
+    *ra = precise ? raValue / 360000 * kDegree : raValue / 3600000 * M_PI / 12;
+    return true;
+}
+
 int Lx200SendTargetRa(CTelescope& t, double raOfDate)
 {
     const int id = t.scopeId;
@@ -241,20 +263,7 @@ int Lx200GetRaDec(CTelescope& t, double* outRa, double* outDec)
         const bool precise = NewNumeric(t);
         const int result = Ask(t, precise ? ":GEP#" : ":GEC#", reply, 255, '#');
         if (result != ScopeSuccess) return result;
-        const size_t raDigits = precise ? 9 : 8;
-        if (strlen(reply) < 9 + raDigits) return ScopeBadReply;
-        char field[16];
-        char* end = nullptr;
-        memcpy(field, reply, 9);
-        field[9] = '\0';
-        const double decCenti = strtod(field, &end);
-        if (end != field + 9) return ScopeBadReply;
-        memcpy(field, reply + 9, raDigits);
-        field[raDigits] = '\0';
-        const double raValue = strtod(field, &end);
-        if (end != field + raDigits) return ScopeBadReply;
-        dec = decCenti / 360000 * kDegree;
-        ra = precise ? raValue / 360000 * kDegree : raValue / 3600000 * M_PI / 12;
+        if (!Lx200ParseNumericPosition(reply, precise, &ra, &dec)) return ScopeBadReply;
     }
     t.dateToJ2000(ra, dec, &ra, &dec);
     if ((id == 15 || id == 16) && t.aligned && Separation(ra, dec, t.syncRA, t.syncDec) < 0.1745329251993889) {

@@ -21,6 +21,11 @@ int Lx200SendTargetRa(CTelescope& t, double raOfDate);
 int Lx200SendTargetDec(CTelescope& t, double decOfDate);
 bool Lx200ParseRa(const char* reply, double* radians);
 bool Lx200ParseDec(const char* reply, double* radians);
+// The reply to ":GEC#" (precise false: declination in 0.01 arcseconds, sign and 8 digits, then
+// right ascension in milliseconds of time, 8 digits) or ":GEP#" (precise: right ascension in 0.01
+// arcseconds, 9 digits), of date in radians. False for a reply too short, fields that are not
+// wholly numbers, or values no sky position has.
+bool Lx200ParseNumericPosition(const char* reply, bool precise, double* ra, double* dec);
 
 int AstroPhysicsCheckVersion(CTelescope& t);
 int AstroPhysicsCheckInitialized(CTelescope& t);

@@ -14,6 +14,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <URLError.h>
+#include <URLSession.h>
+
+#include "EngineStrings.h"
+
 double GetTimeMs()
 {
     timeval now{};
@@ -200,58 +205,6 @@ void SplitURL(const std::string& url, std::string& scheme, std::string& host, st
     path = rest.substr(slash);
 }
 
-int HttpOpenRequest(const std::string& url, const char* verb, long contentLength, long rangeStart, long rangeEnd,
-                    int timeoutSeconds)
-{
-    std::string scheme, host, path;
-    uint16_t port = 80;
-    SplitURL(url, scheme, host, path, port);
-    in_addr addresses[8];
-    const int count = ResolveHostIPv4(host.c_str(), addresses, 8);
-    for (int i = 0; i < count; i++) {
-        const int s = TcpConnect(addresses[i], port, timeoutSeconds);
-        if (s < 0) continue;
-        std::string head(url.size() * 2 + 1024, '\0');
-        int n;
-        if (contentLength > 0)
-            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\nContent-Length: %ld\r\n\r\n", verb,
-                         path.c_str(), host.c_str(), contentLength);
-        else if (rangeStart >= 0 && rangeStart < rangeEnd)
-            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\nRange: bytes=%ld-%ld\r\n\r\n", verb,
-                         path.c_str(), host.c_str(), rangeStart, rangeEnd);
-        else
-            n = snprintf(head.data(), head.size(), "%s %s HTTP/1.1\r\nHost: %s\r\n\r\n", verb, path.c_str(),
-                         host.c_str());
-        if (n > 0) SendAll(s, head.data(), std::min(static_cast<size_t>(n), head.size() - 1));
-        return s;
-    }
-    return -1;
-}
-
-long HttpReadHeader(int s, char* buffer, size_t capacity, int timeoutSeconds)
-{
-    size_t count = 0;
-    double deadline = GetTimeMs() + timeoutSeconds * 1000.0;
-    while (count < capacity) {
-        const long n = ReceiveAvailable(s, nullptr, 0);
-        if (n <= 0) {
-            if (n < 0 || GetTimeMs() > deadline) return 0;
-            // A peer that closed shows as nothing waiting and a failed peek.
-            if (!SocketAlive(s)) return 0;
-            SleepMs(1);
-            continue;
-        }
-        if (recv(s, buffer + count, 1, 0) != 1) return 0;
-        count++;
-        deadline = GetTimeMs() + timeoutSeconds * 1000.0;
-        const char c = buffer[count - 1];
-        if (c == '\n' && count >= 2 && buffer[count - 2] == '\n') break;
-        if (c == '\n' && count >= 4 && memcmp(buffer + count - 4, "\r\n\r\n", 4) == 0) break;
-    }
-    if (count < capacity) buffer[count] = '\0';
-    return static_cast<long>(count);
-}
-
 int HttpStatusCode(const char* header)
 {
     const char* p = strstr(header, "HTTP/1.1 ");
@@ -265,73 +218,48 @@ long HttpContentLength(const char* header)
     return p ? atol(p + 16) : -1;
 }
 
-char* HttpReadBody(int s, char* buffer, size_t capacity, long* length, int timeoutSeconds)
+void BoundDeviceRequest(net::HTTPRequest& request, int timeoutSeconds)
 {
-    size_t want;
-    if (!buffer) {
-        want = *length > 0 ? static_cast<size_t>(*length) : 65535;
-        buffer = static_cast<char*>(malloc(want + 1));
-        if (!buffer) {
-            *length = 0;
-            return nullptr;
-        }
-    } else {
-        want = capacity > 0 ? capacity - 1 : 0;
-        if (*length > 0) want = std::min(want, static_cast<size_t>(*length));
-    }
-    size_t count = 0;
-    double deadline = GetTimeMs() + timeoutSeconds * 1000.0;
-    while (count < want) {
-        const long n = ReceiveAvailable(s, buffer + count, want - count);
-        if (n < 0) break;
-        if (n == 0) {
-            if (GetTimeMs() > deadline || !SocketAlive(s)) break;
-            SleepMs(1);
-            continue;
-        }
-        count += static_cast<size_t>(n);
-        deadline = GetTimeMs() + timeoutSeconds * 1000.0;
-    }
-    buffer[count] = '\0';
-    *length = static_cast<long>(count);
-    return buffer;
+    const double seconds = std::max(1, timeoutSeconds);
+    request.timeout = seconds;
+    request.resourceTimeout = seconds;
+    request.maxResponseBytes = kMaxDeviceReplyBytes;
+    request.maxRedirects = 0;
 }
 
 char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
                    int* status, char* body, long* bodyLength, int timeoutSeconds)
 {
-    const int s = HttpOpenRequest(url, "GET", 0, rangeStart, rangeEnd, timeoutSeconds);
-    if (s < 0) {
+    // With a body buffer the caller's length on entry is the buffer's size (0: unknown, then the
+    // reply's own length decides); the body never runs past it.
+    const long bodyCapacity = body ? *bodyLength : 0;
+    net::HTTPRequest request("GET", url);
+    if (rangeStart >= 0 && rangeStart < rangeEnd)
+        request.header("Range", "bytes=" + std::to_string(rangeStart) + "-" + std::to_string(rangeEnd));
+    BoundDeviceRequest(request, timeoutSeconds);
+    const net::URLSession::Result result = net::URLSession::perform(std::move(request));
+    if (header && headerCapacity > 0) SafeStrCopy(header, result.response.headerText.c_str(), headerCapacity);
+    // No whole reply (none in time, one cut short of its length, one too large): no status.
+    if (result.error && result.error->domain == net::URLError::kDomain) {
         *status = -1;
+        *bodyLength = 0;
         return nullptr;
     }
-    // With a body buffer the caller's length on entry is the buffer's size (0: unknown, then the
-    // announced length decides); the body never runs past it.
-    const long bodyCapacity = body ? *bodyLength : 0;
-    char local[4096];
-    if (!header) {
-        header = local;
-        headerCapacity = sizeof local;
-    }
-    char* result = nullptr;
-    if (HttpReadHeader(s, header, headerCapacity - 1, timeoutSeconds) == 0) {
-        *status = -1;
+    *status = static_cast<int>(result.response.statusCode);
+    *bodyLength = 0;
+    if ((*status != 200 && *status != 206) || result.response.body.empty()) return nullptr;
+    size_t length = result.response.body.size();
+    if (body) {
+        const size_t room = bodyCapacity > 0 ? static_cast<size_t>(bodyCapacity) - 1 : length;
+        length = std::min(length, room);
     } else {
-        header[headerCapacity - 1] = '\0';
-        *status = HttpStatusCode(header);
-        *bodyLength = HttpContentLength(header);
-        if (*status == 200 || *status == 206) {
-            if (*bodyLength != 0) {
-                const long capacity = bodyCapacity > 0 ? bodyCapacity : *bodyLength + 1;
-                result = HttpReadBody(s, body, body ? static_cast<size_t>(std::max(capacity, 0L)) : 0, bodyLength,
-                                      timeoutSeconds);
-            }
-        } else {
-            *bodyLength = 0;
-        }
+        body = static_cast<char*>(malloc(length + 1));
+        if (!body) return nullptr;
     }
-    CloseSocket(s);
-    return result;
+    memcpy(body, result.response.body.data(), length);
+    body[length] = '\0';
+    *bodyLength = static_cast<long>(length);
+    return body;
 }
 
 char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body, long* bodyLength,

@@ -1,6 +1,6 @@
 // Small IPv4 socket helpers shared by the device link, discovery and the drivers: clocks and
 // sleeps, name resolution, TCP connect with a time-out, complete sends and non-blocking reads,
-// URL splitting, a minimal HTTP/1.1 GET client and UDP broadcast send and receive. Results are
+// URL splitting, HTTP GET requests and UDP broadcast send and receive. Results are
 // plain values: descriptors, byte counts, -1 for failure.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string>
 
 #include <netinet/in.h>
+
+#include <HTTPRequest.h>
 
 double GetTimeMs();
 void SleepMs(double ms);
@@ -30,14 +32,21 @@ void CloseSocket(int socket);
 
 void SplitURL(const std::string& url, std::string& scheme, std::string& host, std::string& path, uint16_t& port);
 
-int HttpOpenRequest(const std::string& url, const char* verb, long contentLength, long rangeStart, long rangeEnd,
-                    int timeoutSeconds);
-long HttpReadHeader(int socket, char* buffer, size_t capacity, int timeoutSeconds);
 int HttpStatusCode(const char* header);
 long HttpContentLength(const char* header);
-char* HttpReadBody(int socket, char* buffer, size_t capacity, long* length, int timeoutSeconds);
-// bodyLength: on entry the size of body (when one is given; 0 leaves it to the announced length),
-// on return the number of body bytes read.
+
+// HTTP requests go through the platform's HTTP client (libcurl). A device request has one
+// deadline of timeoutSeconds (at least 1) for the whole exchange, a largest reply of
+// kMaxDeviceReplyBytes and no redirect: a reply cut short of its Content-Length, or larger than
+// the bound, is no reply.
+constexpr size_t kMaxDeviceReplyBytes = 65535;
+void BoundDeviceRequest(net::HTTPRequest& request, int timeoutSeconds);
+// A GET (with a Range header when 0 <= rangeStart < rangeEnd). status: the HTTP status, or -1
+// when no whole reply arrived. header (when given) receives the reply's header text, cut to
+// headerCapacity - 1 characters. bodyLength: on entry the size of body (when one is given; 0
+// leaves it to the reply), on return the number of body bytes kept. The body of a 200 or 206
+// reply goes into body, cut to fit and terminated, or, without one, into a new buffer of
+// bodyLength + 1 bytes that the caller frees; otherwise the result is null and bodyLength 0.
 char* HttpGetRange(const std::string& url, long rangeStart, long rangeEnd, char* header, size_t headerCapacity,
                    int* status, char* body, long* bodyLength, int timeoutSeconds);
 char* HttpGet(const std::string& url, char* header, size_t headerCapacity, int* status, char* body, long* bodyLength,

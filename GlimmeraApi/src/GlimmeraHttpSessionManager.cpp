@@ -250,17 +250,16 @@ void GlimmeraHttpTask::run()
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    // The request's time-out is a deadline for the whole exchange (connecting, sending, every
+    // byte of the reply): a peer that trickles bytes cannot hold it longer. The session's own
+    // deadline bounds requests that set none.
+    double deadline = limits_.deadline > 0 ? limits_.deadline : 0;
     if (request_.timeoutInterval > 0) {
-        // The time-out is an idle time: connecting, or waiting with no byte arriving, may take
-        // that long.
-        const long milliseconds = static_cast<long>(std::ceil(request_.timeoutInterval * 1000));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max(1L, (milliseconds + 999) / 1000));
+        deadline = deadline > 0 ? std::min(deadline, request_.timeoutInterval) : request_.timeoutInterval;
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::ceil(request_.timeoutInterval * 1000)));
     }
-    // A trickle of bytes keeps the idle time from running out; the deadline ends it.
-    if (limits_.deadline > 0)
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(limits_.deadline * 1000)));
+    if (deadline > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(deadline * 1000)));
 
     if (request_.method == "HEAD") {
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);

@@ -45,6 +45,20 @@ std::optional<double> JulianDateFromISO8601(const std::string& text)
     return unix / 86400.0 + 2440587.5;
 }
 
+const char* LaunchOptions::Usage()
+{
+    return "usage: zenithara [options]\n"
+           "  --snapshot FILE   draw one frame without a window and write it as PNG\n"
+           "  --time ISO8601    the chart's time in UT, as 2026-12-14T21:00Z (default: the present)\n"
+           "  --lat DEG         the observer's latitude, north positive\n"
+           "  --lon DEG         the observer's longitude, east positive\n"
+           "  --fov DEG         the field of view, above 0 and up to 185\n"
+           "  --center RA,Dec   centre the chart on this J2000 place, in degrees\n"
+           "  --size WxH        the window or frame size, 16 to 8192 each way (default 1280x800)\n"
+           "  --headless        never open a window: write one frame as zenithara-sky.png\n"
+           "  --help, -h        print this help\n";
+}
+
 bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out, std::string* error)
 {
     auto fail = [error](const std::string& why) {
@@ -55,6 +69,10 @@ bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out,
         const std::string arg = argv[i];
         if (arg == "--headless") {
             out->headless = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out->help = true;
             continue;
         }
         if (i + 1 >= argc) return fail("missing value after " + arg);

@@ -17,9 +17,12 @@ struct LaunchOptions {
     std::optional<double> centerDec;
     int width = 1280, height = 800;  // --size WxH
     bool headless = false;  // --headless: never open a window
+    bool help = false;  // --help or -h: print the usage and start nothing
 
     // Parses argv; false with a message in *error for an unknown option or a bad value.
     static bool Parse(int argc, const char* const* argv, LaunchOptions* out, std::string* error);
+    // The command line's usage, one line per option, ending with a line break.
+    static const char* Usage();
 };
 
 // "YYYY-MM-DDTHH:MM[:SS[.fff]]" with an optional "Z" (UT) as a Julian date; nothing when malformed.

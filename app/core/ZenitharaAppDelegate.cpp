@@ -10,9 +10,11 @@
 #include "EngineStrings.h"
 #include "Frame.h"
 #include "FrameImage.h"
+#include "GLWidget.h"
 #include "ListMgr.h"
 #include "Locale.h"
 #include "LocationDatabase.h"
+#include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "SkyObjects.h"
@@ -95,6 +97,11 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (mainWindow_) mainWindow_->onKey = nullptr;
+    if (chartWidget_) {
+        chartWidget_->onDraw = nullptr;
+        if (chartWidget_->window().rootView() == chartView_.get()) chartWidget_->window().setRootView(nullptr);
+    }
     SetCurrentChartView(nullptr);
     if (blackView_) blackView_->removeFromSuperview();
     blackView_.reset();
@@ -175,8 +182,9 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     window.setRootView(chartView_.get());
     controller_->centerCoordsChanged();
     initialized_ = true;
-    // An exported frame shows the chart, not the start-up cover.
-    if (options.snapshotPath.empty()) setupOpeningFade();
+    // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
+    // written when there is no display) shows the chart.
+    if (!window.isHeadless()) setupOpeningFade();
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
@@ -185,6 +193,19 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         chart->telescopeColor[1] = 131 / 255.0f;
         chart->telescopeColor[2] = 0.0f;
     }
+}
+
+void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& chart)
+{
+    if (!chartView_) return;
+    mainWindow_ = &window;
+    chartWidget_ = &chart;
+    ChartView* view = chartView_.get();
+    chart.onDraw = [view] { view->drawImmediately(true); };
+    window.onKey = [view](int key) {
+        if (key == '+' || key == '=') view->zoomIn();
+        if (key == '-') view->zoomOut();
+    };
 }
 
 void ZenitharaAppDelegate::handleDelayedStartupTasks() { ListMgr::loadHistory(); }

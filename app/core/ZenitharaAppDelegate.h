@@ -16,6 +16,11 @@
 class CSkyDatabase;
 class CTelescope;
 
+namespace ui {
+class GLWidget;
+class MainWindow;
+}  // namespace ui
+
 namespace app {
 
 class ZenitharaAppDelegate {
@@ -26,6 +31,10 @@ public:
 
     // Opens the catalogues and builds the chart view as the window's root view.
     void launch(ui::Window& window, const LaunchOptions& options);
+    // After launching into chart's window: the main window's keys (+ or = zoom in, - zooms out)
+    // and the frames the widget asks for go to the chart view, until the delegate goes, which
+    // also takes the chart view out of the widget.
+    void connectWindow(ui::MainWindow& window, ui::GLWidget& chart);
 
     CSkyDatabase* skyData() const { return pSkyData_.get(); }
     // The one telescope of the application, made at launch and lent to the chart.
@@ -73,6 +82,8 @@ private:
     std::unique_ptr<ChartView> chartView_;
     std::unique_ptr<ChartViewController> controller_;
     std::unique_ptr<ui::View> blackView_;
+    ui::MainWindow* mainWindow_ = nullptr;
+    ui::GLWidget* chartWidget_ = nullptr;
     bool initialized_ = false;
     int opened_ = 0;
 };

@@ -1,16 +1,64 @@
-// Program entry: keeps the executable's path (the bundle folder is derived from it), opens the
-// window (or, with no display, a headless surface) and runs the chart until the window closes.
-// With --snapshot, or when no window can be opened, one frame is written as PNG instead.
+// Program entry: keeps the executable's path (the bundle folder is derived from it), then opens
+// the main window with the live chart in an OpenGL widget and runs Qt's event loop, inside which
+// the main run loop runs, until the window closes. With --snapshot or --headless, without a
+// display, or where the window system shows no OpenGL widgets, one frame is drawn on a headless
+// surface and written as PNG instead.
 #include "AppBridge.h"
+#include "Application.h"
+#include "GLWidget.h"
 #include "LaunchOptions.h"
+#include "MainWindow.h"
 #include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace {
+
+// One frame of the chart on a headless surface, written as PNG; its path is printed.
+int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
+{
+    std::string error;
+    auto window = ui::Window::createHeadless(options.width, options.height, &error);
+    if (!window) {
+        std::fprintf(stderr, "zenithara: no OpenGL ES surface: %s\n", error.c_str());
+        return 1;
+    }
+    app::ZenitharaAppDelegate delegate;
+    delegate.launch(*window, options);
+    std::string path = options.snapshotPath;
+    if (path.empty()) {
+        std::fprintf(stderr, "zenithara: %s; writing one frame of the chart instead of opening a window\n",
+                     why.c_str());
+        path = "zenithara-sky.png";
+    }
+    if (!app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) {
+        std::fprintf(stderr, "zenithara: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    window->setRootView(nullptr);
+    return 0;
+}
+
+// Waits (handling Qt's events) until the widget has its GL context; false after five seconds.
+bool WaitForGL(ui::GLWidget& widget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!widget.isValid() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return widget.isValid();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,41 +70,37 @@ int main(int argc, char** argv)
     app::LaunchOptions options;
     std::string error;
     if (!app::LaunchOptions::Parse(argc, argv, &options, &error)) {
-        std::fprintf(stderr,
-                     "zenithara: %s\nusage: zenithara [--snapshot FILE] [--time ISO8601] [--lat DEG --lon DEG]"
-                     " [--fov DEG] [--center RA,Dec] [--size WxH] [--headless]\n",
-                     error.c_str());
+        std::fprintf(stderr, "zenithara: %s\n%s", error.c_str(), app::LaunchOptions::Usage());
         return 2;
     }
-    const bool snapshot = !options.snapshotPath.empty();
-    auto window = ui::Window::create("Zenithara", options.width, options.height, snapshot || options.headless, &error);
-    if (!window) {
-        std::fprintf(stderr, "zenithara: no OpenGL ES surface: %s\n", error.c_str());
-        return 1;
-    }
-    app::ZenitharaAppDelegate delegate;
-    delegate.launch(*window, options);
-
-    if (window->isHeadless()) {
-        std::string path = options.snapshotPath;
-        if (path.empty()) {
-            std::fprintf(stderr, "zenithara: %s; writing one frame of the chart instead\n", error.c_str());
-            path = "zenithara-sky.png";
-        }
-        if (!app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) {
-            std::fprintf(stderr, "zenithara: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("%s\n", path.c_str());
+    if (options.help) {
+        std::fputs(app::LaunchOptions::Usage(), stdout);
         return 0;
     }
+    if (!options.snapshotPath.empty() || options.headless) return WriteOneFrame(options, "--headless");
+    if (!ui::Application::hasDisplay())
+        return WriteOneFrame(options, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 
-    app::ChartView& view = *delegate.chartView();
-    window->onKey = [&view](int key) {
-        if (key == '+' || key == '=') view.zoomIn();
-        if (key == '-') view.zoomOut();
-    };
-    view.setNeedsDisplay();
-    window->run();
-    return 0;
+    ui::Application application(argc, argv);
+    if (!ui::Application::canShowOpenGLWidgets(&error)) return WriteOneFrame(options, error);
+    ui::MainWindow window;
+    window.setWindowTitle("Zenithara");
+    auto* chart = new ui::GLWidget;
+    window.setCentralWidget(chart);
+    window.resize(options.width, options.height);
+    window.show();
+    if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
+
+    int status = 0;
+    {
+        app::ZenitharaAppDelegate delegate;
+        delegate.launch(chart->window(), options);
+        delegate.connectWindow(window, *chart);
+        chart->setFocus();
+        delegate.chartView()->setNeedsDisplay();
+        status = application.exec();
+        // The delegate goes first: the chart lets go of its GL objects while the widget's
+        // context still exists.
+    }
+    return status;
 }

@@ -60,7 +60,7 @@ void RunLoop::post(std::function<void()> work)
         std::lock_guard lock(mutex_);
         posts_.push_back(std::move(work));
     }
-    wake_.notify_all();
+    wakeUp();
 }
 
 void RunLoop::performAfter(double delay, const void* target, std::string selector, std::function<void()> work)
@@ -136,6 +136,34 @@ double RunLoop::refreshInterval() const
     return refreshInterval_;
 }
 
+void RunLoop::setWakeHandler(WakeHandler handler, void* context)
+{
+    std::lock_guard lock(mutex_);
+    wakeHandler_ = handler;
+    wakeContext_ = context;
+}
+
+void RunLoop::wakeUp()
+{
+    WakeHandler handler;
+    void* context;
+    {
+        std::lock_guard lock(mutex_);
+        handler = wakeHandler_;
+        context = wakeContext_;
+    }
+    wake_.notify_all();
+    if (handler) handler(context);
+}
+
+double RunLoop::secondsUntilDue() const
+{
+    std::lock_guard lock(mutex_);
+    const double t = nowLocked();
+    if (hasImmediateWorkLocked(t)) return 0;
+    return std::max(0.0, nextDeadlineLocked() - t);
+}
+
 size_t RunLoop::scheduledTimerCount() const
 {
     std::lock_guard lock(mutex_);
@@ -151,7 +179,7 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer)
         timer->sequence_ = ++timerSequence_;
         timers_.push_back(timer);
     }
-    wake_.notify_all();
+    wakeUp();
 }
 
 void RunLoop::removeTimer(const Timer* timer)
@@ -186,7 +214,7 @@ void RunLoop::displayLinkUnpaused()
         for (auto& link : links_)
             if (!link->paused_) link->armedPass_ = std::max(link->armedPass_, pass_);
     }
-    wake_.notify_all();
+    wakeUp();
 }
 
 bool RunLoop::hasImmediateWorkLocked(double t) const
@@ -323,7 +351,7 @@ void RunLoop::stop()
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
     }
-    wake_.notify_all();
+    wakeUp();
 }
 
 bool RunLoop::runOnce(double maxWait)

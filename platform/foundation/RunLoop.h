@@ -8,6 +8,10 @@
 // The loop keeps its own clock: real (monotonic seconds) or, for tests, virtual. On a virtual
 // clock runFor() jumps from one due time to the next, so timer, animation, retry and debounce
 // behaviour runs without sleeping.
+//
+// A host event loop (the window toolkit's) can run the loop instead of run(): it is woken
+// through a handler whenever new work may have become due earlier, asks how long it may wait,
+// and runs passes with runOnce(0) on the loop's thread.
 #pragma once
 
 #include <chrono>
@@ -84,6 +88,15 @@ public:
     // Number of timers and delayed calls that are scheduled (for tests and leak checks).
     size_t scheduledTimerCount() const;
 
+    // For a host event loop: called, from whichever thread changed the loop and with no lock
+    // held, when work was posted, a timer scheduled or moved, a display link unpaused or stop()
+    // requested. Null clears it. The handler must not run the loop itself.
+    using WakeHandler = void (*)(void* context);
+    void setWakeHandler(WakeHandler handler, void* context);
+    // Seconds of loop time until something is due: 0 when a pass has work now, infinity when
+    // nothing is scheduled.
+    double secondsUntilDue() const;
+
 private:
     friend class Timer;
     friend class DisplayLink;
@@ -99,6 +112,8 @@ private:
     double nextDeadlineLocked() const;  // infinity when nothing is scheduled
     double nowLocked() const;
     bool settle();
+    // Wakes a waiting run() or runOnce() and the host's wake handler.
+    void wakeUp();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -124,6 +139,8 @@ private:
     double refreshInterval_ = 1.0 / 60.0;
     double nextRefresh_ = 0;
     std::thread::id thread_;
+    WakeHandler wakeHandler_ = nullptr;
+    void* wakeContext_ = nullptr;
 };
 
 }  // namespace fnd

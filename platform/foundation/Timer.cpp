@@ -58,7 +58,7 @@ void Timer::setFireDate(double loopTime)
         std::lock_guard lock(loop_->mutex_);
         fireDate_ = loopTime;
     }
-    loop_->wake_.notify_all();
+    loop_->wakeUp();
 }
 
 }  // namespace fnd

@@ -1,5 +1,6 @@
 // A drawing surface with its own OpenGL ES 3 context: what the chart view draws into. Headless
-// surfaces draw into a framebuffer object; window surfaces into the window's back buffer.
+// surfaces draw into a framebuffer object of their own; the Qt window's OpenGL widget into the
+// widget's framebuffer object.
 #pragma once
 
 namespace pgl {
@@ -16,9 +17,9 @@ public:
     // Size of the drawable in pixels.
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // The GL framebuffer that draws reach the surface through (0 for a window's own).
+    // The GL framebuffer that draws reach the surface through.
     virtual unsigned framebuffer() const = 0;
-    // Ends a frame: the window shows it; a headless surface waits until it is complete.
+    // Ends a frame: a window shows it; a headless surface waits until it is complete.
     virtual void present() = 0;
 };
 

@@ -32,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kProgressInterval = 0.1;
+constexpr size_t kMaxHeaderBytes = 64u << 10;
 
 struct Transfer {
     std::shared_ptr<URLSessionTask> task;
@@ -45,6 +46,8 @@ struct Transfer {
     HTTPResponse response;
     size_t limit = 0;  // 0: none
     bool tooLarge = false;
+    bool stalled = false;  // no byte moved for longer than the request's time-out
+    bool headerTooLong = false;
 
     // Downloads.
     std::string destinationPath;
@@ -94,12 +97,19 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
     const size_t length = size * count;
     transfer->lastActivity = Clock::now();
     std::string line(data, length);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
         // A new reply (after a redirect or a 100 Continue): only the last one's headers count.
         transfer->response.headers.clear();
-        return length;
+        transfer->response.headerText.clear();
     }
+    // A reply whose header never ends is refused like a body past its bound.
+    if (transfer->response.headerText.size() + length > kMaxHeaderBytes) {
+        transfer->headerTooLong = true;
+        return 0;
+    }
+    transfer->response.headerText.append(data, length);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) return length;
     const auto colon = line.find(':');
     if (colon == std::string::npos) return length;
     std::string value = line.substr(colon + 1);
@@ -117,6 +127,11 @@ int ReportProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, 
         transfer->lastDownloaded = downloaded;
         transfer->lastUploaded = uploaded;
         transfer->lastActivity = Clock::now();
+    }
+    if (transfer->request.timeout > 0 &&
+        Clock::now() - transfer->lastActivity > std::chrono::duration<double>(transfer->request.timeout)) {
+        transfer->stalled = true;
+        return 1;
     }
     const int64_t expected = downloadTotal > 0 ? downloadTotal : -1;
     TaskAccess::setExpected(*transfer->task, expected);
@@ -142,9 +157,13 @@ std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, cons
 {
     const std::string text = detail && *detail ? detail : curl_easy_strerror(code);
     if (transfer.task->isCancelled()) return MakeError(URLError::kCancelled, "cancelled", transfer);
+    if (transfer.stalled) return MakeError(URLError::kTimedOut, "timed out", transfer);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return MakeError(URLError::kDataLengthExceedsMaximum,
                          "reply larger than " + std::to_string(transfer.limit) + " bytes", transfer);
+    if (transfer.headerTooLong)
+        return MakeError(URLError::kDataLengthExceedsMaximum,
+                         "reply header longer than " + std::to_string(kMaxHeaderBytes) + " bytes", transfer);
     if (transfer.writeFailed) return MakeError(URLError::kCannotWriteToFile, "cannot write the download", transfer);
     switch (code) {
     case CURLE_OK: break;
@@ -176,55 +195,10 @@ std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, cons
     return std::nullopt;
 }
 
-std::string ParentOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-struct URLSession::State {
-    Configuration configuration;
-    CURLM* multi = nullptr;
-    std::thread thread;
-    std::mutex mutex;  // guards incoming and stopping
-    std::vector<std::unique_ptr<Transfer>> incoming;
-    bool stopping = false;
-    bool cancelAll = false;
-    std::atomic<uint64_t> nextIdentifier{1};
-
-    std::list<std::unique_ptr<Transfer>> active;  // worker thread only
-
-    void wake() { curl_multi_wakeup(multi); }
-    void run();
-    bool begin(Transfer& transfer, std::optional<fnd::Error>& failure);
-    void finish(std::unique_ptr<Transfer> transfer, std::optional<fnd::Error> error);
-    std::shared_ptr<URLSessionTask> enqueue(std::unique_ptr<Transfer> transfer, HTTPRequest request,
-                                            const std::shared_ptr<State>& self);
-    void discard(Transfer& transfer);
-};
-
-bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& failure)
+// Sets every option of one transfer on its handle: the request, the bounds and the callbacks.
+void ConfigureEasy(CURL* easy, Transfer& transfer, const URLSession::Configuration& configuration)
 {
     const HTTPRequest& request = transfer.request;
-    if (transfer.isDownload()) {
-        transfer.temporaryPath = transfer.destinationPath + ".download-XXXXXX";
-        transfer.fd = mkostemp(transfer.temporaryPath.data(), O_CLOEXEC);
-        if (transfer.fd < 0) {
-            transfer.temporaryPath.clear();
-            failure = MakeError(URLError::kCannotCreateFile,
-                                "cannot create a file in " + ParentOf(transfer.destinationPath), transfer);
-            return false;
-        }
-        fchmod(transfer.fd, 0644);
-    }
-    CURL* easy = curl_easy_init();
-    if (!easy) {
-        failure = MakeError(URLError::kUnknown, "cannot start a transfer", transfer);
-        return false;
-    }
     transfer.easy = easy;
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -268,9 +242,65 @@ bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& fai
     // curl would otherwise wait for "100 Continue" before sending a larger body.
     transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
-
     transfer.lastActivity = Clock::now();
     transfer.lastProgressPost = Clock::now();
+}
+
+void InitialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+struct URLSession::State {
+    Configuration configuration;
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::mutex mutex;  // guards incoming and stopping
+    std::vector<std::unique_ptr<Transfer>> incoming;
+    bool stopping = false;
+    bool cancelAll = false;
+    std::atomic<uint64_t> nextIdentifier{1};
+
+    std::list<std::unique_ptr<Transfer>> active;  // worker thread only
+
+    void wake() { curl_multi_wakeup(multi); }
+    void run();
+    bool begin(Transfer& transfer, std::optional<fnd::Error>& failure);
+    void finish(std::unique_ptr<Transfer> transfer, std::optional<fnd::Error> error);
+    std::shared_ptr<URLSessionTask> enqueue(std::unique_ptr<Transfer> transfer, HTTPRequest request,
+                                            const std::shared_ptr<State>& self);
+    void discard(Transfer& transfer);
+};
+
+bool URLSession::State::begin(Transfer& transfer, std::optional<fnd::Error>& failure)
+{
+    if (transfer.isDownload()) {
+        transfer.temporaryPath = transfer.destinationPath + ".download-XXXXXX";
+        transfer.fd = mkostemp(transfer.temporaryPath.data(), O_CLOEXEC);
+        if (transfer.fd < 0) {
+            transfer.temporaryPath.clear();
+            failure = MakeError(URLError::kCannotCreateFile,
+                                "cannot create a file in " + ParentOf(transfer.destinationPath), transfer);
+            return false;
+        }
+        fchmod(transfer.fd, 0644);
+    }
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        failure = MakeError(URLError::kUnknown, "cannot start a transfer", transfer);
+        return false;
+    }
+    ConfigureEasy(easy, transfer, configuration);
     curl_multi_add_handle(multi, easy);
     return true;
 }
@@ -410,8 +440,7 @@ URLSession::URLSession() : URLSession(Configuration{}) {}
 
 URLSession::URLSession(Configuration configuration) : state_(std::make_shared<State>())
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    InitialiseCurl();
     fnd::RunLoop::main();  // outlives the shared session, which may deliver to it until it goes
     state_->configuration = std::move(configuration);
     state_->multi = curl_multi_init();
@@ -466,6 +495,36 @@ std::shared_ptr<URLSessionTask> URLSession::downloadTask(HTTPRequest request, st
     transfer->progress = std::move(progress);
     return state_->enqueue(std::move(transfer), std::move(request), state_);
 }
+
+URLSession::Result URLSession::perform(HTTPRequest request, const Configuration& configuration)
+{
+    InitialiseCurl();
+    Transfer transfer;
+    transfer.limit = request.maxResponseBytes.value_or(kDefaultMaxDataBytes);
+    transfer.task = std::make_shared<URLSessionTask>(0, request, [] {});
+    transfer.request = std::move(request);
+    Result result;
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        result.error = MakeError(URLError::kUnknown, "cannot start a transfer", transfer);
+        return result;
+    }
+    ConfigureEasy(easy, transfer, configuration);
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode code = curl_easy_perform(easy);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    if (effective) transfer.response.url = effective;
+    result.error = ErrorFor(code, transfer, detail);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(transfer.headerList);
+    result.response = std::move(transfer.response);
+    return result;
+}
+
+URLSession::Result URLSession::perform(HTTPRequest request) { return perform(std::move(request), Configuration{}); }
 
 std::shared_ptr<URLSessionTask> URLSession::get(const std::string& url, DataCompletion completion)
 {

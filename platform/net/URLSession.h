@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fnd {
@@ -58,6 +59,15 @@ public:
     // Fetches into destinationPath (its folder must exist); the completion names the file.
     std::shared_ptr<URLSessionTask> downloadTask(HTTPRequest request, std::string destinationPath,
                                                  DownloadCompletion completion, Progress progress = {});
+
+    // One exchange on the calling thread, bounded like a data task (its time-outs and reply bound)
+    // and delivered to no run loop: the reply and the error, none when it succeeded.
+    struct Result {
+        HTTPResponse response;
+        std::optional<fnd::Error> error;
+    };
+    static Result perform(HTTPRequest request, const Configuration& configuration);
+    static Result perform(HTTPRequest request);
 
     std::shared_ptr<URLSessionTask> get(const std::string& url, DataCompletion completion);
     std::shared_ptr<URLSessionTask> post(const std::string& url, std::string body, const std::string& contentType,

@@ -155,6 +155,19 @@ TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
+// The request's time-out bounds the whole exchange, not the wait for the next byte: a reply of
+// two bytes a second would otherwise never time out.
+TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheRequestsTimeOut)
+{
+    client->setTimeoutInterval(1.0);
+    device.reply("GET", "/trickle", ScriptedReply::trickled(2));
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = request("/trickle", "GET", "NSObject*");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
 TEST_F(GlimmeraHostilePeer, RedirectsStayOnTheDeviceWithTheirCredentials)
 {
     FakeDevice elsewhere;

@@ -31,7 +31,7 @@ def main():
     for needed in (stars, os.path.join(KSTARS, "OpenNGC.kscat"), XPLANET, starmap):
         if not os.path.exists(needed):
             sys.exit("sky data: %s is missing (run scripts/install-deps)" % needed)
-    table_source = os.path.join(args.source, "CSkyClasses", "database", "Constellations.cpp")
+    table_source = os.path.join(args.source, "CSkyClasses", "text", "Constellations.cpp")
     body_table = os.path.join(args.source, "CSkyClasses", "mechanics", "SolarSystemBodyTable.cpp")
     for folder in (args.work, args.data):
         os.makedirs(folder, exist_ok=True)

@@ -20,8 +20,8 @@ struct GlimmeraTransferLimits {
     // Largest reply body held in memory, in bytes; a larger reply fails. A download that
     // streams to its file is not held in memory and not bounded by this.
     size_t maximumReplySize = 64u << 20;
-    // Seconds the whole exchange may take, redirects included; 0 for no deadline. The
-    // request's own time-out stays the longest wait for a connection or for any byte.
+    // Seconds the whole exchange may take, redirects included; 0 for no deadline. A request's
+    // own time-out is a deadline of its own for the whole exchange; the shorter one ends it.
     double deadline = 600;
     // Longest reply header line and all header lines of one reply together, in bytes.
     size_t maximumHeaderLine = 8u << 10;

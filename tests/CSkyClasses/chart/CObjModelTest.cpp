@@ -141,6 +141,11 @@ TEST_F(ObjModelFiles, DamagedAndHostileFilesAreRefused)
 {
     std::string manyCorners = positions(3) + "f";
     for (int i = 0; i < 2000; i++) manyCorners += " 1";
+    // Faces of 1024 corners, 1022 triangles each, to one triangle past the limit.
+    std::string bigFace = "f";
+    for (int i = 0; i < 1024; i++) bigFace += " " + std::to_string(1 + i % 3);
+    std::string manyTriangles = positions(3);
+    for (int32_t t = 0; t <= CObjModel::kMaxTriangles; t += 1022) manyTriangles += bigFace + "\n";
     struct Case {
         const char* what;
         std::string obj;
@@ -155,6 +160,11 @@ TEST_F(ObjModelFiles, DamagedAndHostileFilesAreRefused)
         {"missing material library", positions(3) + "mtllib none.mtl\nf 1 2 3\n"},
         {"material library outside the folder", positions(3) + "mtllib ../../etc/passwd\nf 1 2 3\n"},
         {"absolute material library", positions(3) + "mtllib /etc/passwd\nf 1 2 3\n"},
+        {"a coordinate beyond the float range", "v 1e39 0 0\n" + positions(2) + "f 1 2 3\n"},
+        {"a coordinate that is no number", "v nan 0 0\n" + positions(2) + "f 1 2 3\n"},
+        {"an infinite normal", positions(3) + "vn inf 0 0\nf 1//1 2//1 3//1\n"},
+        {"coordinates too far apart for a size", "v -3e38 0 0\nv 3e38 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"more triangles than the renderer draws", manyTriangles},
     };
     for (const Case& k : cases) {
         CObjModel m;
@@ -177,6 +187,19 @@ TEST_F(ObjModelFiles, DamagedAndHostileFilesAreRefused)
     for (const char* name : {"../x.png", "/tmp/x.png", "a\\b.png", "a/../../b.png", ""})
         EXPECT_FALSE(IsModelRelativePath(name)) << name;
     for (const char* name : {"x.png", "maps/x.png", "a..b.png"}) EXPECT_TRUE(IsModelRelativePath(name)) << name;
+}
+
+// Coordinates near 1e19 square beyond the float range: the normals are still unit vectors.
+TEST_F(ObjModelFiles, NormalsOfHugeCoordinatesAreNumbers)
+{
+    CObjModel m;
+    ASSERT_TRUE(load(m, "v 0 0 0\nv 2e19 0 0\nv 0 2e19 0\nf 1 2 3\n")) << m.error;
+    for (const ModelVertex& v : m.vertices) {
+        EXPECT_FLOAT_EQ(v.normal[0], 0);
+        EXPECT_FLOAT_EQ(v.normal[1], 0);
+        EXPECT_FLOAT_EQ(v.normal[2], 1);
+    }
+    EXPECT_FLOAT_EQ(m.size, 2e19f);
 }
 
 TEST_F(ObjModelFiles, MetaFileGivesTheUpVector)

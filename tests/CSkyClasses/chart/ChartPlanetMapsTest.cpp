@@ -38,7 +38,14 @@ TEST(PlanetTextureIndex, RowsSayWhatTheirPathsName)
                            "Moon.jpg\n"
                            "p4096/Moon/Moon-3.jpg\n"
                            "p2048/Mars/" +
-                               std::string(130, 'v') + ".jpg\n");  // folder too long: not kept
+                               std::string(130, 'v') + ".jpg\n" +  // folder too long: not kept
+                               // A name longer than the field: cut, it would name another body.
+                               "p1024/" + std::string(31, 'N') + "Extra.jpg\n" +
+                               // Past the last tile of the size (32 tiles of 8192; 2 of 2048).
+                               "p8192/Earth/Earth-32.jpg\n"
+                               "p2048/Earth/Earth-2.jpg\n"
+                               "p8192/Earth/Earth-99999999999999999999.jpg\n"
+                               "p99999999999999999999/Earth.jpg\n");
     ClearPlanetTextureIndex();
     ASSERT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), 4);
     EXPECT_EQ(ReadPlanetTextureIndex((folder + "/Index.txt").c_str()), -1) << "read once";

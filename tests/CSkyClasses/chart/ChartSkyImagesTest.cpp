@@ -101,6 +101,10 @@ TEST_F(DeepSkyIndex, DamagedRowsAreRefusedAndGoodOnesKept)
         "15s/bad-ra.jpg\tX\t2000\t24 00 00\t10 00 00\t0\t1\t10\t10\n"  // 24h
         + long_path + "\tToo long\t2000\t01 00 00\t10 00 00\t0\t1\t10\t10\n" +  // over the line buffer
         "15s/south.jpg\tS\t2000\t00 30 00\n"  // cut short: zeros
+        "15s/no-epoch.jpg\tE\t\t01 00 00\t10 00 00\t0\t1\t10\t10\n"  // no epoch: not year 0
+        "15s/inf-epoch.jpg\tE\tinf\t01 00 00\t10 00 00\t0\t1\t10\t10\n"  // no place at all
+        "15s/far-epoch.jpg\tE\t1e300\t01 00 00\t10 00 00\t0\t1\t10\t10\n"
+        "15s/nan-scale.jpg\tE\t2000\t01 00 00\t10 00 00\t0\tnan\t10\t10\n"
         "15s/minus.jpg\tN\t2000\t12 00 00\t-00 30 00\t0\t1\t10\t10\n";  // keeps its sign
     ASSERT_EQ(read(text, "sub"), 1);
     ASSERT_EQ(DeepSkyImageCount(), 3);

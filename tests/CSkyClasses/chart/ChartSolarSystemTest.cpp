@@ -2,7 +2,7 @@
 // the tests that keep bodies off it, body colours, and pictures of what the pass must show:
 // Saturn's rings at the published tilt, the Moon's phase, a Galilean moon's shadow on Jupiter,
 // and the Earth seen from the Moon but never from its own surface.
-#include "../database/ShapeFileWriter.h"
+#include "../catalog/ShapeFileWriter.h"
 #include "BasicLighting.h"
 #include "BodyRendererFixture.h"
 #include "ChartSolarSystem.h"

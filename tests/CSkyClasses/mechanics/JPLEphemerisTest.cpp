@@ -274,6 +274,41 @@ TEST(JPLEphemeris, DamagedFilesAreRefused)
     EXPECT_EQ(JPLEphemerisLastError(), -1);
 }
 
+// Location entries (first coefficient, coefficients, subintervals) that do not fit the record are
+// refused before any date is evaluated.
+TEST(JPLEphemeris, LocationEntriesOutsideTheRecordAreRefused)
+{
+    const std::vector<char> bytes = ReadAll(kDE);
+    auto entryAt = [](int quantity) { return 2696L + 12L * quantity; };  // quantities 0 to 11
+    struct Case {
+        const char* what;
+        long offset;
+        std::vector<int32_t> values;
+    } cases[] = {
+        // The Sun is evaluated at every date: an absent Sun with 200 coefficients used to run the
+        // polynomial tables past their end.
+        {"the Sun without a first coefficient", entryAt(10), {0, 200, 1}},
+        {"the Sun without subintervals", entryAt(10), {753, 11, 0}},
+        {"more than 64 coefficients", entryAt(0), {3, 65, 1}},
+        {"a first coefficient whose end overflows 32 bits", entryAt(4), {2147483600, 10, 2}},
+        {"a first coefficient past the record", entryAt(8), {1000000, 6, 1}},
+        {"librations whose end overflows 32 bits", 2844, {1616928864, 538976288, 538976288}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> damaged = bytes;
+        memcpy(&damaged[c.offset], c.values.data(), 4 * c.values.size());
+        const std::string path = Temp("location.eph");
+        WriteAll(path, damaged);
+        Handle h = Open(path);
+        EXPECT_FALSE(h) << c.what;
+        EXPECT_EQ(JPLEphemerisLastError(), -5) << c.what;
+        if (h) {
+            double out[6];
+            JPLEphemerisState(h.get(), 3, 11, out, true, 2451545.0);
+        }
+    }
+}
+
 TEST(JPLEphemeris, ChartOpensTheCenturyFileOfTheDate)
 {
     const std::string dir = testing::TempDir() + "de-years/";

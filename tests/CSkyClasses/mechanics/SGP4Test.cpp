@@ -259,6 +259,25 @@ TEST(SGP4, DecayedOrbitGivesNoPositionBelowTheSurface)
     EXPECT_TRUE(std::isnan(r[0]));
 }
 
+// Once the model has the satellite down it stays down: neither the revolutions that still reach
+// above the surface at apogee nor the drag polynomial growing again past its zero bring it back.
+TEST(SGP4, DecayStaysDecayed)
+{
+    for (double bstar : {0.002, 0.02}) {
+        SatelliteElements el =
+            MakeSatelliteElements(80275.98708465, 72.8435, 115.9689, 0.001, 52.6988, 110.5714, 16.35, bstar);
+        SGP4State state{};
+        double r[3], v[3];
+        double decayedAt = -1;
+        for (double minutes = 0; minutes <= 30 * 1440; minutes += 10) {
+            SGP4Propagate(&el, r, v, &state, minutes);
+            if (std::isnan(r[0]) && decayedAt < 0) decayedAt = minutes;
+            if (decayedAt >= 0) EXPECT_TRUE(std::isnan(r[0])) << bstar << ": up again at " << minutes;
+        }
+        EXPECT_GT(decayedAt, 0) << bstar;
+    }
+}
+
 TEST(SGP4, ThetaGReadsJulianDatesAndYearDayEpochs)
 {
     double ds50 = 0.0;

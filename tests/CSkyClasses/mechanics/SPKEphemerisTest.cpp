@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,46 @@ TEST_F(SPKTest, DamagedFilesLeaveNoTable)
     EXPECT_EQ(SPKLoad((dir + "cut.bsp").c_str(), f, 0), -1);
     fclose(f);
     EXPECT_STREQ(SPKCurrentPath(), "");
+}
+
+// Reals of the file that stand for record numbers, counts and sizes are checked before they are
+// used as such: values no integer holds, and sizes beyond the file, refuse the file.
+TEST_F(SPKTest, NumbersOutOfRangeRefuseTheFile)
+{
+    std::ifstream in(kFixtures + "spk-little.bsp", std::ios::binary);
+    const std::vector<char> good((std::istreambuf_iterator<char>(in)), {});
+    int32_t forward = 0;
+    memcpy(&forward, &good[76], 4);
+    const long summaries = (forward - 1) * 1024L;
+    int32_t last = 0;
+    memcpy(&last, &good[summaries + 24 + 16 + 20], 4);
+    const long trailer = last * 8L - 32;
+    const double nan = std::nan(""), huge = 1e300;
+    struct Case {
+        const char* what;
+        long offset;
+        double value;
+    } cases[] = {
+        {"next summary record far past the file", summaries, huge},
+        {"next summary record not a number", summaries, nan},
+        {"summary count not a number", summaries + 16, nan},
+        {"record size beyond any integer", trailer + 16, huge},
+        {"record count not a number", trailer + 24, nan},
+        {"first record time not a number", trailer, nan},
+    };
+    const std::string path = testing::TempDir() + "spk-numbers.bsp";
+    for (const Case& c : cases) {
+        std::vector<char> damaged = good;
+        memcpy(&damaged[c.offset], &c.value, 8);
+        std::ofstream(path, std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+        EXPECT_EQ(Load(path), -1) << c.what;
+    }
+    // A segment that ends past the end of the file.
+    std::vector<char> damaged = good;
+    const int32_t far = 0x7FFFFFF0;
+    memcpy(&damaged[summaries + 24 + 16 + 20], &far, 4);
+    std::ofstream(path, std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    EXPECT_EQ(Load(path), -1);
 }
 
 TEST_F(SPKTest, ChartLoadsTheFileOfTheDatesTwentyYears)

@@ -267,6 +267,11 @@ TEST(SettingCircles, BadPositionRepliesEndWithinTheTimeOut)
         int expected;
     } cases[] = {
         {{"R+xx.xxxD+yy.yyy"}, ScopeBadReply},
+        // Numbers that no sky position has.
+        {{" 99.000 +45.000 "}, ScopeBadReply},
+        {{" 06.000 +95.000 "}, ScopeBadReply},
+        {{" inf    +45.000 "}, ScopeBadReply},
+        {{" 06.000 nan     "}, ScopeBadReply},
         {{" 06.000"}, ScopeTimedOut},
         {{""}, ScopeTimedOut},
         {kDrop, ScopeReadFailed},

@@ -94,7 +94,8 @@ TEST(HttpMount, StatusRepliesAndFailures)
          0},
         {"server error", {500, kStatus}, ScopeBadReply, true, 0, 0},
         {"silent", HttpAnswer::Silence(), ScopeTimedOut, true, 0, 0},
-        {"dropped", HttpAnswer::Drop(), ScopeTimedOut, true, 0, 0},
+        // A connection closed without a reply is no reply, not a time-out.
+        {"dropped", HttpAnswer::Drop(), ScopeBadReply, true, 0, 0},
     };
     for (const Case& c : cases) {
         ScriptedHttpPeer peer([&c](const std::string&) { return c.answer; });

@@ -93,7 +93,9 @@ TEST(SocketUtilities, GetReadsHeaderAndBodyWithEitherLineEnding)
         EXPECT_STREQ(body, "hello");
         peer.thread.join();
         peer.thread = std::thread([] {});
-        EXPECT_EQ(peer.request, "GET /status?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(peer.request.rfind("GET /status?x=1 HTTP/1.1\r\n", 0), 0u) << peer.request;
+        EXPECT_NE(peer.request.find("\r\nHost: 127.0.0.1"), std::string::npos) << peer.request;
+        EXPECT_NE(std::string(header).find("Content-Length: 5"), std::string::npos) << header;
     }
     // A server that hangs up without a header gives a failed status, well within the time-out.
     OneShotHttpPeer hangsUp("");

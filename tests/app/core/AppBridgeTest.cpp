@@ -1,11 +1,14 @@
-// The engine bridge's bundle folder, cut from the executable path, and the command line's time.
+// The engine bridge's bundle folder, cut from the executable path, the command line's time, and
+// the program's answers to its command line.
 #include "AppBridge.h"
 #include "EngineBridge.h"
 #include "LaunchOptions.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -64,6 +67,33 @@ TEST(LaunchOptions, ParsesTheSnapshotCommandAndRefusesBadValues)
         app::LaunchOptions ignored;
         EXPECT_FALSE(app::LaunchOptions::Parse(3, args, &ignored, &error)) << bad.first;
     }
+}
+
+// Runs the built program with arguments; its standard output and exit status.
+std::pair<std::string, int> RunProgram(const std::string& arguments)
+{
+    const std::string command = ZENITHARA_BINARY_DIR "/zenithara " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string out;
+    char chunk[256];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+    const int status = pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(LaunchOptions, HelpPrintsTheUsageAndStartsNothing)
+{
+    for (const char* option : {"--help", "-h", "--fov 30 --help"}) {
+        SCOPED_TRACE(option);
+        const auto [out, status] = RunProgram(option);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.rfind("usage: zenithara", 0), 0u) << out;
+        for (const char* listed : {"--snapshot", "--time", "--center", "--headless", "--help"})
+            EXPECT_NE(out.find(listed), std::string::npos) << listed;
+    }
+    // A bad command line still fails, with the usage on the error stream.
+    EXPECT_EQ(RunProgram("--fov").second, 2);
 }
 
 }  // namespace

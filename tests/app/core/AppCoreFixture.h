@@ -22,7 +22,7 @@ protected:
     {
         fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
-        window = ui::Window::create("test", 400, 300, true);
+        window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
         ASSERT_TRUE(sky.ok());
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);

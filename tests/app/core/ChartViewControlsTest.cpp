@@ -161,7 +161,7 @@ TEST_F(ChartViewControls, EachWindowDrawsWithItsOwnGLPrograms)
     EXPECT_GT(Brightness(frame(), 200, 150, 1), 600);
 
     {
-        auto second = ui::Window::create("second", 400, 300, true);
+        auto second = ui::Window::createHeadless(400, 300);
         ASSERT_NE(second, nullptr);
         app::ChartView other(sky.database(), &second->surface(), 1.0);
         second->setRootView(&other);

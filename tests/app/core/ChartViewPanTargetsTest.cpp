@@ -62,7 +62,7 @@ protected:
         database = std::make_unique<CSkyDatabase>(folder.c_str());
         ASSERT_NE(database->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
 
-        window = ui::Window::create("test", 400, 300, true);
+        window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());

@@ -3,6 +3,7 @@
 // limit, pinch and wheel zoom within their limits, and animated pans that end on the object.
 #include "AppCoreFixture.h"
 #include "CTelescope.h"
+#include "MouseTouches.h"
 
 #include "SkyMath.h"
 
@@ -91,6 +92,32 @@ TEST_F(ChartViewFixture, OnePinchEventChangesTheFieldByAtMostTenPercent)
     EXPECT_NEAR(fovDegrees(), 60 * 0.9 * 1.1, 1e-9);
     window->touchUp(2, {201, 150});
     window->touchUp(1, {180, 150});
+}
+
+// Shift-drag with the mouse is a pinch whose spread follows the vertical movement: the drag's
+// direction decides, up narrows the field and down widens it, whatever it does sideways.
+TEST_F(ChartViewFixture, AShiftDragUpZoomsInAndDownZoomsOut)
+{
+    ui::MouseTouches mouse(*window);
+    for (const double dy : {-40.0, 40.0}) {
+        for (const double dx : {-30.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << "dx " << dx << " dy " << dy);
+            controller->setDisplayFOV(60);
+            mouse.press({200, 150}, 1, true);
+            for (int i = 1; i <= 8; i++) {
+                fnd::RunLoop::main().runFor(1.0 / 60);
+                mouse.move({200 + dx * i / 8, 150 + dy * i / 8});
+            }
+            mouse.release({200 + dx, 150 + dy});
+            fnd::RunLoop::main().runFor(0.6);
+            // The pinch takes its reference at the first move (a spread of 105 or 95 points) and
+            // ends with a spread of 140 or 60 points.
+            if (dy < 0)
+                EXPECT_NEAR(fovDegrees(), 60 * 105 / 140.0, 0.05);
+            else
+                EXPECT_NEAR(fovDegrees(), 60 * 95 / 60.0, 0.05);
+        }
+    }
 }
 
 TEST_F(ChartViewFixture, WheelDownZoomsOutUpZoomsInAndTheZoomStopsWithTheWheel)

@@ -1,128 +1,237 @@
-// The program's window under a real window system (run by ctest under Xvfb): start-up builds the
-// chart view in an SDL window, frames are drawn, a mouse drag moves the centre, the wheel widens
-// the field, and a quit event ends the run loop. The window's picture (chart and controls, as
-// shown) is written to build/test-output/window-frame.png. Skips without a display.
+// The program's main window on Qt under a real window system (ctest runs these under Xvfb, on the
+// run loop's virtual clock): start-up builds the chart in the window's OpenGL widget, whose first
+// frames fade in from black; Qt's mouse, wheel, touch and key events drag, flick, zoom and
+// select; Escape closes the window and ends Qt's event loop. The window's picture is written to
+// build/test-output/window-frame.png. Skips without a display.
 #include "AppBridge.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CPlanet.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "Frame.h"
+#include "GLWidget.h"
+#include "LaunchOptions.h"
+#include "MainWindow.h"
+#include "QtTestApplication.h"
 #include "RunLoop.h"
-#include "Window.h"
+#include "ScreenPicture.h"
+#include "SkyObjects.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
-#include <SDL.h>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
-#include <chrono>
-#include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
-void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+constexpr double kDegree = 0.017453292519943295;
 
-void MouseButton(Uint32 type, int x, int y)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    Push(e);
-}
-
-void MouseMotion(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
-}
-
-// Runs the window's events and the main loop for a while of real time.
-void Pump(ui::Window& window, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        window.pumpEvents();
-        fnd::RunLoop::main().runOnce(0.005);
+class ProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
+        appfixture::QtTestApplication();
+        std::string why;
+        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+        // The build tree is the program's bundle once the default catalogues are built there.
+        built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
+        app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        loop.useVirtualClock();
+        window = std::make_unique<ui::MainWindow>();
+        chart = new ui::GLWidget;
+        window->setCentralWidget(chart);
+        window->resize(640, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return chart->isValid(); }, 5000));
     }
+    void TearDown() override
+    {
+        delegate.reset();
+        window.reset();
+    }
+    template <size_t N>
+    void launch(const char* const (&arguments)[N])
+    {
+        const char* argv[N + 1] = {"zenithara"};
+        std::copy(arguments, arguments + N, argv + 1);
+        app::LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(app::LaunchOptions::Parse(int(N + 1), argv, &options, &error)) << error;
+        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate->launch(chart->window(), options);
+        delegate->connectWindow(*window, *chart);
+    }
+    // Runs the loop's virtual clock on, then Qt's events.
+    void run(double seconds)
+    {
+        loop.runFor(seconds);
+        QCoreApplication::processEvents();
+    }
+    CSkyChart& sky() { return *delegate->chartView()->chart(); }
+    double fovDegrees() { return sky().getDisplayFOV() / kDegree; }
+    // A mouse drag through the points, one display refresh apart.
+    void drag(const std::vector<QPoint>& points, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mousePress(chart, Qt::LeftButton, modifiers, points.front());
+        for (size_t i = 1; i < points.size(); i++) {
+            run(1.0 / 60);
+            QTest::mouseMove(chart, points[i]);
+        }
+        QTest::mouseRelease(chart, Qt::LeftButton, modifiers, points.back());
+    }
+    int brightnessAtCentre()
+    {
+        EXPECT_TRUE(chart->window().surface().makeCurrent());
+        const pgl::Frame frame = pgl::ReadFrame(chart->window().surface());
+        const uint8_t* p = frame.pixel(frame.width / 2, frame.height / 2);
+        return p ? p[0] + p[1] + p[2] : -1;
+    }
+
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    bool built = false;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::GLWidget* chart = nullptr;  // owned by the window
+    std::unique_ptr<app::ZenitharaAppDelegate> delegate;
+};
+
+TEST_F(ProgramWindow, TheFirstFramesFadeInFromBlack)
+{
+    if (!built) GTEST_SKIP() << "no built catalogues";
+    // Paris at noon in June: a bright daylight sky toward the south.
+    launch({"--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"});
+    delegate->chartViewController()->setDisplayCoordSystem(2);
+    delegate->chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
+    ASSERT_NE(delegate->blackView(), nullptr);
+    run(0.11);  // the forced first frame, under the cover
+    EXPECT_GE(delegate->chartView()->frameCount(), 1);
+    EXPECT_EQ(brightnessAtCentre(), 0);
+    run(0.25);  // halfway through the fade
+    const int halfway = brightnessAtCentre();
+    run(0.4);
+    EXPECT_EQ(delegate->blackView(), nullptr) << "the cover is gone after the fade";
+    const int daylight = brightnessAtCentre();
+    EXPECT_GT(daylight, 300);
+    EXPECT_NEAR(halfway, daylight / 2, daylight / 6);
+    EXPECT_GT(chart->presentedFrames(), 0);
 }
 
-TEST(ProgramWindow, StartsDrawsAnswersDragAndWheelAndQuits)
+TEST_F(ProgramWindow, AnswersMouseWheelTouchAndKeysAndQuits)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "needs the real clock (run on its own)";
-    // The build tree is the program's bundle once the default catalogues are built there.
-    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-    auto window = ui::Window::create("Zenithara", 640, 400, false);
-    ASSERT_NE(window, nullptr);
-    if (window->isHeadless()) GTEST_SKIP() << "no window could be opened";
-    app::ZenitharaAppDelegate delegate;
-    app::LaunchOptions options;
-    options.fovDegrees = 60;
-    delegate.launch(*window, options);
-    app::ChartView& view = *delegate.chartView();
-    CSkyChart& chart = *view.chart();
-    Pump(*window, 0.3);
+    // Paris on a December night, the horizon toward Orion.
+    launch({"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60"});
+    app::ChartViewController& controller = *delegate->chartViewController();
+    app::ChartView& view = *delegate->chartView();
+    controller.setDisplayCoordSystem(2);
+    controller.setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
+    run(0.7);
     EXPECT_GE(view.frameCount(), 1);
+    EXPECT_EQ(delegate->blackView(), nullptr);
 
-    // A slow drag: the centre moves, and no momentum follows a finger at rest.
-    const double lon = chart.getDisplayCenterLon(), lat = chart.getDisplayCenterLat();
-    const int frames = view.frameCount();
-    MouseButton(SDL_MOUSEBUTTONDOWN, 300, 200);
-    for (int x = 310; x <= 400; x += 10) {
-        MouseMotion(x, 200);
-        Pump(*window, 0.02);
-    }
-    for (int i = 0; i < 3; i++) {
-        MouseMotion(400, 200);
-        Pump(*window, 0.02);
-    }
-    MouseButton(SDL_MOUSEBUTTONUP, 400, 200);
-    Pump(*window, 0.7);
-    EXPECT_TRUE(chart.getDisplayCenterLon() != lon || chart.getDisplayCenterLat() != lat);
+    // A slow drag moves the centre, and no momentum follows a mouse at rest.
+    double lon = sky().getDisplayCenterLon();
+    int frames = view.frameCount();
+    drag({{300, 200}, {320, 200}, {340, 200}, {360, 200}, {380, 200}, {380, 200}, {380, 200}, {380, 200}});
+    run(0.7);
+    EXPECT_GT(std::fabs(sky().getDisplayCenterLon() - lon), 0.01);
     EXPECT_GT(view.frameCount(), frames);
     EXPECT_FALSE(view.momentumRunning());
     EXPECT_FALSE(view.isMoving());
+    // A flick coasts on and comes to rest.
+    drag({{200, 200}, {230, 200}, {260, 200}, {290, 200}, {320, 200}});
+    EXPECT_TRUE(view.momentumRunning());
+    lon = sky().getDisplayCenterLon();
+    run(3);
+    EXPECT_FALSE(view.momentumRunning());
+    EXPECT_NE(sky().getDisplayCenterLon(), lon);
 
     // The wheel turned toward the user widens the field, and the zoom ends with the wheel.
-    const double fov = chart.getDisplayFOV();
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = -1;
-    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    Push(wheel);
-    Pump(*window, 0.6);
-    EXPECT_GT(chart.getDisplayFOV(), fov);
+    double fov = fovDegrees();
+    QWheelEvent wheel(QPointF(320, 200), chart->mapToGlobal(QPointF(320, 200)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart, &wheel);
+    run(0.6);
+    EXPECT_GT(fovDegrees(), fov);
     EXPECT_FALSE(view.isMoving());
 
-    // The window's picture after the start-up fade: the chart with its controls.
-    EXPECT_EQ(delegate.blackView(), nullptr);
-    view.setNeedSnapshot(true);
-    view.setNeedsDisplay();
-    Pump(*window, 0.2);
-    const pgl::Frame& picture = delegate.chartViewController()->snapshot();
-    ASSERT_FALSE(picture.empty());
-    EXPECT_EQ(picture.width, window->surface().width());
+    // Two fingers of a touch screen spreading apart narrow the field.
+    fov = fovDegrees();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(chart, screen).press(0, {280, 200}).press(1, {360, 200});
+    for (int step = 1; step <= 4; step++) {
+        run(1.0 / 60);
+        QTest::touchEvent(chart, screen).move(0, {280 - 5 * step, 200}).move(1, {360 + 5 * step, 200});
+    }
+    QTest::touchEvent(chart, screen).release(0, {260, 200}).release(1, {380, 200});
+    run(0.6);
+    EXPECT_LT(fovDegrees(), fov * 0.9);
+
+    // Shift-drag: up narrows the field, down widens it (the pinch's spread goes from 110 to 150
+    // points, then from 90 to 50).
+    fov = fovDegrees();
+    drag({{320, 200}, {321, 190}, {322, 180}, {323, 170}, {324, 160}, {325, 150}}, Qt::ShiftModifier);
+    run(0.6);
+    EXPECT_LT(fovDegrees(), fov * 0.8);
+    fov = fovDegrees();
+    drag({{320, 200}, {319, 210}, {318, 220}, {317, 230}, {316, 240}, {315, 250}}, Qt::ShiftModifier);
+    run(0.6);
+    EXPECT_GT(fovDegrees(), fov * 1.2);
+
+    // The + and - keys zoom by four steps.
+    fov = fovDegrees();
+    QTest::keyClick(chart, Qt::Key_Plus);
+    EXPECT_NEAR(fovDegrees(), fov / std::pow(1.075, 4), fov * 1e-4);
+    QTest::keyClick(chart, Qt::Key_Minus);
+    EXPECT_NEAR(fovDegrees(), fov, fov * 1e-4);
+
+    // A click on Jupiter at the centre of the view selects it.
+    if (built) {
+        CPlanet* jupiter = delegate->skyData()->findPlanetByNumber(5);
+        ASSERT_NE(jupiter, nullptr);
+        double ra, dec;
+        ASSERT_TRUE(sky().getObjectCoordinates(jupiter, 0, &ra, &dec));
+        controller.setDisplayCenterLon_lat_coordinateSystem(ra, dec, 0);
+        controller.setDisplayFOV(0.1);
+        run(0.1);
+        QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, {320, 200});
+        run(0.3);
+        CPlanet* selected = AsPlanet(sky().selectedObject());
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->getNumber(), 5);
+    }
+
+    // The window's picture: the chart as shown.
+    controller.setDisplayCoordSystem(2);
+    controller.setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
+    controller.setDisplayFOV(90);
+    run(0.2);
+    std::string error;
+    EXPECT_TRUE(ui::ScreenPicture::write(*window, ZENITHARA_BINARY_DIR "/test-output/window-frame.png", &error))
+        << error;
+    const QImage picture = ui::ScreenPicture::grab(*window);
+    ASSERT_EQ(picture.width(), 640);
     int lit = 0;
-    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
-        lit += picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 300;
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++) {
+            const QRgb p = picture.pixel(x, y);
+            lit += qRed(p) + qGreen(p) + qBlue(p) > 300;
+        }
     if (built) {
         EXPECT_GT(lit, 10) << "stars of the default catalogues";
     }
-    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
-    std::string error;
-    EXPECT_TRUE(app::WriteFramePNG(picture, ZENITHARA_BINARY_DIR "/test-output/window-frame.png", &error)) << error;
 
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    Push(quit);
-    window->run();  // returns once the quit event is read
-    EXPECT_TRUE(window->closeRequested());
-    window->setRootView(nullptr);
+    // Escape closes the window, which ends Qt's event loop.
+    QTimer::singleShot(0, chart, [this] { QTest::keyClick(chart, Qt::Key_Escape); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

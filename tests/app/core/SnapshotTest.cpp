@@ -33,7 +33,7 @@ TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
     ASSERT_NE(executable.front(), '/');
     app::SetExecutablePath(executable.c_str());
 
-    auto window = ui::Window::create("test", 320, 240, true);
+    auto window = ui::Window::createHeadless(320, 240);
     if (!window) GTEST_SKIP() << "no OpenGL ES surface";
     const char* argv[] = {"zenithara", "--time", "2026-12-14T23:00Z", "--lat",  "48.85", "--lon", "2.35",
                           "--fov",     "40",     "--center",          "83.8,-5"};
@@ -92,7 +92,7 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
 {
     if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
     app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-    auto window = ui::Window::create("test", 800, 600, true);
+    auto window = ui::Window::createHeadless(800, 600);
     if (!window) GTEST_SKIP() << "no OpenGL ES surface";
 
     // Paris, 14 December 2026 at 22:00 UT: Orion is up in the south-east.

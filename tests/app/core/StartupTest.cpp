@@ -1,6 +1,6 @@
-// Start-up: the engine language chosen from the user's locale, and the opening fade (a black
-// cover over the first frame that fades out from 0.1 s to 0.6 s after launch and is removed),
-// seen in the frames of a daylight sky drawn with the default catalogues.
+// Start-up: the engine language chosen from the user's locale, a headless frame that shows the sky
+// without the opening fade's cover (the fade itself is tested in the program's window), and the
+// telescope that launch lends to the chart.
 #include "AppBridge.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -52,7 +52,7 @@ protected:
         }
         loop.useVirtualClock();
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-        window = ui::Window::create("test", 200, 150, true);
+        window = ui::Window::createHeadless(200, 150);
         if (!window) {
             skipped = "no OpenGL ES surface";
             return false;
@@ -75,35 +75,29 @@ protected:
     const char* skipped = nullptr;
 };
 
-TEST_F(Startup, TheFirstFrameFadesInFromBlack)
+// Without a display the program writes one frame at once: it shows the sky, never the opening
+// fade's black cover, which belongs to a window on screen.
+TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
 {
     // Paris at noon in June: a bright daylight sky toward the south.
-    if (!launch({"--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"})) {
+    if (!launch({"--headless", "--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"})) {
         if (skipped) GTEST_SKIP() << skipped;
         return;
     }
+    EXPECT_EQ(delegate.blackView(), nullptr);
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
     // Daylight is off in a new chart; this test needs the bright sky it draws.
     delegate.chartView()->chart()->document().showDaylight = true;
-    ASSERT_NE(delegate.blackView(), nullptr);
-
-    auto centre = [&] {
-        EXPECT_TRUE(window->surface().makeCurrent());
-        const pgl::Frame frame = pgl::ReadFrame(window->surface());
-        const uint8_t* p = frame.pixel(100, 75);
-        return p ? p[0] + p[1] + p[2] : -1;
-    };
-    loop.runFor(0.11);  // the forced first frame, under the cover
-    EXPECT_GE(delegate.chartView()->frameCount(), 1);
-    EXPECT_EQ(centre(), 0);
-    loop.runFor(0.25);  // halfway through the fade
-    const int halfway = centre();
-    loop.runFor(0.4);
-    EXPECT_EQ(delegate.blackView(), nullptr) << "the cover is gone after the fade";
-    const int sky = centre();
-    EXPECT_GT(sky, 300) << "daylight";
-    EXPECT_NEAR(halfway, sky / 2, sky / 6);
+    const std::string path = ZENITHARA_BINARY_DIR "/test-output/headless-noon.png";
+    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+    std::string error;
+    ASSERT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) << error;
+    ASSERT_TRUE(window->surface().makeCurrent());
+    const pgl::Frame frame = pgl::ReadFrame(window->surface());
+    const uint8_t* p = frame.pixel(100, 75);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GT(p[0] + p[1] + p[2], 300) << "daylight";
 }
 
 // Launch makes the one telescope and lends it to the chart, and gives the object lists the

@@ -1,12 +1,10 @@
 #include "EglDisplay.h"
 #include "Frame.h"
 #include "HeadlessSurface.h"
-#include "WindowSurface.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -96,27 +94,6 @@ TEST(HeadlessSurface, RefusesImpossibleSizes)
     error.clear();
     EXPECT_FALSE(pgl::HeadlessSurface::create(1 << 20, 4, &error));
     EXPECT_FALSE(error.empty());
-}
-
-TEST(WindowSurface, DrawsAndPresentsUnderADisplay)
-{
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    std::string error;
-    auto surface = pgl::WindowSurface::create("surface test", 64, 48, &error);
-    ASSERT_TRUE(surface) << error;
-    EXPECT_GE(surface->width(), 64);
-    EXPECT_GE(surface->height(), 48);
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(std::string(version).rfind("OpenGL ES 3", 0), 0u) << version;
-
-    PaintTopBand(*surface, 6);
-    pgl::Frame frame = pgl::ReadFrame(*surface);
-    ASSERT_FALSE(frame.empty());
-    ExpectPixel(frame, 0, 0, 255, 0, 0);
-    ExpectPixel(frame, 10, surface->height() - 1, 0, 0, 255);
-    surface->present();
 }
 
 }  // namespace

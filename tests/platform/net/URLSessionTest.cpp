@@ -236,6 +236,33 @@ TEST_F(URLSessionTest, HugeReplyToASmallDocumentRequestIsRefusedAtTheBound)
     EXPECT_EQ(outcome.error->code, net::URLError::kDataLengthExceedsMaximum);
 }
 
+// perform() runs on the calling thread with the bounds of a data task: the reply and its header
+// text, the largest reply, and a whole-exchange deadline that a steady slow reply cannot pass.
+TEST_F(URLSessionTest, PerformRunsOnTheCallingThreadWithTheSameBounds)
+{
+    const auto ok = net::URLSession::perform(net::HTTPRequest("GET", server.url("/ok")));
+    ASSERT_FALSE(ok.error) << ok.error->message;
+    EXPECT_EQ(ok.response.statusCode, 200);
+    EXPECT_EQ(ok.response.body, "hello");
+    EXPECT_EQ(ok.response.headerText.rfind("HTTP/1.1 200", 0), 0u) << ok.response.headerText;
+
+    net::HTTPRequest huge("GET", server.url("/huge"));
+    huge.maxResponseBytes = 1 << 20;
+    const auto refused = net::URLSession::perform(huge);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, net::URLError::kDataLengthExceedsMaximum);
+
+    net::HTTPRequest slow("GET", server.url("/slow"));
+    slow.maxResponseBytes = size_t(128) << 20;
+    slow.timeout = 5;
+    slow.resourceTimeout = 0.5;
+    const auto start = std::chrono::steady_clock::now();
+    const auto late = net::URLSession::perform(slow);
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->code, net::URLError::kTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(URLSessionTest, RedirectsAreFollowedButBounded)
 {
     const auto followed = run(net::HTTPRequest("GET", server.url("/redirect")));

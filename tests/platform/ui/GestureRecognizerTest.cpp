@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         fnd::RunLoop::main().useVirtualClock();
-        window = ui::Window::create("test", 200, 100, true);
+        window = ui::Window::createHeadless(200, 100);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
         window->setRootView(&root);
     }

@@ -49,7 +49,7 @@ TEST(ViewDrawing, SubviewsPaintAtTheirPlaceAndAlphaHiddenOnesNot)
 TEST(ViewDrawing, ButtonActsOnATouchLiftedInsideAndTintsItsImage)
 {
     fnd::RunLoop::main().useVirtualClock();
-    auto window = ui::Window::create("test", 100, 100, true);
+    auto window = ui::Window::createHeadless(100, 100);
     if (!window) GTEST_SKIP() << "no OpenGL ES surface";
     ui::View root;
     ui::Button button({10, 10, 22, 22});
@@ -125,7 +125,7 @@ TEST(ViewDrawing, AlphaAnimationRunsOnTheVirtualClockFromTheShownAlpha)
 
 TEST(ViewDrawing, OverlayIsComposedOverTheGLDrawingAndKeepsItsState)
 {
-    auto window = ui::Window::create("test", 64, 48, true);
+    auto window = ui::Window::createHeadless(64, 48);
     if (!window) GTEST_SKIP() << "no OpenGL ES surface";
     pgl::Surface& surface = window->surface();
     ASSERT_TRUE(surface.makeCurrent());

@@ -1,0 +1,247 @@
+// Pixel statistics, local peaks, object measurement and the star finder.
+#include "A3Detection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "A3Image.h"
+
+void A3StatsAdd(A3Stats* stats, float value, int column, int row)
+{
+    stats->count++;
+    const float oldMean = stats->mean;
+    stats->mean = oldMean + (value - oldMean) / float(stats->count);
+    stats->squaredDeviations += (value - stats->mean) * (value - oldMean);
+    stats->sum += value;
+    if (value < stats->minimum) {
+        stats->minimum = value;
+        stats->minimumRow = row;
+        stats->minimumColumn = column;
+    }
+    if (value > stats->maximum) {
+        stats->maximum = value;
+        stats->maximumRow = row;
+        stats->maximumColumn = column;
+    }
+    if (value >= 0 && value < 256) stats->histogram[int(value)]++;
+}
+
+void A3StatsFinish(A3Stats* stats)
+{
+    if (stats->count > 1) stats->standardDeviation = std::sqrt(stats->squaredDeviations / float(stats->count - 1));
+    const int half = stats->count / 2;
+    int total = 0, highest = 0;
+    stats->median = 0;
+    stats->mode = 0;
+    bool medianFound = false;
+    for (int bin = 0; bin < 256; bin++) {
+        total += stats->histogram[bin];
+        if (!medianFound) {
+            if (total < half)
+                stats->median = float(bin);
+            else
+                medianFound = true;
+        }
+        if (stats->histogram[bin] > highest) {
+            highest = stats->histogram[bin];
+            stats->mode = float(bin);
+        }
+    }
+}
+
+void A3ImageStatistics(const A3Image* image, A3Stats* stats, int left, int top, int width, int height)
+{
+    std::memset(stats, 0, sizeof *stats);
+    stats->minimum = std::numeric_limits<float>::infinity();
+    stats->maximum = -std::numeric_limits<float>::infinity();
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(left) + width, image->width);
+    const int64_t y1 = std::min<int64_t>(int64_t(top) + height, image->height);
+    for (int64_t r = y0; r < y1; r++)
+        for (int64_t c = x0; c < x1; c++) A3StatsAdd(stats, image->pixels[r][c], int(c), int(r));
+    A3StatsFinish(stats);
+}
+
+bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius)
+{
+    if (radius <= 0) return false;
+    const int centre = image->pixels[row][column];
+    bool darker = false;
+    const int r0 = std::max(row - radius, 0), r1 = std::min(row + radius, image->height - 1);
+    for (int r = r0; r <= r1; r++) {
+        const int dy = r - row;
+        const int half = int(std::sqrt(double(radius * radius - dy * dy)));
+        const uint8_t* line = image->pixels[r];
+        const int c0 = std::max(column - half, 0), c1 = std::min(column + half, image->width - 1);
+        for (int c = c0; c <= c1; c++) {
+            if (line[c] > centre) return false;
+            if (line[c] < centre) darker = true;
+        }
+    }
+    return darker;
+}
+
+namespace {
+
+// Calls visit(column, row, dx, dy) for the pixels of the image whose squared distance from
+// (column, row) lies in (inner2, outer2].
+template <typename Visit>
+void ForEachPixelInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Visit visit)
+{
+    const int reach = int(std::sqrt(double(outer2)));
+    const int r0 = std::max(row - reach, 0), r1 = std::min(row + reach, image->height - 1);
+    const int c0 = std::max(column - reach, 0), c1 = std::min(column + reach, image->width - 1);
+    for (int r = r0; r <= r1; r++) {
+        const int64_t dy = r - row;
+        for (int c = c0; c <= c1; c++) {
+            const int64_t dx = c - column, d2 = dx * dx + dy * dy;
+            if (d2 > inner2 && d2 <= outer2) visit(c, r);
+        }
+    }
+}
+
+}  // namespace
+
+void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
+{
+    const int64_t inner = params->objectRadius, outer = params->annulusRadius;
+    int count = 0;
+    double mean = 0, squares = 0;
+    ForEachPixelInRing(image, column, row, inner * inner, outer * outer, [&](int c, int r) {
+        const double v = image->pixels[r][c];
+        count++;
+        const double oldMean = mean;
+        mean += (v - oldMean) / count;
+        squares += (v - mean) * (v - oldMean);
+    });
+    object->background = float(mean);
+    object->noise = count > 1 ? float(std::sqrt(squares / (count - 1))) : 0.0f;
+    object->annulusPixels = count;
+}
+
+bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
+{
+    A3AnnulusBackground(image, column, row, params, object);
+    const double background = object->background;
+    const int64_t radius = params->objectRadius;
+
+    int pixels = 0;
+    double flux = 0, peak = 0, sumX = 0, sumY = 0;
+    ForEachPixelInRing(image, column, row, -1, radius * radius, [&](int c, int r) {
+        const double v = image->pixels[r][c] - background;
+        if (v < 0) return;
+        pixels++;
+        flux += v;
+        peak = std::max(peak, v);
+        sumX += v * c;
+        sumY += v * r;
+    });
+    if (pixels == 0 || flux < 1) return false;
+    object->peak = float(peak);
+    object->flux = float(flux);
+    object->objectPixels = pixels;
+    const double x = sumX / flux, y = sumY / flux;
+    object->x = float(x);
+    object->y = float(y);
+    if (peak < params->minimumPeak * object->noise || flux / pixels < params->minimumMeanSignal * object->noise)
+        return false;
+
+    double w = 0, sxx = 0, syy = 0, sxy = 0;
+    ForEachPixelInRing(image, column, row, -1, radius * radius, [&](int c, int r) {
+        const double v = image->pixels[r][c] - background;
+        if (v < 0) return;
+        const double weight = v * v, dx = c - x, dy = r - y;
+        w += weight;
+        sxx += weight * dx * dx;
+        syy += weight * dy * dy;
+        sxy += weight * dx * dy;
+    });
+    sxx /= w;
+    syy /= w;
+    sxy /= w;
+    // The second moments along the direction theta and across it.
+    const double theta = std::atan2(2 * sxy, sxx - syy) / 2;
+    const double c2 = std::cos(theta) * std::cos(theta), s2 = std::sin(2 * theta);
+    const double along = (1 - c2) * syy + c2 * sxx + s2 * sxy;
+    const double across = (1 - c2) * sxx + c2 * syy - s2 * sxy;
+    object->angle = float(theta);
+    object->majorAxis = float(2 * std::sqrt(std::max(along, 0.0)));
+    object->minorAxis = float(2 * std::sqrt(std::max(across, 0.0)));
+
+    if (params->maximumMajorAxis > 0 && object->majorAxis > params->maximumMajorAxis) return false;
+    return params->maximumElongation <= 0 || object->majorAxis / object->minorAxis <= params->maximumElongation;
+}
+
+int A3FindObjects(A3Image* image, const A3FindParams* params)
+{
+    if (!image->pixels) return image->objectCount;
+    const int outer = params->annulusRadius, radius = params->objectRadius;
+    const int64_t rowEnd = std::min<int64_t>(int64_t(params->top) + params->height, int64_t(image->height) - 1 - outer);
+    const int64_t columnEnd =
+        std::min<int64_t>(int64_t(params->left) + params->width, int64_t(image->width) - 1 - outer);
+    const bool testAltitude = std::isfinite(params->minimumAltitude) && std::isfinite(image->centerRA) &&
+                              std::isfinite(image->centerDec) && std::isfinite(image->positionAngle) &&
+                              std::isfinite(image->scale) && image->scale > 0;
+
+    for (int64_t row = std::max(params->top, outer); row < rowEnd; row++) {
+        const uint8_t* line = image->pixels[row];
+        for (int64_t column = std::max(params->left, outer); column < columnEnd; column++) {
+            if (line[column] == 0 || !A3IsLocalPeak(image, int(row), int(column), radius)) continue;
+            A3Object candidate = {};
+            if (!A3MeasureObject(image, int(column), int(row), params, &candidate)) continue;
+            if (testAltitude &&
+                A3PixelToHorizon(image, candidate.x, candidate.y, nullptr, nullptr) < params->minimumAltitude)
+                continue;
+            int index = -1;
+            bool keep = true;
+            for (int k = 0; k < image->objectCount; k++) {
+                const double dx = image->objects[k].x - double(column), dy = image->objects[k].y - double(row);
+                if (dx * dx + dy * dy < double(radius) * radius) {
+                    index = k;
+                    keep = candidate.flux > image->objects[k].flux;
+                    break;
+                }
+            }
+            if (keep) A3InsertObject(image, &candidate, index);
+        }
+    }
+    if (image->objectCount > 1)
+        std::qsort(image->objects, size_t(image->objectCount), sizeof(A3Object), A3CompareObjects);
+    return image->objectCount;
+}
+
+int A3InsertObject(A3Image* image, const A3Object* object, int index)
+{
+    if (index < 0 || index >= image->objectCount) {
+        auto* grown =
+            static_cast<A3Object*>(std::realloc(image->objects, sizeof(A3Object) * (size_t(image->objectCount) + 1)));
+        if (!grown) return 0;
+        image->objects = grown;
+        index = image->objectCount++;
+    }
+    A3Object& stored = image->objects[index];
+    stored = *object;
+    A3PixelToVector(image, stored.x, stored.y, stored.vector);
+    return image->objectCount;
+}
+
+void A3UpdateObjectVectors(A3Image* image)
+{
+    for (int k = 0; k < image->objectCount; k++) {
+        A3Object& o = image->objects[k];
+        A3PixelToVector(image, o.x, o.y, o.vector);
+    }
+}
+
+int A3CompareObjects(const void* a, const void* b)
+{
+    const auto* p = static_cast<const A3Object*>(a);
+    const auto* q = static_cast<const A3Object*>(b);
+    if (p->flux != q->flux) return p->flux > q->flux ? -1 : 1;
+    if (p->peak != q->peak) return p->peak > q->peak ? -1 : 1;
+    if (p->majorAxis != q->majorAxis) return p->majorAxis > q->majorAxis ? -1 : 1;
+    return 0;
+}

@@ -1,0 +1,571 @@
+#include "ZNPFObjectClass.h"
+
+#include "CloudErrorClassification.h"
+#include "CloudLog.h"
+#include "CloudObjectDiagnostics.h"
+#include "PagedQuery.h"
+#include "UserProfile.h"
+#include "ZNPFObject.h"
+
+#include <CloudDate.h>
+#include <CloudError.h>
+#include <DispatchQueue.h>
+#include <User.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+std::map<std::string, std::shared_ptr<ZNPFObjectClass>>& registry()
+{
+    static std::map<std::string, std::shared_ptr<ZNPFObjectClass>> map;
+    return map;
+}
+
+std::optional<fnd::Error> copyOf(const fnd::Error* error)
+{
+    return error ? std::optional<fnd::Error>(*error) : std::nullopt;
+}
+
+const fnd::Error* ptr(const std::optional<fnd::Error>& error) { return error ? &*error : nullptr; }
+
+// Backend records as records of the user cloud.
+ZNPFObjectClass::List records(const std::vector<cloud::Object::Ptr>& objects)
+{
+    ZNPFObjectClass::List list;
+    list.reserve(objects.size());
+    for (const cloud::Object::Ptr& object : objects)
+        if (auto record = ZNPFObject::cast(object)) list.push_back(record);
+    return list;
+}
+
+std::vector<cloud::Object::Ptr> objects(const ZNPFObjectClass::List& list) { return {list.begin(), list.end()}; }
+
+void later(std::function<void()> block) { fnd::DispatchQueue::main().async(std::move(block)); }
+
+bool isBatchFallback(const fnd::Error* error, bool forDeletion)
+{
+    if (!error) return false;
+    if (CloudErrorClassification::taskCode(error) == cloud::kAggregate) return true;
+    long code = CloudErrorClassification::parseCode(error);
+    return code == cloud::kObjectNotFound ||
+           (forDeletion && (code == cloud::kScriptFailed || code == cloud::kValidationFailed));
+}
+
+nlohmann::json currentUserPointer()
+{
+    cloud::User::Ptr user = cloud::User::currentUser();
+    return user ? user->pointer() : nlohmann::json();
+}
+
+}  // namespace
+
+ZNPFObjectClass::ZNPFObjectClass(std::string className, Factory factory)
+    : className_(std::move(className)), factory_(std::move(factory))
+{}
+
+ZNPFObjectClass::~ZNPFObjectClass() = default;
+
+void ZNPFObjectClass::registerClass(std::shared_ptr<ZNPFObjectClass> recordClass)
+{
+    Factory factory = recordClass->factory_;
+    cloud::Object::registerSubclass(recordClass->className_, [factory] { return factory(); });
+    registry()[recordClass->className_] = std::move(recordClass);
+}
+
+const ZNPFObjectClass& ZNPFObjectClass::named(const std::string& className)
+{
+    auto it = registry().find(className);
+    if (it == registry().end())
+        throw std::logic_error("Record class " + className + " is not registered with the cloud backend client");
+    return *it->second;
+}
+
+bool ZNPFObjectClass::isRegistered(const std::string& className) { return registry().count(className) != 0; }
+
+ZNPFObjectClass::Ptr ZNPFObjectClass::makeRecord() const { return ZNPFObject::object(className_); }
+
+// --- Diagnostics
+
+void ZNPFObjectClass::logSuccessOrFailure(bool success, const fnd::Error* error, const std::string& msg,
+                                          std::optional<std::string> msgArg) const
+{
+    ZNPFObject::logSuccessOrFailure_error_msg_msgArg(className_, success, error, msg, std::move(msgArg));
+}
+
+void ZNPFObjectClass::logFailure(bool success, const fnd::Error* error, const std::string& msg,
+                                 std::optional<std::string> msgArg) const
+{
+    ZNPFObject::logFailure_error_msg_msgArg(className_, success, error, msg, std::move(msgArg));
+}
+
+void ZNPFObjectClass::logError(const fnd::Error* error, const std::string& msg, std::optional<std::string> msgArg) const
+{
+    ZNPFObject::logError_msg_msgArg(className_, error, msg, std::move(msgArg));
+}
+
+// --- Hooks of the user profile
+
+std::string ZNPFObjectClass::keyForUserProfile() const
+{
+    CloudLog("keyForUserProfile should be overriden");
+    return "";
+}
+
+ZNPFObjectClass::List& ZNPFObjectClass::arrayForUserProfile(UserProfile&) const
+{
+    CloudLog("arrayForUserProfile should be overriden");
+    // A list that belongs to nobody: what is put into it does not stay.
+    static thread_local List orphan;
+    orphan.clear();
+    return orphan;
+}
+
+void ZNPFObjectClass::installObjects_intoUserProfile(const List& given, UserProfile& profile) const
+{
+    List& collection = arrayForUserProfile(profile);
+    if (&given != &collection) {
+        List copy = given;
+        collection = std::move(copy);
+    }
+    if (!collection.empty() && profile.hasSortOrder(collection.front()->parseClassName()))
+        profile.sortArrayToMatchObjectsOrder(collection);
+    for (const Ptr& record : collection) record->finalizeForUserProfile(profile);
+    profile.callFetchedDataListenersForKey(keyForUserProfile());
+}
+
+void ZNPFObjectClass::refreshLoadedObjectsForUserProfile(UserProfile&) const {}
+
+void ZNPFObjectClass::removeObjectsFromUserProfile(UserProfile& profile) const
+{
+    arrayForUserProfile(profile).clear();
+    profile.callFetchedDataListenersForKey(keyForUserProfile());
+}
+
+void ZNPFObjectClass::clearSkyObjectValidationsForUserProfile(UserProfile& profile) const
+{
+    List list = arrayForUserProfile(profile);
+    for (const Ptr& record : list) record->clearSkyObjectValidationForUserProfile(profile);
+}
+
+cloud::Query& ZNPFObjectClass::addSearchKeysToQuery(cloud::Query& query) const
+{
+    if (hasUserField()) query.whereKeyEqualTo("user", currentUserPointer());
+    return query.whereKeyNotEqualTo("deleted", true);
+}
+
+cloud::Query& ZNPFObjectClass::addIncludeKeysToQuery(cloud::Query& query) const { return query; }
+
+void ZNPFObjectClass::loadForUserProfile_withBlock(UserProfile& profile, RecordsBlock block) const
+{
+    loadForUserProfile_fetchSeparately_withBlock(profile, false, std::move(block));
+}
+
+void ZNPFObjectClass::loadForUserProfile_fetchSeparately_withBlock(UserProfile& profile, bool fetchSeparately,
+                                                                   RecordsBlock block) const
+{
+    if (profile.isLoadedForCurrentUser()) {
+        List collection = arrayForUserProfile(profile);
+        later([collection, block] {
+            if (block) block(collection, nullptr);
+        });
+        return;
+    }
+    auto query = std::make_shared<cloud::Query>(className_);
+    addSearchKeysToQuery(*query);
+    if (!fetchSeparately) addIncludeKeysToQuery(*query);
+    query->fromPinWithName(pinName()).ignoreACLs();
+    UserProfile* p = &profile;
+    PagedQuery::findPagedObjectsInBackgroundWithBlock(
+        query, [this, p, fetchSeparately, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
+            List list = records(found);
+            if (!e)
+                for (const Ptr& record : list) record->setAlreadyPinned(true);
+            if (e && CloudErrorClassification::parseCode(e) == cloud::kCacheMiss && !fetchSeparately) {
+                loadForUserProfile_fetchSeparately_withBlock(*p, true, block);
+                return;
+            }
+            if (e) {
+                if (block) block(list, e);
+                return;
+            }
+            if (fetchSeparately && !list.empty()) {
+                logSuccessOrFailure(true, nullptr, "%@ findPagedObjectsInBackgroundWithBlock (no includeKeys)",
+                                    className_);
+                fetchAllZNPFFromLocalDatastoreInBackground_block(list, block);
+                return;
+            }
+            if (block) block(list, nullptr);
+        });
+}
+
+void ZNPFObjectClass::persistObjects_forUserProfile_includingAux_withBlock(const List& list, UserProfile& profile,
+                                                                           bool includingAux, ResultBlock block) const
+{
+    if (includingAux)
+        for (const Ptr& record : list) record->persistAuxForUserProfile_withBlock(profile, nullptr);
+    pinAndSaveAll_block(list, std::move(block));
+}
+
+void ZNPFObjectClass::countZNPFInBackground(CountBlock block) const
+{
+    cloud::Query query(className_);
+    addSearchKeysToQuery(query);
+    query.fromPinWithName(pinName()).ignoreACLs();
+    query.countObjectsInBackground([this, block](long count, const fnd::Error* error) {
+        logError(error, "countObjectsInBackground of %@");
+        if (block) block(count, error);
+    });
+}
+
+// --- Bulk operations
+
+void ZNPFObjectClass::pinAndMarkAll_block(const List& list, ResultBlock block) const
+{
+    cloud::Object::pinAllInBackground(objects(list), pinName(), [this, list, block](bool ok, const fnd::Error* error) {
+        logFailure(ok, error, "pinAllInBackground of all %@");
+        if (ok)
+            for (const Ptr& record : list) record->setAlreadyPinned(true);
+        if (block) block(ok, error);
+    });
+}
+
+void ZNPFObjectClass::pinAndSaveAll_block(const List& list, ResultBlock block) const
+{
+    pinAndMarkAll_block(list,
+                        [this, list, block](bool, const fnd::Error*) { saveAllZNPFInBackground_block(list, block); });
+}
+
+void ZNPFObjectClass::saveAllZNPFInBackground_block(const List& list, ResultBlock block) const
+{
+    if (list.empty() || ZNPFObject::dontAutoSynchronize()) {
+        later([block] {
+            if (block) block(true, nullptr);
+        });
+        return;
+    }
+    cloud::Object::saveAllInBackground(objects(list), [this, list, block](bool ok, const fnd::Error* err) {
+        logFailure(ok, err, "saveAllInBackground of all %@");
+        if (ok) {
+            if (block) block(true, err);
+            return;
+        }
+        if (isBatchFallback(err, false)) {
+            List pending;
+            for (const Ptr& record : list)
+                if (record->isDirty() || CloudObjectDiagnostics::onlyExistsLocally(*record)) pending.push_back(record);
+            saveIndexedZNPFInBackground_fromObjects_block(0, pending, block);
+            return;
+        }
+        if (block) block(false, err);
+    });
+}
+
+void ZNPFObjectClass::saveIndexedZNPFInBackground_fromObjects_block(long index, const List& list,
+                                                                    ResultBlock block) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.size() || ZNPFObject::dontAutoSynchronize()) {
+        later([block] {
+            if (block) block(true, nullptr);
+        });
+        return;
+    }
+    list[static_cast<size_t>(index)]->pinAndSaveWithBlock([this, index, list, block](bool s, const fnd::Error* e) {
+        if (static_cast<size_t>(index) + 1 >= list.size() || CloudErrorClassification::shouldStopSynchronize(e)) {
+            if (block) block(s, e);
+            return;
+        }
+        saveIndexedZNPFInBackground_fromObjects_block(index + 1, list, block);
+    });
+}
+
+void ZNPFObjectClass::deleteAllZNPFInBackground_block(const List& list, ResultBlock block) const
+{
+    if (ZNPFObject::dontAutoSynchronize()) {
+        later([block] {
+            if (block) block(true, nullptr);
+        });
+        return;
+    }
+    for (const Ptr& record : list)
+        if (!record->isDeleted()) record->prepareForDeletion();
+    cloud::Object::saveAllInBackground(objects(list), [this, list, block](bool ok, const fnd::Error* err) {
+        logError(err, "saveAllInBackground of all deleted %@");
+        if (isBatchFallback(err, true)) {
+            deleteIndexedZNPFInBackground_fromObjects_block(0, list, block);
+            return;
+        }
+        if (ok) {
+            std::optional<fnd::Error> kept = copyOf(err);
+            cloud::Object::unpinAllInBackground(
+                objects(list), pinName(), [block, kept](bool unpinned, const fnd::Error* e) {
+                    ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", unpinned, e, "unpinAllInBackground of all %@",
+                                                            std::nullopt);
+                    if (block) block(true, ptr(kept));
+                });
+            return;
+        }
+        if (block) block(false, err);
+    });
+}
+
+void ZNPFObjectClass::deleteIndexedZNPFInBackground_fromObjects_block(long index, const List& list,
+                                                                      ResultBlock block) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.size() || ZNPFObject::dontAutoSynchronize()) {
+        later([block] {
+            if (block) block(true, nullptr);
+        });
+        return;
+    }
+    list[static_cast<size_t>(index)]->unpinAndDeleteWithBlock([this, index, list, block](bool, const fnd::Error*) {
+        deleteIndexedZNPFInBackground_fromObjects_block(index + 1, list, block);
+    });
+}
+
+void ZNPFObjectClass::fetchAllZNPFInBackground_block(const List& list, RecordsBlock block) const
+{
+    if (ZNPFObject::dontAutoSynchronize()) {
+        later([list, block] {
+            if (block) block(list, nullptr);
+        });
+        return;
+    }
+    cloud::Object::fetchAllInBackground(
+        objects(list), [this, list, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
+            if (isBatchFallback(e, false)) {
+                std::optional<fnd::Error> kept = copyOf(e);
+                fetchIndexedZNPFInBackground_fromObjects_toObjects_block(
+                    0, list, std::make_shared<List>(), [block, kept](const List& result, const fnd::Error*) {
+                        if (block) block(result, ptr(kept));
+                    });
+                return;
+            }
+            logError(e, "fetchAllInBackground of all %@");
+            if (block) block(records(found), e);
+        });
+}
+
+void ZNPFObjectClass::fetchIndexedZNPFInBackground_fromObjects_toObjects_block(size_t index, const List& source,
+                                                                               std::shared_ptr<List> result,
+                                                                               RecordsBlock block) const
+{
+    if (index >= source.size()) {
+        later([result, block] {
+            if (block) block(*result, nullptr);
+        });
+        return;
+    }
+    if (ZNPFObject::dontAutoSynchronize()) {
+        result->push_back(source[index]);
+        fetchIndexedZNPFInBackground_fromObjects_toObjects_block(index + 1, source, result, block);
+        return;
+    }
+    Ptr record = source[index];
+    record->fetchInBackground(
+        [this, index, source, result, block, record](const cloud::Object::Ptr& fetched, const fnd::Error* e) {
+            logError(e, "fetchInBackground %@", record->logName());
+            if (CloudErrorClassification::shouldStopSynchronize(e)) {
+                result->insert(result->end(), source.begin() + static_cast<long>(index), source.end());
+                if (block) block(*result, e);
+                return;
+            }
+            if (auto r = ZNPFObject::cast(fetched)) {
+                result->push_back(r);
+                CloudLog(FormatCloudText("SUCCESS - fetchIndexedZNPFInBackground: refetched %@", {r->logName()}));
+            }
+            fetchIndexedZNPFInBackground_fromObjects_toObjects_block(index + 1, source, result, block);
+        });
+}
+
+void ZNPFObjectClass::fetchAllZNPFFromLocalDatastoreInBackground_block(const List& list, RecordsBlock block) const
+{
+    fetchIndexedZNPFFromLocalDatastoreInBackground_fromObjects_toObjects_block(0, list, std::make_shared<List>(),
+                                                                               std::move(block));
+}
+
+void ZNPFObjectClass::fetchIndexedZNPFFromLocalDatastoreInBackground_fromObjects_toObjects_block(
+    size_t index, const List& source, std::shared_ptr<List> result, RecordsBlock block) const
+{
+    if (index >= source.size()) {
+        later([result, block] {
+            if (block) block(*result, nullptr);
+        });
+        return;
+    }
+    Ptr record = source[index];
+    record->fetchFromLocalDatastoreInBackground([this, index, source, result, block, record](
+                                                    const cloud::Object::Ptr& fetched, const fnd::Error* e) {
+        logFailure(e == nullptr, e, "fetchFromLocalDatastoreInBackground %@", record->logName());
+        if (auto r = ZNPFObject::cast(fetched)) result->push_back(r);
+        fetchIndexedZNPFFromLocalDatastoreInBackground_fromObjects_toObjects_block(index + 1, source, result, block);
+    });
+}
+
+// --- Two-way synchronisation
+
+void ZNPFObjectClass::synchronizeObjects_since_pullFromServer_toAndFromServer(const List& local,
+                                                                              std::optional<double> since, bool pull,
+                                                                              SyncBlock block) const
+{
+    if (ZNPFObject::dontAutoSynchronize()) {
+        later([local, since, block] {
+            if (block) block(local, 0, 0, since, nullptr);
+        });
+        return;
+    }
+    List upload;
+    long modified = 0;
+    std::map<std::string, double> known;
+    for (const Ptr& record : local) {
+        if (record->isDeleted()) continue;
+        if (record->objectId().empty() || record->isDirty()) {
+            if (record->editing()) continue;
+            upload.push_back(record);
+            if (!record->objectId().empty()) ++modified;
+            continue;
+        }
+        if (pull && record->updatedAt() && (!since || *since < *record->updatedAt()))
+            known[record->objectId()] = *record->updatedAt();
+    }
+    auto afterUpload = [this, local, since, pull, block, upload, modified, known](bool, const fnd::Error* e) mutable {
+        if (!upload.empty())
+            CloudLog(FormatCloudText(
+                "DATA SYNC - synchronizeObjects %d new, %d modified %@ objects uploaded",
+                {std::to_string(static_cast<long>(upload.size()) - modified), std::to_string(modified), className_}));
+        if (!CloudErrorClassification::shouldStopSynchronize(e) && pull) {
+            for (const Ptr& record : upload)
+                if (record->updatedAt() && (!since || *since < *record->updatedAt()))
+                    known[record->objectId()] = *record->updatedAt();
+            synchronizeObjectsFromServerAfter_ignoring_toObjects_withBlock(since, known, local, block);
+            return;
+        }
+        if (block) block(local, 0, 0, since, e);
+    };
+    if (upload.empty()) {
+        later([afterUpload]() mutable { afterUpload(true, nullptr); });
+        return;
+    }
+    pinAndSaveAll_block(upload, afterUpload);
+}
+
+void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withBlock(
+    std::optional<double> since, std::map<std::string, double> known, const List& local, SyncBlock block) const
+{
+    if (ZNPFObject::dontAutoSynchronize()) {
+        later([local, since, block] {
+            if (block) block(local, 0, 0, since, nullptr);
+        });
+        return;
+    }
+    auto query = std::make_shared<cloud::Query>(className_);
+    query->whereKeyEqualTo("user", currentUserPointer());
+    if (since) query->whereKeyGreaterThan("updatedAt", cloud::dateJSON(*since));
+    query->includeKey("deleted");
+    PagedQuery::findPagedObjectsInBackgroundWithBlock(
+        query, [this, since, known, local, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
+            if (found.empty() || CloudErrorClassification::shouldStopSynchronize(e)) {
+                if (block) block(local, 0, 0, since, e);
+                return;
+            }
+            std::set<const ZNPFObject*> inLocal;
+            for (const Ptr& record : local) inLocal.insert(record.get());
+            std::optional<double> newest = since;
+            long added = 0, modified = 0;
+            List tombstones, changes;
+            for (const Ptr& s : records(found)) {
+                if (s->isDeleted()) {
+                    tombstones.push_back(s);
+                    continue;
+                }
+                if (inLocal.count(s.get())) {
+                    auto it = known.find(s->objectId());
+                    bool unchanged = (since && s->updatedAt() && !(*s->updatedAt() > *since)) ||
+                                     (it != known.end() && s->updatedAt() && *s->updatedAt() == it->second);
+                    if (!unchanged) {
+                        changes.push_back(s);
+                        ++modified;
+                    }
+                } else {
+                    changes.push_back(s);
+                    ++added;
+                }
+                if (s->updatedAt() && (!newest || *newest < *s->updatedAt())) newest = s->updatedAt();
+            }
+            fetchAllZNPFInBackground_block(changes, [this, local, tombstones, changes, added, modified, newest, block](
+                                                        const List&, const fnd::Error* e2) {
+                std::optional<fnd::Error> refreshError = copyOf(e2);
+                pinAndMarkAll_block(changes, [this, local, tombstones, changes, added, modified, newest, block,
+                                              refreshError](bool, const fnd::Error*) {
+                    cloud::Object::unpinAllInBackground(
+                        objects(tombstones), pinName(),
+                        [local, tombstones, changes, added, modified, newest, block, refreshError](
+                            bool ok, const fnd::Error* e) {
+                            ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", ok, e,
+                                                                    "unpinAllInBackground of all %@", std::nullopt);
+                            std::set<const ZNPFObject*> removed;
+                            for (const Ptr& t : tombstones) removed.insert(t.get());
+                            List result;
+                            std::set<const ZNPFObject*> present;
+                            for (const Ptr& record : local)
+                                if (!removed.count(record.get()) && present.insert(record.get()).second)
+                                    result.push_back(record);
+                            for (const Ptr& c : changes)
+                                if (!c->isDeleted() && present.insert(c.get()).second) result.push_back(c);
+                            if (block) block(result, added, modified, newest, ptr(refreshError));
+                        });
+                });
+            });
+        });
+}
+
+void ZNPFObjectClass::synchronizeDeletionsToServer(ResultBlock block) const
+{
+    if (ZNPFObject::dontAutoSynchronize()) {
+        later([block] {
+            if (block) block(true, nullptr);
+        });
+        return;
+    }
+    auto query = std::make_shared<cloud::Query>(className_);
+    query->fromPinWithName(pinName()).ignoreACLs();
+    query->whereKeyEqualTo("user", currentUserPointer());
+    query->whereKeyEqualTo("deleted", true);
+    PagedQuery::findPagedObjectsInBackgroundWithBlock(query, [this, block](const std::vector<cloud::Object::Ptr>& found,
+                                                                           const fnd::Error*) {
+        cloud::Object::fetchAllIfNeededInBackground(
+            found, [this, block](const std::vector<cloud::Object::Ptr>& fetched, const fnd::Error* e) {
+                List unsent, onServer;
+                for (const Ptr& record : records(fetched)) {
+                    if (!record->isDeleted()) continue;
+                    (record->isDirty() ? unsent : onServer).push_back(record);
+                }
+                if (unsent.empty() && onServer.empty()) {
+                    if (block) block(e == nullptr, e);
+                    return;
+                }
+                cloud::Object::unpinAllInBackground(
+                    objects(onServer), pinName(), [this, unsent, onServer, block](bool ok, const fnd::Error* err) {
+                        if (!onServer.empty())
+                            logSuccessOrFailure(
+                                ok, err,
+                                FormatCloudText("synchronizeDeletionsToServer %d %@ objects removed from cache",
+                                                {std::to_string(onServer.size())}));
+                        deleteAllZNPFInBackground_block(unsent, [this, unsent, block](bool s, const fnd::Error* e3) {
+                            if (!unsent.empty())
+                                logSuccessOrFailure(
+                                    s, e3,
+                                    FormatCloudText("synchronizeDeletionsToServer %d %@ deletions synchronized",
+                                                    {std::to_string(unsent.size())}));
+                            if (block) block(s, e3);
+                        });
+                    });
+            });
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,191 @@
+// Blind plate solves against astrometry.net's solve-field on the same synthetic frames (centre
+// unknown, field width known to 5% for ours and 10% for solve-field), in paired rounds: each round
+// solves every frame once by each, the order alternating from round to round, and the times of
+// single solves give the minimum and the median of both and their ratio. Two paths are timed: the
+// phone camera's (the built-in bright-star table, fields of 20 to 45 degrees) and the whole-sky
+// database's (catalogue stars to magnitude 5.0). solve-field's solves are skipped when it or its
+// index files are not installed. The peak memory of the process is reported too.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CSkyMechanics.h"
+#include "DefaultSkyDatabase.h"
+#include "PhoneSolve.h"
+#include "SyntheticStarField.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+struct Frame {
+    std::string name, path;
+    double field;
+    starfield::Field pixels;
+};
+
+struct FrameCase {
+    const char* name;
+    double ra, dec, field, angle;
+};
+
+// depth: the faintest magnitude the camera records.
+std::vector<Frame> MakeFrames(const char* folderName, double depth, std::initializer_list<FrameCase> cases)
+{
+    std::vector<Frame> out;
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) return out;
+    const std::string folder = (std::filesystem::temp_directory_path() / folderName).string();
+    std::filesystem::create_directories(folder);
+    for (const FrameCase& c : cases) {
+        starfield::FieldSpec spec;
+        spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
+        spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
+        spec.magnitudeLimit = depth, spec.zeroMagnitude = depth - 2.5, spec.zeroFlux = 1200, spec.noise = 2;
+        Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(spec, catalog)};
+        starfield::WriteImage(f.pixels, f.path);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+// What a phone camera sees: a few tens of degrees of the bright constellations, to magnitude 3.8
+// (a short exposure under a town sky).
+const std::vector<Frame>& PhoneFrames()
+{
+    static const std::vector<Frame> frames = MakeFrames("platesolve-bench-phone", 3.8,
+                                                        {{"orion30", 85, 0, 30, 10},
+                                                         {"cygnus40", 305, 40, 40, 200},
+                                                         {"ursa40", 165, 55, 40, 80},
+                                                         {"scorpius45", 255, -30, 45, 300}});
+    return frames;
+}
+
+const std::vector<Frame>& DatabaseFrames()
+{
+    static const std::vector<Frame> frames =
+        MakeFrames("platesolve-bench-database", 5.5,
+                   {{"orion20", 85, 0, 20, 10}, {"cygnus30", 305, 40, 30, 200}, {"ursa30", 165, 55, 30, 80}});
+    return frames;
+}
+
+CSkyDatabase* Database()
+{
+    static std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
+    return database.get();
+}
+
+// magnitudeLimit 4.5 or less: the built-in table; above: the database's stars over the whole sky.
+bool OurSolve(const Frame& f, float magnitudeLimit)
+{
+    static CSkyMechanics chart(Database());
+    phonesolve::Setup setup;
+    setup.fov = f.field * 1.05 * kDeg;
+    setup.magnitudeLimit = magnitudeLimit;
+    setup.chart = &chart;
+    chart.setJulianDate(setup.julianDate);
+    phonesolve::Solve solve(f.pixels.pixels.data(), f.pixels.spec.width, f.pixels.spec.height, setup);
+    return solve.result.code > 0;
+}
+
+bool PeerSolve(const Frame& f)
+{
+    std::ostringstream command;
+    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir "
+            << std::filesystem::path(f.path).parent_path().string() << " --scale-units degwidth --scale-low "
+            << f.field * 0.9 << " --scale-high " << f.field * 1.1 << " " << f.path << " >/dev/null 2>&1";
+    return std::system(command.str().c_str()) == 0 &&
+           std::filesystem::exists(std::filesystem::path(f.path).replace_extension(".solved"));
+}
+
+bool HavePeer()
+{
+    return std::system("command -v solve-field >/dev/null 2>&1") == 0 &&
+           std::filesystem::exists("/usr/share/astrometry/index-tycho2-10.littleendian.fits");
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? NAN : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Minimum(const std::vector<double>& v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
+
+template <typename F>
+double Seconds(F&& f, bool* solved)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    *solved = f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One paired round per iteration. Counters: min and median seconds of one solve for each, the
+// ratio of the medians (speedup: solve-field's time over ours), the fraction solved, peak memory.
+void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, float magnitudeLimit)
+{
+    if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
+    const bool peer = HavePeer();
+    std::vector<double> ours, theirs;
+    int oursSolved = 0, theirsSolved = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (const Frame& f : frames) {
+            bool solved = false;
+            for (int turn = 0; turn < 2; turn++) {
+                if ((turn == 0) == oursFirst) {
+                    ours.push_back(Seconds([&] { return OurSolve(f, magnitudeLimit); }, &solved));
+                    oursSolved += solved;
+                } else if (peer) {
+                    theirs.push_back(Seconds([&] { return PeerSolve(f); }, &solved));
+                    theirsSolved += solved;
+                }
+            }
+            oursFirst = !oursFirst;
+        }
+    }
+    state.counters["ours_min_s"] = Minimum(ours);
+    state.counters["ours_median_s"] = Median(ours);
+    state.counters["ours_solved"] = double(oursSolved) / double(ours.size());
+    if (peer) {
+        state.counters["peer_min_s"] = Minimum(theirs);
+        state.counters["peer_median_s"] = Median(theirs);
+        state.counters["peer_solved"] = double(theirsSolved) / double(theirs.size());
+        state.counters["speedup_median"] = Median(theirs) / Median(ours);
+        state.counters["speedup_min"] = Minimum(theirs) / Minimum(ours);
+    } else {
+        state.SetLabel("solve-field or its index files not installed: ours alone");
+    }
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
+void BM_PairedPhoneSolves(benchmark::State& state) { PairedRounds(state, PhoneFrames(), 4.5f); }
+BENCHMARK(BM_PairedPhoneSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PairedDatabaseSolves(benchmark::State& state) { PairedRounds(state, DatabaseFrames(), 5.0f); }
+BENCHMARK(BM_PairedDatabaseSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Ours alone on each path, for its rate without the peer's rounds.
+void BM_OurBlindSolve(benchmark::State& state)
+{
+    const auto& frames = state.range(0) ? DatabaseFrames() : PhoneFrames();
+    if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
+    size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(OurSolve(frames[k++ % frames.size()], state.range(0) ? 5.0f : 4.5f));
+}
+BENCHMARK(BM_OurBlindSolve)->ArgName("database")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

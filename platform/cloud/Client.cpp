@@ -1,0 +1,202 @@
+#include "Client.h"
+
+#include "CloudError.h"
+#include "Object.h"
+#include "User.h"
+
+#include <DispatchQueue.h>
+#include <Paths.h>
+#include <UserDefaults.h>
+
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+namespace cloud {
+
+namespace {
+
+constexpr const char* kInstallationIdName = "installationId";
+constexpr const char* kCurrentUserName = "currentUser";
+
+std::unique_ptr<Client>& sharedSlot()
+{
+    static std::unique_ptr<Client> client;
+    return client;
+}
+
+std::string percentEncode(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string makeUUID()
+{
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
+    uint64_t a = engine(), b = engine();
+    a = (a & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
+    b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // variant 1
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+                  static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+Client::Configuration Client::configurationFromDefaults()
+{
+    Configuration c;
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (auto v = defaults.stringForKey(kServerKey); v && !v->empty()) c.server = *v;
+    if (auto v = defaults.stringForKey(kApplicationIdKey); v && !v->empty()) c.applicationId = *v;
+    if (auto v = defaults.stringForKey(kClientKeyKey); v && !v->empty()) c.clientKey = *v;
+    if (c.server.empty() || c.server.back() != '/') c.server += '/';
+    c.localDatastorePath = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "CloudDatastore.sqlite");
+    return c;
+}
+
+Client& Client::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) configure(Configuration{});
+    return *slot;
+}
+
+void Client::configure(Configuration configuration)
+{
+    reset();
+    auto client = std::make_unique<Client>();
+    client->configuration_ = std::move(configuration);
+    if (!client->configuration_.server.empty() && client->configuration_.server.back() != '/')
+        client->configuration_.server += '/';
+    client->session_ = std::make_unique<net::URLSession>();
+    if (!client->configuration_.localDatastorePath.empty()) {
+        fnd::Error error;
+        if (!client->store_.open(client->configuration_.localDatastorePath, &error))
+            std::fprintf(stderr, "cloud: %s\n", error.message.c_str());
+    }
+    if (auto* store = client->localDatastore()) {
+        auto id = store->value(kInstallationIdName);
+        if (!id) {
+            id = makeUUID();
+            store->setValue(kInstallationIdName, id);
+        }
+        client->installationId_ = *id;
+    } else {
+        client->installationId_ = makeUUID();
+    }
+    sharedSlot() = std::move(client);
+    sharedSlot()->loadCurrentUser();
+}
+
+void Client::reset()
+{
+    auto& slot = sharedSlot();
+    if (slot) slot->currentUser_.reset();
+    Object::forgetAllInstances();
+    slot.reset();
+}
+
+std::string Client::mountPath() const
+{
+    const std::string& s = configuration_.server;
+    size_t scheme = s.find("://");
+    size_t slash = s.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return slash == std::string::npos ? "/" : s.substr(slash);
+}
+
+void Client::request(const std::string& method, const std::string& path, const nlohmann::json& body,
+                     JSONCompletion completion, std::optional<std::string> sessionToken)
+{
+    std::string token = sessionToken ? *sessionToken : (currentUser_ ? currentUser_->sessionToken() : "");
+    send(method, path, body, std::move(token), configuration_.networkRetryAttempts, std::move(completion));
+}
+
+void Client::send(const std::string& method, const std::string& path, const nlohmann::json& body,
+                  std::string sessionToken, int attemptsLeft, JSONCompletion completion)
+{
+    net::HTTPRequest request(method, configuration_.server + path);
+    if (method == "GET" && body.is_object() && !body.empty()) {
+        std::string query;
+        for (auto& [name, value] : body.items()) {
+            query += query.empty() ? '?' : '&';
+            query +=
+                percentEncode(name) + '=' + percentEncode(value.is_string() ? value.get<std::string>() : value.dump());
+        }
+        request.url += query;
+    } else if (method != "GET" && method != "DELETE") {
+        request.body = body.is_null() ? std::string("{}") : body.dump();
+        request.header("Content-Type", "application/json");
+    }
+    request.header("X-Parse-Application-Id", configuration_.applicationId);
+    if (!configuration_.clientKey.empty()) request.header("X-Parse-REST-API-Key", configuration_.clientKey);
+    if (!installationId_.empty()) request.header("X-Parse-Installation-Id", installationId_);
+    if (!sessionToken.empty()) request.header("X-Parse-Session-Token", sessionToken);
+    request.timeout = configuration_.timeout;
+    if (observer_) observer_(method, path, body);
+    std::weak_ptr<int> alive = alive_;
+    session_->dataTask(std::move(request), [this, alive, method, path, body, sessionToken, attemptsLeft,
+                                            completion = std::move(completion)](const net::HTTPResponse& response,
+                                                                                const fnd::Error* transport) {
+        if (alive.expired()) return;
+        nlohmann::json json = nlohmann::json::parse(response.body, nullptr, false);
+        if (!transport && response.statusCode >= 200 && response.statusCode < 300) {
+            if (json.is_discarded()) {
+                fnd::Error error;
+                error.domain = kSystemDomain;
+                error.code = kUnreadableReply;
+                error.message = "The server's reply was not in a readable format.";
+                completion(nullptr, &error);
+            } else {
+                completion(json, nullptr);
+            }
+            return;
+        }
+        fnd::Error error =
+            errorFromReply(response.statusCode, json.is_discarded() ? nlohmann::json() : json, transport);
+        if (error.is(kDomain, kConnectionFailed) && attemptsLeft > 0) {
+            fnd::DispatchQueue::main().after(configuration_.retryDelay,
+                                             [this, alive, method, path, body, sessionToken, attemptsLeft, completion] {
+                                                 if (alive.expired()) return;
+                                                 send(method, path, body, sessionToken, attemptsLeft - 1, completion);
+                                             });
+            return;
+        }
+        completion(nullptr, &error);
+    });
+}
+
+void Client::setCurrentUser(std::shared_ptr<User> user)
+{
+    currentUser_ = std::move(user);
+    if (auto* store = localDatastore())
+        store->setValue(kCurrentUserName, currentUser_
+                                              ? std::optional<std::string>(currentUser_->encodeForStore().dump())
+                                              : std::nullopt);
+}
+
+void Client::loadCurrentUser()
+{
+    auto* store = localDatastore();
+    if (!store) return;
+    auto text = store->value(kCurrentUserName);
+    if (!text) return;
+    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded()) return;
+    currentUser_ = std::dynamic_pointer_cast<User>(Object::decodeFromStore(json));
+}
+
+}  // namespace cloud

@@ -1,0 +1,231 @@
+#include "LocalDatastore.h"
+
+#include "CloudError.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cloud {
+
+namespace {
+
+constexpr long kStoreFailed = 1;
+
+fnd::Error storeError(sqlite3* db, const std::string& what)
+{
+    fnd::Error error;
+    error.domain = kSystemDomain;
+    error.code = kStoreFailed;
+    error.message = what + ": " + (db ? sqlite3_errmsg(db) : "no local datastore");
+    return error;
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return stmt_ != nullptr; }
+    Statement& bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    int step() { return sqlite3_step(stmt_); }
+    bool run()
+    {
+        int rc = step();
+        sqlite3_reset(stmt_);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    std::string text(int column) const
+    {
+        const unsigned char* p = sqlite3_column_text(stmt_, column);
+        return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::optional<nlohmann::json> parseBody(const std::string& text)
+{
+    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    return body;
+}
+
+}  // namespace
+
+bool LocalDatastore::open(const std::string& path, fnd::Error* error)
+{
+    if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    // Made private before SQLite writes anything into it.
+    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (error) *error = storeError(db_, "The local datastore cannot be opened");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+              "CREATE TABLE IF NOT EXISTS objects (key TEXT PRIMARY KEY, class TEXT NOT NULL, body TEXT NOT NULL);"
+              "CREATE TABLE IF NOT EXISTS pins (pin TEXT NOT NULL, key TEXT NOT NULL, seq INTEGER PRIMARY KEY,"
+              " UNIQUE (pin, key));"
+              "CREATE INDEX IF NOT EXISTS pins_by_key ON pins (key);"
+              "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+              error)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+LocalDatastore::~LocalDatastore()
+{
+    if (db_) sqlite3_close(db_);
+}
+
+bool LocalDatastore::exec(const char* sql, fnd::Error* error) const
+{
+    if (!db_ || sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (error) *error = storeError(db_, "The local datastore failed");
+        return false;
+    }
+    return true;
+}
+
+bool LocalDatastore::transaction(const std::function<bool()>& body, fnd::Error* error)
+{
+    if (!exec("BEGIN IMMEDIATE", error)) return false;
+    if (!body()) {
+        if (error) *error = storeError(db_, "The local datastore failed");
+        exec("ROLLBACK");
+        return false;
+    }
+    return exec("COMMIT", error);
+}
+
+bool LocalDatastore::pin(const std::string& pinName, const std::vector<Entry>& entries, fnd::Error* error)
+{
+    return transaction(
+        [&] {
+            Statement put(db_,
+                          "INSERT INTO objects (key, class, body) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT (key) DO UPDATE SET class = ?2, body = ?3");
+            Statement add(db_, "INSERT OR IGNORE INTO pins (pin, key) VALUES (?1, ?2)");
+            if (!put || !add) return false;
+            for (const Entry& e : entries) {
+                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body.dump()).run()) return false;
+                if (!add.bind(1, pinName).bind(2, e.key).run()) return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool LocalDatastore::unpin(const std::string& pinName, const std::vector<std::string>& keys, fnd::Error* error)
+{
+    return transaction(
+        [&] {
+            Statement remove(db_, "DELETE FROM pins WHERE pin = ?1 AND key = ?2");
+            Statement forget(db_,
+                             "DELETE FROM objects WHERE key = ?1 AND NOT EXISTS"
+                             " (SELECT 1 FROM pins WHERE pins.key = ?1)");
+            if (!remove || !forget) return false;
+            for (const std::string& key : keys)
+                if (!remove.bind(1, pinName).bind(2, key).run() || !forget.bind(1, key).run()) return false;
+            return true;
+        },
+        error);
+}
+
+bool LocalDatastore::update(const std::vector<Entry>& entries, fnd::Error* error)
+{
+    return transaction(
+        [&] {
+            Statement put(db_, "UPDATE objects SET class = ?2, body = ?3 WHERE key = ?1");
+            if (!put) return false;
+            for (const Entry& e : entries)
+                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body.dump()).run()) return false;
+            return true;
+        },
+        error);
+}
+
+bool LocalDatastore::rekey(const std::string& oldKey, const std::string& newKey)
+{
+    if (oldKey == newKey) return true;
+    return transaction(
+        [&] {
+            Statement moveObject(db_, "UPDATE OR REPLACE objects SET key = ?2 WHERE key = ?1");
+            Statement movePins(db_, "UPDATE OR IGNORE pins SET key = ?2 WHERE key = ?1");
+            Statement dropLeft(db_, "DELETE FROM pins WHERE key = ?1");
+            return moveObject && movePins && dropLeft && moveObject.bind(1, oldKey).bind(2, newKey).run() &&
+                   movePins.bind(1, oldKey).bind(2, newKey).run() && dropLeft.bind(1, oldKey).run();
+        },
+        nullptr);
+}
+
+bool LocalDatastore::contains(const std::string& key) const
+{
+    Statement find(db_, "SELECT 1 FROM objects WHERE key = ?1");
+    return find && find.bind(1, key).step() == SQLITE_ROW;
+}
+
+std::optional<nlohmann::json> LocalDatastore::object(const std::string& key) const
+{
+    Statement find(db_, "SELECT body FROM objects WHERE key = ?1");
+    if (!find || find.bind(1, key).step() != SQLITE_ROW) return std::nullopt;
+    return parseBody(find.text(0));
+}
+
+std::vector<nlohmann::json> LocalDatastore::pinnedObjects(const std::string& pinName,
+                                                          const std::string& className) const
+{
+    std::vector<nlohmann::json> result;
+    Statement find(db_,
+                   "SELECT objects.body FROM pins JOIN objects ON objects.key = pins.key"
+                   " WHERE pins.pin = ?1 AND objects.class = ?2 ORDER BY pins.seq");
+    if (!find) return result;
+    find.bind(1, pinName).bind(2, className);
+    while (find.step() == SQLITE_ROW)
+        if (auto body = parseBody(find.text(0))) result.push_back(std::move(*body));
+    return result;
+}
+
+std::optional<std::string> LocalDatastore::value(const std::string& name) const
+{
+    Statement find(db_, "SELECT value FROM meta WHERE name = ?1");
+    if (!find || find.bind(1, name).step() != SQLITE_ROW) return std::nullopt;
+    return find.text(0);
+}
+
+void LocalDatastore::setValue(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value) {
+        Statement put(db_,
+                      "INSERT INTO meta (name, value) VALUES (?1, ?2) ON CONFLICT (name) DO UPDATE SET value = ?2");
+        if (put) put.bind(1, name).bind(2, *value).run();
+    } else {
+        Statement remove(db_, "DELETE FROM meta WHERE name = ?1");
+        if (remove) remove.bind(1, name).run();
+    }
+}
+
+}  // namespace cloud

@@ -1,0 +1,33 @@
+// The Qt application of the program: made once on the main thread, it first sets what must be
+// set before Qt starts (OpenGL ES 3.0 as the default surface format; on X11 the EGL integration,
+// since the chart's renderer keys its GL objects by the current EGL context), then runs the
+// main run loop inside Qt's event loop for as long as it lives.
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class RunLoopDriver;
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    // Whether the session names a display to open windows on (X11 or Wayland).
+    static bool hasDisplay();
+    // Whether this platform shows OpenGL widgets: a real window system (not the offscreen or
+    // minimal platform, where an OpenGL widget ends the process) on which an OpenGL ES 3
+    // context can be made. False with the reason in *why.
+    static bool canShowOpenGLWidgets(std::string* why = nullptr);
+
+private:
+    static int& Prepare(int& argc);
+    std::unique_ptr<RunLoopDriver> driver_;
+};
+
+}  // namespace ui

@@ -1,0 +1,76 @@
+#include "NavigationController.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ui {
+
+NavigationController::NavigationController(QWidget* root, QWidget* parent)
+    : QWidget(parent),
+      stack_(new QStackedWidget(this)),
+      bar_(new QToolBar(this)),
+      back_(new QAction(tr("Back"), this)),
+      title_(new QLabel(this))
+{
+    // The platform's Back keys, and Alt+Left wherever the platform names none.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Back);
+    if (!keys.contains(QKeySequence(Qt::ALT | Qt::Key_Left))) keys.append(QKeySequence(Qt::ALT | Qt::Key_Left));
+    back_->setShortcuts(keys);
+    back_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The stack takes the focus when none of its screens does, so that its keys work.
+    setFocusPolicy(Qt::StrongFocus);
+    connect(back_, &QAction::triggered, this, [this] { popViewController(); });
+    addAction(back_);
+    bar_->addAction(back_);
+    bar_->addWidget(title_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
+    layout->addWidget(stack_, 1);
+    stack_->addWidget(root);
+    stackChanged();
+}
+
+void NavigationController::pushViewController(QWidget* screen)
+{
+    if (!screen) return;
+    stack_->addWidget(screen);
+    stack_->setCurrentWidget(screen);
+    stackChanged();
+}
+
+bool NavigationController::popViewController()
+{
+    if (stack_->count() <= 1) return false;
+    QWidget* top = stack_->widget(stack_->count() - 1);
+    stack_->removeWidget(top);
+    stack_->setCurrentIndex(stack_->count() - 1);
+    // Deleted once the event that popped it (a click on the back button, say) is done with it.
+    top->deleteLater();
+    stackChanged();
+    return true;
+}
+
+void NavigationController::popToRootViewController()
+{
+    while (popViewController()) {}
+}
+
+QWidget* NavigationController::topViewController() const { return stack_->widget(stack_->count() - 1); }
+
+QWidget* NavigationController::rootViewController() const { return stack_->widget(0); }
+
+int NavigationController::depth() const { return stack_->count(); }
+
+void NavigationController::stackChanged()
+{
+    back_->setEnabled(stack_->count() > 1);
+    QWidget* top = topViewController();
+    title_->setText(top ? top->windowTitle() : QString());
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+// A navigation stack of screens: a bar with the back action and the top screen's title (its
+// windowTitle) over a QStackedWidget that shows the top screen. Pushing puts a screen on top;
+// the back action (the bar's button, the Back key, Alt+Left) pops it, which deletes it, and is
+// enabled only above the root screen. The stack owns its screens.
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QToolBar;
+
+namespace ui {
+
+class NavigationController : public QWidget {
+public:
+    explicit NavigationController(QWidget* root, QWidget* parent = nullptr);
+
+    void pushViewController(QWidget* screen);
+    // Pops the top screen unless it is the root; false at the root.
+    bool popViewController();
+    void popToRootViewController();
+    QWidget* topViewController() const;
+    QWidget* rootViewController() const;
+    int depth() const;
+    QAction* backAction() const { return back_; }
+    // The bar holds the back button, the title and actions a screen adds.
+    QToolBar* navigationBar() const { return bar_; }
+
+private:
+    void stackChanged();
+
+    QStackedWidget* stack_;
+    QToolBar* bar_;
+    QAction* back_;
+    QLabel* title_;
+};
+
+}  // namespace ui

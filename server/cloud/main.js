@@ -1,0 +1,171 @@
+// Cloud code of the user cloud: the functions the application calls by name, and the rules that
+// keep every user's records to that user. The caller is always request.user (its session); an
+// identifier or class name sent by the client is checked, never trusted.
+'use strict';
+const { USER_CLASSES, PUBLIC_READ_CLASSES } = require('./classes');
+
+const userClasses = new Set(USER_CLASSES);
+const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text);
+
+function requireUser(request) {
+  if (!request.user) throw new Parse.Error(Parse.Error.SESSION_MISSING, 'This function needs a signed-in user.');
+  return request.user;
+}
+
+function checkClassName(className) {
+  if (typeof className !== 'string' || !userClasses.has(className)) {
+    throw new Parse.Error(Parse.Error.INVALID_CLASS_NAME, 'Not a record class of the user cloud.');
+  }
+  return className;
+}
+
+// Owner-only records: the owner is the caller, and the access list is the owner's (plus public
+// read where the class is shared by design), whatever the client sent.
+for (const className of USER_CLASSES) {
+  Parse.Cloud.beforeSave(className, request => {
+    if (request.master) return;
+    const user = requireUser(request);
+    const original = request.original;
+    if (original) {
+      const owner = original.get('user');
+      if (owner && owner.id !== user.id) throw forbidden('The record belongs to another user.');
+    }
+    const given = request.object.get('user');
+    if (given && given.id !== user.id) throw forbidden('A record can only be saved for its own user.');
+    request.object.set('user', user);
+    const acl = new Parse.ACL(user);
+    if (PUBLIC_READ_CLASSES.has(className)) acl.setPublicReadAccess(true);
+    request.object.setACL(acl);
+  });
+  Parse.Cloud.beforeDelete(className, request => {
+    if (request.master) return;
+    const user = requireUser(request);
+    const owner = request.object.get('user');
+    if (owner && owner.id !== user.id) throw forbidden('The record belongs to another user.');
+  });
+}
+
+// Reachability: any answer with a 2xx status.
+Parse.Cloud.define('Status', () => ({ status: 'ok', time: new Date().toISOString() }));
+
+// "yyyy-MM-dd'T'HH:mm:ss.SSSZ" (offset as +hhmm) or an ISO text; null for an empty text.
+function parseSince(text) {
+  if (text === '' || text === null || text === undefined) return null;
+  if (typeof text !== 'string') throw new Parse.Error(Parse.Error.INVALID_JSON, 'A time must be a text.');
+  const iso = text.replace(/([+-]\d\d)(\d\d)$/, '$1:$2');
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) throw new Parse.Error(Parse.Error.INVALID_JSON, `Not a time: ${text}`);
+  return date;
+}
+
+// True when the caller has a record of one of the named classes changed after the given time.
+Parse.Cloud.define('hasChangesSinceUpdatedAt', async request => {
+  const user = requireUser(request);
+  const sessionToken = user.getSessionToken();
+  for (const [className, since] of Object.entries(request.params || {})) {
+    checkClassName(className);
+    const query = new Parse.Query(className).equalTo('user', user);
+    const date = parseSince(since);
+    if (date) query.greaterThan('updatedAt', date);
+    if (await query.first({ sessionToken })) return true;
+  }
+  return false;
+});
+
+Parse.Cloud.define('ResendVerifyEmail', async request => {
+  const user = requireUser(request);
+  const email = request.params.email;
+  if (!email || email !== user.get('email')) throw forbidden('Not the e-mail of the signed-in user.');
+  await Parse.User.requestEmailVerification(email, { useMasterKey: true });
+  return true;
+});
+
+async function destroyAllOf(className, user) {
+  for (;;) {
+    const page = await new Parse.Query(className).equalTo('user', user).limit(500).find({ useMasterKey: true });
+    if (page.length === 0) return;
+    await Parse.Object.destroyAll(page, { useMasterKey: true });
+  }
+}
+
+// Deletes the caller's account and every record it owns. The identifier (and e-mail) sent must
+// be the caller's own.
+Parse.Cloud.define('deleteUserAndAssociatedData', async request => {
+  const user = requireUser(request);
+  const { userId, email } = request.params;
+  if (userId !== user.id) throw forbidden('An account can only delete itself.');
+  if (email && email !== user.get('email')) throw forbidden('Not the e-mail of the signed-in user.');
+  for (const className of USER_CLASSES) await destroyAllOf(className, user);
+  const follows = await new Parse.Query('ObservingStatusFollower').equalTo('follower', user).find({ useMasterKey: true });
+  await Parse.Object.destroyAll(follows, { useMasterKey: true });
+  const sessions = await new Parse.Query(Parse.Session).equalTo('user', user).find({ useMasterKey: true });
+  await Parse.Object.destroyAll(sessions, { useMasterKey: true });
+  await user.destroy({ useMasterKey: true });
+  return true;
+});
+
+// A public, read-only copy of one of the caller's records, for a share link.
+Parse.Cloud.define('Share', async request => {
+  const user = requireUser(request);
+  const className = checkClassName(request.params.className);
+  const objectId = request.params.objectId;
+  if (typeof objectId !== 'string' || objectId === '') throw new Parse.Error(Parse.Error.MISSING_OBJECT_ID, 'No record named.');
+  const record = await new Parse.Query(className).get(objectId, { sessionToken: user.getSessionToken() });
+  const owner = record.get('user');
+  if (!owner || owner.id !== user.id || record.get('deleted')) throw new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'Object not found.');
+  const data = record.toJSON();
+  for (const key of ['objectId', 'createdAt', 'updatedAt', 'ACL', 'user', 'deleted']) delete data[key];
+  const copy = new Parse.Object('SharedRecord');
+  copy.set({ sharedClassName: className, data, sharedBy: user });
+  const acl = new Parse.ACL();
+  acl.setPublicReadAccess(true);
+  copy.setACL(acl);
+  await copy.save(null, { useMasterKey: true });
+  return [copy];
+});
+
+async function sharedStatus(id) {
+  if (typeof id !== 'string' || id === '') throw new Parse.Error(Parse.Error.MISSING_OBJECT_ID, 'No observing status named.');
+  const status = await new Parse.Query('ObservingStatus').get(id, { useMasterKey: true });
+  return status;
+}
+
+async function recountFollowers(status) {
+  const count = await new Parse.Query('ObservingStatusFollower').equalTo('status', status).count({ useMasterKey: true });
+  status.set('followerCount', count);
+  await status.save(null, { useMasterKey: true });
+}
+
+// Starts following a shared observing status: the caller is counted once among its followers.
+Parse.Cloud.define('beginFollowingObservingStatus', async request => {
+  const user = requireUser(request);
+  const status = await sharedStatus(request.params.observingStatusID);
+  if (!status.get('relayoing') || status.get('deleted')) throw new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'That observing status is not shared.');
+  const existing = await new Parse.Query('ObservingStatusFollower')
+    .equalTo('status', status)
+    .equalTo('follower', user)
+    .first({ useMasterKey: true });
+  if (!existing) {
+    const follow = new Parse.Object('ObservingStatusFollower');
+    follow.set({ status, follower: user });
+    follow.setACL(new Parse.ACL());
+    await follow.save(null, { useMasterKey: true });
+  }
+  await recountFollowers(status);
+  const result = await new Parse.Query('ObservingStatus').get(status.id, { sessionToken: user.getSessionToken() });
+  return result;
+});
+
+Parse.Cloud.define('stopFollowingObservingStatus', async request => {
+  const user = requireUser(request);
+  const status = await sharedStatus(request.params.observingStatusID);
+  const follows = await new Parse.Query('ObservingStatusFollower')
+    .equalTo('status', status)
+    .equalTo('follower', user)
+    .find({ useMasterKey: true });
+  if (follows.length > 0) {
+    await Parse.Object.destroyAll(follows, { useMasterKey: true });
+    await recountFollowers(status);
+  }
+  return true;
+});

@@ -1,0 +1,102 @@
+// One plate solve of a grey frame the way the phone-camera caller drives the solver: frame
+// statistics (a frame too bright or without contrast is refused), star finding with settings
+// scaled to the frame, the Sun, Moon and planets and the catalogue stars as references, and the
+// distance-table search (the brute-force one when the table cannot be made).
+#pragma once
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "A3Detection.h"
+#include "A3Image.h"
+#include "A3Matching.h"
+#include "A3References.h"
+
+namespace phonesolve {
+
+struct Setup {
+    double fov = 0;  // across the larger side, radians; 0: unknown
+    double julianDate = 2461056.4167;  // 2026 January 15, 22:00 UT
+    double longitude = INFINITY, latitude = INFINITY;
+    double centerRA = INFINITY, centerDec = INFINITY;  // a predicted centre, or unknown
+    double altitudeFloor = -INFINITY;
+    float magnitudeLimit = 4.5f;
+    CSkyMechanics* chart = nullptr;  // for catalogue stars beyond the built-in table
+    float timeLimit = 10;
+    int maxObjects = 20;
+};
+
+// Failure codes: -1 the frame was refused, 0 it was not identified.
+struct Result {
+    int code = 0;  // -1, 0 or the matched count
+    int objects = 0;
+    int references = 0;
+    double ra = 0, dec = 0, positionAngle = 0, scale = 0;
+    double seconds = 0;  // processor time of the solve (its thread)
+};
+
+// Owns the image so that a test can look at its objects after the solve.
+struct Solve {
+    A3Image image = {};
+    Result result;
+    Solve(const Solve&) = delete;
+    Solve& operator=(const Solve&) = delete;
+    ~Solve() { A3InitImage(&image, nullptr, 0, 0, 0, 0, nullptr, false, 0, 0, 0, 0, 0, 0, 0, false, false); }
+
+    Solve(const uint8_t* pixels, int width, int height, const Setup& setup)
+    {
+        const double start = ThreadSeconds();
+        result.code = run(pixels, width, height, setup);
+        result.seconds = ThreadSeconds() - start;
+    }
+
+private:
+    static double ThreadSeconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
+
+    int run(const uint8_t* pixels, int width, int height, const Setup& setup)
+    {
+        A3InitImage(&image, nullptr, 0, width, height, 1, pixels, false, 0, setup.longitude, setup.latitude,
+                    setup.julianDate, setup.centerRA, setup.centerDec, setup.fov, false, false);
+        if (!image.pixels) return -1;
+        A3Stats stats;
+        A3ImageStatistics(&image, &stats, 0, 0, image.width, image.height);
+        if (stats.median > 192 || stats.maximum - stats.minimum < 2) return -1;
+        const int side = std::max(image.width, image.height);
+        const int radius = int(0.005 * side), outer = int(0.01 * side);
+        const A3FindParams find = {0,     0,    image.width,     image.height, float(-INFINITY), radius, outer,
+                                   10.0f, 0.1f, float(INFINITY), 1.5f};
+        A3FindObjects(&image, &find);
+        if (image.objectCount > setup.maxObjects) image.objectCount = setup.maxObjects;
+        result.objects = image.objectCount;
+
+        A3AddSolarSystemReferences(&image, 1.0 / 1440, setup.altitudeFloor);
+        SkyImageAddCatalogReferences(setup.chart, &image, float(setup.altitudeFloor), setup.magnitudeLimit);
+        if (image.referenceCount > 1)
+            std::qsort(image.references, size_t(image.referenceCount), sizeof(A3Reference), SkyImageCompareReferences);
+        result.references = image.referenceCount;
+
+        A3MatchParams match = {0, 0, image.width, image.height, int(0.005 * side), setup.timeLimit, 0, 0};
+        bool solved;
+        if (A3Separation** table = A3ReferenceDistanceTable(&image)) {
+            solved = A3SolveWithDistanceTable(&image, &match, table);
+            A3FreeDistanceTable(table);
+        } else {
+            solved = A3SolveBruteForce(&image, &match);
+        }
+        if (!solved) return 0;
+        result.ra = image.centerRA;
+        result.dec = image.centerDec;
+        result.positionAngle = image.positionAngle;
+        result.scale = image.scale;
+        return match.matchedCount;
+    }
+};
+
+}  // namespace phonesolve

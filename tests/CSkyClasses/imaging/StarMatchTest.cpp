@@ -1,0 +1,268 @@
+// The star-pattern matcher: catalogue files written by the test from the default star catalogue,
+// star lists from the synthetic camera (ERFA's projection is the truth), its caps and failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StarMatch.h"
+#include "SyntheticStarField.h"
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("starmatch-" + std::to_string(::getpid()) + "-" + name)).string();
+}
+
+void PutFloat(std::vector<uint8_t>& out, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int k = 0; k < 4; k++) out.push_back(uint8_t(bits >> (8 * k)));
+}
+
+void PutInt(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int k = 0; k < 4; k++) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+}
+
+struct Quad {
+    int32_t stars[4];
+    double ratios[5];
+    double key;
+};
+
+// The five ratios and the key of four planar points.
+Quad MakeQuad(const double x[4], const double y[4])
+{
+    std::vector<double> d;
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 4; j++) d.push_back(std::hypot(x[i] - x[j], y[i] - y[j]));
+    std::sort(d.begin(), d.end(), std::greater<>());
+    Quad q = {};
+    for (int k = 0; k < 5; k++) {
+        q.ratios[k] = d[k + 1] / d[0];
+        q.key += q.ratios[k];
+    }
+    return q;
+}
+
+// Loads the two catalogues through files, as the drivers do.
+void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> quads)
+{
+    std::vector<uint8_t> starBytes, quadBytes;
+    for (const auto& s : stars) {
+        PutFloat(starBytes, float(s.ra));
+        PutFloat(starBytes, float(s.dec));
+        const int16_t m = int16_t(std::lround(s.magnitude * 100));
+        starBytes.push_back(uint8_t(m));
+        starBytes.push_back(uint8_t(uint16_t(m) >> 8));
+    }
+    std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.key < b.key; });
+    for (const Quad& q : quads) {
+        for (int32_t s : q.stars) PutInt(quadBytes, s);
+        PutFloat(quadBytes, float(q.key));
+        for (double r : q.ratios) PutFloat(quadBytes, float(r));
+    }
+    const std::string starPath = TempPath("StarCatV0.apm"), quadPath = TempPath("QuadCatV0.apm");
+    for (auto [path, bytes] : {std::pair{starPath, &starBytes}, std::pair{quadPath, &quadBytes}}) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes->data(), 1, bytes->size(), f);
+        std::fclose(f);
+    }
+    StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, long(quadBytes.size()));
+    StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, long(starBytes.size()));
+    std::filesystem::remove(starPath);
+    std::filesystem::remove(quadPath);
+}
+
+// The sky around a field: catalogue stars to magnitude 8.7 within 12 degrees, brightest first,
+// and quads made on the sky the way the matcher forms them on the detector: each star with the
+// first three (in catalogue order) of the stars closer than the neighbour distance.
+void LoadSkyAround(double ra0, double dec0, double scale)
+{
+    const auto& all = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    std::vector<starfield::CatalogStar> stars;
+    for (const auto& s : all) {
+        if (s.magnitude > 8.69) break;
+        const double c = std::sin(dec0) * std::sin(s.dec) + std::cos(dec0) * std::cos(s.dec) * std::cos(s.ra - ra0);
+        if (c > std::cos(12 * kDeg)) stars.push_back(s);
+    }
+    std::vector<Quad> quads;
+    const double reach = 282.35 * scale;
+    for (size_t a = 0; a < stars.size() && a < 400; a++) {
+        std::vector<size_t> members = {a};
+        for (size_t k = 0; k < stars.size() && members.size() < 4; k++) {
+            if (k == a) continue;
+            const double c = std::sin(stars[a].dec) * std::sin(stars[k].dec) +
+                             std::cos(stars[a].dec) * std::cos(stars[k].dec) * std::cos(stars[k].ra - stars[a].ra);
+            if (std::acos(std::min(1.0, c)) < reach) members.push_back(k);
+        }
+        if (members.size() < 4) continue;
+        double x[4], y[4];
+        for (int k = 0; k < 4; k++) {
+            const auto& s = stars[members[k]];
+            const double c = std::cos(s.dec) * std::cos(s.ra - stars[a].ra);
+            x[k] = std::cos(s.dec) * std::sin(s.ra - stars[a].ra);
+            y[k] = std::cos(stars[a].dec) * std::sin(s.dec) - std::sin(stars[a].dec) * c;
+        }
+        Quad q = MakeQuad(x, y);
+        for (int k = 0; k < 4; k++) q.stars[k] = int32_t(members[k] + 1);
+        quads.push_back(q);
+    }
+    Load(stars, quads);
+}
+
+TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
+{
+    if (starfield::DefaultCatalog(ZENITHARA_BUILD_DIR).empty()) GTEST_SKIP() << "default sky data not built";
+    struct Case {
+        double ra, dec, field, angle;
+        bool mirrored;
+    } cases[] = {
+        {83.8, -5.4, 4.0, 0.0, false},  // Orion's belt
+        {201.3, -11.2, 5.0, 37.0, false},  // Spica
+        {279.2, 38.8, 3.0, 200.0, true},  // Vega, through a diagonal
+    };
+    for (const Case& c : cases) {
+        starfield::FieldSpec spec;
+        spec.centerRA = c.ra * kDeg;
+        spec.centerDec = c.dec * kDeg;
+        spec.fieldAcross = c.field * kDeg;
+        spec.positionAngle = c.angle * kDeg;
+        spec.mirrored = c.mirrored;
+        spec.magnitudeLimit = 8.69;
+        const starfield::Field field = starfield::Render(spec, starfield::DefaultCatalog(ZENITHARA_BUILD_DIR));
+        LoadSkyAround(spec.centerRA, spec.centerDec, field.scale);
+        gStarMatch.detectedCount = 0;
+        for (const auto& s : field.stars)
+            if (gStarMatch.detectedCount < 20)
+                gStarMatch.detected[gStarMatch.detectedCount++] = {float(s.x), float(s.y)};
+        ASSERT_GE(gStarMatch.detectedCount, 6) << c.ra;
+        gStarMatch.usePrior = 0;
+        gStarMatch.referenceX = 640;
+        gStarMatch.referenceY = 360;
+        ASSERT_EQ(StarMatchSolve(), 1) << c.ra;
+        EXPECT_EQ(gStarMatch.valid, 1);
+        double ra, dec;
+        starfield::PixelToSky(spec, field.scale, 640, 360, &ra, &dec);
+        const double error = std::acos(
+            std::min(1.0, std::sin(dec) * std::sin(gStarMatch.resultDec) +
+                              std::cos(dec) * std::cos(gStarMatch.resultDec) * std::cos(ra - gStarMatch.resultRA)));
+        EXPECT_LT(error / field.scale, 0.5) << c.ra << ": off by " << error / field.scale << " px";
+        EXPECT_NEAR(gStarMatch.resultSize1280 / 3600, c.field, c.field * 0.003) << c.ra;
+        EXPECT_NEAR(std::fabs(gStarMatch.decomposition.axisRatio), 1, 0.01);
+        // Sky to pixel maps a star back onto its detected place.
+        const starfield::TruthStar& star = field.stars[3];
+        double x, y;
+        StarMatchSkyToPixel(&x, &y, star.ra, star.dec);
+        EXPECT_LT(std::hypot(x - star.x, y - star.y), 1.0) << c.ra;
+        EXPECT_EQ(gStarMatch.valid, 1);
+        // A prior 20 degrees away rules every quad out.
+        gStarMatch.usePrior = 1;
+        gStarMatch.priorRA = spec.centerRA;
+        gStarMatch.priorDec = spec.centerDec + 20 * kDeg;
+        EXPECT_EQ(StarMatchSolve(), 0);
+        gStarMatch.usePrior = 0;
+    }
+}
+
+TEST(StarMatch, CapsAndFailures)
+{
+    // A million bytes of stars load 50000 records, not 100000.
+    const std::string path = TempPath("big.apm");
+    {
+        std::vector<uint8_t> bytes(1000000, 0);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    StarMatchLoadStars(std::fopen(path.c_str(), "rb"), 0, 1000000);
+    EXPECT_EQ(gStarMatch.starCount, kStarMatchMaxStars);
+    // A short file loads what it holds; an offset past its end loads nothing.
+    StarMatchLoadQuads(std::fopen(path.c_str(), "rb"), 999960, 4000);
+    EXPECT_EQ(gStarMatch.quadCount, 1);
+    StarMatchLoadQuads(std::fopen(path.c_str(), "rb"), 2000000, 4000);
+    EXPECT_EQ(gStarMatch.quadCount, 0);
+    std::filesystem::remove(path);
+
+    // A square: ratios 1 and four times 0.7071, key 3.8284; the catalogue's square is found
+    // (one candidate) but four stars alone never confirm a solution.
+    std::vector<starfield::CatalogStar> stars = {
+        {1.0, 0.2, 5.0f}, {1.001, 0.2, 5.0f}, {1.001, 0.201, 5.0f}, {1.0, 0.201, 5.0f}};
+    const double sx[4] = {0, 1, 1, 0}, sy[4] = {0, 0, 1, 1};
+    Quad square = MakeQuad(sx, sy);
+    EXPECT_NEAR(square.key, 3.8284, 1e-4);
+    EXPECT_NEAR(square.ratios[0], 1.0, 1e-12);
+    EXPECT_NEAR(square.ratios[4], 0.7071, 1e-4);
+    for (int k = 0; k < 4; k++) square.stars[k] = k + 1;
+    Load(stars, {square});
+    const StarMatchPoint detected[4] = {{100, 100}, {250, 100}, {250, 250}, {100, 250}};
+    std::copy(detected, detected + 4, gStarMatch.detected);
+    gStarMatch.detectedCount = 4;
+    gStarMatch.usePrior = 0;
+    EXPECT_EQ(StarMatchSolve(), 0);
+    EXPECT_GE(gStarMatch.candidateCount, 1);
+    EXPECT_EQ(gStarMatch.valid, 0);
+
+    // Stars all more than 282.35 pixels apart never form a quad.
+    for (int k = 0; k < 4; k++) gStarMatch.detected[k] = {float(300 * k), float(290 * (k % 2))};
+    EXPECT_EQ(StarMatchSolve(), 0);
+    EXPECT_EQ(gStarMatch.candidateCount, 0);
+    gStarMatch.detectedCount = 0;
+    EXPECT_EQ(StarMatchSolve(), 0);
+
+    // A singular affine maps every pixel to (0, 0).
+    const StarMatchAffine singular = {1, 2, 2, 4, 5, 6};
+    double xi = 9, eta = 9;
+    StarMatchPixelToStandard(&singular, 10, 20, &xi, &eta);
+    EXPECT_EQ(xi, 0);
+    EXPECT_EQ(eta, 0);
+    // The affine fit of pairs none of which is in use has no residual.
+    StarMatchCatalogEntry entry = {};
+    StarMatchPoint point = {};
+    StarMatchPair unused = {0, 0, 0};
+    StarMatchAffine affine;
+    EXPECT_TRUE(std::isnan(StarMatchFitAffine(&entry, &point, &unused, 1, &affine, nullptr)));
+}
+
+TEST(StarMatch, AffineDecompositionAndThreeByThreeSolve)
+{
+    // Scale 2 px per arcsecond, rotation 30 degrees, mirrored or not.
+    const double s = 2, t = 30 * kDeg;
+    const StarMatchAffine plain = {s * std::cos(t), -s * std::sin(t), s * std::sin(t), s * std::cos(t), 640, 360};
+    const StarMatchAffine mirror = {s * std::cos(t), s * std::sin(t), s * std::sin(t), -s * std::cos(t), 640, 360};
+    StarMatchAffineDecomposition d;
+    StarMatchAffineParameters(&plain, &d);
+    EXPECT_NEAR(d.scale, s, 1e-12);
+    EXPECT_NEAR(d.angle, t, 1e-12);
+    EXPECT_NEAR(d.axisRatio, 1, 1e-12);
+    EXPECT_NEAR(d.shear, 0, 1e-12);
+    StarMatchAffineParameters(&mirror, &d);
+    EXPECT_NEAR(d.axisRatio, -1, 1e-12);
+    EXPECT_NEAR(d.shear, 0, 1e-12);
+    double x, y, xi, eta;
+    StarMatchStandardToPixel(&mirror, 12.5, -7.25, &x, &y);
+    StarMatchPixelToStandard(&mirror, x, y, &xi, &eta);
+    EXPECT_NEAR(xi, 12.5, 1e-12);
+    EXPECT_NEAR(eta, -7.25, 1e-12);
+
+    double m[3][3] = {{0, 2, 1}, {1, 0, 0}, {3, 1, 4}}, rhs[3] = {5, 1, 16};
+    ASSERT_EQ(StarMatchSolve3x3(m, rhs), 1);
+    EXPECT_NEAR(rhs[0], 1, 1e-12);
+    EXPECT_NEAR(rhs[1], 1, 1e-12);
+    EXPECT_NEAR(rhs[2], 3, 1e-12);
+    double zero[3][3] = {}, any[3] = {1, 2, 3};
+    EXPECT_EQ(StarMatchSolve3x3(zero, any), 0);
+}
+
+}  // namespace

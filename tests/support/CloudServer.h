@@ -1,0 +1,107 @@
+// The object server that the cloud tests run against: scripts/cloud-server started by CTest's
+// fixture, with its state folder in ZENITHARA_CLOUD_STATE. Helpers configure a client for it,
+// make fresh users, wait on the main run loop, and stop, kill or restart the server's parts.
+#pragma once
+
+#include <Client.h>
+#include <RunLoop.h>
+#include <User.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace cloudtest {
+
+inline std::string stateFolder()
+{
+    const char* s = std::getenv("ZENITHARA_CLOUD_STATE");
+    return s ? s : "";
+}
+
+inline std::map<std::string, std::string> serverEnv()
+{
+    std::map<std::string, std::string> env;
+    std::ifstream in(stateFolder() + "/server.env");
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
+inline bool serverAvailable() { return !serverEnv().empty(); }
+
+// Runs scripts/cloud-server with the command; true when it succeeded.
+inline bool serverCommand(const std::string& command)
+{
+    std::string line = "ZENITHARA_CLOUD_STATE='" + stateFolder() + "' '" + ZENITHARA_SOURCE_DIR +
+                       "/scripts/cloud-server' " + command + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+// A configuration of the test server with a local datastore at path (none when empty).
+inline cloud::Client::Configuration configuration(const std::string& storePath)
+{
+    auto env = serverEnv();
+    cloud::Client::Configuration c;
+    c.server = env["ZN_CLOUD_SERVER_URL"];
+    c.applicationId = env["ZN_CLOUD_APP_ID"];
+    c.clientKey = env["ZN_CLOUD_CLIENT_KEY"];
+    c.localDatastorePath = storePath;
+    c.retryDelay = 0.2;
+    return c;
+}
+
+// A new file path in a fresh temporary folder.
+inline std::string temporaryStore(const std::string& name = "store.sqlite")
+{
+    char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
+    if (!mkdtemp(folder)) return "";
+    return std::string(folder) + "/" + name;
+}
+
+inline std::string uniqueName(const std::string& prefix)
+{
+    static std::mt19937_64 engine{std::random_device{}()};
+    return prefix + std::to_string(engine() % 1000000000000ull);
+}
+
+// Waits on the main run loop (real time) until done holds; fails the test after timeout.
+inline bool waitFor(const std::function<bool()>& done, double timeout = 60)
+{
+    bool ok = fnd::RunLoop::main().runUntil(done, timeout);
+    EXPECT_TRUE(ok) << "timed out";
+    return ok;
+}
+
+// Signs up a new user (made current) and returns it.
+inline cloud::User::Ptr signUp(const std::string& prefix = "user", const std::string& password = "secret-pw")
+{
+    auto user = cloud::User::create();
+    user->setUsername(uniqueName(prefix));
+    user->setPassword(password);
+    bool finished = false, ok = false;
+    user->signUpInBackground([&](bool success, const fnd::Error* error) {
+        ok = success;
+        finished = true;
+        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    });
+    waitFor([&] { return finished; });
+    return ok ? user : nullptr;
+}
+
+}  // namespace cloudtest
+
+// Skips a test when no server was started (the fixture failed or the test runs alone).
+#define REQUIRE_CLOUD_SERVER()                                                                                     \
+    do {                                                                                                           \
+        if (!cloudtest::serverAvailable())                                                                         \
+            GTEST_SKIP() << "no object server (ZENITHARA_CLOUD_STATE): run through ctest or scripts/cloud-server"; \
+    } while (0)
