@@ -115,7 +115,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
     GLMatrix4 savedModelView, savedProjection;
     GetBasicLightingMatrices(&savedModelView, &savedProjection);
     SetBasicLightingMatrices(m, p);
-    if (chart->layers().showPlanetPhases > 0) {
+    if (chart->document().showPlanetPhases > 0) {
         // The lighting program lights in the eye frame: the Sun's direction goes through the view
         // and the frame change, like the model's normals.
         Vector3 light = sunDirection;
@@ -125,7 +125,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
     } else {
         lighting->SetAttrib4f("a_Color", 0.8f, 0.8f, 0.8f, 1);
     }
-    model.draw(lighting, chart->layers().showPlanetSurfaces == 1);
+    model.draw(lighting, chart->document().showPlanetSurfaces == 1);
     glDisable(GL_BLEND);
     lighting->SetUniform3f("u_LightDir", 0, 0, 0);
     SetBasicLightingMatrices(savedModelView, savedProjection);

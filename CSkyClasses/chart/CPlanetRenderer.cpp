@@ -204,6 +204,6 @@ void CPlanetRenderer::render(CPlanet* body, CSkyChart* chart, const MeshGrid* me
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertexCount));
     planetrender::EndSphereState();
     endRender();
-    if (chart->layers().showPlanetAtmospheres == 1 && body->hasAtmosphere() && atmosphereTexture)
+    if (chart->document().showPlanetAtmospheres == 1 && body->hasAtmosphere() && atmosphereTexture)
         atmosphereRenderer->render(body, chart, mesh, patch, atmosphereTexture);
 }

@@ -73,9 +73,9 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
       labelRects_(new float[4 * kLabelRectCapacity]())
 {
     SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
-    setHRDiagramRect(true, 0, 0, 0, 0);
-    setHRDiagramRect(false, 0, 0, 0, 0);
-    hrDiagramUsesAbsoluteRect = 1;
+    // A new chart shows what a document without chart keys reads as: the document's defaults,
+    // with the magnitude limits taken at the field of view of the base.
+    document_.readAllKeys(nullptr, getDisplayFOV());
 
     for (SkyObjectID& id : graphedObjects) ClearSkyObjectID(&id);
     MakeSunSkyObjectID(&graphedObjects[0]);

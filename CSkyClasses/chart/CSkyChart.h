@@ -1,12 +1,12 @@
 // The chart engine: the last class of the chart chain, one object per chart view. It holds
 // time, observer, projection and mechanics through its bases and the drawing state on top: the
-// frame flags, the selection, the telescope marker, the eclipse circumstances, the layer
-// switches, the vertex buffers every pass shares, and the chart's keys of settings documents.
+// frame flags, the selection, the telescope marker, the eclipse circumstances, the vertex buffers
+// every pass shares; the switches, styles and limits that settings documents store are its
+// document (ChartDocument).
 //
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
-// frame and its bookkeeping), CSkyChartState.cpp (the observer, time, display, selection,
-// horizon and H-R keys), CSkyChartLayers.cpp (the layer keys and magnitude limits) and
+// frame and its bookkeeping), CSkyChartState.cpp (the chart's keys of settings documents) and
 // CSkyChartPasses.cpp (the drawing passes the frame runs). The frame's own GL calls go
 // through ChartFrameGL.h.
 #pragma once
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "ChartDocument.h"
 #include "ChartDrawing.h"
-#include "ChartLayerKeys.h"
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
 #include "GLMatrix4.h"
@@ -321,16 +321,16 @@ public:
     void seedMeteors(uint32_t seed);
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
-    float getStarMagLimit();
-    void setStarMagLimit(float limit);
-    float getStarMagLimitMaximum() const { return layers_.starMagLimitMaximum; }
-    void setStarMagLimitMaximum(float limit) { layers_.starMagLimitMaximum = limit; }
-    float getDeepSkyMagLimit();
-    void setDeepSkyMagLimit(float limit);
-    float getDeepSkyMagLimitMaximum() const { return layers_.deepSkyMagLimitMaximum; }
-    void setDeepSkyMagLimitMaximum(float limit) { layers_.deepSkyMagLimitMaximum = limit; }
-    float getPlanetMagLimit();
-    void setPlanetMagLimit(float limit);
+    float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
+    void setStarMagLimit(float limit) { document_.setStarMagLimit(limit, getDisplayFOV()); }
+    float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
+    void setStarMagLimitMaximum(float limit) { document_.starMagLimitMaximum = limit; }
+    float getDeepSkyMagLimit() { return document_.deepSkyMagLimitAt(getDisplayFOV()); }
+    void setDeepSkyMagLimit(float limit) { document_.setDeepSkyMagLimit(limit, getDisplayFOV()); }
+    float getDeepSkyMagLimitMaximum() const { return document_.deepSkyMagLimitMaximum; }
+    void setDeepSkyMagLimitMaximum(float limit) { document_.deepSkyMagLimitMaximum = limit; }
+    float getPlanetMagLimit() { return document_.getPlanetMagLimit(); }
+    void setPlanetMagLimit(float limit) { document_.setPlanetMagLimit(limit); }
 
     // H-R diagram rectangle, in pixels (absolute) or fractions of the viewport.
     void setHRDiagramRect(bool absolute, float left, float top, float width, float height);
@@ -339,7 +339,7 @@ public:
 
     // Horizon panorama file name (at most 255 characters).
     void setHorizonTexture(const char* name);
-    const char* horizonTexture() const { return horizonTexture_; }
+    const char* horizonTexture() const { return document_.horizonTexture; }
     bool horizonTextureChanged() const { return horizonTextureChanged_; }
 
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
@@ -347,19 +347,19 @@ public:
     void setColorStyle(int style);
     int colorStyle() const { return colorStyle_; }
 
-    // The layer switches and limits, named after their settings keys.
-    ChartLayerKeys& layers() { return layers_; }
-    const ChartLayerKeys& layers() const { return layers_; }
-    bool showStarProperNames() const { return layers_.showStarProperNames; }
-    void setShowStarProperNames(bool on) { layers_.showStarProperNames = on; }
-    bool showDeepSkyProperNames() const { return layers_.showDeepSkyProperNames; }
-    void setShowDeepSkyProperNames(bool on) { layers_.showDeepSkyProperNames = on; }
-    bool showConstellationAbbreviations() const { return layers_.showConstellationAbbreviations; }
-    void setShowConstellationAbbreviations(bool on) { layers_.showConstellationAbbreviations = on; }
+    // The document: the switches, styles, limits and colours named after their settings keys.
+    ChartDocument& document() { return document_; }
+    const ChartDocument& document() const { return document_; }
+    bool showStarProperNames() const { return document_.showStarProperNames; }
+    void setShowStarProperNames(bool on) { document_.showStarProperNames = on; }
+    bool showDeepSkyProperNames() const { return document_.showDeepSkyProperNames; }
+    void setShowDeepSkyProperNames(bool on) { document_.showDeepSkyProperNames = on; }
+    bool showConstellationAbbreviations() const { return document_.showConstellationAbbreviations; }
+    void setShowConstellationAbbreviations(bool on) { document_.showConstellationAbbreviations = on; }
 
     // The horizon's altitude in radians (settings key "HorizonAltitude", in degrees there).
-    double horizonAltitude() const { return horizonAltitude_; }
-    void setHorizonAltitude(double radians) { horizonAltitude_ = radians; }
+    double horizonAltitude() const { return document_.horizonAltitude; }
+    void setHorizonAltitude(double radians) { document_.horizonAltitude = radians; }
 
     // Frame fields that the sky background refreshes first in every frame.
     float getSunAltitude() const { return sunAltitude_; }
@@ -437,32 +437,10 @@ public:
     float selectedScreenX = -1, selectedScreenY = -1, selectedScreenRadius = -1;
     float selectedLabelRect[4] = {-1, -1, -1, -1};
 
-    // Horizon and daylight keys.
-    uint8_t showHorizon = 1;
-    int32_t horizonStyle = 2;
-    uint8_t showHorizonGlow = 1;
-    uint8_t showHorizonCardinalPoints = 1;
+    // The flat ground colour, and the colours of highlights and of the telescope reticle.
     float horizonColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
-    uint8_t showDaylight = 1;
-    float daylightSkyRGB[3] = {0.75f, 1.0f, 1.0f};
-
-    // Highlight keys.
-    uint8_t showHighlightedObjectCircles = 1;
-    uint8_t showHighlightedObjectLabels = 0;
-    uint8_t showHighlightedObjectOrbits = 0;
-    uint8_t showHighlightedObjectPaths = 0;
     float highlightColor[3] = {0.92941177f, 0.50980395f, 0.19215687f};
     float telescopeColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
-
-    // H-R diagram keys.
-    uint8_t showHRDiagram = 0;
-    uint8_t hrDiagramUsesAbsoluteRect = 1;
-    int32_t hrDiagramPropertyX = 0;
-    int32_t hrDiagramPropertyY = 0;
-    uint8_t hrDiagramGridlines = 1;
-    uint8_t hrDiagramRegionLabels = 0;
-    int32_t hrDiagramLuminosityClass = 0;
-    uint8_t usePlanetShader = 0;
 
     // Graphed objects and the graph's time span (days).
     SkyObjectID graphedObjects[kGraphedObjectCount];
@@ -1094,8 +1072,6 @@ protected:
     void drawTelescopePasses();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
-    void readLayerKeys(const CSettings* list);
-    void writeLayerKeys(CSettings* list);
     void readObjectKeys(const CSettings* list);
     void writeObjectKeys(CSettings* list);
     bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
@@ -1147,9 +1123,7 @@ protected:
     float daylight_ = 0.0f;
     float skyColor_[3] = {0, 0, 0};
 
-    ChartLayerKeys layers_;
-    double horizonAltitude_ = 0.0;
-    char horizonTexture_[kHorizonTextureSize] = "";
+    ChartDocument document_;
     uint8_t horizonTextureChanged_ = 0;
 
     SkyObjectID selectedObjectID_;
@@ -1175,8 +1149,6 @@ protected:
     double eclipseObscuration_ = 0.0;
 
     SkyImageRecord* skyImage_ = nullptr;
-    float hrRectAbsolute_[4] = {0, 0, 0, 0};
-    float hrRectRelative_[4] = {0, 0, 0, 0};
 
     std::unique_ptr<float[]> positionBuffer_;
     std::unique_ptr<float[]> texCoordBuffer_;

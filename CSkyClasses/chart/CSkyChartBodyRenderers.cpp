@@ -209,7 +209,7 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
     if (!TextureIsLoaded(day)) return false;
     const uint32_t dayName = day->texture;
     uint32_t nightName = 0;
-    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthNumber && layers_.showPlanetPhases > 0)
+    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthNumber && document_.showPlanetPhases > 0)
         if (const TextureData* night = getPlanetTexture(body, size, false, 0, 0, true); TextureIsLoaded(night))
             nightName = night->texture;
     const TextureData* air = getAtmosphereTexture(body);

@@ -321,11 +321,11 @@ void CSkyChart::fillConstellation(CConstellation* c)
 
 void CSkyChart::drawConstellationLines(CConstellation* c, const float* figureColor, const float* boundaryColor)
 {
-    if (layers_.showConstellationsTraditional || layers_.showConstellationsModern)
+    if (document_.showConstellationsTraditional || document_.showConstellationsModern)
         setColor(figureColor[0], figureColor[1], figureColor[2], 1);
-    if (layers_.showConstellationsTraditional) drawConstellationFigure(c, false);
-    if (layers_.showConstellationsModern) drawConstellationFigure(c, true);
-    if (layers_.showConstellationsBoundary) {
+    if (document_.showConstellationsTraditional) drawConstellationFigure(c, false);
+    if (document_.showConstellationsModern) drawConstellationFigure(c, true);
+    if (document_.showConstellationsBoundary) {
         setColor(boundaryColor[0], boundaryColor[1], boundaryColor[2], 1);
         drawConstellationBoundary(c);
     }
@@ -334,13 +334,13 @@ void CSkyChart::drawConstellationLines(CConstellation* c, const float* figureCol
 void CSkyChart::drawConstellations()
 {
     if (!database()) return;
-    if (layers_.showConstellationsMythical) drawConstellationArt();
+    if (document_.showConstellationsMythical) drawConstellationArt();
 
     float figure[3], boundary[3], name[3];
-    ScaleColorClamped(figure, constellationFigureColor, layers_.constellationIntensity);
-    ScaleColorClamped(boundary, constellationBoundaryColor, layers_.constellationIntensity);
+    ScaleColorClamped(figure, constellationFigureColor, document_.constellationIntensity);
+    ScaleColorClamped(boundary, constellationBoundaryColor, document_.constellationIntensity);
     if (isObserverUnderAtmosphere()) {
-        const float t = horizonStyle < 3 ? daylight_ * 0.75f : daylight_;
+        const float t = document_.horizonStyle < 3 ? daylight_ * 0.75f : daylight_;
         BlendColors(figure, figure, skyColor_, t);
         BlendColors(boundary, boundary, skyColor_, t);
     }
@@ -357,18 +357,18 @@ void CSkyChart::drawConstellations()
         CConstellation* c = constellationByNumber(number);
         if (!c) continue;
         if (!farAway && !isConstellationInView(c)) continue;
-        const bool zodiacPasses = !layers_.zodiacConstellationsOnly || c->isZodiacal();
+        const bool zodiacPasses = !document_.zodiacConstellationsOnly || c->isZodiacal();
         if (selectedIsConstellation && selectedObjectID_.index == number - 1) {
             drawConstellationLines(c, figure, boundary);
             continue;
         }
-        if (layers_.showConstellations && zodiacPasses) drawConstellationLines(c, figure, boundary);
-        if (layers_.showConstellationNames && !layers_.showConstellationsMythical && zodiacPasses) {
+        if (document_.showConstellations && zodiacPasses) drawConstellationLines(c, figure, boundary);
+        if (document_.showConstellationNames && !document_.showConstellationsMythical && zodiacPasses) {
             const Vector3 centre = ObjectDirection(c);
             float x, y;
             if (project(&centre, &x, &y) && isOnScreen(x, y)) {
                 setColor(name[0], name[1], name[2], 1);
-                drawLabelAround(layers_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(),
+                drawLabelAround(document_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(),
                                 1, 1, x, y, 0);
             }
         }
@@ -379,7 +379,7 @@ void CSkyChart::drawConstellations()
     CConstellation* selected = AsConstellation(selectedObject_);
     if (selected && CSkyObject::getType(selectedObject_) == kTypeConstellation &&
         (farAway || isConstellationInView(selected))) {
-        const bool artwork = layers_.showConstellationsMythical;
+        const bool artwork = document_.showConstellationsMythical;
         if (!artwork) {
             setColor(figure[0], figure[1], figure[2], 0.4f);
             fillConstellation(selected);
@@ -408,7 +408,7 @@ void CSkyChart::drawAsterisms()
     if (!file || !file->root()) return;
 
     float figure[3], name[3];
-    ScaleColorClamped(figure, asterismFigureColor, layers_.constellationIntensity);
+    ScaleColorClamped(figure, asterismFigureColor, document_.constellationIntensity);
     BlendColors(figure, figure, skyColor_, daylight_);
     styleColor(figure, figure);
     styleColor(asterismNameColor, name);
@@ -416,18 +416,18 @@ void CSkyChart::drawAsterisms()
     thickLines = 1;
     setLabelFont("Arial", starNameFontSize);
 
-    if (layers_.showAsterisms || layers_.showAsterismNames) {
+    if (document_.showAsterisms || document_.showAsterismNames) {
         const bool farAway = isObserverFarAway();
         for (int i = 0; i < kAsterismCount; i++) {
             if (selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == kFirstAsterismRecord + i)
                 continue;
             CConstellation* a = constellationRecord(kFirstAsterismRecord + i);
             if (!a || (!farAway && !isConstellationInView(a))) continue;
-            if (layers_.showAsterisms) {
+            if (document_.showAsterisms) {
                 setColor(figure[0], figure[1], figure[2], 1);
                 drawAsterismFigure(i);
             }
-            if (layers_.showAsterismNames) {
+            if (document_.showAsterismNames) {
                 const Vector3 centre = ObjectDirection(a);
                 float x, y;
                 if (project(&centre, &x, &y) && isOnScreen(x, y)) {
@@ -528,10 +528,10 @@ void CSkyChart::drawArtwork(int entry)
         SetColorRGB(color, 0.5f, 0.5f, 0.5f);
     } else {
         a = std::min(a, double(artworkFade(entry)));
-        if (a <= 0 || !layers_.showConstellations) return;
-        ScaleColorClamped(color, constellationArtColor, float(a) * layers_.constellationIntensity);
+        if (a <= 0 || !document_.showConstellations) return;
+        ScaleColorClamped(color, constellationArtColor, float(a) * document_.constellationIntensity);
     }
-    if ((layers_.zodiacConstellationsOnly && !c->isZodiacal()) || !e.mesh) return;
+    if ((document_.zodiacConstellationsOnly && !c->isZodiacal()) || !e.mesh) return;
 
     projectMesh(e.mesh);
     TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
@@ -549,13 +549,13 @@ void CSkyChart::drawArtwork(int entry)
 
     const Vector3 centre = ObjectDirection(c);
     float x, y;
-    if ((selected || layers_.showConstellationNames) && project(&centre, &x, &y)) {
+    if ((selected || document_.showConstellationNames) && project(&centre, &x, &y)) {
         float name[3];
         styleColor(constellationNameColor, name);
         setColor(name[0], name[1], name[2], 1);
         setLabelFont(selected ? "Arial-BoldMT" : "Arial", starNameFontSize);
-        drawLabelAround(layers_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(), 1, 1, x,
-                        y, 0);
+        drawLabelAround(document_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(), 1, 1,
+                        x, y, 0);
         setLabelFont("Arial", starNameFontSize);
     }
 }

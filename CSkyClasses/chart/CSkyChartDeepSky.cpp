@@ -32,7 +32,7 @@ bool FinitePosition(CSkyObject* object)
 
 void CSkyChart::deepSkyColor(float* rgb) const
 {
-    ScaleColorClamped(rgb, layers_.deepSkyNameRGB, layers_.deepSkyIntensity);
+    ScaleColorClamped(rgb, document_.deepSkyNameRGB, document_.deepSkyIntensity);
     styleColor(rgb, rgb);
 }
 
@@ -42,37 +42,37 @@ bool CSkyChart::isDeepSkyHidden(CSkyObject* object)
     if (!dso) return true;
     const int type = CSkyObject::getType(object);
     if (type == kTypeDarkNebula) {
-        if (!layers_.showDarkNebulae) return true;
+        if (!document_.showDarkNebulae) return true;
     } else {
-        if (!(object->getMagnitude() <= layers_.deepSkyMagLimit)) return true;
+        if (!(object->getMagnitude() <= document_.deepSkyMagLimit)) return true;
         switch (type) {
         case 11:
-            if (!layers_.showOpenClusters) return true;
+            if (!document_.showOpenClusters) return true;
             break;
         case 12:
-            if (!layers_.showGlobularClusters) return true;
+            if (!document_.showGlobularClusters) return true;
             break;
         case 13:
-            if (!layers_.showBrightNebulae) return true;
+            if (!document_.showBrightNebulae) return true;
             break;
         case 15:
-            if (!layers_.showPlanetaryNebulae) return true;
+            if (!document_.showPlanetaryNebulae) return true;
             break;
         case 16:
         case 19:
-            if (!layers_.showOtherGalaxies) return true;
+            if (!document_.showOtherGalaxies) return true;
             break;
         case 17:
-            if (!layers_.showSpiralGalaxies) return true;
+            if (!document_.showSpiralGalaxies) return true;
             break;
         case 18:
-            if (!layers_.showEllipticalGalaxies) return true;
+            if (!document_.showEllipticalGalaxies) return true;
             break;
         default: break;
         }
     }
-    const bool clusterHidden = type == 25 && !layers_.showGalaxyClusters;
-    if (!layers_.showMessierOnly && (getDisplayFOV() < kNarrowField || layers_.showDeepSkyAtWideFOV))
+    const bool clusterHidden = type == 25 && !document_.showGalaxyClusters;
+    if (!document_.showMessierOnly && (getDisplayFOV() < kNarrowField || document_.showDeepSkyAtWideFOV))
         return clusterHidden;
     // Messier-only, or a wide field: only the well-known objects.
     const char* names[1];
@@ -198,7 +198,7 @@ void CSkyChart::drawDeepSkyObjects()
 {
     CSkyDatabase* db = database();
     if (!db) return;
-    deepSkyLabelMagLimit = MagLimitForFOV(layers_.deepSkyMagLimitBase, getDisplayFOV(), layers_.deepSkyNameDensity);
+    deepSkyLabelMagLimit = MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
     float color[3];
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
@@ -214,8 +214,8 @@ void CSkyChart::drawDeepSkyObjects()
             drawDeepSkyLabel(selectedObject_, true, x, y, r);
         }
     }
-    const bool tooWide = !layers_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
-    if (!tooWide && layers_.showDeepSkyObjects && !(daylight_ > 0.5f)) {
+    const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
+    if (!tooWide && document_.showDeepSkyObjects && !(daylight_ > 0.5f)) {
         setColor(color[0], color[1], color[2], 1);
         for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
             CSkyDataFile* file = db->getDataFile(fileType);
@@ -246,8 +246,8 @@ void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
         drawDeepSkySymbol(object, x, y, r);
         // A highlighted object is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
-            showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if (layers_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit && !labelledByHighlight)
+            document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
+        if (document_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit && !labelledByHighlight)
             drawDeepSkyLabel(object, false, x, y, r);
     }
     for (int k = 0; k < 8; k++)
@@ -304,8 +304,8 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
     CSkyDatabase* db = database();
     CSkyDataFile* file = db ? db->getDataFile(fileType) : nullptr;
     if (!file || !file->root() || !ids || max <= 0) return 0;
-    if (!layers_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField) return 0;
-    if (!layers_.showDeepSkyObjects && !layers_.showDeepSkyImages) return 0;
+    if (!document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField) return 0;
+    if (!document_.showDeepSkyObjects && !document_.showDeepSkyImages) return 0;
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return 0;
     if (!region->isLoaded() && file->loadRegion(region) < 0) return 0;

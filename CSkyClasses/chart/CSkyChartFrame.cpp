@@ -108,7 +108,7 @@ void CSkyChart::drawSkyChart()
     drawCameraBackground();
     CheckForOpenGLError("drawCameraBackground");
 
-    if (showHRDiagram == 1 && hasHRDiagramRect()) {
+    if (document_.showHRDiagram == 1 && hasHRDiagramRect()) {
         noteFrameStep("drawHRDiagram");
         drawHRDiagram();
     }
@@ -135,7 +135,7 @@ void CSkyChart::drawSkyChart()
 
 void CSkyChart::drawSkyPasses(bool cameraFrame)
 {
-    const ChartLayerKeys& k = layers_;
+    const ChartDocument& k = document_;
     if (!cameraFrame) {
         if (k.showMilkyWay == 1) {
             double parsecs = VectorLength(&observerPosition_) / kAUPerParsec;
@@ -154,7 +154,7 @@ void CSkyChart::drawSkyPasses(bool cameraFrame)
             }
             CheckForOpenGLError("draw milky way");
         }
-        if (getDisplayCoordSystem() == kCoordHorizon && showHorizon == 1 && horizonStyle == 2 &&
+        if (getDisplayCoordSystem() == kCoordHorizon && document_.showHorizon == 1 && document_.horizonStyle == 2 &&
             isObserverNearSurface()) {
             noteFrameStep("drawHorizonPanorama");
             drawHorizonPanorama();
@@ -244,34 +244,34 @@ void CSkyChart::drawHorizonPasses(bool cameraFrame)
 {
     if (cameraFrame) {
         // Over a camera frame the ground is black and unlit, with the horizon line on top.
-        const int style = horizonStyle;
-        const uint8_t glow = showHorizonGlow;
+        const int style = document_.horizonStyle;
+        const uint8_t glow = document_.showHorizonGlow;
         float ground[3];
         memcpy(ground, horizonColor, sizeof ground);
-        horizonStyle = 3;
+        document_.horizonStyle = 3;
         SetColorRGB(horizonColor, 0, 0, 0);
-        showHorizonGlow = 0;
+        document_.showHorizonGlow = 0;
         noteFrameStep("drawHorizonPanorama");
         drawHorizonPanorama();
         memcpy(horizonColor, ground, sizeof ground);
         noteFrameStep("drawReferenceLine horizon");
         drawReferenceLine(kCoordHorizon);
-        horizonStyle = style;
-        showHorizonGlow = glow;
+        document_.horizonStyle = style;
+        document_.showHorizonGlow = glow;
         return;
     }
-    if (getDisplayCoordSystem() != kCoordHorizon || (showHorizon != 1 && horizonElevationEditing != 1) ||
+    if (getDisplayCoordSystem() != kCoordHorizon || (document_.showHorizon != 1 && horizonElevationEditing != 1) ||
         !isObserverNearSurface())
         return;
-    if (showHorizon == 1 && horizonStyle >= 3) {
+    if (document_.showHorizon == 1 && document_.horizonStyle >= 3) {
         noteFrameStep("drawHorizonPanorama");
         drawHorizonPanorama();
     }
-    if (horizonStyle <= 3 || horizonElevationEditing == 1) {
+    if (document_.horizonStyle <= 3 || horizonElevationEditing == 1) {
         noteFrameStep("drawReferenceLine horizon");
         drawReferenceLine(kCoordHorizon);
     }
-    if (showHorizonCardinalPoints == 1) {
+    if (document_.showHorizonCardinalPoints == 1) {
         noteFrameStep("drawCardinalPoints");
         drawCardinalPoints();
     }

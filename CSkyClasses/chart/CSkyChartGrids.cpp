@@ -393,8 +393,8 @@ void CSkyChart::drawReferenceLine(int system)
     case kCoordEcliptic: label = Text(kTextEcliptic); break;
     case kCoordGalactic: label = Text(kTextGalactic); break;
     case kCoordHorizon:
-        if (showHorizonCardinalPoints != 1) label = Text(kTextHorizon);
-        lat = horizonAltitude_;
+        if (document_.showHorizonCardinalPoints != 1) label = Text(kTextHorizon);
+        lat = document_.horizonAltitude;
         if (refractionOn()) lat -= Refraction(0, lat, kPressure, kTemperature);
         step = -step;
         break;
@@ -404,7 +404,7 @@ void CSkyChart::drawReferenceLine(int system)
     for (int i = 0; i <= 72; i++) path.point(i * step, lat);
     strokePath();
 
-    if (colorSystem == kCoordEquatorial && layers_.showCelestialEquatorTicks == 1) {
+    if (colorSystem == kCoordEquatorial && document_.showCelestialEquatorTicks == 1) {
         // Hour ticks across the equator, labelled on the whole hours.
         const double tickStep = getDisplayFOV() < kFortyFiveDegrees ? 2.5 : 15;
         float px = 0, py = 0;
@@ -417,7 +417,7 @@ void CSkyChart::drawReferenceLine(int system)
         }
     }
 
-    if (colorSystem == kCoordEcliptic && layers_.showEclipticTicks == 1) {
+    if (colorSystem == kCoordEcliptic && document_.showEclipticTicks == 1) {
         // Where the Sun stands on the first of each month of this year, and every 5 days in
         // narrower fields; month 0 (December before) only sets the direction.
         const int dayStep = getDisplayFOV() < kFortyFiveDegrees ? 5 : 30;
@@ -463,7 +463,7 @@ void CSkyChart::drawEquinoxSolsticeMarkers()
     static const int kNames[4] = {kTextVernal, kTextSummer, kTextAutumnal, kTextWinter};
     for (int k = 0; k < 4; k++) {
         const bool equinox = k % 2 == 0;
-        if (equinox ? layers_.showEquinoxMarkers != 1 : layers_.showSolsticeMarkers != 1) continue;
+        if (equinox ? document_.showEquinoxMarkers != 1 : document_.showSolsticeMarkers != 1) continue;
         Vector3 point;
         SphericalToCartesian(&point, k * M_PI / 2, 0, 1);
         MarkPoint(this, kCoordEcliptic, &point, Text(kNames[k]));
@@ -474,7 +474,7 @@ void CSkyChart::drawMeridian()
 {
     GridLineStyle style(this);
     UseGridColor(this, kCoordHorizon, referenceLabelFontSize);
-    double h = horizonAltitude_;
+    double h = document_.horizonAltitude;
     if (refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
     // From the northern horizon through the zenith to the southern one.
     const double step = (M_PI - 2 * h) / M_PI * 5 * kDegToRad;
@@ -482,7 +482,7 @@ void CSkyChart::drawMeridian()
     for (int i = 0; i < 37; i++) path.point(0, h + i * step);
     strokePath();
 
-    if (layers_.showMeridianTicks != 1) return;
+    if (document_.showMeridianTicks != 1) return;
     const int tickStep = getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
     float px = 0, py = 0;
     char text[16];
@@ -516,7 +516,7 @@ void CSkyChart::drawCardinalPoints()
 
 void CSkyChart::drawGridsAndReferenceLines()
 {
-    const ChartLayerKeys& k = layers_;
+    const ChartDocument& k = document_;
 
     if (k.showGrid == 1) {
         if (k.gridEquatorial) drawCoordinateGrid(kCoordEquatorial);

@@ -45,12 +45,12 @@ bool CSkyChart::mapToHRDiagram(float xValue, float yValue, float* x, float* y) c
     float l, t, w, h;
     getHRDiagramRect(true, &l, &t, &w, &h);
     const float left = l + kPlotInset, width = w - kPlotInset;
-    switch (hrDiagramPropertyX) {
+    switch (document_.hrDiagramPropertyX) {
     case 1: *x = left + (4.7f - std::log10(xValue)) * width / 1.5f; break;
     case 2: *x = left + (xValue - 10) * width / 70; break;
     default: *x = left + (xValue + 0.5f) * width / 3; break;
     }
-    switch (hrDiagramPropertyY) {
+    switch (document_.hrDiagramPropertyY) {
     case 1: *y = t + (yValue + 2) * h / 15; break;
     case 2: *y = t + (6 - std::log10(yValue)) * h / 12; break;
     default: *y = t + (yValue + 10) * h / 30; break;
@@ -60,7 +60,7 @@ bool CSkyChart::mapToHRDiagram(float xValue, float yValue, float* x, float* y) c
 
 bool CSkyChart::hrValues(CStar* star, float* xValue, float* yValue)
 {
-    switch (hrDiagramPropertyX) {
+    switch (document_.hrDiagramPropertyX) {
     case 1: *xValue = star->getTemperature(); break;
     case 2: {
         bool ok = false;
@@ -70,7 +70,7 @@ bool CSkyChart::hrValues(CStar* star, float* xValue, float* yValue)
     }
     default: *xValue = star->getColorIndex(); break;
     }
-    switch (hrDiagramPropertyY) {
+    switch (document_.hrDiagramPropertyY) {
     case 1: *yValue = star->getMagnitude(); break;
     case 2: *yValue = star->getLuminosity(); break;
     default: *yValue = star->getAbsoluteMagnitude(); break;
@@ -82,8 +82,10 @@ bool CSkyChart::hrPointForClass(int classCode, int luminosityClass, float* x, fl
 {
     float m, bv, temperature, bc, mass;
     if (!GetStellarParameters(classCode, luminosityClass, &m, &bv, &temperature, &bc, &mass)) return false;
-    const float xValue = hrDiagramPropertyX == 1 ? temperature : hrDiagramPropertyX == 2 ? float(classCode) : bv;
-    const float yValue = hrDiagramPropertyY == 2 ? std::pow(10.0f, (kSunAbsoluteMagnitude - m) / 2.5f) : m;
+    const float xValue = document_.hrDiagramPropertyX == 1   ? temperature
+                         : document_.hrDiagramPropertyX == 2 ? float(classCode)
+                                                             : bv;
+    const float yValue = document_.hrDiagramPropertyY == 2 ? std::pow(10.0f, (kSunAbsoluteMagnitude - m) / 2.5f) : m;
     return mapToHRDiagram(xValue, yValue, x, y);
 }
 
@@ -95,7 +97,7 @@ bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
         computeStar(star);
         m = star->getMagnitude();
     }
-    if (!(m <= layers_.starMagLimit)) return false;
+    if (!(m <= document_.starMagLimit)) return false;
     double p[3];
     star->getPosition(p);
     const Vector3 direction = {p[0], p[1], p[2]};
@@ -111,9 +113,9 @@ void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    if (root) setStarFluxFloor(MagnitudeToFluxRatio(layers_.starMagLimit, 0));
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
-        const float m = (getSaturationMagnitude() + layers_.starMagLimit) / 2;
+        const float m = (getSaturationMagnitude() + document_.starMagLimit) / 2;
         for (uint32_t i = 0; i < region->objectCount(); i++) {
             CSkyObject* object = region->object(i);
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
@@ -144,12 +146,12 @@ bool CSkyChart::hrSunPoint(float* x, float* y)
     float sx, sy;
     if (!project(&direction, &sx, &sy) || !isOnScreen(sx, sy)) return false;
     bool ok = false;
-    const float xValue = hrDiagramPropertyX == 1   ? kSunTemperature
-                         : hrDiagramPropertyX == 2 ? SpectralCodeOf("G2V", &ok)
-                                                   : kSunColorIndex;
-    const float yValue = hrDiagramPropertyY == 1   ? kSunApparentMagnitude
-                         : hrDiagramPropertyY == 2 ? 1.0f
-                                                   : kSunAbsoluteMagnitude;
+    const float xValue = document_.hrDiagramPropertyX == 1   ? kSunTemperature
+                         : document_.hrDiagramPropertyX == 2 ? SpectralCodeOf("G2V", &ok)
+                                                             : kSunColorIndex;
+    const float yValue = document_.hrDiagramPropertyY == 1   ? kSunApparentMagnitude
+                         : document_.hrDiagramPropertyY == 2 ? 1.0f
+                                                             : kSunAbsoluteMagnitude;
     return mapToHRDiagram(xValue, yValue, x, y);
 }
 
@@ -161,7 +163,7 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
     setLineWidth(1);
     thickLines = 0;
     setLabelFont("Arial", size);
-    const bool grid = hrDiagramGridlines;
+    const bool grid = document_.hrDiagramGridlines;
     const float tick = size / 4;
     struct Line {
         float value;
@@ -173,9 +175,13 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
     static const Line kApparent[] = {{-1, "%+.0f", -1}, {2, "%+.0f", 2}, {5, "%+.0f", 5}, {8, "%+.0f", 8}};
     static const Line kAbsolute[] = {
         {-5, "%+.0f", -5}, {0, "%+.0f", 0}, {5, "%+.0f", 5}, {10, "%+.0f", 10}, {15, "%+.0f", 15}};
-    const Line* rows = hrDiagramPropertyY == 2 ? kLuminosity : hrDiagramPropertyY == 1 ? kApparent : kAbsolute;
-    const int rowCount = hrDiagramPropertyY == 1 ? 4 : 5;
-    const float xAtClass = hrDiagramPropertyX == 1 ? 5000.0f : hrDiagramPropertyX == 2 ? 40.0f : 1.0f;
+    const Line* rows = document_.hrDiagramPropertyY == 2   ? kLuminosity
+                       : document_.hrDiagramPropertyY == 1 ? kApparent
+                                                           : kAbsolute;
+    const int rowCount = document_.hrDiagramPropertyY == 1 ? 4 : 5;
+    const float xAtClass = document_.hrDiagramPropertyX == 1   ? 5000.0f
+                           : document_.hrDiagramPropertyX == 2 ? 40.0f
+                                                               : 1.0f;
     char text[32];
     for (int pass = 0; pass < 2; pass++) {
         setColor(grey[0], grey[1], grey[2], pass == 0 ? 0.6f : 0.8f);
@@ -193,9 +199,9 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
         float values[7];
         int count = 0;
         static const char* kClasses[] = {"O", "B", "A", "F", "G", "K", "M"};
-        if (hrDiagramPropertyX == 2) {
+        if (document_.hrDiagramPropertyX == 2) {
             for (int c = grid ? 20 : 10; c <= 70; c += 10) values[count++] = float(c);
-        } else if (hrDiagramPropertyX == 1) {
+        } else if (document_.hrDiagramPropertyX == 1) {
             for (float k : {25000.0f, 10000.0f, 5000.0f, 2500.0f}) values[count++] = k;
         } else {
             for (float bv : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) values[count++] = bv;
@@ -211,13 +217,13 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
             continue;
         }
         // Axis labels along the bottom.
-        if (hrDiagramPropertyX == 2) {
+        if (document_.hrDiagramPropertyX == 2) {
             for (int c = 10; c <= 70; c += 10) {
                 float x, y;
                 mapToHRDiagram(float(c), rows[0].value, &x, &y);
                 drawLabel(kClasses[c / 10 - 1], 0, false, x, t + h - size / 2);
             }
-        } else if (hrDiagramPropertyX == 1) {
+        } else if (document_.hrDiagramPropertyX == 1) {
             for (float k : {50000.0f, 25000.0f, 10000.0f, 5000.0f, 2500.0f}) {
                 float x, y;
                 mapToHRDiagram(k, rows[0].value, &x, &y);
@@ -249,10 +255,10 @@ void CSkyChart::drawHRDiagram()
     drawHRAxes(l, t, w, h);
 
     CSkyDatabase* db = database();
-    if (db && layers_.showStars) {
+    if (db && document_.showStars) {
         hrSelectedStar[0] = hrSelectedStar[1] = hrSelectedStar[2] = -1;
-        const float savedScale = layers_.starScale;
-        layers_.starScale = hrStarScale;
+        const float savedScale = document_.starScale;
+        document_.starScale = hrStarScale;
         starTextureDirty = savedScale != hrStarScale;
         buildStarTexture();
         beginStarSprites();
@@ -260,7 +266,7 @@ void CSkyChart::drawHRDiagram()
         float x, y;
         if (hrSunPoint(&x, &y)) {
             const float core =
-                drawStarSpriteBV((getSaturationMagnitude() + layers_.starMagLimit) / 2, x, y, kSunColorIndex);
+                drawStarSpriteBV((getSaturationMagnitude() + document_.starMagLimit) / 2, x, y, kSunColorIndex);
             SkyObjectID sun;
             MakeSunSkyObjectID(&sun);
             if (selectedObjectID_.file == sun.file && selectedObjectID_.region == sun.region &&
@@ -268,13 +274,13 @@ void CSkyChart::drawHRDiagram()
                 hrSelectedStar[0] = x, hrSelectedStar[1] = y, hrSelectedStar[2] = core;
         }
         flushStarSprites();
-        layers_.starScale = savedScale;
+        document_.starScale = savedScale;
         starTextureDirty = starTextureDirty || savedScale != hrStarScale;
 
         if (hrSelectedStar[2] > 0) {
             const float r = hrSelectedStar[2], s = symbolSize;
             float rgb[3];
-            styleColor(layers_.starNameRGB, rgb);
+            styleColor(document_.starNameRGB, rgb);
             setColor(rgb[0], rgb[1], rgb[2], 1);
             drawReticle(hrSelectedStar[0], hrSelectedStar[1], s / 2 + r, r + s);
             char text[256] = "";
@@ -284,7 +290,7 @@ void CSkyChart::drawHRDiagram()
         }
     }
 
-    if (hrDiagramRegionLabels) {
+    if (document_.hrDiagramRegionLabels) {
         struct Region {
             const char* text;
             int code, luminosity;
@@ -304,14 +310,14 @@ void CSkyChart::drawHRDiagram()
             drawLabel(region.text, 1, false, x, y + labelFontSize / 2);
         }
     }
-    if (hrDiagramLuminosityClass != 0) {
+    if (document_.hrDiagramLuminosityClass != 0) {
         setColor(1, 1, 1, 1);
         setLineWidth(1);
         thickLines = 1;
         bool started = false;
         for (int code = 10; code <= 79; code++) {
             float x, y;
-            if (!hrPointForClass(code, hrDiagramLuminosityClass, &x, &y)) continue;
+            if (!hrPointForClass(code, document_.hrDiagramLuminosityClass, &x, &y)) continue;
             if (started) lineToXY(x, y);
             moveToXY(x, y);
             started = true;
@@ -324,14 +330,14 @@ void CSkyChart::drawHRDiagram()
 // With the stars off the diagram plots nothing, the Sun included, so nothing is offered either.
 int CSkyChart::findHRStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
 {
-    if (!layers_.showStars) return 0;
+    if (!document_.showStars) return 0;
     return collectStarsNear(px, py, fileType, region, ids, max, true);
 }
 
 int CSkyChart::hitHRSun(float px, float py, SkyObjectID* id)
 {
     float x, y;
-    if (!layers_.showStars || !hrSunPoint(&x, &y) || !isNearPoint(px, py, x, y)) return 0;
+    if (!document_.showStars || !hrSunPoint(&x, &y) || !isNearPoint(px, py, x, y)) return 0;
     if (id) MakeSunSkyObjectID(id);
     return 1;
 }

@@ -67,7 +67,9 @@ bool CSkyChart::isHighlighted(int file, int region, int index) const
 
 void CSkyChart::drawHilitedObjects(bool solarSystem)
 {
-    if (highlightedObjects_.empty() || (showHighlightedObjectCircles != 1 && showHighlightedObjectLabels != 1)) return;
+    if (highlightedObjects_.empty() ||
+        (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
+        return;
     float color[3];
     styleColor(highlightColor, color);
     const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
@@ -99,9 +101,9 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
                 styleColor(selected ? orange : highlightColor, rgb);
             }
             setColor(rgb[0], rgb[1], rgb[2], 1);
-            const double c = showHighlightedObjectCircles == 1 ? s + R : R;
-            if (showHighlightedObjectCircles == 1 && std::isfinite(c)) drawCircle(false, x, y, float(c), 0);
-            if (showHighlightedObjectLabels == 1) {
+            const double c = document_.showHighlightedObjectCircles == 1 ? s + R : R;
+            if (document_.showHighlightedObjectCircles == 1 && std::isfinite(c)) drawCircle(false, x, y, float(c), 0);
+            if (document_.showHighlightedObjectLabels == 1) {
                 char label[kLabelSize] = "";
                 if (record.id.name[0])
                     SafeStrCopy(label, record.id.name, sizeof record.id.name);
@@ -121,7 +123,7 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
                 setLabelFont("Arial", starNameFontSize);
             }
         }
-        if (showHighlightedObjectPaths == 1) {
+        if (document_.showHighlightedObjectPaths == 1) {
             // Each time-flow step adds the object's place, so the trail grows as time flows.
             if (highlightPathsDirty == 1) addPathPoint(object, &record.path, getDisplayCoordSystem());
             drawObjectPath(object, &record.path, false);
@@ -280,7 +282,7 @@ void CSkyChart::drawMeasurement()
             }
             const int type = CSkyObject::getType(target);
             const float m = target->getMagnitude();
-            const ChartLayerKeys& k = layers_;
+            const ChartDocument& k = document_;
             if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
                 (IsStarType(type) && k.showStarNames == 1 && m < starLabelMagLimit) ||
                 ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
@@ -305,7 +307,7 @@ void CSkyChart::drawMeasurement()
 
     float x, y;
     if (!project(&measureAnchor_, &x, &y) || !isOnScreen(x, y)) return;
-    styleColor(layers_.starNameRGB, rgb);
+    styleColor(document_.starNameRGB, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
     setLabelFont("Arial", referenceLabelFontSize);
     const float L = starNameFontSize * screenScale;

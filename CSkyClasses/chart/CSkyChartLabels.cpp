@@ -96,7 +96,7 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
 {
     // A Bayer designation: "$", the letter, an optional digit, the rest.
     const bool bayer = text[0] == '$' && text[1] != 0;
-    const bool greek = bayer && layers_.showStarBayerLetters;
+    const bool greek = bayer && document_.showStarBayerLetters;
     char spelled[128];
     const char* shown = text;
     if (bayer && !greek) {

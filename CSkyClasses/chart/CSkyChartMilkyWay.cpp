@@ -72,7 +72,7 @@ void CSkyChart::drawMilkyWayOutline()
 {
     const float(*table)[3] = milkyWayOutlineVectors();
     float color[3];
-    ScaleColorClamped(color, milkyWayColor, layers_.milkyWayIntensity);
+    ScaleColorClamped(color, milkyWayColor, document_.milkyWayIntensity);
     if (isObserverUnderAtmosphere()) BlendColors(color, color, skyColor_, daylight_);
     // An outline no brighter than the sky behind it would not show.
     if (color[0] + color[1] + color[2] <= skyColor_[0] + skyColor_[1] + skyColor_[2]) return;
@@ -108,7 +108,7 @@ void CSkyChart::releaseMilkyWayTextures(bool)
 
 void CSkyChart::drawMilkyWayImage()
 {
-    const int style = layers_.milkyWayStyle;
+    const int style = document_.milkyWayStyle;
     if (style < 2 || style > 13) return;
     char path[kImageDirectorySize];
     SafeStrCopy(path, imageDirectory_, sizeof path);
@@ -125,11 +125,11 @@ void CSkyChart::drawMilkyWayImage()
     SafeStrCopy(gMilkyWay.path, path, sizeof gMilkyWay.path);
 
     float f = 1;
-    if (layers_.milkyWayFades) f = std::min(static_cast<float>((getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
-    f *= layers_.milkyWayIntensity;
+    if (document_.milkyWayFades) f = std::min(static_cast<float>((getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
+    f *= document_.milkyWayIntensity;
     if (isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * daylight_, 0.0f, 1.0f);
     const double parsecs = VectorLength(&observerPosition_) / kAUPerParsec;
-    if (layers_.milkyWayParticleGalaxy == 1 && parsecs > 1000)
+    if (document_.milkyWayParticleGalaxy == 1 && parsecs > 1000)
         f *= static_cast<float>(std::clamp((2000 - parsecs) / 1000, 0.0, 1.0));
     if (f < 0) return;
 

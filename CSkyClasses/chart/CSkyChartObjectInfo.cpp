@@ -8,11 +8,11 @@
 ObjectInfoSettings CSkyChart::objectInfoSettings()
 {
     ObjectInfoSettings settings;
-    settings.horizonAltitude = horizonAltitude_;
+    settings.horizonAltitude = document_.horizonAltitude;
     settings.orbitMode = isInOrbitMode();
-    settings.showStarProperNames = layers_.showStarProperNames;
-    settings.showDeepSkyProperNames = layers_.showDeepSkyProperNames;
-    settings.showConstellationAbbreviations = layers_.showConstellationAbbreviations;
+    settings.showStarProperNames = document_.showStarProperNames;
+    settings.showDeepSkyProperNames = document_.showDeepSkyProperNames;
+    settings.showConstellationAbbreviations = document_.showConstellationAbbreviations;
     settings.recompute = skyChanged_;
     settings.previousSelected = previousSelectedObjectID_;
     settings.sunAltitudeDegrees = sunAltitude_;

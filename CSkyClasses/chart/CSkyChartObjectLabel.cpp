@@ -5,6 +5,6 @@
 
 void CSkyChart::getObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag)
 {
-    FormatObjectLabel(object, buffer, size, designationFlag, layers_.showStarProperNames,
-                      layers_.showDeepSkyProperNames, layers_.showConstellationAbbreviations);
+    FormatObjectLabel(object, buffer, size, designationFlag, document_.showStarProperNames,
+                      document_.showDeepSkyProperNames, document_.showConstellationAbbreviations);
 }

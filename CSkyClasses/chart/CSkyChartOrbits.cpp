@@ -215,7 +215,7 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         drawing = true;
     }
     strokePath();
-    if (part < 0 && layers_.showOrbitPeriNodeMarkers) drawOrbitMarkers(body);
+    if (part < 0 && document_.showOrbitPeriNodeMarkers) drawOrbitMarkers(body);
     beginStarSprites();
     return true;
 }
@@ -464,7 +464,7 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
     if (body)
         bodyColor(body, rgb);
     else
-        std::copy(layers_.starNameRGB, layers_.starNameRGB + 3, rgb);
+        std::copy(document_.starNameRGB, document_.starNameRGB + 3, rgb);
     SetCurveStyle(this, rgb);
     auto direction = [&](int slot) {
         Vector3 v;

@@ -215,8 +215,8 @@ void CSkyChart::drawParticleGalaxy()
         float alpha = std::clamp((kLargestAngle - p.angularSize) / 0.15f, 0.0f, 1.0f) * fade;
         if (p.kind == kDust) alpha *= 0.25f;
         if (p.kind == kYoungStars || p.kind == kOldStars) alpha *= 0.125f;
-        float rgb[3] = {p.color[0] * layers_.milkyWayIntensity, p.color[1] * layers_.milkyWayIntensity,
-                        p.color[2] * layers_.milkyWayIntensity};
+        float rgb[3] = {p.color[0] * document_.milkyWayIntensity, p.color[1] * document_.milkyWayIntensity,
+                        p.color[2] * document_.milkyWayIntensity};
         float color[4] = {0, 0, 0, alpha};
         styleColor(rgb, color);
 

@@ -51,14 +51,14 @@ void CSkyChart::planetTextureName(CPlanet* body, char* name, size_t nameSize, ch
     const int n = type == kTypePlanet || type == kTypeMoon ? body->getNumber() : -1;
     const char* base = type == kTypeAsteroid ? "Hyperion" : body->getName(bodyName, sizeof bodyName);
     const char* suffix = "";
-    if (!usePlanetShader) {
-        if ((n == kVenus || n == kEarth || n == kTitan) && !layers_.showPlanetAtmospheres) suffix = "-Surface";
+    if (!document_.usePlanetShader) {
+        if ((n == kVenus || n == kEarth || n == kTitan) && !document_.showPlanetAtmospheres) suffix = "-Surface";
         if (n == kEarth && night) suffix = "-Night";
     } else {
         if (n == kVenus || n == kTitan) suffix = "-Surface";
         if (n == kEarth && night) suffix = "-Night";
     }
-    if (n == kMars) suffix = MarsStyleSuffix(layers_.marsStyle);
+    if (n == kMars) suffix = MarsStyleSuffix(document_.marsStyle);
     snprintf(name, nameSize, "%s%s", base ? base : "", suffix);
     snprintf(folder, folderSize, "%s", name);
 }
@@ -135,7 +135,7 @@ bool CSkyChart::isCurrentTextureName(CPlanet* body, const char* slotFileName)
     if (strcmp(reduced, name) == 0) return true;
     const PlanetTextureIndexEntry* row = FindPlanetTextureIndexEntry(slotFileName);
     if (row && strcmp(row->folder, name) == 0) return true;
-    if (IsEarth(body) && layers_.showPlanetPhases > 0) {
+    if (IsEarth(body) && document_.showPlanetPhases > 0) {
         planetTextureName(body, name, sizeof name, folder, sizeof folder, true);
         if (strcmp(reduced, name) == 0) return true;
     }
@@ -258,7 +258,7 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
     VectorNormalize(&sun);
     const bool isSun = CSkyObject::getType(body) == kTypePlanet && body->getNumber() == 0;
     const bool isMoon = CSkyObject::getType(body) == kTypeMoon;
-    int night = int(255 * (1 - layers_.showPlanetPhases));
+    int night = int(255 * (1 - document_.showPlanetPhases));
     // Light on the night side: moonlight on the Earth, and on a moon the light of its planet
     // (earthshine), both strongest when the lit body is full as seen from the dark one.
     auto cosine = [](const Vector3& from, const Vector3& a, const Vector3& b) {
@@ -353,7 +353,7 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
     if (!buildSphereMesh(body, resolution, false)) return true;
     MeshGrid* grid = record->sphereMesh;
     projectBodyMesh(body);
-    TextureBatch batch = {uint16_t(layers_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
+    TextureBatch batch = {uint16_t(document_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
     if (isInOrbitMode() && CSkyObject::getType(body) == kTypeMoon && shadowFraction(body) >= 1)
         batch.tint[0] = 0.5f, batch.tint[1] = batch.tint[2] = 0;
     beginTextureBatch(&batch, map);
@@ -370,7 +370,7 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
     // and the daylit sky's colour added over the disc.
     const int triangles = bufferCount;
     drawTextureBatch(&batch);
-    if (IsEarth(body) && layers_.showPlanetPhases > 0) {
+    if (IsEarth(body) && document_.showPlanetPhases > 0) {
         bufferCount = triangles;
         drawNightSide(body, size);
     }
@@ -432,7 +432,8 @@ bool CSkyChart::drawSphereTile(CPlanet* body, int size, int row, int column)
     for (int pass = 0; pass < 2; pass++) {
         // First only look for a visible triangle: a tile that shows nothing is not loaded.
         const TextureData* map = nullptr;
-        TextureBatch batch = {uint16_t(layers_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
+        TextureBatch batch = {
+            uint16_t(document_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
         if (pass == 1) {
             map = getPlanetTexture(body, size, true, row, column, false);
             if (!TextureIsLoaded(map)) return false;

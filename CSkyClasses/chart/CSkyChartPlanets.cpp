@@ -128,7 +128,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         flushStarSprites();
         beginStarSprites();
         if (R < small) {
-            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, 1);
+            if (document_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, 1);
             setColor(c[0], c[1], c[2], 1);
             drawCircle(true, x, y, R, 0);
         }
@@ -150,7 +150,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
                 drawCircle(true, x, y, std::max(R, screenScale), 0);
                 beginStarSprites();
             } else {
-                drawStarSprite(c, std::min(magnitude, layers_.starMagLimit / 2), x, y);
+                drawStarSprite(c, std::min(magnitude, document_.starMagLimit / 2), x, y);
             }
         }
         if (bodyModel(body)) releaseModel(body);
@@ -164,7 +164,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     modelForBody(body);
     const bool ringed = type == kTypePlanet && (n == kSaturn || n == kUranus);
     if (ringed) drawRings(body, false);
-    if (layers_.showPlanetAxes) drawBodyAxis(body, false);
+    if (document_.showPlanetAxes) drawBodyAxis(body, false);
 
     static const float kLimbGrey[3] = {0.5f, 0.5f, 0.5f};
     bool flat = true;
@@ -173,10 +173,10 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
         // flat disc stands alone.
         float opacity = 1;
-        if (R > 12 * screenScale && layers_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
+        if (R > 12 * screenScale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
             opacity = 0;
             eclipsedSunDrawn_ = true;
-        } else if (R > 12 * screenScale && layers_.showPlanetSphere3D) {
+        } else if (R > 12 * screenScale && document_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
             RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
@@ -192,7 +192,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         }
         if (opacity > 0) {
             // The glow fades with the flat disc as the renderer's sphere takes over.
-            if (layers_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, opacity);
+            if (document_.showPlanetAtmospheres) drawBodyGlow(body, x, y, R, magnitude, opacity);
             setColor(c[0], c[1], c[2], opacity);
             drawCircle(true, x, y, R, 0);
         }
@@ -206,22 +206,23 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     } else if (bodyModel(body)) {
         drawModel(body);
         flat = false;
-    } else if (layers_.showPlanetSurfaces) {
-        flat = !((isInOrbitMode() && usePlanetShader && drawShaderSphere(body, R)) || drawTexturedSphere(body, R));
+    } else if (document_.showPlanetSurfaces) {
+        flat = !((isInOrbitMode() && document_.usePlanetShader && drawShaderSphere(body, R)) ||
+                 drawTexturedSphere(body, R));
     }
     if (flat) {
         drawPhaseOutline(body, c, true);
-        if (layers_.showPlanetPhases > 0) drawTerminator(body);
+        if (document_.showPlanetPhases > 0) drawTerminator(body);
         float grey[3];
         styleColor(kLimbGrey, grey);
         drawPhaseOutline(body, grey, false);
     }
-    if (layers_.showPlanetGrids) drawBodyGrid(body, R);
-    if (layers_.showPlanetAxes) drawBodyAxis(body, true);
-    if ((layers_.showPlanetSurfaceFeatures && R >= 32 * screenScale) ||
+    if (document_.showPlanetGrids) drawBodyGrid(body, R);
+    if (document_.showPlanetAxes) drawBodyAxis(body, true);
+    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screenScale) ||
         CSkyObject::getType(selectedObject_) == kTypeFeature)
         drawSurfaceFeatures(body, R);
-    if (layers_.showPlanetSurfaceOverlays && R >= 32 * screenScale) drawSurfaceOverlays(body);
+    if (document_.showPlanetSurfaceOverlays && R >= 32 * screenScale) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
         if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
@@ -361,7 +362,7 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
 {
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return;
-    const bool textured = layers_.showPlanetSurfaces != 0;
+    const bool textured = document_.showPlanetSurfaces != 0;
     if (textured) {
         if (reloadTextures_) releaseTexture(&record->ringTexture);
         if (!TextureIsLoaded(&record->ringTexture)) {
@@ -386,7 +387,7 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
         drawTexturedRings(body, front ? 0 : third, front ? third : columns - 1);
     else
         drawUntexturedRings(body, front ? 0 : third, front ? third : columns - 1);
-    if (layers_.showPlanetPhases != 0) drawRingShadow(body, front, front ? lambda - M_PI / 3 : lambda + M_PI / 3);
+    if (document_.showPlanetPhases != 0) drawRingShadow(body, front, front ? lambda - M_PI / 3 : lambda + M_PI / 3);
 }
 
 bool CSkyChart::emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured)
@@ -477,7 +478,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
 {
     const int n = body->getNumber();
     double r1, r2;
-    if (n == kSaturn && layers_.showPlanetSurfaces)
+    if (n == kSaturn && document_.showPlanetSurfaces)
         r1 = 1.5, r2 = 2.29;
     else if (n == kSaturn)
         r1 = kSaturnRings[0], r2 = kSaturnRings[1];
@@ -507,7 +508,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
         const double w = g * std::sqrt(std::max(0.0, (h * h - o * o) / q));
         return std::atan2(w, std::sqrt(std::max(0.0, o * o - w * w)));
     };
-    setColor(0, 0, 0, layers_.showPlanetSurfaces ? 1.0f : 0.66f);
+    setColor(0, 0, 0, document_.showPlanetSurfaces ? 1.0f : 0.66f);
     for (int side : {-1, 1}) {
         if (!sides[side > 0]) continue;
         Vector3 d;

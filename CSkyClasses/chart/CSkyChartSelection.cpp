@@ -106,7 +106,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
     if (DropOtherAsteroidTables(database_, selectedObject_))
         IntegrateMinorBody(this, AsPlanet(selectedObject_), 17521, 0.041666666666666664);
     computeObject(selectedObject_);
-    if (layers_.showSelectedObjectPath) skyChanged_ = 1;
+    if (document_.showSelectedObjectPath) skyChanged_ = 1;
 }
 
 void CSkyChart::setSelectedObjectLocked(bool locked)
@@ -198,7 +198,8 @@ double CSkyChart::highlightAngularRadius(CSkyObject* object)
 
 int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
-    if (highlightedObjects_.empty() || (showHighlightedObjectCircles != 1 && showHighlightedObjectLabels != 1))
+    if (highlightedObjects_.empty() ||
+        (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
         return 0;
     int found = 0;
     for (const HighlightRecord& record : highlightedObjects_) {
@@ -221,7 +222,7 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
 
 bool CSkyChart::tapIsInHRDiagram(const float* point) const
 {
-    return showHRDiagram == 1 && isPointInHRDiagram(point[0], point[1]);
+    return document_.showHRDiagram == 1 && isPointInHRDiagram(point[0], point[1]);
 }
 
 int CSkyChart::hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
@@ -241,7 +242,7 @@ int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capa
     if (tapIsInHRDiagram(point)) return hrDiagramCandidatesAt(point, ids, capacity);
     int n = highlightedCandidatesAt(point, ids, capacity);
 
-    const ChartLayerKeys& k = layers_;
+    const ChartDocument& k = document_;
     if (k.showPlanets == 1 || k.showAsteroids == 1 || k.showComets == 1 || k.showSatellites == 1) {
         const int bodies = solarSystemCandidatesAt(point, ids + n, capacity - n);
         // A body under the finger hides the stars, deep-sky objects and figures behind it.
@@ -352,15 +353,15 @@ bool CSkyChart::selectedObjectContainsPoint(float x, float y)
 void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
 {
     const int type = CSkyObject::getType(object);
-    const float g = (layers_.deepSkyIntensity + 1) / 2;
+    const float g = (document_.deepSkyIntensity + 1) / 2;
     const float grey[3] = {g, g, g};
     const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
     if (dock) {
         memcpy(label, kDockOrange, sizeof kDockOrange);
     } else if (IsStarType(type)) {
-        styleColor(layers_.starNameRGB, label);
+        styleColor(document_.starNameRGB, label);
     } else if (type >= kTypePlanet && type <= kTypeFeature) {
-        styleColor(layers_.planetNameRGB, label);
+        styleColor(document_.planetNameRGB, label);
     } else if (type == kTypeAsterism) {
         styleColor(asterismFigureColor, label);
     } else if (type == kTypeConstellation) {
@@ -398,7 +399,7 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
         selectedScreenY = y;
         selectedScreenRadius = R;
         const int id = static_cast<int>(selectedObjectID_.index);
-        const bool labelledByHighlight = showHighlightedObjectLabels == 1 &&
+        const bool labelledByHighlight = document_.showHighlightedObjectLabels == 1 &&
                                          isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
         if (text && *text && !labelledByHighlight) {
             setColor(label[0], label[1], label[2], 1);
@@ -462,11 +463,11 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     const int type = CSkyObject::getType(object);
     float rgb[3] = {1, 1, 1};
     if (IsStarType(type))
-        styleColor(layers_.starNameRGB, rgb);
+        styleColor(document_.starNameRGB, rgb);
     else if (IsDeepSkyType(type))
         styleColor(rgb, rgb);
     else if (type >= kTypePlanet && type <= kTypeSpacecraft)
-        styleColor(layers_.planetNameRGB, rgb);
+        styleColor(document_.planetNameRGB, rgb);
     else if (type == kTypeMeteorShower)
         styleColor(meteorColor, rgb);
     else if (type == kTypeAsterism)

@@ -43,7 +43,7 @@ void CSkyChart::drawSkyBackground()
 
     const bool camera = GetCameraImageData() != nullptr;
     const bool horizonView = getDisplayCoordSystem() == kCoordHorizon;
-    if ((horizonView && showDaylight == 1) || camera) {
+    if ((horizonView && document_.showDaylight == 1) || camera) {
         daylight_ = std::clamp((sunAltitude_ + 18) / 24, 0.0f, 1.0f);
         if (camera) daylight_ = 0;
         CPlanet* moon = db ? db->getMoon() : nullptr;
@@ -61,7 +61,7 @@ void CSkyChart::drawSkyBackground()
     float night[3] = {0, 0, 0};
     if (usesDefaultHome() && horizonView)
         night[2] = static_cast<float>(0.1 * std::clamp((getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
-    BlendColors(skyColor_, night, daylightSkyRGB, daylight_ * daylight_);
+    BlendColors(skyColor_, night, document_.daylightSkyRGB, daylight_ * daylight_);
 
     float shown[3];
     styleColor(skyColor_, shown);
@@ -71,12 +71,12 @@ void CSkyChart::drawSkyBackground()
     glClear(GL_DEPTH_BUFFER_BIT);
 
     float planets = getPlanetMagLimit(), stars = getStarMagLimit(), deepSky = getDeepSkyMagLimit();
-    if (daylight_ > 0 && horizonStyle >= 3 && isObserverUnderAtmosphere()) {
+    if (daylight_ > 0 && document_.horizonStyle >= 3 && isObserverUnderAtmosphere()) {
         planets *= 1 - daylight_;
         stars *= 1 - daylight_;
         deepSky *= 1 - daylight_;
     }
-    layers_.planetMagLimit = planets;
-    layers_.starMagLimit = std::min(stars, layers_.starMagLimitMaximum);
-    layers_.deepSkyMagLimit = std::min(deepSky, layers_.deepSkyMagLimitMaximum);
+    document_.planetMagLimit = planets;
+    document_.starMagLimit = std::min(stars, document_.starMagLimitMaximum);
+    document_.deepSkyMagLimit = std::min(deepSky, document_.deepSkyMagLimitMaximum);
 }

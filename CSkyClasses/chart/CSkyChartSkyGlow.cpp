@@ -37,16 +37,16 @@ bool CSkyChart::makeGlowTexture(const float* color, TextureData* record, double 
 
 float CSkyChart::starGlowRadius(float magnitude, float* radius) const
 {
-    const float a = std::min(layers_.starMagLimit - 6.5f, 0.0f);
+    const float a = std::min(document_.starMagLimit - 6.5f, 0.0f);
     const float t = std::clamp((magnitude - a) / (kSunMagnitude - a), 0.0f, 1.0f);
     const float size = 8 * screenScale * t;
-    *radius = std::min(layers_.starScale * size * 8, angleToScreenDistance(kFifteenDegrees));
+    *radius = std::min(document_.starScale * size * 8, angleToScreenDistance(kFifteenDegrees));
     return size;
 }
 
 float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 {
-    if (getDisplayCoordSystem() == kCoordHorizon && showDaylight == 1 && usesDefaultHome()) {
+    if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome()) {
         // The daylight glow is widest (48 degrees) with the Sun on the horizon.
         const float s = sunAltitude_;
         float g = 12;
@@ -93,7 +93,7 @@ bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, flo
 
     GLint equation = GL_FUNC_ADD;
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
-    if (!(showDaylight == 1 && getDisplayCoordSystem() == kCoordHorizon)) glBlendEquation(GL_MAX);
+    if (!(document_.showDaylight == 1 && getDisplayCoordSystem() == kCoordHorizon)) glBlendEquation(GL_MAX);
     drawTextureBatch(&batch);
     glBlendEquation(static_cast<GLenum>(equation));
     return true;
@@ -102,7 +102,7 @@ bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, flo
 bool CSkyChart::drawBodyGlow(CPlanet* body, float x, float y, float r, float m, float k)
 {
     float color[3] = {1, 1, 1};
-    if (getDisplayCoordSystem() == kCoordHorizon && showDaylight == 1 && usesDefaultHome())
+    if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome())
         SetColorRGB(color, 1, 0.25f, 0);
     else
         bodyGlowColor(body, color);

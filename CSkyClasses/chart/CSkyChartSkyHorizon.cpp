@@ -65,7 +65,8 @@ void CSkyChart::addMeshCell(const TextureBatch* batch, const MeshVertex& a, cons
 
 bool CSkyChart::isBelowHorizon(const Vector3* direction)
 {
-    if (getDisplayCoordSystem() != kCoordHorizon || showHorizon != 1 || horizonStyle < 3) return false;
+    if (getDisplayCoordSystem() != kCoordHorizon || document_.showHorizon != 1 || document_.horizonStyle < 3)
+        return false;
     Vector3 v;
     fundamentalToHorizon(direction, &v);
     double lon, h, r;
@@ -124,7 +125,7 @@ bool CSkyChart::horizonGlowColor(CSkyObject* body, float* out) const
         !body || (type == kTypePlanet && number >= 2 && number <= 8) || (type == kTypeMoon && number == 606);
     if (!glows) return false;
     SetColorRGB(out, 0.25f, 0.25f, 0.25f);
-    if (showDaylight == 1) {
+    if (document_.showDaylight == 1) {
         // Toward an orange glow by day.
         const float day[3] = {1.0f, 0.25f, 0.0f};
         BlendColors(out, out, day, daylight_);
@@ -138,13 +139,13 @@ void CSkyChart::drawHorizonPanorama()
     if (reloadTextures_ || horizonTextureChanged_) releaseTexture(&horizonPanoramaTexture);
 
     bool attempted = false;
-    if (!TextureIsLoaded(&horizonPanoramaTexture) && horizonTexture_[0]) {
+    if (!TextureIsLoaded(&horizonPanoramaTexture) && document_.horizonTexture[0]) {
         attempted = true;
         char path[kHorizonTextureSize];
-        if (strncmp(horizonTexture_, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
+        if (strncmp(document_.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
             GetDocumentsDirectory(path, sizeof path);
             SafeStrCat(path, "/", sizeof path);
-            SafeStrCat(path, horizonTexture_ + kDocumentsPrefixLength, sizeof path);
+            SafeStrCat(path, document_.horizonTexture + kDocumentsPrefixLength, sizeof path);
             loadTexture(&horizonPanoramaTexture, path);
         } else {
             SafeStrCopy(path, imageDirectory_, sizeof path);
@@ -158,13 +159,14 @@ void CSkyChart::drawHorizonPanorama()
                 SafeStrCat(path, homeName, sizeof path);
                 SafeStrCat(path, "/", sizeof path);
             }
-            SafeStrCat(path, horizonTexture_, sizeof path);
+            SafeStrCat(path, document_.horizonTexture, sizeof path);
             loadTexture(&horizonPanoramaTexture, path);
-            if (!TextureIsLoaded(&horizonPanoramaTexture)) loadTexture(&horizonPanoramaTexture, horizonTexture_);
+            if (!TextureIsLoaded(&horizonPanoramaTexture))
+                loadTexture(&horizonPanoramaTexture, document_.horizonTexture);
         }
         horizonTextureChanged_ = 0;
     }
-    const bool panorama = TextureIsLoaded(&horizonPanoramaTexture) && horizonStyle == 4;
+    const bool panorama = TextureIsLoaded(&horizonPanoramaTexture) && document_.horizonStyle == 4;
 
     const double lst = localSiderealTime(), lat = latitude();
     const bool redirect = lst != horizonGridSiderealTime || lat != horizonGridLatitude || attempted || skyChanged_;
@@ -189,7 +191,7 @@ void CSkyChart::drawHorizonPanorama()
     horizonGridLatitude = lat;
 
     float glow[3];
-    if (showHorizonGlow == 1 && horizonGlowColor(homeObject_, glow)) {
+    if (document_.showHorizonGlow == 1 && horizonGlowColor(homeObject_, glow)) {
         static const float kWhite[3] = {1, 1, 1};
         if (!TextureIsLoaded(&horizonGlowTexture)) makeGlowTexture(kWhite, &horizonGlowTexture, 2);
         if (TextureIsLoaded(&horizonGlowTexture)) {

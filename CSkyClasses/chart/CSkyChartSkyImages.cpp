@@ -332,7 +332,7 @@ void CSkyChart::drawDeepSkyImages()
 
 void CSkyChart::drawUserImages()
 {
-    if (!layers_.showUserImages || getDisplayFOV() > kMaxImageFOV) return;
+    if (!document_.showUserImages || getDisplayFOV() > kMaxImageFOV) return;
     UserImageTable& t = Users();
     bool hasLoader = false;
     {

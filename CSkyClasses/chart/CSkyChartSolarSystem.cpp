@@ -54,8 +54,8 @@ double CSkyChart::bodyMagnification(CSkyObject* object)
 {
     CPlanet* body = AsPlanet(object);
     if (!body) return 1.0;
-    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() >= 1) return layers_.planetMagnification;
-    if (CSkyObject::getType(body) == kTypeMoon) return layers_.moonMagnification;
+    if (CSkyObject::getType(body) == kTypePlanet && body->getNumber() >= 1) return document_.planetMagnification;
+    if (CSkyObject::getType(body) == kTypeMoon) return document_.moonMagnification;
     return 1.0;
 }
 
@@ -78,7 +78,7 @@ double CSkyChart::objectRadiusAU(CSkyObject* object)
         if (sun)
             m = f >= 1 ? f : 1.0;
         else
-            m = std::max(f, double(layers_.moonMagnification));
+            m = std::max(f, double(document_.moonMagnification));
     }
     return m * body->getDiameter() / kTwiceAUKm;
 }
@@ -94,7 +94,8 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
     const int n = body->getNumber();
     if (type == kTypePlanet && n >= 0 && n <= 9) {
         SetColorRGB(rgb, kPlanets[n][0], kPlanets[n][1], kPlanets[n][2]);
-        if (n == kSun && getDisplayCoordSystem() == kCoordHorizon && showDaylight && isObserverNearSurface()) {
+        if (n == kSun && getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight &&
+            isObserverNearSurface()) {
             // The Sun reddens toward the horizon as the daylight fades.
             static const float kRed[3] = {1, 0, 0};
             const float white[3] = {1, 1, 0.8f};
@@ -143,14 +144,14 @@ bool CSkyChart::isBodyHidden(CSkyObject* object)
     CPlanet* body = AsPlanet(object);
     if (!body) return false;
     switch (CSkyObject::getType(body)) {
-    case kTypePlanet: return layers_.showPlanets != 1;
+    case kTypePlanet: return document_.showPlanets != 1;
     case kTypeMoon:
-        if (layers_.showPlanets != 1) return true;
-        return !(IsListedMajorMoon(body->getNumber()) || layers_.showMinorMoons);
-    case kTypeSpacecraft: return layers_.showSatellites != 1;
-    case kTypeSatellite: return !(layers_.showSatellites == 1 && hasShownSatelliteCategory(body));
-    case kTypeAsteroid: return !layers_.showAsteroids;
-    case kTypeComet: return !layers_.showComets;
+        if (document_.showPlanets != 1) return true;
+        return !(IsListedMajorMoon(body->getNumber()) || document_.showMinorMoons);
+    case kTypeSpacecraft: return document_.showSatellites != 1;
+    case kTypeSatellite: return !(document_.showSatellites == 1 && hasShownSatelliteCategory(body));
+    case kTypeAsteroid: return !document_.showAsteroids;
+    case kTypeComet: return !document_.showComets;
     default: return false;
     }
 }
@@ -169,7 +170,7 @@ bool CSkyChart::isAsteroidTooFaint(CSkyObject* object, double rObs)
         if (!(Q < rObs) || e >= 1) return false;  // the orbit reaches the observer's distance
         product = Q * (rObs - Q);
     }
-    return H + 5 * std::log10(product) > layers_.planetMagLimit;
+    return H + 5 * std::log10(product) > document_.planetMagLimit;
 }
 
 bool CSkyChart::isInsidePrimary(CSkyObject* object)
@@ -251,9 +252,9 @@ void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
     const int type = CSkyObject::getType(body);
     const bool selected = selectedObjectID_.file == kSolarSystemFile && int(selectedObjectID_.region) == region &&
                           selectedObjectID_.index == index;
-    if ((type == kTypePlanet && body->getNumber() != kSun && layers_.showPlanetOrbits == 1) ||
-        (type == kTypeMoon && layers_.showMoonOrbits == 1) || (layers_.showSelectedObjectOrbit == 1 && selected) ||
-        (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, region, index)))
+    if ((type == kTypePlanet && body->getNumber() != kSun && document_.showPlanetOrbits == 1) ||
+        (type == kTypeMoon && document_.showMoonOrbits == 1) || (document_.showSelectedObjectOrbit == 1 && selected) ||
+        (document_.showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, region, index)))
         addOrbitDrawEntries(body, region, index, file);
 }
 
@@ -318,10 +319,10 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
     if (!files[0] || !files[0]->root()) return;
 
     long capacity = files[0]->root()->objectCount();
-    if (layers_.showPlanetOrbits) capacity += 18;
-    if (layers_.showMoonOrbits) capacity += 360;
-    if (layers_.showSelectedObjectOrbit) capacity += 2;
-    if (showHighlightedObjectOrbits == 1) capacity += 2 * long(highlightedObjects_.size());
+    if (document_.showPlanetOrbits) capacity += 18;
+    if (document_.showMoonOrbits) capacity += 360;
+    if (document_.showSelectedObjectOrbit) capacity += 2;
+    if (document_.showHighlightedObjectOrbits == 1) capacity += 2 * long(highlightedObjects_.size());
     if (files[1]) capacity += files[1]->findIndex(kUserObjectFile)->count();
     if (files[1] && files[1]->root()) capacity += files[1]->root()->objectCount();
     // The list grows only; while time flows it is rebuilt every frame without allocating.
@@ -368,7 +369,8 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
                 continue;
             }
             const bool kept =
-                (showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) || body == homeObject_;
+                (document_.showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) ||
+                body == homeObject_;
             if (!kept &&
                 (isBodyHidden(body) || (type == kTypeAsteroid && isAsteroidTooFaint(body, observerSunDistance))))
                 continue;
@@ -429,7 +431,7 @@ void CSkyChart::drawSolarSystem()
         if (entry.kind != 0) continue;
 
         const int type = CSkyObject::getType(body);
-        if (layers_.showEarthMoonShadowCircles == 1) {
+        if (document_.showEarthMoonShadowCircles == 1) {
             if (type == kTypeMoon && body->getNumber() == kMoon && observerIsOnEarth()) drawShadowCircles(true);
             if (type == kTypePlanet && body->getNumber() == kEarth && !observerIsOnEarth()) drawShadowCircles(false);
         }
@@ -460,7 +462,7 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
     const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
                           int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
     const float magnitude = body->getMagnitude();
-    const float limit = layers_.planetMagLimit;
+    const float limit = document_.planetMagLimit;
     if (type == kTypeComet && (magnitude <= limit || selected)) drawCometTail(body);
 
     const double distance = body->getDistance();
@@ -497,15 +499,15 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
 
     drawBody(body, x, y, float(discPixels));
     float name[3];
-    styleColor(layers_.planetNameRGB, name);
+    styleColor(document_.planetNameRGB, name);
     setColor(name[0], name[1], name[2], 1);
     if (selected) {
         drawBodyLabel(body, true, x, y, float(discPixels));
-    } else if (showHighlightedObjectLabels == 1 && isHighlighted(entry.file, entry.region, entry.index)) {
+    } else if (document_.showHighlightedObjectLabels == 1 && isHighlighted(entry.file, entry.region, entry.index)) {
         // the highlight pass labels it
-    } else if (((type == kTypePlanet || type == kTypeMoon) && layers_.showPlanetNames == 1) ||
+    } else if (((type == kTypePlanet || type == kTypeMoon) && document_.showPlanetNames == 1) ||
                ((type == kTypeAsteroid || type == kTypeComet || type == kTypeSatellite) &&
-                layers_.showMinorPlanetNames == 1)) {
+                document_.showMinorPlanetNames == 1)) {
         drawBodyLabel(body, false, x, y, float(discPixels));
     }
     return true;
@@ -527,7 +529,7 @@ void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float 
     if (!text || !*text) return;
     flushStarSprites();
     float color[3];
-    styleColor(layers_.planetNameRGB, color);
+    styleColor(document_.planetNameRGB, color);
     setColor(color[0], color[1], color[2], 1);
     drawLabelAround(text, 0, 1, x, y, radius + symbolSize / 2);
     beginStarSprites();
@@ -676,7 +678,7 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
                               int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
         if (!selected && body != homeObject_) {
-            if (g < 8 * screenScale && body->getMagnitude() > layers_.planetMagLimit) continue;
+            if (g < 8 * screenScale && body->getMagnitude() > document_.planetMagLimit) continue;
             if (type == kTypeMoon && !isMoonWorthDrawing(body)) continue;
         }
         float x, y;

@@ -81,12 +81,12 @@ void StarColorFromBV(int a, float bv, uint8_t* rgb)
 
 float CSkyChart::getSaturationMagnitude() const
 {
-    return layers_.starMagLimit > kMaxSpriteOffset ? 0.0f : layers_.starMagLimit - kMaxSpriteOffset;
+    return document_.starMagLimit > kMaxSpriteOffset ? 0.0f : document_.starMagLimit - kMaxSpriteOffset;
 }
 
 void CSkyChart::starColorBytes(float bv, uint8_t* rgb) const
 {
-    const float scaled = layers_.starColorIntensity * 255.0f;
+    const float scaled = document_.starColorIntensity * 255.0f;
     const int intensity = std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
     StarColorFromBV(intensity, bv, rgb);
 }
@@ -100,7 +100,7 @@ void CSkyChart::starColor(float bv, float* rgb) const
 
 void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* core) const
 {
-    const double s = SpriteStep(screenScale) * layers_.starScale;
+    const double s = SpriteStep(screenScale) * document_.starScale;
     const float p = static_cast<float>(std::pow(10.0, offset / 2.5) * 128.0 * s * s);
     *peak = p;
     *radius = p < 1 ? 0.0f : std::sqrt((p - 1) / 7 * 0.125f);
@@ -164,7 +164,7 @@ void CSkyChart::flushStarSprites()
 
 float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
 {
-    const float limit = layers_.starMagLimit;
+    const float limit = document_.starMagLimit;
     float offset = limit - magnitude;
     if (limit > kMaxSpriteOffset) offset *= kMaxSpriteOffset / limit;
     offset = std::min(offset, kMaxSpriteOffset);
@@ -250,12 +250,12 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
 void CSkyChart::drawStars()
 {
     CSkyDatabase* db = database();
-    if (!db || !layers_.showStars) return;
+    if (!db || !document_.showStars) return;
     starsDrawn = 0;
     buildStarTexture();
     beginStarSprites();
-    starLabelMagLimit = layers_.starNameDensity > 0
-                            ? MagLimitForFOV(layers_.starMagLimitBase, getDisplayFOV(), layers_.starNameDensity)
+    starLabelMagLimit = document_.starNameDensity > 0
+                            ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
                             : -INFINITY;
 
     std::fill(std::begin(nearStars), std::end(nearStars), nullptr);
@@ -284,7 +284,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    const float limit = layers_.starMagLimit;
+    const float limit = document_.starMagLimit;
     if (root) setStarFluxFloor(MagnitudeToFluxRatio(limit, 0));
     if (!region->isLoaded()) file->loadRegion(region);
 
@@ -299,7 +299,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
             m = star->getMagnitude();
         }
         if (!(m <= limit)) continue;
-        if (layers_.showDoubleStars && AsBinaryStar(star)) drawBinaryOrbit(AsBinaryStar(star));
+        if (document_.showDoubleStars && AsBinaryStar(star)) drawBinaryOrbit(AsBinaryStar(star));
         double p[3];
         star->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
@@ -320,9 +320,9 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         const float radius = drawStar(star, x, y);
         // A highlighted star is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
-            showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if ((layers_.showStarNames || layers_.showDoubleStars) && m <= starLabelMagLimit && !labelledByHighlight &&
-            (layers_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
+            document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
+        if ((document_.showStarNames || document_.showDoubleStars) && m <= starLabelMagLimit && !labelledByHighlight &&
+            (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
             drawStarLabel(star, false, x, y, radius);
     }
     flushStarSprites();
@@ -346,7 +346,7 @@ void CSkyChart::drawNearStars()
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
         const float radius = drawStar(nearStars[i], x, y);
         const bool selected = nearStars[i] == selectedObject_;
-        if (selected || layers_.showStarNames) drawStarLabel(nearStars[i], selected, x, y, radius);
+        if (selected || document_.showStarNames) drawStarLabel(nearStars[i], selected, x, y, radius);
     }
 }
 
@@ -368,7 +368,7 @@ bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
     const double halfDiagonal = region->getDiagonal() / 2;
     const double nearest = dist - halfDiagonal;
     const double brightest = nearest > 0 ? ApparentMagnitude(region->brightest(), nearest) : -INFINITY;
-    if (layers_.starMagLimit < brightest) return true;
+    if (document_.starMagLimit < brightest) return true;
     const Vector3 towardCentre = Normalized(v);
     if (angleFromCenter(&towardCentre) - AngularRadius(halfDiagonal, dist) > getFieldDiagonal() / 2) return true;
 
@@ -386,9 +386,9 @@ bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
 bool CSkyChart::isSkyRegionHidden(int fileType, CSkyDataRegion* region)
 {
     if (region->identifier() == 0) return false;
-    float limit = layers_.starMagLimit;
+    float limit = document_.starMagLimit;
     if (fileType == kDeepSkyFile || fileType == kGalaxyExtensionFile)
-        limit = layers_.showDarkNebulae ? INFINITY : layers_.deepSkyMagLimit;
+        limit = document_.showDarkNebulae ? INFINITY : document_.deepSkyMagLimit;
     if (region->brightest() > limit) return true;
     Vector3 corners[4];
     for (int k = 0; k < 4; k++) {
@@ -408,7 +408,7 @@ bool CSkyChart::hasStarLabelDesignation(CStar* star)
 void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, float radius)
 {
     char text[256] = "";
-    if (layers_.showStarNames || selected) getObjectLabel(star, text, sizeof text, 1);
+    if (document_.showStarNames || selected) getObjectLabel(star, text, sizeof text, 1);
     CDoubleStar* pair = AsDoubleStar(star);
     const char* letters = pair ? pair->getComponents() : nullptr;
     double separation = pair ? pair->getSeparation() : INFINITY;
@@ -417,7 +417,7 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
         double pa, sep, r;
         if (binary && binaryStarPosition(binary, &pa, &sep, &r)) separation = sep;
     };
-    if (layers_.showDoubleStars) {
+    if (document_.showDoubleStars) {
         if (text[0] && letters && letters[0]) {
             size_t n = strlen(text);
             snprintf(text + n, sizeof text - n, " %s", letters);
@@ -441,7 +441,7 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
         drawSelectedObjectMarker(star, text, x, y, radius);
     } else {
         float rgb[3];
-        styleColor(layers_.starNameRGB, rgb);
+        styleColor(document_.starNameRGB, rgb);
         setColor(rgb[0], rgb[1], rgb[2], 1);
         drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + radius);
     }
@@ -518,7 +518,7 @@ bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
         computeStar(star);
         star->getPosition(p);
     }
-    if (!(star->getMagnitude() <= layers_.starMagLimit)) return false;
+    if (!(star->getMagnitude() <= document_.starMagLimit)) return false;
     const Vector3 direction = {p[0], p[1], p[2]};
     return project(&direction, x, y) && isOnScreen(*x, *y);
 }
@@ -532,7 +532,7 @@ int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return 0;
     const bool root = region == file->root();
-    if (root) setStarFluxFloor(MagnitudeToFluxRatio(layers_.starMagLimit, 0));
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     int found = 0;
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
         for (uint32_t i = 0; i < region->objectCount() && found < max; i++) {

@@ -1,7 +1,7 @@
 // The chart's keys in settings documents: observer, time, display, coordinate formats,
-// selection, home object, horizon and daylight, user locations, highlighted and configured
-// objects, and the H-R diagram. The layer keys between "DaylightSkyRGB" and the user locations
-// are in CSkyChartLayers.cpp.
+// selection, home object, user locations, highlighted and configured objects, with the keys of
+// the chart's document (horizon and daylight, the layers, the highlight switches and the H-R
+// diagram, ChartDocument.cpp) between them.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -93,42 +93,19 @@ int CSkyChart::writeToCSettings(CSettings* list, bool userLocations, bool object
     S::appendDouble(list, "HomePlanetLongitude", homeOffsetLon_);
     S::appendInt(list, "FollowHomePlanet", followHomeObject_);
 
-    S::appendInt(list, "ShowHorizon", showHorizon);
-    S::appendInt(list, "HorizonStyle", horizonStyle);
-    S::appendInt(list, "ShowHorizonGlow", showHorizonGlow);
-    S::appendInt(list, "ShowHorizonCardinalPoints", showHorizonCardinalPoints);
-    S::appendDouble(list, "HorizonAltitude", horizonAltitude_ * kDocRadToDeg);
-    S::appendString(list, "HorizonTexture", horizonTexture_);
-    S::appendInt(list, "ShowDaylight", showDaylight);
-    S::appendVector(list, "DaylightSkyRGB", daylightSkyRGB[0], daylightSkyRGB[1], daylightSkyRGB[2]);
-
-    writeLayerKeys(list);
+    const double fov = getDisplayFOV();
+    const float grs = jupiterGRSLongitudeOverride();
+    document_.writeKeys(list, ChartDocument::Keys::kHorizon, fov, grs);
+    document_.writeKeys(list, ChartDocument::Keys::kLayers, fov, grs);
     if (userLocations) WriteUserLocationsToCSettings(list);
     if (objects) writeObjectKeys(list);
-
-    S::appendInt(list, "ShowHRDiagram", showHRDiagram);
-    S::appendInt(list, "HRDiagramUsesAbsoluteRect", hrDiagramUsesAbsoluteRect);
-    float rect[4];
-    getHRDiagramRect(hrDiagramUsesAbsoluteRect, &rect[0], &rect[1], &rect[2], &rect[3]);
-    S::appendDouble(list, "HRDiagramRectLeft", rect[0]);
-    S::appendDouble(list, "HRDiagramRectTop", rect[1]);
-    S::appendDouble(list, "HRDiagramRectWidth", rect[2]);
-    S::appendDouble(list, "HRDiagramRectHeight", rect[3]);
-    S::appendInt(list, "HRDiagramPropertyX", hrDiagramPropertyX);
-    S::appendInt(list, "HRDiagramPropertyY", hrDiagramPropertyY);
-    S::appendInt(list, "HRDiagramGridlines", hrDiagramGridlines);
-    S::appendInt(list, "HRDiagramRegionLabels", hrDiagramRegionLabels);
-    S::appendInt(list, "HRDiagramLuminosityClass", hrDiagramLuminosityClass);
-    S::appendInt(list, "UsePlanetShader", usePlanetShader);
+    document_.writeKeys(list, ChartDocument::Keys::kHRDiagram, fov, grs);
     return 1;
 }
 
 void CSkyChart::writeObjectKeys(CSettings* list)
 {
-    CSettings::appendInt(list, "ShowHighlightedObjectCircles", showHighlightedObjectCircles);
-    CSettings::appendInt(list, "ShowHighlightedObjectLabels", showHighlightedObjectLabels);
-    CSettings::appendInt(list, "ShowHighlightedObjectOrbits", showHighlightedObjectOrbits);
-    CSettings::appendInt(list, "ShowHighlightedObjectPaths", showHighlightedObjectPaths);
+    document_.writeKeys(list, ChartDocument::Keys::kHighlights, getDisplayFOV(), jupiterGRSLongitudeOverride());
     for (const HighlightRecord& record : highlightedObjects_)
         AppendObjectDescription(database_, list, "HighlitedObject", &record.id, true);
     ForEachSolarSystemBody(database_, [&](CPlanet* body, uint32_t index) {
@@ -204,40 +181,25 @@ int CSkyChart::readFromCSettings(const CSettings* list, bool userLocations, bool
     setHomeOffsetLon(S::getDouble(list, "HomePlanetLongitude", 0, 0.0));
     setFollowHomeObject(Flag(list, "FollowHomePlanet", 1));
 
-    showHorizon = Flag(list, "ShowHorizon", 1);
-    horizonStyle = S::getInt(list, "HorizonStyle", 0, 4);
-    showHorizonGlow = Flag(list, "ShowHorizonGlow", 1);
-    showHorizonCardinalPoints = Flag(list, "ShowHorizonCardinalPoints", 1);
-    horizonAltitude_ = S::getDouble(list, "HorizonAltitude", 0, 0.0) * kDocDegToRad;
-    setHorizonTexture(S::getString(list, "HorizonTexture", 0, ""));
-    showDaylight = Flag(list, "ShowDaylight", 0);
-    memcpy(daylightSkyRGB, S::getVector(list, "DaylightSkyRGB", 0, 0.2f, 0.7f, 0.8f), sizeof daylightSkyRGB);
-
-    readLayerKeys(list);
+    // The document's keys; a new star scale asks for the sprites again, a new panorama name for
+    // the panorama.
+    const double fov = getDisplayFOV();
+    const float scale = document_.starScale;
+    char panorama[ChartDocument::kHorizonTextureSize];
+    SafeStrCopy(panorama, document_.horizonTexture, sizeof panorama);
+    document_.readKeys(list, ChartDocument::Keys::kHorizon, fov);
+    document_.readKeys(list, ChartDocument::Keys::kLayers, fov);
+    if (document_.starScale != scale) starTextureDirty = 1;
+    if (strcmp(panorama, document_.horizonTexture) != 0) horizonTextureChanged_ = 1;
     if (userLocations) ReadUserLocationsFromCSettings(list);
     if (objects) readObjectKeys(list);
-
-    showHRDiagram = Flag(list, "ShowHRDiagram", 0);
-    const bool absolute = Flag(list, "HRDiagramUsesAbsoluteRect", 0);
-    setHRDiagramRect(absolute, static_cast<float>(S::getDouble(list, "HRDiagramRectLeft", 0, 0.0)),
-                     static_cast<float>(S::getDouble(list, "HRDiagramRectTop", 0, 0.0)),
-                     static_cast<float>(S::getDouble(list, "HRDiagramRectWidth", 0, 0.0)),
-                     static_cast<float>(S::getDouble(list, "HRDiagramRectHeight", 0, 0.0)));
-    hrDiagramPropertyX = S::getInt(list, "HRDiagramPropertyX", 0, 2);
-    hrDiagramPropertyY = S::getInt(list, "HRDiagramPropertyY", 0, 0);
-    hrDiagramGridlines = Flag(list, "HRDiagramGridlines", 1);
-    hrDiagramRegionLabels = Flag(list, "HRDiagramRegionLabels", 1);
-    hrDiagramLuminosityClass = S::getInt(list, "HRDiagramLuminosityClass", 0, 8);
-    usePlanetShader = Flag(list, "UsePlanetShader", 0);
+    document_.readKeys(list, ChartDocument::Keys::kHRDiagram, fov);
     return 1;
 }
 
 void CSkyChart::readObjectKeys(const CSettings* list)
 {
-    showHighlightedObjectCircles = Flag(list, "ShowHighlightedObjectCircles", 1);
-    showHighlightedObjectLabels = Flag(list, "ShowHighlightedObjectLabels", 1);
-    showHighlightedObjectOrbits = Flag(list, "ShowHighlightedObjectOrbits", 0);
-    showHighlightedObjectPaths = Flag(list, "ShowHighlightedObjectPaths", 0);
+    document_.readKeys(list, ChartDocument::Keys::kHighlights, getDisplayFOV());
 
     // Highlighted objects that no longer resolve are dropped; the others keep their order.
     std::vector<SkyObjectID> kept;
@@ -266,18 +228,13 @@ void CSkyChart::readObjectKeys(const CSettings* list)
 
 void CSkyChart::setHRDiagramRect(bool absolute, float left, float top, float width, float height)
 {
-    hrDiagramUsesAbsoluteRect = absolute;
-    float* rect = absolute ? hrRectAbsolute_ : hrRectRelative_;
-    rect[0] = left;
-    rect[1] = top;
-    rect[2] = width;
-    rect[3] = height;
+    document_.setHRDiagramRect(absolute, left, top, width, height);
 }
 
 void CSkyChart::getHRDiagramRect(bool absolute, float* left, float* top, float* width, float* height) const
 {
-    const bool stored = hrDiagramUsesAbsoluteRect;
-    const float* rect = stored ? hrRectAbsolute_ : hrRectRelative_;
+    const bool stored = document_.hrDiagramUsesAbsoluteRect;
+    const float* rect = document_.hrDiagramRect(stored);
     const float vl = getViewportLeft(), vt = getViewportTop(), vw = getViewportWidth(), vh = getViewportHeight();
     if (absolute == stored) {
         *left = rect[0], *top = rect[1], *width = rect[2], *height = rect[3];
@@ -290,13 +247,11 @@ void CSkyChart::getHRDiagramRect(bool absolute, float* left, float* top, float* 
 
 bool CSkyChart::hasHRDiagramRect() const
 {
-    const float* rect = hrDiagramUsesAbsoluteRect ? hrRectAbsolute_ : hrRectRelative_;
+    const float* rect = document_.hrDiagramRect(document_.hrDiagramUsesAbsoluteRect);
     return rect[2] > 0 && rect[3] > 0;
 }
 
 void CSkyChart::setHorizonTexture(const char* name)
 {
-    if (!name || strncmp(name, horizonTexture_, kHorizonTextureSize - 1) == 0) return;
-    SafeStrCopy(horizonTexture_, name, sizeof horizonTexture_);
-    horizonTextureChanged_ = 1;
+    if (document_.setHorizonTexture(name)) horizonTextureChanged_ = 1;
 }

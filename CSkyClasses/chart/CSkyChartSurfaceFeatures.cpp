@@ -65,7 +65,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
     const double threshold = diameter / (2 * R) * 32;
     const double radius = objectRadiusAU(body);
     float label[3];
-    styleColor(layers_.planetNameRGB, label);
+    styleColor(document_.planetNameRGB, label);
     static const float kGreen[3] = {0, 1, 0};
     float green[3];
     styleColor(kGreen, green);
@@ -74,7 +74,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
         CPlanetFeature* feature = db->getSolarSystemFeature(record->features[k]);
         if (!feature) continue;
         const bool selected = feature == selectedObject_;
-        if (!layers_.showPlanetSurfaceFeatures && !selected) continue;
+        if (!document_.showPlanetSurfaceFeatures && !selected) continue;
         const double size = FeatureSize(feature);
         if (!selected && !(size > threshold)) continue;
         const Vector3 v = FeatureVector(feature);
@@ -94,7 +94,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
             continue;
         }
         const bool point = IsPointFeature(feature->getFeatureType());
-        if (point) drawStarSprite(green, 0.67f * layers_.starMagLimit, x, y);
+        if (point) drawStarSprite(green, 0.67f * document_.starMagLimit, x, y);
         if (!text || !*text) continue;
         flushStarSprites();
         setColor(label[0], label[1], label[2], 1);

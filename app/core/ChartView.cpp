@@ -606,7 +606,7 @@ void ChartView::beginMeasureTap(ui::Point location)
 
 bool ChartView::pointInHRDiagram(ui::Point p) const
 {
-    if (!chart_->showHRDiagram || !chart_->hasHRDiagramRect()) return false;
+    if (!chart_->document().showHRDiagram || !chart_->hasHRDiagramRect()) return false;
     float left, top, width, height;
     chart_->getHRDiagramRect(true, &left, &top, &width, &height);
     return p.x >= left && p.x <= left + width && p.y >= top && p.y <= top + height;

@@ -28,8 +28,8 @@ struct BenchChart {
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
         chart.setSelectedObject(&sun);
-        chart.layers().showMilkyWay = 1;
-        chart.layers().showSelectedObjectPath = 1;
+        chart.document().showMilkyWay = 1;
+        chart.document().showSelectedObjectPath = 1;
         chart.drawSkyChart();
     }
 };

@@ -79,9 +79,11 @@ protected:
 TEST_F(Frame, FirstFrameRunsEveryStepInOrder)
 {
     ASSERT_TRUE(sky.ok());
+    chart.document().horizonStyle = 2;
+    chart.document().showMilkyWay = false;
     const std::vector<std::string> expected = {
         "eclipseSearch", "reloadTextures", "updateOrbitModeViewpoint", "drawSkyBackground",
-        // Horizon style 2 (the constructor's) puts the ground under the grids.
+        // Horizon style 2 puts the ground under the grids.
         "drawHorizonPanorama", "drawGridsAndReferenceLines", "drawConstellations", "drawAsterisms", "drawDeepSkyImages",
         "drawHilitedObjects false", "drawDeepSkyObjects", "drawStars", "drawSolarSystem", "drawHilitedObjects true",
         "drawReferenceLine horizon", "drawCardinalPoints", "drawTelescopeTargetCircle", "drawCameraBackground"};
@@ -93,7 +95,7 @@ TEST_F(Frame, FirstFrameRunsEveryStepInOrder)
 
 TEST_F(Frame, NothingChangedSkipsTheRecomputations)
 {
-    chart.layers().showSelectedObjectPath = 1;
+    chart.document().showSelectedObjectPath = 1;
     chart.frame();
     EXPECT_TRUE(chart.ran("computeObjectPath"));
     EXPECT_TRUE(chart.ran("reloadTextures"));
@@ -136,8 +138,8 @@ TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
     chart.highlightPathsDirty = 1;
     chart.labelRectCount = 7;
     // No reference marks and no horizon, so that the frame places no label of its own.
-    chart.layers().showZenith = 0;
-    chart.showHorizon = 0;
+    chart.document().showZenith = 0;
+    chart.document().showHorizon = 0;
     chart.frame();
     EXPECT_EQ(chart.selectedScreenX, -1);
     EXPECT_EQ(chart.selectedLabelRect[2], -1);
@@ -178,7 +180,7 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
     };
     for (const HorizonCase& c : cases) {
         SCOPED_TRACE(c.style);
-        chart.horizonStyle = c.style;
+        chart.document().horizonStyle = c.style;
         chart.frame();
         const int grids = chart.at("drawGridsAndReferenceLines");
         const int panorama = chart.at("drawHorizonPanorama");
@@ -187,13 +189,13 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
         EXPECT_EQ(chart.ran("drawReferenceLine horizon"), c.line);
     }
     // Editing the horizon altitude shows the line even with style 4 and the horizon off.
-    chart.showHorizon = 0;
+    chart.document().showHorizon = 0;
     chart.horizonElevationEditing = 1;
     chart.frame();
     EXPECT_TRUE(chart.ran("drawReferenceLine horizon"));
     EXPECT_FALSE(chart.ran("drawHorizonPanorama"));
     // Out in space (10 km up counts as away from the surface) there is no horizon.
-    chart.showHorizon = 1;
+    chart.document().showHorizon = 1;
     chart.setLocation(0, 0, 10000);
     chart.frame();
     EXPECT_FALSE(chart.ran("drawReferenceLine horizon"));
@@ -202,8 +204,8 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
 
 TEST_F(Frame, MilkyWayAndParticleGalaxyByDistance)
 {
-    chart.layers().showMilkyWay = 1;
-    chart.layers().milkyWayParticleGalaxy = 1;
+    chart.document().showMilkyWay = 1;
+    chart.document().milkyWayParticleGalaxy = 1;
     struct {
         double parsecs;
         bool image, particles;
@@ -215,7 +217,7 @@ TEST_F(Frame, MilkyWayAndParticleGalaxyByDistance)
         EXPECT_EQ(chart.ran("drawMilkyWayImage"), c.image);
         EXPECT_EQ(chart.ran("drawParticleGalaxy"), c.particles);
     }
-    chart.layers().milkyWayStyle = 1;
+    chart.document().milkyWayStyle = 1;
     chart.placeObserverFromSun(0);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawMilkyWayOutline"));
@@ -242,8 +244,8 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     // A 16 x 9 frame has the proportions of 1920 x 1080.
     static const std::vector<unsigned char> pixels(16 * 9 * 4, 128);
     testbridge::SetCameraFrame(60, 16, 9, pixels.data());
-    chart.layers().showMilkyWay = 1;
-    chart.horizonStyle = 2;
+    chart.document().showMilkyWay = 1;
+    chart.document().horizonStyle = 2;
     const float ground[3] = {0.2f, 0.3f, 0.1f};
     std::copy(ground, ground + 3, chart.horizonColor);
     chart.frame();
@@ -253,9 +255,9 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     EXPECT_GT(chart.at("drawHorizonPanorama"), chart.at("drawSolarSystem"));
     EXPECT_GT(chart.at("drawReferenceLine horizon"), chart.at("drawHorizonPanorama"));
     EXPECT_GT(chart.at("drawCameraBackground"), chart.at("drawTelescopeTargetCircle"));
-    EXPECT_EQ(chart.horizonStyle, 2);
+    EXPECT_EQ(chart.document().horizonStyle, 2);
     EXPECT_EQ(chart.horizonColor[0], 0.2f);
-    EXPECT_EQ(chart.showHorizonGlow, 1);
+    EXPECT_EQ(chart.document().showHorizonGlow, 1);
 
     // A camera field with no frame size leaves the chart's field as it was.
     testbridge::SetCameraFrame(60, 0, 0, nullptr);

@@ -209,8 +209,8 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
     chart.setDisplayCenterLonLatSystem(1, 1, 0.2);
     chart.setFieldOfView(0.1);
     chart.setProjection(1);
-    chart.horizonStyle = 1;
-    chart.layers().showZenith = 0;
+    chart.document().horizonStyle = 1;
+    chart.document().showZenith = 0;
 
     Document empty;
     EXPECT_EQ(chart.readFromCSettings(empty.list, false, false), 1);
@@ -231,21 +231,10 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
     ASSERT_NE(chart.selectedObject(), nullptr);
     EXPECT_FALSE(chart.selectedObjectLocked());
     EXPECT_EQ(chart.homeObject(), nullptr);
-    EXPECT_EQ(chart.horizonStyle, 4);
-    // A few layer defaults that differ from the constructor's values.
-    EXPECT_EQ(chart.layers().showZenith, 1);
-    EXPECT_EQ(chart.layers().showMilkyWay, 1);
-    EXPECT_EQ(chart.layers().selectConstellations, 0);
-    EXPECT_FLOAT_EQ(chart.layers().starColorIntensity, 192.0f / 255.0f);
-    EXPECT_FLOAT_EQ(chart.getStarMagLimit(), 5.6f);
-    EXPECT_FLOAT_EQ(chart.getDeepSkyMagLimit(), 9.0f);
-    EXPECT_FLOAT_EQ(chart.getPlanetMagLimit(), 20.0f);
-    EXPECT_EQ(chart.hrDiagramPropertyX, 2);
-    EXPECT_EQ(chart.hrDiagramLuminosityClass, 8);
-    EXPECT_FLOAT_EQ(chart.daylightSkyRGB[1], 0.7f);
+    EXPECT_EQ(chart.document().horizonStyle, 4);
 }
 
-// A chart with every keyed value away from both the constructor's and the reader's defaults.
+// A chart with every keyed value away from its default.
 void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
 {
     chart.setLocation(-70.7 * kDeg, -29.25 * kDeg, 2400);
@@ -276,16 +265,16 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     chart.setHomeObject(&moon);
     chart.setHomeOffset(0.5, 0.25, 0.01);
     chart.setFollowHomeObject(false);
-    chart.showHorizon = 0;
-    chart.horizonStyle = 3;
-    chart.showHorizonGlow = 0;
-    chart.showHorizonCardinalPoints = 0;
+    chart.document().showHorizon = 0;
+    chart.document().horizonStyle = 3;
+    chart.document().showHorizonGlow = 0;
+    chart.document().showHorizonCardinalPoints = 0;
     chart.setHorizonAltitude(2 * kDeg);
     chart.setHorizonTexture("Desert.png");
-    chart.showDaylight = 0;
-    SetColorRGB(chart.daylightSkyRGB, 0.25f, 0.5f, 0.75f);
+    chart.document().showDaylight = 0;
+    SetColorRGB(chart.document().daylightSkyRGB, 0.25f, 0.5f, 0.75f);
 
-    ChartLayerKeys& k = chart.layers();
+    ChartDocument& k = chart.document();
     k.showPlanetGrids = 1;
     k.showPlanetPhases = 0;
     k.showComets = 1;
@@ -314,8 +303,8 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     k.showSolsticeMarkers = 1;
     chart.setJupiterGRSLongitudeOverride(123.0f);
 
-    chart.showHighlightedObjectLabels = 0;
-    chart.showHighlightedObjectPaths = 1;
+    chart.document().showHighlightedObjectLabels = 0;
+    chart.document().showHighlightedObjectPaths = 1;
     SkyObjectID highlighted[] = {jupiter, mars};
     chart.setHighlightedObjects(highlighted, 2);
     SkyObjectID saturnID = sky.bodyID(6);
@@ -324,14 +313,43 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     ASSERT_TRUE(saturn && resident);
     static_cast<CPlanet*>(saturn)->setTextureName("SaturnRings.jpg");
 
-    chart.showHRDiagram = 1;
+    chart.document().showHRDiagram = 1;
     chart.setHRDiagramRect(false, 0.05f, 0.1f, 0.3f, 0.2f);
-    chart.hrDiagramPropertyX = 1;
-    chart.hrDiagramPropertyY = 2;
-    chart.hrDiagramGridlines = 0;
-    chart.hrDiagramRegionLabels = 0;
-    chart.hrDiagramLuminosityClass = 0;
-    chart.usePlanetShader = 1;
+    chart.document().hrDiagramPropertyX = 1;
+    chart.document().hrDiagramPropertyY = 2;
+    chart.document().hrDiagramGridlines = 0;
+    chart.document().hrDiagramRegionLabels = 0;
+    chart.document().hrDiagramLuminosityClass = 0;
+    chart.document().usePlanetShader = 1;
+}
+
+// Writes a chart's document keys (the horizon to the H-R diagram) as "name=value" lines.
+std::vector<std::string> DocumentKeys(CSkyChart& chart)
+{
+    Document doc;
+    chart.writeToCSettings(doc.list, false, true);
+    std::vector<std::string> lines;
+    bool inDocument = false;
+    for (const CSettings* node = doc.list->next; node; node = node->next) {
+        inDocument = inDocument || std::string(node->name) == "ShowHorizon";
+        if (inDocument && node->value) lines.push_back(std::string(node->name) + "=" + node->value);
+    }
+    return lines;
+}
+
+TEST(ChartState, ANewChartShowsWhatAnEmptyDocumentReads)
+{
+    // One list of defaults: a chart that has read no document writes the same document keys as
+    // one that was moved away from every default and then read a document without chart keys.
+    chartfixtures::SkyFolder sky;
+    CSkyChart fresh(sky.database(), "");
+    CSkyChart reread(sky.database(), "");
+    SetEveryKey(reread, sky);
+    if (HasFatalFailure()) return;
+    Document empty;
+    reread.readFromCSettings(empty.list, false, true);
+    reread.setJupiterGRSLongitudeOverride(fresh.jupiterGRSLongitudeOverride());
+    EXPECT_EQ(DocumentKeys(fresh), DocumentKeys(reread));
 }
 
 TEST(ChartState, EveryKeyRoundTripsInWriteOrder)
@@ -475,7 +493,7 @@ struct LayerCase {
     const char* writtenBack;  // null: the key is not written
 };
 
-TEST(ChartLayerKeys, ConvertingKeysReadAndWriteBack)
+TEST(ChartDocument, ConvertingKeysReadAndWriteBack)
 {
     const LayerCase cases[] = {
         {"StarColorIntensity", "255", "255"}, {"StarColorIntensity", "0", "0"}, {"ShowPlanetPhases", "7", "1"},
@@ -498,7 +516,7 @@ TEST(ChartLayerKeys, ConvertingKeysReadAndWriteBack)
     }
 }
 
-TEST(ChartLayerKeys, FieldsBehindTheConvertingKeys)
+TEST(ChartDocument, FieldsBehindTheConvertingKeys)
 {
     CSkyChart chart(nullptr, "");
     Document doc;
@@ -506,34 +524,34 @@ TEST(ChartLayerKeys, FieldsBehindTheConvertingKeys)
     doc.add("ShowGalaxies", "0");
     doc.add("GridCoordSystem", "7");
     chart.readFromCSettings(doc.list, false, false);
-    const ChartLayerKeys& k = chart.layers();
+    const ChartDocument& k = chart.document();
     EXPECT_EQ(k.starColorIntensity, 1.0f);
     EXPECT_EQ(k.showSpiralGalaxies + k.showEllipticalGalaxies + k.showOtherGalaxies, 0);
     EXPECT_EQ(k.gridEquatorial + k.gridHorizon + k.gridEcliptic + k.gridGalactic, 0);
 
     // 0.5 is written as the integer part of 127.5.
-    chart.layers().starColorIntensity = 0.5f;
+    chart.document().starColorIntensity = 0.5f;
     Document out;
     chart.writeToCSettings(out.list, false, false);
     EXPECT_EQ(CSettings::getInt(out.list, "StarColorIntensity", 0, -1), 127);
 }
 
-TEST(ChartLayerKeys, StarScaleMarksTheTextureOnlyWhenItChanges)
+TEST(ChartDocument, StarScaleMarksTheTextureOnlyWhenItChanges)
 {
     CSkyChart chart(nullptr, "");
     Document same, other;
     same.add("StarScale", "0.5");
     other.add("StarScale", "0.75");
     chart.readFromCSettings(same.list, false, false);
-    chart.layers().starTextureDirty = 0;
+    chart.starTextureDirty = 0;
     chart.readFromCSettings(same.list, false, false);
-    EXPECT_EQ(chart.layers().starTextureDirty, 0);
+    EXPECT_EQ(chart.starTextureDirty, 0);
     chart.readFromCSettings(other.list, false, false);
-    EXPECT_EQ(chart.layers().starTextureDirty, 1);
-    EXPECT_EQ(chart.layers().starScale, 0.75f);
+    EXPECT_EQ(chart.starTextureDirty, 1);
+    EXPECT_EQ(chart.document().starScale, 0.75f);
 }
 
-TEST(ChartLayerKeys, GreatRedSpotOverrideSurvivesReading)
+TEST(ChartDocument, GreatRedSpotOverrideSurvivesReading)
 {
     CSkyChart chart(nullptr, "");
     chart.setJupiterGRSLongitudeOverride(47.0f);
@@ -548,7 +566,7 @@ TEST(ChartLayerKeys, GreatRedSpotOverrideSurvivesReading)
     EXPECT_DOUBLE_EQ(CSettings::getDouble(out.list, "JupiterGRSLongitudeOverride", 0, 0), 47.0);
 }
 
-TEST(ChartLayerKeys, MagnitudeLimitsFollowTheField)
+TEST(ChartDocument, MagnitudeLimitsFollowTheField)
 {
     CSkyChart chart(nullptr, "");
     chart.setFieldOfView(1.5707963267945);  // 90 degrees
@@ -558,15 +576,16 @@ TEST(ChartLayerKeys, MagnitudeLimitsFollowTheField)
     // Halving the field adds 3.96 log10 2 magnitudes.
     EXPECT_NEAR(chart.getStarMagLimit(), 6.0 + 3.96 * std::log10(2.0), 1e-5);
     EXPECT_NEAR(chart.getDeepSkyMagLimit(), 9.0 + 3.96 * std::log10(2.0), 1e-5);
-    EXPECT_NEAR(chart.layers().starMagLimit, 6.0 + 3.96 * std::log10(2.0), 1e-5);
+    EXPECT_NEAR(chart.document().starMagLimit, 6.0 + 3.96 * std::log10(2.0), 1e-5);
     EXPECT_EQ(MagLimitForFOV(6, 1, 0), -INFINITY);
     EXPECT_EQ(BaseMagLimitForFOV(6, 1, -1), -INFINITY);
-    // A new chart: 5.6 and 6.5 at a 90-degree field, no planet limit.
-    CSkyChart fresh(nullptr, "");
-    fresh.setFieldOfView(1.5707963267945);
-    EXPECT_FLOAT_EQ(fresh.getStarMagLimit(), 5.6f);
-    EXPECT_FLOAT_EQ(fresh.getDeepSkyMagLimit(), 6.5f);
-    EXPECT_EQ(fresh.getPlanetMagLimit(), INFINITY);
+    // A new chart has the limits a document without them gives, each at its own field.
+    CSkyChart fresh(nullptr, ""), reread(nullptr, "");
+    Document empty;
+    reread.readFromCSettings(empty.list, false, false);
+    EXPECT_FLOAT_EQ(fresh.getStarMagLimit(), reread.getStarMagLimit());
+    EXPECT_FLOAT_EQ(fresh.getDeepSkyMagLimit(), reread.getDeepSkyMagLimit());
+    EXPECT_EQ(fresh.getPlanetMagLimit(), reread.getPlanetMagLimit());
 }
 
 }  // namespace

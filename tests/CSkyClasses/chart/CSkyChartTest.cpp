@@ -23,9 +23,6 @@ TEST(CSkyChart, ChainDefaultsAndOrbitMode)
     CSkyTime* time = &chart;
     EXPECT_EQ(time->julianDate(), chart.julianDate());
     EXPECT_EQ(std::string(chart.imageDirectory()).size(), CSkyChart::kImageDirectorySize - 1);
-    EXPECT_FALSE(chart.showStarProperNames());  // on only once a document asks for it
-    EXPECT_TRUE(chart.showDeepSkyProperNames());
-    EXPECT_FALSE(chart.showConstellationAbbreviations());
     EXPECT_EQ(chart.jupiterGRSLongitudeOverride(), -1.0f);
     EXPECT_TRUE(chart.skyChanged());
     EXPECT_EQ(chart.starFluxFloor(), 0.0);

@@ -61,7 +61,7 @@ protected:
         setViewport(kSize, kSize);
         chart->setFieldOfView(40 * kDeg);
         chart->setDisplayCenter(kCoordEquatorial, kOrionRA, kOrionDec, 0);
-        ChartLayerKeys& k = chart->layers();
+        ChartDocument& k = chart->document();
         k.showConstellations = 1;
         k.showConstellationsTraditional = 1;
         k.showConstellationsModern = 0;
@@ -185,12 +185,12 @@ TEST_F(ConstellationPass, FigureJoinsItsStarsAndTheBoundaryCloses)
     }
 
     log.draws.clear();
-    chart->layers().showConstellationsBoundary = 1;
-    chart->layers().showConstellations = 0;
+    chart->document().showConstellationsBoundary = 1;
+    chart->document().showConstellations = 0;
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 0) << "figures and boundaries off together";
-    chart->layers().showConstellations = 1;
-    chart->layers().showConstellationsTraditional = 0;
+    chart->document().showConstellations = 1;
+    chart->document().showConstellationsTraditional = 0;
     c_->drawConstellations();
     ASSERT_EQ(lineDraws(), 1);
     const drawing::Draw& boundary = log.draws.back();
@@ -201,8 +201,8 @@ TEST_F(ConstellationPass, FigureJoinsItsStarsAndTheBoundaryCloses)
 
 TEST_F(ConstellationPass, ZodiacFilterSparesOnlyTheSelection)
 {
-    chart->layers().zodiacConstellationsOnly = 1;
-    chart->layers().showConstellationNames = 1;
+    chart->document().zodiacConstellationsOnly = 1;
+    chart->document().showConstellationNames = 1;
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 0) << "Orion is not in the zodiac";
 
@@ -233,7 +233,7 @@ TEST_F(ConstellationPass, SelectedConstellationIsMarkedAtItsCentre)
     EXPECT_NEAR(chart->selectedScreenX, x, 0.01);
     EXPECT_NEAR(chart->selectedScreenY, y, 0.01);
     EXPECT_EQ(chart->labelRectCount, 1) << "its name";
-    chart->layers().showConstellationsMythical = 1;
+    chart->document().showConstellationsMythical = 1;
     chart->clearLabelRects();
     c_->drawConstellations();
     EXPECT_EQ(chart->labelRectCount, 0);
@@ -248,8 +248,8 @@ TEST_F(ConstellationPass, ModernFigureFallsBackToTraditional)
     if (without < 0) GTEST_SKIP() << "every constellation has a modern figure";
     CConstellation c(kTypeConstellation);
     c.setNumber(without + 1);
-    chart->layers().showConstellationsTraditional = 0;
-    chart->layers().showConstellationsModern = 1;
+    chart->document().showConstellationsTraditional = 0;
+    chart->document().showConstellationsModern = 1;
     // Both walks go through the same stars, found or not; compare what each asks of the figure
     // table through the pen: identical strokes.
     c_->drawConstellationFigure(&c, true);
@@ -324,8 +324,8 @@ protected:
         ASSERT_EQ(ConstellationArtCount(), orion_ + 1);
         ASSERT_TRUE(ConstellationArtHasMesh(orion_));
         EXPECT_FALSE(ConstellationArtHasMesh(0));
-        chart->layers().showConstellationsMythical = 1;
-        chart->layers().showConstellationsTraditional = 0;
+        chart->document().showConstellationsMythical = 1;
+        chart->document().showConstellationsTraditional = 0;
     }
     // The red value drawn at the middle of the anchor triangle.
     int drawnAtAnchors()

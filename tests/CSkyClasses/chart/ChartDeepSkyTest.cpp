@@ -127,7 +127,7 @@ TEST_F(DeepSkyPass, FiltersByTypeMagnitudeAndField)
     for (const Case& c : cases) {
         chart->setFieldOfView(c.fovDeg * kDeg);
         chart->setDeepSkyMagLimit(9);
-        ChartLayerKeys& k = chart->layers();
+        ChartDocument& k = chart->document();
         k.showMessierOnly = c.messierOnly;
         k.showDarkNebulae = c.darkNebulae;
         k.showSpiralGalaxies = k.showEllipticalGalaxies = k.showOtherGalaxies = c.galaxies;
@@ -146,7 +146,7 @@ TEST_F(DeepSkyPass, WideFieldAndDaylightLeaveOnlyTheSelection)
     chart->setSelectedObject(&id);
     ASSERT_NE(chart->selectedObject(), nullptr);
     EXPECT_GT(drawn(), 0) << "the selected nebula is drawn at any field";
-    chart->layers().showDeepSkyAtWideFOV = 1;
+    chart->document().showDeepSkyAtWideFOV = 1;
     const int wide = drawn();
     dso->setDaylight(0.6f);
     EXPECT_LT(drawn(), wide);
@@ -196,8 +196,8 @@ TEST_F(DeepSkyPass, OpenClusterLargerThanTheViewIsNotOutlined)
 // leaves its label to the highlight pass while highlights carry labels.
 TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
 {
-    chart->layers().showDeepSkyNames = 1;
-    chart->layers().deepSkyNameDensity = 1;
+    chart->document().showDeepSkyNames = 1;
+    chart->document().deepSkyNameDensity = 1;
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         dso->drawDeepSkyObjects();
@@ -218,7 +218,7 @@ TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
     EXPECT_NEAR(chart->selectedScreenRadius, r, 0.01);
 
     chart->setHighlightedObjects(&globular, 1);
-    chart->showHighlightedObjectLabels = 1;
+    chart->document().showHighlightedObjectLabels = 1;
     EXPECT_EQ(labelsAfterPass(), all - 1);
 }
 

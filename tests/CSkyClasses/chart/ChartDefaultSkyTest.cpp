@@ -143,11 +143,11 @@ TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
 
 TEST_F(DefaultSkyFrame, HRDiagramPlotsTheStarsOfTheChart)
 {
-    chart->showHRDiagram = 1;
-    chart->hrDiagramPropertyX = 0;  // B-V
-    chart->hrDiagramPropertyY = 0;  // absolute magnitude
-    chart->hrDiagramRegionLabels = 1;
-    chart->hrDiagramLuminosityClass = 8;
+    chart->document().showHRDiagram = 1;
+    chart->document().hrDiagramPropertyX = 0;  // B-V
+    chart->document().hrDiagramPropertyY = 0;  // absolute magnitude
+    chart->document().hrDiagramRegionLabels = 1;
+    chart->document().hrDiagramLuminosityClass = 8;
     chart->hrStarScale = 0.55f;
     chart->setHRDiagramRect(false, 0.55f, 0.05f, 0.42f, 0.5f);
     ASSERT_TRUE(chart->hasHRDiagramRect());

@@ -145,15 +145,15 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
     struct Case {
         int system;
         const char* name;
-        uint8_t ChartLayerKeys::*flag;
+        bool ChartDocument::*flag;
     } cases[] = {
-        {kCoordEquatorial, "grid-equatorial", &ChartLayerKeys::gridEquatorial},
-        {kCoordHorizon, "grid-horizon", &ChartLayerKeys::gridHorizon},
-        {kCoordEcliptic, "grid-ecliptic", &ChartLayerKeys::gridEcliptic},
-        {kCoordGalactic, "grid-galactic", &ChartLayerKeys::gridGalactic},
+        {kCoordEquatorial, "grid-equatorial", &ChartDocument::gridEquatorial},
+        {kCoordHorizon, "grid-horizon", &ChartDocument::gridHorizon},
+        {kCoordEcliptic, "grid-ecliptic", &ChartDocument::gridEcliptic},
+        {kCoordGalactic, "grid-galactic", &ChartDocument::gridGalactic},
     };
     for (const Case& c : cases) {
-        ChartLayerKeys& k = chart->layers();
+        ChartDocument& k = chart->document();
         k.gridEquatorial = k.gridHorizon = k.gridEcliptic = k.gridGalactic = 0;
         k.*c.flag = 1;
         k.showGrid = 1;
@@ -197,7 +197,7 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
 
 TEST_F(Grids, ReferenceLinesTicksAndPoints)
 {
-    ChartLayerKeys& k = chart->layers();
+    ChartDocument& k = chart->document();
     k.showCelestialEquator = k.showCelestialEquatorTicks = 1;
     k.showEcliptic = k.showEclipticTicks = 1;
     k.showEquinoxMarkers = 1;
@@ -223,11 +223,11 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setDisplayCenter(kCoordHorizon, 180 * kDeg, 10 * kDeg, 0);
     chart->setFieldOfView(60 * kDeg);
-    chart->showHorizonCardinalPoints = 1;
+    chart->document().showHorizonCardinalPoints = 1;
     chart->clearLabelRects();
     drawing::DrawPicture(kSize, kSize, "horizon-line", [&] { grid_->drawReferenceLine(kCoordHorizon); });
     EXPECT_EQ(chart->labelRectCount, 0);
-    chart->showHorizonCardinalPoints = 0;
+    chart->document().showHorizonCardinalPoints = 0;
     drawing::DrawPicture(kSize, kSize, "horizon-line-label", [&] { grid_->drawReferenceLine(kCoordHorizon); });
     EXPECT_EQ(chart->labelRectCount, 1);
 

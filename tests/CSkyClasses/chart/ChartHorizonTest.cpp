@@ -77,13 +77,13 @@ TEST_F(Horizon, StylesThatHideAndTheDipFromAHeight)
 {
     const Vector3 low = direction(180, -1), high = direction(180, 1);
     for (int style : {0, 1, 2, 3, 4}) {
-        horizon_->horizonStyle = style;
+        horizon_->document().horizonStyle = style;
         EXPECT_EQ(horizon_->isBelowHorizon(&low), style >= 3) << style;
         EXPECT_FALSE(horizon_->isBelowHorizon(&high)) << style;
     }
-    horizon_->showHorizon = 0;
+    horizon_->document().showHorizon = 0;
     EXPECT_FALSE(horizon_->isBelowHorizon(&low));
-    horizon_->showHorizon = 1;
+    horizon_->document().showHorizon = 1;
 
     // Refraction lifts a direction a third of a degree below the horizon into view.
     const Vector3 grazing = direction(180, -0.3);
@@ -138,7 +138,7 @@ TEST_F(Horizon, UsablePanoramaFiles)
 
 TEST_F(Horizon, FlatGroundAndGlowBandByNight)
 {
-    horizon_->horizonStyle = 3;
+    horizon_->document().horizonStyle = 3;
     const pgl::Frame frame = draw("flat");
     // The horizon crosses the middle of the view; below it the ground at half its colour.
     const uint8_t* ground = frame.pixel(kSize / 2, kSize - 8);
@@ -151,15 +151,15 @@ TEST_F(Horizon, FlatGroundAndGlowBandByNight)
     EXPECT_LE(frame.pixel(kSize / 2, 2)[1], 2);
 
     // Without the glow the sky above stays as it was.
-    horizon_->showHorizonGlow = 0;
+    horizon_->document().showHorizonGlow = 0;
     const pgl::Frame plain = draw("flat-no-glow");
     EXPECT_EQ(plain.pixel(kSize / 2, kSize / 2 - 4)[1], 0);
 }
 
 TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
 {
-    horizon_->horizonStyle = 4;
-    horizon_->showHorizonGlow = 0;
+    horizon_->document().horizonStyle = 4;
+    horizon_->document().showHorizonGlow = 0;
     std::filesystem::create_directories(folder_ + "/Horizons/Moon");
     ASSERT_TRUE(imagefixtures::WritePng(folder_ + "/Horizons/Moon/lunar.png", Panorama(64, 32)));
 

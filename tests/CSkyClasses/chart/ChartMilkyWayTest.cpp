@@ -74,7 +74,7 @@ protected:
         mw_->setDisplayCoordSystem(kCoordEquatorial);
         mw_->setDisplayCenter(kCoordEquatorial, kCentreRA * kDeg, kCentreDec * kDeg, 0);
         mw_->setFieldOfView(60 * kDeg);
-        ChartLayerKeys& k = mw_->layers();
+        ChartDocument& k = mw_->document();
         k.milkyWayStyle = 7;
         k.milkyWayIntensity = 1;
         k.milkyWayFades = 1;
@@ -119,7 +119,7 @@ TEST_F(MilkyWay, FadesInNarrowFields)
     mw_->setFieldOfView(5 * kDeg);
     const pgl::Frame narrow = drawing::DrawPicture(kSize, kSize, "milky-way-5deg", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_NEAR(at(narrow, centre), 255 * 4.0 / 9, 8);
-    mw_->layers().milkyWayFades = 0;
+    mw_->document().milkyWayFades = 0;
     const pgl::Frame full =
         drawing::DrawPicture(kSize, kSize, "milky-way-5deg-full", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_GT(at(full, centre), 240);
@@ -135,7 +135,7 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
     mw_->drawMilkyWayImage();
     const uint32_t first = CSkyChart::milkyWayImageTexture().texture;
     ASSERT_NE(first, 0u);
-    mw_->layers().milkyWayStyle = 5;
+    mw_->document().milkyWayStyle = 5;
     mw_->drawMilkyWayImage();
     const uint32_t second = CSkyChart::milkyWayImageTexture().texture;
     ASSERT_NE(second, 0u);
@@ -143,12 +143,12 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
 
     for (int style : {14, 1, 0, -3}) {
         log.draws.clear();
-        mw_->layers().milkyWayStyle = style;
+        mw_->document().milkyWayStyle = style;
         mw_->drawMilkyWayImage();
         EXPECT_TRUE(log.draws.empty()) << style;
     }
     // A style whose file is missing draws nothing either.
-    mw_->layers().milkyWayStyle = 12;
+    mw_->document().milkyWayStyle = 12;
     log.draws.clear();
     mw_->drawMilkyWayImage();
     EXPECT_TRUE(log.draws.empty());
@@ -162,7 +162,7 @@ TEST_F(MilkyWay, ParticleGalaxyFromAfar)
         EXPECT_EQ(mw_->buildParticleGalaxy(), 11070);
     }
     EXPECT_EQ(CSkyChart::particleGalaxySize(), 11070);
-    mw_->layers().milkyWayIntensity = 1;
+    mw_->document().milkyWayIntensity = 1;
 
     mw_->placeObserver({100, 200, 300});
     log.draws.clear();
@@ -204,13 +204,13 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
     mw_->setDisplayCoordSystem(kCoordHorizon);
     mw_->setDisplayCenter(kCoordHorizon, 180 * kDeg, 25 * kDeg, 0);
     mw_->setFieldOfView(100 * kDeg);
-    ChartLayerKeys& k = mw_->layers();
+    ChartDocument& k = mw_->document();
     k.showMilkyWay = 1;
     k.milkyWayStyle = 3;
     k.showGrid = 1;
     k.gridEquatorial = 0;
     k.gridHorizon = 1;
-    mw_->horizonStyle = 2;
+    mw_->document().horizonStyle = 2;
     const int size = 384;
     const pgl::Frame frame = drawing::DrawPicture(size, size, "night-sky", [&] {
         mw_->setViewport(0, 0, size, size, 0, 0, 0, 0);
@@ -343,7 +343,7 @@ protected:
     {
         MilkyWay::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        mw_->layers().milkyWayStyle = 1;
+        mw_->document().milkyWayStyle = 1;
         mw_->setSkyColor(0, 0, 0);
         mw_->setDaylight(0);
     }
@@ -371,7 +371,7 @@ TEST_F(MilkyWayOutlineStyle, LinesRunThroughTheTablePoints)
     mw_->setProjection(kProjectionEquirectangular);
     mw_->setDisplayCenter(kCoordEquatorial, 180 * kDeg, 0, 0);
     mw_->setFieldOfView(360 * kDeg);
-    mw_->layers().milkyWayIntensity = 1;
+    mw_->document().milkyWayIntensity = 1;
     const pgl::Frame frame = drawing::DrawPicture(width, height, "milky-way-outline", [&] {
         setViewport(width, height);
         mw_->drawMilkyWayOutline();
@@ -421,7 +421,7 @@ TEST_F(MilkyWayOutlineStyle, ColourFollowsIntensityDaylightAndStyle)
     mw_->setFieldOfView(20 * kDeg);
     double share = 0;
     for (const Case& c : cases) {
-        mw_->layers().milkyWayIntensity = c.intensity;
+        mw_->document().milkyWayIntensity = c.intensity;
         mw_->setDaylight(c.daylight);
         mw_->setSkyColor(c.sky, c.sky, c.sky);
         mw_->setColorStyle(c.colorStyle);

@@ -129,7 +129,7 @@ TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 1);
 
     // With the planets switched off the stars come back, deep-sky objects first.
-    chart->layers().showPlanets = 0;
+    chart->document().showPlanets = 0;
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 3);
     EXPECT_EQ(out[0].index, kSaturn);
     EXPECT_EQ(out[1].index, kMars);
@@ -178,9 +178,9 @@ TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
     chart->stars = {sky.bodyID(kMars)};
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setDisplayCenter(kCoordHorizon, 0, 0, 0);  // the horizon across the middle
-    chart->showHorizon = 1;
+    chart->document().showHorizon = 1;
     for (int style : {2, 3}) {
-        chart->horizonStyle = style;
+        chart->document().horizonStyle = style;
         // Only a drawn, opaque ground (style 3 and up) keeps taps below the horizon.
         EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 250), style == 2 ? 1 : 0) << style;
         EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 50), 1) << style;
@@ -189,6 +189,7 @@ TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
 
 TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
 {
+    chart->document().selectConstellations = true;
     chart->figures = {sky.bodyID(kSaturn)};
     SkyObjectID out[4];
     const float point[2] = {200, 150};
@@ -197,7 +198,7 @@ TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
     chart->setFieldOfView(9.5 * kDeg);
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
     chart->setFieldOfView(60 * kDeg);
-    chart->layers().selectConstellations = 0;
+    chart->document().selectConstellations = 0;
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
 }
 
@@ -213,9 +214,9 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     Vector3 where;
     sun->getPosition(&where.x);
     chart->setDisplayCenterVector(&where);
-    chart->showHRDiagram = 1;
-    chart->hrDiagramPropertyX = 0;
-    chart->hrDiagramPropertyY = 0;
+    chart->document().showHRDiagram = 1;
+    chart->document().hrDiagramPropertyX = 0;
+    chart->document().hrDiagramPropertyY = 0;
     chart->setHRDiagramRect(true, 0, 0, 400, 300);
     chart->bodies = {sky.bodyID(kMars)};
     float x, y;
@@ -269,10 +270,11 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     sky.database()->resetSearchFilter();
     // The highlight circles and labels both off: highlights are not candidates.
-    chart->showHighlightedObjectCircles = 0;
+    chart->document().showHighlightedObjectCircles = 0;
+    chart->document().showHighlightedObjectLabels = 0;
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     // A highlighted body comes before the bodies of the solar-system layer.
-    chart->showHighlightedObjectCircles = 1;
+    chart->document().showHighlightedObjectCircles = 1;
     chart->bodies = {sky.bodyID(kSaturn)};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 2);
     EXPECT_EQ(out[0].index, kMars);

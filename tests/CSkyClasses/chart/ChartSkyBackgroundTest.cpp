@@ -26,6 +26,7 @@ protected:
         sky_->setDisplayCoordSystem(kCoordHorizon);
         sky_->setDisplayCenter(kCoordHorizon, 180 * kDeg, 20 * kDeg, 0);
         sky_->setFieldOfView(60 * kDeg);
+        sky_->document().showDaylight = true;
     }
     void TearDown() override
     {
@@ -75,11 +76,11 @@ TEST_F(SkyBackground, DaylightFollowsTheSunsAltitude)
     putSunAt(-6);
     sky_->drawSkyBackground();
     const float* s = sky_->skyColor();
-    const float* day = sky_->daylightSkyRGB;
+    const float* day = sky_->document().daylightSkyRGB;
     EXPECT_NEAR(s[0], 0.25 * day[0], 1e-6);
     EXPECT_NEAR(s[2], 0.75 * 0.1 + 0.25 * day[2], 1e-6);
     // With daylight off the sky stays dark whatever the Sun does.
-    sky_->showDaylight = 0;
+    sky_->document().showDaylight = 0;
     putSunAt(20);
     sky_->drawSkyBackground();
     EXPECT_EQ(sky_->daylight(), 0);
@@ -119,7 +120,7 @@ TEST_F(SkyBackground, TotalEclipseDarkensTheDay)
     const pgl::Frame day = draw("daylight");
     EXPECT_FLOAT_EQ(sky_->daylight(), 1);
     const uint8_t* d = day.pixel(kSize / 2, kSize / 2);
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(d[i], sky_->daylightSkyRGB[i] * 255, 1.5) << i;
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(d[i], sky_->document().daylightSkyRGB[i] * 255, 1.5) << i;
 
     sky_->setObscuration(0.99);
     const pgl::Frame eclipse = draw("eclipse");
@@ -156,29 +157,29 @@ TEST_F(SkyBackground, DaylightDimsTheLimitsUnderAnAtmosphere)
     sky_->setStarMagLimit(8);
     sky_->setDeepSkyMagLimit(10);
     sky_->setPlanetMagLimit(4);
-    sky_->horizonStyle = 3;
+    sky_->document().horizonStyle = 3;
     sky_->drawSkyBackground();
-    EXPECT_NEAR(sky_->layers().starMagLimit, 8 * 0.25, 1e-4);
-    EXPECT_NEAR(sky_->layers().deepSkyMagLimit, 10 * 0.25, 1e-4);
-    EXPECT_NEAR(sky_->layers().planetMagLimit, 4 * 0.25, 1e-4);
+    EXPECT_NEAR(sky_->document().starMagLimit, 8 * 0.25, 1e-4);
+    EXPECT_NEAR(sky_->document().deepSkyMagLimit, 10 * 0.25, 1e-4);
+    EXPECT_NEAR(sky_->document().planetMagLimit, 4 * 0.25, 1e-4);
 
     // A flat ground drawn before the sky hides nothing, so nothing is dimmed.
-    sky_->horizonStyle = 2;
+    sky_->document().horizonStyle = 2;
     sky_->drawSkyBackground();
-    EXPECT_NEAR(sky_->layers().starMagLimit, 8, 1e-4);
+    EXPECT_NEAR(sky_->document().starMagLimit, 8, 1e-4);
     // The maximum caps the limit in effect.
     sky_->setStarMagLimitMaximum(6.5f);
     sky_->drawSkyBackground();
-    EXPECT_FLOAT_EQ(sky_->layers().starMagLimit, 6.5f);
+    EXPECT_FLOAT_EQ(sky_->document().starMagLimit, 6.5f);
 
     // On the Moon (no atmosphere) the limits are not dimmed.
     sky_->setStarMagLimitMaximum(INFINITY);
-    sky_->horizonStyle = 3;
+    sky_->document().horizonStyle = 3;
     const SkyObjectID moon = sky.bodyID(10);
     sky_->setHomeObjectID(&moon);
     EXPECT_FALSE(sky_->isObserverUnderAtmosphere());
     sky_->drawSkyBackground();
-    EXPECT_NEAR(sky_->layers().starMagLimit, 8, 1e-4);
+    EXPECT_NEAR(sky_->document().starMagLimit, 8, 1e-4);
 }
 
 }  // namespace

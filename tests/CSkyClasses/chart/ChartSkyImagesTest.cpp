@@ -367,8 +367,8 @@ TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
 {
     setResolution(10);
     const double s = std::fabs(chart->getScaleX());
-    chart->showHorizon = 0;
-    chart->showDaylight = 0;
+    chart->document().showHorizon = 0;
+    chart->document().showDaylight = 0;
     ASSERT_EQ(chart->telescope, nullptr);
     SkyObjectID sun;
     chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
@@ -423,7 +423,7 @@ TEST(UserImages, AngularSizeGivesPixelsAndTheFirstImageOfAKeyStays)
 TEST_F(SkyImagePass, UserImagesAreRequestedOnceAndDrawnWhenTheLoaderAnswers)
 {
     setResolution(10);
-    chart->layers().showUserImages = 1;
+    chart->document().showUserImages = 1;
     const double s = std::fabs(chart->getScaleX());
     UserImage u;
     u.record.ra = kRA;

@@ -87,8 +87,8 @@ protected:
         stars = new StarChart(database_.get(), "");
         chart.reset(stars);
         chart->setDrawHook(&drawing::DrawLog::Record, &log);
-        chart->layers().starScale = 0.5f;
-        chart->layers().starColorIntensity = 192 / 255.0f;
+        chart->document().starScale = 0.5f;
+        chart->document().starColorIntensity = 192 / 255.0f;
         setViewport(kSize, kSize);
         chart->setFieldOfView(20 * kDeg);
         chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
@@ -167,7 +167,7 @@ TEST(StarSprite, SizeAtTheLimit)
 {
     CSkyChart chart(nullptr, "");
     chart.setScreenScale(2);
-    chart.layers().starScale = 0.5f;
+    chart.document().starScale = 0.5f;
     float peak, radius, core;
     chart.starSpriteSize(0, &peak, &radius, &core);
     EXPECT_FLOAT_EQ(peak, 128);
@@ -282,8 +282,8 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     const Drawn blue = place(0, 0), orange = place(0, 1);
     blue.star->setName("Blue");
     orange.star->setName("Orange");
-    chart->layers().showStarNames = 1;
-    chart->layers().starNameDensity = 1;
+    chart->document().showStarNames = 1;
+    chart->document().starNameDensity = 1;
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         stars->drawStars();
@@ -303,9 +303,9 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     SkyObjectID highlighted;
     database_->fillSkyObjectID(&highlighted, kStarsFile, 0, 1, 0, "", kTypeStar);
     chart->setHighlightedObjects(&highlighted, 1);
-    chart->showHighlightedObjectLabels = 1;
+    chart->document().showHighlightedObjectLabels = 1;
     EXPECT_EQ(labelsAfterPass(), 1) << "the orange star's label is the highlight pass's";
-    chart->showHighlightedObjectLabels = 0;
+    chart->document().showHighlightedObjectLabels = 0;
     EXPECT_EQ(labelsAfterPass(), 2);
 }
 
@@ -327,9 +327,9 @@ TEST_F(StarPass, HitTestOffersOnlyStarsThatPassTheSearchFilter)
 // diagram, or with the diagram hidden, the chart's own candidates count.
 TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
 {
-    chart->showHRDiagram = 1;
-    chart->hrDiagramPropertyX = 0;
-    chart->hrDiagramPropertyY = 1;
+    chart->document().showHRDiagram = 1;
+    chart->document().hrDiagramPropertyX = 0;
+    chart->document().hrDiagramPropertyY = 1;
     chart->setHRDiagramRect(true, 0, 0, kSize, kSize);
     // The orange star, V 2.0 and B-V 1.5: 35 px in, (1.5 + 0.5) of the 3 magnitudes of the
     // remaining width across, (2 + 2) of 15 down.
@@ -350,9 +350,9 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
     database_->resetSearchFilter();
     // With the stars off the diagram is empty.
-    chart->layers().showStars = 0;
+    chart->document().showStars = 0;
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
-    chart->layers().showStars = 1;
+    chart->document().showStars = 1;
 
     // The ground below does not hide the diagram.
     stars->groundEverywhere = true;
@@ -361,10 +361,10 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     stars->groundEverywhere = false;
 
     // Hidden, the diagram offers nothing: nothing lies there on the chart.
-    chart->showHRDiagram = 0;
+    chart->document().showHRDiagram = 0;
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
     // Shown over part of the view, a tap outside it finds the chart's star.
-    chart->showHRDiagram = 1;
+    chart->document().showHRDiagram = 1;
     chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize - 1);
     const float star[2] = {onChart.x, onChart.y};
     ASSERT_GE(chart->selectCandidatesAt(star, ids, 8), 1);
@@ -396,10 +396,10 @@ TEST(HRDiagramRect, FractionsPixelsAndEdges)
     EXPECT_FALSE(chart.isPointInHRDiagram(600, 850)) << "top + height is outside";
 
     float x, y;
-    chart.hrDiagramPropertyX = 0;
-    chart.hrDiagramPropertyY = 1;
+    chart.document().hrDiagramPropertyX = 0;
+    chart.document().hrDiagramPropertyY = 1;
     EXPECT_FALSE(chart.mapToHRDiagram(0.62f, -26.72f, &x, &y));
-    chart.hrDiagramPropertyY = 0;
+    chart.document().hrDiagramPropertyY = 0;
     EXPECT_TRUE(chart.mapToHRDiagram(0.62f, 4.85f, &x, &y));
     EXPECT_FLOAT_EQ(x, 635 + 1.12f * 165 / 3);
     EXPECT_FLOAT_EQ(y, 450 + 14.85f * 400 / 30);
@@ -407,7 +407,7 @@ TEST(HRDiagramRect, FractionsPixelsAndEdges)
 
 TEST_F(StarPass, NothingWithoutStarsOrDatabase)
 {
-    chart->layers().showStars = 0;
+    chart->document().showStars = 0;
     stars->drawStars();
     EXPECT_TRUE(log.draws.empty());
     StarChart bare(nullptr, "");

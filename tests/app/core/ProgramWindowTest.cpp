@@ -110,6 +110,8 @@ TEST_F(ProgramWindow, TheFirstFramesFadeInFromBlack)
     launch({"--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"});
     delegate->chartViewController()->setDisplayCoordSystem(2);
     delegate->chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
+    // Daylight is off in a new chart; this test needs the bright sky it draws.
+    delegate->chartView()->chart()->document().showDaylight = true;
     ASSERT_NE(delegate->blackView(), nullptr);
     run(0.11);  // the forced first frame, under the cover
     EXPECT_GE(delegate->chartView()->frameCount(), 1);

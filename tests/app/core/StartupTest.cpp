@@ -87,6 +87,8 @@ TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
     EXPECT_EQ(delegate.blackView(), nullptr);
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
+    // Daylight is off in a new chart; this test needs the bright sky it draws.
+    delegate.chartView()->chart()->document().showDaylight = true;
     const std::string path = ZENITHARA_BINARY_DIR "/test-output/headless-noon.png";
     std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
     std::string error;
