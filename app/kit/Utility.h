@@ -1,0 +1,149 @@
+// The class operations every screen shares: recolouring of widget trees, the application's
+// folders and small file tasks, the sky-survey image cache, Julian dates and time texts, names and
+// numbers, alerts and their actions, the window and screen on top, widget-tree helpers and the
+// pictures of catalogue objects.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+class CObjectInfo;
+class CSkyObject;
+
+namespace kit {
+
+class KVAlertController;
+
+// One file of a folder listing, as the cache flush orders them.
+struct FileData {
+    std::string filename;
+    double fileModificationTime = 0;  // seconds since 1970
+    long long fileSize = 0;
+    bool compareOldest(const FileData& other) const { return fileModificationTime < other.fileModificationTime; }
+    bool compareYoungest(const FileData& other) const { return other.fileModificationTime < fileModificationTime; }
+};
+
+class Utility {
+public:
+    Utility() = delete;
+
+    // --- Recolouring of widget trees (depth first, in child order) ---------------------------
+    // Runs colorize on the colours of every themed control below view.
+    static void colorizeSubviewsOf(QWidget* view);
+    // Labels get the text colour; check boxes (switches) are not entered.
+    static void setUILabelsOf_textColor(QWidget* view, const QColor& color);
+    // Text fields get the colour as their caret and selection tint; other children go through
+    // setUILabelsOf_textColor.
+    static void setTextTintColor_tintColor(QWidget* view, const QColor& color);
+    // Red, green and blue halved, alpha kept.
+    static QColor darkerColor(const QColor& color);
+
+    // --- Folders and files --------------------------------------------------------------------
+    static std::string cachesDirectory();
+    static std::string documentsDirectoryForLocalStorage();
+    static std::string documentsDirectory();
+    static std::optional<std::string> localSkyDataDirectory();
+    static std::optional<std::string> localSkyImagesDirectory();
+    static std::string documentResourcePath(const std::string& name);
+    static std::string temporaryFilePath();
+    static std::optional<std::string> readStringFromPath(const std::string& path);
+    static bool writeString_toPath(const std::string& text, const std::string& path);
+    // The path itself when free, else the first free of base-1.ext .. base-999.ext.
+    static std::optional<std::string> makePathUnique(const std::string& path);
+    static std::string makeNameFileSystemSafe(const std::string& name);
+    static bool isNameFileSystemSafe(const std::string& name);
+    // Removes ".gif" files of the Caches folder, oldest (or youngest) first, until the rest fits
+    // in "DSSCacheSize" megabytes; true when the cache was over its limit.
+    static bool flushDSSCache(bool oldestFirst);
+
+    // --- Time ---------------------------------------------------------------------------------
+    // A date is seconds since 1970-01-01 00:00:00 UTC.
+    static double currentTimeInSeconds();
+    static std::string timestamp();
+    static double JulianDateFromNSDate(double date);
+    static std::optional<double> NSDateFromJulianDate(double julianDate);
+    static bool isDate_equalToDate_withinTolerance(double date1, double date2, double tolerance);
+    // "h:mm AM" on the twelve-hour clock, in local time.
+    static std::string formatTime(double date);
+
+    // --- Language, names and numbers ----------------------------------------------------------
+    static std::string getPreferredSupportedLocale();
+    static std::string getPreferredSupportedLanguageCode();
+    static std::string resourceDirForLocale();
+    static std::string decodeBayerString(const std::string& text);
+    static std::string stringValueWithoutTrailingZeros_maxFractionalDigits(double value, int digits);
+    static int findIndexFor_inArray_ofLength(int value, const int* array, int length);
+    static bool validateEmail(const std::string& text);
+    static bool isValidIPv4Address(const char* text);
+    static bool isValidIPv6Address(const char* text);
+    static bool isValidIPAddress(const char* text);
+    static bool userLoggedIn() { return true; }
+
+    // --- Alerts and actions -------------------------------------------------------------------
+    static KVAlertController* makeAlertWithTitle_message(const QString& title, const QString& message);
+    static KVAlertController* makeActionSheetWithTitle_message(const QString& title, const QString& message);
+    using AlertHandler = std::function<void()>;
+    static void addAlertAction_toAlert_handler(const QString& title, KVAlertController* alert, AlertHandler handler);
+    static void addCancelAlertAction_toAlert_handler(const QString& title, KVAlertController* alert,
+                                                     AlertHandler handler);
+    static void addDestructiveAlertAction_toAlert_handler(const QString& title, KVAlertController* alert,
+                                                          AlertHandler handler);
+    // Shows the alert (window-modal) over the controller on top; null does nothing.
+    static void showAlert(KVAlertController* alert);
+    // An alert with one "OK" button, shown on the next pass of the main run loop; callable from
+    // any thread.
+    static void showAlertWithTitle_message(const QString& title, const QString& message);
+    static void showAlertWithMessage(const QString& message);
+    static void showAlertWithTitle_message_handler(const QString& title, const QString& message, AlertHandler handler);
+    static void showUnrecognizedAlert();
+    // The bar's close action: red in night vision, the default tint otherwise.
+    static QAction* tintedDoneButtonWithTarget_action(QObject* target, std::function<void()> action);
+
+    // --- Windows and controllers --------------------------------------------------------------
+    static QWidget* activeWindow();
+    // The controller on top of controller: presented dialogs first, then a navigation stack's
+    // top screen, a tab's current page, a split container's detail column, or the first visible
+    // child screen; the controller itself when nothing lies over it.
+    static QWidget* topControllerFrom(QWidget* controller);
+    // From any thread: off the main thread the lookup runs on the main run loop and waits.
+    static QWidget* topMostController();
+    static double screenScale();
+
+    // --- Widget-tree helpers ------------------------------------------------------------------
+    static void setView_enabled(QWidget* view, bool enabled);
+    static void setSubviewsOf_enabled(QWidget* view, bool enabled);
+    static QWidget* findTextFirstResponder(QWidget* view);
+
+    // --- Pictures of catalogue objects --------------------------------------------------------
+    // The category folder of a type code ("Stars", "DeepSky", ...; empty: the parent itself).
+    static std::string categoryFolderForType(int type);
+    // The generic picture of a type code, or empty when the type has none.
+    static std::string genericImageForType(int type);
+    // The picture lookup from an object's names: the first existing bundle/parent/category/
+    // name.jpg, then the Moon's phase picture, then the generic picture when allowed.
+    static std::optional<std::string> imagePathForNames(const std::vector<std::string>& names, int type, bool isMoon,
+                                                        const std::string& moonPhaseName, const std::string& parent,
+                                                        bool allowGeneric);
+    static std::optional<std::string> imagePathForCSkyObject_inParentFolder_allowGeneric(CObjectInfo& info,
+                                                                                         CSkyObject* object,
+                                                                                         const std::string& parent,
+                                                                                         bool allowGeneric);
+    static std::optional<std::string> iconPathForCSkyObject_allowGeneric(CObjectInfo& info, CSkyObject* object,
+                                                                         bool allowGeneric);
+    static std::optional<std::string> objectInfoImagePathForCSkyObject_allowGeneric(CObjectInfo& info,
+                                                                                    CSkyObject* object,
+                                                                                    bool allowGeneric);
+    // A dark grey disc with the text over it, 256 points square; made once per text.
+    static QImage makeGenericImage(const QString& text);
+};
+
+}  // namespace kit
