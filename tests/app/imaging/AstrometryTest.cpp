@@ -111,12 +111,15 @@ protected:
     void SetUp() override { fnd::RunLoop::main().useVirtualClock(); }
 
     // Runs the main loop until done: replies arrive in real time, repeats wait on the virtual clock,
-    // which moves in quarter seconds so that a repeat is sent at its due time.
+    // which moves in quarter seconds so that a repeat is sent at its due time. While the service
+    // holds the clock (a real solver at work, however slow the machine), the clock stands still, so
+    // the client's polls wait for the service as they would for a service that answers in time.
     void runUntil(const bool& done)
     {
         fnd::RunLoop& loop = fnd::RunLoop::main();
         for (int pass = 0; pass < 4000 && !done; pass++) {
             loop.runUntil([&] { return done || loop.scheduledTimerCount() > 0; }, 10);
+            while (clockHeld) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (!done && loop.scheduledTimerCount() > 0) loop.runFor(0.25);
         }
         ASSERT_TRUE(done);
@@ -136,6 +139,8 @@ protected:
         runUntil(done);
         return result;
     }
+
+    std::atomic<bool> clockHeld{false};
 
     static gfx::Bitmap Picture()
     {
@@ -226,11 +231,24 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
     json calibration = {{"ra", ra / kDeg}, {"dec", dec / kDeg}, {"orientation", 0}, {"pixscale", pixscale}};
     json uploadParams;
     service.script("/api/login", {R"({"status": "success", "session": "s3ss10n"})"});
+    std::thread solver;
+    // The job's results, scripted once it is known.
+    auto answer = [&] {
+        const bool solved = calibration.size() == 4;
+        service.script("/api/jobs/310", {solved ? R"({"status": "success"})" : R"({"status": "failure"})"});
+        service.script("/api/jobs/310/info/", {json{{"status", "success"}, {"calibration", calibration}}.dump()});
+    };
     service.onUpload([&](const httplib::Request& req) {
         // The uploaded JPEG and the solve parameters, as the service reads them.
         if (req.has_file("request-json")) uploadParams = json::parse(req.get_file_value("request-json").content);
-        if (peer && req.has_file("file")) {
-            std::ofstream(folder + "/upload.jpg", std::ios::binary) << req.get_file_value("file").content;
+        service.script("/api/upload", {R"({"status": "success", "subid": 31})"});
+        service.script("/api/submissions/31", {R"({"jobs": [310]})"});
+        if (!peer || !req.has_file("file")) return answer();
+        // Like the real service, the upload is answered at once and the job solves meanwhile.
+        std::ofstream(folder + "/upload.jpg", std::ios::binary) << req.get_file_value("file").content;
+        service.script("/api/jobs/310", {R"({"status": "solving"})"});
+        clockHeld = true;
+        solver = std::thread([&] {
             const std::string command = "solve-field --overwrite --no-plots --no-verify --cpulimit 30 --dir " + folder +
                                         " --scale-units degwidth --scale-low " +
                                         uploadParams.value("scale_lower", json(0)).dump() + " --scale-high " +
@@ -251,12 +269,9 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
                     pclose(pipe);
                 }
             }
-        }
-        const bool solved = calibration.size() == 4;
-        service.script("/api/upload", {R"({"status": "success", "subid": 31})"});
-        service.script("/api/submissions/31", {R"({"jobs": [310]})"});
-        service.script("/api/jobs/310", {solved ? R"({"status": "success"})" : R"({"status": "failure"})"});
-        service.script("/api/jobs/310/info/", {json{{"status", "success"}, {"calibration", calibration}}.dump()});
+            answer();
+            clockHeld = false;
+        });
     });
 
     std::vector<uint8_t> rgba(field.pixels.size() * 4);
@@ -265,6 +280,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
     const gfx::Bitmap picture = gfx::Bitmap::fromRGBA(spec.width, spec.height, rgba.data(), gfx::Alpha::Straight);
     const json params = {{"scale_units", "degwidth"}, {"scale_lower", 18}, {"scale_upper", 22}};
     const std::optional<json> result = solveWithoutError(picture, params);
+    if (solver.joinable()) solver.join();
     std::filesystem::remove_all(folder);
     std::printf("solved by %s\n", peer ? "solve-field behind the loopback service" : "canned replies (no solve-field)");
     RecordProperty("solver", peer ? "solve-field" : "canned");

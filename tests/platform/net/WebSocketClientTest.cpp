@@ -82,15 +82,18 @@ TEST(WebSocketClient, PingsAtTheHeartbeatInterval)
     Listen(client, events);
     client.setUrl(peer.url());
     client.setPingInterval(100ms);
+    const auto started = std::chrono::steady_clock::now();
     client.start();
     ASSERT_TRUE(events.waitForCount(WebSocketMessageType::Open, 1));
     std::this_thread::sleep_for(650ms);
     client.stop();
     const auto pings = peer.pings();
-    // Six intervals fit; a loaded machine may lose one or two, and no ping comes early.
+    // Six intervals fit; a loaded machine may lose one or two. No ping comes early: each waits a
+    // whole interval after the one before, so the n-th cannot arrive before n intervals have
+    // passed since the start (the gaps seen by the peer alone may shrink when one arrives late).
     EXPECT_GE(pings.size(), 3u);
     EXPECT_LE(pings.size(), 7u);
-    for (size_t i = 1; i < pings.size(); ++i) EXPECT_GE(pings[i] - pings[i - 1], 90ms);
+    for (size_t i = 0; i < pings.size(); ++i) EXPECT_GE(pings[i] - started, (i + 1) * 100ms) << "ping " << i;
 }
 
 TEST(WebSocketClient, ReconnectsAfterTheServerDropsOrClosesTheConnection)
