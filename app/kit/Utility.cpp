@@ -1,6 +1,8 @@
 // The data-side operations of Utility: folders, files, the image cache, time, names and numbers.
 #include "Utility.h"
 
+#include "Files.h"
+#include "Keychain.h"
 #include "Locale.h"
 #include "NumberFormatter.h"
 #include "Paths.h"
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <QDateTime>
 #include <QUuid>
 #include <regex>
 #include <sstream>
@@ -277,5 +280,185 @@ bool Utility::isValidIPv6Address(const char* text)
 }
 
 bool Utility::isValidIPAddress(const char* text) { return isValidIPv4Address(text) || isValidIPv6Address(text); }
+
+}  // namespace kit
+
+namespace kit {
+
+namespace {
+
+// Reverse-DNS service names of the application's secret-store items.
+constexpr char kPassphraseService[] = "org.zenithara.ssidPassphrase";
+constexpr char kPasswordService[] = "org.zenithara.password";
+constexpr char kPasswordAccount[] = "user";
+
+std::mutex gNetworkMutex;
+std::optional<std::string> gRememberedSSID;
+Utility::SSIDQuery gSSIDQuery;
+std::function<std::string()> gDeviceUUIDProvider;
+
+// Renames from over to; across file systems (caches and documents may lie on two) it copies and
+// then removes the original.
+void MoveEntry(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    fs::rename(from, to, error);
+    if (error != std::errc::cross_device_link) return;
+    error.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (!error) fs::remove_all(from, error);
+}
+
+}  // namespace
+
+// A desktop keeps no device backup, so the flag that keeps files out of one has nothing to set.
+void Utility::mergeContentsOfPath_intoPath_setPreventBackupFlag(const std::string& source, const std::string& target,
+                                                                bool /*preventBackup*/, std::string* error)
+{
+    std::error_code failure;
+    fs::recursive_directory_iterator entries(source, failure);
+    const auto stopAt = [&](const std::error_code& code) {
+        if (!code || !error) return false;
+        *error = code.message();
+        std::cerr << "ERROR: " << *error << '\n';
+        return true;
+    };
+    if (stopAt(failure)) return;
+    for (; entries != fs::recursive_directory_iterator(); entries.increment(failure)) {
+        const fs::path relative = fs::relative(entries->path(), source, failure);
+        const fs::path destination = fs::path(target) / relative;
+        if (entries->is_directory(failure)) {
+            fs::create_directories(destination, failure);
+        } else {
+            fs::remove(destination, failure);
+            if (stopAt(failure)) return;
+            MoveEntry(entries->path(), destination, failure);
+        }
+        if (stopAt(failure)) return;
+        failure.clear();
+    }
+}
+
+bool Utility::moveFromCachesToLocalSkyDataIfNeeded(const std::string& name)
+{
+    const auto cached = fnd::Paths::childPath(cachesDirectory(), name);
+    const auto local = localSkyDataDirectory();
+    std::error_code error;
+    if (!cached || !local) return false;  // a name with separators or ".." moves nothing
+    if (!fs::exists(fs::symlink_status(*cached, error))) return true;
+    fs::create_directories(*local, error);
+    const std::string destination = fnd::Paths::join(*local, name);
+    fs::remove_all(destination, error);
+    MoveEntry(*cached, destination, error);
+    if (error) {
+        std::cerr << "Error copying from caches to docs: " << error.message() << '\n';
+        return false;
+    }
+    return true;
+}
+
+void Utility::listDir_recursively(const std::string& folder, bool recursively)
+{
+    std::error_code error;
+    for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
+         entries.increment(error)) {
+        std::error_code ignored;
+        const std::string path = entries->path().string();
+        const bool isFolder = entries->is_directory(ignored);
+        const long long size = isFolder ? 0 : static_cast<long long>(entries->file_size(ignored));
+        const QDateTime date =
+            QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Files::modificationDate(path).value_or(0)));
+        std::cerr << date.toString(Qt::ISODate).toStdString() << ' ' << size << ' ' << path << '\n';
+        if (recursively && isFolder) listDir_recursively(path, true);
+    }
+}
+
+void Utility::listCachesDir() { listDir_recursively(cachesDirectory(), true); }
+void Utility::listDocumentsDir() { listDir_recursively(documentsDirectory(), false); }
+
+std::optional<std::string> Utility::currentNetworkSSID()
+{
+    SSIDQuery query;
+    std::optional<std::string> remembered;
+    {
+        std::lock_guard lock(gNetworkMutex);
+        query = gSSIDQuery;
+        remembered = gRememberedSSID;
+    }
+    if (query) {
+        query([](std::optional<std::string> ssid) {
+            std::lock_guard lock(gNetworkMutex);
+            gRememberedSSID = std::move(ssid);
+        });
+    }
+    return remembered;
+}
+
+void Utility::setNetworkSSIDQuery(SSIDQuery query)
+{
+    std::lock_guard lock(gNetworkMutex);
+    gSSIDQuery = std::move(query);
+    gRememberedSSID.reset();
+}
+
+std::string Utility::deviceInstallUUID()
+{
+    {
+        std::lock_guard lock(gNetworkMutex);
+        if (gDeviceUUIDProvider) return gDeviceUUIDProvider();
+    }
+    // Made on first use and kept beside the defaults, so it lasts as long as the installation.
+    const std::string path = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "device-uuid");
+    if (const auto stored = fnd::Files::read(path, 64)) {
+        const QUuid uuid(QString::fromStdString(*stored).trimmed());
+        if (!uuid.isNull()) return uuid.toString(QUuid::WithoutBraces).toUpper().toStdString();
+    }
+    const std::string made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    std::error_code ignored;
+    fs::create_directories(fnd::Paths::preferencesDirectory(), ignored);
+    fnd::Files::writeAtomically(path, made);
+    return made;
+}
+
+void Utility::setDeviceInstallUUIDProvider(std::function<std::string()> provider)
+{
+    std::lock_guard lock(gNetworkMutex);
+    gDeviceUUIDProvider = std::move(provider);
+}
+
+void Utility::storeUsername_password(const std::string& username, const std::string& password)
+{
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setString("UserName", username);
+    // A password left in the defaults by an older version goes; the secret store keeps it now.
+    defaults.removeObjectForKey("Password");
+    const auto store = Keychain::backend();
+    if (store->add(kPasswordService, kPasswordAccount, password) == Keychain::kDuplicateItem)
+        store->update(kPasswordService, kPasswordAccount, password);
+}
+
+std::optional<std::string> Utility::storedPassword()
+{
+    return Keychain::backend()->find(kPasswordService, kPasswordAccount);
+}
+
+bool Utility::savePassphrase_forSSID(const std::optional<std::string>& passphrase,
+                                     const std::optional<std::string>& ssid)
+{
+    if (!passphrase || !ssid) return false;
+    const auto store = Keychain::backend();
+    int status = store->add(kPassphraseService, *ssid, *passphrase);
+    if (status == Keychain::kDuplicateItem) status = store->update(kPassphraseService, *ssid, *passphrase);
+    return status == Keychain::kSuccess;
+}
+
+std::optional<std::string> Utility::passphraseForSSID(const std::string& ssid)
+{
+    return Keychain::backend()->find(kPassphraseService, ssid);
+}
+
+void Utility::deletePassphraseForSSID(const std::string& ssid)
+{
+    Keychain::backend()->remove(kPassphraseService, ssid);
+}
 
 }  // namespace kit

@@ -64,6 +64,17 @@ public:
     // Removes ".gif" files of the Caches folder, oldest (or youngest) first, until the rest fits
     // in "DSSCacheSize" megabytes; true when the cache was over its limit.
     static bool flushDSSCache(bool oldestFirst);
+    // Moves every file of source into the same place under target (parents before children),
+    // replacing what is there; folders are created. With an error slot the merge stops at the
+    // first failure and reports it there; without one it goes on past failures.
+    static void mergeContentsOfPath_intoPath_setPreventBackupFlag(const std::string& source, const std::string& target,
+                                                                  bool preventBackup, std::string* error);
+    // Moves Caches/name over local sky data/name when it is cached; false when the move failed.
+    static bool moveFromCachesToLocalSkyDataIfNeeded(const std::string& name);
+    // Logs "date size path" for each entry of the folder, into subfolders when asked.
+    static void listDir_recursively(const std::string& folder, bool recursively);
+    static void listCachesDir();
+    static void listDocumentsDir();
 
     // --- Time ---------------------------------------------------------------------------------
     // A date is seconds since 1970-01-01 00:00:00 UTC.
@@ -87,6 +98,26 @@ public:
     static bool isValidIPv6Address(const char* text);
     static bool isValidIPAddress(const char* text);
     static bool userLoggedIn() { return true; }
+
+    // --- Network, device and credentials ------------------------------------------------------
+    // Starts a query of the joined Wi-Fi network and returns the name remembered from the last
+    // completed one (none at first, and when not joined).
+    static std::optional<std::string> currentNetworkSSID();
+    // The query behind currentNetworkSSID: it calls its completion, on any thread, with the name
+    // or none. The default knows no network (a desktop has no Wi-Fi query here).
+    using SSIDQuery = std::function<void(std::function<void(std::optional<std::string>)>)>;
+    static void setNetworkSSIDQuery(SSIDQuery query);
+    // An identifier of this installation: made once, kept in the preferences, or given by the seam.
+    static std::string deviceInstallUUID();
+    static void setDeviceInstallUUIDProvider(std::function<std::string()> provider);
+    // The user name goes to the defaults, the password to the secret store (never in clear).
+    static void storeUsername_password(const std::string& username, const std::string& password);
+    static std::optional<std::string> storedPassword();
+    // Wi-Fi passphrases in the secret store, one item per network.
+    static bool savePassphrase_forSSID(const std::optional<std::string>& passphrase,
+                                       const std::optional<std::string>& ssid);
+    static std::optional<std::string> passphraseForSSID(const std::string& ssid);
+    static void deletePassphraseForSSID(const std::string& ssid);
 
     // --- Alerts and actions -------------------------------------------------------------------
     static KVAlertController* makeAlertWithTitle_message(const QString& title, const QString& message);
@@ -117,10 +148,28 @@ public:
     // From any thread: off the main thread the lookup runs on the main run loop and waits.
     static QWidget* topMostController();
     static double screenScale();
+    // The on-screen keyboard's window: a desktop has none, so none.
+    static QWidget* keyboardWindow() { return nullptr; }
+    // A menu action with the bundle image of that name as its icon (red in night vision); in
+    // night vision the action is drawn red like a destructive one.
+    static QAction* actionWithTitle_imageName_identifier_handler(const QString& title, const QString& imageName,
+                                                                 const QString& identifier,
+                                                                 std::function<void()> handler);
 
     // --- Widget-tree helpers ------------------------------------------------------------------
     static void setView_enabled(QWidget* view, bool enabled);
     static void setSubviewsOf_enabled(QWidget* view, bool enabled);
+    // Text fields lose both input and their enabled state; other widgets pass it to their
+    // children.
+    static void setView_userInteractionEnabled(QWidget* view, bool enabled);
+    static void setSubviewsOf_userInteractionEnabled(QWidget* view, bool enabled);
+    // The kit's text-field look for every text field below view (check boxes are not entered).
+    static void setUITextFieldsStyleOf(QWidget* view);
+    // The dark (or light) keyboard look for every text field below view: its input palette.
+    enum class KeyboardAppearance { kDefault = 0, kDark = 1, kLight = 2 };
+    static void setUITextFieldsOf_keyboardAppearance(QWidget* view, KeyboardAppearance appearance);
+    // Segmented controls' buttons below view get centred bold 14-point text.
+    static void changeUISegmentFont(QWidget* view);
     static QWidget* findTextFirstResponder(QWidget* view);
 
     // --- Pictures of catalogue objects --------------------------------------------------------

@@ -5,14 +5,17 @@
 #include "KVAlertController.h"
 #include "KVNavigationController.h"
 #include "KVThemeColors.h"
+#include "KVUtility.h"
 #include "NavigationController.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "Sizing.h"
 #include "Utility.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
@@ -299,6 +302,91 @@ void Utility::setSubviewsOf_enabled(QWidget* view, bool enabled)
 {
     if (!view) return;
     for (QWidget* child : ChildWidgets(view)) setView_enabled(child, enabled);
+}
+
+void Utility::setView_userInteractionEnabled(QWidget* view, bool enabled)
+{
+    if (!view) return;
+    if (IsTextInput(view)) {
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+        view->setEnabled(enabled);
+    } else {
+        setSubviewsOf_userInteractionEnabled(view, enabled);
+    }
+}
+
+void Utility::setSubviewsOf_userInteractionEnabled(QWidget* view, bool enabled)
+{
+    if (!view) return;
+    for (QWidget* child : ChildWidgets(view)) setView_userInteractionEnabled(child, enabled);
+}
+
+namespace {
+
+// Calls apply on every text field below view, depth first; check boxes are not entered.
+void ForEachTextField(QWidget* view, const std::function<void(QWidget*)>& apply)
+{
+    for (QWidget* child : ChildWidgets(view)) {
+        if (qobject_cast<QCheckBox*>(child)) continue;
+        if (IsTextInput(child)) {
+            apply(child);
+        } else {
+            ForEachTextField(child, apply);
+        }
+    }
+}
+
+}  // namespace
+
+void Utility::setUITextFieldsStyleOf(QWidget* view)
+{
+    if (!view) return;
+    ForEachTextField(view, [](QWidget* field) {
+        // A rounded one-point frame in the theme's colours, so night vision keeps it red.
+        field->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 4px;"));
+        QFont font = field->font();
+        font.setPointSizeF(12);
+        field->setFont(font);
+    });
+}
+
+void Utility::setUITextFieldsOf_keyboardAppearance(QWidget* view, KeyboardAppearance appearance)
+{
+    if (!view) return;
+    // A desktop types on its own keyboard: the appearance is kept for an on-screen keyboard.
+    ForEachTextField(view, [appearance](QWidget* field) {
+        field->setProperty("kvKeyboardAppearance", static_cast<int>(appearance));
+    });
+}
+
+void Utility::changeUISegmentFont(QWidget* view)
+{
+    if (!view) return;
+    // A segment is a checkable button of a button group.
+    if (auto* button = qobject_cast<QAbstractButton*>(view); button && button->group()) {
+        QFont font = button->font();
+        font.setBold(true);
+        font.setPointSizeF(14);
+        button->setFont(font);
+    }
+    for (QWidget* child : ChildWidgets(view)) changeUISegmentFont(child);
+}
+
+QAction* Utility::actionWithTitle_imageName_identifier_handler(const QString& title, const QString& imageName,
+                                                               const QString& identifier, std::function<void()> handler)
+{
+    auto* action = new QAction(title);
+    action->setObjectName(identifier);
+    const bool night = AppTheme::isNightVision();
+    if (!imageName.isEmpty()) {
+        QImage image = KVUtility::imageNamed_ofType(imageName.toStdString(), "png");
+        if (night && !image.isNull()) image = Sizing::tintedImageUsingColor(image, AppTheme::defaultTintColor());
+        if (!image.isNull()) action->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+    // Drawn red like a destructive action while night vision is on.
+    action->setProperty("kvDestructive", night);
+    if (handler) QObject::connect(action, &QAction::triggered, [handler = std::move(handler)] { handler(); });
+    return action;
 }
 
 QWidget* Utility::findTextFirstResponder(QWidget* view)

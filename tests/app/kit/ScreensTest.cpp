@@ -22,6 +22,7 @@
 #include "TapticEngine.h"
 #include "Utility.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -34,6 +35,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -338,6 +340,59 @@ TEST(SmallViews, CrosshairBorderAndQueue)
     EXPECT_EQ(queue, std::deque<std::string>{"B"});
     queue.clear();
     EXPECT_EQ(kit::dequeue(queue), std::nullopt);
+}
+
+TEST_F(Screens, TreeHelpersReachTextFieldsAndSegmentsButNotSwitches)
+{
+    QWidget root;
+    auto* layout = new QVBoxLayout(&root);
+    auto* inner = new QWidget;
+    auto* field = new QLineEdit(inner);
+    layout->addWidget(inner);
+    auto* toggle = new QCheckBox;  // a switch: its own children are never entered
+    auto* hidden = new QLineEdit(toggle);
+    layout->addWidget(toggle);
+    QButtonGroup segments;
+    auto* segment = new QToolButton;
+    segment->setCheckable(true);
+    segments.addButton(segment);
+    layout->addWidget(segment);
+    auto* plain = new QToolButton;
+    layout->addWidget(plain);
+
+    kit::Utility::setSubviewsOf_userInteractionEnabled(&root, false);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(field->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(plain->isEnabled()) << "only text fields take the flag";
+    kit::Utility::setSubviewsOf_userInteractionEnabled(&root, true);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_FALSE(field->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    kit::Utility::setUITextFieldsStyleOf(&root);
+    kit::Utility::setUITextFieldsOf_keyboardAppearance(&root, kit::Utility::KeyboardAppearance::kDark);
+    EXPECT_EQ(field->font().pointSizeF(), 12);
+    EXPECT_FALSE(field->styleSheet().isEmpty());
+    EXPECT_EQ(field->property("kvKeyboardAppearance").toInt(), 1);
+    EXPECT_TRUE(hidden->styleSheet().isEmpty());
+    EXPECT_FALSE(hidden->property("kvKeyboardAppearance").isValid());
+
+    kit::Utility::changeUISegmentFont(&root);
+    EXPECT_TRUE(segment->font().bold());
+    EXPECT_EQ(segment->font().pointSizeF(), 14);
+    EXPECT_FALSE(plain->font().bold());
+
+    int calls = 0;
+    std::unique_ptr<QAction> day(
+        kit::Utility::actionWithTitle_imageName_identifier_handler("Centre", "", "centre", [&] { ++calls; }));
+    day->trigger();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(day->objectName(), "centre");
+    EXPECT_FALSE(day->property("kvDestructive").toBool());
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    std::unique_ptr<QAction> night(
+        kit::Utility::actionWithTitle_imageName_identifier_handler("Centre", "", "c", nullptr));
+    EXPECT_TRUE(night->property("kvDestructive").toBool());
+    EXPECT_EQ(kit::Utility::keyboardWindow(), nullptr);
 }
 
 TEST_F(Screens, PanelsSwallowPressesAndKeepTheirBackgroundInNightVision)

@@ -1,5 +1,6 @@
 // The data-side utilities: Julian dates against ERFA, unique and safe file names, the image
 // cache flush, names and numbers, and where the pictures of catalogue objects are found.
+#include "Keychain.h"
 #include "KitTestSupport.h"
 #include "Paths.h"
 #include "UserDefaults.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +99,101 @@ TEST(Utility, CacheFlushRemovesTheOldestImagesUntilTheRestFits)
     EXPECT_TRUE(Utility::flushDSSCache(true));
     EXPECT_FALSE(fs::exists(caches / "middle.gif"));
     fs::remove(caches / "keep.jpg");
+}
+
+TEST(Utility, MergeMovesFilesIntoTheTargetTree)
+{
+    kittest::TempFolder folder("merge");
+    folder.file("source/a.txt", "new a");
+    folder.file("source/sub/deep/b.txt", "b");
+    folder.file("target/a.txt", "old a");
+    folder.file("target/other.txt", "kept");
+    const std::string source = (folder.path() / "source").string();
+    const std::string target = (folder.path() / "target").string();
+    std::string error;
+    Utility::mergeContentsOfPath_intoPath_setPreventBackupFlag(source, target, true, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Utility::readStringFromPath(target + "/a.txt"), "new a");
+    EXPECT_EQ(Utility::readStringFromPath(target + "/sub/deep/b.txt"), "b");
+    EXPECT_EQ(Utility::readStringFromPath(target + "/other.txt"), "kept");
+    EXPECT_FALSE(fs::exists(source + "/a.txt"));
+
+    // A file that cannot replace a folder of the same name stops the merge and is reported.
+    folder.file("source2/a.txt", "x");
+    folder.file("target2/a.txt/inside", "y");
+    Utility::mergeContentsOfPath_intoPath_setPreventBackupFlag((folder.path() / "source2").string(),
+                                                               (folder.path() / "target2").string(), false, &error);
+    EXPECT_NE(error, "");
+    EXPECT_TRUE(fs::exists(folder.path() / "source2/a.txt"));
+}
+
+TEST(Utility, CachedEntriesMoveToTheLocalSkyData)
+{
+    const fs::path caches = Utility::cachesDirectory();
+    const fs::path local = *Utility::localSkyDataDirectory();
+    kittest::TempFolder::Touch(caches / "Tiles" / "t1.bin");
+    kittest::TempFolder::Touch(local / "Tiles" / "stale.bin");
+    EXPECT_TRUE(Utility::moveFromCachesToLocalSkyDataIfNeeded("Tiles"));
+    EXPECT_FALSE(fs::exists(caches / "Tiles"));
+    EXPECT_TRUE(fs::exists(local / "Tiles" / "t1.bin"));
+    EXPECT_FALSE(fs::exists(local / "Tiles" / "stale.bin")) << "the cached folder replaces the local one";
+    EXPECT_TRUE(Utility::moveFromCachesToLocalSkyDataIfNeeded("Tiles")) << "nothing cached: nothing to do";
+    EXPECT_FALSE(Utility::moveFromCachesToLocalSkyDataIfNeeded("../escape")) << "names stay inside the caches";
+    fs::remove_all(local / "Tiles");
+}
+
+TEST(Utility, SecretsGoToTheSecretStoreNeverToTheDefaults)
+{
+    kittest::TempFolder folder("keychain");
+    const std::string path = (folder.path() / "prefs" / "keychain.json").string();
+    kit::Keychain::setBackend(kit::Keychain::makeFileBackend(path));
+
+    EXPECT_FALSE(Utility::savePassphrase_forSSID(std::nullopt, "Dome"));
+    EXPECT_FALSE(Utility::savePassphrase_forSSID("secret", std::nullopt));
+    EXPECT_EQ(Utility::passphraseForSSID("Dome"), std::nullopt);
+    EXPECT_TRUE(Utility::savePassphrase_forSSID("first pass", "Dome"));
+    EXPECT_TRUE(Utility::savePassphrase_forSSID("sécond pass", "Dome")) << "a second save updates the item";
+    EXPECT_TRUE(Utility::savePassphrase_forSSID("other", "Observatory"));
+    EXPECT_EQ(Utility::passphraseForSSID("Dome"), "sécond pass");
+    Utility::deletePassphraseForSSID("Dome");
+    Utility::deletePassphraseForSSID("Dome");  // a missing item is no error
+    EXPECT_EQ(Utility::passphraseForSSID("Dome"), std::nullopt);
+    EXPECT_EQ(Utility::passphraseForSSID("Observatory"), "other");
+
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setString("Password", "left by an older version");
+    Utility::storeUsername_password("astro", "hunter2");
+    EXPECT_EQ(defaults.stringForKey("UserName"), "astro");
+    EXPECT_EQ(defaults.stringForKey("Password"), std::nullopt);
+    EXPECT_EQ(Utility::storedPassword(), "hunter2");
+
+    // The file is private to the user and holds no secret in clear.
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string stored = *Utility::readStringFromPath(path);
+    EXPECT_EQ(stored.find("hunter2"), std::string::npos);
+    EXPECT_EQ(stored.find("other"), std::string::npos);
+    kit::Keychain::setBackend(nullptr);
+}
+
+TEST(Utility, NetworkNameComesFromTheLastCompletedQuery)
+{
+    std::function<void(std::optional<std::string>)> pending;
+    Utility::setNetworkSSIDQuery([&](auto completion) { pending = std::move(completion); });
+    EXPECT_EQ(Utility::currentNetworkSSID(), std::nullopt) << "the first call knows nothing yet";
+    pending("Observatory");
+    EXPECT_EQ(Utility::currentNetworkSSID(), "Observatory");
+    pending(std::nullopt);  // left the network
+    EXPECT_EQ(Utility::currentNetworkSSID(), std::nullopt);
+    Utility::setNetworkSSIDQuery(nullptr);
+
+    const std::string uuid = Utility::deviceInstallUUID();
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(Utility::deviceInstallUUID(), uuid) << "the identifier lasts";
+    Utility::setDeviceInstallUUIDProvider([] { return std::string("00000000-0000-0000-0000-000000000001"); });
+    EXPECT_EQ(Utility::deviceInstallUUID(), "00000000-0000-0000-0000-000000000001");
+    Utility::setDeviceInstallUUIDProvider(nullptr);
 }
 
 TEST(Utility, NamesNumbersAndAddresses)
