@@ -30,6 +30,11 @@ public:
     static QImage tintedOpaqueImageUsingColor(const QImage& image, const QColor& color);
     // Redraws an image shown in the given orientation upright (orientation up, scale 1).
     static QImage reOrientIfNeeded(const QImage& image, long long orientation);
+    // A Gaussian blur of standard deviation radius (pixels), with transparency beyond the edges,
+    // cropped to the input's extent; scale 1.
+    static QImage blur_withRadius(const QImage& image, float radius);
+    // The bitmap at scale 2 on a screen of scale exactly 2, else at scale 1.
+    static QImage scaleIfNeeded(const QImage& bitmap);
 };
 
 }  // namespace kit

@@ -191,6 +191,11 @@ public:
     static std::optional<std::string> objectInfoImagePathForCSkyObject_allowGeneric(CObjectInfo& info,
                                                                                     CSkyObject* object,
                                                                                     bool allowGeneric);
+    // The same bitmap with the scale that fits it into the widget's frame (by its relatively
+    // longer side).
+    static QImage getScaledImage_insideButton(const QImage& image, const QWidget& button);
+    // A copy redrawn at scale 1 in the image's point size; the orientation changes nothing.
+    static QImage rotate_andOrientation(const QImage& image, long long orientation);
     // A dark grey disc with the text over it, 256 points square; made once per text.
     static QImage makeGenericImage(const QString& text);
 };

@@ -521,6 +521,30 @@ std::optional<std::string> Utility::objectInfoImagePathForCSkyObject_allowGeneri
     return imagePathForCSkyObject_inParentFolder_allowGeneric(info, object, "SkyInfo/ObjectInfoImages/", allowGeneric);
 }
 
+QImage Utility::getScaledImage_insideButton(const QImage& image, const QWidget& button)
+{
+    QImage scaled = image;
+    const double frameWidth = button.width();
+    const double frameHeight = button.height();
+    if (image.isNull() || frameWidth <= 0 || frameHeight <= 0) return scaled;
+    // The ratio of the image's point size to the frame (as the source scale's points).
+    const QSizeF points = QSizeF(image.size()) / image.devicePixelRatio();
+    const bool relativelyWider = points.width() * frameHeight > points.height() * frameWidth;
+    scaled.setDevicePixelRatio(relativelyWider ? points.width() / frameWidth : points.height() / frameHeight);
+    return scaled;
+}
+
+QImage Utility::rotate_andOrientation(const QImage& image, long long /*orientation*/)
+{
+    const QSize size = (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
+    QImage copy(size, QImage::Format_ARGB32_Premultiplied);
+    copy.fill(Qt::transparent);
+    QPainter painter(&copy);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    return copy;
+}
+
 QImage Utility::makeGenericImage(const QString& text)
 {
     static std::map<QString, QImage> cache;

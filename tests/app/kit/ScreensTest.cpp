@@ -515,3 +515,81 @@ TEST(Sizing, OrientationsAndTints)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sizing, BlurSpreadsLikeAGaussianAndFadesAtTheEdges)
+{
+    kittest::TestApplication();
+    using kit::Sizing;
+    // One opaque white pixel: the result follows the 2-D Gaussian 1 / (2 pi s^2) exp(-r^2 / 2 s^2)
+    // of standard deviation s = radius, and the light spread out adds up to the light put in.
+    QImage dot(21, 21, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixelColor(10, 10, Qt::white);
+    dot.setDevicePixelRatio(2);
+    const double s = 1.5;
+    const QImage blurred = Sizing::blur_withRadius(dot, static_cast<float>(s));
+    EXPECT_EQ(blurred.size(), dot.size());
+    EXPECT_EQ(blurred.devicePixelRatio(), 1);
+    int total = 0;
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            const int alpha = blurred.pixelColor(x, y).alpha();
+            total += alpha;
+            const double r2 = (x - 10) * (x - 10) + (y - 10) * (y - 10);
+            EXPECT_NEAR(alpha, 255 / (2 * M_PI * s * s) * std::exp(-r2 / (2 * s * s)), 1.0) << x << "," << y;
+            EXPECT_EQ(qAlpha(blurred.pixel(x, y)), qRed(blurred.pixel(x, y))) << "still white";
+        }
+    }
+    EXPECT_NEAR(total, 255, 12);
+
+    // A uniform opaque picture keeps its inside and turns transparent towards its corners, where
+    // the clear margin beyond the edge was blurred in and then cut away.
+    QImage plain(20, 20, QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::white);
+    const QImage soft = Sizing::blur_withRadius(plain, 2);
+    EXPECT_EQ(soft.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_LT(soft.pixelColor(0, 0).alpha(), 128);
+    EXPECT_GT(soft.pixelColor(0, 0).alpha(), 64);
+    EXPECT_EQ(Sizing::blur_withRadius(plain, 0), plain);
+
+    // This screen has scale 1: the bitmap comes back at scale 1 whatever it had.
+    EXPECT_EQ(Sizing::scaleIfNeeded(dot).devicePixelRatio(), 1);
+}
+
+TEST(Utility, ImagesFitButtonsAndRedrawAtScaleOne)
+{
+    kittest::TestApplication();
+    QWidget square;
+    square.resize(50, 50);
+    const struct {
+        QSize image;
+        double scale;
+    } fits[] = {{{200, 100}, 4}, {{100, 200}, 4}, {{25, 25}, 0.5}};
+    for (const auto& fit : fits) {
+        QImage image(fit.image, QImage::Format_ARGB32_Premultiplied);
+        const QImage scaled = kit::Utility::getScaledImage_insideButton(image, square);
+        EXPECT_EQ(scaled.devicePixelRatio(), fit.scale) << fit.image.width() << "x" << fit.image.height();
+        EXPECT_EQ(scaled.size(), image.size()) << "the same bitmap";
+    }
+
+    // Two red columns and two blue ones at scale 2 become one red and one blue pixel at scale 1,
+    // whatever orientation is asked for.
+    QImage halves(4, 2, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(Qt::blue);
+    for (int y = 0; y < 2; ++y) {
+        halves.setPixelColor(0, y, Qt::red);
+        halves.setPixelColor(1, y, Qt::red);
+    }
+    halves.setDevicePixelRatio(2);
+    for (long long orientation : {0, 3}) {
+        const QImage copy = kit::Utility::rotate_andOrientation(halves, orientation);
+        EXPECT_EQ(copy.size(), QSize(2, 1));
+        EXPECT_EQ(copy.devicePixelRatio(), 1);
+        EXPECT_EQ(copy.pixelColor(0, 0), QColor(Qt::red));
+        EXPECT_EQ(copy.pixelColor(1, 0), QColor(Qt::blue));
+    }
+}
+
+}  // namespace
