@@ -6,6 +6,19 @@
 
 namespace kit {
 
+namespace {
+
+// The value rounded to single precision. The float is stored through a volatile: with both
+// deltas converted side by side, g++ 12's vectoriser at -O2 drops the double-float-double round
+// trip and the step comes out unrounded.
+double RoundToSingle(double value)
+{
+    volatile float single = static_cast<float>(value);
+    return single;
+}
+
+}  // namespace
+
 DraggableView::DraggableView(QWidget* parent) : QWidget(parent) {}
 
 void DraggableView::touchesBegan(QPointF locationInParent)
@@ -19,8 +32,8 @@ void DraggableView::touchesBegan(QPointF locationInParent)
 
 void DraggableView::touchesMoved(QPointF locationInParent)
 {
-    const auto dx = static_cast<float>(locationInParent.x() - lastTouch_.x());
-    const auto dy = static_cast<float>(locationInParent.y() - lastTouch_.y());
+    const double dx = RoundToSingle(locationInParent.x() - lastTouch_.x());
+    const double dy = RoundToSingle(locationInParent.y() - lastTouch_.y());
     const QPointF moved = position_ + QPointF(dx, dy);
     lastTouch_ = locationInParent;
     move(qRound(moved.x()), qRound(moved.y()));

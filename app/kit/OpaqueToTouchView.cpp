@@ -1,6 +1,8 @@
 #include "OpaqueToTouchView.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace kit {
 
@@ -24,6 +26,14 @@ bool OpaqueToTouchView::event(QEvent* event)
     case QEvent::Wheel: event->accept(); return true;
     default: return QWidget::event(event);
     }
+}
+
+void OpaqueToTouchView::paintRoundedBackground(QPainter& painter, const QColor& color) const
+{
+    constexpr double kCornerRadius = 8;
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillPath(rounded, color);
 }
 
 }  // namespace kit

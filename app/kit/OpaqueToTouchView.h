@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace kit {
 
 class OpaqueToTouchView : public QWidget {
@@ -12,6 +14,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The panels' look: the widget's rectangle rounded by 8 points, filled with color.
+    void paintRoundedBackground(QPainter& painter, const QColor& color) const;
 };
 
 }  // namespace kit

@@ -4,13 +4,8 @@
 #include "KVColor.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace kit {
-
-namespace {
-constexpr double kCornerRadius = 8;
-}
 
 SpeedPanelView::SpeedPanelView(QWidget* parent) : OpaqueToTouchView(parent) { speedPanelViewCommonInit(); }
 
@@ -48,9 +43,7 @@ void SpeedPanelView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(rounded, background_);
+    paintRoundedBackground(painter, background_);
 }
 
 }  // namespace kit

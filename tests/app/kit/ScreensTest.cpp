@@ -2,7 +2,9 @@
 // (pictures in test-output/kit) with nothing but dim red on black in night vision, alerts answered
 // with Qt Test, the controller on top, the split and paged containers, and the small views.
 #include "AppTheme.h"
+#include "AstroImageView.h"
 #include "BorderedView.h"
+#include "ChartButtonGestureRecognizer.h"
 #include "CrosshairView.h"
 #include "CustomSplitViewController.h"
 #include "DraggableView.h"
@@ -15,12 +17,16 @@
 #include "MultiPageViewController.h"
 #include "Paths.h"
 #include "QueueAdditions.h"
+#include "RoundedRectView.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Sizing.h"
 #include "SpeedPanelView.h"
 #include "TapticEngine.h"
+#include "TouchableView.h"
 #include "Utility.h"
+#include "View.h"
+#include "ZoomGestureRecognizer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +37,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -426,9 +433,154 @@ TEST_F(Screens, DraggedViewsFollowThePointerAndKeepFractions)
     kit::DraggableView view(&parent);
     view.touchesBegan(QPointF(10, 10));
     view.touchesMoved(QPointF(10.1, 10));
-    EXPECT_NEAR(view.framePosition().x(), 0.1, 1e-6);
+    // 10.1 - 10 is 0.09999999999999964 in double; the step is that difference in single precision.
+    EXPECT_EQ(view.framePosition().x(), 0.100000001490116119384765625) << view.framePosition().x() - 0.1;
     view.touchesMoved(QPointF(40.1, 30));
     EXPECT_EQ(view.pos(), QPoint(30, 20));
+}
+
+TEST_F(Screens, RoundedPanelsAndTouchableViews)
+{
+    struct Behind : QWidget {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    } behind;
+    behind.resize(300, 200);
+    auto* panel = new kit::RoundedRectView(&behind);
+    panel->setGeometry(20, 20, 100, 60);
+    struct Reporter : kit::TouchableViewDelegate {
+        int ended = 0;
+        kit::TouchableView* from = nullptr;
+        void touchesEnded_withEvent_inView(const QList<QEventPoint>& touches, const QPointerEvent&,
+                                           kit::TouchableView& view) override
+        {
+            ++ended;
+            from = &view;
+            EXPECT_EQ(touches.size(), 1);
+        }
+    };
+    auto reporter = std::make_shared<Reporter>();
+    auto* touchable = new kit::TouchableView(&behind);
+    touchable->setGeometry(150, 20, 100, 60);
+    touchable->delegate = reporter;
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(50, 30));
+    QTest::mouseClick(touchable, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_EQ(behind.presses, 0) << "neither passes the press on";
+    EXPECT_EQ(reporter->ended, 1) << "the press is reported once, at its end";
+    EXPECT_EQ(reporter->from, touchable);
+    reporter.reset();
+    QTest::mouseClick(touchable, Qt::LeftButton, {}, QPoint(50, 30));  // the delegate is gone: nothing
+
+    EXPECT_EQ(panel->backgroundColor(), QColor::fromRgbF(7 / 255.0f, 5 / 255.0f, 16 / 255.0f, 0.9f));
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(panel->backgroundColor(), AppTheme::viewBackgroundColor());
+}
+
+TEST_F(Screens, FullScreenPictureFadesOnATapAndRemovesItself)
+{
+    QWidget parent;
+    parent.resize(200, 100);
+    QPointer<kit::AstroImageView> view = new kit::AstroImageView(&parent);
+    view->resize(200, 100);
+    QImage grey(4, 2, QImage::Format_ARGB32_Premultiplied);
+    grey.fill(QColor(100, 120, 140));
+    view->setImage(grey);
+    EXPECT_EQ(view->image().pixelColor(0, 0), QColor(100, 120, 140));
+    auto* background = new QWidget;
+    view->setBackgroundView(background);
+    EXPECT_EQ(background->geometry(), view->rect());
+    const QObjectList children = view->children();
+    EXPECT_LT(children.indexOf(background), children.indexOf(view->imageView())) << "below the picture";
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const auto finishAnimation = [&](int milliseconds, double opacity) {
+        auto* animation = view->findChild<QPropertyAnimation*>();
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->duration(), milliseconds);
+        EXPECT_EQ(animation->endValue().toDouble(), opacity);
+        animation->setCurrentTime(milliseconds);
+    };
+    QTest::mouseClick(view, Qt::LeftButton);
+    EXPECT_EQ(view->findChild<QPropertyAnimation*>(), nullptr) << "not full screen: a tap does nothing";
+    view->fullScreen = true;
+    QTest::mouseClick(view, Qt::LeftButton);
+    finishAnimation(1000, 0);
+    EXPECT_EQ(view->opacity(), 0);
+    view->fadeIn();
+    EXPECT_EQ(view->opacity(), 0);
+    finishAnimation(1000, 1);
+    EXPECT_EQ(view->opacity(), 1);
+
+    // In night vision the picture keeps its brightness in red.
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    view->setImage(grey);
+    const QColor red = view->image().pixelColor(0, 0);
+    EXPECT_EQ(red.green(), 0);
+    EXPECT_EQ(red.blue(), 0);
+    EXPECT_GT(red.red(), 0);
+
+    view->removeViewWithAnimation(true);
+    finishAnimation(750, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST(ChartButtons, PressesBeginAfterATenthOfASecondWithinTwentyPoints)
+{
+    fnd::RunLoop::main().useVirtualClock();
+    using S = ui::GestureState;
+    const auto touch = [](ui::TouchPhase phase, double x) {
+        return ui::TouchEvent{{ui::Touch{1, {x, 10}, phase, 1}}, 0};
+    };
+    std::vector<S> states;
+    ui::View button;
+    auto owned = std::make_unique<kit::ChartButtonGestureRecognizer>(
+        [&](ui::GestureRecognizer& g) { states.push_back(g.state()); });
+    auto* press = owned.get();
+    button.addGestureRecognizer(std::move(owned));
+
+    press->touchesBegan(touch(ui::TouchPhase::kBegan, 10));
+    fnd::RunLoop::main().runFor(0.09);
+    press->touchesEnded(touch(ui::TouchPhase::kEnded, 10));
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_TRUE(states.empty()) << "too short";
+
+    press->touchesBegan(touch(ui::TouchPhase::kBegan, 10));
+    press->touchesMoved(touch(ui::TouchPhase::kMoved, 31));
+    fnd::RunLoop::main().runFor(0.2);
+    press->touchesEnded(touch(ui::TouchPhase::kEnded, 31));
+    EXPECT_TRUE(states.empty()) << "moved 21 points before the tenth of a second";
+
+    press->touchesBegan(touch(ui::TouchPhase::kBegan, 10));
+    press->touchesMoved(touch(ui::TouchPhase::kMoved, 30));
+    fnd::RunLoop::main().runFor(0.11);
+    press->touchesEnded(touch(ui::TouchPhase::kEnded, 30));
+    EXPECT_EQ(states, (std::vector<S>{S::kBegan, S::kEnded}));
+
+    // The zoom buttons' recogniser starts and stops the zoom, and sends nothing once the chart
+    // screen is gone.
+    struct Chart : kit::ZoomGestureRecognizer::Controller {
+        std::vector<std::pair<char, ui::View*>> calls;
+        void startZoom(ui::View* b) override { calls.emplace_back('+', b); }
+        void stopZoom(ui::View* b) override { calls.emplace_back('-', b); }
+    };
+    auto chart = std::make_shared<Chart>();
+    auto zoomOwned = std::make_unique<kit::ZoomGestureRecognizer>();
+    auto* zoom = zoomOwned.get();
+    zoom->chartViewController = chart;
+    button.addGestureRecognizer(std::move(zoomOwned));
+    zoom->touchesBegan(touch(ui::TouchPhase::kBegan, 10));
+    zoom->touchesEnded(touch(ui::TouchPhase::kCancelled, 10));
+    EXPECT_EQ(chart->calls, (std::vector<std::pair<char, ui::View*>>{{'+', &button}, {'-', &button}}));
+    EXPECT_EQ(zoom->state(), S::kPossible);
+    std::weak_ptr<Chart> gone = chart;
+    chart.reset();
+    zoom->touchesBegan(touch(ui::TouchPhase::kBegan, 10));
+    EXPECT_TRUE(gone.expired());
 }
 
 // A generator that counts what it was asked to do.
