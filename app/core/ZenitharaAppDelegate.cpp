@@ -1,6 +1,7 @@
 #include "ZenitharaAppDelegate.h"
 
 #include "AppBridge.h"
+#include "AppTheme.h"
 #include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
@@ -31,22 +32,22 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kFadeDelay = 0.1;
 constexpr double kFadeDuration = 0.5;
 constexpr double kCoverSide = 10000;
-int gAppTheme = ZenitharaAppDelegate::kThemeStandard;
 }  // namespace
 
-int ZenitharaAppDelegate::appTheme() { return gAppTheme; }
+// The theme lives in the kit, which keeps it in the user defaults and tells every themed control.
+int ZenitharaAppDelegate::appTheme() { return kit::AppTheme::appTheme(); }
 
-void ZenitharaAppDelegate::setAppTheme(int theme) { gAppTheme = theme; }
+void ZenitharaAppDelegate::setAppTheme(int theme) { kit::AppTheme::setAppTheme(theme); }
 
 ui::Color ZenitharaAppDelegate::defaultTintColor()
 {
-    return gAppTheme == kThemeNightVision ? ui::Color{0.75, 0, 0, 1} : ui::Color::white();
+    return appTheme() == kThemeNightVision ? ui::Color{0.75, 0, 0, 1} : ui::Color::white();
 }
 
 ui::Color ZenitharaAppDelegate::controlBackgroundColor()
 {
-    return gAppTheme == kThemeNightVision ? ui::Color{0.1, 0, 0, 1}
-                                          : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
+    return appTheme() == kThemeNightVision ? ui::Color{0.1, 0, 0, 1}
+                                           : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
 }
 
 int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
@@ -188,7 +189,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
-    if (gAppTheme == 4 || gAppTheme == 5) {
+    if (appTheme() == 4 || appTheme() == 5) {
         chart->telescopeColor[0] = 1.0f;
         chart->telescopeColor[1] = 131 / 255.0f;
         chart->telescopeColor[2] = 0.0f;

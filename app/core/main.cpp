@@ -5,7 +5,9 @@
 // surface and written as PNG instead.
 #include "AppBridge.h"
 #include "Application.h"
+#include "AppTheme.h"
 #include "GLWidget.h"
+#include "KVThemeStyle.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "RunLoop.h"
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
 
     ui::Application application(argc, argv);
     if (!ui::Application::canShowOpenGLWidgets(&error)) return WriteOneFrame(options, error);
+    // Every window, dialog and menu follows the saved theme, night vision included.
+    kit::AppTheme::restore();
+    kit::KVThemeStyle::install(application);
     ui::MainWindow window;
     window.setWindowTitle("Zenithara");
     auto* chart = new ui::GLWidget;

@@ -17,7 +17,7 @@ void LongPressGestureRecognizer::touchesBegan(const TouchEvent& event)
     cancelTimer();
     location_ = Centroid(event, &touches_);
     if (touches_ != 1) return;
-    timer_ = fnd::Timer::scheduledTimer(kDuration, false, [this](fnd::Timer&) {
+    timer_ = fnd::Timer::scheduledTimer(duration_, false, [this](fnd::Timer&) {
         timer_.reset();
         setState(GestureState::kBegan);
     });
@@ -25,7 +25,7 @@ void LongPressGestureRecognizer::touchesBegan(const TouchEvent& event)
 
 void LongPressGestureRecognizer::touchesMoved(const TouchEvent& event)
 {
-    if (event.count() == 1 && Distance(event.touches[0].location, location_) <= kTolerance) {
+    if (event.count() == 1 && Distance(event.touches[0].location, location_) <= tolerance_) {
         if (state() == GestureState::kBegan) setState(GestureState::kChanged);
         return;
     }

@@ -1,4 +1,5 @@
-// Long press: one finger held within 10 points of where it began for 0.5 s; ends when lifted.
+// Long press: one finger held within 10 points of where it began for 0.5 s (both adjustable);
+// ends when lifted.
 #pragma once
 
 #include "GestureRecognizer.h"
@@ -20,10 +21,16 @@ public:
     void touchesBegan(const TouchEvent& event) override;
     void touchesMoved(const TouchEvent& event) override;
     void touchesEnded(const TouchEvent& event) override;
+    void setMinimumPressDuration(double seconds) { duration_ = seconds; }
+    void setAllowableMovement(double points) { tolerance_ = points; }
+    double minimumPressDuration() const { return duration_; }
+    double allowableMovement() const { return tolerance_; }
 
 private:
     void cancelTimer();
     std::shared_ptr<fnd::Timer> timer_;
+    double duration_ = kDuration;
+    double tolerance_ = kTolerance;
 };
 
 }  // namespace ui

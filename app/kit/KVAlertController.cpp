@@ -1,0 +1,85 @@
+#include "KVAlertController.h"
+
+#include "AppTheme.h"
+#include "Utility.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+namespace kit {
+
+KVAlertController::KVAlertController(const QString& title, const QString& message, Style style, QWidget* parent)
+    : QMessageBox(parent), style_(style)
+{
+    setWindowTitle(title);
+    setText(title.isEmpty() ? message : QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()));
+    if (!title.isEmpty()) setInformativeText(message);
+    setTextFormat(Qt::AutoText);
+    setAccessibleName(title.isEmpty() ? message : title);
+    connect(this, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) { actionChosen(button); });
+}
+
+QAbstractButton* KVAlertController::addAction(const QString& title, ActionStyle style, std::function<void()> handler)
+{
+    const ButtonRole role = style == ActionStyle::Cancel        ? RejectRole
+                            : style == ActionStyle::Destructive ? DestructiveRole
+                                                                : AcceptRole;
+    QPushButton* button = addButton(title, role);
+    button->setAccessibleName(title);
+    if (actions_.empty() && style != ActionStyle::Cancel) setDefaultButton(button);
+    if (style == ActionStyle::Cancel) setEscapeButton(button);
+    actions_.push_back({button, style, std::move(handler)});
+    return button;
+}
+
+QStringList KVAlertController::actionTitles() const
+{
+    QStringList titles;
+    for (const Action& action : actions_) titles << action.button->text();
+    return titles;
+}
+
+void KVAlertController::actionChosen(QAbstractButton* button)
+{
+    if (answered_) return;
+    for (const Action& action : actions_) {
+        if (action.button != button) continue;
+        answered_ = true;
+        if (action.handler) action.handler();
+        return;
+    }
+}
+
+void KVAlertController::showEvent(QShowEvent* event)
+{
+    // Styled before the first frame is drawn: the tint is the buttons' focus and selection colour.
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, QColor::fromRgbF(0, 0.5f, 0.9f, 1));
+    if (AppTheme::isNightVision()) {
+        colorizeForNightVision();
+    } else {
+        setPalette(tinted);
+    }
+    QMessageBox::showEvent(event);
+}
+
+void KVAlertController::colorizeForNightVision()
+{
+    QPalette night = palette();
+    const QColor dimRed = QColor::fromRgbF(0.8f, 0, 0, 1);
+    night.setColor(QPalette::Highlight, QColor::fromRgbF(1, 0, 0, 1));
+    night.setColor(QPalette::Window, Qt::black);
+    night.setColor(QPalette::Base, Qt::black);
+    night.setColor(QPalette::Button, Qt::black);
+    night.setColor(QPalette::WindowText, dimRed);
+    night.setColor(QPalette::ButtonText, dimRed);
+    night.setColor(QPalette::Text, dimRed);
+    setPalette(night);
+    setStyleSheet(
+        QStringLiteral("QMessageBox { background-color: black; border: 1px solid #ff0000; "
+                       "border-radius: 13px; } QPushButton { background-color: black; color: #cc0000; "
+                       "border: 1px solid #ff0000; border-radius: 13px; padding: 4px 12px; }"));
+    Utility::setUILabelsOf_textColor(this, dimRed);
+}
+
+}  // namespace kit

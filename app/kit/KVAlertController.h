@@ -1,0 +1,44 @@
+// An alert of the kit: a message box whose buttons are the alert's actions, each calling its
+// handler once when chosen (Escape chooses the cancel action). In night vision it is painted
+// black with a red border and dim red text before its first frame, so that no light frame of it
+// is ever seen.
+#pragma once
+
+#include <QMessageBox>
+
+#include <functional>
+#include <vector>
+
+namespace kit {
+
+class KVAlertController : public QMessageBox {
+public:
+    enum class Style { Alert, ActionSheet };
+    enum class ActionStyle { Default = 0, Cancel = 1, Destructive = 2 };
+
+    KVAlertController(const QString& title, const QString& message, Style style, QWidget* parent = nullptr);
+
+    Style preferredStyle() const { return style_; }
+    QAbstractButton* addAction(const QString& title, ActionStyle style, std::function<void()> handler);
+    // The titles of the actions in the order they were added.
+    QStringList actionTitles() const;
+
+    void colorizeForNightVision();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void actionChosen(QAbstractButton* button);
+
+    struct Action {
+        QAbstractButton* button;
+        ActionStyle style;
+        std::function<void()> handler;
+    };
+    Style style_;
+    std::vector<Action> actions_;
+    bool answered_ = false;
+};
+
+}  // namespace kit

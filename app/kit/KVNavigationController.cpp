@@ -1,0 +1,58 @@
+#include "KVNavigationController.h"
+
+#include "AppTheme.h"
+#include "BorderedView.h"
+#include "KVViewController.h"
+
+#include <QLabel>
+#include <QToolBar>
+
+namespace kit {
+
+KVNavigationController::KVNavigationController(QWidget* root, QWidget* parent) : ui::NavigationController(root, parent)
+{
+    setProperty("kvController", true);
+    navigationBar()->setAutoFillBackground(true);
+    colorize();
+}
+
+void KVNavigationController::colorize()
+{
+    navbarTintColor_ = AppTheme::viewBackgroundColor();
+    QPalette bar = navigationBar()->palette();
+    bar.setColor(QPalette::Window, navbarTintColor_);
+    bar.setColor(QPalette::Button, navbarTintColor_);
+    const QColor title = AppTheme::isNightVision() ? QColor::fromRgbF(0.8f, 0, 0, 1) : QColor(Qt::white);
+    bar.setColor(QPalette::WindowText, title);
+    bar.setColor(QPalette::ButtonText, title);
+    navigationBar()->setPalette(bar);
+    for (QLabel* label : navigationBar()->findChildren<QLabel*>()) label->setPalette(bar);
+    update();
+}
+
+void KVNavigationController::setBordered(bool bordered)
+{
+    if (bordered && !border_) {
+        border_ = new BorderedView(this);
+        border_->setGeometry(rect());
+        border_->raise();
+        border_->show();
+    } else if (!bordered && border_) {
+        delete border_;
+        border_ = nullptr;
+    }
+}
+
+int KVNavigationController::supportedInterfaceOrientations() const
+{
+    const auto* top = dynamic_cast<const KVViewController*>(topViewController());
+    return top ? top->supportedInterfaceOrientations() : kAll;
+}
+
+void KVNavigationController::resizeEvent(QResizeEvent* event)
+{
+    ui::NavigationController::resizeEvent(event);
+    if (border_) border_->setGeometry(rect());
+}
+
+}  // namespace kit

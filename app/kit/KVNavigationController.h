@@ -1,0 +1,34 @@
+// The navigation stack every screen stack is shown in: the bar in the theme's view background
+// with a white title (dim red in night vision), and an optional rounded border over it.
+#pragma once
+
+#include "NavigationController.h"
+
+#include <QColor>
+
+namespace kit {
+
+class BorderedView;
+
+class KVNavigationController : public ui::NavigationController {
+public:
+    explicit KVNavigationController(QWidget* root, QWidget* parent = nullptr);
+
+    // Paints the bar for the current theme; screens call it after a theme change.
+    void colorize();
+    const QColor& navbarTintColor() const { return navbarTintColor_; }
+    bool bordered() const { return border_ != nullptr; }
+    void setBordered(bool bordered);
+    BorderedView* borderView() const { return border_; }
+    // The orientations of the top screen (all when it does not say).
+    int supportedInterfaceOrientations() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QColor navbarTintColor_;
+    BorderedView* border_ = nullptr;
+};
+
+}  // namespace kit

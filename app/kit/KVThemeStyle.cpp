@@ -1,0 +1,180 @@
+#include "KVThemeStyle.h"
+
+#include "AppTheme.h"
+#include "KVColor.h"
+#include "NotificationCenter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QToolTip>
+
+namespace kit {
+
+namespace {
+
+// The colours a theme draws with; the palette and the style sheet are both made from them.
+struct ThemeColors {
+    QColor window;  // screen backgrounds
+    QColor base;  // text fields, lists
+    QColor text;  // text and labels
+    QColor dimText;  // disabled text, placeholders
+    QColor button;  // control backgrounds
+    QColor highlight;  // selection, focus
+    QColor highlightedText;
+    QColor border;
+};
+
+QColor Red(double level) { return QColor::fromRgbF(static_cast<float>(level), 0, 0, 1); }
+
+ThemeColors ColorsForTheme(int theme)
+{
+    if (theme == AppTheme::kNightVision) {
+        return {Qt::black, Qt::black, Red(0.8), Red(0.4), Red(0.1), Red(0.5), Qt::black, Red(0.3)};
+    }
+    ThemeColors colors{KVColor::purple900(), KVColor::gray900(),   KVColor::gray200(), KVColor::gray600(),
+                       KVColor::purple800(), KVColor::purple400(), Qt::white,          KVColor::gray700()};
+    if (theme == 4) {
+        colors.window = KVColor::corvantaGray();
+        colors.button = KVColor::lumisightBlue();
+        colors.highlight = KVColor::corvantaOrange();
+        colors.highlightedText = Qt::black;
+    } else if (theme == 5) {
+        colors.window = KVColor::halcyonBlue();
+        colors.button = KVColor::gray800();
+        colors.highlight = KVColor::corvantaOrange();
+        colors.highlightedText = Qt::black;
+    } else if (theme == 6) {
+        colors.window = KVColor::gray900();
+        colors.button = KVColor::gray800();
+        colors.highlight = KVColor::umbravaBlue();
+    }
+    return colors;
+}
+
+QString Css(const QColor& color) { return color.name(QColor::HexRgb); }
+
+// Qt draws a text field's caret by inverting what lies under it, which over black is white. In
+// night vision the caret is drawn instead as a line of the text colour, with the field's frame.
+class NightCaretStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth && AppTheme::isNightVision()) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto* field = qobject_cast<const QLineEdit*>(widget);
+        if (element != PE_PanelLineEdit || !field || !field->hasFocus() || field->isReadOnly() ||
+            !AppTheme::isNightVision()) {
+            return;
+        }
+        const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        painter->save();
+        painter->setPen(QPen(field->palette().color(QPalette::Text), 1));
+        const int x = caret.center().x();
+        painter->drawLine(x, caret.top(), x, caret.bottom());
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+QPalette KVThemeStyle::paletteForTheme(int theme)
+{
+    const ThemeColors c = ColorsForTheme(theme);
+    QPalette palette;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? c.dimText : c.text;
+        palette.setColor(group, QPalette::Window, c.window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, c.base);
+        palette.setColor(group, QPalette::AlternateBase, c.window);
+        palette.setColor(group, QPalette::ToolTipBase, c.button);
+        palette.setColor(group, QPalette::ToolTipText, c.text);
+        palette.setColor(group, QPalette::PlaceholderText, c.dimText);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, c.button);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, c.highlight);
+        palette.setColor(group, QPalette::Highlight, c.highlight);
+        palette.setColor(group, QPalette::HighlightedText, c.highlightedText);
+        palette.setColor(group, QPalette::Link, c.highlight);
+        palette.setColor(group, QPalette::LinkVisited, c.highlight);
+        // The style's bevels and shadows: shades of the control colour, never lighter than text.
+        palette.setColor(group, QPalette::Light, c.border);
+        palette.setColor(group, QPalette::Midlight, c.border);
+        palette.setColor(group, QPalette::Mid, c.button);
+        palette.setColor(group, QPalette::Dark, c.base);
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return palette;
+}
+
+QString KVThemeStyle::styleSheetForTheme(int theme)
+{
+    const ThemeColors c = ColorsForTheme(theme);
+    return QStringLiteral(
+               "QDialog { background-color: %1; }\n"
+               "QAbstractItemView { background-color: %3; border: 1px solid %7; }\n"
+               "QPushButton, QToolButton { background-color: %4; border: 1px solid %7; border-radius: 4px;"
+               " padding: 4px 10px; }\n"
+               "QPushButton:focus, QToolButton:focus { border: 1px solid %5; }\n"
+               "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background-color: %5; color: %6; }\n"
+               "QPushButton:disabled, QToolButton:disabled, QLabel:disabled { color: %8; }\n"
+               "QToolBar { border: none; }\n"
+               "QComboBox, QSpinBox, QDateTimeEdit { background-color: %4; border: 1px solid %7; border-radius: 4px;"
+               " padding: 2px 6px; }\n"
+               "QComboBox::drop-down { border: none; }\n"
+               "QSlider::groove:horizontal { height: 4px; background-color: %4; border-radius: 2px; }\n"
+               "QSlider::sub-page:horizontal { background-color: %5; border-radius: 2px; }\n"
+               "QSlider::handle:horizontal { background-color: %5; width: 14px; margin: -5px 0; border-radius: 7px; }\n"
+               "QScrollBar { background-color: %1; width: 10px; height: 10px; }\n"
+               "QScrollBar::handle { background-color: %4; border-radius: 4px; min-height: 20px; min-width: 20px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+               "QMenu { background-color: %4; border: 1px solid %7; }\n"
+               "QMenu::item:selected { background-color: %5; color: %6; }\n"
+               "QToolTip { background-color: %4; color: %2; border: 1px solid %7; }\n"
+               "QHeaderView::section { background-color: %4; color: %2; border: none; }\n"
+               "QCheckBox::indicator { border: 1px solid %7; background-color: %3; width: 14px; height: 14px; }\n"
+               "QCheckBox::indicator:checked { background-color: %5; }\n")
+        .arg(Css(c.window), Css(c.text), Css(c.base), Css(c.button), Css(c.highlight), Css(c.highlightedText),
+             Css(c.border), Css(c.dimText));
+}
+
+void KVThemeStyle::apply(QApplication& application, int theme)
+{
+    const QPalette palette = paletteForTheme(theme);
+    application.setPalette(palette);
+    QToolTip::setPalette(palette);
+    application.setStyleSheet(styleSheetForTheme(theme));
+}
+
+void KVThemeStyle::install(QApplication& application)
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Fusion draws every control from the palette; platform styles may bring colours of their own.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        application.setStyle(new NightCaretStyle(fusion));
+    apply(application, AppTheme::appTheme());
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        &application, AppTheme::kDidChangeNotification, nullptr,
+        [&application](const fnd::Notification&) { apply(application, AppTheme::appTheme()); });
+}
+
+bool KVThemeStyle::isNightVisionColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return rgb.green() == 0 && rgb.blue() == 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,29 @@
+// The theme as Qt draws it: a QPalette and a style sheet made from the theme's colours, installed
+// on the application so that every screen, dialog, menu, tooltip and message box follows the
+// theme. Night vision is dim red on black with nothing brighter: every colour of its palette and
+// style sheet has no green and no blue.
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace kit {
+
+class KVThemeStyle {
+public:
+    KVThemeStyle() = delete;
+
+    static QPalette paletteForTheme(int theme);
+    static QString styleSheetForTheme(int theme);
+    // Applies the current theme to the application now and after every theme change (until the
+    // application ends). Qt's own dialogs stand in for the desktop's file dialogs, which would
+    // ignore the theme.
+    static void install(QApplication& application);
+    static void apply(QApplication& application, int theme);
+    // True when the colour is a shade of pure red (or black): what night vision allows.
+    static bool isNightVisionColor(const QColor& color);
+};
+
+}  // namespace kit
