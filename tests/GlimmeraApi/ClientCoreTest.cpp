@@ -229,7 +229,8 @@ TEST_F(GlimmeraClientWire, DroppedConnectionsAndTimeOutsAreTransferErrors)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
     EXPECT_EQ(outcome.error->code, 28) << outcome.error->message;  // the transfer's "timed out"
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(295));  // the transfer counts whole milliseconds
     EXPECT_EQ(outcome.calls, 1);
 }
 

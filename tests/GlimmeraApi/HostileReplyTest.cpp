@@ -154,7 +154,7 @@ TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheDeadline)
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
     // Not before the deadline; the upper bound only tells an end at the deadline from none.
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, std::chrono::seconds(1));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(995));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
@@ -169,7 +169,7 @@ TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheRequestsTimeOut)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, std::chrono::seconds(1));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(995));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
