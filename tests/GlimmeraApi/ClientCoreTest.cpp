@@ -220,17 +220,23 @@ TEST_F(GlimmeraClientWire, DroppedConnectionsAndTimeOutsAreTransferErrors)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
 
+    // The device holds its reply until the client has given up, so the time-out is the only way
+    // the request can end.
     client->setTimeoutInterval(0.3);
-    device.reply("GET", "/slow", ScriptedReply::delayed(1500, "{}"));
+    device.reply("GET", "/slow", ScriptedReply::held("{}"));
+    const auto started = std::chrono::steady_clock::now();
     outcome = request("/slow", "GET", "NSObject*");
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
+    EXPECT_EQ(outcome.error->code, 28) << outcome.error->message;  // the transfer's "timed out"
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(295));  // the transfer counts whole milliseconds
     EXPECT_EQ(outcome.calls, 1);
 }
 
 TEST_F(GlimmeraClientWire, ACancelledTaskReportsOnce)
 {
-    device.reply("GET", "/slow", ScriptedReply::delayed(1500, "{}"));
+    device.reply("GET", "/slow", ScriptedReply::held("{}"));
     std::atomic<int> calls{0};
     std::optional<GlimmeraError> failure;
     CompletionLatch latch;
@@ -244,10 +250,10 @@ TEST_F(GlimmeraClientWire, ACancelledTaskReportsOnce)
                     latch.countDown();
                 });
     ASSERT_NE(task, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(device.waitForRequests(1));  // in flight: the device holds the reply back
     task->cancel();
     task->cancel();
-    ASSERT_TRUE(latch.wait(std::chrono::milliseconds(1000)));  // well before the reply would come
+    ASSERT_TRUE(latch.wait());  // the reply never comes, so only the cancel can end the task
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->domain, GlimmeraURLErrorDomain);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -36,6 +36,7 @@ void FakeDevice::start()
 FakeDevice::~FakeDevice()
 {
     stopping_ = true;
+    release();
     server_->stop();
     thread_.join();
 }
@@ -63,6 +64,19 @@ RecordedRequest FakeDevice::lastRequest() const
     return requests_.empty() ? RecordedRequest{} : requests_.back();
 }
 
+bool FakeDevice::waitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return requests_.size() >= count; });
+}
+
+void FakeDevice::release()
+{
+    std::lock_guard guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+}
+
 void FakeDevice::handle(const httplib::Request& request, httplib::Response& response)
 {
     RecordedRequest record;
@@ -80,8 +94,13 @@ void FakeDevice::handle(const httplib::Request& request, httplib::Response& resp
     {
         std::lock_guard guard(lock_);
         requests_.push_back(record);
+        changed_.notify_all();
         const auto found = replies_.find(record.method + " " + record.path);
         if (found != replies_.end()) reply = found->second;
+    }
+    if (reply.holdUntilReleased) {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return released_; });
     }
     if (reply.delayMilliseconds) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMilliseconds));
     response.status = reply.status;

@@ -48,6 +48,15 @@ struct ScriptedReply {
         reply.trickleBytesPerSecond = bytesPerSecond;
         return reply;
     }
+    // A reply the device holds back until the test releases it (or the device stops): a client
+    // time-out shorter than that wait expires before any byte of the reply, however slow the
+    // machine.
+    static ScriptedReply held(std::string body)
+    {
+        ScriptedReply reply(200, std::move(body));
+        reply.holdUntilReleased = true;
+        return reply;
+    }
     static ScriptedReply dropped()
     {
         ScriptedReply reply;
@@ -60,6 +69,7 @@ struct ScriptedReply {
     std::string contentType = "application/json";
     std::map<std::string, std::string> headers;
     int delayMilliseconds = 0;
+    bool holdUntilReleased = false;
     bool dropConnection = false;  // close the connection without a complete reply
     int trickleBytesPerSecond = 0;
 };
@@ -77,6 +87,10 @@ public:
     void reply(const std::string& method, const std::string& path, ScriptedReply reply);
     std::vector<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;
+    // Waits until the device has received a count of requests; false when the wait ran out.
+    bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    // Lets every held reply go.
+    void release();
 
 private:
     void start();
@@ -88,6 +102,8 @@ private:
     std::atomic<bool> stopping_{false};
     bool https_ = false;
     mutable std::mutex lock_;
+    mutable std::condition_variable changed_;  // a request arrived or held replies were released
+    bool released_ = false;
     std::map<std::string, ScriptedReply> replies_;
     std::vector<RecordedRequest> requests_;
 };

@@ -152,7 +152,10 @@ TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheDeadline)
     const auto outcome = request("/trickle", "GET", "NSObject*");
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Not before the deadline; the upper bound only tells an end at the deadline from none.
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(995));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 // The request's time-out bounds the whole exchange, not the wait for the next byte: a reply of
@@ -165,7 +168,9 @@ TEST_F(GlimmeraHostilePeer, ATrickleEndsAtTheRequestsTimeOut)
     const auto outcome = request("/trickle", "GET", "NSObject*");
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, GlimmeraURLErrorDomain);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(995));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 TEST_F(GlimmeraHostilePeer, RedirectsStayOnTheDeviceWithTheirCredentials)

@@ -556,7 +556,9 @@ TEST_F(GlimmeraResourceTest, StatusErrorsReachTheHandlerAndANilHandlerStillSends
     const size_t before = device.requests().size();
     auto task = GlimmeraStatusApi(client).getStatusWithCompletionHandler(nullptr);
     ASSERT_NE(task, nullptr);
-    for (int i = 0; i < 200 && task->state() != GlimmeraHttpTask::State::Completed; ++i)
+    // Nothing to wait on but the task's state; the bound is generous for a loaded machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (task->state() != GlimmeraHttpTask::State::Completed && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(device.requests().size(), before + 1);
 }

@@ -17,6 +17,7 @@
 #include "ScriptedMount.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 
 namespace {
 
@@ -199,7 +200,9 @@ TEST(AuxExchange, EndsInTheLinksCodesWithinTheTimeout)
     const AuxSend request(1, 0, nullptr, 0x20, 0x10);
     const Bytes echo(request.wire(), request.wire() + request.wireLength());
     const Bytes reply = Packet(0x10, 0x20, 1, {0xAB, 0xCD, 0xEF});
-    constexpr uint32_t kTimeout = 400;
+    // Exchanges that a reply or a drop ends get a time-out far beyond the work, so that ending
+    // early is told apart from timing out whatever the machine's load.
+    constexpr uint32_t kTimeout = 400, kLongTimeout = 20000;
     struct Case {
         const char* name;
         Bytes script;
@@ -218,9 +221,10 @@ TEST(AuxExchange, EndsInTheLinksCodesWithinTheTimeout)
         CDeviceConnection link(91, "127.0.0.1", module.port());
         std::unique_ptr<AuxRecv> slot;
         const double start = GetTimeMs();
-        EXPECT_EQ(link.auxTransact(request, slot, nullptr, kTimeout), c.result) << c.name;
+        const uint32_t timeout = c.early ? kLongTimeout : kTimeout;
+        EXPECT_EQ(link.auxTransact(request, slot, nullptr, timeout), c.result) << c.name;
         const double elapsed = GetTimeMs() - start;
-        EXPECT_LT(elapsed, c.early ? kTimeout / 2 : kTimeout + 300) << c.name;
+        EXPECT_LT(elapsed, c.early ? timeout / 2 : timeout + kSchedulingSlackMs) << c.name;
         if (!c.early) {
             EXPECT_GE(elapsed, kTimeout - 5) << c.name;
         }

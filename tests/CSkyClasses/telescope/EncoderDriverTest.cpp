@@ -12,6 +12,7 @@
 #include "SocketUtilities.h"
 #include "SyntheticMount.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(EncoderBox, PositionReadsThroughTheModelAndSurvivesBadReplies)
         }
         const double start = GetTimeMs();
         EXPECT_EQ(t.getRaDec(&ra, &dec), c.expected) << c.reply;
-        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + 300.0) << c.reply;
+        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + kSchedulingSlackMs) << c.reply;
         EXPECT_EQ(t.rawAxis2Reading, c.raw2) << c.reply;
     }
     EXPECT_EQ(mount.transcript().find_first_not_of('Q', 12), std::string::npos);
@@ -285,7 +286,7 @@ TEST(SettingCircles, BadPositionRepliesEndWithinTheTimeOut)
         double ra = 0, dec = 0;
         const double start = GetTimeMs();
         EXPECT_EQ(t.getRaDec(&ra, &dec), c.expected) << c.answer.reply;
-        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + 300.0);
+        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + kSchedulingSlackMs);
         EXPECT_EQ(t.lastRA, 1.0);
     }
 }

@@ -18,6 +18,7 @@
 #include "ScriptedMount.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ constexpr size_t kFloodBytes = 10u << 20;
 
 // What a hostile mount sends once it has heard a command: the texts of its protocol.
 struct Script {
-    std::string wellFormed;  // trickled one byte every 250 ms: whole only long after the time-out
+    std::string wellFormed;  // all but its last byte trickled over and over: never whole
     std::string unterminated;  // sent at once, then nothing
     std::string floodHead;  // sent before the flood of "1"s
     std::string garbage;
@@ -133,7 +134,10 @@ private:
             break;
         }
         case Hostility::Trickle:
-            for (size_t i = 0; !stopping_; i = (i + 1) % script_.wellFormed.size()) {
+            // The reply's last byte never comes, so only the client's time-out can end the
+            // exchange, however late the client gets to read; a deadline restarted by every byte
+            // would never end.
+            for (size_t i = 0; !stopping_; i = (i + 1) % (script_.wellFormed.size() - 1)) {
                 if (!sendAll(client, &script_.wellFormed[i], 1)) return;
                 for (int waited = 0; waited < 250 && !stopping_; waited += 10) usleep(10000);
                 if (!drain(client)) return;
@@ -267,7 +271,7 @@ TEST(HostileMount, EveryPositionReadEndsWithItsErrorInTime)
             const double elapsed = GetTimeMs() - start;
             EXPECT_EQ(result, d.expected(h)) << d.name << ", " << NameOf(h);
             // One deadline per exchange: the time-out and a margin for a loaded machine.
-            EXPECT_LT(elapsed, d.timeoutMs + 750.0) << d.name << ", " << NameOf(h);
+            EXPECT_LT(elapsed, d.timeoutMs + kSchedulingSlackMs) << d.name << ", " << NameOf(h);
             // A failed read leaves the last position alone.
             EXPECT_EQ(t.lastRA, 1.0) << d.name << ", " << NameOf(h);
             EXPECT_EQ(t.lastDec, 0.5) << d.name << ", " << NameOf(h);

@@ -17,6 +17,7 @@
 #include "IndiServerPeer.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST(IndiDriver, ServerLostMidSlewFailsWithinTheTimeoutAndReconnects)
     server.kill();
     const double start = GetTimeMs();
     EXPECT_TRUE(WaitFor([&] { return t.getRaDec(&ra, &dec) == ScopeBadReply; }, t.timeoutMs / 1000.0));
-    EXPECT_LE(GetTimeMs() - start, t.timeoutMs + 500.0);
+    EXPECT_LE(GetTimeMs() - start, t.timeoutMs + kSchedulingSlackMs);
     EXPECT_EQ(t.gotoRaDec(kM31Ra, kM31Dec), ScopeBadReply);
 
     // The server is back: a close and a new open reach the mount again.

@@ -13,6 +13,7 @@
 #include "SocketUtilities.h"
 #include "SyntheticMount.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST(SiTech, BadPositionRepliesEndWithinTheTimeOut)
         const double start = GetTimeMs();
         EXPECT_EQ(t.getRaDec(&ra, &dec), c.expected) << c.answer.reply;
         EXPECT_EQ(t.gotoRaDec(1.0, 0.5), c.gotoExpected) << c.answer.reply;
-        EXPECT_LT(GetTimeMs() - start, 2 * t.timeoutMs + 800.0) << c.answer.reply;
+        EXPECT_LT(GetTimeMs() - start, 2 * t.timeoutMs + kSchedulingSlackMs) << c.answer.reply;
         EXPECT_EQ(t.isSlewing, c.gotoExpected == 0);
     }
 }

@@ -12,6 +12,7 @@
 #include "SocketUtilities.h"
 #include "SyntheticMount.h"
 #include "TelescopeResults.h"
+#include "TimingSlack.h"
 #include "TrekonDriver.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(Trekon, OpenReadsTheVersionOfEachSeries)
         ConnectTo(t, hand.mount, c.id, 200);
         const double start = GetTimeMs();
         EXPECT_EQ(t.open(nullptr, nullptr), c.expected) << c.sent;
-        EXPECT_LT(GetTimeMs() - start, 3 * t.timeoutMs + 300.0) << c.sent;
+        EXPECT_LT(GetTimeMs() - start, 3 * t.timeoutMs + kSchedulingSlackMs) << c.sent;
         EXPECT_STREQ(t.firmwareVersion, c.firmware) << c.sent;
         EXPECT_EQ(t.trekonTrackingMode, c.mode) << c.sent;
         EXPECT_EQ(Joined(hand.mount.commands()), c.sent);
@@ -199,7 +200,7 @@ TEST(Trekon, BadPositionRepliesEndWithinTheTimeOut)
         double ra, dec;
         const double start = GetTimeMs();
         EXPECT_EQ(t.getRaDec(&ra, &dec), c.expected) << c.answer.reply;
-        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + 300.0);
+        EXPECT_LT(GetTimeMs() - start, t.timeoutMs + kSchedulingSlackMs);
         if (c.expected != 0) {
             EXPECT_EQ(t.lastRA, 1.0);
         }

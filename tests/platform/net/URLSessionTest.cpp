@@ -216,6 +216,8 @@ TEST_F(URLSessionTest, StalledServerTimesOut)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, net::URLError::kDomain);
     EXPECT_EQ(outcome.error->code, net::URLError::kTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(295));  // the transfer counts whole milliseconds
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
@@ -260,7 +262,8 @@ TEST_F(URLSessionTest, PerformRunsOnTheCallingThreadWithTheSameBounds)
     const auto late = net::URLSession::perform(slow);
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->code, net::URLError::kTimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(495));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // not the 5 s time-out
 }
 
 TEST_F(URLSessionTest, RedirectsAreFollowedButBounded)

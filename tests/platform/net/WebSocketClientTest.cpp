@@ -85,14 +85,17 @@ TEST(WebSocketClient, PingsAtTheHeartbeatInterval)
     const auto started = std::chrono::steady_clock::now();
     client.start();
     ASSERT_TRUE(events.waitForCount(WebSocketMessageType::Open, 1));
-    std::this_thread::sleep_for(650ms);
+    // Pings keep coming: wait for three, however slow the machine (the bound is on failure only).
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (peer.pings().size() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
     client.stop();
+    const auto stopped = std::chrono::steady_clock::now();
     const auto pings = peer.pings();
-    // Six intervals fit; a loaded machine may lose one or two. No ping comes early: each waits a
-    // whole interval after the one before, so the n-th cannot arrive before n intervals have
-    // passed since the start (the gaps seen by the peer alone may shrink when one arrives late).
+    // No ping comes early: each waits a whole interval after the one before, so the n-th cannot
+    // arrive before n intervals have passed since the start (the gaps seen by the peer alone may
+    // shrink when one arrives late), and no more pings come than intervals have passed.
     EXPECT_GE(pings.size(), 3u);
-    EXPECT_LE(pings.size(), 7u);
+    EXPECT_LE(pings.size(), static_cast<size_t>((stopped - started) / 100ms));
     for (size_t i = 0; i < pings.size(); ++i) EXPECT_GE(pings[i] - started, (i + 1) * 100ms) << "ping " << i;
 }
 
