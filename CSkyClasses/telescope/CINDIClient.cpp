@@ -1,7 +1,9 @@
 #include "CINDIClient.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <libindi/basedevice.h>
@@ -12,6 +14,20 @@ IndiDeviceState::IndiDeviceState() : rightAscension(INFINITY), declination(INFIN
 
 CINDIClient::CINDIClient(const std::string& host, int port) : host_(host), port_(port)
 {
+    // The INDI client library writes to its socket with plain writes: a server that goes away
+    // between two sends would end the whole program with SIGPIPE. With the signal ignored the
+    // write fails with EPIPE instead, which the library reports as a lost server. A handler the
+    // program set itself is left alone.
+    static std::once_flag ignorePipeSignal;
+    std::call_once(ignorePipeSignal, [] {
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGPIPE, &ignore, nullptr);
+        }
+    });
     setServer(host.c_str(), static_cast<unsigned>(port));
 }
 
