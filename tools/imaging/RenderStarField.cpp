@@ -17,21 +17,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const double deg = M_PI / 180;
-    starfield::FieldSpec spec;
-    spec.centerRA = std::atof(argv[3]) * deg;
-    spec.centerDec = std::atof(argv[4]) * deg;
-    spec.fieldAcross = std::atof(argv[5]) * deg;
-    if (argc > 7) spec.width = std::atoi(argv[6]), spec.height = std::atoi(argv[7]);
-    if (argc > 8) spec.positionAngle = std::atof(argv[8]) * deg;
-    if (argc > 9) spec.distortion = std::atof(argv[9]);
-    if (argc > 10) spec.noise = std::atof(argv[10]);
-    if (argc > 11) spec.seed = unsigned(std::atoi(argv[11]));
+    starfield::FieldPlan plan;
+    plan.centerRA = std::atof(argv[3]) * deg;
+    plan.centerDec = std::atof(argv[4]) * deg;
+    plan.fieldAcross = std::atof(argv[5]) * deg;
+    if (argc > 7) plan.width = std::atoi(argv[6]), plan.height = std::atoi(argv[7]);
+    if (argc > 8) plan.positionAngle = std::atof(argv[8]) * deg;
+    if (argc > 9) plan.distortion = std::atof(argv[9]);
+    if (argc > 10) plan.noise = std::atof(argv[10]);
+    if (argc > 11) plan.seed = unsigned(std::atoi(argv[11]));
     const auto& catalog = starfield::DefaultCatalog(argv[1]);
     if (catalog.empty()) {
         std::fprintf(stderr, "no star tables under %s/skydata-work (run make data)\n", argv[1]);
         return 1;
     }
-    const starfield::Field field = starfield::Render(spec, catalog);
+    const starfield::Field field = starfield::Render(plan, catalog);
     const std::string out = argv[2];
     if (!starfield::WriteImage(field, out) || !starfield::WriteTruth(field, out + ".json")) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());

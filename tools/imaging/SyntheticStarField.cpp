@@ -42,13 +42,13 @@ double PixelShare(int i, double c, double sigma)
 
 struct Camera {
     double cx, cy, scale, halfDiagonal2;
-    const FieldSpec& spec;
+    const FieldPlan& plan;
 };
 
-Camera MakeCamera(const FieldSpec& spec, double scale)
+Camera MakeCamera(const FieldPlan& plan, double scale)
 {
-    const double cx = spec.width / 2, cy = spec.height / 2;
-    return {cx, cy, scale, 0.25 * (double(spec.width) * spec.width + double(spec.height) * spec.height), spec};
+    const double cx = plan.width / 2, cy = plan.height / 2;
+    return {cx, cy, scale, 0.25 * (double(plan.width) * plan.width + double(plan.height) * plan.height), plan};
 }
 
 }  // namespace
@@ -68,60 +68,60 @@ const std::vector<CatalogStar>& DefaultCatalog(const std::string& buildDirectory
     return loaded[buildDirectory] = std::move(stars);
 }
 
-bool SkyToPixel(const FieldSpec& spec, double scale, double ra, double dec, double* x, double* y)
+bool SkyToPixel(const FieldPlan& plan, double scale, double ra, double dec, double* x, double* y)
 {
     double xi, eta;
-    if (eraTpxes(ra, dec, spec.centerRA, spec.centerDec, &xi, &eta) != 0) return false;
-    const Camera cam = MakeCamera(spec, scale);
-    const double c = std::cos(spec.positionAngle), s = std::sin(spec.positionAngle);
+    if (eraTpxes(ra, dec, plan.centerRA, plan.centerDec, &xi, &eta) != 0) return false;
+    const Camera cam = MakeCamera(plan, scale);
+    const double c = std::cos(plan.positionAngle), s = std::sin(plan.positionAngle);
     // Image-frame components: towards decreasing column (east when north is up) and up.
     const double left = c * xi - s * eta, up = s * xi + c * eta;
-    const double dx = (spec.mirrored ? left : -left) / scale, dy = -up / scale;
-    const double f = 1 + spec.distortion * (dx * dx + dy * dy) / cam.halfDiagonal2;
+    const double dx = (plan.mirrored ? left : -left) / scale, dy = -up / scale;
+    const double f = 1 + plan.distortion * (dx * dx + dy * dy) / cam.halfDiagonal2;
     *x = cam.cx + dx * f;
     *y = cam.cy + dy * f;
     return true;
 }
 
-void PixelToSky(const FieldSpec& spec, double scale, double x, double y, double* ra, double* dec)
+void PixelToSky(const FieldPlan& plan, double scale, double x, double y, double* ra, double* dec)
 {
-    const Camera cam = MakeCamera(spec, scale);
+    const Camera cam = MakeCamera(plan, scale);
     const double dxd = x - cam.cx, dyd = y - cam.cy;
     double f = 1;
     for (int k = 0; k < 50; k++) {
         const double dx = dxd / f, dy = dyd / f;
-        f = 1 + spec.distortion * (dx * dx + dy * dy) / cam.halfDiagonal2;
+        f = 1 + plan.distortion * (dx * dx + dy * dy) / cam.halfDiagonal2;
     }
     const double dx = dxd / f, dy = dyd / f;
-    const double left = (spec.mirrored ? dx : -dx) * scale, up = -dy * scale;
-    const double c = std::cos(spec.positionAngle), s = std::sin(spec.positionAngle);
-    eraTpsts(c * left + s * up, -s * left + c * up, spec.centerRA, spec.centerDec, ra, dec);
+    const double left = (plan.mirrored ? dx : -dx) * scale, up = -dy * scale;
+    const double c = std::cos(plan.positionAngle), s = std::sin(plan.positionAngle);
+    eraTpsts(c * left + s * up, -s * left + c * up, plan.centerRA, plan.centerDec, ra, dec);
 }
 
-Field Render(const FieldSpec& spec, const std::vector<CatalogStar>& catalog)
+Field Render(const FieldPlan& plan, const std::vector<CatalogStar>& catalog)
 {
     Field field;
-    field.spec = spec;
-    const int w = std::max(spec.width, 0), h = std::max(spec.height, 0);
-    field.scale = 2 * std::tan(spec.fieldAcross / 2) / std::max(std::max(w, h), 1);
+    field.plan = plan;
+    const int w = std::max(plan.width, 0), h = std::max(plan.height, 0);
+    field.scale = 2 * std::tan(plan.fieldAcross / 2) / std::max(std::max(w, h), 1);
     std::vector<float> light(size_t(w) * size_t(h), 0.0f);
-    const double sigma = spec.fwhm / 2.354820045;
-    const int reach = int(std::ceil(5 * sigma + spec.trail / 2)) + 1;
-    const int steps = spec.trail > 0 ? int(std::ceil(spec.trail * 2)) + 1 : 1;
+    const double sigma = plan.fwhm / 2.354820045;
+    const int reach = int(std::ceil(5 * sigma + plan.trail / 2)) + 1;
+    const int steps = plan.trail > 0 ? int(std::ceil(plan.trail * 2)) + 1 : 1;
     for (const CatalogStar& star : catalog) {
-        if (star.magnitude > spec.magnitudeLimit) break;
+        if (star.magnitude > plan.magnitudeLimit) break;
         double x, y;
-        if (!SkyToPixel(spec, field.scale, star.ra, star.dec, &x, &y)) continue;
+        if (!SkyToPixel(plan, field.scale, star.ra, star.dec, &x, &y)) continue;
         if (x < -reach || y < -reach || x > w + reach || y > h + reach) continue;
-        const double flux = spec.zeroFlux * std::pow(10.0, -0.4 * (star.magnitude - spec.zeroMagnitude));
+        const double flux = plan.zeroFlux * std::pow(10.0, -0.4 * (star.magnitude - plan.zeroMagnitude));
         if (x >= -0.5 && y >= -0.5 && x < w - 0.5 && y < h - 0.5)
             field.stars.push_back({star.ra, star.dec, star.magnitude, x, y, flux});
         const int i0 = std::max(int(std::floor(x)) - reach, 0), i1 = std::min(int(std::ceil(x)) + reach, w - 1);
         const int j0 = std::max(int(std::floor(y)) - reach, 0), j1 = std::min(int(std::ceil(y)) + reach, h - 1);
         for (int step = 0; step < steps; step++) {
             const double t = steps > 1 ? double(step) / (steps - 1) - 0.5 : 0.0;
-            const double px = x + t * spec.trail * std::cos(spec.trailAngle);
-            const double py = y + t * spec.trail * std::sin(spec.trailAngle);
+            const double px = x + t * plan.trail * std::cos(plan.trailAngle);
+            const double py = y + t * plan.trail * std::sin(plan.trailAngle);
             const double share = flux / steps;
             for (int j = j0; j <= j1; j++) {
                 const double wy = PixelShare(j, py, sigma) * share;
@@ -131,20 +131,20 @@ Field Render(const FieldSpec& spec, const std::vector<CatalogStar>& catalog)
             }
         }
     }
-    std::mt19937 random(spec.seed);
+    std::mt19937 random(plan.seed);
     std::normal_distribution<double> gauss(0.0, 1.0);
     field.pixels.assign(size_t(w) * size_t(h), 0);
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
-            double v = spec.background + light[size_t(j) * size_t(w) + size_t(i)];
-            if (spec.moonGlow > 0)
-                v += spec.moonGlow * std::exp(-std::hypot(i - spec.moonX, j - spec.moonY) / spec.moonRadius);
-            if (spec.noise > 0) v += spec.noise * gauss(random);
+            double v = plan.background + light[size_t(j) * size_t(w) + size_t(i)];
+            if (plan.moonGlow > 0)
+                v += plan.moonGlow * std::exp(-std::hypot(i - plan.moonX, j - plan.moonY) / plan.moonRadius);
+            if (plan.noise > 0) v += plan.noise * gauss(random);
             field.pixels[size_t(j) * size_t(w) + size_t(i)] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
         }
     if (w > 0 && h > 0) {
         std::uniform_int_distribution<int> column(0, w - 1), row(0, h - 1);
-        for (int k = 0; k < spec.hotPixels; k++)
+        for (int k = 0; k < plan.hotPixels; k++)
             field.pixels[size_t(row(random)) * size_t(w) + size_t(column(random))] = 255;
     }
     return field;
@@ -152,7 +152,7 @@ Field Render(const FieldSpec& spec, const std::vector<CatalogStar>& catalog)
 
 bool WriteImage(const Field& field, const std::string& path)
 {
-    const int w = field.spec.width, h = field.spec.height;
+    const int w = field.plan.width, h = field.plan.height;
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
     for (size_t k = 0; k < field.pixels.size(); k++) {
         rgba[4 * k] = rgba[4 * k + 1] = rgba[4 * k + 2] = field.pixels[k];
@@ -166,7 +166,7 @@ bool WriteImage(const Field& field, const std::string& path)
 
 bool WriteTruth(const Field& field, const std::string& path)
 {
-    const FieldSpec& s = field.spec;
+    const FieldPlan& s = field.plan;
     nlohmann::json truth = {{"width", s.width},
                             {"height", s.height},
                             {"centerRA", s.centerRA},

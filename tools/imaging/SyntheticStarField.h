@@ -26,7 +26,7 @@ struct CatalogStar {
 // they have not been built.
 const std::vector<CatalogStar>& DefaultCatalog(const std::string& buildDirectory);
 
-struct FieldSpec {
+struct FieldPlan {
     int width = 1280;
     int height = 720;
     double centerRA = 0;  // J2000, radians
@@ -62,19 +62,19 @@ struct TruthStar {
 };
 
 struct Field {
-    FieldSpec spec;
+    FieldPlan plan;
     double scale = 0;  // radians per pixel on the tangent plane at the axis
     std::vector<uint8_t> pixels;  // width x height, rows top first
     std::vector<TruthStar> stars;  // in the frame, brightest first
 };
 
 // Renders the field from the catalogue.
-Field Render(const FieldSpec& spec, const std::vector<CatalogStar>& catalog);
+Field Render(const FieldPlan& plan, const std::vector<CatalogStar>& catalog);
 // The pixel position of a sky position under the field's camera (distortion included); false
 // behind the camera.
-bool SkyToPixel(const FieldSpec& spec, double scale, double ra, double dec, double* x, double* y);
+bool SkyToPixel(const FieldPlan& plan, double scale, double ra, double dec, double* x, double* y);
 // The sky position of a pixel (distortion removed by iteration).
-void PixelToSky(const FieldSpec& spec, double scale, double x, double y, double* ra, double* dec);
+void PixelToSky(const FieldPlan& plan, double scale, double x, double y, double* ra, double* dec);
 
 // Writes the pixels as an 8-bit grey PNG or JPEG (by the extension; JPEG quality 0.95), and the
 // truth as JSON beside it; false when a file cannot be written.

@@ -48,11 +48,11 @@ std::vector<Frame> MakeFrames(const char* folderName, double depth, std::initial
     const std::string folder = (std::filesystem::temp_directory_path() / folderName).string();
     std::filesystem::create_directories(folder);
     for (const FrameCase& c : cases) {
-        starfield::FieldSpec spec;
-        spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
-        spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
-        spec.magnitudeLimit = depth, spec.zeroMagnitude = depth - 2.5, spec.zeroFlux = 1200, spec.noise = 2;
-        Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(spec, catalog)};
+        starfield::FieldPlan plan;
+        plan.centerRA = c.ra * kDeg, plan.centerDec = c.dec * kDeg;
+        plan.fieldAcross = c.field * kDeg, plan.positionAngle = c.angle * kDeg;
+        plan.magnitudeLimit = depth, plan.zeroMagnitude = depth - 2.5, plan.zeroFlux = 1200, plan.noise = 2;
+        Frame f{c.name, folder + "/" + c.name + ".png", c.field, starfield::Render(plan, catalog)};
         starfield::WriteImage(f.pixels, f.path);
         out.push_back(std::move(f));
     }
@@ -94,7 +94,7 @@ bool OurSolve(const Frame& f, float magnitudeLimit)
     setup.magnitudeLimit = magnitudeLimit;
     setup.chart = &chart;
     chart.setJulianDate(setup.julianDate);
-    phonesolve::Solve solve(f.pixels.pixels.data(), f.pixels.spec.width, f.pixels.spec.height, setup);
+    phonesolve::Solve solve(f.pixels.pixels.data(), f.pixels.plan.width, f.pixels.plan.height, setup);
     return solve.result.code > 0;
 }
 

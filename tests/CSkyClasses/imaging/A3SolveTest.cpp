@@ -31,18 +31,18 @@ double AngleDifference(double a, double b) { return std::fabs(std::remainder(a -
 TEST(A3Solve, CentroidsOfCleanFramesMatchTheTruth)
 {
     if (Catalog().empty()) GTEST_SKIP() << "default sky data not built";
-    starfield::FieldSpec spec;
-    spec.centerRA = 83.8 * kDeg;
-    spec.centerDec = -5.4 * kDeg;
-    spec.fieldAcross = 12 * kDeg;
-    spec.positionAngle = 23 * kDeg;
-    spec.magnitudeLimit = 7.5;
-    spec.zeroMagnitude = 6;
-    spec.zeroFlux = 900;  // peaks of about 140 grey levels at magnitude 6
-    const starfield::Field field = starfield::Render(spec, Catalog());
+    starfield::FieldPlan plan;
+    plan.centerRA = 83.8 * kDeg;
+    plan.centerDec = -5.4 * kDeg;
+    plan.fieldAcross = 12 * kDeg;
+    plan.positionAngle = 23 * kDeg;
+    plan.magnitudeLimit = 7.5;
+    plan.zeroMagnitude = 6;
+    plan.zeroFlux = 900;  // peaks of about 140 grey levels at magnitude 6
+    const starfield::Field field = starfield::Render(plan, Catalog());
     phonesolve::Setup setup;
     setup.maxObjects = 1000;
-    phonesolve::Solve solve(field.pixels.data(), spec.width, spec.height, setup);
+    phonesolve::Solve solve(field.pixels.data(), plan.width, plan.height, setup);
     const A3Image& image = solve.image;
     ASSERT_GT(image.objectCount, 20);
     int compared = 0;
@@ -84,23 +84,23 @@ TEST_P(A3SolveFields, CentreAndRotation)
     const FieldCase& c = GetParam();
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
     if (Catalog().empty() || !database) GTEST_SKIP() << "default sky data not built";
-    starfield::FieldSpec spec;
-    spec.centerRA = c.ra * kDeg;
-    spec.centerDec = c.dec * kDeg;
-    spec.fieldAcross = c.field * kDeg;
-    spec.positionAngle = c.angle * kDeg;
-    spec.distortion = c.distortion;
-    spec.noise = c.noise;
-    spec.hotPixels = c.hotPixels;
-    spec.moonGlow = c.moonGlow;
-    spec.moonX = 1100, spec.moonY = 100;
-    spec.trail = c.trail;
-    spec.trailAngle = 0.4;
-    spec.magnitudeLimit = c.renderLimit;
-    spec.zeroMagnitude = c.renderLimit - 2.5;
-    spec.zeroFlux = 1200;
-    spec.seed = unsigned(c.ra * 10);
-    const starfield::Field field = starfield::Render(spec, Catalog());
+    starfield::FieldPlan plan;
+    plan.centerRA = c.ra * kDeg;
+    plan.centerDec = c.dec * kDeg;
+    plan.fieldAcross = c.field * kDeg;
+    plan.positionAngle = c.angle * kDeg;
+    plan.distortion = c.distortion;
+    plan.noise = c.noise;
+    plan.hotPixels = c.hotPixels;
+    plan.moonGlow = c.moonGlow;
+    plan.moonX = 1100, plan.moonY = 100;
+    plan.trail = c.trail;
+    plan.trailAngle = 0.4;
+    plan.magnitudeLimit = c.renderLimit;
+    plan.zeroMagnitude = c.renderLimit - 2.5;
+    plan.zeroFlux = 1200;
+    plan.seed = unsigned(c.ra * 10);
+    const starfield::Field field = starfield::Render(plan, Catalog());
 
     phonesolve::Setup setup;
     // The camera's field as the phone knows it: 2% off.
@@ -112,16 +112,16 @@ TEST_P(A3SolveFields, CentreAndRotation)
         setup.chart = &chart;
         // A prediction a fifth of the field away from the true centre.
         double ra, dec;
-        starfield::PixelToSky(spec, field.scale, spec.width / 2 + 0.2 * spec.width, spec.height / 2, &ra, &dec);
+        starfield::PixelToSky(plan, field.scale, plan.width / 2 + 0.2 * plan.width, plan.height / 2, &ra, &dec);
         setup.centerRA = ra;
         setup.centerDec = dec;
     }
-    phonesolve::Solve solve(field.pixels.data(), spec.width, spec.height, setup);
+    phonesolve::Solve solve(field.pixels.data(), plan.width, plan.height, setup);
     const phonesolve::Result& r = solve.result;
     ASSERT_GT(r.code, 0) << c.what << ": " << r.objects << " objects, " << r.references << " references";
-    const double error = Separation(r.ra, r.dec, spec.centerRA, spec.centerDec) / field.scale;
+    const double error = Separation(r.ra, r.dec, plan.centerRA, plan.centerDec) / field.scale;
     EXPECT_LT(error, c.tolerance) << c.what << ": centre off by " << error << " px";
-    EXPECT_LT(AngleDifference(r.positionAngle, spec.positionAngle), 0.1) << c.what;
+    EXPECT_LT(AngleDifference(r.positionAngle, plan.positionAngle), 0.1) << c.what;
     EXPECT_NEAR(r.scale / field.scale, 1, 0.01) << c.what;
     // The time limit bounds a solve (a generous bound only: the machine may be loaded).
     EXPECT_LT(r.seconds, 3 * setup.timeLimit) << c.what;

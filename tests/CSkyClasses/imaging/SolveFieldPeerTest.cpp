@@ -75,13 +75,13 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
     };
     std::printf("%-12s %7s %12s %12s %12s\n", "frame", "field", "scale \"/px", "ours (px)", "solve-field (px)");
     for (const Case& c : cases) {
-        starfield::FieldSpec spec;
-        spec.width = 1024, spec.height = 768;
-        spec.centerRA = c.ra * kDeg, spec.centerDec = c.dec * kDeg;
-        spec.fieldAcross = c.field * kDeg, spec.positionAngle = c.angle * kDeg;
-        spec.magnitudeLimit = c.limit, spec.zeroMagnitude = c.limit - 2.5, spec.zeroFlux = 1200;
-        spec.noise = 2;
-        const starfield::Field field = starfield::Render(spec, catalog);
+        starfield::FieldPlan plan;
+        plan.width = 1024, plan.height = 768;
+        plan.centerRA = c.ra * kDeg, plan.centerDec = c.dec * kDeg;
+        plan.fieldAcross = c.field * kDeg, plan.positionAngle = c.angle * kDeg;
+        plan.magnitudeLimit = c.limit, plan.zeroMagnitude = c.limit - 2.5, plan.zeroFlux = 1200;
+        plan.noise = 2;
+        const starfield::Field field = starfield::Render(plan, catalog);
         const std::string image = folder + "/" + c.name + ".png";
         ASSERT_TRUE(starfield::WriteImage(field, image));
 
@@ -91,18 +91,18 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
         CSkyMechanics chart(database.get());
         chart.setJulianDate(setup.julianDate);
         setup.chart = &chart;
-        starfield::PixelToSky(spec, field.scale, spec.width * 0.7, spec.height / 2, &setup.centerRA, &setup.centerDec);
-        phonesolve::Solve ours(field.pixels.data(), spec.width, spec.height, setup);
+        starfield::PixelToSky(plan, field.scale, plan.width * 0.7, plan.height / 2, &setup.centerRA, &setup.centerDec);
+        phonesolve::Solve ours(field.pixels.data(), plan.width, plan.height, setup);
         ASSERT_GT(ours.result.code, 0) << c.name;
         const double ourError =
-            Separation(ours.result.ra, ours.result.dec, spec.centerRA, spec.centerDec) / field.scale;
+            Separation(ours.result.ra, ours.result.dec, plan.centerRA, plan.centerDec) / field.scale;
 
         double ra, dec;
         ASSERT_TRUE(PeerSolve(folder, image, c.field, &ra, &dec)) << c.name << ": solve-field did not solve";
         // wcsinfo's centre is that of the FITS frame (the middle of the pixels), half a pixel
         // right and down of the solver's axis at (width / 2, height / 2).
         double axisRA, axisDec;
-        starfield::PixelToSky(spec, field.scale, spec.width / 2.0 - 0.5, spec.height / 2.0 - 0.5, &axisRA, &axisDec);
+        starfield::PixelToSky(plan, field.scale, plan.width / 2.0 - 0.5, plan.height / 2.0 - 0.5, &axisRA, &axisDec);
         const double peerError = Separation(ra * kDeg, dec * kDeg, axisRA, axisDec) / field.scale;
         std::printf("%-12s %6.1f° %12.2f %12.3f %12.3f\n", c.name, c.field, field.scale / kDeg * 3600, ourError,
                     peerError);

@@ -134,15 +134,15 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         {279.2, 38.8, 3.0, 200.0, true},  // Vega, through a diagonal
     };
     for (const Case& c : cases) {
-        starfield::FieldSpec spec;
-        spec.centerRA = c.ra * kDeg;
-        spec.centerDec = c.dec * kDeg;
-        spec.fieldAcross = c.field * kDeg;
-        spec.positionAngle = c.angle * kDeg;
-        spec.mirrored = c.mirrored;
-        spec.magnitudeLimit = 8.69;
-        const starfield::Field field = starfield::Render(spec, starfield::DefaultCatalog(ZENITHARA_BUILD_DIR));
-        LoadSkyAround(spec.centerRA, spec.centerDec, field.scale);
+        starfield::FieldPlan plan;
+        plan.centerRA = c.ra * kDeg;
+        plan.centerDec = c.dec * kDeg;
+        plan.fieldAcross = c.field * kDeg;
+        plan.positionAngle = c.angle * kDeg;
+        plan.mirrored = c.mirrored;
+        plan.magnitudeLimit = 8.69;
+        const starfield::Field field = starfield::Render(plan, starfield::DefaultCatalog(ZENITHARA_BUILD_DIR));
+        LoadSkyAround(plan.centerRA, plan.centerDec, field.scale);
         gStarMatch.detectedCount = 0;
         for (const auto& s : field.stars)
             if (gStarMatch.detectedCount < 20)
@@ -154,7 +154,7 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         ASSERT_EQ(StarMatchSolve(), 1) << c.ra;
         EXPECT_EQ(gStarMatch.valid, 1);
         double ra, dec;
-        starfield::PixelToSky(spec, field.scale, 640, 360, &ra, &dec);
+        starfield::PixelToSky(plan, field.scale, 640, 360, &ra, &dec);
         const double error = std::acos(
             std::min(1.0, std::sin(dec) * std::sin(gStarMatch.resultDec) +
                               std::cos(dec) * std::cos(gStarMatch.resultDec) * std::cos(ra - gStarMatch.resultRA)));
@@ -169,8 +169,8 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         EXPECT_EQ(gStarMatch.valid, 1);
         // A prior 20 degrees away rules every quad out.
         gStarMatch.usePrior = 1;
-        gStarMatch.priorRA = spec.centerRA;
-        gStarMatch.priorDec = spec.centerDec + 20 * kDeg;
+        gStarMatch.priorRA = plan.centerRA;
+        gStarMatch.priorDec = plan.centerDec + 20 * kDeg;
         EXPECT_EQ(StarMatchSolve(), 0);
         gStarMatch.usePrior = 0;
     }

@@ -213,13 +213,13 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
     constexpr double kDeg = M_PI / 180;
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
-    starfield::FieldSpec spec;
-    spec.centerRA = 85 * kDeg, spec.centerDec = 0, spec.fieldAcross = 20 * kDeg, spec.positionAngle = 10 * kDeg;
-    spec.magnitudeLimit = 6.5, spec.zeroMagnitude = 4, spec.zeroFlux = 1200, spec.noise = 2;
-    const starfield::Field field = starfield::Render(spec, catalog);
+    starfield::FieldPlan plan;
+    plan.centerRA = 85 * kDeg, plan.centerDec = 0, plan.fieldAcross = 20 * kDeg, plan.positionAngle = 10 * kDeg;
+    plan.magnitudeLimit = 6.5, plan.zeroMagnitude = 4, plan.zeroFlux = 1200, plan.noise = 2;
+    const starfield::Field field = starfield::Render(plan, catalog);
     // The frame's middle as a FITS frame counts it, half a pixel up and left of the axis.
     double ra, dec;
-    starfield::PixelToSky(spec, field.scale, spec.width / 2.0 - 0.5, spec.height / 2.0 - 0.5, &ra, &dec);
+    starfield::PixelToSky(plan, field.scale, plan.width / 2.0 - 0.5, plan.height / 2.0 - 0.5, &ra, &dec);
     const double pixscale = field.scale / kDeg * 3600;
 
     const bool peer =
@@ -277,7 +277,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
     std::vector<uint8_t> rgba(field.pixels.size() * 4);
     for (size_t k = 0; k < field.pixels.size(); k++)
         rgba[4 * k] = rgba[4 * k + 1] = rgba[4 * k + 2] = field.pixels[k], rgba[4 * k + 3] = 255;
-    const gfx::Bitmap picture = gfx::Bitmap::fromRGBA(spec.width, spec.height, rgba.data(), gfx::Alpha::Straight);
+    const gfx::Bitmap picture = gfx::Bitmap::fromRGBA(plan.width, plan.height, rgba.data(), gfx::Alpha::Straight);
     const json params = {{"scale_units", "degwidth"}, {"scale_lower", 18}, {"scale_upper", 22}};
     const std::optional<json> result = solveWithoutError(picture, params);
     if (solver.joinable()) solver.join();
