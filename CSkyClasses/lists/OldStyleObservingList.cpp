@@ -46,8 +46,10 @@ CSettings* CopyList(const CSettings* list, bool withoutNotes)
     CSettings* last = nullptr;
     for (const CSettings* node = list; node; node = node->next) {
         if (withoutNotes && IsNoteKey(node->name)) continue;
-        CSettings* copy = node->value ? new CSettings(node->name, node->value)
-                                      : new CSettings(node->name, CopyList(node->firstChild, false));
+        // A line with neither a value nor lines under it says nothing and is never written.
+        CSettings* children = node->value ? nullptr : CopyList(node->firstChild, false);
+        if (!node->value && !children) continue;
+        CSettings* copy = node->value ? new CSettings(node->name, node->value) : new CSettings(node->name, children);
         if (last)
             last->next = copy;
         else
