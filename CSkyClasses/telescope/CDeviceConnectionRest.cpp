@@ -189,7 +189,8 @@ int CDeviceConnection::findAlpacaDevices(const std::string& deviceType, std::vec
 {
     std::vector<CDeviceConfig> all;
     const int result = listConfiguredDevices(all, autoDetectType);
-    // Servers name the kinds capitalised ("Telescope") in their lists and lower-case in the paths.
+    // The kinds of the list are kept in lower case (see CDeviceConfig); the kind asked for may be
+    // written either way.
     for (const CDeviceConfig& config : all)
         if (strcasecmp(config.deviceType.c_str(), deviceType.c_str()) == 0) out.push_back(config);
     return result;

@@ -49,10 +49,11 @@ bool DiscoverWirloAddress(const char* adapterName, char* outAddress, size_t outL
     prefix.back() = '@';
     for (const std::string& local : Ipv4Interfaces()) {
         for (int attempt = 0; attempt < 3; attempt++) {
-            if (UdpBroadcast(local.c_str(), port, query, strlen(query)) != 0) continue;
             char reply[100];
             size_t length = 0;
-            if (UdpReceive(port, reply, sizeof reply, &length, nullptr, 0, 1000) != 0) continue;
+            if (UdpBroadcastAndReceive(local.c_str(), port, query, strlen(query), reply, sizeof reply, &length, nullptr,
+                                       0, 1000) != 0)
+                continue;
             if (strncmp(reply, prefix.c_str(), prefix.size()) != 0) continue;
             if (outLength > 0) snprintf(outAddress, outLength, "%s", reply + prefix.size());
             return true;
@@ -68,10 +69,11 @@ bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
     bool found = false;
     for (const std::string& local : Ipv4Interfaces()) {
         for (int attempt = 0; attempt < 3; attempt++) {
-            if (UdpBroadcast(local.c_str(), port, kQuery, 16) != 0) continue;
             char reply[256], sender[64] = {};
             size_t length = 0;
-            if (UdpReceive(port, reply, sizeof reply, &length, sender, sizeof sender, 3000) != 0) continue;
+            if (UdpBroadcastAndReceive(local.c_str(), port, kQuery, 16, reply, sizeof reply, &length, sender,
+                                       sizeof sender, 3000) != 0)
+                continue;
             const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
             if (!answer.is_object()) continue;
             auto alpacaPort = answer.find("AlpacaPort");

@@ -291,29 +291,90 @@ int UdpSocket(const char* address, uint16_t port)
     return s;
 }
 
-int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size_t length)
+namespace {
+
+// A UDP socket with address and port reuse and broadcast allowed; -1 when none can be made.
+int ReusableBroadcastUdpSocket()
 {
-    const BroadcastSettings& settings = GetBroadcastSettings();
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0) return -1;
     const int on = 1;
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    // Tying the socket to the named interface needs privileges on Linux; without them the bound
-    // local address below still chooses the interface.
+    return s;
+}
+
+// Such a socket bound to any local address at port; -1 when it cannot be bound.
+int BoundListeningUdpSocket(uint16_t port)
+{
+    const int s = ReusableBroadcastUdpSocket();
+    if (s < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Receives one datagram on s (see UdpReceive); s stays open.
+int ReceiveOneDatagram(int s, char* buffer, size_t capacity, size_t* length, char* sender, size_t senderCapacity,
+                       int timeoutMs)
+{
+    if (!buffer || capacity < 1 || !length) return -1;
+    if (timeoutMs >= 1) {
+        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof from;
+    const ssize_t n = recvfrom(s, buffer, capacity - 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (n < 0) return -1;
+    buffer[n] = '\0';
+    *length = static_cast<size_t>(n);
+    if (sender && senderCapacity > 0) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
+        snprintf(sender, senderCapacity, "%s", dotted);
+    }
+    return 0;
+}
+
+void TieToBroadcastInterface(int s)
+{
+    // Tying the socket to the named interface needs privileges on Linux; without them the local
+    // address the query leaves from still chooses the interface.
+    const BroadcastSettings& settings = GetBroadcastSettings();
     if (!settings.interfaceName.empty())
         setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, settings.interfaceName.c_str(),
                    static_cast<socklen_t>(settings.interfaceName.size()));
+}
+
+bool BroadcastTarget(uint16_t port, sockaddr_in* target)
+{
+    *target = sockaddr_in{};
+    target->sin_family = AF_INET;
+    target->sin_port = htons(port);
+    return inet_pton(AF_INET, GetBroadcastSettings().address.c_str(), &target->sin_addr) == 1;
+}
+
+}  // namespace
+
+int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size_t length)
+{
+    const int s = ReusableBroadcastUdpSocket();
+    if (s < 0) return -1;
+    TieToBroadcastInterface(s);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
     int result = -1;
-    if (inet_pton(AF_INET, localAddress, &local.sin_addr) == 1 &&
-        inet_pton(AF_INET, settings.address.c_str(), &target.sin_addr) == 1 &&
+    if (localAddress && inet_pton(AF_INET, localAddress, &local.sin_addr) == 1 && BroadcastTarget(port, &target) &&
         bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
         sendto(s, data, length, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) == static_cast<ssize_t>(length))
         result = 0;
@@ -324,35 +385,43 @@ int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size
 int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, char* sender, size_t senderCapacity,
                int timeoutMs)
 {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    const int s = BoundListeningUdpSocket(port);
     if (s < 0) return -1;
-    const int on = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        close(s);
-        return -1;
-    }
-    if (timeoutMs >= 1) {
-        timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    sockaddr_in from{};
-    socklen_t fromSize = sizeof from;
-    const ssize_t n = recvfrom(s, buffer, capacity - 1, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const int result = ReceiveOneDatagram(s, buffer, capacity, length, sender, senderCapacity, timeoutMs);
     close(s);
-    if (n < 0) return -1;
-    buffer[n] = '\0';
-    *length = static_cast<size_t>(n);
-    if (sender && senderCapacity > 0) {
-        char dotted[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
-        snprintf(sender, senderCapacity, "%s", dotted);
-    }
-    return 0;
+    return result;
+}
+
+int UdpBroadcastAndReceive(const char* localAddress, uint16_t port, const void* query, size_t queryLength, char* buffer,
+                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs)
+{
+    in_addr source{};
+    sockaddr_in target{};
+    if (!localAddress || inet_pton(AF_INET, localAddress, &source) != 1 || !BroadcastTarget(port, &target)) return -1;
+    const int s = BoundListeningUdpSocket(port);
+    if (s < 0) return -1;
+    TieToBroadcastInterface(s);
+    // The socket listens on every local address, so the query names the address it leaves from
+    // (and through it the interface) in the message itself.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    iovec part{const_cast<void*>(query), queryLength};
+    msghdr message{};
+    message.msg_name = &target;
+    message.msg_namelen = sizeof target;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst = source;
+    memcpy(CMSG_DATA(header), &info, sizeof info);
+    int result = -1;
+    if (sendmsg(s, &message, 0) == static_cast<ssize_t>(queryLength))
+        result = ReceiveOneDatagram(s, buffer, capacity, length, sender, senderCapacity, timeoutMs);
+    close(s);
+    return result;
 }

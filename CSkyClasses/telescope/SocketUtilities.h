@@ -64,3 +64,10 @@ int UdpSocket(const char* address, uint16_t port);
 int UdpBroadcast(const char* localAddress, uint16_t port, const void* data, size_t length);
 int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, char* sender, size_t senderCapacity,
                int timeoutMs);
+// A broadcast query and the wait for its first answer on one socket: the query leaves from
+// localAddress at port (as UdpBroadcast sends it) and the answer is received as UdpReceive would,
+// but the socket that listens is open before the query goes out, so an answer that comes back at
+// once is not lost between a closed sending socket and a listening one not yet bound.
+// 0 when an answer arrived, -1 when the query could not be sent or none came within timeoutMs.
+int UdpBroadcastAndReceive(const char* localAddress, uint16_t port, const void* query, size_t queryLength, char* buffer,
+                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs);

@@ -85,7 +85,7 @@ std::string ServerAnswer(const std::string& line)
     if (line.find("/management/apiversions") != std::string::npos) return R"({"Value":[1],"ErrorNumber":0})";
     if (line.find("/management/v1/configureddevices") != std::string::npos)
         return R"({"Value":[{"DeviceName":"Sim Camera","DeviceType":"Camera","DeviceNumber":0,"UniqueID":"c-1"},
-                            {"DeviceName":"Sim Mount","DeviceType":"telescope","DeviceNumber":3,"UniqueID":"m-7"}]})";
+                            {"DeviceName":"Sim Mount","DeviceType":"Telescope","DeviceNumber":3,"UniqueID":"m-7"}]})";
     if (line.find("/broken") != std::string::npos) return "{not json";
     return R"({"Value":0,"ErrorNumber":1025,"ErrorMessage":"Invalid value"})";
 }
@@ -181,6 +181,7 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
     EXPECT_EQ(heard[0], "alpacadiscovery1");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].deviceName, "Sim Mount");
+    EXPECT_EQ(found[0].deviceType, "telescope");  // listed as "Telescope", asked for in lower case
     EXPECT_EQ(found[0].deviceNumber, 3);
     EXPECT_EQ(found[0].uniqueId, "m-7");
     EXPECT_EQ(found[0].host, "127.0.0.2");

@@ -8,6 +8,8 @@
 #include "EngineStrings.h"
 #include "TestBridge.h"
 
+#include <nlohmann/json.hpp>
+
 TEST(DeviceIdentity, DisplayNameFallsBackByProtocol)
 {
     struct Case {
@@ -34,6 +36,29 @@ TEST(DeviceIdentity, DisplayNameFallsBackByProtocol)
     }
     SetEngineLanguage(0);
     testbridge::ClearTranslations();
+}
+
+// An entry of a server's device list: its kind goes into request paths, so it is kept in lower
+// case and only as a plain word; a device number beyond the range of numbers is left unset.
+TEST(DeviceIdentity, ListEntriesKeepAPathSafeKindAndANumberInRange)
+{
+    struct Case {
+        const char* element;
+        const char* kind;
+        int32_t number;
+    } cases[] = {
+        {R"({"DeviceType":"Telescope","DeviceNumber":2})", "telescope", 2},
+        {R"({"DeviceType":"CoverCalibrator","DeviceNumber":0.9})", "covercalibrator", 0},
+        {R"({"DeviceType":"telescope/../setup","DeviceNumber":1})", "", 1},
+        {R"({"DeviceType":"tele scope","DeviceNumber":-1})", "", -1},
+        {R"({"DeviceType":"telescope","DeviceNumber":1e12})", "telescope", -1},
+        {R"({"DeviceType":"telescope","DeviceNumber":-5})", "telescope", -1},
+    };
+    for (const Case& c : cases) {
+        const CDeviceConfig config("127.0.0.2", 11111, nlohmann::json::parse(c.element), 0);
+        EXPECT_EQ(config.deviceType, c.kind) << c.element;
+        EXPECT_EQ(config.deviceNumber, c.number) << c.element;
+    }
 }
 
 TEST(DeviceIdentity, FocuserOfTheSmartTelescopeAndOfAWiFiAuxMountWithAFocusMotor)

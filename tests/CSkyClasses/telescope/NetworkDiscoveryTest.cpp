@@ -33,9 +33,9 @@ struct LoopbackDiscovery : ::testing::Test {
     }
 };
 
-// An adapter on 127.0.0.2 that answers each query it hears with the next of `answers`, a little
-// later (a real adapter takes a moment, and the asker binds its receiving socket after sending).
-void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string>* heard)
+// An adapter on 127.0.0.2 that answers each query it hears with the next of `answers`, after
+// delayUs microseconds (a real adapter takes a moment; a fast one answers at once).
+void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string>* heard, useconds_t delayUs)
 {
     for (const std::string& answer : answers) {
         char buffer[128] = {};
@@ -44,7 +44,7 @@ void RunAdapter(int s, std::vector<std::string> answers, std::vector<std::string
         const ssize_t n = recvfrom(s, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size);
         if (n < 0) break;
         heard->push_back(buffer);
-        usleep(50000);
+        if (delayUs > 0) usleep(delayUs);
         sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
     }
     close(s);
@@ -56,13 +56,30 @@ TEST_F(LoopbackDiscovery, WirloAdapterAnswersWithItsAddress)
 {
     std::vector<std::string> heard;
     std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port),
-                        std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage", "wirlo:Scope1@127.0.0.5"}, &heard);
+                        std::vector<std::string>{"wirlo:Other@127.0.0.9", "garbage", "wirlo:Scope1@127.0.0.5"}, &heard,
+                        50000u);
     char address[32] = {};
     EXPECT_TRUE(DiscoverWirloAddress("Scope1", address, sizeof address));
     adapter.join();
     EXPECT_STREQ(address, "127.0.0.5");
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], "wirlo:Scope1?");
+}
+
+// The answer comes back before the asker could have opened a second socket to listen: it must
+// still be heard, on the first attempt.
+TEST_F(LoopbackDiscovery, AnAnswerThatComesAtOnceIsHeard)
+{
+    for (int round = 0; round < 20; round++) {
+        std::vector<std::string> heard;
+        std::thread adapter(RunAdapter, BindUdpResponder("127.0.0.2", port),
+                            std::vector<std::string>{"wirlo:Scope1@127.0.0.5"}, &heard, 0u);
+        char address[32] = {};
+        EXPECT_TRUE(DiscoverWirloAddress("Scope1", address, sizeof address)) << "round " << round;
+        adapter.join();
+        EXPECT_STREQ(address, "127.0.0.5");
+        EXPECT_EQ(heard.size(), 1u);
+    }
 }
 
 TEST_F(LoopbackDiscovery, NoAnswerIsFalse)
