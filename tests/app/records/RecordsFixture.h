@@ -23,7 +23,12 @@ constexpr uint16_t kMissingFile = 999;
 
 class SmallCatalogue : public app::SkyObjectCatalogue {
 public:
-    bool resolve(SkyObjectID& id) const override { return id.file != kMissingFile; }
+    // Objects of file 3 have moved to file 2 (a catalogue rebuilt since they were stored).
+    bool resolve(SkyObjectID& id) const override
+    {
+        if (id.file == 3) id.file = 2;
+        return id.file != kMissingFile;
+    }
     std::optional<Names> names(const SkyObjectID& id) const override
     {
         if (id.file == kMissingFile) return std::nullopt;

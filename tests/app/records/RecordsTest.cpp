@@ -13,6 +13,7 @@
 #include <UserEquipment.h>
 
 #include <CTelescope.h>
+#include <Query.h>
 
 #include <cmath>
 #include <limits>
@@ -56,6 +57,40 @@ protected:
     }
     std::vector<UserEquipment::Ptr> kept_;
 };
+
+// --- Object references
+
+TEST_F(Records, ObjectReferencesResolveMoveAndRefuseUnreadablePlaces)
+{
+    auto moved = app::SkyObjectDictionary::initWithParseDict({{"file", "3"}, {"region", "7"}, {"index", "12"}});
+    bool changed = false;
+    EXPECT_TRUE(moved->validate(&changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(moved->placeKey(), "2,7,12");
+    EXPECT_TRUE(moved->isEqualToSkyObject(entry(12).get()));
+
+    const nlohmann::json unreadable[] = {
+        {{"file", "2"}, {"region", "7"}},
+        {{"file", "2"}, {"region", "seven"}, {"index", "1"}},
+        {{"file", "2"}, {"region", "7"}, {"index", "70000"}},
+        {{"file", "-1"}, {"region", "7"}, {"index", "1"}},
+        {{"file", 2.5}, {"region", "7"}, {"index", "1"}},
+    };
+    for (const auto& dict : unreadable) {
+        auto e = app::SkyObjectDictionary::initWithParseDict(dict);
+        EXPECT_FALSE(e->isValid()) << dict.dump();
+        EXPECT_FALSE(e->isEqualToSkyObject(e.get())) << dict.dump();
+        SkyObjectID id;
+        EXPECT_FALSE(e->getSkyObjectID(&id));
+    }
+    EXPECT_FALSE(app::SkyObjectDictionary::initWithParseDict("text"));
+    auto missing = app::SkyObjectDictionary::initWithSkyObjectID(place(4, kMissingFile));
+    EXPECT_FALSE(missing->isValid());
+    EXPECT_EQ(missing->getNameForInvalidObject(), "Star 4");
+    EXPECT_EQ(app::SkyObjectDictionary::initWithParseDict({{"catalogNumbers", "$alpha CMa%%HR 2491"}})
+                  ->getNameForInvalidObject(),
+              "alpha CMa");
+}
 
 // --- Equipment
 
@@ -433,6 +468,26 @@ TEST_F(Records, StoredEquipmentIsRestoredIntoTheListOfItsCurrentType)
     EXPECT_TRUE(logged("ERROR: Could not restore equipment"));
 }
 
+TEST_F(Records, CopiedObservationsReferToTheCopiesOfTheirEquipment)
+{
+    auto a = item("telescope", {}, "Scope A");
+    auto b = item("eyepiece", {}, "EP B");
+    auto stray = item("camera", {}, "Not copied");
+    auto a2 = item("telescope", {}, "Scope A");
+    auto b2 = item("eyepiece", {}, "EP B");
+    auto o = SkyObjectObservation::createObservationFor_session_observingList_julianDate(entry(1), nullptr, nullptr,
+                                                                                         2460000.5);
+    for (const auto& e : {a, b, stray}) o->addEquipment_saveImmediately(e, false);
+    o->rebuildEquipmentStorage();
+    std::vector<cloud::Object::Ptr> from = {a, b}, to = {a2, b2};
+    auto copy = o->copyProperty_forKey_withReferencesFrom_to(o->objectForKey("equipment"), "equipment", from, to);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*copy, nlohmann::json({{"scopes", {{"0", a2->pointer()}}},
+                                     {"eyepieces", {{"0", b2->pointer()}}},
+                                     {"cameras", nlohmann::json::object()}}));
+    EXPECT_TRUE(logged("ERROR: Could not copy equipment"));
+}
+
 // --- Observing lists
 
 TEST_F(Records, ListPagingCountsAndTheImagingScheduleLimit)
@@ -544,6 +599,49 @@ TEST_F(Records, RebuildOrdersEntriesBySortOrderWhateverTheirPageAndKey)
     EXPECT_EQ(entries[2]->parseDict()["index"], "30");
     for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i]->sortOrder(), long(i));
     EXPECT_FALSE(list->shouldRebuildSkyObjectsFromAux());
+}
+
+TEST_F(Records, SignedOutAListAndItsPagesAreKeptInTheLocalDatastore)
+{
+    auto& profile = app::UserProfile::userProfile();
+    auto list = ObservingList::create();
+    list->setTitle("Offline");
+    for (int i = 0; i < 801; ++i) list->addSkyObject_saveImmediately(entry(static_cast<uint16_t>(i)), false);
+    std::optional<bool> added;
+    app::records::AddObservingList(profile, list, [&](bool ok, const fnd::Error*) { added = ok; });
+    cloudtest::waitFor([&] { return added.has_value(); });
+    ASSERT_TRUE(added.value_or(false));
+    EXPECT_TRUE(list->objectId().empty());
+
+    // A restarted program reads the pinned list and pages back.
+    list.reset();
+    cloud::Object::forgetAllInstances();
+    clearProfile();
+    auto pinned = [](const char* className) {
+        std::vector<cloud::Object::Ptr> found;
+        bool done = false;
+        cloud::Query query(className);
+        query.fromPinWithName(className);
+        query.findObjectsInBackground([&](const auto& records, const fnd::Error*) {
+            found = records;
+            done = true;
+        });
+        cloudtest::waitFor([&] { return done; });
+        return found;
+    };
+    auto lists = pinned("ObservingList");
+    ASSERT_EQ(lists.size(), 1u);
+    auto reloaded = std::dynamic_pointer_cast<ObservingList>(lists[0]);
+    profile.collectionForKey("observingLists").push_back(reloaded);
+    reloaded->finalizeForUserProfile(profile);
+    for (const auto& page : pinned("ObservingListAux")) {
+        profile.collectionForKey("observingListAuxLists").push_back(app::ZNPFObject::cast(page));
+        app::ZNPFObject::cast(page)->finalizeForUserProfile(profile);
+    }
+    app::ZNPFObjectClass::named("ObservingListAux").refreshLoadedObjectsForUserProfile(profile);
+    auto entries = reloaded->skyObjectsList();
+    ASSERT_EQ(entries.size(), 801u);
+    for (int i = 0; i < 801; ++i) ASSERT_EQ(entries[i]->parseDict()["index"], std::to_string(i)) << i;
 }
 
 // --- The shared list repository
