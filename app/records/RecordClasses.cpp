@@ -1,0 +1,44 @@
+#include "RecordClasses.h"
+
+#include "FOVIndicator.h"
+#include "ImagingSchedule.h"
+#include "ObservingList.h"
+#include "ObservingListAux.h"
+#include "SkyObjectObservation.h"
+#include "StaticEquipment.h"
+#include "StaticObservingList.h"
+#include "UserEquipment.h"
+
+namespace app {
+
+namespace {
+
+class StaticEquipmentClass : public ZNPFObjectClass {
+public:
+    StaticEquipmentClass()
+        : ZNPFObjectClass(StaticEquipment::kClassName, [] { return std::make_shared<StaticEquipment>(); })
+    {}
+    bool hasUserField() const override { return false; }
+};
+
+template <class C>
+void registerOnce(const char* name)
+{
+    if (!ZNPFObjectClass::isRegistered(name)) ZNPFObjectClass::registerClass(std::make_shared<C>());
+}
+
+}  // namespace
+
+void RegisterObservingRecordClasses()
+{
+    registerOnce<ObservingListClass>(ObservingList::kClassName);
+    registerOnce<ObservingListAuxClass>(ObservingListAux::kClassName);
+    registerOnce<ImagingScheduleClass>(ImagingSchedule::kClassName);
+    registerOnce<StaticObservingListClass>(StaticObservingList::kClassName);
+    registerOnce<SkyObjectObservationClass>(SkyObjectObservation::kClassName);
+    registerOnce<FOVIndicatorClass>(FOVIndicator::kClassName);
+    registerOnce<EquipmentClass>(UserEquipment::kClassName);
+    registerOnce<StaticEquipmentClass>(StaticEquipment::kClassName);
+}
+
+}  // namespace app
