@@ -11,6 +11,7 @@
 #include "Calendars.h"
 #include "CTelescope.h"
 #include "LowPrecision.h"
+#include "LumisightEngine.h"
 #include "Photometry.h"
 #include "Reductions.h"
 #include "SkyMath.h"
@@ -34,7 +35,6 @@ constexpr double kThreeStarTolerance = 0.0058177641733129625;
 constexpr double kRateStep[3] = {7.25234895243e-05, 7.232203538657133e-05, 6.709863608210116e-05};
 constexpr double kRateRefreshMs = 15000;
 constexpr double kBatteryPollMs = 5000;
-constexpr double kSolveTimeoutMs = 15000;
 
 // Features of each mount model (1 = has it) and how far the fast leg stops short (degrees).
 struct ModelRow {
@@ -183,7 +183,7 @@ void SetAligned(CTelescope& t, bool aligned)
 
 // Autoguider at device 185: present when it answers, is recent enough, is idle, and takes the
 // time and the site.
-bool ProbeAutoguider(CTelescope& t, AuxMountSession& s)
+bool ProbeAutoguider(CTelescope& t)
 {
     WiFly fly(t);
     int major = 0, minor = 0, build = 0;
@@ -193,7 +193,7 @@ bool ProbeAutoguider(CTelescope& t, AuxMountSession& s)
     if (!Tries(5, [&] { return fly.guiderGetState(state); }) || state != 0) return false;
     int mode = 0;
     if (!fly.guiderGetMode(mode)) return false;
-    s.guiderTracking = mode == 2;
+    Lumisight().guiderTracking = mode == 2;
     if (!Tries(5, [&] { return fly.guiderSetTime(GetTimeMs()); })) return false;
     return Tries(5, [&] {
         return fly.guiderSetLocation(static_cast<float>(t.latitude / kDeg), static_cast<float>(t.longitude / kDeg));
@@ -245,35 +245,6 @@ void ReadUserSettings(CTelescope& t, AuxMountSession& s)
     if (c.telHasLightControlsB) s.readLights = Rounds(5, {[&] { return fly.getLightLevel(2, u.mountlighting); }});
 }
 
-// The autoguider's plate solve for the precise GoTo: started, then polled until it reports a
-// solution, a failure, or 15 s pass.
-void PreciseGotoSolveStep(CTelescope& t, AuxMountSession& s)
-{
-    WiFly fly(t);
-    if (s.solveState == 0) {
-        fly.guiderStartSolve();
-        s.solveTriggerMs = GetTimeMs();
-        s.solveState = 3;
-        return;
-    }
-    if (s.solveState != 3) return;
-    int status = 0;
-    float ra = 0, dec = 0;
-    if (fly.guiderGetSolution(status, ra, dec)) {
-        float roll;
-        fly.guiderGetRoll(roll);
-    }
-    if (GetTimeMs() - s.solveTriggerMs > kSolveTimeoutMs) status = 4;
-    if (status == 0) return;
-    if (status == 1) {
-        s.solvedRa = ra;
-        s.solvedDec = dec;
-        s.solveState = 8;
-    } else {
-        s.solveState = 9;
-    }
-}
-
 // One step of a finished slew: the next leg of the GoTo, or the end of the slew.
 int AdvanceGoto(CTelescope& t, AuxMountSession& s)
 {
@@ -290,26 +261,26 @@ int AdvanceGoto(CTelescope& t, AuxMountSession& s)
         s.gotoPhase = kGotoFastWithPreciseGoto;
         return ScopeSuccess;
     case kGotoFastWithPreciseGoto: {
-        if (s.solveState == 9) {
-            s.solveState = 0;
+        const bool starting = Lumisight().cameraState == 0;
+        double solvedRa = 0, solvedDec = 0;
+        const int solve = LumisightPreciseGotoStep(t, solvedRa, solvedDec);
+        if (solve == 9) {
             s.gotoPhase = kGotoApproachDone;
             std::printf("kGotoFastWithPreciseGoto: idle - FAILED solve image\r");
             return ScopeSuccess;
         }
-        if (s.solveState == 8) {
-            s.solveState = 0;
-            std::printf("kGotoFastWithPreciseGoto: idle - solved image\r");
-            double targetAzm, targetAlt, solvedAzm, solvedAlt, azimuth, altitude;
-            SkyToAxes(s.target.ra, s.target.dec, targetAzm, targetAlt);
-            SkyToAxes(s.solvedRa, s.solvedDec, solvedAzm, solvedAlt);
-            if (!ReadAxes(t, azimuth, altitude)) return ScopeBadReply;
-            if (!GotoAxes(t, false, targetAzm - solvedAzm + azimuth, targetAlt - solvedAlt + altitude))
-                return ScopeBadReply;
-            s.gotoPhase = kGotoFinalMove;
+        if (solve != 8) {
+            if (starting) std::printf("kGotoFastWithPreciseGoto: idle - triggering solve\r");
             return ScopeSuccess;
         }
-        if (s.solveState == 0) std::printf("kGotoFastWithPreciseGoto: idle - triggering solve\r");
-        PreciseGotoSolveStep(t, s);
+        std::printf("kGotoFastWithPreciseGoto: idle - solved image\r");
+        double targetAzm, targetAlt, solvedAzm, solvedAlt, azimuth, altitude;
+        SkyToAxes(s.target.ra, s.target.dec, targetAzm, targetAlt);
+        SkyToAxes(solvedRa, solvedDec, solvedAzm, solvedAlt);
+        if (!ReadAxes(t, azimuth, altitude)) return ScopeBadReply;
+        if (!GotoAxes(t, false, targetAzm - solvedAzm + azimuth, targetAlt - solvedAlt + altitude))
+            return ScopeBadReply;
+        s.gotoPhase = kGotoFinalMove;
         return ScopeSuccess;
     }
     case kGotoFinalMove: s.gotoPhase = kGotoIdle; [[fallthrough]];
@@ -352,6 +323,18 @@ void FormatDegrees(char* out, size_t size, double radians)
 
 }  // namespace
 
+bool AuxReadAxes(CTelescope& t, double& azimuthAxis, double& altitudeAxis)
+{
+    return ReadAxes(t, azimuthAxis, altitudeAxis);
+}
+void AuxAxesToSky(double azimuthAxis, double altitudeAxis, double& ra, double& dec)
+{
+    AxesToSky(azimuthAxis, altitudeAxis, ra, dec);
+}
+bool AuxStopAxes(CTelescope& t) { return StopAxes(t); }
+void AuxInitModelWithSite(const CTelescope& t) { InitModelWithSite(t); }
+void AuxSetAligned(CTelescope& t, bool aligned) { SetAligned(t, aligned); }
+
 AuxMountSession& AuxSession()
 {
     static AuxMountSession session;
@@ -382,7 +365,7 @@ int AuxOpen(CTelescope& t)
     if (result != ScopeSuccess) return result;
     SleepMs(500);
 
-    c.telCanDoLumisightAutoGuiderB = ProbeAutoguider(t, s);
+    c.telCanDoLumisightAutoGuiderB = ProbeAutoguider(t);
     WiFly fly(t);
     if (!fly.getVersion(AuxAzmMotor, s.firmwareMajor, s.firmwareMinor, s.firmwareBuild) || !fly.getModel(s.model) ||
         !StopAxes(t))
@@ -390,8 +373,7 @@ int AuxOpen(CTelescope& t)
     int major, minor, build;
     if (fly.getVersion(AuxCamera, major, minor, build)) {
         c.telCanDoLumisightB = 1;
-        int32_t x, y;
-        fly.cameraGetCenter(x, y);
+        fly.cameraGetCenter(Lumisight().centreX, Lumisight().centreY);
     }
     if (s.model < 0 || s.model > 29) return ScopeUnknownMountModel;
     const ModelRow& row = kModels[s.model];
@@ -422,6 +404,7 @@ int AuxGetRaDec(CTelescope& t, double* ra, double* dec)
     AxesToSky(azimuth, altitude, *ra, *dec);
     s.pierSide = AuxMountConfig().telIsGemB && altitude >= kHalfTurn / 2 && altitude < 3 * kHalfTurn / 2 ? -1 : 1;
 
+    LumisightTick(t);
     WiFly fly(t);
     if (s.levelling) {
         bool azmDone = false, altDone = false;
@@ -460,9 +443,9 @@ int PreciseGoto(CTelescope& t, double ra, double dec)
     WiFly fly(t);
     bool ok;
     if (c.telCanDoLumisightAutoGuiderB && c.telUsePreciseGotoB) {
-        if (s.guiderTracking) {
+        if (Lumisight().guiderTracking) {
             fly.guiderSetTracking(0, false, c.telIsEqAlignB != 0);
-            s.guiderTracking = false;
+            Lumisight().guiderTracking = false;
         }
         // The first leg stops short on the side the sky comes from, so that the final move
         // follows the tracking direction.
@@ -480,7 +463,6 @@ int PreciseGoto(CTelescope& t, double ra, double dec)
                     s.target.altitudeAxis - altOffset, s.midPoint.azimuthAxis, s.midPoint.altitudeAxis);
         ok = GotoAxes(t, true, s.target.azimuthAxis - azmOffset, s.target.altitudeAxis - altOffset);
         s.gotoPhase = kGotoPreciseFirstLeg;
-        s.solveState = 0;
     } else {
         const double offset = AuxApproachOffset(s.model);
         const double azmOffset = s.settings.reverseApproachDirectionAzm ? -offset : offset;
@@ -765,6 +747,7 @@ int AuxApplyMountOptions(CTelescope& t, const AuxMountOptions& o)
     s.hibernate = false;
     c.telUsePreciseGotoB = (o.preciseGotoAndWedge >> 8) != 0;
     s.alignmentType = o.alignmentType;
+    if (o.alignmentType == 3) Lumisight().state = kLumisightIdle;
     if (!c.telIsGemB) {
         c.telIsEqAlignB = (o.preciseGotoAndWedge & 0xFF) != 0;
         AlignModelCurrentState().equatorial = c.telIsEqAlignB != 0;
@@ -893,22 +876,24 @@ int AuxWriteUserSettings(CTelescope& t, const sUserSettingsTg& u)
     return ScopeSuccess;
 }
 
+bool AuxSetEquatorialStartAxes(CTelescope& t)
+{
+    WiFly fly(t);
+    if (AuxMountConfig().telIsGemB)
+        return fly.setPosition(AuxAzmMotor, AuxAngleToCounts(kHalfTurn / 2)) &&
+               fly.setPosition(AuxAltMotor, AuxAngleToCounts(kHalfTurn / 2)) &&
+               AuxSetCordWrap(t, AuxAzmMotor, true, 270) == ScopeSuccess &&
+               AuxSetCordWrap(t, AuxAltMotor, true, 270) == ScopeSuccess;
+    return fly.setPosition(AuxAzmMotor, AuxAngleToCounts(kHalfTurn)) && fly.setPosition(AuxAltMotor, 0) &&
+           AuxSetCordWrap(t, AuxAzmMotor, true, 0) == ScopeSuccess &&
+           AuxSetCordWrap(t, AuxAltMotor, false, 0) == ScopeSuccess;
+}
+
 int AuxGotoEqAlignStartPosition(CTelescope& t)
 {
     const sTelescopeConfigTg& c = AuxMountConfig();
     if (!c.telIsEqAlignB) return 1;
-    WiFly fly(t);
-    bool ok;
-    if (c.telIsGemB) {
-        ok = fly.setPosition(AuxAzmMotor, AuxAngleToCounts(kHalfTurn / 2)) &&
-             fly.setPosition(AuxAltMotor, AuxAngleToCounts(kHalfTurn / 2)) &&
-             AuxSetCordWrap(t, AuxAzmMotor, true, 270) == ScopeSuccess &&
-             AuxSetCordWrap(t, AuxAltMotor, true, 270) == ScopeSuccess;
-    } else {
-        ok = fly.setPosition(AuxAzmMotor, AuxAngleToCounts(kHalfTurn)) && fly.setPosition(AuxAltMotor, 0) &&
-             AuxSetCordWrap(t, AuxAzmMotor, true, 0) == ScopeSuccess &&
-             AuxSetCordWrap(t, AuxAltMotor, false, 0) == ScopeSuccess;
-    }
+    const bool ok = AuxSetEquatorialStartAxes(t);
     InitModelWithSite(t);
     return ok ? 1 : 0;
 }

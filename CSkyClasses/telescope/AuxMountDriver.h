@@ -88,12 +88,6 @@ struct AuxMountSession {
     double nextRateRefreshMs = 0, nextBatteryPollMs = 0;
     double batteryVolts = 0;
     int batteryLevel = 0, chargerState = 0;
-    // The autoguider: present, and its tracking was on at open.
-    bool guiderTracking = false;
-    // The autoguider's solve of the precise GoTo: 0 idle, 3 solving, 8 solved, 9 failed.
-    int solveState = 0;
-    double solveTriggerMs = 0;
-    double solvedRa = 0, solvedDec = 0;
 };
 
 AuxMountSession& AuxSession();
@@ -131,8 +125,21 @@ int AuxApplyMountOptions(CTelescope& t, const AuxMountOptions& options);
 int AuxReadUserSettings(sUserSettingsTg& settings);
 int AuxWriteUserSettings(CTelescope& t, const sUserSettingsTg& settings);
 int AuxGotoEqAlignStartPosition(CTelescope& t);
+// The start axes of an equatorially aligned mount: German 90 and 90 degrees with cord wrap at 270
+// on both axes, a fork on a wedge azimuth 180 and altitude 0 with cord wrap at 0 on the azimuth
+// axis only; true when every command was taken.
+bool AuxSetEquatorialStartAxes(CTelescope& t);
 int AuxSetCordWrap(CTelescope& t, uint8_t axis, bool enable, double degrees);
 const std::string& AlignModelData();
+
+// Building blocks the camera alignment engine shares: the axis angles read (up to 5 rounds), the
+// sky position of axis angles now, stopping both axes, the model initialised with the site, and
+// the aligned flags of telescope and session.
+bool AuxReadAxes(CTelescope& t, double& azimuthAxis, double& altitudeAxis);
+void AuxAxesToSky(double azimuthAxis, double altitudeAxis, double& ra, double& dec);
+bool AuxStopAxes(CTelescope& t);
+void AuxInitModelWithSite(const CTelescope& t);
+void AuxSetAligned(CTelescope& t, bool aligned);
 
 // J2000 positions and magnitudes of Mercury to Saturn for the three-star identification.
 void AuxFillPlanetRows(double julianDate);

@@ -3,6 +3,7 @@
 // tracking, hibernation and wake-up through the alignment file, and wire faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -11,13 +12,18 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 
 #include "AlignModel.h"
 #include "AuxFocuser.h"
 #include "AuxMountDriver.h"
 #include "AuxMountPeer.h"
 #include "CTelescope.h"
+#include "LumisightEngine.h"
+#include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include "TestBridge.h"
 #include "WiFly.h"
 
 namespace {
@@ -75,11 +81,8 @@ struct AuxMountFixture : ::testing::Test {
     {
         telescope.horizonToJ2000(azimuthDeg * kDeg, altitudeDeg * kDeg, &ra, &dec);
     }
-    // Where a mount with the given zero points points its axes for a sky position: the model's
-    // own conversion with those settings.
-    void trueAxes(double ra, double dec, double& azimuth, double& altitude)
+    static void syntheticState()
     {
-        const AlignModelState saved = AlignModelCurrentState();
         AlignModelState& m = AlignModelCurrentState();
         m = AlignModelState{};
         m.longitude = kLongitude;
@@ -90,9 +93,26 @@ struct AuxMountFixture : ::testing::Test {
         m.termCount = 4;
         m.axis2Zero = kAxis2Zero;
         m.axis1Zero = kAxis1Zero;
+    }
+    // Where a mount with the given zero points points its axes for a sky position: the model's
+    // own conversion with those settings.
+    void trueAxes(double ra, double dec, double& azimuth, double& altitude)
+    {
+        const AlignModelState saved = AlignModelCurrentState();
+        syntheticState();
         double jd, lst;
         AuxTimeBase(jd, lst);
         AlignModelSkyToMountAngles(1, altitude, azimuth, lst, jd, ra, dec);
+        AlignModelCurrentState() = saved;
+    }
+    // The sky position at which the synthetic mount's axes point.
+    void trueSky(double azimuth, double altitude, double& ra, double& dec)
+    {
+        const AlignModelState saved = AlignModelCurrentState();
+        syntheticState();
+        double jd, lst;
+        AuxTimeBase(jd, lst);
+        AlignModelMountAnglesToSky(ra, dec, lst, jd, altitude, azimuth);
         AlignModelCurrentState() = saved;
     }
     // Two-star alignment (type 1) at two stars of the synthetic mount.
@@ -460,4 +480,243 @@ TEST_F(AuxMountFixture, FocuserMovesEndUpwardOntoTheTarget)
     EXPECT_EQ(AuxFocuserMoveAtRate(telescope, 0, 0), ScopeFocuserRefused);
     EXPECT_EQ(AuxFocuserMoveTo(telescope, 100), ScopeBadReply);
     peer.faultNext(Fault::None, 0);
+}
+
+namespace {
+
+// A matcher that knows where the synthetic mount points: the image centre is the sky position
+// of the peer's axes, unless the test makes it fail.
+struct ScriptedMatcher : LumisightMatcher {
+    explicit ScriptedMatcher(AuxMountFixture& f) : fixture(f) {}
+    void load(FILE* quads, long, FILE* stars, long) override
+    {
+        std::fclose(quads);
+        std::fclose(stars);
+        loads++;
+    }
+    void setImageCentre(int32_t x, int32_t y) override { centre = {x, y}; }
+    bool solve(const LumisightStarPixel*, int count, bool, double, double, double& ra, double& dec) override
+    {
+        solves++;
+        starCounts.push_back(count);
+        if (fail) return false;
+        double azimuth, altitude;
+        fixture.axes(azimuth, altitude);
+        fixture.trueSky(azimuth, altitude, ra, dec);
+        return true;
+    }
+    void skyToPixel(double, double, double& x, double& y) override
+    {
+        x = pixel.first;
+        y = pixel.second;
+    }
+    AuxMountFixture& fixture;
+    bool fail = false;
+    int loads = 0, solves = 0;
+    std::vector<int> starCounts;
+    std::pair<int32_t, int32_t> centre{};
+    std::pair<double, double> pixel{};
+};
+
+// The engine's fixture: a camera on the bus with a star list of n stars, the catalogue files in
+// the bundle folder, and a poll loop that lets every tick run at once.
+struct LumisightFixture : AuxMountFixture {
+    void SetUp() override
+    {
+        AuxMountFixture::SetUp();
+        root = std::filesystem::temp_directory_path() / ("lumisight-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root / "Bundle");
+        for (const char* name : {"QuadCatV0.apm", "StarCatV0.apm"})
+            std::fclose(std::fopen((root / "Bundle" / name).c_str(), "wb"));
+        testbridge::SetFolderRoot(root.string());
+        LumisightSetMatcher(&matcher);
+        Lumisight() = LumisightRecord{};
+    }
+    void TearDown() override
+    {
+        LumisightSetMatcher(nullptr);
+        Lumisight() = LumisightRecord{};
+        std::filesystem::remove_all(root);
+        AuxMountFixture::TearDown();
+    }
+    void camera(int stars)
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.canned[{AuxCamera, 254}] = {1, 2};
+        peer.canned[{AuxCamera, 63}] = {100, 0, 0, 0, 200, 0, 0, 0};
+        for (uint8_t command : {62, 144, 148, 159}) peer.canned[{AuxCamera, command}] = {};
+        peer.canned[{AuxCamera, 146}] = {0x09, static_cast<uint8_t>(stars)};
+        const int bytes = stars * 8;
+        peer.starBlock = {'<', 0, 0, 0, static_cast<uint8_t>(bytes)};
+        peer.starBlock.resize(5 + bytes, 1);
+        peer.starBlock.push_back(static_cast<uint8_t>(-(bytes + bytes) & 0xFF));
+    }
+    // Polls until the engine rests in a final state (a bound on failure only).
+    int run(int maxPolls = 3000)
+    {
+        for (int i = 0; i < maxPolls; i++) {
+            const int s = Lumisight().state;
+            if (s == kLumisightIdle || s == kLumisightAlignedWell || s == kLumisightAlignedPoorly ||
+                (s >= kLumisightSingleWell && s <= kLumisightSinglePoorly) || s == kLumisightAddedWell ||
+                s == kLumisightAddedPoorly || s == kLumisightCalibrated || s == kLumisightFailed)
+                return s;
+            Lumisight().nextTickMs = 0;
+            double ra, dec;
+            telescope.getRaDec(&ra, &dec);
+        }
+        return -1;
+    }
+    std::filesystem::path root;
+    ScriptedMatcher matcher{*this};
+};
+
+}  // namespace
+
+TEST_F(LumisightFixture, AutomaticAlignmentWithTheCameraFindsTheMount)
+{
+    camera(12);
+    ASSERT_EQ(open(), ScopeSuccess);
+    EXPECT_EQ(AuxMountConfig().telCanDoLumisightB, 1u);
+    ASSERT_EQ(LumisightBeginAlignment(telescope), 1);
+    EXPECT_EQ(matcher.loads, 1);
+    EXPECT_EQ(matcher.centre, (std::pair<int32_t, int32_t>{100, 200}));
+    EXPECT_EQ(run(), kLumisightAlignedWell);
+    // An alt-azimuth mount needs three references, one from each region.
+    EXPECT_EQ(AlignModelCurrentState().referenceCount, 3);
+    EXPECT_EQ(telescope.alignmentPointCount(), 3);
+    EXPECT_TRUE(AuxIsAligned());
+    EXPECT_EQ(Lumisight().resultCode, kLumisightNoResult);
+    EXPECT_TRUE(AuxSession().softwareTracking);
+    // The model now reads the synthetic mount anywhere.
+    double ra, dec, azimuth, altitude;
+    sky(300, 50, ra, dec);
+    trueAxes(ra, dec, azimuth, altitude);
+    setAxes(azimuth, altitude);
+    double readRa, readDec;
+    ASSERT_EQ(telescope.getRaDec(&readRa, &readDec), ScopeSuccess);
+    EXPECT_LT(AlignModelSeparation(ra, dec, readRa, readDec), 2.0 / 3600 * kDeg);
+}
+
+TEST_F(LumisightFixture, SolvesThatKeepFailingWalkThroughEveryRegion)
+{
+    camera(12);
+    matcher.fail = true;
+    ASSERT_EQ(open(), ScopeSuccess);
+    peer.takeLog();
+    LumisightBeginAlignment(telescope);
+    int polls = 0;
+    for (; polls < 5000 && Lumisight().state != kLumisightFailed; polls++) {
+        Lumisight().nextTickMs = 0;
+        if (Lumisight().cameraState == 9) Lumisight().cameraState = 0;  // the panel acknowledges
+        double ra, dec;
+        telescope.getRaDec(&ra, &dec);
+    }
+    EXPECT_EQ(Lumisight().state, kLumisightFailed);
+    EXPECT_EQ(Lumisight().resultCode, kLumisightNoPositionLeft);
+    // Each failure passes over the region just used, so the walk alternates between regions;
+    // it ends when one of them has had its nine positions.
+    const size_t gotos = sent(AuxAzmMotor, 2).size();
+    EXPECT_GE(gotos, 18u);
+    EXPECT_LE(gotos, 27u);
+}
+
+TEST_F(LumisightFixture, AnImageNeedsEightStars)
+{
+    for (const auto& [stars, state, result] : {std::tuple{7, kLumisightFailed, kLumisightTooFewStars},
+                                               std::tuple{8, kLumisightSingleWell, kLumisightNoResult}}) {
+        camera(stars);
+        ASSERT_EQ(open(), ScopeSuccess);
+        Lumisight() = LumisightRecord{};
+        AuxInitModelWithSite(telescope);
+        LumisightCaptureSingleReference(telescope);
+        EXPECT_EQ(run(), state) << stars;
+        EXPECT_EQ(Lumisight().resultCode, result) << stars;
+        EXPECT_EQ(Lumisight().starCount, stars);
+        telescope.close();
+    }
+    EXPECT_EQ(matcher.starCounts, (std::vector<int>{8}));
+    // The panel acknowledges a failed capture: camera idle, the next tick 5 s away.
+    Lumisight().cameraState = 9;
+    EXPECT_EQ(LumisightPollState(), 0);
+    EXPECT_EQ(Lumisight().cameraState, 0);
+    EXPECT_GT(Lumisight().nextTickMs, 4000 + GetTimeMs());
+}
+
+TEST_F(LumisightFixture, CalibrationCentreMustLieInItsRange)
+{
+    camera(12);
+    for (const auto& [x, state] : {std::pair{2500.0, kLumisightCalibrated}, std::pair{2500.5, kLumisightFailed}}) {
+        ASSERT_EQ(open(), ScopeSuccess);
+        Lumisight() = LumisightRecord{};
+        matcher.pixel = {x, 300};
+        peer.takeLog();
+        LumisightCalibrateOnObject(telescope, 1.0, 0.5);
+        EXPECT_EQ(run(), state) << x;
+        const auto centre = sent(AuxCamera, 62);
+        if (state == kLumisightCalibrated) {
+            ASSERT_EQ(centre.size(), 1u);
+            EXPECT_EQ(centre[0].data, (std::vector<uint8_t>{0xC4, 0x09, 0, 0, 0x2C, 0x01, 0, 0, 0}));
+        } else {
+            EXPECT_TRUE(centre.empty());
+            EXPECT_EQ(Lumisight().resultCode, kLumisightUnsolved);
+        }
+        telescope.close();
+    }
+}
+
+TEST_F(LumisightFixture, PreciseGotoCorrectsByTheAutoguidersSolve)
+{
+    // An autoguider that solves every image at a position 0.3 degree south of the target.
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.canned[{AuxGuider, 254}] = {35, 11};
+        peer.canned[{AuxGuider, 5}] = {0, 0, 0, 0};
+        peer.canned[{AuxGuider, 73}] = {2};
+        for (uint8_t command : {50, 49, 1, 32}) peer.canned[{AuxGuider, command}] = {};
+        peer.canned[{AuxGuider, 69}] = {0, 0, 0, 0};
+    }
+    ASSERT_EQ(open(), ScopeSuccess);
+    EXPECT_EQ(AuxMountConfig().telCanDoLumisightAutoGuiderB, 1u);
+    EXPECT_TRUE(LumisightAutoguiderIsTracking());
+    align();
+    AuxMountOptions options;
+    options.alignmentType = 1;
+    options.preciseGotoAndWedge = 256;
+    ASSERT_EQ(AuxApplyMountOptions(telescope, options), ScopeSuccess);
+    double ra, dec;
+    sky(140, 40, ra, dec);
+    const double solvedDec = dec - 0.3 * kDeg;
+    {
+        std::vector<uint8_t> solution = {1};
+        for (float v : {static_cast<float>(ra), static_cast<float>(solvedDec)}) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            for (int i = 3; i >= 0; i--) solution.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        }
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.canned[{AuxGuider, 2}] = solution;
+    }
+    peer.takeLog();
+    ASSERT_EQ(telescope.gotoRaDec(ra, dec), ScopeSuccess);
+    EXPECT_FALSE(LumisightAutoguiderIsTracking());  // switched off for the GoTo
+    EXPECT_EQ(AuxSession().gotoPhase, kGotoPreciseFirstLeg);
+    finishSlew();
+    // The solve was taken at the mid-point, where the second leg stopped.
+    const double midAzimuth = AuxSession().midPoint.azimuthAxis, midAltitude = AuxSession().midPoint.altitudeAxis;
+    const auto log = peer.takeLog();
+    const auto count = [&](uint8_t command) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](auto& r) { return r.destination == AuxGuider && r.command == command; });
+    };
+    EXPECT_EQ(count(1), 1);  // one solve triggered
+    EXPECT_GE(count(2), 1);
+    // The final move adds (target - solved) in axis angles to where the mount stood.
+    double targetAzimuth, targetAltitude, solvedAzimuth, solvedAltitude, jd, lst;
+    AuxTimeBase(jd, lst);
+    AlignModelSkyToMountAngles(1, targetAltitude, targetAzimuth, lst, jd, ra, dec);
+    AlignModelSkyToMountAngles(1, solvedAltitude, solvedAzimuth, lst, jd, ra, static_cast<float>(solvedDec));
+    double endAzimuth, endAltitude;
+    axes(endAzimuth, endAltitude);
+    EXPECT_NEAR(Fold(endAzimuth - (midAzimuth + targetAzimuth - solvedAzimuth)), 0, 2e-5);
+    EXPECT_NEAR(Fold(endAltitude - (midAltitude + targetAltitude - solvedAltitude)), 0, 2e-5);
 }
