@@ -190,6 +190,17 @@ TEST_F(AuxMountFixture, TwoStarAlignmentFindsTheMountAndGoToEndsOnTheTarget)
     double readRa, readDec;
     ASSERT_EQ(telescope.getRaDec(&readRa, &readDec), ScopeSuccess);
     EXPECT_LT(AlignModelSeparation(ra, dec, readRa, readDec), 1.0 / 3600 * kDeg);
+    // A third star joins the model; once it holds three, a sync more than a degree from where the
+    // model points is refused and adds nothing.
+    ASSERT_EQ(telescope.syncRaDec(ra, dec), ScopeSuccess);
+    EXPECT_EQ(telescope.alignmentPointCount(), 3);
+    EXPECT_EQ(telescope.syncRaDec(ra, dec + 1.1 * kDeg), ScopeAlignmentTooFar);
+    EXPECT_EQ(telescope.alignmentPointCount(), 3);
+    EXPECT_EQ(telescope.syncRaDec(ra, dec + 0.9 * kDeg), ScopeSuccess);
+    EXPECT_EQ(telescope.alignmentPointCount(), 4);
+    AlignModelReset();
+    AuxResetAlignment(telescope);
+    align();
 
     // GoTo: the fast leg stops 0.5 degree short on each axis, the slow leg ends on the target.
     sky(60, 45, ra, dec);
