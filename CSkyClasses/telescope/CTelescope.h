@@ -140,6 +140,12 @@ public:
     double trekonAxisRates[2] = {0, 0};
     double trekonRateUpdateMs = 0;
 
+    // Focus motor of the Wi-Fi AUX mount (AuxFocuser.h): the target of the last move (counts),
+    // the calibration and move state, and the earliest time of the next poll (wall-clock ms).
+    int32_t auxFocuserTarget = 0;
+    uint8_t auxFocuserCalibrating = 0, auxFocuserMoving = 0, auxFocuserSlewDone = 0, auxFocuserSecondLeg = 0;
+    double auxFocuserNextPollMs = 0;
+
     // Temma: the side of the pier the mount works from, 'W' or 'E' ('W' after open).
     char temmaSide = 'W';
 

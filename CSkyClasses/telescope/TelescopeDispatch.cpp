@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "AlpacaDriver.h"
+#include "AuxMountDriver.h"
 #include "CTelescope.h"
 #include "DemoTelescope.h"
 #include "EncoderDriver.h"
@@ -117,8 +118,10 @@ const ScopeDriverRoutines kSkyTracker = {SkyTrackerOpen,
                                          OK,
                                          OK,
                                          CloseDeviceLink};
-// Drivers that only store the slew rate themselves (the telescope keeps it).
-const ScopeDriverRoutines kStoresRate = {NS, NS, NS, NS, NS, NS, OK, OK, OK, CloseDeviceLink};
+// The Wi-Fi AUX mount keeps the slew rate on the telescope's side and the time and site in its
+// own pointing model.
+const ScopeDriverRoutines kWiFiAux = {AuxOpen, AuxGetRaDec, PreciseGoto,    AuxStop, AuxSyncRaDec,
+                                      AuxMove, OK,          AuxSetTracking, OK,      CloseDeviceLink};
 const ScopeDriverRoutines kTemma = {TemmaOpen,
                                     TemmaGetRaDec,
                                     TemmaGotoRaDec,
@@ -197,7 +200,7 @@ const ScopeFamily kFamilies[] = {
     {87, 87, "HTTP mount", kHttpMount, Y, C, Y, C},
     {88, 89, "unknown", kUnknown, C, C, C, C},
     {90, 90, "SynScanLink", kSynScanLink, Y, Y, Y, C},
-    {91, 91, "Wi-Fi AUX", kStoresRate, Y, Y, Y, C},
+    {91, 91, "Wi-Fi AUX", kWiFiAux, Y, Y, Y, C},
     {92, 92, "Halcyon", kHalcyon, Y, N, Y, C},
     {93, 93, "phone dock", kDock, C, C, C, C},
     {94, 95, "unknown", kUnknown, C, C, C, C},

@@ -25,10 +25,13 @@ enum TelescopeResult : int {
     ScopeReferencesTooClose = -206,
     ScopeAlignmentTooFar = -207,
     ScopeResidualTooLarge = -208,
+    ScopeUnknownMountModel = -209,
+    ScopeSettingsNotSent = -210,  // mount options or hand-control settings
     ScopeNotJson = -214,  // a smart-telescope message that is not JSON
     ScopeOutsideSlewLimits = -215,
     ScopeSmartTelescopeRefused = -216,  // initialising already, or the read-only switch
     ScopeTrackingRefused = -217,
     ScopeNoSite = -218,  // smart-telescope initialisation without a site
-    ScopeWebSocketError = -401,  // also a focuser failure
+    ScopeWebSocketError = -401,
+    ScopeFocuserRefused = -401,  // a focus motor that did not accept a command
 };

@@ -406,6 +406,26 @@ bool WiFly::guiderSetTracking(int mode, bool sign, bool equatorial)
     return send(AuxGuider, 32, {static_cast<uint8_t>(value)});
 }
 
+bool WiFly::guiderGetStatus(AuxGuiderStatus& status)
+{
+    sendCommand(AuxGuider, 35, nullptr, 0);
+    if (!replied(10)) return false;
+    const uint8_t* b = reply_->data();
+    status.level = b[2] / 100.0;
+    const auto b5 = static_cast<int8_t>(b[5]);
+    int ra = b5 * 64 | b[6] >> 2;
+    if (b5 < 0) ra = -ra;
+    status.raError = (ra % 256) / 100.0;
+    int dec = b[7] << 4 | b[8] >> 4;
+    if (b[7] & 0x02) dec = -dec;
+    status.decError = (dec % 256) / 100.0;
+    status.calibrating = (b[4] & 0x0F) == 1 ? 1 : 2;
+    status.guideStars = (b[8] & 0x0F) << 1 | b[9] >> 7;
+    status.quality = b[9] & 0x7F;
+    status.guiding = (b[4] & 0x10) == 0;
+    return true;
+}
+
 bool WiFly::guiderSetLocation(float latitude, float longitude)
 {
     uint8_t data[8];

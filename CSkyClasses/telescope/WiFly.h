@@ -41,6 +41,16 @@ uint8_t* AuxBlockBuffer();
 uint32_t AuxAngleToCounts(double radians);  // rounded, wrapped into 0 .. 2^24 - 1
 double AuxCountsToAngle(uint32_t counts);
 
+// The autoguider's status (command 35).
+struct AuxGuiderStatus {
+    double level = 0;  // byte 2 / 100, not used by the callers
+    double raError = 0, decError = 0;
+    int calibrating = 2;  // 1 calibrating, else 2
+    int guideStars = 0;
+    int quality = 0;
+    bool guiding = false;
+};
+
 class WiFly {
 public:
     explicit WiFly(CTelescope& telescope) : telescope_(telescope) {}
@@ -104,6 +114,7 @@ public:
     bool guiderConvert(float a, float b, double angleDegrees, float& outA, float& outB);
     bool guiderIsCalibrated(bool& calibrated);
     bool guiderSetTracking(int mode, bool sign, bool equatorial);
+    bool guiderGetStatus(AuxGuiderStatus& status);
     bool guiderSetLocation(float latitude, float longitude);
     bool guiderSetTime(double wallClockMs);
     bool guiderGetRoll(float& roll);

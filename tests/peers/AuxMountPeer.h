@@ -21,6 +21,7 @@
 
 #include "AuxRecv.h"
 #include "AuxSend.h"
+#include "LoopbackListener.h"
 
 class AuxMountPeer {
 public:
@@ -33,6 +34,8 @@ public:
         int moveRate = 0;  // signed, 0 stopped
         int backlash[2] = {0, 0};
         bool reverseApproach = false;
+        int levelPolls = 0;  // level-done queries left until levelling ends
+        double trackRate = 0;  // last tracking rate, arcseconds per second, signed (not applied)
     };
     struct Request {
         uint8_t destination, command;
@@ -41,17 +44,7 @@ public:
 
     AuxMountPeer()
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = ListenOnLoopback(&port);
         thread_ = std::thread([this] { run(); });
     }
     ~AuxMountPeer()
@@ -147,6 +140,13 @@ private:
             return true;
         case 4: axis.position = axis.target = pos24(); return true;
         case 5: out = {static_cast<uint8_t>(model), 0}; return true;
+        case 6:
+        case 7:
+            // Rates in 1/1024 arcsecond per second; 0xFFFF.. are the special rate codes.
+            if (d.size() == 3) axis.trackRate = (r.command == 6 ? 1 : -1) * pos24() / 1024.0;
+            return true;
+        case 11: axis.levelPolls = 2; return true;
+        case 18: out = {static_cast<uint8_t>(axis.levelPolls == 0 || --axis.levelPolls == 0)}; return true;
         case 16:
         case 17:
             if (!d.empty()) axis.backlash[r.command - 16] = d[0];

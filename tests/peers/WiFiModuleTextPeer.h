@@ -14,23 +14,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoopbackListener.h"
+
 class WiFiModuleTextPeer {
 public:
     // lineFeedEnded: the module's lines end "\r\n" (else "\r").
     WiFiModuleTextPeer(std::function<std::string(const std::string&)> script, bool lineFeedEnded)
         : lineFeedEnded_(lineFeedEnded), script_(std::move(script))
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
-        listen(listener_, 4);
+        listener_ = ListenOnLoopback(&port);
         thread_ = std::thread([this] { run(); });
     }
     ~WiFiModuleTextPeer()

@@ -7,22 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int ListenOnLoopback(uint16_t* port)
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 8);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    *port = ntohs(address.sin_port);
-    return listener;
-}
-
 ScriptedMount::ScriptedMount(Responder responder) : responder_(std::move(responder))
 {
     listener_ = ListenOnLoopback(&port_);

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
+
 struct MountAnswer {
     std::string reply;
     bool dropConnection = false;
@@ -40,9 +42,6 @@ private:
     std::string transcript_;
     std::thread thread_;
 };
-
-// A TCP socket listening on 127.0.0.1 at a free port, which port receives.
-int ListenOnLoopback(uint16_t* port);
 
 // Replies from a table of command -> answer; unknown commands get no answer.
 ScriptedMount::Responder TableResponder(std::initializer_list<std::pair<std::string, std::string>> table);

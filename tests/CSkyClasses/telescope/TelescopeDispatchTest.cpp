@@ -25,6 +25,8 @@ OperationResults RunAll(uint16_t id)
     t.protocolId = id;
     in_addr none{};
     t.setAddress(none, 65535);
+    // The Wi-Fi AUX mount's module is known, so that its open probes no module address.
+    t.wifiModuleType = 2;
     OperationResults r{};
     double ra, dec;
     r.open = t.open(nullptr, nullptr);
@@ -111,7 +113,8 @@ TEST(TelescopeDispatch, EveryOperationGivesTheDriverResultOrNotSupported)
         for (int v : {r.open, r.getRaDec, r.gotoRaDec, r.stop, r.sync, r.move, r.rate, r.tracking})
             if (id != 1001)
                 EXPECT_TRUE(v == 0 || v == NS || v == NC ||
-                            (id == 92 && (v == ScopeMissingAddress || v == ScopeOutsideSlewLimits)))
+                            (id == 92 && (v == ScopeMissingAddress || v == ScopeOutsideSlewLimits)) ||
+                            (id == 91 && (v == ScopeNoConnection || v == ScopeBadReply || v == ScopeOutOfReach)))
                     << id << " gave " << v;
         const int v = r.timeAndLocation;
         if (id != 1001) EXPECT_TRUE(v == 0 || v == NS || v == NC) << id << " gave " << v;

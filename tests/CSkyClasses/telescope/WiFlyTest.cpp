@@ -175,6 +175,24 @@ TEST(WiFly, ReplyDecoding)
     ASSERT_TRUE(fly.cameraGetStars(count, stars, sizeof stars));
     EXPECT_EQ(count, 3);
     EXPECT_EQ(stars[23], 1);
+
+    // Autoguider status: packed errors, star count and quality, worked by hand from the layout.
+    AuxGuiderStatus status;
+    reply(AuxGuider, 35, {0, 0, 150, 0, 0x11, 0x01, 0x08, 0x02, 0x35, 0x85});
+    ASSERT_TRUE(fly.guiderGetStatus(status));
+    EXPECT_DOUBLE_EQ(status.level, 1.5);
+    EXPECT_DOUBLE_EQ(status.raError, 0.66);  // 1 << 6 | 8 >> 2
+    EXPECT_DOUBLE_EQ(status.decError, -0.35);  // 2 << 4 | 3, bit 1 of byte 7 set
+    EXPECT_EQ(status.calibrating, 1);
+    EXPECT_FALSE(status.guiding);
+    EXPECT_EQ(status.guideStars, 11);  // 5 << 1 | 1
+    EXPECT_EQ(status.quality, 5);
+    reply(AuxGuider, 35, {0, 0, 0, 0, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
+    ASSERT_TRUE(fly.guiderGetStatus(status));
+    EXPECT_EQ(status.calibrating, 2);
+    EXPECT_TRUE(status.guiding);
+    reply(AuxGuider, 35, {0, 0, 0});
+    EXPECT_FALSE(fly.guiderGetStatus(status));
 }
 
 TEST(WiFly, TriesAndWireFaults)

@@ -220,3 +220,45 @@ TEST(AlignModel, IdentifiesThreeStars)
 }
 
 }  // namespace
+
+// The inverse model is an iteration: sky to axis angles and back must return the position for
+// every mount kind and pier side, with all six terms in use (several arcminutes each), for stars
+// at least 10 degrees up. The seven passes leave up to about 0.8" with terms this large.
+TEST(AlignModel, InverseConvergesForEveryMountKind)
+{
+    const struct {
+        const char* name;
+        bool german, equatorial;
+        double latitude;
+    } mounts[] = {
+        {"alt-azimuth", false, false, kLatitude},
+        {"fork on a wedge, north", false, true, kLatitude},
+        {"fork on a wedge, south", false, true, -33 * kDeg},
+        {"German, north", true, true, kLatitude},
+    };
+    for (const auto& m : mounts) {
+        AlignModelInit(m.german, m.equatorial, 0, -1.3, m.latitude, 0);
+        AlignModelState& s = AlignModelCurrentState();
+        s.axis2Zero = 0.7;
+        s.axis1Zero += 0.03;
+        s.tilt1 = 0.004;
+        s.tilt2 = -0.003;
+        s.termCount = 6;
+        s.terms[4] = 0.002;
+        s.terms[5] = -0.0015;
+        for (double ra = 0.1; ra < 2 * kPi; ra += 0.7)
+            for (double dec : {-0.5, 0.1, 0.6, 1.2}) {
+                const double sinAltitude =
+                    std::sin(m.latitude) * std::sin(dec) + std::cos(m.latitude) * std::cos(dec) * std::cos(1.0 - ra);
+                if (sinAltitude < std::sin(10 * kDeg)) continue;
+                for (double side : {1.0, -1.0}) {
+                    if (side < 0 && !m.german) continue;
+                    double axis1, axis2, backRa, backDec;
+                    AlignModelSkyToMountAngles(side, axis1, axis2, 1.0, kJd, ra, dec);
+                    AlignModelMountAnglesToSky(backRa, backDec, 1.0, kJd, axis1, axis2);
+                    EXPECT_NEAR(Fold(backRa - ra) * std::cos(dec), 0, 1.0 * kArcsec) << m.name << " " << ra;
+                    EXPECT_NEAR(backDec - dec, 0, 1.0 * kArcsec) << m.name << " " << dec;
+                }
+            }
+    }
+}
