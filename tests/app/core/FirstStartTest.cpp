@@ -2,9 +2,16 @@
 // folder of its own: the document is made at the place of the system time zone's city, and each
 // later start restores what the last one left (place, time mode, field of view, centre). Also the
 // place a time zone names, and a scripted location service taking precedence over it.
+#include "AppBridge.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
 #include "CSettings.h"
+#include "LaunchOptions.h"
 #include "LocationDatabase.h"
 #include "LocationService.h"
+#include "RunLoop.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +82,39 @@ TEST(FirstStart, TheProgramStartedAgainRestoresTheLastDocument)
     // The one-frame runs leave no temporary file behind.
     for (const fs::directory_entry& entry : fs::directory_iterator(home / "Documents"))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// Minimising or hiding the window (the background) and quitting save the current document.
+TEST(FirstStart, GoingToTheBackgroundAndQuittingSaveTheDocument)
+{
+    if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat")) GTEST_SKIP() << "no built catalogues";
+    const fs::path home = fs::path(ZENITHARA_BINARY_DIR) / "test-output" / "life-cycle-home";
+    fs::remove_all(home);
+    const char* previous = std::getenv("ZENITHARA_HOME");
+    const std::string kept = previous ? previous : "";
+    setenv("ZENITHARA_HOME", home.c_str(), 1);
+    fnd::RunLoop::main().useVirtualClock();
+    app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+    auto window = ui::Window::createHeadless(160, 120);
+    if (window) {
+        app::ZenitharaAppDelegate delegate;
+        delegate.launch(*window, app::LaunchOptions{});
+        app::ChartViewController* controller = delegate.chartViewController();
+        controller->setDisplayFOV(12);
+        delegate.applicationDidEnterBackground();
+        EXPECT_NEAR(Document(home).real("DisplayFOV"), 12, 1e-6);
+        controller->setDisplayFOV(20);
+        delegate.applicationWillEnterForeground();
+        EXPECT_NEAR(Document(home).real("DisplayFOV"), 12, 1e-6) << "coming back saves nothing";
+        delegate.applicationWillTerminate();
+        EXPECT_NEAR(Document(home).real("DisplayFOV"), 20, 1e-6);
+        window->setRootView(nullptr);
+    }
+    if (previous)
+        setenv("ZENITHARA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("ZENITHARA_HOME");
+    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
 }
 
 TEST(FirstStart, ATimeZoneNamesItsCityOrTheLargestCityOfItsOffset)
