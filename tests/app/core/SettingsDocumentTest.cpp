@@ -6,9 +6,11 @@
 #include "AppTheme.h"
 #include "CSettings.h"
 #include "CTelescope.h"
+#include "Frame.h"
 #include "ListMgr.h"
 #include "Paths.h"
 #include "Settings.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -522,6 +524,121 @@ TEST_F(SettingsDocument, AWriterKilledDuringSavesLeavesAWholeDocument)
     ASSERT_TRUE(settings().saveToPath(path.string()));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+
+namespace {
+
+// Every application key: a document holding a value other than its default is read and written
+// back with that value (the setters' effects are tested above).
+TEST_F(SettingsDocument, EveryApplicationKeyIsReadAndWrittenBack)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"SavedSettingsName", "Mine"},
+        {"SavedSettingsDescription", "A night at the lake"},
+        {"LocationName", "Lake"},
+        {"ShowHUDAlways", "1"},
+        {"SoundEffects", "0"},
+        {"ShowAnimation", "0"},
+        {"ShowFPS", "1"},
+        {"PreventSleep", "1"},
+        {"ColorStyle", "2"},
+        {"ScreenBrightness", "5.000000000000000e-01"},
+        {"FontScaleIndex", "2"},
+        {"AllowRotation", "0"},
+        {"TiltToUseCompass", "0"},
+        {"RealTime", "0"},
+        {"TimeFlowVisible", "1"},
+        {"TimeFlowIndex", "7"},
+        {"TimeFlowMultiplier", "2.500000000000000e+00"},
+        {"TimeFlowSignStartup", "-1"},
+        {"TimeFlowLoopAt", "2.460000500000000e+06"},
+        {"TimeFlowLoopTo", "2.460001500000000e+06"},
+        {"ScopeTiltToSlew", "1"},
+        {"ScopeSaveLog", "1"},
+        {"ScopeDrawTelrad", "1"},
+        {"ScopeDrawCrosshairs", "0"},
+        {"ScopeDrawCardinalDirections", "1"},
+        {"ScopeLabelFOVs", "1"},
+        {"ScopeDrawWhenDisconnected", "1"},
+        {"ScopeFieldRotation", "1.250000000000000e+00"},
+        {"ScopeCoordSystem", "2"},
+        {"SettingsSection", "4"},
+        {"SettingsRow", "7"},
+        {"ScopeControlVisible", "1"},
+        {"ZNSaveDisplayCoordSystem", "1"},
+        {"ZNSaveDisplayFOV", "1.200000000000000e+02"},
+        {"ZNSaveDisplayCenterLat", "-3.000000000000000e+01"},
+        {"ZNSaveDisplayCenterLon", "1.500000000000000e+01"},
+        {"ZNSaveShowPlanetOrbits", "0"},
+        {"ZNSaveShowSelectedObjectPath", "1"},
+        {"ZNSaveShowMoonOrbits", "0"},
+        {"ZNSavePlanetMagLimitKey", "1.500000000000000e+01"},
+        {"ZNSaveShowConstellations", "1"},
+        {"ZNSaveShowConstellationNames", "1"},
+        {"ZNSaveShowDeepSkyObjects", "1"},
+        {"ZNSaveShowDeepSkyImages", "1"},
+        {"ZNSaveShowStarNames", "1"},
+        {"ZNSaveShowZenith", "1"},
+        {"ZNSaveShowMeridian", "1"},
+        {"TonightsBestSort", "Altitude"},
+        {"PlanetsSort", "Rise Time"},
+        {"MoonsSort", "Distance"},
+        {"AsteroidsSort", "Visual Magnitude"},
+        {"CometsSort", "Proper Name"},
+        {"SatellitesSort", "Set Time"},
+        {"NamedStarsSort", "Right Ascension"},
+        {"BrightestStarsSort", "Declination"},
+        {"NearestStarsSort", "Azimuth"},
+        {"DoubleStarsSort", "Constellation"},
+        {"VariableStarsSort", "Transit Time"},
+        {"DeepSkySort", "Date"},
+        {"MessierSort", "Catalog Number"},
+        {"CaldwellSort", "Number then Name"},
+        {"NGCICSort", "Altitude"},
+        {"ConstellationsSort", "Right Ascension"},
+        {"AsterismsSort", "Declination"},
+        {"MeteorShowersSort", "Date"},
+    };
+    for (auto [key, value] : keys) {
+        read(std::string(key) + "=" + value + "\n");
+        CSettings* tree = settings().saveToCSettings();
+        const char* written = CSettings::getValue(tree, key, 0);
+        EXPECT_STREQ(written ? written : "(none)", value) << key;
+        DeleteCSettingsTree(tree);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The colour style key in pictures: the chart's own colours by day, dim red in night vision.
+TEST_F(SettingsDocument, TheColourStyleKeyRecoloursTheChart)
+{
+    const int theme = kit::AppTheme::appTheme();
+    std::vector<std::pair<int, int>> blueOverRed;
+    for (bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        read("ColorStyle=0\nRealTime=0\nJulianDate=2461389.4\nLongitude=2.35\nLatitude=48.85\n");
+        view->drawImmediately(true);
+        ASSERT_TRUE(window->surface().makeCurrent());
+        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        ASSERT_FALSE(frame.empty());
+        std::string error;
+        app::WriteFramePNG(frame, (folder / (night ? "night-vision.png" : "colour-style-0.png")).string(), &error);
+        int blue = 0, lit = 0;
+        for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
+            lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 30;
+            blue += frame.rgba[i + 2] > frame.rgba[i] + 10;
+        }
+        blueOverRed.push_back({blue, lit});
+    }
+    kit::AppTheme::setAppTheme(theme);
+    EXPECT_GT(blueOverRed[0].first, 0) << "the chart's own colours hold blue";
+    EXPECT_GT(blueOverRed[1].second, 0) << "night vision still draws";
+    EXPECT_EQ(blueOverRed[1].first, 0) << "night vision has no blue";
 }
 
 }  // namespace
