@@ -2,6 +2,8 @@
 
 #include "ChartView.h"
 #include "CSkyChart.h"
+#include "LocationService.h"
+#include "Settings.h"
 #include "UserDefaults.h"
 
 namespace app {
@@ -11,7 +13,8 @@ constexpr double kDegree = 0.017453292519943295;
 ChartViewController* gCurrent = nullptr;
 }  // namespace
 
-ChartViewController::ChartViewController(ChartView* view) : chartView_(view)
+ChartViewController::ChartViewController(ChartView* view)
+    : chartView_(view), settings_(std::make_unique<Settings>(this))
 {
     gCurrent = this;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
@@ -30,6 +33,20 @@ ChartViewController::~ChartViewController()
 }
 
 ChartViewController* ChartViewController::currentController() { return gCurrent; }
+
+void ChartViewController::readDefaultSettings() { settings_->readFromDefaults(); }
+
+bool ChartViewController::saveDefaultSettings()
+{
+    if (settings_->isGuideSettings()) return false;
+    return settings_->saveToDefaults();
+}
+
+void ChartViewController::requestDeviceLocation()
+{
+    if (std::optional<LocationFix> fix = LocationService::currentLocation())
+        settings_->useLocation(fix->longitude, fix->latitude, fix->altitude, fix->timeZoneHours);
+}
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }
 
@@ -96,6 +113,7 @@ void ChartViewController::startZoomWithSign(int sign)
 void ChartViewController::setRealTime(bool on)
 {
     realTime_ = on;
+    settings_->realTime = on;
     if (!chartView_) return;
     if (on)
         chartView_->startUpdateTimer();

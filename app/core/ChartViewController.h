@@ -7,6 +7,8 @@
 
 #include "Frame.h"
 
+#include <memory>
+
 class CSkyChart;
 
 namespace ui {
@@ -16,6 +18,7 @@ class Button;
 namespace app {
 
 class ChartView;
+class Settings;
 
 class ChartViewController {
 public:
@@ -32,6 +35,15 @@ public:
     ChartView* chartView() const { return chartView_; }
     CSkyChart* pSkyChart() const;
 
+    // The settings document of this screen, which it owns.
+    Settings* settings() const { return settings_.get(); }
+    // Reads the current settings document; a missing one reads as every default.
+    void readDefaultSettings();
+    // Writes the current settings document (not the guide's); false when it could not be written.
+    bool saveDefaultSettings();
+    // The place for "Current Location": the location service's, applied through the settings.
+    void requestDeviceLocation();
+
     // Display operations: angles in radians, the field of view in degrees.
     void setDisplayCenterLon_lat(double lon, double lat);
     void setDisplayCenterLon_lat_rot(double lon, double lat, double rotation);
@@ -45,6 +57,16 @@ public:
     void fovChanged() { ++fovChanges_; }
     void timeDateChanged() { ++timeChanges_; }
     void updateHUD() {}
+    void locationChanged() { ++locationChanges_; }
+    int locationChanges() const { return locationChanges_; }
+    // The on-screen read-out kept visible, and the frame-rate label's text size (points).
+    void showHUDIndicator(bool on) { hudShown_ = on; }
+    bool hudIndicatorShown() const { return hudShown_; }
+    void setFPSLabelFontSize(float points) { fpsFontSize_ = points; }
+    float fpsLabelFontSize() const { return fpsFontSize_; }
+    // Direction of time flow: -1 backwards, 0 stopped, 1 forwards.
+    void setTimeFlowSign(int sign) { timeFlowSign_ = sign; }
+    int timeFlowSign() const { return timeFlowSign_; }
     void updateFPS(double framesPerSecond) { fps_ = framesPerSecond; }
     void updateOrbitModePositionInfo() {}
     void updateBottomButtonsForOrbitMode() {}
@@ -97,7 +119,11 @@ private:
     void chartChanged();
 
     ChartView* chartView_;
+    std::unique_ptr<Settings> settings_;
     bool realTime_ = true;
+    bool hudShown_ = false;
+    float fpsFontSize_ = 0;
+    int timeFlowSign_ = 0, locationChanges_ = 0;
     bool showAnimation_ = true;
     bool arMode_ = false;
     bool doingLiveAdjust_ = false;

@@ -18,11 +18,16 @@
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "Settings.h"
 #include "SkyObjects.h"
+#include "TimeZone.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 namespace app {
@@ -32,7 +37,27 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kFadeDelay = 0.1;
 constexpr double kFadeDuration = 0.5;
 constexpr double kCoverSide = 10000;
+ZenitharaAppDelegate* gInstance = nullptr;
+
+// "48.85° N, 2.35° E": the place a command line gave, as the settings name it.
+std::string PlaceName(double latitude, double longitude)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g° %c, %.4g° %c", std::fabs(latitude), latitude < 0 ? 'S' : 'N',
+                  std::fabs(longitude), longitude < 0 ? 'W' : 'E');
+    return text;
+}
 }  // namespace
+
+ZenitharaAppDelegate* ZenitharaAppDelegate::instance() { return gInstance; }
+
+double ZenitharaAppDelegate::systemStandardTimeZoneHours()
+{
+    using namespace std::chrono;
+    const double now = duration<double>(system_clock::now().time_since_epoch()).count();
+    const fnd::TimeZone zone = fnd::TimeZone::local();
+    return (zone.offsetAt(now) - (zone.isDaylightSavingTime(now) ? 3600 : 0)) / 3600.0;
+}
 
 // The theme lives in the kit, which keeps it in the user defaults and tells every themed control.
 int ZenitharaAppDelegate::appTheme() { return kit::AppTheme::appTheme(); }
@@ -70,6 +95,7 @@ int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 
 ZenitharaAppDelegate::ZenitharaAppDelegate()
 {
+    if (!gInstance) gInstance = this;
     // Values a read returns while the user has stored nothing under the key.
     fnd::UserDefaults::standard().registerDefaults({
         {"ShowArticleSection", true},
@@ -97,6 +123,8 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
 
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
+    if (gInstance == this) gInstance = nullptr;
+    if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     if (mainWindow_) mainWindow_->onKey = nullptr;
     if (chartWidget_) {
@@ -164,22 +192,16 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
 
-    // The current settings document, when there is one; a missing one reads as all defaults.
-    const std::string settings = currentSettingsPath();
-    if (CSettings* list = ReadCSettingsFile(settings.c_str())) {
-        chart->readFromCSettings(list, true, true);
-        DeleteCSettingsTree(list);
-    }
-    // The chart shows the present unless told otherwise.
-    chart->setJulianDate(CurrentJulianDate());
-    if (!chart->selectedObject()) {
-        SkyObjectID sun;
-        MakeSunSkyObjectID(&sun);
-        chart->setSelectedObject(&sun);
-    }
+    // The current settings document; a missing one reads as an empty document, so a first start
+    // shows every default (as Revert does) at the place of the location service or of the system
+    // time zone's city, and the document is made at once.
+    const bool firstStart = !std::filesystem::exists(currentSettingsPath());
+    controller_->readDefaultSettings();
+    if (firstStart) controller_->saveDefaultSettings();
     applyOptions(*chartView_, options);
     // A fixed time from the command line is not the present: the clock stays still.
-    controller_->setRealTime(!options.julianDate);
+    if (options.julianDate) controller_->settings()->setRealTime(false);
+    controller_->locationChanged();
     window.setRootView(chartView_.get());
     controller_->centerCoordsChanged();
     initialized_ = true;
@@ -210,6 +232,67 @@ void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& c
 }
 
 void ZenitharaAppDelegate::handleDelayedStartupTasks() { ListMgr::loadHistory(); }
+
+void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
+{
+    if (!chartView_) return;
+    applyOptions(*chartView_, options);
+    if (options.julianDate) controller_->settings()->setRealTime(false);
+    controller_->centerCoordsChanged();
+    controller_->locationChanged();
+    chartView_->setNeedsDisplay();
+}
+
+void ZenitharaAppDelegate::applicationDidBecomeActive()
+{
+    if (chartView_) chartView_->setNeedsDisplay();
+}
+
+void ZenitharaAppDelegate::applicationDidEnterBackground()
+{
+    if (inBackground_) return;
+    inBackground_ = true;
+    if (controller_) controller_->saveDefaultSettings();
+    ListMgr::saveHistory();
+}
+
+void ZenitharaAppDelegate::applicationWillEnterForeground()
+{
+    if (!inBackground_) return;
+    inBackground_ = false;
+    applicationDidBecomeActive();
+}
+
+void ZenitharaAppDelegate::applicationWillTerminate()
+{
+    if (terminated_) return;
+    terminated_ = true;
+    if (controller_) controller_->saveDefaultSettings();
+}
+
+void ZenitharaAppDelegate::playAmbientSound(const std::string& path, float /*volume*/) { ambientSoundPath_ = path; }
+
+void ZenitharaAppDelegate::useScreenDimmer(bool on)
+{
+    if (!on) {
+        if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
+        screenDimmerView_.reset();
+        return;
+    }
+    if (screenDimmerView_ || !chartView_) return;
+    screenDimmerView_ = std::make_unique<ui::View>(ui::Rect{0, 0, kCoverSide, kCoverSide});
+    screenDimmerView_->setBackgroundColor(ui::Color::black());
+    screenDimmerView_->setUserInteractionEnabled(false);
+    screenDimmerView_->setAlpha(1.0 - screenBrightness_);
+    chartView_->addSubview(screenDimmerView_.get());
+}
+
+void ZenitharaAppDelegate::setScreenBrightness(float brightness)
+{
+    screenBrightness_ = std::clamp(brightness, 0.0f, 1.0f);
+    if (screenDimmerView_) screenDimmerView_->setAlpha(1.0 - screenBrightness_);
+    if (chartView_) chartView_->setNeedsDisplay();
+}
 
 void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
 {
@@ -256,11 +339,14 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
 {
     CSkyChart* chart = view.chart();
     if (options.julianDate) chart->setJulianDate(*options.julianDate);
-    if (options.latitude || options.longitude) {
-        chart->setLocation(options.longitude.value_or(chart->longitude() / kDegree) * kDegree,
-                           options.latitude.value_or(chart->latitude() / kDegree) * kDegree, 0.0);
-    }
     ChartViewController* controller = view.chartViewController();
+    if (options.latitude || options.longitude) {
+        const double longitude = options.longitude.value_or(chart->longitude() / kDegree);
+        const double latitude = options.latitude.value_or(chart->latitude() / kDegree);
+        chart->setLocation(longitude * kDegree, latitude * kDegree, 0.0);
+        // A place of its own: the next start keeps it instead of asking for the device's.
+        if (controller) controller->settings()->locationName = PlaceName(latitude, longitude);
+    }
     if (options.fovDegrees) {
         if (controller)
             controller->setDisplayFOV(*options.fovDegrees);

@@ -25,9 +25,23 @@ namespace app {
 
 class ZenitharaAppDelegate {
 public:
-    // Registers the default values of the user defaults.
+    // Registers the default values of the user defaults; the first delegate made is the
+    // process's one (instance) until it goes.
     ZenitharaAppDelegate();
     ~ZenitharaAppDelegate();
+    ZenitharaAppDelegate(const ZenitharaAppDelegate&) = delete;
+    ZenitharaAppDelegate& operator=(const ZenitharaAppDelegate&) = delete;
+    static ZenitharaAppDelegate* instance();
+
+    // Life cycle. The window shown again after being minimised or hidden is the return to the
+    // foreground; minimised or hidden is the background, which saves the settings document; quit
+    // saves it once more. A frame is asked for on becoming active.
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+    // Whether the application counts as in the background (the window minimised or hidden).
+    bool inBackground() const { return inBackground_; }
 
     // Opens the catalogues and builds the chart view as the window's root view.
     void launch(ui::Window& window, const LaunchOptions& options);
@@ -70,8 +84,25 @@ public:
 
     // The current settings document in the Documents folder.
     static std::string currentSettingsPath();
+    // The system time zone's standard offset from UT, hours east.
+    static double systemStandardTimeZoneHours();
+
+    // Services the settings apply. The ambient sound to loop (a path or file name; empty for
+    // none) and its volume: kept until the sound player exists. The screen dimmer: a black cover
+    // over the chart whose opacity is 1 - brightness while it is used. The idle timer: whether
+    // the desktop's screen saver should be held off.
+    void playAmbientSound(const std::string& path, float volume);
+    const std::string& ambientSoundPath() const { return ambientSoundPath_; }
+    void useScreenDimmer(bool on);
+    void setScreenBrightness(float brightness);
+    ui::View* screenDimmerView() const { return screenDimmerView_.get(); }
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    bool idleTimerDisabled() const { return idleTimerDisabled_; }
     // Time, place, field and centre from the command line onto the chart.
     static void applyOptions(ChartView& view, const LaunchOptions& options);
+    // A command line handed over by a second start: its time, place, field and centre (a fixed
+    // time stops the clock), then a frame.
+    void applyLaunchOptions(const LaunchOptions& options);
 
 private:
     void openCatalogues();
@@ -82,6 +113,12 @@ private:
     std::unique_ptr<ChartView> chartView_;
     std::unique_ptr<ChartViewController> controller_;
     std::unique_ptr<ui::View> blackView_;
+    std::unique_ptr<ui::View> screenDimmerView_;
+    std::string ambientSoundPath_;
+    float screenBrightness_ = 1.0f;
+    bool idleTimerDisabled_ = false;
+    bool inBackground_ = false;
+    bool terminated_ = false;
     ui::MainWindow* mainWindow_ = nullptr;
     ui::GLWidget* chartWidget_ = nullptr;
     bool initialized_ = false;

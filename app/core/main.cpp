@@ -10,7 +10,9 @@
 #include "KVThemeStyle.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "Paths.h"
 #include "RunLoop.h"
+#include "SingleInstance.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,9 @@ int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
         return 1;
     }
     std::printf("%s\n", path.c_str());
+    // A run in place of the window ends as the window's would, keeping its settings; a snapshot
+    // is a picture asked for and changes nothing.
+    if (options.snapshotPath.empty()) delegate.applicationWillTerminate();
     window->setRootView(nullptr);
     return 0;
 }
@@ -85,6 +91,14 @@ int main(int argc, char** argv)
 
     ui::Application application(argc, argv);
     if (!ui::Application::canShowOpenGLWidgets(&error)) return WriteOneFrame(options, error);
+    // A program already running for these documents takes the command line and comes forward.
+    const std::string instanceName = ui::SingleInstance::socketName(fnd::Paths::documentsDirectory());
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (ui::SingleInstance::handOff(instanceName, arguments)) {
+        std::fprintf(stderr, "zenithara: the running program took the command line\n");
+        return 0;
+    }
+    std::unique_ptr<ui::SingleInstance> instance = ui::SingleInstance::listen(instanceName);
     // Every window, dialog and menu follows the saved theme, night vision included.
     kit::AppTheme::restore();
     kit::KVThemeStyle::install(application);
@@ -101,9 +115,32 @@ int main(int argc, char** argv)
         app::ZenitharaAppDelegate delegate;
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
+        window.onShownChanged = [&delegate](bool shown) {
+            if (shown)
+                delegate.applicationWillEnterForeground();
+            else
+                delegate.applicationDidEnterBackground();
+        };
+        if (instance)
+            instance->onArguments = [&delegate, &window](const std::vector<std::string>& handed) {
+                std::vector<const char*> argv2{"zenithara"};
+                for (const std::string& argument : handed) argv2.push_back(argument.c_str());
+                app::LaunchOptions more;
+                std::string why;
+                if (app::LaunchOptions::Parse(int(argv2.size()), argv2.data(), &more, &why))
+                    delegate.applyLaunchOptions(more);
+                else
+                    std::fprintf(stderr, "zenithara: a second start's command line: %s\n", why.c_str());
+                window.showNormal();
+                window.raise();
+                window.activateWindow();
+            };
         chart->setFocus();
         delegate.chartView()->setNeedsDisplay();
         status = application.exec();
+        delegate.applicationWillTerminate();
+        window.onShownChanged = nullptr;
+        if (instance) instance->onArguments = nullptr;
         // The delegate goes first: the chart lets go of its GL objects while the widget's
         // context still exists.
     }

@@ -1,6 +1,7 @@
 // The program's top-level window: a QMainWindow whose central widget is the screen it shows.
 // Escape or Q closes it (and so ends the program); other keys that no widget took go to onKey
-// with their Qt key code (the same as the character for "+", "=" and "-").
+// with their Qt key code (the same as the character for "+", "=" and "-"). onShownChanged tells
+// when the window goes out of sight (minimised or hidden: false) and comes back (true).
 #pragma once
 
 #include <QMainWindow>
@@ -13,9 +14,17 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     std::function<void(int key)> onKey;
+    std::function<void(bool shown)> onShownChanged;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setShown(bool shown);
+    bool shown_ = false;
 };
 
 }  // namespace ui
