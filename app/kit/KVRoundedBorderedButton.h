@@ -1,0 +1,18 @@
+// A rounded button with a thin light border (corner radius a third of its height).
+#pragma once
+
+#include "KVRoundedButton.h"
+
+namespace kit {
+
+class KVRoundedBorderedButton : public KVRoundedButton {
+public:
+    explicit KVRoundedBorderedButton(const QString& title = {}, QWidget* parent = nullptr);
+    // Border white8, 1 point, corner radius height / 3.
+    void addBorder();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace kit
