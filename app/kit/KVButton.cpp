@@ -175,7 +175,7 @@ void KVButton::paintEvent(QPaintEvent* /*event*/)
     QPainterPath path;
     const QRectF frame =
         QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
-    path.addRoundedRect(frame, cornerRadius_, cornerRadius_);
+    path.addRoundedRect(frame, cornerRadius(), cornerRadius());
     if (background_.alpha() > 0) painter.fillPath(path, background_);
     if (borderWidth_ > 0 && borderColor_.isValid()) painter.strokePath(path, QPen(borderColor_, borderWidth_));
     QRectF imageRect;

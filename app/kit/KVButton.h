@@ -43,7 +43,7 @@ public:
     const QColor& tintColor() const { return tint_; }
     const QColor& backgroundColor() const { return background_; }
     const QColor& titleColor() const { return title_; }
-    double cornerRadius() const { return cornerRadius_; }
+    virtual double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double radius);
     void setBorder(const QColor& color, double width);
     const QColor& borderColor() const { return borderColor_; }

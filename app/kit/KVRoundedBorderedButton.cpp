@@ -9,16 +9,6 @@ KVRoundedBorderedButton::KVRoundedBorderedButton(const QString& title, QWidget* 
     addBorder();
 }
 
-void KVRoundedBorderedButton::addBorder()
-{
-    setBorder(KVColor::white8(), 1);
-    setCornerRadius(height() / 3.0);
-}
-
-void KVRoundedBorderedButton::resizeEvent(QResizeEvent* event)
-{
-    KVRoundedButton::resizeEvent(event);
-    setCornerRadius(height() / 3.0);
-}
+void KVRoundedBorderedButton::addBorder() { setBorder(KVColor::white8(), 1); }
 
 }  // namespace kit

@@ -10,9 +10,7 @@ public:
     explicit KVRoundedBorderedButton(const QString& title = {}, QWidget* parent = nullptr);
     // Border white8, 1 point, corner radius height / 3.
     void addBorder();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    double cornerRadius() const override { return height() / 3.0; }
 };
 
 }  // namespace kit

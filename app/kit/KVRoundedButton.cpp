@@ -6,15 +6,12 @@
 
 namespace kit {
 
-KVRoundedButton::KVRoundedButton(const QString& title, QWidget* parent) : KVButton(title, parent)
-{
-    setCornerRadius(height() / 2.0);
-}
+KVRoundedButton::KVRoundedButton(const QString& title, QWidget* parent) : KVButton(title, parent) { update(); }
 
 void KVRoundedButton::styleAsRoundedButton()
 {
     colors()->setThemeBackgroundColor(AppTheme::themeTintColor());
-    setCornerRadius(height() / 2.0);
+    update();
 }
 
 void KVRoundedButton::styleAsAddButton()
@@ -24,12 +21,6 @@ void KVRoundedButton::styleAsAddButton()
     setContentInsets(QMargins(14, 10, 20, 10));
     setTitleInsets(QMargins(6, 0, -6, 0));
     sizeToFit();
-}
-
-void KVRoundedButton::resizeEvent(QResizeEvent* event)
-{
-    KVButton::resizeEvent(event);
-    setCornerRadius(height() / 2.0);
 }
 
 }  // namespace kit

@@ -12,10 +12,9 @@ public:
 
     void styleAsRoundedButton();
     void styleAsAddButton();
-
-protected:
-    // Widgets get their size from layouts after they are made: the pill follows the height.
-    void resizeEvent(QResizeEvent* event) override;
+    // Half the height: widgets get their size from layouts after they are made, so the pill
+    // follows the height.
+    double cornerRadius() const override { return height() / 2.0; }
 };
 
 }  // namespace kit

@@ -14,7 +14,7 @@ KVSectionHeader::KVSectionHeader(const QString& title, QWidget* parent) : QWidge
     textLabel_ = new QLabel(title, this);
     textLabel_->setGeometry(20, 0, 300, 36);
     QFont font = textLabel_->font();
-    font.setPointSizeF(17);
+    font.setPixelSize(17);
     font.setBold(true);
     textLabel_->setFont(font);
     QPalette palette = textLabel_->palette();

@@ -100,8 +100,9 @@ void KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_w
 {
     if (!cell) return;
     const bool night = AppTheme::isNightVision();
-    auto* gradient =
-        new GradientView(cell, night ? KVColor::red700() : from, night ? QColor(Qt::black) : to, leftToRight);
+    // Night vision starts from red700's red alone: nothing but pure red may show.
+    auto* gradient = new GradientView(cell, night ? QColor(KVColor::red700().red(), 0, 0) : from,
+                                      night ? QColor(Qt::black) : to, leftToRight);
     gradient->setObjectName("gradient");
     gradient->setGeometry(0, 0, int(width), cell->height());
     gradient->lower();
@@ -186,7 +187,7 @@ int KVTableView::addSectionHeader(const QString& title)
     SetPaletteColor(header, QPalette::Window, sectionHeaderBackgroundColor());
     SetPaletteColor(header, QPalette::WindowText, sectionHeaderTextColor());
     QFont font = header->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(13);
     header->setFont(font);
     setIndexWidget(model->index(row, 0), header);
     setRowHeight(row, kSectionHeaderHeight);

@@ -52,9 +52,12 @@ KVTableViewCell::KVTableViewCell(CellStyle style, QWidget* parent) : QWidget(par
     imageView_ = new QLabel(contentView_);
     imageView_->hide();
     textLabel_ = new QLabel(contentView_);
+    QFont textFont = textLabel_->font();
+    textFont.setPixelSize(kTextPixelSize);
+    textLabel_->setFont(textFont);
     detailTextLabel_ = new QLabel(contentView_);
     QFont detailFont = detailTextLabel_->font();
-    detailFont.setPointSizeF(13);
+    detailFont.setPixelSize(kDetailPixelSize);
     detailTextLabel_->setFont(detailFont);
     if (style_ == CellStyle::Value1) detailTextLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detailTextLabel_->setVisible(style_ != CellStyle::Default);

@@ -37,6 +37,9 @@ public:
 
     static constexpr int kControlSize = 28;
     static constexpr int kRowHeight = 44;
+    // Text sizes in device-independent pixels (the detail is smaller than the text).
+    static constexpr int kTextPixelSize = 15;
+    static constexpr int kDetailPixelSize = 13;
 
     explicit KVTableViewCell(CellStyle style = CellStyle::Default, QWidget* parent = nullptr);
     ~KVTableViewCell() override;

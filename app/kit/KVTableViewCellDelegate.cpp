@@ -52,7 +52,7 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QColor textColor = selected ? (night ? QColor(Qt::black) : QColor(Qt::white)) : KVTableViewCell::textColor();
     if (!detail.isEmpty()) {
         QFont detailFont = option.font;
-        detailFont.setPointSizeF(13);
+        detailFont.setPixelSize(13);
         painter->setFont(detailFont);
         painter->setPen(selected ? textColor : KVTableViewCell::detailTextColor());
         const int width = painter->fontMetrics().horizontalAdvance(detail);
@@ -63,7 +63,9 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QString text = index.data(Qt::DisplayRole).toString();
     QRect textRect(rect.left() + 16, rect.top(), std::max(0, right - rect.left() - 16), rect.height());
     painter->setPen(textColor);
-    painter->setFont(option.font);
+    QFont font = option.font;
+    font.setPixelSize(KVTableViewCell::kTextPixelSize);
+    painter->setFont(font);
     const auto match = KVTableView::matchRange(text, searchText_);
     if (!match) {
         painter->drawText(textRect, Qt::AlignVCenter,
@@ -71,14 +73,14 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         return;
     }
     // Three runs: before, the match (bold, 2 points larger, highlight colour), after.
-    QFont bold = option.font;
+    QFont bold = font;
     bold.setBold(true);
-    bold.setPointSizeF(option.font.pointSizeF() + 2);
+    bold.setPixelSize(font.pixelSize() + 2);
     const QString runs[3] = {text.left(match->first), text.mid(match->first, match->second),
                              text.mid(match->first + match->second)};
     int x = textRect.left();
     for (int i = 0; i < 3 && x < textRect.right(); ++i) {
-        painter->setFont(i == 1 ? bold : option.font);
+        painter->setFont(i == 1 ? bold : font);
         painter->setPen(i == 1 && !selected ? AppTheme::themeHighlightColor() : textColor);
         const int width = painter->fontMetrics().horizontalAdvance(runs[i]);
         painter->drawText(QRect(x, textRect.top(), textRect.right() - x, textRect.height()), Qt::AlignVCenter, runs[i]);

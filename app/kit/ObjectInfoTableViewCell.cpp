@@ -17,7 +17,7 @@ QLabel* MakeLabel(QWidget* parent, const QColor& color, Qt::Alignment alignment)
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignTop);
     QFont font("Helvetica Neue");
-    font.setPointSizeF(ObjectInfoTableViewCell::fontSize());
+    font.setPixelSize(int(ObjectInfoTableViewCell::fontSize()));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

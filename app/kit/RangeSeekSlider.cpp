@@ -83,7 +83,7 @@ void RangeSeekSlider::configureLayers()
         handle->setFrame(QRectF(0, 0, handleDiameter_, handleDiameter_));
     }
     QFont font = this->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     setMinLabelFont(font);
     minLabel_.setFrame(QRectF(0, 50, 75, 14));
     setMaxLabelFont(font);

@@ -8,7 +8,7 @@ SectionTitleTableViewCell::SectionTitleTableViewCell(QWidget* parent) : KVTableV
 {
     sectionTitleLabel_ = new KVLabel({}, contentView());
     QFont font = sectionTitleLabel_->font();
-    font.setPointSizeF(22);
+    font.setPixelSize(22);
     sectionTitleLabel_->setFont(font);
     sectionTitleLabel_->colors()->setThemeTextColor(QColor(Qt::white));
     setAccessoryType(kAccessoryNone);
