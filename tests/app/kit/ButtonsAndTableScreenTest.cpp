@@ -8,12 +8,15 @@
 #include "KitTestSupport.h"
 #include "KVButton.h"
 #include "KVCheckbox.h"
+#include "KVColor.h"
 #include "KVNavigationController.h"
 #include "KVRangeSliderWithFieldsManager.h"
 #include "KVRoundedBorderedButton.h"
 #include "KVRoundedButton.h"
+#include "KVSegmentedControl.h"
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
+#include "KVTextField.h"
 #include "KVThemeStyle.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -125,6 +129,48 @@ TEST_F(Buttons, SegmentedControlLayoutAndAnUnselectableSegment)
     EXPECT_EQ(control.btnAtIndex(1)->geometry(), QRect(50, 0, 50, 30));
 }
 
+TEST_F(Buttons, TextFieldColoursFollowTheEnabledStateAndNightVision)
+{
+    kit::KVTextField field;
+    field.setEnabled(false);
+    EXPECT_EQ(field.textColor(), QColor(Qt::lightGray));
+    EXPECT_EQ(field.fieldBackgroundColor(), kit::KVColor::gray900());
+    field.setEnabled(true);
+    EXPECT_EQ(field.textColor(), QColor(Qt::white));
+    EXPECT_EQ(field.fieldBackgroundColor(), QColor(Qt::black));
+    field.highlightBorder();
+    EXPECT_EQ(field.borderColor(), AppTheme::themeHighlightColor());
+    field.unhighlightBorder();
+    EXPECT_EQ(field.borderColor(), AppTheme::controlHighlightColor());
+
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    field.setPlaceholder("Name");
+    EXPECT_EQ(field.placeholderColor(), QColor(255, 0, 0));
+    EXPECT_EQ(field.textColor(), QColor::fromRgbF(0.7f, 0, 0));
+    for (const QColor& color : {field.textColor(), field.fieldBackgroundColor(), field.borderColor()}) {
+        EXPECT_TRUE(kit::KVThemeStyle::isNightVisionColor(color)) << color.name().toStdString();
+    }
+}
+
+TEST_F(Buttons, SegmentedControlReportsATapOnTheSelectedSegmentOnlyWhenAsked)
+{
+    kit::KVSegmentedControl control({"Day", "Night"});
+    control.setSelectedSegmentIndex(0);
+    control.show();
+    int changes = 0;
+    control.setValueChangedHandler([&](int) { ++changes; });
+    QTest::mouseClick(control.segmentAt(0), Qt::LeftButton);
+    EXPECT_EQ(changes, 0);
+    control.sendsEventForTapOnSelected = true;
+    QTest::mouseClick(control.segmentAt(0), Qt::LeftButton);
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(control.segmentAt(1), Qt::LeftButton);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(control.selectedSegmentIndex(), 1);
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(control.selectedSegmentTint(), QColor::fromRgbF(0.2f, 0, 0));
+}
+
 // A settings page with every kind of row the kit offers.
 kit::SettingsSubviewTableController* MakeTableScreen()
 {
@@ -173,15 +219,20 @@ kit::SettingsSubviewTableController* MakeTableScreen()
     segments->setGeometry(130, 7, 200, 30);
     segments->setSelectedSegmentIndex(1);
     table->addCell(buttons);
+    auto* modes = new KVTableViewCell;
+    auto* modeControl = new kit::KVSegmentedControl({"Off", "Tracking", "Guiding"}, modes->contentView());
+    modeControl->setSelectedSegmentIndex(1);
+    modeControl->setGeometry(16, 7, 300, 30);
+    table->addCell(modes);
     auto* range = new KVTableViewCell;
     range->setMinimumHeight(70);
     auto* slider = new kit::RangeSeekSlider(range->contentView());
     slider->setGeometry(0, 0, 240, 65);
     slider->setSelectedMinValue(20);
     slider->setSelectedMaxValue(65);
-    auto* minField = new QLineEdit(range->contentView());
+    auto* minField = new kit::KVTextField(range->contentView());
     minField->setGeometry(246, 8, 52, 24);
-    auto* maxField = new QLineEdit(range->contentView());
+    auto* maxField = new kit::KVTextField(range->contentView());
     maxField->setGeometry(302, 8, 52, 24);
     static std::unique_ptr<kit::KVRangeSliderWithFieldsManager> manager;
     manager = kit::KVRangeSliderWithFieldsManager::managerForSlider_minField_maxField_setStyle(slider, minField,
