@@ -9,6 +9,8 @@
 #include "KVButton.h"
 #include "KVCheckbox.h"
 #include "KVColor.h"
+#include "KVColorWellTableViewCell.h"
+#include "KVImageView.h"
 #include "KVNavigationController.h"
 #include "KVRangeSliderWithFieldsManager.h"
 #include "KVRoundedBorderedButton.h"
@@ -18,6 +20,7 @@
 #include "KVTableViewCell.h"
 #include "KVTextField.h"
 #include "KVThemeStyle.h"
+#include "KVView.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
 #include "RangeSeekSlider.h"
@@ -169,6 +172,26 @@ TEST_F(Buttons, SegmentedControlReportsATapOnTheSelectedSegmentOnlyWhenAsked)
     EXPECT_EQ(control.selectedSegmentIndex(), 1);
     AppTheme::setAppTheme(AppTheme::kNightVision);
     EXPECT_EQ(control.selectedSegmentTint(), QColor::fromRgbF(0.2f, 0, 0));
+}
+
+TEST_F(Buttons, ImageViewShowsItsImageAsATemplateAndViewsFollowTheTheme)
+{
+    QImage coloured(8, 8, QImage::Format_ARGB32);
+    coloured.fill(QColor(20, 120, 200));
+    kit::KVImageView image(coloured);
+    EXPECT_EQ(image.shownImage().pixelColor(3, 3), QColor(Qt::white));
+    kit::KVView view;
+    EXPECT_EQ(view.backgroundColor(), AppTheme::viewBackgroundColor());
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(image.shownImage().pixelColor(3, 3).rgb(), QColor::fromRgbF(0.7f, 0, 0).rgb());
+    EXPECT_EQ(view.backgroundColor(), AppTheme::viewBackgroundColor());
+
+    kit::KVColorWellTableViewCell well;
+    QColor reported;
+    well.setColorChangedHandler([&](const QColor& color) { reported = color; });
+    well.selectedColorChanged(QColor(255, 0, 0, 40));
+    EXPECT_EQ(reported, QColor(255, 0, 0)) << "no alpha";
+    EXPECT_EQ(well.accessoryView(), well.colorWell());
 }
 
 // A settings page with every kind of row the kit offers.
