@@ -22,6 +22,7 @@ class CSkyObject;
 namespace kit {
 
 class KVAlertController;
+class KVTableViewCell;
 
 // One file of a folder listing, as the cache flush orders them.
 struct FileData {
@@ -159,6 +160,9 @@ public:
     // --- Widget-tree helpers ------------------------------------------------------------------
     static void setView_enabled(QWidget* view, bool enabled);
     static void setSubviewsOf_enabled(QWidget* view, bool enabled);
+    // A row: the selection highlight only when enabled with a disclosure accessory (1 or 2),
+    // the flag over its widgets, then the row's own setEnabled (its controls).
+    static void setCell_enabled(KVTableViewCell* cell, bool enabled);
     // Text fields lose both input and their enabled state; other widgets pass it to their
     // children.
     static void setView_userInteractionEnabled(QWidget* view, bool enabled);

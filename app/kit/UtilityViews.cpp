@@ -12,6 +12,8 @@
 #include "Sizing.h"
 #include "Utility.h"
 
+#include "KVTableViewCell.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -302,6 +304,18 @@ void Utility::setSubviewsOf_enabled(QWidget* view, bool enabled)
 {
     if (!view) return;
     for (QWidget* child : ChildWidgets(view)) setView_enabled(child, enabled);
+}
+
+void Utility::setCell_enabled(KVTableViewCell* cell, bool enabled)
+{
+    if (!cell) return;
+    const int accessory = cell->accessoryType();
+    const bool disclosure =
+        accessory == KVTableViewCell::kDisclosureIndicator || accessory == KVTableViewCell::kDetailDisclosureButton;
+    cell->setSelectionStyle(enabled && disclosure ? KVTableViewCell::SelectionStyle::Blue
+                                                  : KVTableViewCell::SelectionStyle::None);
+    setView_enabled(cell, enabled);
+    cell->setEnabled(enabled);
 }
 
 void Utility::setView_userInteractionEnabled(QWidget* view, bool enabled)

@@ -1,0 +1,37 @@
+#include "KVColorWellTableViewCell.h"
+
+#include <QColorDialog>
+#include <QLabel>
+#include <QToolButton>
+
+namespace kit {
+
+KVColorWellTableViewCell::KVColorWellTableViewCell(CellStyle style, QWidget* parent) : KVTableViewCell(style, parent)
+{
+    well_ = new QToolButton;
+    well_->setFixedSize(25, 25);
+    well_->setAccessibleName("Colour");
+    setAccessoryView(well_);
+    setSelectedColor(color_);
+    connect(well_, &QToolButton::clicked, this, [this] {
+        const QColor picked = QColorDialog::getColor(color_, this, textLabel()->text());
+        if (picked.isValid()) selectedColorChanged(picked);
+    });
+}
+
+void KVColorWellTableViewCell::setSelectedColor(const QColor& color)
+{
+    color_ = color;
+    color_.setAlpha(255);
+    well_->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid #808080;"
+                                        " border-radius: 12px; }")
+                             .arg(color_.name()));
+}
+
+void KVColorWellTableViewCell::selectedColorChanged(const QColor& color)
+{
+    setSelectedColor(color);
+    if (changed_) changed_(color_);
+}
+
+}  // namespace kit

@@ -1,0 +1,58 @@
+#include "KVSwitch.h"
+
+#include "AppTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kit {
+
+KVSwitch::KVSwitch(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    colorize();
+}
+
+void KVSwitch::colorize()
+{
+    if (AppTheme::isNightVision()) {
+        thumbTint_ = QColor(255, 0, 0);
+        onTint_ = QColor::fromRgbF(0.5f, 0, 0);
+    } else {
+        thumbTint_.reset();
+        onTint_ = AppTheme::themeHighlightColor();
+    }
+    update();
+}
+
+void KVSwitch::setOnTintColor(const QColor& color)
+{
+    onTint_ = color;
+    update();
+}
+
+void KVSwitch::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = track.height() / 2;
+    const bool night = AppTheme::isNightVision();
+    QColor off = night ? QColor::fromRgbF(0.25f, 0, 0) : QColor(80, 80, 84);
+    QColor fill = isChecked() ? onTint_ : off;
+    if (!isEnabled()) fill.setAlphaF(0.5f);
+    QPainterPath path;
+    path.addRoundedRect(track, radius, radius);
+    painter.fillPath(path, fill);
+    const double d = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    QColor thumb = thumbTint_.value_or(QColor(Qt::white));
+    if (!isEnabled()) thumb.setAlphaF(0.6f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(thumb);
+    painter.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+}  // namespace kit

@@ -1,0 +1,305 @@
+// The kit's buttons (toggle, night-vision colours, pill and bordered shapes, shared check-box
+// images, the segmented control's layout and its tag -1 segment) and a table screen with every
+// cell type, pictured in the day theme and in night vision (test-output/kit/table-screen-*.png).
+#include "AppTheme.h"
+#include "BezeledSegmentedControl.h"
+#include "CheckboxTableViewCell.h"
+#include "CubeRootSlider.h"
+#include "KitTestSupport.h"
+#include "KVButton.h"
+#include "KVCheckbox.h"
+#include "KVColor.h"
+#include "KVColorWellTableViewCell.h"
+#include "KVImageView.h"
+#include "KVNavigationController.h"
+#include "KVRangeSliderWithFieldsManager.h"
+#include "KVRoundedBorderedButton.h"
+#include "KVRoundedButton.h"
+#include "KVSegmentedControl.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "KVTextField.h"
+#include "KVThemeStyle.h"
+#include "KVView.h"
+#include "ObjectInfoTableViewCell.h"
+#include "RadioButtonTableViewCell.h"
+#include "RangeSeekSlider.h"
+#include "RunLoop.h"
+#include "ScreenPicture.h"
+#include "SectionTitleTableViewCell.h"
+#include "SettingsSubviewTableController.h"
+#include "SwitchedTableViewCell.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using kit::AppTheme;
+using kit::KVTableViewCell;
+
+class Buttons : public kittest::ThemedTest {};
+
+TEST_F(Buttons, ToggleFlipsTheSelectionOnlyWhenOn)
+{
+    kit::KVButton button("Track");
+    button.resize(80, 30);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.isSelected());
+    button.setToggleOnOff(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.isSelected());
+    EXPECT_EQ(button.backgroundColor(), AppTheme::themeTintColor());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.isSelected());
+    EXPECT_EQ(button.backgroundColor().alpha(), 0);
+    button.setToggleOnOff(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(button.isSelected());
+}
+
+TEST_F(Buttons, NightVisionColours)
+{
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    kit::KVButton clear("Park");
+    clear.setEnabled(false);
+    EXPECT_EQ(clear.backgroundColor().alpha(), 0) << "a clear background stays clear";
+    EXPECT_EQ(clear.tintColor(), QColor::fromRgbF(0.5f, 0, 0));
+    EXPECT_EQ(clear.titleColor(), QColor(255, 0, 0));
+
+    kit::KVButton filled("Slew");
+    filled.colors()->setThemeBackgroundColor(QColor(Qt::blue));
+    EXPECT_EQ(filled.backgroundColor(), QColor::fromRgbF(0.3f, 0, 0));
+    EXPECT_EQ(filled.tintColor(), QColor::fromRgbF(0.7f, 0, 0));
+    filled.setEnabled(false);
+    EXPECT_EQ(filled.backgroundColor(), QColor::fromRgbF(0.5f, 0, 0));
+}
+
+TEST_F(Buttons, ShapesAndSharedCheckboxImages)
+{
+    kit::KVRoundedButton add("Add");
+    add.styleAsAddButton();
+    EXPECT_EQ(add.height(), 40);
+    EXPECT_EQ(add.cornerRadius(), 20);
+    EXPECT_EQ(add.currentImage().deviceIndependentSize(), QSizeF(20, 20));
+    EXPECT_EQ(add.backgroundColor(), AppTheme::themeTintColor());
+
+    kit::KVRoundedBorderedButton bordered("Sync");
+    bordered.resize(90, 30);
+    EXPECT_EQ(bordered.cornerRadius(), 10);
+    EXPECT_EQ(bordered.borderWidth(), 1);
+
+    kit::KVCheckbox one;
+    kit::KVCheckbox two;
+    EXPECT_EQ(&kit::KVCheckbox::checkedImage(), &kit::KVCheckbox::checkedImage());
+    EXPECT_EQ(kit::KVCheckbox::checkedImage().cacheKey(), kit::KVCheckbox::checkedImage().cacheKey());
+    EXPECT_EQ(kit::KVCheckbox::uncheckedImage().deviceIndependentSize(), QSizeF(28, 28));
+    one.toggleCheck();
+    EXPECT_TRUE(one.checked());
+    EXPECT_FALSE(two.checked());
+}
+
+TEST_F(Buttons, SegmentedControlLayoutAndAnUnselectableSegment)
+{
+    fnd::RunLoop::main().useVirtualClock();
+    kit::BezeledSegmentedControl control({"Alt", "Az"});
+    control.addSegment("Help", -1);
+    control.resize(100, 30);
+    control.show();
+    std::vector<QRect> frames;
+    for (int i = 0; i < 3; ++i) frames.push_back(control.btnAtIndex(i)->geometry());
+    EXPECT_EQ(frames, (std::vector<QRect>{QRect(0, 0, 33, 30), QRect(33, 0, 34, 30), QRect(67, 0, 33, 30)}));
+
+    std::vector<long long> changes;
+    control.setValueChangedHandler([&](long long index) { changes.push_back(index); });
+    control.setSelectedSegmentIndex(0);
+    EXPECT_TRUE(changes.empty()) << "setting the index runs no handler";
+    QTest::mouseClick(control.btnAtIndex(2), Qt::LeftButton);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(control.selectedSegmentIndex(), 2);
+    EXPECT_EQ(changes, (std::vector<long long>{2}));
+    EXPECT_TRUE(control.btnAtIndex(0)->isSelected()) << "the -1 segment does not show as selected";
+    QTest::mouseClick(control.btnAtIndex(1), Qt::LeftButton);
+    EXPECT_TRUE(control.btnAtIndex(0)->isSelected()) << "selected on the next pass of the loop";
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(control.btnAtIndex(1)->isSelected());
+    EXPECT_FALSE(control.btnAtIndex(0)->isSelected());
+    control.removeSegmentAt(2);
+    EXPECT_EQ(control.numberOfSegments(), 2);
+    EXPECT_EQ(control.btnAtIndex(1)->geometry(), QRect(50, 0, 50, 30));
+}
+
+TEST_F(Buttons, TextFieldColoursFollowTheEnabledStateAndNightVision)
+{
+    kit::KVTextField field;
+    field.setEnabled(false);
+    EXPECT_EQ(field.textColor(), QColor(Qt::lightGray));
+    EXPECT_EQ(field.fieldBackgroundColor(), kit::KVColor::gray900());
+    field.setEnabled(true);
+    EXPECT_EQ(field.textColor(), QColor(Qt::white));
+    EXPECT_EQ(field.fieldBackgroundColor(), QColor(Qt::black));
+    field.highlightBorder();
+    EXPECT_EQ(field.borderColor(), AppTheme::themeHighlightColor());
+    field.unhighlightBorder();
+    EXPECT_EQ(field.borderColor(), AppTheme::controlHighlightColor());
+
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    field.setPlaceholder("Name");
+    EXPECT_EQ(field.placeholderColor(), QColor(255, 0, 0));
+    EXPECT_EQ(field.textColor(), QColor::fromRgbF(0.7f, 0, 0));
+    for (const QColor& color : {field.textColor(), field.fieldBackgroundColor(), field.borderColor()}) {
+        EXPECT_TRUE(kit::KVThemeStyle::isNightVisionColor(color)) << color.name().toStdString();
+    }
+}
+
+TEST_F(Buttons, SegmentedControlReportsATapOnTheSelectedSegmentOnlyWhenAsked)
+{
+    kit::KVSegmentedControl control({"Day", "Night"});
+    control.setSelectedSegmentIndex(0);
+    control.show();
+    int changes = 0;
+    control.setValueChangedHandler([&](int) { ++changes; });
+    QTest::mouseClick(control.segmentAt(0), Qt::LeftButton);
+    EXPECT_EQ(changes, 0);
+    control.sendsEventForTapOnSelected = true;
+    QTest::mouseClick(control.segmentAt(0), Qt::LeftButton);
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(control.segmentAt(1), Qt::LeftButton);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(control.selectedSegmentIndex(), 1);
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(control.selectedSegmentTint(), QColor::fromRgbF(0.2f, 0, 0));
+}
+
+TEST_F(Buttons, ImageViewShowsItsImageAsATemplateAndViewsFollowTheTheme)
+{
+    QImage coloured(8, 8, QImage::Format_ARGB32);
+    coloured.fill(QColor(20, 120, 200));
+    kit::KVImageView image(coloured);
+    EXPECT_EQ(image.shownImage().pixelColor(3, 3), QColor(Qt::white));
+    kit::KVView view;
+    EXPECT_EQ(view.backgroundColor(), AppTheme::viewBackgroundColor());
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(image.shownImage().pixelColor(3, 3).rgb(), QColor::fromRgbF(0.7f, 0, 0).rgb());
+    EXPECT_EQ(view.backgroundColor(), AppTheme::viewBackgroundColor());
+
+    kit::KVColorWellTableViewCell well;
+    QColor reported;
+    well.setColorChangedHandler([&](const QColor& color) { reported = color; });
+    well.selectedColorChanged(QColor(255, 0, 0, 40));
+    EXPECT_EQ(reported, QColor(255, 0, 0)) << "no alpha";
+    EXPECT_EQ(well.accessoryView(), well.colorWell());
+}
+
+// A settings page with every kind of row the kit offers.
+kit::SettingsSubviewTableController* MakeTableScreen()
+{
+    auto* screen = new kit::SettingsSubviewTableController;
+    screen->setWindowTitle("Display");
+    kit::KVTableView* table = screen->tableView();
+    table->addCell(KVTableViewCell::titleCellWithLabel_forTableView("Chart", table));
+    table->addSectionHeader("Options");
+    table->addCell(kit::SwitchedTableViewCell::cellWithText_state("Constellation lines", true));
+    table->addCell(kit::SwitchedTableViewCell::cellWithText_state("Horizon", false));
+    auto* stars = kit::CheckboxTableViewCell::cellWithText_state("Stars", true);
+    table->addCell(stars);
+    auto* doubles = kit::CheckboxTableViewCell::cellWithText_state("Double stars", false);
+    doubles->setIndentationLevel(1);
+    table->addCell(doubles);
+    table->addSectionHeader("Projection");
+    table->addCell(kit::RadioButtonTableViewCell::cellWithText_checked("Stereographic", true));
+    table->addCell(kit::RadioButtonTableViewCell::cellWithText_checked("Orthographic", false));
+    table->addSectionHeader("Rows");
+    auto* disclosure = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+    disclosure->textLabel()->setText("Location");
+    disclosure->detailTextLabel()->setText("Greenwich");
+    disclosure->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
+    table->addCell(disclosure);
+    auto* check = new KVTableViewCell;
+    check->textLabel()->setText("Orion Nebula");
+    check->setAccessoryType(KVTableViewCell::kCheckmark);
+    kit::KVTableView::highlightLabelMatchingText_inTableViewCell("neb", check);
+    table->addCell(check);
+    auto* info = new kit::ObjectInfoTableViewCell;
+    info->setLabelText("Magnitude");
+    info->setMainText("4.0");
+    table->addCell(info);
+    auto* gradient = new KVTableViewCell;
+    gradient->textLabel()->setText("Tonight's best");
+    gradient->resize(360, 44);
+    kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(
+        gradient, AppTheme::themeTintColor(), QColor(Qt::black), true, 360);
+    table->addCell(gradient);
+    table->addSectionHeader("Controls");
+    auto* buttons = new KVTableViewCell;
+    auto* add = new kit::KVRoundedButton("Add", buttons->contentView());
+    add->styleAsAddButton();
+    add->move(16, 2);
+    auto* segments = new kit::BezeledSegmentedControl({"Alt-Az", "Equatorial"}, buttons->contentView());
+    segments->setGeometry(130, 7, 200, 30);
+    segments->setSelectedSegmentIndex(1);
+    table->addCell(buttons);
+    auto* modes = new KVTableViewCell;
+    auto* modeControl = new kit::KVSegmentedControl({"Off", "Tracking", "Guiding"}, modes->contentView());
+    modeControl->setSelectedSegmentIndex(1);
+    modeControl->setGeometry(16, 7, 300, 30);
+    table->addCell(modes);
+    auto* range = new KVTableViewCell;
+    range->setMinimumHeight(70);
+    auto* slider = new kit::RangeSeekSlider(range->contentView());
+    slider->setGeometry(0, 0, 240, 65);
+    slider->setSelectedMinValue(20);
+    slider->setSelectedMaxValue(65);
+    auto* minField = new kit::KVTextField(range->contentView());
+    minField->setGeometry(246, 8, 52, 24);
+    auto* maxField = new kit::KVTextField(range->contentView());
+    maxField->setGeometry(302, 8, 52, 24);
+    static std::unique_ptr<kit::KVRangeSliderWithFieldsManager> manager;
+    manager = kit::KVRangeSliderWithFieldsManager::managerForSlider_minField_maxField_setStyle(slider, minField,
+                                                                                               maxField, true);
+    manager->setAbsoluteMin_max(0, 100);
+    manager->setSelectedMin_max(20, 65);
+    table->addCell(range);
+    table->setRowHeight(table->rowCount() - 1, 70);
+    auto* cube = new KVTableViewCell;
+    cube->textLabel()->setText("Cache");
+    auto* cubeSlider = new kit::CubeRootSlider(1, 1000, 125, cube->contentView());
+    cubeSlider->setGeometry(120, 10, 220, 24);
+    table->addCell(cube);
+    return screen;
+}
+
+TEST_F(Buttons, TableScreenWithEveryCellInTheDayThemeAndInNightVision)
+{
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    for (int theme : {AppTheme::kDefault, AppTheme::kNightVision}) {
+        AppTheme::setAppTheme(theme);
+        KVTableViewCell::appThemeChanged();
+        kit::KVNavigationController navigation(MakeTableScreen());
+        navigation.resize(380, 900);
+        navigation.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigation));
+        std::string error;
+        const std::string name = theme == AppTheme::kNightVision ? "night" : "day";
+        ASSERT_TRUE(ui::ScreenPicture::write(
+            navigation, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/table-screen-" + name + ".png", &error))
+            << error;
+        if (theme != AppTheme::kNightVision) continue;
+        const QImage picture = ui::ScreenPicture::grab(navigation).convertToFormat(QImage::Format_RGB32);
+        int bright = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qGreen(pixel) == 0 && qBlue(pixel) == 0) continue;
+                if (bright++ < 3) ADD_FAILURE() << "bright pixel at " << x << "," << y << ": " << std::hex << pixel;
+            }
+        }
+        EXPECT_EQ(bright, 0) << "night vision shows nothing but red";
+    }
+    KVTableViewCell::appThemeChanged();
+}
+
+}  // namespace

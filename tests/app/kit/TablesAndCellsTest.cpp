@@ -1,0 +1,390 @@
+// Tables and cells of the kit on the offscreen platform: theme colours and their cache, accessory
+// marks, the enabled flag spread over a row, the search-text highlight, option rows bound to user
+// defaults (written on change, never on creation), check-box and radio layout, the left-aligned
+// flow, the single-choice list and the settings page's Done, and a large table that paints its
+// rows without making widgets.
+#include "AppTheme.h"
+#include "CheckboxTableViewCell.h"
+#include "KitTestSupport.h"
+#include "KVCheckbox.h"
+#include "KVSwitch.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "KVTableViewCellDelegate.h"
+#include "LeftAlignedFlowLayout.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "ObjectInfoTableViewCell.h"
+#include "RadioButtonTableViewCell.h"
+#include "RadioButtonTableViewController.h"
+#include "SettingsSubviewTableController.h"
+#include "SwitchedTableViewCell.h"
+#include "UserDefaults.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+
+using kit::AppTheme;
+using kit::KVTableView;
+using kit::KVTableViewCell;
+
+QColor Rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+QColor TextColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+class TablesAndCells : public kittest::ThemedTest {
+protected:
+    void TearDown() override
+    {
+        kittest::ThemedTest::TearDown();
+        KVTableViewCell::appThemeChanged();
+    }
+};
+
+// Counts the changes of one defaults key.
+class DefaultsWrites {
+public:
+    explicit DefaultsWrites(std::string key) : key_(std::move(key))
+    {
+        id_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            this, fnd::UserDefaults::kDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
+                if (n.userInfo.value("key", std::string()) == key_) ++count;
+            });
+    }
+    ~DefaultsWrites() { fnd::NotificationCenter::defaultCenter().removeObserver(id_); }
+    int count = 0;
+
+private:
+    std::string key_;
+    fnd::NotificationCenter::ObserverId id_ = 0;
+};
+
+TEST_F(TablesAndCells, SearchTextHighlightStylesOnlyTheFirstMatch)
+{
+    struct Case {
+        QString text;
+        QString search;
+        std::optional<std::pair<int, int>> range;
+    };
+    const Case cases[] = {
+        {"Orion Nebula", "", std::nullopt},       {"Orion Nebula", "ORI", std::pair(0, 3)},
+        {"Orion Nebula", "neb", std::pair(6, 3)}, {"Ori Ori", "ori", std::pair(0, 3)},
+        {"Orion Nebula", "Vega", std::nullopt},   {"", "a", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KVTableView::matchRange(c.text, c.search), c.range) << c.text.toStdString();
+
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    std::unique_ptr<KVTableViewCell> cell(new KVTableViewCell(KVTableViewCell::CellStyle::Subtitle));
+    cell->textLabel()->setText("Orion <Nebula>");
+    EXPECT_FALSE(KVTableView::highlightLabelMatchingText_inTableViewCell("", cell.get()));
+    EXPECT_EQ(cell->textLabel()->text(), "Orion <Nebula>") << "untouched";
+    ASSERT_TRUE(KVTableView::highlightLabelMatchingText_inTableViewCell("ORI", cell.get()));
+    const QString html = cell->textLabel()->text();
+    const QString colour = AppTheme::themeHighlightColor().name(QColor::HexArgb);
+    EXPECT_TRUE(html.contains(">Ori</span>on &lt;Nebula&gt;")) << html.toStdString();
+    EXPECT_TRUE(html.contains("font-weight:bold")) << html.toStdString();
+    EXPECT_TRUE(html.contains(colour)) << html.toStdString();
+
+    cell->detailTextLabel()->setText("M 42 in Orion");
+    ASSERT_TRUE(KVTableView::highlightDetailLabelMatchingText_inTableViewCell("orion", cell.get()));
+    EXPECT_TRUE(cell->detailTextLabel()->text().contains(">Orion</span>"));
+    EXPECT_FALSE(cell->detailTextLabel()->text().contains("color:")) << "the detail keeps its colour";
+}
+
+TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
+{
+    EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9));
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9)) << "without appThemeChanged the cache stays";
+    KVTableViewCell::appThemeChanged();
+    EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.8, 0, 0));
+    EXPECT_EQ(KVTableViewCell::detailTextColor(), Rgb(0.6, 0, 0));
+    EXPECT_EQ(KVTableViewCell::backgroundColor(), QColor(Qt::black));
+
+    // A cell made in the default theme follows the switch to night vision.
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    KVTableViewCell::appThemeChanged();
+    KVTableViewCell cell(KVTableViewCell::CellStyle::Value1);
+    EXPECT_EQ(cell.cellBackgroundColor(), AppTheme::viewBackgroundColor());
+    KVTableViewCell::appThemeChanged();
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(TextColor(cell.textLabel()), Rgb(0.8, 0, 0));
+    EXPECT_EQ(cell.cellBackgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(cell.textLabel()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
+    EXPECT_EQ(KVTableView::tableSeparatorColor(), Rgb(0.4, 0, 0));
+}
+
+TEST_F(TablesAndCells, AccessoryMarksAndEditing)
+{
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    KVTableViewCell cell;
+    cell.setAccessoryType(KVTableViewCell::kCheckmark);
+    auto* mark = qobject_cast<QLabel*>(cell.accessoryView());
+    ASSERT_NE(mark, nullptr);
+    const QImage image = mark->pixmap().toImage();
+    bool red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0) continue;
+            EXPECT_EQ(pixel.green(), 0);
+            EXPECT_EQ(pixel.blue(), 0);
+            red = red || pixel.red() > 200;
+        }
+    }
+    EXPECT_TRUE(red) << "a pure red check mark";
+    cell.setAccessoryType(KVTableViewCell::kDetailButton);
+    EXPECT_EQ(cell.accessoryView(), nullptr) << "the plain accessory, no image view";
+    EXPECT_EQ(cell.accessoryType(), KVTableViewCell::kDetailButton);
+
+    cell.setEditing_animated(true, /*animated=*/false);
+    EXPECT_TRUE(cell.isEditing());
+    EXPECT_TRUE(cell.editingAnimated()) << "editing always animates";
+}
+
+TEST_F(TablesAndCells, EnabledFlagSpreadsOverTheRowsControls)
+{
+    // With an accessory: only the accessory.
+    std::unique_ptr<kit::SwitchedTableViewCell> switched(kit::SwitchedTableViewCell::cellWithText_state("Grid", true));
+    auto* plain = static_cast<KVTableViewCell*>(switched.get());
+    plain->KVTableViewCell::setEnabled(false);
+    EXPECT_FALSE(switched->accessoryView()->isEnabled());
+    EXPECT_TRUE(switched->textLabel()->isEnabled());
+
+    // Without: the content view's labels and controls.
+    KVTableViewCell cell(KVTableViewCell::CellStyle::Value1);
+    auto* field = new QLineEdit(cell.contentView());
+    cell.setEnabled(false);
+    EXPECT_FALSE(cell.textLabel()->isEnabled());
+    EXPECT_FALSE(cell.detailTextLabel()->isEnabled());
+    EXPECT_FALSE(field->isEnabled());
+    cell.setEnabled(true);
+    EXPECT_TRUE(field->isEnabled());
+
+    // The utility: highlight only for enabled disclosure rows, the flag everywhere, then the
+    // row's own setEnabled (the switch of an option row).
+    struct Case {
+        int accessory;
+        bool enabled;
+        KVTableViewCell::SelectionStyle style;
+    };
+    using Style = KVTableViewCell::SelectionStyle;
+    const Case cases[] = {{KVTableViewCell::kDisclosureIndicator, true, Style::Blue},
+                          {KVTableViewCell::kDetailDisclosureButton, true, Style::Blue},
+                          {KVTableViewCell::kDisclosureIndicator, false, Style::None},
+                          {KVTableViewCell::kAccessoryNone, true, Style::None}};
+    for (const Case& c : cases) {
+        KVTableViewCell row;
+        row.setAccessoryType(c.accessory);
+        kit::Utility::setCell_enabled(&row, c.enabled);
+        EXPECT_EQ(row.selectionStyle(), c.style) << c.accessory << " " << c.enabled;
+    }
+    kit::Utility::setCell_enabled(switched.get(), false);
+    EXPECT_FALSE(switched->enabled());
+    EXPECT_FALSE(switched->textLabel()->isEnabled());
+}
+
+TEST_F(TablesAndCells, ObjectInfoRowPlacesItsAccessoryTwoPointsInside)
+{
+    kit::ObjectInfoTableViewCell cell;
+    cell.resize(375, 44);
+    auto* accessory = new QWidget;
+    accessory->setMinimumWidth(30);
+    accessory->resize(30, 30);
+    cell.setAccessoryView(accessory);
+    cell.setLabelText("Magnitude");
+    cell.setMainText("4.0");
+    EXPECT_EQ(accessory->x(), 343);
+    EXPECT_EQ(cell.contentView()->width(), 343);
+    EXPECT_EQ(cell.labelTextLabel()->geometry().topLeft(), QPoint(10, 5));
+    EXPECT_EQ(cell.mainTextLabel()->geometry().topLeft(), QPoint(180, 5));
+    cell.prepareForReuse();
+    EXPECT_EQ(cell.accessoryView(), nullptr);
+    EXPECT_TRUE(cell.mainTextLabel()->text().isEmpty());
+}
+
+TEST_F(TablesAndCells, BoundRowsWriteOnChangeNeverOnCreation)
+{
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setBool("KitTestSwitch", true);
+    defaults.removeObjectForKey("KitTestBox");
+    DefaultsWrites switchWrites("KitTestSwitch");
+    DefaultsWrites boxWrites("KitTestBox");
+
+    std::unique_ptr<kit::SwitchedTableViewCell> row(
+        kit::SwitchedTableViewCell::cellWithText_defaultsKey("Show grid", "KitTestSwitch"));
+    EXPECT_TRUE(row->checked()) << "the stored value";
+    EXPECT_EQ(switchWrites.count, 0) << "made without writing";
+    row->resize(320, 44);
+    row->show();
+    QTest::mouseClick(row->onOffSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(row->checked());
+    EXPECT_EQ(switchWrites.count, 1);
+    EXPECT_FALSE(defaults.boolForKey("KitTestSwitch"));
+
+    std::unique_ptr<kit::CheckboxTableViewCell> box(
+        kit::CheckboxTableViewCell::cellWithText_defaultsKey("Labels", "KitTestBox"));
+    EXPECT_FALSE(box->checked()) << "a key never written reads as off";
+    EXPECT_EQ(boxWrites.count, 0);
+    bool seen = false;
+    QObject::connect(box->checkbox(), &QAbstractButton::clicked, [&] { seen = box->checked(); });
+    box->show();
+    QTest::mouseClick(box->checkbox(), Qt::LeftButton);
+    EXPECT_TRUE(seen) << "a screen's own action reads the new state";
+    EXPECT_TRUE(defaults.boolForKey("KitTestBox"));
+    box->setChecked(false);
+    EXPECT_EQ(boxWrites.count, 2) << "setChecked writes a bound row";
+    EXPECT_FALSE(defaults.boolForKey("KitTestBox"));
+
+    std::unique_ptr<kit::CheckboxTableViewCell> unbound(kit::CheckboxTableViewCell::cellWithText_state("x", false));
+    box->setDefaultsKey("");
+    box->setChecked(true);
+    unbound->setChecked(true);
+    EXPECT_EQ(boxWrites.count, 2) << "unbound rows write nothing";
+    defaults.removeObjectForKey("KitTestSwitch");
+    defaults.removeObjectForKey("KitTestBox");
+}
+
+TEST_F(TablesAndCells, CheckboxAndRadioIndentation)
+{
+    std::unique_ptr<kit::CheckboxTableViewCell> box(kit::CheckboxTableViewCell::cellWithText_state("Stars", true));
+    box->setIndentationLevel(2);
+    EXPECT_EQ(box->checkBoxLeft(), 81u);
+    EXPECT_EQ(box->checkbox()->x(), 81);
+    EXPECT_EQ(box->textLabel()->x(), 119);
+    EXPECT_EQ(box->separatorInsetLeft(), 81);
+
+    std::unique_ptr<kit::RadioButtonTableViewCell> radio(
+        kit::RadioButtonTableViewCell::cellWithText_checked("Equatorial", true));
+    radio->setIndentationLevel(1);
+    EXPECT_EQ(radio->indentationWidth(), 28);
+    EXPECT_EQ(radio->radioButtonLeft(), 44);
+    EXPECT_EQ(radio->imageView()->x(), 44);
+    EXPECT_FALSE(radio->imageView()->pixmap().isNull());
+}
+
+TEST_F(TablesAndCells, LeftAlignedFlowPacksEveryRowAgainstTheLeftEdge)
+{
+    // Frames as a justified flow gives them: one row spread out, then a second row.
+    std::vector<QRectF> frames = {{0, 0, 100, 30}, {130, 0, 80, 30}, {260, 0, 60, 30}, {150, 40, 50, 30}};
+    kit::LeftAlignedFlowLayout::leftAlign(frames, 10);
+    EXPECT_EQ(frames[0].left(), 0);
+    EXPECT_EQ(frames[1].left(), 110);
+    EXPECT_EQ(frames[2].left(), 200);
+    EXPECT_EQ(frames[3].left(), 0) << "below the previous item: a new row";
+    EXPECT_EQ(frames[3].top(), 40) << "y is kept";
+
+    // The layout on real widgets: 100, 80, 60 and 200 wide in 330 points.
+    QWidget host;
+    auto* layout = new kit::LeftAlignedFlowLayout(&host);
+    for (int width : {100, 80, 60, 200}) {
+        auto* chip = new QWidget;
+        chip->setFixedSize(width, 30);
+        layout->addWidget(chip);
+    }
+    host.resize(330, 100);
+    layout->setGeometry(QRect(0, 0, 330, 100));
+    std::vector<int> xs;
+    for (int i = 0; i < layout->count(); ++i) xs.push_back(layout->itemAt(i)->geometry().x());
+    EXPECT_EQ(xs, (std::vector<int>{0, 110, 200, 0}));
+    EXPECT_EQ(layout->itemAt(3)->geometry().y(), 40);
+}
+
+class Picker : public kit::RadioButtonTableDelegate {
+public:
+    void itemPicked_fromTable(int row, KVTableView* /*table*/) override { picked.push_back(row); }
+    void pickerDismissed() override { ++dismissed; }
+    std::vector<int> picked;
+    int dismissed = 0;
+};
+
+TEST_F(TablesAndCells, SingleChoiceListKeepsOneMarkAndTellsItsDelegate)
+{
+    Picker picker;
+    auto* list = new kit::RadioButtonTableViewController;
+    list->setTableItems({"Stereographic", "Orthographic", "Gnomonic"});
+    list->setSelectedIndexPath(1);
+    list->setRadioButtonTableDelegate(&picker);
+    ui::NavigationController navigation(new QWidget);
+    navigation.pushViewController(list);
+    navigation.resize(360, 400);
+    navigation.show();
+    EXPECT_TRUE(list->cellAtRow(1)->checked());
+
+    list->didSelectRow(2);
+    list->didSelectRow(2);
+    EXPECT_EQ(picker.picked, (std::vector<int>{2, 2})) << "picking the chosen row reports it again";
+    EXPECT_FALSE(list->cellAtRow(1)->checked());
+    EXPECT_TRUE(list->cellAtRow(2)->checked());
+
+    // A click on a row of the table.
+    const QRect first = list->tableView()->visualRect(list->tableView()->model()->index(0, 0));
+    QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(picker.picked.back(), 0);
+
+    struct Case {
+        bool done;
+        bool cancel;
+        QString title;
+    };
+    const Case cases[] = {{true, false, "Close"}, {false, true, "Cancel"}, {true, true, "Cancel"}, {false, false, ""}};
+    for (const Case& c : cases) {
+        list->needsDone = c.done;
+        list->needsCancel = c.cancel;
+        list->viewWillAppear();
+        EXPECT_EQ(list->rightBarButtonItem() ? list->rightBarButtonItem()->text() : QString(), c.title);
+    }
+
+    list->autoBack = true;
+    list->didSelectRow(0);
+    EXPECT_EQ(navigation.depth(), 1) << "autoBack returns to the previous screen";
+    EXPECT_EQ(picker.dismissed, 1) << "the delegate hears the list went away";
+}
+
+TEST_F(TablesAndCells, SettingsPageDoneReturnsToTheRootBeforeTheSettingsClose)
+{
+    ui::NavigationController navigation(new QWidget);
+    auto* page = new kit::SettingsSubviewTableController;
+    navigation.pushViewController(new QWidget);
+    navigation.pushViewController(page);
+    int depthWhenClosed = -1;
+    kit::SettingsSubviewTableController::setSettingsDoneHandler([&] { depthWhenClosed = navigation.depth(); });
+    page->doneClicked();
+    EXPECT_EQ(depthWhenClosed, 1);
+    kit::SettingsSubviewTableController::setSettingsDoneHandler(nullptr);
+}
+
+TEST_F(TablesAndCells, LargeTableScrollsWithoutMakingWidgets)
+{
+    QStandardItemModel model(10000, 1);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        model.setData(model.index(row, 0), QString("NGC %1").arg(row + 1));
+        model.setData(model.index(row, 0), QString::number(row % 15), kit::KVTableViewCellDelegate::kDetailRole);
+    }
+    KVTableView table;
+    kit::KVTableViewCellDelegate delegate;
+    delegate.setSearchText("ngc 99");
+    table.setItemDelegate(&delegate);
+    table.setModel(&model);
+    table.resize(360, 440);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const int widgets = table.findChildren<QWidget*>().size();
+    for (int step = 0; step < 20; ++step) {
+        table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum() * step / 19);
+        table.viewport()->repaint();
+    }
+    EXPECT_EQ(table.findChildren<QWidget*>().size(), widgets) << "no row widgets are made while scrolling";
+    EXPECT_GT(delegate.rowsPainted(), 20 * 5);
+    EXPECT_LT(delegate.rowsPainted(), 20 * 40) << "only the visible rows are painted";
+}
+
+}  // namespace
