@@ -192,6 +192,13 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     OrientationFrame frame;
     ResetFrame(&frame);
     RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
+    // Before second and after third contact a sliver of the Sun still shows past the Moon: the
+    // Sun is drawn in its own light under the dimmed eclipsed Sun, and the corona and beads ramp
+    // in over it.
+    if (std::fabs(record.eclipseTime) < 1) {
+        static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
+        sunRenderer.drawSun(frame, kSurfaceColour, false, x, y, R, record.viewWidth, record.viewHeight);
+    }
     return sunRenderer.drawEclipsedSun(frame, record);
 }
 

@@ -35,6 +35,14 @@ constexpr int kUranusMoons[] = {705, 701, 702, 703, 704, 0};
 constexpr int kNeptuneMoons[] = {801, 802, 0};
 constexpr int kPlutoMoons[] = {901, 0};
 
+// True when the body stands in front of the Sun's disc as seen from the chart's place.
+bool InFrontOfSun(CPlanet* body, CPlanet* sun)
+{
+    if (!sun || sun == body || !(sun->getDistance() > body->getDistance())) return false;
+    const Vector3 a = BodyDirection(body), b = BodyDirection(sun);
+    return AngularSeparation(&a, &b) < body->getAngularRadius() + sun->getAngularRadius();
+}
+
 const int* MoonsOf(int planet)
 {
     switch (planet) {
@@ -135,13 +143,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     }
     if (R < small) {
         if (!sun) {
-            CPlanet* sunBody = sunObject();
-            bool transit = false;
-            if (sunBody && sunBody->getDistance() > body->getDistance()) {
-                const Vector3 a = BodyDirection(body), b = BodyDirection(sunBody);
-                transit = AngularSeparation(&a, &b) < body->getAngularRadius() + sunBody->getAngularRadius();
-            }
-            if (transit) {
+            if (InFrontOfSun(body, sunObject())) {
                 // A hole cut in the Sun's disc, whatever the body's size.
                 flushStarSprites();
                 float sky[3];
@@ -167,7 +169,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (document_.showPlanetAxes) drawBodyAxis(body, false);
 
     static const float kLimbGrey[3] = {0.5f, 0.5f, 0.5f};
-    bool flat = true;
+    bool flat = true, silhouette = false;
     if (sun) {
         // Large enough, the Sun renderer draws its limb-darkened sphere; in surface view the flat
         // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
@@ -197,12 +199,22 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             drawCircle(true, x, y, R, 0);
         }
         flat = false;
-    } else if (eclipsedSunDrawn_ && type == kTypeMoon && n == kMoon) {
-        // In front of the eclipsed Sun the Moon is a black silhouette inside the corona; its
-        // usual disc (grey with a dimmed night side and a grey limb) would show as a grey disc.
-        static const float kBlack[3] = {0, 0, 0};
-        drawPhaseOutline(body, kBlack, true);
+    } else if (type == kTypeMoon && n == kMoon && (eclipsedSunDrawn_ || InFrontOfSun(body, sunObject()))) {
+        // In front of the Sun the Moon is a silhouette: its usual disc (grey with a dimmed night
+        // side and a grey limb) would show as a grey disc over the Sun. In a partial eclipse it
+        // takes the sky's colour, so that only the bite out of the Sun shows; as the corona ramps
+        // in around totality it darkens to black.
+        float sky[3];
+        styleColor(skyColor_, sky);
+        if (eclipsedSunDrawn_) {
+            const ChartEclipse& eclipse = solarEclipses_.front();
+            const float dark =
+                1 - std::fabs(EclipseCoronaTime(julianDate(), eclipse.totalityStart, eclipse.totalityEnd));
+            for (float& v : sky) v *= dark;
+        }
+        drawPhaseOutline(body, sky, true);
         flat = false;
+        silhouette = true;
     } else if (bodyModel(body)) {
         drawModel(body);
         flat = false;
@@ -219,10 +231,12 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     }
     if (document_.showPlanetGrids) drawBodyGrid(body, R);
     if (document_.showPlanetAxes) drawBodyAxis(body, true);
-    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screenScale) ||
+    // A silhouette shows no surface: its features and overlays stay off the dark disc and the
+    // corona, unless a feature is the selection.
+    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screenScale && !silhouette) ||
         CSkyObject::getType(selectedObject_) == kTypeFeature)
         drawSurfaceFeatures(body, R);
-    if (document_.showPlanetSurfaceOverlays && R >= 32 * screenScale) drawSurfaceOverlays(body);
+    if (document_.showPlanetSurfaceOverlays && R >= 32 * screenScale && !silhouette) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
         if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);

@@ -263,4 +263,39 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     EXPECT_GT(r, 0.5 * kDeg);
 }
 
+// The horizon line runs through the chart's own projection of altitude 0 when refraction is off.
+// With refraction on it is the apparent horizon: stars are drawn where they are without the
+// atmosphere, so the line sits lower by the refraction at the horizon (about 0.57 degrees, which
+// is how far below the airless horizon a star still shows).
+TEST_F(Grids, HorizonLineSitsAtAltitudeZeroWithoutRefraction)
+{
+    chart->setDisplayCoordSystem(kCoordHorizon);
+    chart->setDisplayCenter(kCoordHorizon, 180 * kDeg, 2 * kDeg, 0);
+    chart->setFieldOfView(10 * kDeg);
+    for (const bool refraction : {false, true}) {
+        SCOPED_TRACE(refraction ? "refraction on" : "refraction off");
+        chart->setRefractionOn(refraction);
+        log.draws.clear();
+        drawing::DrawPicture(kSize, kSize, refraction ? "horizon-line-refracted" : "horizon-line-airless",
+                             [&] { grid_->drawReferenceLine(kCoordHorizon); });
+        const double h = refraction ? -Refraction(0, 0, 1010, 10) / kDeg : 0;
+        for (const double az : {177.5, 180.0, 182.5}) {
+            float x, y;
+            ASSERT_TRUE(place(kCoordHorizon, az, h, &x, &y));
+            // The distance from the point to the nearest drawn segment, in pixels (half a degree
+            // is 13 pixels here).
+            double nearest = INFINITY;
+            for (const drawing::Draw& d : log.draws)
+                for (int i = 0; i + 1 < d.count(); i++) {
+                    const double ax = d.xy[2 * i], ay = d.xy[2 * i + 1];
+                    const double bx = d.xy[2 * i + 2] - ax, by = d.xy[2 * i + 3] - ay;
+                    const double t =
+                        std::clamp(((x - ax) * bx + (y - ay) * by) / (bx * bx + by * by + 1e-12), 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(ax + t * bx - x, ay + t * by - y));
+                }
+            EXPECT_LT(nearest, 0.5) << "azimuth " << az;
+        }
+    }
+}
+
 }  // namespace

@@ -936,6 +936,64 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
     }
 }
 
+// The total eclipse of 2026 August 12 from 42.0 N, 3.5 W, found by the engine's own search. With
+// the full ephemerides it gives second and third contact at 18:28:55 and 18:30:41 UT; the small
+// catalogue here puts them some seconds earlier, so the pictures are taken at the same moments
+// relative to its contacts: 15 s before second contact, 3 s after it, mid-totality and 4 s after
+// third contact. Until second contact a sliver of the Sun shows past the Moon, with the corona
+// ramping in over it; the Moon is dark at every moment (never its grey disc) and carries no
+// feature names while it hides the Sun.
+TEST_F(SolarSystemPass, EclipsedSunKeepsItsSliverUntilSecondContact)
+{
+    chart->setLocation(-3.5 * kDeg, 42.0 * kDeg, 0);
+    chart->document().showPlanetNames = 0;
+    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    constexpr double kDay = 2461264.5, kSecond = 1 / 86400.0;  // 2026-08-12 0h UT
+    chart->setJulianDate(kDay + (18 + 29.75 / 60) / 24);
+    chart->updateEclipseCircumstances();
+    ASSERT_EQ(chart->solarEclipses().size(), 1u);
+    const ChartEclipse eclipse = chart->solarEclipses()[0];
+    ASSERT_EQ(eclipse.type, 16);
+    EXPECT_NEAR(eclipse.totalityStart, kDay + (18 + (28 + 55 / 60.0) / 60) / 24, 20 * kSecond);
+    EXPECT_NEAR(eclipse.totalityEnd - eclipse.totalityStart, 106 * kSecond, 3 * kSecond);
+
+    constexpr int kSize = 512;
+    struct Case {
+        double jd;
+        int sliver;  // 1 the Sun's sliver shows, 0 none, -1 too thin to tell
+        const char* name;
+    } cases[] = {{eclipse.totalityStart - 15 * kSecond, 1, "eclipse-2026-182840"},
+                 {eclipse.totalityStart - 5 * kSecond, -1, "eclipse-2026-corona-ramping-in"},
+                 {eclipse.totalityStart + 3 * kSecond, 0, "eclipse-2026-182858"},
+                 {(eclipse.totalityStart + eclipse.totalityEnd) / 2, 0, "eclipse-2026-182945"},
+                 {eclipse.totalityEnd + 4 * kSecond, -1, "eclipse-2026-183045"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart->setJulianDate(c.jd);
+        chart->updateEclipseCircumstances();
+        float x, y;
+        const double R = zoomTo(0, 200, &x, &y, kSize);
+        const pgl::Frame frame = picture(kSize, c.name);
+        // The Sun's surface is yellowish, darkened toward its limb; the corona and the beads are
+        // grey to white.
+        int sunlit = 0, darkDisc = 0, disc = 0;
+        for (int j = 0; j < kSize; j++)
+            for (int i = 0; i < kSize; i++) {
+                const double r = std::hypot(i + 0.5 - x, j + 0.5 - y);
+                const uint8_t* p = frame.pixel(i, j);
+                if (r < 0.9 * R) disc++, darkDisc += p[0] + p[1] + p[2] < 40;
+                if (r < 1.05 * R && p[0] > 80 && p[0] - p[2] > 20) sunlit++;
+            }
+        printf("%s: sunlit %d dark %d of %d\n", c.name, sunlit, darkDisc, disc);
+        EXPECT_EQ(darkDisc, disc) << "the Moon is dark over the Sun";
+        if (c.sliver == 1) {
+            EXPECT_GT(sunlit, 20) << "the sliver of the Sun";
+        } else if (c.sliver == 0) {
+            EXPECT_EQ(sunlit, 0) << "nothing of the Sun's surface in totality";
+        }
+    }
+}
+
 // Features of the Moon seen large from the Earth: the large near-side crater is drawn and found
 // under its place when the Moon is selected; the small one only near its own place; the far-side
 // one never; a point on the disc away from them gives the Moon itself, as does any point while
