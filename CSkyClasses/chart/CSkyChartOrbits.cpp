@@ -11,6 +11,7 @@
 #include "Photometry.h"
 #include "PlanetaryTheories.h"
 #include "PlanetSatellites.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -391,7 +392,7 @@ double BodyPeriod(CPlanet* body, double jd)
     if (type == kTypePlanet && body->getNumber() >= 1)
         PlanetMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
     if (type == kTypeMoon) SatelliteMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
-    return n > 0 ? 2 * M_PI / n : period;
+    return n > 0 ? kTwoPiFull / n : period;
 }
 
 }  // namespace

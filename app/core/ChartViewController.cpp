@@ -2,12 +2,12 @@
 
 #include "ChartView.h"
 #include "CSkyChart.h"
+#include "SkyConstants.h"
 #include "UserDefaults.h"
 
 namespace app {
 
 namespace {
-constexpr double kDegree = 0.017453292519943295;
 ChartViewController* gCurrent = nullptr;
 }  // namespace
 
@@ -75,7 +75,7 @@ void ChartViewController::setDisplayFOV(double degrees)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
-    chart->setFieldOfView(degrees * kDegree);
+    chart->setFieldOfView(degrees * kDegToRadFull);
     chartChanged();
 }
 
