@@ -1,6 +1,7 @@
 // The altitude graph: altitude against time for up to ten objects over a span of time centred on
 // the chart's time, over a band that shows daylight and twilight, with altitude lines, midnight
-// lines and the present moment.
+// lines and the present moment. The graph's instants are computed in a sky of its own, so that
+// drawing it leaves the chart's time, place and objects as they are.
 #include "CSkyChart.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "ObserverSky.h"
 
 namespace {
 
@@ -54,17 +56,19 @@ void CSkyChart::drawAltitudeGraph()
     const float k = screenScale;
     const float thin = k == 2 ? 1.0f : 1.5f;
     CSkyDatabase* db = database_;
+    ObserverSky sky{ObserverState(*this)};
+    const CSkyMechanics& graphed = sky.mechanics();
 
     // Sky band: black while the Sun is 18 degrees or more below the horizon, full blue above it.
     if (W - 2 > 0 && db) {
         for (float f = 0; f < W - 2; f += 2 * k) {
-            setJulianDate(t0 + S * f / W);
-            CPlanet* sun = db->getSun();
+            sky.setJulianDate(t0 + S * f / W);
+            CPlanet* sun = sky.sun();
             if (!sun) break;
-            computeSolarSystemObject(sun);
+            sky.mechanics().computeSolarSystemObject(sun);
             Vector3 v, h;
             sun->getPosition(&v.x);
-            fundamentalToHorizon(&v, &h);
+            graphed.fundamentalToHorizon(&v, &h);
             const double a = std::asin(std::max(-1.0, std::min(1.0, h.z / VectorLength(&h)))) * kRadToDeg;
             float rgb[3];
             ScaleColorClamped(rgb, kSkyBlue, float((a + 18) / 18));
@@ -73,7 +77,6 @@ void CSkyChart::drawAltitudeGraph()
             fillRect(true, L + f, T, L + f + 2 * k, T + H);
         }
     }
-    setJulianDate(J);
 
     // Altitude lines every 15 degrees.
     float green[3];
@@ -129,14 +132,15 @@ void CSkyChart::drawAltitudeGraph()
             objects[g] = db->getSkyObject(&graphedObjects[g], &resident[g]);
     }
     for (int i = 0; i < n; i++) {
-        setJulianDate(t0 + S * i / n);
+        sky.setJulianDate(t0 + S * i / n);
         const float x = L + 2 * i * k;
         for (int g = 0; g < kGraphedObjectCount; g++) {
             if (!objects[g]) continue;
-            computeObject(objects[g]);
+            CSkyObject* at = sky.compute(objects[g]);
+            if (!at) continue;
             Vector3 v, h;
-            objects[g]->getPosition(&v.x);
-            fundamentalToHorizon(&v, &h);
+            at->getPosition(&v.x);
+            graphed.fundamentalToHorizon(&v, &h);
             const double alpha = std::asin(std::max(-1.0, std::min(1.0, h.z / VectorLength(&h))));
             float* p = &graphPoints_[(size_t(g) * n + i) * 2];
             p[0] = x;
@@ -178,6 +182,4 @@ void CSkyChart::drawAltitudeGraph()
         if (!resident[g]) delete object;
     }
     setLabelFont("Arial", starNameFontSize);
-    setJulianDate(J);
-    skyChanged_ = 1;
 }

@@ -7,9 +7,11 @@
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 #include "MinorBodyOrbits.h"
+#include "ObserverSky.h"
 #include "Photometry.h"
 #include "PlanetaryTheories.h"
 #include "PlanetSatellites.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -390,7 +392,7 @@ double BodyPeriod(CPlanet* body, double jd)
     if (type == kTypePlanet && body->getNumber() >= 1)
         PlanetMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
     if (type == kTypeMoon) SatelliteMeanElements(body->getNumber(), jd, &a, &e, &i, &w, &node, &M, &n);
-    return n > 0 ? 2 * M_PI / n : period;
+    return n > 0 ? kTwoPiFull / n : period;
 }
 
 }  // namespace
@@ -416,7 +418,7 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
     const int capacity = int(std::floor(period / step));
     if (capacity <= 0) return false;
     // The old points are overwritten; a path of the same length keeps its storage, so that
-    // recomputing it every frame while time flows allocates nothing.
+    // recomputing it every frame while time flows allocates nothing but the sky it is computed in.
     try {
         path->points.resize(capacity);
         path->times.resize(capacity);
@@ -429,6 +431,8 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
     path->coordSystem = kCoordFundamental;
     path->step = step;
 
+    // The path's instants are computed in a sky of its own: the chart keeps its time and objects.
+    ObserverSky sky{ObserverState(*this)};
     for (int i = 0; i < capacity; i++) {
         double time = start - period / 2 + step * i;
         if (step <= kMinute)
@@ -437,12 +441,15 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
             time = std::round(time * 24) / 24;
         else
             time = midnight + std::round(time - midnight);  // the nearest local midnight
-        CSkyMechanics::setJulianDate(time);
-        computeObject(object);
-        addPathPoint(object, path, kCoordFundamental);
+        sky.setJulianDate(time);
+        CSkyObject* at = sky.compute(object);
+        if (!at) {
+            freePathPoints(path);
+            return false;
+        }
+        addPathPoint(at, path, kCoordFundamental);
+        path->times[path->newest] = time;
     }
-    CSkyMechanics::setJulianDate(T);
-    computeObject(object);
     return true;
 }
 

@@ -233,7 +233,7 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
     setColor(color[0], color[1], color[2], 1);
     const double d = star->getDistance();
     if (d < kTrueDiscParsecs) {
-        const double angle = std::asin(star->getRadius() * kSolarRadiusAU / (d * kArcsecondsPerRadian));
+        const double angle = std::asin(star->getRadius() * kSolarRadiusAU / (d * kRadToArcsec));
         if (angle < M_PI / 2) {
             double p[3];
             star->getPosition(p);
@@ -427,7 +427,7 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
         currentSeparation();
         if (std::isfinite(separation)) {
             const size_t n = strlen(text);
-            snprintf(text + n, sizeof text - n, " %.1f\"", separation * kArcsecondsPerRadian);
+            snprintf(text + n, sizeof text - n, " %.1f\"", separation * kRadToArcsec);
         }
     } else if (letters && letters[0] && letters[0] != 'A' && !selected && !isObserverFarAway()) {
         // A companion too close to its primary to be told apart keeps quiet.

@@ -29,6 +29,8 @@ constexpr double kSolarContactWindow = 1.0 / 6;
 // The local circumstances of a solar eclipse: its greatest phase at one place lies within a few
 // hours of the greatest eclipse on the Earth.
 constexpr double kLocalPeakHalfWindow = 0.2;
+// The overlap of the two discs is measured against a disc area made with pi to eight decimals,
+// as the eclipse magnitudes are defined: the published obscurations are reproduced with it.
 constexpr double kAreaPi = 3.14159265;
 // The Earth's shadow on the Moon is cast by the globe (its mean radius, km) with the lower
 // atmosphere, which stops sunlight as far as some 88 km above it.

@@ -11,6 +11,7 @@
 #include "LowPrecision.h"
 #include "LunarTheory.h"
 #include "ObserverState.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr double kPlanetaryThreshold = 0.26179938779908335;  // 15 degrees
 constexpr double kPlanetaryTolerance = 0.00011574074074074075;  // 10 s
 constexpr double kVisibilityLimit = -0.10471975511963333;  // -6 degrees
-constexpr double kOppositionLimit = 1.5707963267945;  // 90 degrees
+constexpr double kOppositionLimit = kHalfPi;  // 90 degrees
 constexpr double kInferiorDistanceLimit = 1.0;  // AU
 constexpr double kSeasonStep = 365.0;
 

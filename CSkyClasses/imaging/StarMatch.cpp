@@ -104,7 +104,7 @@ void ClearResult()
 {
     gStarMatch.resultRA = 0;
     gStarMatch.resultDec = 0;
-    gStarMatch.valid = 0;
+    gStarMatch.valid = false;
 }
 
 // Catalogue stars within the confirmation circle around the projection centre, at most 30, and
@@ -177,7 +177,7 @@ bool TryQuad(const StarMatchQuad& quad, const int quadIndex[4])
             SetOrthoCenter(s.centerRA, s.centerDec, kStarMatchArcsecondsPerRadian);
             OrthoUnproject(&s.resultRA, &s.resultDec, xi, eta);
             s.resultSize1280 = 1280 / s.decomposition.scale;
-            s.valid = 1;
+            s.valid = true;
             return true;
         }
         ClearResult();
@@ -212,7 +212,7 @@ int StarMatchSolve()
     StarMatchState& s = gStarMatch;
     s.candidateCount = 0;
     s.pairCount = 0;
-    s.valid = 0;
+    s.valid = false;
     const int detected = std::clamp(s.detectedCount, 0, kStarMatchMaxDetected);
     if (detected == 0 || s.quadCount <= 0) return 0;
     for (int anchor = 0; anchor < detected; anchor++) {
@@ -252,7 +252,7 @@ void StarMatchSkyToPixel(double* x, double* y, double ra, double dec)
     double backXi, backEta, backRA, backDec;
     StarMatchPixelToStandard(&s.affine, *x, *y, &backXi, &backEta);
     OrthoUnproject(&backRA, &backDec, backXi, backEta);
-    if (std::fabs(NormalizeAnglePi(backRA - ra)) > 0.01 || std::fabs(backDec - dec) > 0.1) s.valid = 0;
+    if (std::fabs(NormalizeAnglePi(backRA - ra)) > 0.01 || std::fabs(backDec - dec) > 0.1) s.valid = false;
 }
 
 double StarMatchFitAffine(const StarMatchCatalogEntry* catalog, const StarMatchPoint* detected,

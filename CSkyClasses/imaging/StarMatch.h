@@ -83,7 +83,7 @@ struct StarMatchState {
     int32_t detectedCount;
     double priorRA;
     double priorDec;
-    int32_t usePrior;  // non-zero: quads must lie within 5 degrees of the prior
+    bool usePrior;  // quads must lie within 5 degrees of the prior
     int32_t referenceX;
     int32_t referenceY;
     double centerRA;  // of the orthographic projection
@@ -99,7 +99,7 @@ struct StarMatchState {
     double resultRA;
     double resultDec;
     double resultSize1280;  // arcseconds spanned by 1280 pixels
-    int32_t valid;
+    bool valid;
 };
 
 extern StarMatchState gStarMatch;

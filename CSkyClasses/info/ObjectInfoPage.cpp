@@ -18,6 +18,7 @@
 #include "MKClassification.h"
 #include "ObjectInfoRows.h"
 #include "Photometry.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <cmath>
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr double kLightYearsPerParsec = 3.261563761906712;
-constexpr double kDegree = kDegToRad;
 
 // Appends whole pieces to the caller's buffer while they fit, keeping room for the closing
 // markup, so that a page cut at the buffer's end still closes its paragraph, body and document
@@ -170,8 +170,8 @@ void DoubleSentences(Page& page, CSkyMechanics* sky, CDoubleStar* pair, int type
         double t = s;
         double pa, separation, radius;
         if (binary && sky && sky->binaryStarPosition(binary, &pa, &separation, &radius)) {
-            s = separation * 206264.80624714843;
-            t = radius * 206264.80624714843;
+            s = separation * kRadToArcsec;
+            t = radius * kRadToArcsec;
         }
         const double P = binary ? binary->getOrbitPeriod() : INFINITY;
         page.say("This star is part of a binary system with a known orbit.");
@@ -242,7 +242,7 @@ void VariableSentences(Page& page, CSkyMechanics* sky, CVariableStar* star, int 
 void OrbitSentences(Page& page, CPlanet* body, int type, const char* name)
 {
     const double a = body->getSemiMajorAxis(), q = body->getPerihelionDistance(), Q = body->getAphelionDistance();
-    const double e = body->getEccentricity(), i = body->getInclination() / kDegree, P = body->getOrbitalPeriod();
+    const double e = body->getEccentricity(), i = body->getInclination() / kDegToRad, P = body->getOrbitalPeriod();
     if (type == kTypeSatellite) {
         const double low = q * 149597870.0 - 6378.14, high = Q * 149597870.0 - 6378.14;
         if (P < 0.15625)

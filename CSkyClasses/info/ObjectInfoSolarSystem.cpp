@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr double kDegree = kDegToRad;
-
 char gDigits[3][256];
 const char* Digits(int slot, int n, double x) { return FormatSignificantDigits(gDigits[slot], 256, n, x); }
 
@@ -149,7 +147,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     if (std::isfinite(A)) {
         const double lit = body->getIlluminatedFraction() * 100.0;
         if (A * 3437.7467707858073 <= 1.0)
-            LocalizedFormat(value, sizeof value, "%.1f arcsec%s%.1f%% illuminated", A * 206264.80624714843, sep, lit);
+            LocalizedFormat(value, sizeof value, "%.1f arcsec%s%.1f%% illuminated", A * kRadToArcsec, sep, lit);
         else
             LocalizedFormat(value, sizeof value, "%.1f arcmin%s%.1f%% illuminated", A * 3437.7467707858073, sep, lit);
         rows.add("Apparent Size", value);
@@ -204,7 +202,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
                          {"Civil Dawn", kEventRise, -6},       {"Civil Dusk", kEventSet, -6},
                          {"Nautical Dusk", kEventSet, -12},    {"Astronomic Dusk", kEventSet, -18}};
         for (const auto& t : kTwilight) {
-            const double jd = sky_->riseSetTime(object, t.kind, t.altitude * kDegree);
+            const double jd = sky_->riseSetTime(object, t.kind, t.altitude * kDegToRad);
             if (std::isfinite(jd)) {
                 value[0] = 0;
                 sky_->formatDateTime(value, sizeof value, sky_->timeFormat(), jd);
@@ -239,7 +237,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
         // with their ends).
         JovianEvent events[16];
         const float override = sky_->jupiterGRSLongitudeOverride();
-        const double grs = override == CSkyMechanics::kNoGRSLongitudeOverride ? -1.0 : override * kDegree;
+        const double grs = override == CSkyMechanics::kNoGRSLongitudeOverride ? -1.0 : override * kDegToRad;
         const double start = sky_->julianDate();
         const int n = FindJovianMoonEvents(159, events, 16, start, start + 1.0, grs);
         rows.heading("Upcoming Events");
@@ -276,20 +274,20 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             const double year = JulianDateToYear(sky_->epochInUse());
             rows.heading("Apparent Motion");
             LocalizedFormat(label, sizeof label, "R.A. (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%+.4f s/day", m.dra * 206264.80624714843 / 15.0);
+            LocalizedFormat(value, sizeof value, "%+.4f s/day", m.dra * kRadToArcsec / 15.0);
             rows.addRaw(label, value);
             LocalizedFormat(label, sizeof label, "Dec. (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%+.3f \"/day", m.ddec * 206264.80624714843);
+            LocalizedFormat(value, sizeof value, "%+.3f \"/day", m.ddec * kRadToArcsec);
             rows.addRaw(label, value);
             const double east = m.dra * std::cos(m.dec);
             LocalizedFormat(label, sizeof label, "Total (%.1f)", year);
-            LocalizedFormat(value, sizeof value, "%.3f \"/day @ %.1f°", std::hypot(east, m.ddec) * 206264.80624714843,
-                            Atan2Positive(east, m.ddec) / kDegree);
+            LocalizedFormat(value, sizeof value, "%.3f \"/day @ %.1f°", std::hypot(east, m.ddec) * kRadToArcsec,
+                            Atan2Positive(east, m.ddec) / kDegToRad);
             rows.addRaw(label, value);
             if (!settings_.orbitMode) {
-                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.daz * 206264.80624714843 / 86400.0);
+                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.daz * kRadToArcsec / 86400.0);
                 rows.add("Azimuth", value);
-                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.dalt * 206264.80624714843 / 86400.0);
+                LocalizedFormat(value, sizeof value, "%+.3f \"/sec", m.dalt * kRadToArcsec / 86400.0);
                 rows.add("Altitude", value);
             }
             LocalizedFormat(value, sizeof value, "%+.3f km/sec", m.dr * 1731.4568287037036);
@@ -311,16 +309,16 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             Vector3 fromSun = p;
             VectorNormalize(&fromSun);
             PlanetographicLonLat(&fromSun, &lon, &lat, &pa, poleRA, poleDec, w);
-            rows.addNumber("Subsolar Longitude", "%.1fº", lon / kDegree);
-            rows.addNumber("Subsolar Latitude", "%.1fº", lat / kDegree);
+            rows.addNumber("Subsolar Longitude", "%.1fº", lon / kDegToRad);
+            rows.addNumber("Subsolar Latitude", "%.1fº", lat / kDegToRad);
         }
         Vector3 fromObserver;
         VectorSubtract(&p, &sky_->observerPosition(), &fromObserver);
         VectorNormalize(&fromObserver);
         PlanetographicLonLat(&fromObserver, &lon, &lat, &pa, poleRA, poleDec, w);
-        rows.addNumber("Central Longitude", "%.1fº", lon / kDegree);
-        rows.addNumber("Central Latitude", "%+.1fº", lat / kDegree);
-        rows.addNumber("North Pole PA", "%.1fº", NormalizeAngle2Pi(pa) / kDegree);
+        rows.addNumber("Central Longitude", "%.1fº", lon / kDegToRad);
+        rows.addNumber("Central Latitude", "%+.1fº", lat / kDegToRad);
+        rows.addNumber("North Pole PA", "%.1fº", NormalizeAngle2Pi(pa) / kDegToRad);
         if (body->getNumber() != 0) {
             // The Sun's direction seen from the body's place in the sky.
             Vector3 sunDirection = sky_->observerPosition(), here = direction;
@@ -328,7 +326,8 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             VectorNormalize(&sunDirection);
             sky_->convertVector(kCoordFundamental, kCoordEquatorial, &sunDirection, &sunDirection);
             sky_->convertVector(kCoordFundamental, kCoordEquatorial, &here, &here);
-            rows.addNumber("Bright Limb PA", "%.1fº", NormalizeAngle2Pi(PositionAngle(&here, &sunDirection)) / kDegree);
+            rows.addNumber("Bright Limb PA", "%.1fº",
+                           NormalizeAngle2Pi(PositionAngle(&here, &sunDirection)) / kDegToRad);
         }
     }
     if (type == kTypeSpacecraft && body->getTrajectoryCount() > 0) return rows.count();
@@ -431,9 +430,9 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     AUText(value, sizeof value, q, sep);
     rows.add("Periapse", value);
     rows.addNumber("Eccentricity", "%.6f", e);
-    rows.addNumber("Inclination", "%.6fº", body->getInclination() / kDegree);
-    rows.addNumber("Arg. of Periapse", "%.6fº", body->getPerihelionArgument() / kDegree);
-    rows.addNumber("Lon. of Asc. Node", "%.6fº", body->getAscendingNode() / kDegree);
+    rows.addNumber("Inclination", "%.6fº", body->getInclination() / kDegToRad);
+    rows.addNumber("Arg. of Periapse", "%.6fº", body->getPerihelionArgument() / kDegToRad);
+    rows.addNumber("Lon. of Asc. Node", "%.6fº", body->getAscendingNode() / kDegToRad);
     return rows.count();
 }
 
@@ -509,7 +508,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     rows.add("Apogee", value);
     LocalizedFormat(value, sizeof value, "%.6f", satellite->getEccentricity());
     rows.add("Eccentricity", value);
-    LocalizedFormat(value, sizeof value, "%.6fº", satellite->getInclination() / kDegree);
+    LocalizedFormat(value, sizeof value, "%.6fº", satellite->getInclination() / kDegToRad);
     rows.add("Inclination", value);
     radioFrequencyRows(satellite, rows);
 
@@ -535,7 +534,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
             rows.add("Time", value, flare.julianDate);
             LocalizedFormat(value, sizeof value, "%+.1f", flare.magnitude);
             rows.add("Visual Magnitude", value);
-            LocalizedFormat(value, sizeof value, "%.1fº", flare.reflectionAngle / kDegree);
+            LocalizedFormat(value, sizeof value, "%.1fº", flare.reflectionAngle / kDegToRad);
             rows.add("Reflection Angle", value);
             LocalizedFormat(value, sizeof value, "%.0f km", flare.range * kEarthRadiusKm);
             rows.add("Distance", value);

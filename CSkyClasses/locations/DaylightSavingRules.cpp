@@ -48,7 +48,7 @@ int DSTRuleForCity(const Location& city, double latitude)
             if (Contains(state, s)) return 30;
         return 0;
     case 10:  // only southern Brazil
-        return latitude * 57.29577951309679 < -10.0 ? 10 : 0;
+        return latitude * kRadToDeg < -10.0 ? 10 : 0;
     case 1:  // Arizona, Hawaii and Saskatchewan keep standard time
         return Contains(state, "AZ") || Contains(state, "HI") || Contains(state, "SK") ? 0 : 1;
     default: return rule;

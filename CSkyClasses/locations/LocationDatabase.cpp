@@ -27,8 +27,6 @@ Location* gUserLocations = nullptr;
 char (*gUserLocationNames)[kUserLocationNameSize] = nullptr;
 int gUserLocationCount = 0;
 
-constexpr double kRadiansPerDegree = 0.01745329251993889;
-
 // Keys of the settings form of a user site.
 constexpr const char* kUserLocationKey = "UserLocation";
 constexpr const char* kNameKey = "UserLocationName";
@@ -219,8 +217,7 @@ double FindNearestCity(int first, int end, Location* out, double longitude, doub
     double best = 0.0;
     for (int i = first; i < end; i++) {
         const Location& city = CityAt(i);
-        double d = AngularSeparationLonLat(longitude, latitude, city.longitude * kRadiansPerDegree,
-                                           city.latitude * kRadiansPerDegree);
+        double d = AngularSeparationLonLat(longitude, latitude, city.longitude * kDegToRad, city.latitude * kDegToRad);
         if (nearest ? d < best : d >= 0.0) {
             nearest = &city;
             best = d;

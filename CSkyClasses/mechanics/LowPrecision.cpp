@@ -26,8 +26,8 @@ void EvaluateBody(const LowPrecisionBody& body, double jd, double* lon, double* 
     double sumL = SumLowPrecisionTerms(args, body.terms, 0, latFirst - 1, T);
     double sumB = SumLowPrecisionTerms(args, body.terms, latFirst, radFirst - 1, T);
     double sumR = SumLowPrecisionTerms(args, body.terms, radFirst, end - 1, T);
-    if (lon) *lon = fmod(args[body.meanLongitudeSlot] + sumL / kArcsecondsPerRadian, kTwoPi);
-    if (lat) *lat = sumB / kArcsecondsPerRadian;
+    if (lon) *lon = fmod(args[body.meanLongitudeSlot] + sumL / kRadToArcsec, kTwoPi);
+    if (lat) *lat = sumB / kRadToArcsec;
     if (radius) *radius = sumR / 100000.0;
 }
 

@@ -3,13 +3,13 @@
 
 #include "Calendars.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951309679;
 constexpr double kLargestFlareAngle = 0.1745329251993889;  // 10 degrees
 constexpr double kCoarseStep = 0.0006944444444444445;  // 1 minute
 constexpr double kVisibleStep = 0.00011574074074074075;  // 10 s
@@ -63,8 +63,8 @@ double SatelliteFlareAngle(const Vector3* position, const Vector3* velocity, con
 
 float SatelliteFlareMagnitude(double reflectionAngle, double rangeKm)
 {
-    return static_cast<float>(5.0 * std::log10(rangeKm / 1000.0) +
-                              2.7091 * std::log(reflectionAngle * kDegreesPerRadian) - 1.9663);
+    return static_cast<float>(5.0 * std::log10(rangeKm / 1000.0) + 2.7091 * std::log(reflectionAngle * kRadToDeg) -
+                              1.9663);
 }
 
 int FindSatelliteFlaresWithSky(const SatelliteFlareSky* sky, const SatelliteElements* elements, int maxCount,

@@ -421,7 +421,9 @@ double OrthoProject(double* x, double* y, double lon, double lat)
 
 void OrthoUnproject(double* lon, double* lat, double x, double y)
 {
-    const double twoPi = 6.28318530718;
+    // The projection's longitudes are wrapped with 2 pi to eleven decimals, as it is defined (the
+    // plate solutions made with it stay the same), not with kTwoPi.
+    constexpr double twoPi = 6.28318530718;
     double a = -x / gOrtho.scale, b = y / gOrtho.scale;
     double radicand = 1.0 - a * a - b * b;
     double h = radicand < 0.0 ? 0.0 : sqrt(radicand);

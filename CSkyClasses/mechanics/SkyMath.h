@@ -5,16 +5,6 @@
 #include <cstddef>
 
 #include "SkyConstants.h"
-// The engine's angle constants: truncated decimal values, not the full double value of pi.
-constexpr double kPi = 3.141592653589;
-constexpr double kTwoPi = 6.283185307178;
-constexpr double kHalfPi = 1.5707963267945;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
-constexpr double kHourToRad = kPi / 12.0;
-constexpr double kRadToHour = 12.0 / kPi;
-constexpr double kArcsecToRad = kPi / 648000.0;
-constexpr double kRadToArcsec = 648000.0 / kPi;
 
 // A position (AU), velocity (AU/day) or direction (unit vector). z points to the frame's pole,
 // x to longitude 0 and y to longitude +90 degrees.

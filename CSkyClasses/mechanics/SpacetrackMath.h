@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ReducedSinCos.h"
+#include "SkyConstants.h"
 
 // With GCC on x86-64 the propagation entry points are built twice, for processors with fused
 // multiply-add (whose instruction set also spares most register copies) and for all others; the
@@ -23,6 +24,8 @@
 
 namespace spacetrack {
 
+// The propagation models' own rounded angles, as published with them: the element sets are fitted
+// with these, so they stay apart from the engine's kPi (angles of the full value use kPiFull).
 constexpr double kPi = 3.14159265;
 constexpr double kHalfPi = 1.57079633;
 constexpr double kTwoPi = 6.2831853;
@@ -118,7 +121,7 @@ inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
 // the true angle in each quadrant. Far turns, and a pair of zeros, take the library's way.
 inline void ActanSinCos(double sinx, double cosx, double turn, double* s, double* c)
 {
-    constexpr double kTruePi = 3.141592653589793;
+    constexpr double kTruePi = kPiFull;
     double offset = 0.0;
     if (cosx == 0.0)
         offset = sinx > 0.0 ? kHalfPi - 0.5 * kTruePi : kThreeHalfPi - 1.5 * kTruePi;

@@ -120,7 +120,7 @@ const char* CDeepSkyObject::getName(char* buffer, size_t size)
 float CDeepSkyObject::getRadius()
 {
     if (size1_ == 0 || !std::isfinite(starDistance_)) return INFINITY;
-    return static_cast<float>(starDistance_ * size1_ / kArcsecondsPerRadian);
+    return static_cast<float>(starDistance_ * size1_ / kRadToArcsec);
 }
 
 uint16_t CDeepSkyObject::getMajorSize() { return size1_; }

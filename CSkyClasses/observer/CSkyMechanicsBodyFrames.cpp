@@ -1,6 +1,7 @@
 // Body-fixed frames of the Sun, the planets, the Moon, the moons and the minor planets that have a
 // rotation model, for textures, surface features and an observer standing on another body.
 #include "CSkyMechanics.h"
+#include "SkyConstants.h"
 
 #include "Calendars.h"
 #include "PlanetSatellites.h"
@@ -74,6 +75,6 @@ bool CSkyMechanics::bodyFrameMatrix(int type, int body, int32_t number, double d
 double CSkyMechanics::greatRedSpotLongitude()
 {
     if (jupiterGRSLongitudeOverride_ != kNoGRSLongitudeOverride)
-        return NormalizeDegrees360(jupiterGRSLongitudeOverride_) * 0.01745329251993889;
+        return NormalizeDegrees360(jupiterGRSLongitudeOverride_) * kDegToRad;
     return JupiterGRSLongitude(julianDate_);
 }

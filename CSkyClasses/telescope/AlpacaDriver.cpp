@@ -10,12 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kRadiansPerHour = M_PI / 12;
-constexpr double kRadiansPerDegree = M_PI / 180;
 constexpr int kNotImplemented = 1024;  // the Alpaca error number of a member the device lacks
 
 std::string Number(const char* format, double value)
@@ -49,16 +48,16 @@ int Put(CTelescope& t, const char* name, std::map<std::string, std::string> para
 void ServerEquatorial(const CTelescope& t, double ra, double dec, std::string* hours, std::string* degrees)
 {
     if (t.alpacaOfDate) t.j2000ToDate(ra, dec, &ra, &dec);
-    *hours = Number("%e", std::fmod(ra / kRadiansPerHour + 24, 24));
-    *degrees = Number("%e", dec / kRadiansPerDegree);
+    *hours = Number("%e", std::fmod(ra / kHourToRadFull + 24, 24));
+    *degrees = Number("%e", dec / kDegToRadFull);
 }
 
 void ServerHorizon(const CTelescope& t, double ra, double dec, std::string* azimuth, std::string* altitude)
 {
     double az, alt;
     t.j2000ToHorizon(ra, dec, &az, &alt);
-    *azimuth = Number("%e", std::fmod(az / kRadiansPerDegree + 360, 360));
-    *altitude = Number("%e", alt / kRadiansPerDegree);
+    *azimuth = Number("%e", std::fmod(az / kDegToRadFull + 360, 360));
+    *altitude = Number("%e", alt / kDegToRadFull);
 }
 
 // Reads "axisrates" of one axis into its table row: 0, -101 or the request's code.
@@ -213,8 +212,8 @@ int AlpacaGetRaDec(CTelescope& t, double* ra, double* dec)
     const double hours = GetNumber(t, "rightascension", &raStatus);
     const double degrees = raStatus == ScopeSuccess ? GetNumber(t, "declination", &decStatus) : 0;
     if (raStatus == ScopeSuccess && decStatus == ScopeSuccess) {
-        *ra = hours * kRadiansPerHour;
-        *dec = degrees * kRadiansPerDegree;
+        *ra = hours * kHourToRadFull;
+        *dec = degrees * kDegToRadFull;
         if (t.alpacaOfDate) t.dateToJ2000(*ra, *dec, ra, dec);
         return ScopeSuccess;
     }
@@ -225,7 +224,7 @@ int AlpacaGetRaDec(CTelescope& t, double* ra, double* dec)
     if (status != ScopeSuccess) return status;
     const double azimuth = GetNumber(t, "azimuth", &status);
     if (status != ScopeSuccess) return status;
-    t.horizonToJ2000(azimuth * kRadiansPerDegree, altitude * kRadiansPerDegree, ra, dec);
+    t.horizonToJ2000(azimuth * kDegToRadFull, altitude * kDegToRadFull, ra, dec);
     return ScopeSuccess;
 }
 

@@ -11,6 +11,7 @@
 #include "Calendars.h"
 #include "CINDIClient.h"
 #include "NetworkDiscovery.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
@@ -100,8 +101,6 @@ std::string UtcText(double jd)
     return time;
 }
 
-constexpr double kDegreesPerRadian = 57.29577951309679;
-
 }  // namespace
 
 int CDevice::setSiteAndTime(double jd, double timeZoneDays, double longitude, double latitude)
@@ -109,9 +108,9 @@ int CDevice::setSiteAndTime(double jd, double timeZoneDays, double longitude, do
     if (protocolId == 1001) return setIndiSiteAndTime(UtcText(jd), timeZoneDays, longitude, latitude);
     if (protocolId != 1000) return ScopeSuccess;
     int status = 0;
-    alpacaPutNumber("sitelatitude", "SiteLatitude", latitude * kDegreesPerRadian, &status);
+    alpacaPutNumber("sitelatitude", "SiteLatitude", latitude * kRadToDeg, &status);
     if (status != ScopeSuccess) return status;
-    alpacaPutNumber("sitelongitude", "SiteLongitude", longitude * kDegreesPerRadian, &status);
+    alpacaPutNumber("sitelongitude", "SiteLongitude", longitude * kRadToDeg, &status);
     if (status != ScopeSuccess) return status;
     alpacaPutText("utcdate", "UTCDate", UtcText(jd), &status);
     return status;
@@ -124,10 +123,10 @@ int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, dou
     if (!device.isValid()) return ScopeBadReply;
     INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
     if (site.isValid()) {
-        if (auto* lat = site.findWidgetByName("LAT")) lat->setValue(latitude * kDegreesPerRadian);
+        if (auto* lat = site.findWidgetByName("LAT")) lat->setValue(latitude * kRadToDeg);
         // INDI counts longitude 0 to 360 degrees east: a western site is sent as 360 less its
         // west longitude, never negative.
-        double east = std::fmod(longitude * kDegreesPerRadian, 360);
+        double east = std::fmod(longitude * kRadToDeg, 360);
         if (east < 0) east += 360;
         if (auto* lon = site.findWidgetByName("LONG")) lon->setValue(east);
         client->sendNewNumber(site);

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.01745329251993889;
 constexpr double kArcsecond = 4.848136811094136e-06;
 constexpr double kSiderealRadiansPerDay = 6.300388098915473;
 constexpr double kPole = 1.5707963267945;
@@ -19,8 +19,8 @@ double ButtonStep(int rate, double dt)
     switch (rate) {
     case 1: return dt * 30 / 1000 * kArcsecond;
     case 2: return dt * 480 / 1000 * kArcsecond;
-    case 3: return dt * 2 / 1000 * kDegree;
-    case 4: return dt * 8 / 1000 * kDegree;
+    case 3: return dt * 2 / 1000 * kDegToRad;
+    case 4: return dt * 8 / 1000 * kDegToRad;
     default: return 0;
     }
 }
@@ -69,7 +69,7 @@ int DemoGetRaDec(CTelescope& t, double* outRa, double* outDec)
     }
 
     if (t.isSlewing) {
-        const double step = dt * 8 / 1000 * kDegree;
+        const double step = dt * 8 / 1000 * kDegToRad;
         double dateRa, dateDec, targetRa, targetDec;
         t.j2000ToDate(ra, dec, &dateRa, &dateDec);
         t.j2000ToDate(t.targetRA, t.targetDec, &targetRa, &targetDec);

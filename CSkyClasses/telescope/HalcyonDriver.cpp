@@ -18,7 +18,7 @@
 
 namespace {
 
-// The engine's value of pi (3.141592653589, SkyMath.h) makes the slew limits.
+// The engine's value of pi (3.141592653589, SkyConstants.h) makes the slew limits.
 constexpr double kHighestDefault = kPi / 2;
 
 // Written by open and the settings screen, read by GoTo.

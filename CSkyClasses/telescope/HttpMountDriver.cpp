@@ -7,13 +7,12 @@
 #include <strings.h>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kHour = M_PI / 12;
 // Replies are read into a buffer of this size.
 constexpr size_t kReplySize = 1500;
 
@@ -90,7 +89,7 @@ int HttpMountGetRaDec(CTelescope& t, double* outRa, double* outDec)
     if (!ReadNumber(body.c_str(), "mount.ra_j2000_hours", &hours) ||
         !ReadNumber(body.c_str(), "mount.dec_j2000_degs", &degrees))
         return ScopeBadReply;
-    const double ra = hours * kHour, dec = degrees * kDegree;
+    const double ra = hours * kHourToRadFull, dec = degrees * kDegToRadFull;
     EndGotoNearTarget(t, ra, dec);
     *outRa = ra;
     *outDec = dec;
@@ -100,7 +99,8 @@ int HttpMountGetRaDec(CTelescope& t, double* outRa, double* outDec)
 int HttpMountGotoRaDec(CTelescope& t, double ra, double dec)
 {
     char path[128];
-    snprintf(path, sizeof path, "/mount/goto_ra_dec_j2000?ra_hours=%.4lf&dec_degs=%.4lf", ra / kHour, dec / kDegree);
+    snprintf(path, sizeof path, "/mount/goto_ra_dec_j2000?ra_hours=%.4lf&dec_degs=%.4lf", ra / kHourToRadFull,
+             dec / kDegToRadFull);
     std::string body;
     const int result = Request(t, path, body);
     if (result != ScopeSuccess) return result;

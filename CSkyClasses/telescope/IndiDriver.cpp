@@ -6,12 +6,10 @@
 
 #include "CINDIClient.h"
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "TelescopeResults.h"
 
 namespace {
-
-constexpr double kRadiansPerHour = M_PI / 12;
-constexpr double kRadiansPerDegree = M_PI / 180;
 
 INDI::BaseDevice FindDevice(CTelescope& t) { return t.indiClient()->getDevice(t.deviceName.c_str()); }
 
@@ -36,8 +34,8 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
 
     double dateRa, dateDec;
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-    const double hours = std::fmod(dateRa / kRadiansPerHour + 24, 24);
-    const double degrees = dateDec / kRadiansPerDegree;
+    const double hours = std::fmod(dateRa / kHourToRadFull + 24, 24);
+    const double degrees = dateDec / kDegToRadFull;
     if (byName) {
         if (auto* member = coordinates.findWidgetByName("RA")) member->setValue(hours);
         if (auto* member = coordinates.findWidgetByName("DEC")) member->setValue(degrees);
@@ -106,7 +104,7 @@ int IndiGetRaDec(CTelescope& t, double* ra, double* dec)
     const double hours = state->rightAscension.load();
     const double degrees = state->declination.load();
     if (!std::isfinite(hours) || !std::isfinite(degrees)) return ScopeBadReply;
-    t.dateToJ2000(hours * kRadiansPerHour, degrees * kRadiansPerDegree, ra, dec);
+    t.dateToJ2000(hours * kHourToRadFull, degrees * kDegToRadFull, ra, dec);
     t.isSlewing = state->busy && t.motionFlags == 0;
     return ScopeSuccess;
 }

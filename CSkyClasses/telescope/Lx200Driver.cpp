@@ -8,12 +8,12 @@
 #include "Calendars.h"
 #include "CTelescope.h"
 #include "SexagesimalFields.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.01745329251993889;
 constexpr double kPole = 1.5707963267945;
 
 bool Between(int id, int first, int last) { return id >= first && id <= last; }
@@ -144,7 +144,7 @@ bool Lx200ParseRa(const char* reply, double* radians)
         value = hours + minutes / 60;
     else
         return false;
-    *radians = value * M_PI / 12;
+    *radians = value * kPiFull / 12;
     return true;
 }
 
@@ -159,7 +159,7 @@ bool Lx200ParseDec(const char* reply, double* radians)
     if (fields == 2) seconds = 0;
     if (fields < 2 || degrees < -360 || degrees > 360 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
         return false;
-    *radians = sign * (std::abs(degrees) + minutes / 60.0 + seconds / 3600) * M_PI / 180;
+    *radians = sign * (std::abs(degrees) + minutes / 60.0 + seconds / 3600) * kPiFull / 180;
     return true;
 }
 
@@ -180,8 +180,8 @@ bool Lx200ParseNumericPosition(const char* reply, bool precise, double* ra, doub
     // 0.01 arcseconds of declination; of right ascension in 0.01 arcseconds or milliseconds of time.
     const double decDegrees = decCenti / 360000, raHours = precise ? raValue / 5400000 : raValue / 3600000;
     if (!(decDegrees >= -90 && decDegrees <= 90 && raHours >= 0 && raHours <= 24)) return false;
-    *dec = decDegrees * kDegree;
-    *ra = precise ? raValue / 360000 * kDegree : raValue / 3600000 * M_PI / 12;
+    *dec = decDegrees * kDegToRad;
+    *ra = precise ? raValue / 360000 * kDegToRad : raValue / 3600000 * kPiFull / 12;
     return true;
 }
 
@@ -189,7 +189,7 @@ int Lx200SendTargetRa(CTelescope& t, double raOfDate)
 {
     const int id = t.scopeId;
     // The half-unit carry applies to the sexagesimal forms; the numeric forms carry the exact value.
-    const double exactHours = raOfDate * 12 / M_PI;
+    const double exactHours = raOfDate * 12 / kPiFull;
     double hours = exactHours;
     Sexagesimal s = Split(hours);
     if (s.seconds >= 59.5) {
@@ -221,7 +221,7 @@ int Lx200SendTargetRa(CTelescope& t, double raOfDate)
 int Lx200SendTargetDec(CTelescope& t, double decOfDate)
 {
     const int id = t.scopeId;
-    const double exactDegrees = decOfDate * 180 / M_PI;
+    const double exactDegrees = decOfDate * 180 / kPiFull;
     double degrees = exactDegrees;
     Sexagesimal s = Split(degrees);
     if (s.seconds >= 59.5) {
@@ -270,7 +270,7 @@ int Lx200GetRaDec(CTelescope& t, double* outRa, double* outDec)
         ra = NormalizeAngle2Pi(ra + t.syncOffsetRA);
         dec = std::clamp(dec + t.syncOffsetDec, -kPole, kPole);
     }
-    if (t.isSlewing && Separation(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegree) t.isSlewing = false;
+    if (t.isSlewing && Separation(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegToRad) t.isSlewing = false;
     *outRa = ra;
     *outDec = dec;
     return ScopeSuccess;
@@ -310,7 +310,7 @@ int Lx200SyncRaDec(CTelescope& t, double ra, double dec)
         t.syncOffsetDec = keptDec;
         if (result != ScopeSuccess) return result;
         t.j2000ToDate(mountRa, mountDec, &mountRa, &mountDec);
-        if (Separation(dateRa, dateDec, mountRa, mountDec) > kDegree) return ScopeAlignmentTooFar;
+        if (Separation(dateRa, dateDec, mountRa, mountDec) > kDegToRad) return ScopeAlignmentTooFar;
         t.syncOffsetRA = dateRa - mountRa;
         t.syncOffsetDec = dateDec - mountDec;
         t.aligned = true;
@@ -379,7 +379,7 @@ int Lx200SetSite(CTelescope& t, double longitude, double latitude, double timeZo
     const int id = t.scopeId;
     char command[48];
     // The numeric forms carry the exact value; only the arcminute forms are rounded.
-    const double lat = latitude * 180 / M_PI;
+    const double lat = latitude * 180 / kPiFull;
     double latRounded = lat;
     const Sexagesimal la = SplitToMinute(latRounded);
     if (Between(id, 15, 18))
@@ -399,7 +399,7 @@ int Lx200SetSite(CTelescope& t, double longitude, double latitude, double timeZo
         if (result != ScopeSuccess) return result;
     }
 
-    double lon = longitude * 180 / M_PI;
+    double lon = longitude * 180 / kPiFull;
     // Meade rules count longitude westward from 0 to 360 degrees.
     if (!Between(id, 15, 20)) lon = lon > 0 ? 360 - lon : std::fabs(lon);
     double lonRounded = lon;
@@ -524,7 +524,7 @@ int AstroPhysicsStopAndTrack(CTelescope& t) { return Send(t, "#:Q#:RT2#"); }
 
 int AstroPhysicsSetParkPosition(CTelescope& t, int position)
 {
-    const double latitude = t.latitude * 180 / M_PI;
+    const double latitude = t.latitude * 180 / kPiFull;
     const bool north = latitude >= 0;
     const char* hourAngle;
     double dec;

@@ -3,24 +3,19 @@
 #include <algorithm>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "TelescopeResults.h"
-
-namespace {
-
-constexpr double kDegree = 0.01745329251993889;
-
-}  // namespace
 
 void ApplySyncOffset(const CTelescope& t, double& ra, double& dec, double sign)
 {
-    if (!t.aligned || AngularSeparationLonLat(ra, dec, t.syncRA, t.syncDec) >= 10 * kDegree) return;
+    if (!t.aligned || AngularSeparationLonLat(ra, dec, t.syncRA, t.syncDec) >= 10 * kDegToRad) return;
     ra = NormalizeAngle2Pi(ra + sign * t.syncOffsetRA);
     dec = std::clamp(dec + sign * t.syncOffsetDec, -kHalfPi, kHalfPi);
 }
 
 void EndGotoNearTarget(CTelescope& t, double ra, double dec)
 {
-    if (t.isSlewing && AngularSeparationLonLat(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegree) t.isSlewing = false;
+    if (t.isSlewing && AngularSeparationLonLat(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegToRad) t.isSlewing = false;
 }
 
 int ReadWithoutSyncOffset(CTelescope& t, PositionReader read, double* ra, double* dec)
@@ -45,7 +40,7 @@ int SoftwareSyncRaDec(CTelescope& t, PositionReader read, double ra, double dec)
     double mountRa = 0, mountDec = 0;
     const int result = ReadWithoutSyncOffset(t, read, &mountRa, &mountDec);
     if (result != ScopeSuccess) return result;
-    if (AngularSeparationLonLat(ra, dec, mountRa, mountDec) > kDegree) return ScopeAlignmentTooFar;
+    if (AngularSeparationLonLat(ra, dec, mountRa, mountDec) > kDegToRad) return ScopeAlignmentTooFar;
     StoreSyncOffset(t, ra, dec, mountRa, mountDec);
     return ScopeSuccess;
 }

@@ -7,14 +7,13 @@
 
 #include "CTelescope.h"
 #include "SexagesimalFields.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kHour = M_PI / 12;
 constexpr long kBodySize = 64;
 
 // A request whose reply must come with status 200 and a body: 0, or -14 for any other answer
@@ -41,14 +40,14 @@ int SendTarget(CTelescope& t, const char* command, double ra, double dec)
 {
     double dateRa, dateDec;
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-    const double hours = dateRa / kHour;
+    const double hours = dateRa / kHourToRadFull;
     short h = static_cast<short>(std::floor(hours));
     double m = (hours - h) * 60;
     if (m >= 59.95) {
         h = static_cast<short>(h + 1 == 24 ? 0 : h + 1);
         m = 0;
     }
-    const double degrees = std::fabs(dateDec / kDegree);
+    const double degrees = std::fabs(dateDec / kDegToRadFull);
     short g = static_cast<short>(std::floor(degrees));
     double n = (degrees - g) * 60;
     if (n > 59.5) {
@@ -107,13 +106,13 @@ int StarBookGetRaDec(CTelescope& t, double* outRa, double* outDec)
     short hours = 0;
     double minutes = 0;
     if (!raField || sscanf(raField + 3, "%hd+%lf", &hours, &minutes) != 2) return ScopeBadReply;
-    double ra = (hours + minutes / 60) * kHour;
+    double ra = (hours + minutes / 60) * kHourToRadFull;
     const char* decField = strstr(body, "DEC=");
     char sign = 0;
     short degrees = 0;
     double arcMinutes = 0;
     if (!decField || sscanf(decField + 4, "%c%hd+%lf", &sign, &degrees, &arcMinutes) != 3) return ScopeBadReply;
-    double dec = (degrees + arcMinutes / 60) * kDegree;
+    double dec = (degrees + arcMinutes / 60) * kDegToRadFull;
     if (sign == '-') dec = -dec;
     t.dateToJ2000(ra, dec, &ra, &dec);
     EndGotoNearTarget(t, ra, dec);
@@ -165,8 +164,8 @@ int StarBookSetPlace(CTelescope& t, double longitude, double latitude, double of
     SleepMs(2000);
     short lonDegrees, latDegrees;
     double lonMinutes, latMinutes;
-    UnitsAndMinutes(longitude / kDegree, true, 180, &lonDegrees, &lonMinutes);
-    UnitsAndMinutes(latitude / kDegree, false, 90, &latDegrees, &latMinutes);
+    UnitsAndMinutes(longitude / kDegToRadFull, true, 180, &lonDegrees, &lonMinutes);
+    UnitsAndMinutes(latitude / kDegToRadFull, false, 90, &latDegrees, &latMinutes);
     char path[128];
     snprintf(path, sizeof path, "/SETPLACE?LONGITUDE=%c%03hd+%02.0lf&LATITUDE=%c%02hd+%02.0lf&TIMEZONE=%.0lf",
              longitude < 0 ? 'W' : 'E', lonDegrees, lonMinutes, latitude < 0 ? 'S' : 'N', latDegrees, latMinutes,

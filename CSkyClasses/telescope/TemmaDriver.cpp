@@ -8,14 +8,13 @@
 #include "Calendars.h"
 #include "CTelescope.h"
 #include "SexagesimalFields.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kHour = M_PI / 12;
 constexpr double kHalfSecondOfHour = 0.5 / 3600;
 constexpr double kSettleMs = 250;
 
@@ -40,14 +39,14 @@ struct TemmaTarget {
 TemmaTarget FormatTarget(double raOfDate, double decOfDate)
 {
     TemmaTarget target{};
-    double hours = ReduceHours(raOfDate / kHour);
+    double hours = ReduceHours(raOfDate / kHourToRadFull);
     Sexagesimal ra = Split(hours);
     if (ra.seconds > 59.5) ra = Split(ReduceHours(hours + kHalfSecondOfHour));
     target.raHours = ra.units;
     target.raMinutes = ra.minutes;
     target.raHundredths = ra.seconds / 60 * 100;
 
-    double degrees = decOfDate / kDegree;
+    double degrees = decOfDate / kDegToRadFull;
     Sexagesimal dec = Split(degrees);
     if (dec.seconds >= 54) dec = Split(degrees + (degrees < 0 ? -1.0 : 1.0) / 600);
     target.decDegrees = dec.units;
@@ -101,7 +100,7 @@ int TemmaOpen(CTelescope& t)
 
 int TemmaSetSiderealTime(CTelescope& t, double jdUT, double longitude)
 {
-    const double hours = LocalSiderealTime(jdUT, longitude) / kHour;
+    const double hours = LocalSiderealTime(jdUT, longitude) / kHourToRadFull;
     Sexagesimal s = Split(hours);
     if (s.seconds >= 59.5) s = Split(ReduceHours(hours + kHalfSecondOfHour));
     char command[32];
@@ -113,7 +112,7 @@ int TemmaSetSiderealTime(CTelescope& t, double jdUT, double longitude)
 
 int TemmaSetLatitude(CTelescope& t, double latitude)
 {
-    const double degrees = latitude / kDegree;
+    const double degrees = latitude / kDegToRadFull;
     Sexagesimal s = Split(degrees);
     if (s.seconds >= 57) s = Split(degrees > 0 ? degrees + 0.0008333333333333334 : degrees - 0.001);
     char command[32];
@@ -148,8 +147,8 @@ int TemmaGetRaDec(CTelescope& t, double* outRa, double* outDec)
             !Digits(reply + 5, 2, &hundredths) || (sign != '+' && sign != '-' && sign != ' ') ||
             !Digits(reply + 8, 2, &degrees) || !Digits(reply + 10, 2, &arcMinutes) || !Digits(reply + 12, 1, &tenths))
             return ScopeBadReply;
-        ra = (hours + minutes / 60.0 + hundredths / 100.0 / 60.0) * kHour;
-        dec = (degrees + arcMinutes / 60.0 + tenths * 6 / 3600.0) * kDegree;
+        ra = (hours + minutes / 60.0 + hundredths / 100.0 / 60.0) * kHourToRadFull;
+        dec = (degrees + arcMinutes / 60.0 + tenths * 6 / 3600.0) * kDegToRadFull;
         if (sign == '-') dec = -dec;
         if (reply[13] == 'W' || reply[13] == 'E') t.temmaSide = reply[13];
         t.dateToJ2000(ra, dec, &ra, &dec);
@@ -189,8 +188,8 @@ int TemmaSyncRaDec(CTelescope& t, double ra, double dec)
 
     // East of the meridian (hour angle between 12 h and 24 h) the mount works from the west side.
     double d = dateRa - LocalSiderealTime(jd, t.longitude);
-    if (d < 0) d += 2 * M_PI;
-    const char wanted = d <= M_PI ? 'W' : 'E';
+    if (d < 0) d += kTwoPiFull;
+    const char wanted = d <= kPiFull ? 'W' : 'E';
     if (wanted != t.temmaSide) TemmaSwitchSide(t);
     SleepMs(kSettleMs);
     return SendTarget(t, 'D', dateRa, dateDec);

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kHour = M_PI / 12;
 constexpr int kReplyLength = 80;
 
 #define SKYX_HEAD "/* Java Script */"
@@ -57,7 +56,8 @@ int SendTarget(CTelescope& t, bool sync, double ra, double dec)
     double dateRa, dateDec;
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
     char script[sizeof kGoto + 64];
-    if (SkyXTargetScript(sync, dateRa / kHour, dateDec / kDegree, script, sizeof script) == 0) return ScopeInvalidRa;
+    if (SkyXTargetScript(sync, dateRa / kHourToRadFull, dateDec / kDegToRadFull, script, sizeof script) == 0)
+        return ScopeInvalidRa;
     return RunExpectingOk(t, script);
 }
 
@@ -90,7 +90,7 @@ int SkyXGetRaDec(CTelescope& t, double* outRa, double* outDec)
     if (sscanf(reply, "%lf,%lf", &hours, &degrees) != 2 || !std::isfinite(hours) || !std::isfinite(degrees))
         return ScopeBadReply;
     double ra, dec;
-    t.dateToJ2000(hours * kHour, degrees * kDegree, &ra, &dec);
+    t.dateToJ2000(hours * kHourToRadFull, degrees * kDegToRadFull, &ra, &dec);
     if (t.isSlewing) {
         result = Run(t, kSlewFinished, reply);
         if (result != ScopeSuccess) return result;

@@ -10,16 +10,16 @@
 #include "Calendars.h"
 #include "CTelescope.h"
 #include "SexagesimalFields.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
 
 namespace {
 
-constexpr double kDegree = 0.01745329251993889;
 // Counts of a 32-bit position per degree, and per radian as the hand control is sent them.
 constexpr double kCountsPerDegree = 11930464.711111112;
-constexpr double kCountsPerRadian = 4294967296.0 / 6.283185307178;
+constexpr double kCountsPerRadian = 4294967296.0 / kTwoPi;
 // The model-driven variant's encoders: 2^24 counts per turn.
 constexpr int32_t kModelTicks = 16777216;
 // Ten seconds of sky rotation along the longitude-like axis, radians.
@@ -118,7 +118,7 @@ int SlewDirections(CTelescope& t, int directions, int rate)
     if (t.mountType == 2 && (directions & (CTelescope::North | CTelescope::South))) {
         double azimuth, altitude;
         t.j2000ToHorizon(t.lastRA, t.lastDec, &azimuth, &altitude);
-        if (azimuth > 3.141592653589) northRate = -rate;
+        if (azimuth > kPi) northRate = -rate;
     }
     int result = ScopeSuccess;
     if (directions & CTelescope::North) result = TrekonSlewAxis(t, northRate, 1);
@@ -241,7 +241,7 @@ int TrekonGetRaDec(CTelescope& t, double* outRa, double* outDec)
     if (result != ScopeSuccess) return result;
     double raDegrees, decDegrees;
     if (!TrekonParsePosition(reply, &raDegrees, &decDegrees)) return ScopeBadReply;
-    double ra = raDegrees * kDegree, dec = decDegrees * kDegree;
+    double ra = raDegrees * kDegToRad, dec = decDegrees * kDegToRad;
     if (WorksOfDate(t)) t.dateToJ2000(ra, dec, &ra, &dec);
     ApplySyncOffset(t, ra, dec, +1);
     EndGotoNearTarget(t, ra, dec);
@@ -270,7 +270,7 @@ int TrekonSyncRaDec(CTelescope& t, double ra, double dec)
     double mountRa, mountDec;
     const int result = ReadWithoutSyncOffset(t, TrekonGetRaDec, &mountRa, &mountDec);
     if (result != ScopeSuccess) return result;
-    if (AngularSeparationLonLat(ra, dec, mountRa, mountDec) > kDegree) return ScopeAlignmentTooFar;
+    if (AngularSeparationLonLat(ra, dec, mountRa, mountDec) > kDegToRad) return ScopeAlignmentTooFar;
     const int id = t.scopeId;
     const double firmware = FirmwareNumber(t);
     bool mountSync = false;
@@ -365,8 +365,8 @@ int TrekonSetDateTime(CTelescope& t, bool daylightSaving, double jd, double stan
 int TrekonSetSite(CTelescope& t, double longitude, double latitude)
 {
     if (t.firmwareVersion[0] == '\0') return ScopeCommandNotSupported;
-    const Dms la = SplitDegrees(latitude / kDegree);
-    const Dms lo = SplitDegrees(longitude / kDegree);
+    const Dms la = SplitDegrees(latitude / kDegToRad);
+    const Dms lo = SplitDegrees(longitude / kDegToRad);
     const char command[9] = {'W',
                              static_cast<char>(la.degrees),
                              static_cast<char>(la.minutes),

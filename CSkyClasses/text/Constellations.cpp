@@ -651,5 +651,5 @@ int GetConstellationAtPosition(const Vector3* direction)
     CartesianToSpherical(&v, &ra, &dec, nullptr);
     double hours = ra * 3.8197186342064526;
     if (hours > 24.0) hours = 24.0;  // the engine's 2 pi is a little short of the true one
-    return ConstellationFromB1875(hours, dec * 57.29577951309679);
+    return ConstellationFromB1875(hours, dec * kRadToDeg);
 }

@@ -35,9 +35,6 @@ namespace app {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegree = 0.017453292519943295;
-constexpr double kHalfPiPan = 1.5707963267945;
 constexpr const char* kSelectorStopZoom = "stopZoom";
 constexpr const char* kSelectorSelect = "selectObject";
 constexpr const char* kSelectorMeasure = "measureTo";
@@ -399,7 +396,7 @@ void ChartView::setCenter(double lon, double lat)
 void ChartView::setFOV(double radians)
 {
     if (controller_) {
-        controller_->setDisplayFOV(radians / kDegree);
+        controller_->setDisplayFOV(radians / kDegToRadFull);
         return;
     }
     chart_->setFieldOfView(radians);
@@ -856,8 +853,8 @@ void ChartView::dragSky(ui::Point o, ui::Point m, double timestamp)
     setCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dLon),
               std::clamp(chart_->getDisplayCenterLat() + dLat, -kMaxLat, kMaxLat));
     setNeedsDisplay();
-    if (dLon > kPi) dLon -= kTwoPi;
-    if (dLon < -kPi) dLon += kTwoPi;
+    if (dLon > kPi) dLon -= kTwoPiFull;
+    if (dLon < -kPi) dLon += kTwoPiFull;
     const float dt = std::max(0.01f, float(timestamp) - float(lastEventTimeStamp_));
     if (deltaLonPerSec_ != 0 || deltaLatPerSec_ != 0) {
         deltaLonPerSec_ = float(0.1 * dLon / dt + 0.9 * deltaLonPerSec_);
@@ -1042,9 +1039,9 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
         SkyObjectID sunID;
         MakeSunSkyObjectID(&sunID);
         if (SameID(&t, &sunID)) {
-            panDeltaHomeLat_ = kHalfPiPan - panStartHomeLat_;
+            panDeltaHomeLat_ = kHalfPi - panStartHomeLat_;
             panDeltaHomeDst_ = 100 - panStartHomeDst_;
-            goalLat = -kHalfPiPan;
+            goalLat = -kHalfPi;
             if (chart_->usesDefaultHome()) {
                 chart_->setSelectedObject(&sunID);
                 chart_->setSelectedObjectLocked(true);
@@ -1085,7 +1082,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
             const bool primaryOfHome = type == kTypePlanet && target->getNumber() == home->getPrimary();
             if (moonOfHome || primaryOfHome) panLength_ = 3;
         }
-        panDeltaFOV_ = kHalfPiPan - fov;
+        panDeltaFOV_ = kHalfPi - fov;
     }
     setPanDeltas(goalLon, goalLat);
 

@@ -4,12 +4,12 @@
 #include "CSkyChart.h"
 #include "LocationService.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "UserDefaults.h"
 
 namespace app {
 
 namespace {
-constexpr double kDegree = 0.017453292519943295;
 ChartViewController* gCurrent = nullptr;
 }  // namespace
 
@@ -92,7 +92,7 @@ void ChartViewController::setDisplayFOV(double degrees)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
-    chart->setFieldOfView(degrees * kDegree);
+    chart->setFieldOfView(degrees * kDegToRadFull);
     chartChanged();
 }
 

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "SkyConstants.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+// The model's unit conversions are defined from pi to eleven decimals (3.14159265359), not from
+// kPi or kPiFull; the fitted terms and the refraction step keep them, so that a model gives the
+// same corrections as it always has.
 constexpr double kArcsecond = 4.848136811095679e-6;
 constexpr double kDegreesPerRadian = 57.29577951307855;
 constexpr double kRadiansPerDegree = 0.017453292519944444;
@@ -32,16 +35,16 @@ Vec3 Normalised(Vec3 v)
 // Brings an angle into 0..2pi by one turn at most.
 double Reduce(double x)
 {
-    if (x < 0) return x + kTwoPi;
-    if (x >= kTwoPi) return x - kTwoPi;
+    if (x < 0) return x + kTwoPiFull;
+    if (x >= kTwoPiFull) return x - kTwoPiFull;
     return x;
 }
 
 // A difference brought into -pi..pi by one turn at most.
 double Fold(double x)
 {
-    if (x > kPi) return x - kTwoPi;
-    if (x < -kPi) return x + kTwoPi;
+    if (x > kPiFull) return x - kTwoPiFull;
+    if (x < -kPiFull) return x + kTwoPiFull;
     return x;
 }
 
@@ -91,14 +94,14 @@ void VectorToPolar(Vec3 v, double pierSide, double& f, double& e)
     f = std::atan2(std::sqrt(v.x * v.x + v.y * v.y), v.z);
     if (pierSide < 0) {
         f = -f;
-        e = Reduce(e + kPi);
+        e = Reduce(e + kPiFull);
     }
 }
 
 void AxisAnglesToPolar(double axis1, double axis2, double& f, double& e)
 {
     const AlignModelState& s = M().state;
-    f = s.axis1Complemented ? kPi / 2 - (axis1 - s.axis1Zero) : axis1 - s.axis1Zero;
+    f = s.axis1Complemented ? kPiFull / 2 - (axis1 - s.axis1Zero) : axis1 - s.axis1Zero;
     e = Reduce(s.axis2Reversed ? -(axis2 - s.axis2Zero) : axis2 - s.axis2Zero);
 }
 
@@ -134,7 +137,7 @@ void VectorToMountAngles(Vec3 v, double pierSide, double& axis1, double& axis2)
         previous = w;
         if (dx * dx + dy * dy + dz * dz <= 1e-12) break;
     }
-    axis1 = Reduce(s.axis1Complemented ? kPi / 2 - f + s.axis1Zero : s.axis1Zero + f);
+    axis1 = Reduce(s.axis1Complemented ? kPiFull / 2 - f + s.axis1Zero : s.axis1Zero + f);
     axis2 = Reduce(s.axis2Zero + (s.axis2Reversed ? -e : e));
 }
 
@@ -152,7 +155,7 @@ Vec3 SkyToMount(double ra, double dec, double siderealTime, double julianDate)
                       AlignModelRefraction(std::atan2(std::sqrt(h.x * h.x + h.y * h.y), h.z));
     Vec3 v{std::sin(zd) * std::cos(A), std::sin(zd) * std::sin(A), std::cos(zd)};
     if (s.equatorial) {
-        const double c = kPi / 2 - s.latitude;
+        const double c = kPiFull / 2 - s.latitude;
         v = {v.x * std::cos(c) - v.z * std::sin(c), v.y, v.x * std::sin(c) + v.z * std::cos(c)};
     }
     const double c1 = std::cos(s.tilt1), s1 = std::sin(s.tilt1);
@@ -170,7 +173,7 @@ Vec3 MountToHorizon(Vec3 v)
     const double g = -v.x * s1 + v.z * c1;
     v = {v.x * c1 + v.z * s1, v.y * c2 + g * s2, -v.y * s2 + g * c2};
     if (s.equatorial) {
-        const double c = kPi / 2 - s.latitude;
+        const double c = kPiFull / 2 - s.latitude;
         v = {v.x * std::cos(c) + v.z * std::sin(c), v.y, -v.x * std::sin(c) + v.z * std::cos(c)};
     }
     return v;
@@ -353,7 +356,7 @@ void AlignModelReset()
     s.pressure = 1018;
     s.temperature = 16;
     s.axis2Zero = 0;
-    s.axis1Zero = SouthernWedge() ? 3 * kPi / 2 : 0;
+    s.axis1Zero = SouthernWedge() ? 3 * kPiFull / 2 : 0;
     s.axis2Reversed = s.axis1Complemented = SouthernWedge() ? 0 : 1;
     s.tilt1 = s.tilt2 = 0;
     std::memset(s.terms, 0, sizeof s.terms);
@@ -392,7 +395,7 @@ bool AlignModelRefit()
     s.termCount = TermCountFor(EnabledReferences());
     s.axis2Zero = 0;
     s.tilt1 = s.tilt2 = 0;
-    s.axis1Zero = SouthernWedge() ? 3 * kPi / 2 : 0;
+    s.axis1Zero = SouthernWedge() ? 3 * kPiFull / 2 : 0;
     AlignModelReference first{};
     for (int i = 0; i < s.referenceCount; ++i)
         if (M().references[i].enabled) {
@@ -402,7 +405,7 @@ bool AlignModelRefit()
     double f, e;
     VectorToPolar(MeasuredDirection(first), AlignModelPierSideFromAxis(first.axis1), f, e);
     s.axis2Zero = Reduce(first.axis2 + (s.axis2Reversed ? e : -e));
-    s.axis1Zero = Reduce(first.axis1 - (s.axis1Complemented ? kPi / 2 - f : f));
+    s.axis1Zero = Reduce(first.axis1 - (s.axis1Complemented ? kPiFull / 2 - f : f));
     Solve();
     s.tilt1 = s.terms[2];
     s.tilt2 = s.terms[3];
@@ -454,12 +457,12 @@ double AlignModelPierSide(double a, double b)
 {
     if (!M().state.german) return 1;
     const double d = a - b;
-    return ((d > -kPi && d < 0) || (d > kPi && d < kTwoPi)) ? 1 : -1;
+    return ((d > -kPiFull && d < 0) || (d > kPiFull && d < kTwoPiFull)) ? 1 : -1;
 }
 
 double AlignModelPierSideFromAxis(double axis1)
 {
-    return (M().state.german && axis1 > kPi / 2 && axis1 < 4.71238898037) ? -1 : 1;
+    return (M().state.german && axis1 > kPiFull / 2 && axis1 < 4.71238898037) ? -1 : 1;
 }
 
 void AlignModelRecordObservation(const AlignModelRecord& record)
@@ -492,7 +495,7 @@ void AlignModelPrecess(double jd1, double jd2, double& ra, double& dec)
 double AlignModelRefraction(double zenithDistance)
 {
     const AlignModelState& s = M().state;
-    const double h = (kPi / 2 - zenithDistance) * kDegreesPerRadian;
+    const double h = (kPiFull / 2 - zenithDistance) * kDegreesPerRadian;
     const double arcminutes = s.pressure * 283.0 / ((s.temperature + 273.0) * 1010.0) * 1.02 /
                               std::tan((h + 10.3 / (h + 5.11) + 0.0019) * kRadiansPerDegree);
     return arcminutes / 60.0 * kRadiansPerDegree;

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "SkyConstants.h"
+
 namespace {
 
-constexpr double kOneDegree = 0.01745329251993889;
 constexpr double kTooCloseLimit = 0.1745329251993889;
 // Flags of the communication log: a plain line without header, and an error line.
 constexpr int kLogPlain = 4;
@@ -25,10 +26,10 @@ std::string Format(const char* format, auto... values)
 // How far the model's prediction may lie from a new target.
 double PredictionLimit(PointingSyncDriver driver, int count)
 {
-    if (driver != PointingSyncDriver::EncoderBox) return kOneDegree;
-    if (count == 2) return 2 * kOneDegree;
-    if (count == 3) return 1.5 * kOneDegree;
-    return kOneDegree;
+    if (driver != PointingSyncDriver::EncoderBox) return kDegToRad;
+    if (count == 2) return 2 * kDegToRad;
+    if (count == 3) return 1.5 * kDegToRad;
+    return kDegToRad;
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ int PointingAddAlignmentReference(PointingTelescope& scope, PointingSyncDriver d
         PointingModelAxesToSky(model, predB, predL, raw2, raw1);
         const double sep = PointingSeparation(predL, predB, targetL, targetB);
         if (encoder) {
-            scope.logLine(Format("Align check: sepLimitDeg=%.6f", limit / kOneDegree), kLogPlain);
+            scope.logLine(Format("Align check: sepLimitDeg=%.6f", limit / kDegToRad), kLogPlain);
             scope.logLine(Format("Align check: pred alt=%.6f, azm=%.6f target alt=%.6f azm=%.6f sep=%.6f", predB, predL,
                                  targetB, targetL, sep),
                           kLogPlain);
@@ -111,7 +112,7 @@ int PointingAddAlignmentReference(PointingTelescope& scope, PointingSyncDriver d
                    "TILT1=%.6f TILT2=%.6f RMS=%.6f",
                    model[kAzRate], model[kAltRate], model[kAzZero], model[kAltZero], model[kTilt1], model[kTilt2], rms),
             kLogPlain);
-    if (rms > kOneDegree) {
+    if (rms > kDegToRad) {
         if (!encoder) return kAlignTooFar;
         scope.logLine(Format("Align error: RMS_EXCEEDED rms=%.6f", rms), kLogError);
         return kAlignRmsExceeded;

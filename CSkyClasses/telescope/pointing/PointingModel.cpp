@@ -13,15 +13,14 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+#include "SkyConstants.h"
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+namespace {
 
 double Clamp1(double x) { return std::clamp(x, -1.0, 1.0); }
 
 // x reduced to -pi..pi.
-double ReduceSigned(double x) { return std::remainder(x, kTwoPi); }
+double ReduceSigned(double x) { return std::remainder(x, kTwoPiFull); }
 
 // x moved by whole turns to within pi of reference.
 double NearestTurn(double x, double reference) { return reference + ReduceSigned(x - reference); }
@@ -233,7 +232,7 @@ double EncoderScaleFromReferences(int count, double* r, const double* t, int tic
     const double a = ReduceSigned(t[1] - t[0]);
     double e = r[1] - r[0] + T;
     while (e > T / 2) e -= T;
-    double f = T / kTwoPi;
+    double f = T / kTwoPiFull;
     if (a * e < 0.0) f = -f;
     for (int i = 1; i < count; ++i) {
         const double predicted = r[0] + (t[i] - t[0]) * f;
@@ -251,8 +250,8 @@ double PointingModelFit(int axis2Ticks, int axis1Ticks, const PointingMask* mask
         model[kAzRate] = EncoderScaleFromReferences(count, rawAxis2, targetAxis2, axis2Ticks);
         model[kAltRate] = EncoderScaleFromReferences(count, rawAxis1, targetAxis1, axis1Ticks);
     } else {
-        model[kAzRate] = kTwoPi / axis2Ticks;
-        model[kAltRate] = kTwoPi / axis1Ticks;
+        model[kAzRate] = kTwoPiFull / axis2Ticks;
+        model[kAltRate] = kTwoPiFull / axis1Ticks;
     }
     if (count <= 0) return 0.0;
     // Zero points: running means of target minus scaled reading, each term first brought to

@@ -1,6 +1,8 @@
 // The altitude graph: its time controls, the local midnight its date lines fall on, and a picture
 // of it for a place and date (day and night band, the Sun's curve peaking at local noon).
+#include "CPlanet.h"
 #include "CSkyChart.h"
+#include "CSkyDatabase.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -167,6 +169,43 @@ TEST_F(GraphPicture, ANarrowGraphDrawsNoSkyBand)
         // Labels are textured and not recorded; the band is the only filled shape of the graph.
         EXPECT_EQ(triangles > 0, width > 2) << width;
     }
+}
+
+// The graph's curves and band come from instants other than the chart's, but the chart never
+// moves: at every draw call it stands at its own time and place, and its Sun keeps the place it
+// had for that time.
+TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
+{
+    chart->setLocation(-74 * kDeg, 40.7 * kDeg, 0);
+    const double jd = 2461222.5 + 17 * kHour;
+    chart->setJulianDate(jd);
+    chart->graphTimeSpan = 2;
+    chart->setGraphRect(0, 0, kWidth, kHeight);
+    CPlanet* sun = sky.database()->getSun();
+    ASSERT_NE(sun, nullptr);
+    chart->computeSolarSystemObject(sun);
+    double before[3], after[3];
+    sun->getPosition(before);
+
+    struct Seen {
+        CSkyChart* chart;
+        int draws = 0, moved = 0;
+    } seen{chart.get()};
+    chart->setDrawHook(
+        [](void* context, int, int, const float*) {
+            auto* s = static_cast<Seen*>(context);
+            s->draws++;
+            if (s->chart->julianDate() != 2461222.5 + 17 * kHour || s->chart->longitude() != -74 * kDeg ||
+                s->chart->latitude() != 40.7 * kDeg)
+                s->moved++;
+        },
+        &seen);
+    graph->drawAltitudeGraph();
+    EXPECT_GT(seen.draws, 100);
+    EXPECT_EQ(seen.moved, 0) << "draw calls made with the chart at another time or place";
+    EXPECT_EQ(chart->julianDate(), jd);
+    sun->getPosition(after);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(after[i], before[i]) << i;
 }
 
 }  // namespace

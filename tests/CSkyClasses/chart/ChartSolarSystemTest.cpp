@@ -717,13 +717,27 @@ TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
     ObjectPathCache path;
     // The Moon: hourly over one period around now.
     CPlanet* moon = body(kMoon);
+    CPlanet* earth = body(kEarth);
+    chart->computeSolarSystemObject(moon);
+    double moonBefore[3], earthBefore[3], moonAfter[3], earthAfter[3];
+    moon->getPosition(moonBefore);
+    earth->getPosition(earthBefore);
     ASSERT_TRUE(solar->fillObjectPath(moon, &path));
     EXPECT_DOUBLE_EQ(path.step, 1.0 / 24);
     // About a month of hours (the sidereal month is 27.32 days, the anomalistic 27.55).
     EXPECT_GE(int(path.points.size()), 27 * 24);
     EXPECT_LE(int(path.points.size()), 28 * 24);
     EXPECT_NEAR(path.times[1] - path.times[2], -1.0 / 24, 1e-6);
-    EXPECT_DOUBLE_EQ(chart->julianDate(), 2460327.5) << "the chart's time is put back";
+    // The path is computed away from the chart: its time and place, and the bodies it holds,
+    // are as they were.
+    EXPECT_EQ(chart->julianDate(), 2460327.5);
+    EXPECT_EQ(chart->latitude(), 45 * kDeg);
+    moon->getPosition(moonAfter);
+    earth->getPosition(earthAfter);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(moonAfter[i], moonBefore[i]) << i;
+        EXPECT_EQ(earthAfter[i], earthBefore[i]) << i;
+    }
 
     // Encke (3.3 years): two years of daily points.
     ASSERT_TRUE(solar->fillObjectPath(body(kComet), &path));
