@@ -50,11 +50,11 @@ private:
         start_ = jd - 0.05 * span_;
         fitted_ = false;
         if (!std::isfinite(jd)) return;
+        const Basis& basis = TheBasis();
         double values[kNodes][3];
         for (int k = 0; k < kNodes; k++) {
-            const double node = std::cos(kHalfTurn * (k + 0.5) / kNodes);
             Vector3 v;
-            if (!function_(start_ + 0.5 * span_ * (node + 1.0), &v)) return;
+            if (!function_(start_ + 0.5 * span_ * (basis.nodes[k] + 1.0), &v)) return;
             values[k][0] = v.x;
             values[k][1] = v.y;
             values[k][2] = v.z;
@@ -62,10 +62,28 @@ private:
         for (int j = 0; j < kNodes; j++)
             for (int c = 0; c < 3; c++) {
                 double sum = 0.0;
-                for (int k = 0; k < kNodes; k++) sum += values[k][c] * std::cos(kHalfTurn * j * (k + 0.5) / kNodes);
+                for (int k = 0; k < kNodes; k++) sum += values[k][c] * basis.cosines[j][k];
                 coefficients_[j][c] = 2.0 * sum / kNodes;
             }
         fitted_ = true;
+    }
+
+    // The nodes in [-1, 1] and the Chebyshev polynomials' values there, computed once.
+    struct Basis {
+        double nodes[kNodes];
+        double cosines[kNodes][kNodes];
+    };
+    static const Basis& TheBasis()
+    {
+        static const Basis basis = [] {
+            Basis b;
+            for (int k = 0; k < kNodes; k++) {
+                b.nodes[k] = std::cos(kHalfTurn * (k + 0.5) / kNodes);
+                for (int j = 0; j < kNodes; j++) b.cosines[j][k] = std::cos(kHalfTurn * j * (k + 0.5) / kNodes);
+            }
+            return b;
+        }();
+        return basis;
     }
 
     Function function_;
