@@ -16,6 +16,7 @@
 #include "BenchSkyObjects.h"
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
+#include "ObserverState.h"
 #include "PeerRounds.h"
 #include "SatelliteBatch.h"
 #include "SatelliteElementSets.h"
@@ -100,8 +101,44 @@ void Satellites(benchmark::State& bench, const char* group)
 }
 void NearEarth(benchmark::State& bench) { Satellites<SGP4State, SGP4Propagate>(bench, "nearEarth"); }
 void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(bench, "deepSpace"); }
+// Rise and set of the Sun, the Moon and the planets on each of the days, each found in its own day
+// (item: one rise or set). The altitudes are those of the peer's searches: the Sun's and the
+// Moon's upper limb with 34' of refraction, the planets' centres with the same refraction.
+void RiseSet(benchmark::State& state)
+{
+    const nlohmann::json& place = Cases()["place"];
+    const nlohmann::json& r = Cases()["riseSet"];
+    const double first = r["firstJulianDate"];
+    const int days = r["days"];
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
+    sky.setJulianDate(first);
+    const ObserverState observer(sky);
+    std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
+    bodies.resize(10);  // the Sun, the Moon, the planets and Pluto; no moons of planets
+    std::vector<double> altitudes;
+    for (auto& body : bodies) {
+        const int number = AsPlanet(body.get())->getNumber();
+        const double limb = number == 0 ? 16.0 : number == 301 ? 15.5 : 0.0;  // arcminutes
+        altitudes.push_back(-(34.0 + limb) / 60.0 * kDegree);
+    }
+    int64_t events = 0;
+    double sink = 0;
+    for (auto _ : state) {
+        for (int d = 0; d < days; d++)
+            for (size_t b = 0; b < bodies.size(); b++)
+                for (int kind : {kEventRise, kEventSet}) {
+                    sink += FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
+                    events++;
+                }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(events);
+}
+
 const bool kSatellitesRegistered = RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
-                                   RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr);
+                                   RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
+                                   RegisterPeerRounds("rise_set", "", RiseSet, nullptr);
 
 // The catalogue of peers.mjs: set k is every deepEvery-th a deep-space set in turn, else a
 // near-Earth set in turn, its node and mean anomaly turned by k steps.

@@ -32,6 +32,7 @@ GOALS = {
     "star_places": ("erfa", 1.0),
     "solar_system_frame_1s_apart": ("astronomy-engine", 5.0),
     "solar_system_frame_independent": ("astronomy-engine", 5.0),
+    "rise_set": ("astronomy-engine", 10.0),
     "sgp4_near_earth": ("satellite.js", 3.0),
     "sdp4_deep_space": ("satellite.js", 3.0),
     "satellite_catalogue_frame": ("satellite.js WASM", 3.0),

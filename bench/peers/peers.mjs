@@ -6,6 +6,7 @@
 //     equatorial and horizontal place of the Sun, the Moon, the planets and Pluto (Equator +
 //     Horizon), and the Galilean moons, the dates one second or independentStepDays apart;
 //     item = one date.
+//   rise_set: the rise and set of the Sun, the Moon, the planets and Pluto on each of the days.
 //   sgp4_near_earth, sdp4_deep_space: one propagation of one element set; item = one propagation.
 //   satellite_catalogue_frame: the whole catalogue of cases.json's satelliteCatalogue propagated to
 //     one chart date after another, through the library's WASM bulk propagator on its
@@ -61,6 +62,28 @@ function solarSystem(name, stepDays) {
         sink += hor.altitude;
       }
       sink += Astronomy.JupiterMoons(time).io.x;
+    }
+  });
+  return sink;
+}
+
+// Rise and set of the Sun, the Moon, the planets and Pluto on each day, each searched from the
+// day's start over one day; item = one rise or set.
+function riseSet() {
+  const { place, riseSet: r } = cases;
+  const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
+  const bodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
+    Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
+    Astronomy.Body.Neptune, Astronomy.Body.Pluto];
+  let sink = 0;
+  measure('rise_set', r.days * bodies.length * 2, () => {
+    for (let d = 0; d < r.days; d++) {
+      const start = Astronomy.MakeTime(r.firstJulianDate + d - 2451545.0);
+      for (const body of bodies)
+        for (const direction of [+1, -1]) {
+          const time = Astronomy.SearchRiseSet(body, observer, direction, start, 1);
+          if (time) sink += time.ut;
+        }
     }
   });
   return sink;
@@ -139,6 +162,7 @@ const run = (name) => wanted.length === 0 || wanted.includes(name);
 if (run('solar_system_frame_1s_apart')) solarSystem('solar_system_frame_1s_apart', cases.solarSystem.stepDays);
 if (run('solar_system_frame_independent'))
   solarSystem('solar_system_frame_independent', cases.solarSystem.independentStepDays);
+if (run('rise_set')) riseSet();
 if (run('sgp4_near_earth')) satellites('sgp4_near_earth', cases.satellites.nearEarth);
 if (run('sdp4_deep_space')) satellites('sdp4_deep_space', cases.satellites.deepSpace);
 if (run('satellite_catalogue_frame')) await satelliteCatalogue();
