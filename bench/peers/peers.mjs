@@ -46,17 +46,19 @@ function measure(name, items, work) {
   console.log(JSON.stringify({ name, items_per_second: best }));
 }
 
+// The Sun, the Moon, the planets and Pluto, in the engine's order.
+const kBodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
+  Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
+  Astronomy.Body.Neptune, Astronomy.Body.Pluto];
+
 function solarSystem(name, stepDays) {
   const { place, solarSystem: s } = cases;
   const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
-  const bodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
-    Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
-    Astronomy.Body.Neptune, Astronomy.Body.Pluto];
   let sink = 0;
   measure(name, s.dates, () => {
     for (let i = 0; i < s.dates; i++) {
       const time = Astronomy.MakeTime(s.firstJulianDate + i * stepDays - 2451545.0);
-      for (const body of bodies) {
+      for (const body of kBodies) {
         const eq = Astronomy.Equator(body, time, observer, true, true);
         const hor = Astronomy.Horizon(time, observer, eq.ra, eq.dec, 'normal');
         sink += hor.altitude;
@@ -72,14 +74,11 @@ function solarSystem(name, stepDays) {
 function riseSet() {
   const { place, riseSet: r } = cases;
   const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
-  const bodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
-    Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
-    Astronomy.Body.Neptune, Astronomy.Body.Pluto];
   let sink = 0;
-  measure('rise_set', r.days * bodies.length * 2, () => {
+  measure('rise_set', r.days * kBodies.length * 2, () => {
     for (let d = 0; d < r.days; d++) {
       const start = Astronomy.MakeTime(r.firstJulianDate + d - 2451545.0);
-      for (const body of bodies)
+      for (const body of kBodies)
         for (const direction of [+1, -1]) {
           const time = Astronomy.SearchRiseSet(body, observer, direction, start, 1);
           if (time) sink += time.ut;
