@@ -62,12 +62,7 @@ void SatelliteModelFrameToJ2000(double jd, const Matrix3& trueEquatorToJ2000, Ma
 
 }  // namespace
 
-CSkyMechanics::CSkyMechanics(CSkyDatabase* database) : CSkyMechanics(database, DateSetByMaker{})
-{
-    setJulianDate(kJ2000);
-}
-
-CSkyMechanics::CSkyMechanics(CSkyDatabase* database, DateSetByMaker)
+CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
     : database_(database), homeTrackLon_(kInfinity), homeTrackLat_(kInfinity)
 {
     ClearSkyObjectID(&homeObjectID_);
@@ -82,7 +77,8 @@ CSkyMechanics::CSkyMechanics(CSkyDatabase* database, DateSetByMaker)
     for (Matrix3* frame : {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
         MatrixPreMultiply(&b1950ToJ2000_, frame);
     ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
-    DateFrames(*this, &dateToJ2000_, &eclipticOfDateToJ2000_);
+
+    setJulianDate(kJ2000);
 }
 
 CSkyMechanics::~CSkyMechanics() { closeEphemerisFile(); }

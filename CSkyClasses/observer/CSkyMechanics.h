@@ -406,11 +406,6 @@ public:
     void computePlanetFeature(CSkyObject* feature);
 
 protected:
-    // For a mechanics whose maker sets its date at once: the date frames stand at J2000, and the
-    // observer is placed (the Earth's state computed) only by that first setJulianDate.
-    struct DateSetByMaker {};
-    CSkyMechanics(CSkyDatabase* database, DateSetByMaker);
-
     float jupiterGRSLongitudeOverride_ = kNoGRSLongitudeOverride;
     // Makes the object the home object (null: the Earth's surface). A resident object belongs to
     // its catalogue region; any other becomes this chart's own and is deleted when replaced.

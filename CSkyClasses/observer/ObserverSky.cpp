@@ -12,8 +12,7 @@
 // planet of a surface feature, a binary's primary, a spacecraft's stand-in) is the sky's copy.
 class ObserverSky::Mechanics final : public CSkyMechanics {
 public:
-    Mechanics(ObserverSky& owner, const ObserverState& observer)
-        : CSkyMechanics(observer.database(), DateSetByMaker{}), owner_(owner)
+    Mechanics(ObserverSky& owner, const ObserverState& observer) : CSkyMechanics(observer.database()), owner_(owner)
     {
         const CSkyCoordinates& clock = observer.coordinates();
         setSPKFolder(observer.spkFolder());
