@@ -47,8 +47,8 @@ public:
 
     bool addNameEntry(const char* name, uint32_t region, uint16_t record);
     // Writes the name index sorted by the names' case-folded bytes (ties in the order added), so
-    // that a reader finds a name or a prefix on disk with one read; off (the default), the names
-    // stay in the order they were added. Readers accept either.
+    // that a reader finds a name or a prefix on disk with one read. On by default: a name index in
+    // the order added is read through in full for every lookup on disk. Readers accept either.
     void setNamesSorted(bool sorted) { namesSorted_ = sorted; }
     // The entry goes to the index of the number's catalogue code (100 for plain numbers).
     bool addNumberEntry(int64_t number, uint32_t region, uint16_t record);
@@ -83,5 +83,5 @@ private:
     uint16_t fixedLength_ = 0;
     std::map<uint32_t, Region> regions_;
     std::map<uint64_t, std::vector<Entry>> indexes_;
-    bool namesSorted_ = false;
+    bool namesSorted_ = true;
 };

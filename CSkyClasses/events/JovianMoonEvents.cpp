@@ -2,6 +2,7 @@
 
 #include "Calendars.h"
 #include "CEventSearchContext.h"
+#include "ChebyshevTrack.h"
 #include "CPlanet.h"
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
@@ -15,6 +16,7 @@
 #include "SolarSystemBodies.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,11 @@ constexpr double kLightSpeedAUPerDay = 173.14463348442058;
 constexpr double kJupiterRadiusAU = 0.0004778945047813849;
 constexpr double kJupiterFlattening = 0.0648744;
 constexpr double kSunRadiusAU = 0.0046547587876752524;
+// Spans of the interpolating polynomials that follow the bodies through a scan (days): well below
+// the shortest periods in the planets' series, and below half the period of the fastest moon
+// (Phobos, 0.32 days).
+constexpr double kPlanetSpan = 1.0;
+constexpr double kMoonSpan = 0.125;
 
 double RoundToMinute(double jd) { return std::floor((jd - 0.5) * kMinutesPerDay + 0.5) / kMinutesPerDay + 0.5; }
 
@@ -64,14 +71,25 @@ bool LineMeetsGlobe(const Vector3& origin, const Vector3& direction, const Vecto
 // the Earth's E, all in one frame whose z is the planet's pole.
 uint32_t Phenomena(const Vector3& M, const Vector3& P, const Vector3& E, double radius, double flattening)
 {
+    // Every phenomenon puts the moon within about one planet radius of the line from the Earth or
+    // from the Sun through the planet's centre (the disc seen from there, or the shadow, at the
+    // moon's distance). A moon farther than 1.5 radii from both lines is in none: most minutes of
+    // a scan end here, with two cross products.
+    Vector3 toPlanet, across;
+    VectorSubtract(&P, &E, &toPlanet);
+    const double near = 2.25 * radius * radius;
+    VectorCross(&M, &toPlanet, &across);
+    const bool nearSight = VectorDot(&across, &across) <= near * VectorDot(&toPlanet, &toPlanet);
+    VectorCross(&M, &P, &across);
+    if (!nearSight && VectorDot(&across, &across) > near * VectorDot(&P, &P)) return 0;
+
     uint32_t bits = 0;
     const double m = VectorLength(&M);
-    Vector3 H, D, toPlanet;
+    Vector3 H, D;
     VectorAdd(&M, &P, &H);
     const double h = VectorLength(&H);
     VectorSubtract(&H, &E, &D);
     const double d = VectorLength(&D);
-    VectorSubtract(&P, &E, &toPlanet);
     const double dPlanet = VectorLength(&toPlanet);
     Vector3 uM = M, uH = H;
     VectorNormalize(&uM);
@@ -143,13 +161,34 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
         if (n < maximumCount) records[n++] = {c, moon, kind};
     };
 
+    // The Earth, Jupiter (at the instant and a light time before) and the moons, followed minute
+    // by minute along interpolating polynomials of their theories.
+    auto earth = [](double jd, Vector3* v) {
+        *v = EarthAt(jd);
+        return true;
+    };
+    auto jupiter = [](double jd, Vector3* v) {
+        *v = BodyAt(5, jd);
+        return true;
+    };
+    ChebyshevTrack<decltype(earth)> earthTrack(earth, kPlanetSpan);
+    ChebyshevTrack<decltype(jupiter)> jupiterTrack(jupiter, kPlanetSpan), jupiterEarlier(jupiter, kPlanetSpan);
+    auto galilean = [](int moon) {
+        return [moon](double jd, Vector3* v) { return GalileanMoonPosition(moon, jd, v); };
+    };
+    using MoonTrack = ChebyshevTrack<decltype(galilean(0))>;
+    MoonTrack moonTracks[4] = {
+        {galilean(501), kMoonSpan}, {galilean(502), kMoonSpan}, {galilean(503), kMoonSpan}, {galilean(504), kMoonSpan}};
+
     for (double a = start; a < end && n < maximumCount; a += kMinute) {
         double t = a + deltaT;
-        Vector3 E = EarthAt(t), P = BodyAt(5, t);
+        Vector3 E, P;
+        earthTrack.at(t, &E);
+        jupiterTrack.at(t, &P);
         Vector3 toJupiter;
         VectorSubtract(&P, &E, &toJupiter);
         double tau = VectorLength(&toJupiter) / kLightSpeedAUPerDay;
-        P = BodyAt(5, t - tau);
+        jupiterEarlier.at(t - tau, &P);
         VectorSubtract(&P, &E, &toJupiter);
         tau = VectorLength(&toJupiter) / kLightSpeedAUPerDay;
         MatrixTransform(&S, &E);
@@ -176,7 +215,7 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
         int shadows = 0;
         for (int j = 1; j <= 4 && n < maximumCount; j++) {
             Vector3 M;
-            if (!GalileanMoonPosition(500 + j, t, &M)) continue;
+            if (!moonTracks[j - 1].at(t, &M)) continue;
             const uint32_t bits = Phenomena(M, P, E, kJupiterRadiusAU, kJupiterFlattening);
             const bool transit = bits & kJovianTransit, occulted = bits & kJovianOccultation;
             const bool eclipsed = bits & kJovianEclipse, shadow = bits & kJovianShadowTransit;
@@ -364,18 +403,39 @@ int FindPlanetMoonEvents(const ObserverState& observer, uint64_t moonKinds, cons
             moons.push_back(moon);
         }
 
+        // The Earth, the planet and its moons followed minute by minute along interpolating
+        // polynomials of their theories.
+        auto earth = [](double jd, Vector3* v) {
+            *v = EarthAt(jd);
+            return true;
+        };
+        auto body = [planet](double jd, Vector3* v) {
+            *v = BodyAt(planet, jd);
+            return true;
+        };
+        auto moonOf = [](int number) {
+            return [number](double jd, Vector3* v) { return MoonPosition(number, jd, v); };
+        };
+        using MoonTrack = ChebyshevTrack<decltype(moonOf(0))>;
+        ChebyshevTrack<decltype(earth)> earthTrack(earth, kPlanetSpan);
+        ChebyshevTrack<decltype(body)> planetTrack(body, kPlanetSpan), planetEarlier(body, kPlanetSpan);
+        std::vector<MoonTrack> moonTracks;
+        for (const FollowedMoon& moon : moons) moonTracks.emplace_back(moonOf(moon.number), kMoonSpan);
+
         for (double u = start; u < end && int(events->size()) < limit; u += kMinute) {
             const double U = u + deltaT;
-            const Vector3 E0 = EarthAt(U);
-            Vector3 P0 = BodyAt(planet, U), toPlanet;
+            Vector3 E0, P0, toPlanet;
+            earthTrack.at(U, &E0);
+            planetTrack.at(U, &P0);
             VectorSubtract(&P0, &E0, &toPlanet);
             const double tau = VectorLength(&toPlanet) / kLightSpeedAUPerDay;
-            P0 = BodyAt(planet, U - tau);
+            planetEarlier.at(U - tau, &P0);
             const double c = RoundToMinute(u);
-            for (FollowedMoon& moon : moons) {
+            for (size_t m = 0; m < moons.size(); m++) {
+                FollowedMoon& moon = moons[m];
                 if (FrameFollowsDate(moon.number)) MoonFrame(moon.number, U, &moon.frame);
                 Vector3 M, E = E0, P = P0;
-                if (!MoonPosition(moon.number, U - tau, &M)) continue;
+                if (!moonTracks[m].at(U - tau, &M)) continue;
                 MatrixTransform(&moon.frame, &E);
                 MatrixTransform(&moon.frame, &P);
                 const uint32_t bits = Phenomena(M, P, E, radius, flattening);

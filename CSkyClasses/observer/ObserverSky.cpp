@@ -5,6 +5,7 @@
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "CStar.h"
+#include "LocationDatabase.h"
 #include "SkyObjects.h"
 
 // The mechanics of an ObserverSky: every body it resolves (the Sun, the Earth, a primary, the
@@ -44,8 +45,18 @@ public:
         homeOffsetDistance_ = observer.homeOffsetDistance();
         homeTrackLon_ = observer.homeTrackLon();
         homeTrackLat_ = observer.homeTrackLat();
-        setPrecession(clock.currentDatePrecession(), clock.nutation(), clock.epoch());
-        CSkyMechanics::setLocation(clock.longitude(), clock.latitude(), clock.altitude());
+        // The precession switches and the place are stored as setPrecession and setLocation store
+        // them (a new place sets the daylight-saving rule as there); the date change below builds
+        // the frames and places the observer, once.
+        currentDatePrecession_ = clock.currentDatePrecession();
+        nutation_ = clock.nutation();
+        epoch_ = clock.epoch();
+        altitude_ = clock.altitude();
+        if (clock.longitude() != longitude_ || clock.latitude() != latitude_) {
+            longitude_ = clock.longitude();
+            latitude_ = clock.latitude();
+            setDSTRule(automaticDST_ ? DSTRuleForLocation(longitude_, latitude_) : 0);
+        }
         CSkyMechanics::setJulianDate(clock.julianDate());
     }
 

@@ -1,13 +1,15 @@
 // Catalogue lookups against SQLite on the same million rows with the same indexes. Every row is a
-// star with an HR-coded catalogue number and the name "Star <n>"; the catalogue file holds its
-// number index and its name index, the SQLite table an index on the number and one on the name
-// (NOCASE, as the engine's name lookups ignore case). Each lookup is asked of both sides, with the
+// star with an HR-coded catalogue number and the name "Star <n>"; the catalogue file, written with
+// the writer's defaults, holds its number index and its name index, the SQLite table a covering
+// index on the number and one on the name (NOCASE, as the engine's name lookups ignore case), each
+// holding the region and record a lookup returns. Each lookup is asked of both sides, with the
 // index in memory (a loaded index; an in-memory database) and on disk (entries left in the file;
 // a database file, both then served from the page cache):
 //   number: the star with a number;
 //   name: the stars whose whole name is a text typed in lower case;
 //   prefix: up to 16 stars whose name starts with a text typed in lower case.
-// Benchmarks come in pairs, ".../zenithara" and ".../sqlite"; compare.py prints their ratios.
+// Benchmarks come in paired rounds, ".../zenithara/<round>" and ".../sqlite/<round>" (PeerRounds.h);
+// compare.py prints their ratios.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include "CSkyDataFile.h"
 #include "CSkyDataWriter.h"
 #include "CStar.h"
+#include "PeerRounds.h"
 
 namespace {
 
@@ -39,7 +42,6 @@ void WriteCatalogue()
 {
     CSkyDataWriter writer;
     writer.setFixedRecordLength(CStar::kCompactRecordLength);
-    writer.setNamesSorted(true);
     const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
     writer.addRegion(0, -1.5f, 12, lo, hi);
     for (uint32_t id = 1; id <= 8 + kLeaves; id++) writer.addRegion(id, -1.5f, 12, lo, hi);
@@ -78,7 +80,10 @@ void FillDatabase(sqlite3* db)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    Execute(db, "CREATE INDEX stars_number ON stars(number); CREATE INDEX stars_name ON stars(name); COMMIT;");
+    // Covering indexes: each lookup is answered from its index alone, as the engine's are.
+    Execute(db,
+            "CREATE INDEX stars_number ON stars(number, region, record);"
+            "CREATE INDEX stars_name ON stars(name, region, record); COMMIT;");
 }
 
 // Both sides' data, made once per process and removed at exit.
@@ -202,15 +207,19 @@ void SqliteLookups(benchmark::State& state, Kind kind, bool inMemory)
     state.SetItemsProcessed(state.iterations());
 }
 
-#define PEER_PAIR(kind, memory, label)                                                                \
-    BENCHMARK_CAPTURE(EngineLookups, label / zenithara, kind, memory)->Unit(benchmark::kMicrosecond); \
-    BENCHMARK_CAPTURE(SqliteLookups, label / sqlite, kind, memory)->Unit(benchmark::kMicrosecond)
-
-PEER_PAIR(kNumber, true, catalogue_number_in_memory);
-PEER_PAIR(kName, true, catalogue_name_in_memory);
-PEER_PAIR(kPrefix, true, catalogue_prefix_in_memory);
-PEER_PAIR(kNumber, false, catalogue_number_on_disk);
-PEER_PAIR(kName, false, catalogue_name_on_disk);
-PEER_PAIR(kPrefix, false, catalogue_prefix_on_disk);
+const bool kRegistered = [] {
+    struct Pair {
+        const char* comparison;
+        Kind kind;
+        bool inMemory;
+    } pairs[] = {{"catalogue_number_in_memory", kNumber, true}, {"catalogue_name_in_memory", kName, true},
+                 {"catalogue_prefix_in_memory", kPrefix, true}, {"catalogue_number_on_disk", kNumber, false},
+                 {"catalogue_name_on_disk", kName, false},      {"catalogue_prefix_on_disk", kPrefix, false}};
+    for (const Pair& p : pairs)
+        RegisterPeerRounds(
+            p.comparison, "sqlite", [p](benchmark::State& state) { EngineLookups(state, p.kind, p.inMemory); },
+            [p](benchmark::State& state) { SqliteLookups(state, p.kind, p.inMemory); });
+    return true;
+}();
 
 }  // namespace

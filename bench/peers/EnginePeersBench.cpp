@@ -1,6 +1,8 @@
 // The engine's side of the comparisons with the npm peers (peers.mjs), on the same inputs
-// (cases.json): one chart frame's solar system per date (item: one date), and SGP4 and SDP4
-// propagations of the same element sets at the same minutes (item: one propagation).
+// (cases.json): one chart frame's solar system per date, the dates one second apart or days apart
+// (item: one date), and SGP4 and SDP4
+// propagations of the same element sets at the same minutes (item: one propagation), and a
+// satellite catalogue propagated to one chart date after another (item: one propagation).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,9 @@
 #include "BenchSkyObjects.h"
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
+#include "ObserverState.h"
+#include "PeerRounds.h"
+#include "SatelliteBatch.h"
 #include "SatelliteElementSets.h"
 #include "SGP4.h"
 #include "SkyObjects.h"
@@ -34,16 +39,18 @@ void ReportAllocations(benchmark::State& state, size_t before)
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
-void SolarSystemFrame(benchmark::State& state)
+// stepKey: the dates' step, one second (a running clock: the engine may reuse what it computed
+// for the frame before) or days apart (every frame computed afresh).
+void SolarSystemFrame(benchmark::State& state, const char* stepKey)
 {
     const nlohmann::json& place = Cases()["place"];
     const nlohmann::json& dates = Cases()["solarSystem"];
-    const double first = dates["firstJulianDate"], step = dates["stepDays"];
+    const double first = dates["firstJulianDate"], step = dates[stepKey];
     const int count = dates["dates"];
     CSkyMechanics sky(nullptr);
     sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
-    // The first frame allocates the bodies' frames; the dates then run as a running clock's do.
+    // The first frame allocates the bodies' frames.
     sky.setJulianDate(first);
     for (auto& body : bodies) sky.computeObject(body.get());
     int i = 0;
@@ -56,7 +63,12 @@ void SolarSystemFrame(benchmark::State& state)
     ReportAllocations(state, before);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(SolarSystemFrame)->Name("solar_system_frame/zenithara");
+const bool kSolarSystemRegistered =
+    RegisterPeerRounds(
+        "solar_system_frame_1s_apart", "", [](benchmark::State& s) { SolarSystemFrame(s, "stepDays"); }, nullptr) &&
+    RegisterPeerRounds(
+        "solar_system_frame_independent", "", [](benchmark::State& s) { SolarSystemFrame(s, "independentStepDays"); },
+        nullptr);
 
 std::vector<SatelliteElements> ElementSets(const char* group)
 {
@@ -89,7 +101,86 @@ void Satellites(benchmark::State& bench, const char* group)
 }
 void NearEarth(benchmark::State& bench) { Satellites<SGP4State, SGP4Propagate>(bench, "nearEarth"); }
 void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(bench, "deepSpace"); }
-BENCHMARK(NearEarth)->Name("sgp4_near_earth/zenithara");
-BENCHMARK(DeepSpace)->Name("sdp4_deep_space/zenithara");
+// Rise and set of the Sun, the Moon and the planets on each of the days, each found in its own day
+// (item: one rise or set). The altitudes are those of the peer's searches: the Sun's and the
+// Moon's upper limb with 34' of refraction, the planets' centres with the same refraction.
+void RiseSet(benchmark::State& state)
+{
+    const nlohmann::json& place = Cases()["place"];
+    const nlohmann::json& r = Cases()["riseSet"];
+    const double first = r["firstJulianDate"];
+    const int days = r["days"];
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
+    sky.setJulianDate(first);
+    const ObserverState observer(sky);
+    std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
+    bodies.resize(10);  // the Sun, the Moon, the planets and Pluto; no moons of planets
+    std::vector<double> altitudes;
+    for (auto& body : bodies) {
+        const int number = AsPlanet(body.get())->getNumber();
+        const double limb = number == 0 ? 16.0 : number == 301 ? 15.5 : 0.0;  // arcminutes
+        altitudes.push_back(-(34.0 + limb) / 60.0 * kDegree);
+    }
+    int64_t events = 0;
+    double sink = 0;
+    for (auto _ : state) {
+        for (int d = 0; d < days; d++)
+            for (size_t b = 0; b < bodies.size(); b++)
+                for (int kind : {kEventRise, kEventSet}) {
+                    sink += FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
+                    events++;
+                }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(events);
+}
+
+const bool kSatellitesRegistered = RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
+                                   RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
+                                   RegisterPeerRounds("rise_set", "", RiseSet, nullptr);
+
+// The catalogue of peers.mjs: set k is every deepEvery-th a deep-space set in turn, else a
+// near-Earth set in turn, its node and mean anomaly turned by k steps.
+std::vector<SatelliteElements> CatalogueSets()
+{
+    const nlohmann::json& satellites = Cases()["satellites"];
+    const nlohmann::json& c = Cases()["satelliteCatalogue"];
+    const nlohmann::json &nearEarth = satellites["nearEarth"], &deepSpace = satellites["deepSpace"];
+    const int count = c["count"], deepEvery = c["deepEvery"];
+    const double nodeStep = c["nodeStepDeg"], anomalyStep = c["anomalyStepDeg"];
+    std::vector<SatelliteElements> sets;
+    for (int k = 0; k < count; k++) {
+        const bool deep = k % deepEvery == deepEvery - 1;
+        const nlohmann::json& e =
+            deep ? deepSpace[(k / deepEvery) % deepSpace.size()] : nearEarth[k % nearEarth.size()];
+        sets.push_back(MakeSatelliteElements(satellites["epochJulianDate"], e[0],
+                                             std::fmod(double(e[1]) + k * nodeStep, 360.0), e[2], e[3],
+                                             std::fmod(double(e[4]) + k * anomalyStep, 360.0), e[5], e[6]));
+    }
+    return sets;
+}
+
+void SatelliteCatalogueFrame(benchmark::State& bench)
+{
+    const std::vector<SatelliteElements> sets = CatalogueSets();
+    const nlohmann::json& c = Cases()["satelliteCatalogue"];
+    const double epoch = Cases()["satellites"]["epochJulianDate"];
+    const double firstMinutes = c["firstMinutes"], stepMinutes = c["stepMinutes"];
+    const int frames = c["frames"];
+    SatelliteBatch batch;
+    batch.assign(sets.data(), sets.size());
+    std::vector<double> positions(3 * sets.size()), velocities(3 * sets.size());
+    const size_t before = AllocationCount();
+    for (auto _ : bench) {
+        for (int f = 0; f < frames; f++) {
+            batch.propagate(epoch + (firstMinutes + f * stepMinutes) / 1440.0, positions.data(), velocities.data());
+            benchmark::DoNotOptimize(positions.data());
+        }
+    }
+    ReportAllocations(bench, before);
+    bench.SetItemsProcessed(bench.iterations() * static_cast<int64_t>(sets.size()) * frames);
+}
+const bool kCatalogueRegistered = RegisterPeerRounds("satellite_catalogue_frame", "", SatelliteCatalogueFrame, nullptr);
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Star places against ERFA's fast path on the same 100,000 stars: the engine brings each catalogue
-// star to its apparent place (proper motion, aberration, magnitude) through computeObject; ERFA
-// prepares the date once per frame (eraApci13) and then takes each star from its catalogue place to
-// its apparent place (eraAtciq: proper motion, light deflection, aberration, precession-nutation).
+// Star places against ERFA's fast path on the same 100,000 stars, each place then projected onto a
+// 1920 x 1080 chart (gnomonic, 60 degrees wide, centred on right ascension and declination 0), as
+// the chart does with every star it draws: the engine brings each catalogue star to its apparent
+// place (proper motion, aberration, magnitude) through computeObject and projects it with the
+// chart's projection; ERFA prepares the date once per frame (eraApci13), takes each star from its
+// catalogue place to its apparent place (eraAtciq: proper motion, light deflection, aberration,
+// precession-nutation) and projects it onto the tangent plane (eraTpxes), scaled to pixels.
 // Item: one star. Both run on the Earth's centre at the same date.
 #include <benchmark/benchmark.h>
 
@@ -15,12 +18,16 @@
 #include "BenchSkyObjects.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
+#include "CSkyProjection.h"
+#include "PeerRounds.h"
 #include "SkyObjects.h"
 
 namespace {
 
 constexpr int kStars = 100000;
 constexpr double kJulianDate = 2460676.4166666665;
+constexpr float kWidth = 1920, kHeight = 1080;
+constexpr double kFieldWidth = 60.0 * 0.017453292519943295;
 
 struct CatalogueStar {
     Vector3 direction, motion;  // unit vector; its change per Julian year
@@ -56,16 +63,28 @@ void EngineStarPlaces(benchmark::State& state)
         objects.emplace_back(CreateSkyObject(1));
         objects.back()->readRecord(record.data(), record.size(), false);
     }
+    CSkyProjection projection(kJulianDate, 0.0, 0.0, 0.0, 0.0);
+    projection.setViewport(0, 0, kWidth, kHeight, 0, 0, 0, 0);
+    projection.setProjection(kProjectionGnomonic);
+    projection.setDisplayCenter(kCoordFundamental, 0.0, 0.0, 0.0);
+    projection.setFieldOfView(kFieldWidth);
+    double sink = 0;
     const size_t before = AllocationCount();
     for (auto _ : state) {
-        for (auto& star : objects) sky.computeObject(star.get());
-        benchmark::ClobberMemory();
+        for (auto& star : objects) {
+            sky.computeObject(star.get());
+            double p[3];
+            star->getPosition(p);
+            const Vector3 direction{p[0], p[1], p[2]};
+            float x, y;
+            if (projection.project(&direction, &x, &y)) sink += x + y;
+        }
+        benchmark::DoNotOptimize(sink);
     }
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kStars);
 }
-BENCHMARK(EngineStarPlaces)->Name("star_places/zenithara")->Unit(benchmark::kMillisecond);
 
 void ErfaStarPlaces(benchmark::State& state)
 {
@@ -81,20 +100,28 @@ void ErfaStarPlaces(benchmark::State& state)
         eraC2s(const_cast<double*>(later), &ra1, &dec1);
         entries.push_back({ra, dec, ra1 - ra, dec1 - dec});
     }
+    // Tangent-plane coordinates (radians at the centre) to pixels: the field's width spans the
+    // screen's width.
+    const double scale = kWidth / (2.0 * std::tan(kFieldWidth / 2));
     double sink = 0;
     for (auto _ : state) {
         eraASTROM astrom;
         double eo;
         eraApci13(kJulianDate, 69.2 / 86400.0, &astrom, &eo);
         for (const Entry& e : entries) {
-            double ri, di;
+            double ri, di, xi, eta;
             eraAtciq(e.ra, e.dec, e.pmra, e.pmdec, 0.0, 0.0, &astrom, &ri, &di);
-            sink += ri + di;
+            if (eraTpxes(ri, di, 0.0, 0.0, &xi, &eta) == 0) {
+                const double x = kWidth / 2 - xi * scale, y = kHeight / 2 - eta * scale;
+                sink += x + y;
+            }
         }
         benchmark::DoNotOptimize(sink);
     }
     state.SetItemsProcessed(state.iterations() * kStars);
 }
-BENCHMARK(ErfaStarPlaces)->Name("star_places/erfa")->Unit(benchmark::kMillisecond);
+
+const bool kRegistered =
+    RegisterPeerRounds("star_places", "erfa", EngineStarPlaces, ErfaStarPlaces, benchmark::kMillisecond);
 
 }  // namespace

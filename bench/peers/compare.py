@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Runs the engine and its peers on the same inputs, each pinned to the same core, and prints the
-ratio table: SQLite and ERFA run inside bench_Peers next to the engine; astronomy-engine and satellite.js
-run in peers.mjs (node). Both sides run in turn, twice, and each keeps its best rate, so the ratio
-holds on a machine shared with other work even when the absolute rates do not.
+ratio table: SQLite and ERFA run inside bench_Peers next to the engine; astronomy-engine and
+satellite.js run in peers.mjs (node).
+
+The rounds are paired: in each round both sides of a comparison run one after the other, the side
+that runs first alternating from round to round (inside bench_Peers for SQLite and ERFA, see
+PeerRounds.h; one bench_Peers run and one node run for the npm peers). Each round gives one ratio,
+the engine's rate over the peer's, from two measurements taken under the same load; the table
+gives the median and the lowest of those ratios and the median rates. The goal counts as met when
+the median ratio reaches it.
 
 usage: compare.py BUILD_DIR [--core N] [--rounds N]
 """
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 
@@ -23,70 +30,84 @@ GOALS = {
     "catalogue_name_on_disk": ("sqlite", 1.0),
     "catalogue_prefix_on_disk": ("sqlite", 1.0),
     "star_places": ("erfa", 1.0),
-    "solar_system_frame": ("astronomy-engine", 5.0),
+    "solar_system_frame_1s_apart": ("astronomy-engine", 5.0),
+    "solar_system_frame_independent": ("astronomy-engine", 5.0),
+    "rise_set": ("astronomy-engine", 10.0),
     "sgp4_near_earth": ("satellite.js", 3.0),
     "sdp4_deep_space": ("satellite.js", 3.0),
+    "satellite_catalogue_frame": ("satellite.js WASM", 3.0),
 }
+IN_PROCESS = [name for name, (peer, _) in GOALS.items() if peer in ("sqlite", "erfa")]
+NODE = [name for name in GOALS if name not in IN_PROCESS]
 
 
 def pinned(core):
     return ["taskset", "-c", str(core)] if core is not None else []
 
 
-def run_engine(build, core, rates):
+def run_engine(build, core, names, rounds):
+    """{(comparison, side, round): items per second} of bench_Peers' benchmarks of the names."""
     exe = os.path.join(build, "bench", "peers", "bench_Peers")
-    out = subprocess.run(pinned(core) + [exe, "--benchmark_format=json", "--benchmark_min_time=0.3"],
-                         check=True, capture_output=True, text=True).stdout
+    pattern = "^(" + "|".join(names) + ")/"
+    env = dict(os.environ, PEER_ROUNDS=str(rounds))
+    out = subprocess.run(pinned(core) + [exe, "--benchmark_format=json", "--benchmark_min_time=0.3",
+                                         "--benchmark_filter=" + pattern],
+                         check=True, capture_output=True, text=True, env=env).stdout
+    rates = {}
     for bench in json.loads(out)["benchmarks"]:
-        # ".../<comparison>/<side>": the last two parts of the benchmark's name.
         parts = bench["name"].split("/")
-        if len(parts) < 2:
+        if len(parts) < 3 or "error_occurred" in bench or "items_per_second" not in bench:
             continue
-        name, side = parts[-2], parts[-1]
-        if "error_occurred" in bench or "items_per_second" not in bench:
-            continue
-        key = (name, "zenithara" if side == "zenithara" else side)
-        rates[key] = max(rates.get(key, 0.0), bench["items_per_second"])
+        name, side, round_ = parts[0], parts[1], int(parts[2])
+        rates[(name, "zenithara" if side == "zenithara" else GOALS[name][0], round_)] = bench["items_per_second"]
+    return rates
 
 
-def run_node_peers(core, rates):
-    if not os.path.isdir(os.path.join(HERE, "node_modules")):
-        return False
-    out = subprocess.run(pinned(core) + ["node", os.path.join(HERE, "peers.mjs")], check=True,
-                         capture_output=True, text=True).stdout
+def run_node_peers(core, round_):
+    env = dict(os.environ, PEER_ROUNDS="1")
+    out = subprocess.run(pinned(core) + ["node", os.path.join(HERE, "peers.mjs")] + NODE, check=True,
+                         capture_output=True, text=True, env=env).stdout
+    rates = {}
     for line in out.splitlines():
         result = json.loads(line)
-        peer = GOALS[result["name"]][0]
-        key = (result["name"], peer)
-        rates[key] = max(rates.get(key, 0.0), result["items_per_second"])
-    return True
+        rates[(result["name"], GOALS[result["name"]][0], round_)] = result["items_per_second"]
+    return rates
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--core", type=int, default=(os.cpu_count() or 1) - 1)
-    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-    rates = {}
-    have_node = True
-    for _ in range(args.rounds):
-        run_engine(args.build, args.core, rates)
-        have_node = run_node_peers(args.core, rates) and have_node
 
-    print(f"\nEngine against its peers (core {args.core}, best of {args.rounds} rounds; rates are items/s)")
-    print(f"{'comparison':30} {'peer':17} {'engine':>12} {'peer rate':>12} {'ratio':>7} {'goal':>6}  met")
-    missed = 0
+    rates = run_engine(args.build, args.core, IN_PROCESS, args.rounds)
+    have_node = os.path.isdir(os.path.join(HERE, "node_modules"))
+    if have_node:
+        for r in range(args.rounds):
+            engine = lambda: rates.update(
+                {(n, s, r): v for (n, s, _), v in run_engine(args.build, args.core, NODE, 1).items()})
+            peer = lambda: rates.update(run_node_peers(args.core, r))
+            for side in ((engine, peer) if r % 2 == 0 else (peer, engine)):
+                side()
+
+    print(f"\nEngine against its peers (core {args.core}, {args.rounds} paired rounds, engine and peer "
+          "alternating; rates are items/s, medians over the rounds)")
+    print(f"{'comparison':31} {'peer':17} {'engine':>11} {'peer rate':>11} {'median':>7} {'lowest':>7} "
+          f"{'goal':>6}  met")
     for name, (peer, goal) in GOALS.items():
-        mine, theirs = rates.get((name, "zenithara")), rates.get((name, peer))
-        if not mine or not theirs:
-            note = "peer not installed (scripts/install-deps)" if not have_node else "no result"
-            print(f"{name:30} {peer:17} {note}")
+        pairs = [(rates[(name, "zenithara", r)], rates[(name, peer, r)]) for r in range(args.rounds)
+                 if (name, "zenithara", r) in rates and (name, peer, r) in rates]
+        if not pairs:
+            note = "peer not installed (scripts/install-deps)" if name in NODE and not have_node else "no result"
+            print(f"{name:31} {peer:17} {note}")
             continue
-        ratio = mine / theirs
-        met = ratio >= goal
-        missed += not met
-        print(f"{name:30} {peer:17} {mine:12.4g} {theirs:12.4g} {ratio:6.2f}x {goal:5.1f}x  {'yes' if met else 'NO'}")
+        ratios = [mine / theirs for mine, theirs in pairs]
+        median = statistics.median(ratios)
+        mine = statistics.median(p[0] for p in pairs)
+        theirs = statistics.median(p[1] for p in pairs)
+        print(f"{name:31} {peer:17} {mine:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x {goal:5.1f}x  "
+              f"{'yes' if median >= goal else 'NO'}")
     return 0
 
 

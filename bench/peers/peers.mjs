@@ -1,12 +1,19 @@
 // The peer libraries' side of the speed comparisons, on the inputs of cases.json: prints one JSON
-// line per benchmark with the items per second of its best round. Run by compare.py, which runs
-// the engine's side in the same script run and prints the ratios.
-//   solar_system_frame: per chart date, the apparent equatorial and horizontal place of the Sun,
-//     the Moon, the planets and Pluto (Equator + Horizon), and the Galilean moons; item = one date.
+// line per benchmark with the items per second of its best round (PEER_ROUNDS rounds). Run by
+// compare.py one round at a time, alternating with the engine's side, which pairs the rounds and
+// prints the ratios.
+//   solar_system_frame_1s_apart, solar_system_frame_independent: per chart date, the apparent
+//     equatorial and horizontal place of the Sun, the Moon, the planets and Pluto (Equator +
+//     Horizon), and the Galilean moons, the dates one second or independentStepDays apart;
+//     item = one date.
+//   rise_set: the rise and set of the Sun, the Moon, the planets and Pluto on each of the days.
 //   sgp4_near_earth, sdp4_deep_space: one propagation of one element set; item = one propagation.
+//   satellite_catalogue_frame: the whole catalogue of cases.json's satelliteCatalogue propagated to
+//     one chart date after another, through the library's WASM bulk propagator on its
+//     single-thread runtime (position and velocity); item = one propagation.
 import { readFileSync } from 'node:fs';
 import * as Astronomy from 'astronomy-engine';
-import { json2satrec, sgp4 } from 'satellite.js';
+import { BulkPropagator, EciBaseCalculator, createSingleThreadRuntime, json2satrec, sgp4 } from 'satellite.js';
 
 const cases = JSON.parse(readFileSync(new URL('./cases.json', import.meta.url), 'utf8'));
 const kRoundSeconds = Number(process.env.PEER_ROUND_SECONDS || 0.5);
@@ -39,22 +46,43 @@ function measure(name, items, work) {
   console.log(JSON.stringify({ name, items_per_second: best }));
 }
 
-function solarSystem() {
+// The Sun, the Moon, the planets and Pluto, in the engine's order.
+const kBodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
+  Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
+  Astronomy.Body.Neptune, Astronomy.Body.Pluto];
+
+function solarSystem(name, stepDays) {
   const { place, solarSystem: s } = cases;
   const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
-  const bodies = [Astronomy.Body.Sun, Astronomy.Body.Moon, Astronomy.Body.Mercury, Astronomy.Body.Venus,
-    Astronomy.Body.Mars, Astronomy.Body.Jupiter, Astronomy.Body.Saturn, Astronomy.Body.Uranus,
-    Astronomy.Body.Neptune, Astronomy.Body.Pluto];
   let sink = 0;
-  measure('solar_system_frame', s.dates, () => {
+  measure(name, s.dates, () => {
     for (let i = 0; i < s.dates; i++) {
-      const time = Astronomy.MakeTime(s.firstJulianDate + i * s.stepDays - 2451545.0);
-      for (const body of bodies) {
+      const time = Astronomy.MakeTime(s.firstJulianDate + i * stepDays - 2451545.0);
+      for (const body of kBodies) {
         const eq = Astronomy.Equator(body, time, observer, true, true);
         const hor = Astronomy.Horizon(time, observer, eq.ra, eq.dec, 'normal');
         sink += hor.altitude;
       }
       sink += Astronomy.JupiterMoons(time).io.x;
+    }
+  });
+  return sink;
+}
+
+// Rise and set of the Sun, the Moon, the planets and Pluto on each day, each searched from the
+// day's start over one day; item = one rise or set.
+function riseSet() {
+  const { place, riseSet: r } = cases;
+  const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
+  let sink = 0;
+  measure('rise_set', r.days * kBodies.length * 2, () => {
+    for (let d = 0; d < r.days; d++) {
+      const start = Astronomy.MakeTime(r.firstJulianDate + d - 2451545.0);
+      for (const body of kBodies)
+        for (const direction of [+1, -1]) {
+          const time = Astronomy.SearchRiseSet(body, observer, direction, start, 1);
+          if (time) sink += time.ut;
+        }
     }
   });
   return sink;
@@ -86,8 +114,54 @@ function satellites(name, sets) {
   return sink;
 }
 
+// The catalogue's element set k: every deepEvery-th set one of the deep-space sets in turn, the
+// others the near-Earth sets in turn, with the node and mean anomaly turned by k times the
+// catalogue's steps (the engine's side builds the same).
+function catalogueSets() {
+  const { satellites: { nearEarth, deepSpace }, satelliteCatalogue: c } = cases;
+  const sets = [];
+  for (let k = 0; k < c.count; k++) {
+    const deep = k % c.deepEvery === c.deepEvery - 1;
+    const set = [...(deep ? deepSpace[Math.floor(k / c.deepEvery) % deepSpace.length] : nearEarth[k % nearEarth.length])];
+    set[1] = (set[1] + k * c.nodeStepDeg) % 360;
+    set[4] = (set[4] + k * c.anomalyStepDeg) % 360;
+    sets.push(set);
+  }
+  return sets;
+}
+
+async function satelliteCatalogue() {
+  const { satellites, satelliteCatalogue: c } = cases;
+  const satrecs = catalogueSets().map((set) => satrecOf(set, satellites.epochJulianDate));
+  const dates = [];
+  for (let f = 0; f < c.frames; f++) {
+    const minutes = c.firstMinutes + f * c.stepMinutes;
+    dates.push(new Date((satellites.epochJulianDate - 2440587.5) * 86400000 + minutes * 60000));
+  }
+  const runtime = await createSingleThreadRuntime();
+  const propagator = new BulkPropagator({
+    runtime, calculators: [new EciBaseCalculator()], satRecsCount: satrecs.length, datesCount: 1,
+  });
+  propagator.setSatRecs(satrecs);
+  let sink = 0;
+  // One run per chart frame: that frame's date for the whole catalogue.
+  measure('satellite_catalogue_frame', satrecs.length * dates.length, () => {
+    for (const date of dates) {
+      propagator.setDates([date]);
+      propagator.run();
+      sink += propagator.getRawOutput().eci.position[0];
+    }
+  });
+  propagator.dispose();
+  return sink;
+}
+
 const wanted = process.argv.slice(2);
 const run = (name) => wanted.length === 0 || wanted.includes(name);
-if (run('solar_system_frame')) solarSystem();
+if (run('solar_system_frame_1s_apart')) solarSystem('solar_system_frame_1s_apart', cases.solarSystem.stepDays);
+if (run('solar_system_frame_independent'))
+  solarSystem('solar_system_frame_independent', cases.solarSystem.independentStepDays);
+if (run('rise_set')) riseSet();
 if (run('sgp4_near_earth')) satellites('sgp4_near_earth', cases.satellites.nearEarth);
 if (run('sdp4_deep_space')) satellites('sdp4_deep_space', cases.satellites.deepSpace);
+if (run('satellite_catalogue_frame')) await satelliteCatalogue();

@@ -31,7 +31,6 @@ bool AddRecordObject(CSkyDataWriter& writer, uint32_t region, const RecordBytes&
 
 bool WriteCatalogue(CSkyDataWriter& writer, const std::string& out)
 {
-    writer.setNamesSorted(true);
     if (writer.write(out.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile)) return true;
     fprintf(stderr, "cannot write %s\n", out.c_str());
     return false;

@@ -272,7 +272,9 @@ TEST_F(CatalogueTest, OnDiskLookupsEqualLoadedIndex)
             {"object 1", kIndexNameCaseSensitive, 64, ""},
             {"of nine", kIndexNameSubstring, 64, "9:1 "},
             {"Object 9", 0, 64, "9:1 "},
-            {"", 0, 5, "0:0 0:1 0:2 1:0 1:1 "},
+            // The first five names in index order, which the writer sorts: "Alias of nine",
+            // "Object 1", "Object 10" to "Object 12".
+            {"", 0, 5, "9:1 0:0 5:0 5:1 5:2 "},
             {"object 1", kIndexNameWhole, 64, "0:0 "},
             {"object 1", kIndexNameWhole | kIndexNameCaseSensitive, 64, ""},
         };

@@ -193,6 +193,32 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
     }
 }
 
+// A writer left at its defaults writes the name index in folded order, so that a lookup on disk
+// bisects the index rather than reading all of it.
+TEST_F(IndexLookups, WriterSortsNamesByDefault)
+{
+    const std::vector<Entry> entries = Entries();
+    CSkyDataWriter writer;
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    for (uint32_t id = 0; id <= 3; id++) writer.addRegion(id, 0, 9, lo, hi);
+    for (const Entry& e : entries) writer.addNameEntry(e.name.c_str(), e.region, e.record);
+    const std::string path = folder_ + "/d.skydat";
+    ASSERT_TRUE(writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
+    CSkyDataFile file(path.c_str());
+    ASSERT_GT(file.readHeader(), 0);
+    ASSERT_GT(file.readIndices(true), 0);
+    const CSkyDataIndex* names = file.findIndex(0);
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->entries().size(), entries.size());
+    std::vector<Entry> namesSorted = entries;
+    std::stable_sort(namesSorted.begin(), namesSorted.end(),
+                     [](const Entry& a, const Entry& b) { return FoldedCopy(a.name) < FoldedCopy(b.name); });
+    for (size_t i = 0; i < entries.size(); i++) {
+        ASSERT_STREQ(names->entries()[i].name, namesSorted[i].name.c_str()) << i;
+        EXPECT_EQ(names->entries()[i].index, namesSorted[i].record) << i;
+    }
+}
+
 // An index built in memory is in byte order, not folded order: prefix runs longer than the
 // lookup's small buffer and runs spread over the index still come back in index order.
 TEST_F(IndexLookups, IndexBuiltInMemoryAnswersInIndexOrder)
@@ -222,7 +248,6 @@ TEST_F(IndexLookups, IndexBuiltInMemoryAnswersInIndexOrder)
 TEST_F(IndexLookups, LookupsLeaveTheFilePositionAlone)
 {
     CSkyDataWriter writer = SmallCatalogue();
-    writer.setNamesSorted(true);
     const std::string path = folder_ + "/p.skydat";
     ASSERT_TRUE(writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
     for (bool load : {true, false}) {
