@@ -72,8 +72,8 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
         return;
     float color[3];
     styleColor(highlightColor, color);
-    const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
-    if (telescope && telescopeProtocol() == kSmartTelescopeProtocol) SetColorRGB(color, 1, 0.5137255f, 0);
+    const bool dock = telescope() && telescopeProtocol() == kPhoneDockProtocol;
+    if (telescope() && telescopeProtocol() == kSmartTelescopeProtocol) SetColorRGB(color, 1, 0.5137255f, 0);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     setLabelFont("Arial", starNameFontSize);
     const float s = symbolSize * 0.5f;

@@ -1182,8 +1182,8 @@ bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
     panStartLat_ = chart_->getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
     panHomeObjectID_ = {};
-    double ra = chart_->telescopeRA, dec = chart_->telescopeDec;
-    if (chart_->telescope) chart_->telescope->getLastRaDec(&ra, &dec);
+    double ra = chart_->telescopeRA(), dec = chart_->telescopeDec();
+    if (chart_->telescope()) chart_->telescope()->getLastRaDec(&ra, &dec);
     double goalLon, goalLat;
     chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
     const double fov = chart_->getDisplayFOV();

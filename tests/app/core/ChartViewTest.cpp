@@ -3,11 +3,13 @@
 // limit, pinch and wheel zoom within their limits, and animated pans that end on the object.
 #include "AppCoreFixture.h"
 #include "CTelescope.h"
+#include "GestureRecognizer.h"
 #include "MouseTouches.h"
 
 #include "SkyMath.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -304,13 +306,12 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
     // 20 degrees at a 60 degree field: three seconds; a hundredth of a pixel: a tenth of one.
     for (const Case c : {Case{20, 3}, Case{0.0001, 0.1}}) {
         controller->setDisplayCenterLon_lat(1.0, 0.3);
-        chart()->telescopeRA = 1.0 + c.offsetDegrees * kDegree;
-        chart()->telescopeDec = 0.3;
+        chart()->telescopeController().setPosition(1.0 + c.offsetDegrees * kDegree, 0.3);
         ASSERT_TRUE(view->startPanToTelescope());
         EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
         fnd::RunLoop::main().runFor(c.seconds + 0.05);
         EXPECT_FALSE(view->panningInProgress());
-        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA, 1e-9);
+        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA(), 1e-9);
         EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
         EXPECT_NEAR(fovDegrees(), 60, 1e-6);
     }
@@ -323,19 +324,19 @@ TEST_F(ChartViewFixture, APanToTheTelescopeLocksTheChartOnItUntilADrag)
     CTelescope scope;
     scope.lastRA = 1.0 + 5 * kDegree;
     scope.lastDec = 0.25;
-    chart()->telescope = &scope;
+    chart()->setTelescope(&scope);
     chart()->setSelectedObjectLocked(true);
     ASSERT_TRUE(view->startPanToTelescope());
     EXPECT_FALSE(chart()->selectedObjectLocked());
     fnd::RunLoop::main().runFor(view->panLengthSeconds() + 0.05);
     EXPECT_FALSE(view->panningInProgress());
     EXPECT_TRUE(chart()->telescopeLocked());
-    EXPECT_EQ(chart()->telescopeRA, scope.lastRA);
+    EXPECT_EQ(chart()->telescopeRA(), scope.lastRA);
     EXPECT_NEAR(chart()->getDisplayCenterLon(), scope.lastRA, 1e-9);
     EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.25, 1e-9);
     drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});
     EXPECT_FALSE(chart()->telescopeLocked());
-    chart()->telescope = nullptr;
+    chart()->setTelescope(nullptr);
 }
 
 TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWidth)
