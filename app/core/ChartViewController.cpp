@@ -71,11 +71,13 @@ void ChartViewController::setDisplayCoordSystem(int code)
     chartChanged();
 }
 
-void ChartViewController::setDisplayFOV(double degrees)
+void ChartViewController::setDisplayFOV(double degrees) { setFieldOfView(degrees * kDegree); }
+
+void ChartViewController::setFieldOfView(double radians)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
-    chart->setFieldOfView(degrees * kDegree);
+    chart->setFieldOfView(radians);
     chartChanged();
 }
 

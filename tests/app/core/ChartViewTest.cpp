@@ -139,6 +139,32 @@ TEST_F(ChartViewFixture, WheelDownZoomsOutUpZoomsInAndTheZoomStopsWithTheWheel)
     EXPECT_LT(fovDegrees(), rest);
 }
 
+// A notch zooms as far as one press of the zoom buttons (four steps of 1.075) however fast the
+// wheel turns, and a trackpad's fine steps by their fraction: ten tenths make one notch.
+TEST_F(ChartViewFixture, AWheelNotchZoomsByOneFactorAndFineStepsByTheirFraction)
+{
+    const double notch = ui::kPointsPerWheelNotch, press = std::pow(1.075, 4);
+    struct Case {
+        std::vector<double> scrolls;  // points, one report each
+        double fovFactor;
+    };
+    const Case cases[] = {
+        {{-notch}, 1 / press},
+        {{notch}, press},
+        {{notch, notch, notch}, press * press * press},
+        {std::vector<double>(10, notch / 10), press},
+        {{notch / 4}, std::pow(press, 0.25)},
+        {{notch, -notch}, 1},
+    };
+    for (const Case& c : cases) {
+        controller->setDisplayFOV(60);
+        for (double points : c.scrolls) window->scroll(points);
+        fnd::RunLoop::main().runFor(0.5);  // the wheel rests
+        EXPECT_NEAR(fovDegrees() / 60, c.fovFactor, 1e-9) << c.scrolls.size() << " reports of " << c.scrolls[0];
+        EXPECT_FALSE(view->isMoving());
+    }
+}
+
 TEST_F(ChartViewFixture, ButtonAndWheelZoomStopAtTheFieldLimits)
 {
     view->zoomIn();
