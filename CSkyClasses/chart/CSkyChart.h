@@ -1117,9 +1117,9 @@ protected:
     char userImageDirectory_[kUserImageDirectorySize] = "";
     Matrix3 viewOrientation_;
 
-    uint8_t skyChanged_ = 1;
-    uint8_t reloadTextures_ = 1;
-    uint8_t glObjectsExist_ = 0;
+    bool skyChanged_ = true;
+    bool reloadTextures_ = true;
+    bool glObjectsExist_ = false;
     int32_t maxTextureSize_ = 0;
     int32_t colorStyle_ = 0;
     float currentColor_[4] = {0, 0, 0, 1};
@@ -1130,15 +1130,15 @@ protected:
     float skyColor_[3] = {0, 0, 0};
 
     ChartDocument document_;
-    uint8_t horizonTextureChanged_ = 0;
+    bool horizonTextureChanged_ = false;
 
     SkyObjectID selectedObjectID_;
     SkyObjectID previousSelectedObjectID_;
     CSkyObject* selectedObject_ = nullptr;
-    uint8_t selectedObjectResident_ = 0;
+    bool selectedObjectResident_ = false;
     ObjectPathCache selectedObjectPath_;
-    uint8_t selectedObjectLocked_ = 0;
-    uint8_t homePlanetLocked_ = 0;
+    bool selectedObjectLocked_ = false;
+    bool homePlanetLocked_ = false;
     Vector3 measureAnchor_;
     SkyObjectID measureTargetID_;
     std::vector<HighlightRecord> highlightedObjects_;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kSolarEclipseRequest = 120;
 constexpr int kLunarEclipseRequest = 96;
-// Phone dock telescope protocol.
-constexpr int kPhoneDockProtocol = 93;
 
 }  // namespace
 
@@ -227,7 +225,7 @@ void CSkyChart::drawSkyPasses(bool cameraFrame)
         drawMeasurement();
     }
     if (showSelectionPointer == 1) {
-        if (telescope() && telescopeProtocol() == kPhoneDockProtocol) {
+        if (telescope() && telescopeProtocol() == TelescopeController::kPhoneDock) {
             noteFrameStep("drawScopeGuideArrow");
             drawScopeGuideArrow(selectedObject_);
         } else if (chartInMotion == 0) {

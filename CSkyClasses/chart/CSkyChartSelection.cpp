@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kPhoneDockProtocol = 93;
 constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
 // Within 0.1 degree of a pole of the display system.
 constexpr double kNearPole = 1.5690509975425062;
@@ -340,7 +339,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     const int type = CSkyObject::getType(object);
     const float g = (document_.deepSkyIntensity + 1) / 2;
     const float grey[3] = {g, g, g};
-    const bool dock = telescope() && telescopeProtocol() == kPhoneDockProtocol;
+    const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
     if (dock) {
         memcpy(label, kDockOrange, sizeof kDockOrange);
     } else if (IsStarType(type)) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kSmartTelescopeProtocol = 92;
-constexpr int kPhoneDockProtocol = 93;
 constexpr int kFirstHorizonMount = 3;
 constexpr int kReticleFields = 10;
 constexpr double kOneDegree = 0.017453292;
@@ -126,7 +124,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 
 float CSkyChart::telescopeReticleAlpha() const
 {
-    if (telescopeProtocol() != kSmartTelescopeProtocol) return 1.0f;
+    if (telescopeProtocol() != TelescopeController::kSmartTelescope) return 1.0f;
     const double width = telescope()->telescopeFields[0].width;
     if (!(width > 0)) return 1.0f;
     const double t = std::clamp((getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);
@@ -140,8 +138,8 @@ void CSkyChart::telescopeFieldFrame(int field, Matrix3* frame)
     if (f.rotationCoords == 0) {
         // Automatic: an equatorial mount (or the smart telescope()) turns its camera with the
         // sky; otherwise the field follows the chart's own up direction.
-        if (telescopeIsOpen() &&
-            (telescopeProtocol() == kSmartTelescopeProtocol || telescope()->mountType < kFirstHorizonMount))
+        if (telescopeIsOpen() && (telescopeProtocol() == TelescopeController::kSmartTelescope ||
+                                  telescope()->mountType < kFirstHorizonMount))
             north = true;
         else
             north = getDisplayCoordSystem() == kCoordEquatorial;
@@ -269,13 +267,13 @@ void CSkyChart::drawFieldCornerBrackets(const Matrix3* frame, double size)
 void CSkyChart::drawTelescopeCrosshairs(const Matrix3* frame, double across, double along)
 {
     const TelescopeField* fields = telescope()->telescopeFields;
-    if (telescopeProtocol() == kPhoneDockProtocol) {
+    if (telescopeProtocol() == TelescopeController::kPhoneDock) {
         // Ticks between the edges of fields 0 and 2 on each side of the centre.
         const double inner = fields[0].width / 2, outer = fields[2].width / 2;
         const double ticks[4][2][2] = {
             {{inner, 0}, {outer, 0}}, {{-inner, 0}, {-outer, 0}}, {{0, inner}, {0, outer}}, {{0, -inner}, {0, -outer}}};
         for (const auto& tick : ticks) StrokeFrameLine(this, frame, tick, 2);
-    } else if (telescopeProtocol() == kSmartTelescopeProtocol) {
+    } else if (telescopeProtocol() == TelescopeController::kSmartTelescope) {
         drawCameraFieldMarks(frame, fields[0].width, fields[0].height, fields[0].offsetX, fields[0].offsetY);
     } else {
         const double first[2][2] = {{across / 2, 0}, {-across / 2, 0}};
@@ -335,7 +333,7 @@ void CSkyChart::drawTelescopeMarker()
     if (!project(&aim, &px, &py)) return;
     const float alpha = telescopeReticleAlpha();
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    const bool dock = telescopeProtocol() == kPhoneDockProtocol;
+    const bool dock = telescopeProtocol() == TelescopeController::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
     Matrix3 frame;
@@ -416,7 +414,7 @@ void CSkyChart::drawPointingArrow(const Vector3* target, double fieldWidth)
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
     const float white[3] = {1, 1, 1}, orange[3] = {1, 0.5137255f, 0};
     float color[3];
-    styleColor(telescopeProtocol() == kPhoneDockProtocol ? orange : white, color);
+    styleColor(telescopeProtocol() == TelescopeController::kPhoneDock ? orange : white, color);
     setColor(color[0], color[1], color[2], 0.9f);
     const double end = delta - size;
     if (d0 >= end) return;

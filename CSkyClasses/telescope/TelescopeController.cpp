@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kSmartTelescopeProtocol = 92;
 constexpr double kTenSecondsInDays = 0.00011574074074074075;
 
 Vector3 UnitVector(double lon, double lat)
@@ -45,7 +44,7 @@ int TelescopeController::slewToObject(CSkyMechanics& sky, const SkyObjectID* id)
     Vector3 v;
     object->getPosition(&v.x);
     // The smart telescope aims a named nebula at the place that frames it best.
-    if (protocol() == kSmartTelescopeProtocol) {
+    if (protocol() == kSmartTelescope) {
         const int count = GetNamedNebulaCount();
         for (int i = 0; i < count; i++) {
             NamedNebulaRow row;

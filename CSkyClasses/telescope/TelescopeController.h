@@ -16,6 +16,8 @@ class TelescopeController {
 public:
     // A slew to a place below the mount's horizon.
     static constexpr int kBelowHorizon = -201;
+    // The scope protocol identifiers that aim and draw differently from the others.
+    enum Protocol : int { kSmartTelescope = 92, kPhoneDock = 93 };
 
     TelescopeController();
 
