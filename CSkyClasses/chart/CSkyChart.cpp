@@ -85,7 +85,6 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
     ClearSkyObjectID(&previousSelectedObjectID_);
     ClearSkyObjectID(&selectedObjectPath_.id);
     ClearSkyObjectID(&measureTargetID_);
-    ClearSkyObjectID(&telescopeTargetID_);
     measureAnchor_ = {INFINITY, INFINITY, INFINITY};
     memset(satelliteCategoryShown, 1, sizeof satelliteCategoryShown);
 

@@ -24,6 +24,7 @@
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
 #include "GLMatrix4.h"
+#include "TelescopeController.h"
 #include "TextureBatch.h"
 // Sun, shadow and KML overlay renderers
 #include "CKMLOverlay.h"
@@ -411,11 +412,15 @@ public:
     uint8_t scopeDrawTelrad = 0;
     uint8_t horizonElevationEditing = 0;
     uint8_t measureMode = 0;
-    CTelescope* telescope = nullptr;  // borrowed, never freed here
-    double telescopeRA = 0.0, telescopeDec = 0.0;
-    // ---- Telescope on the chart (CSkyChartTelescope.cpp). Slews answer 0, -1 without a
-    // telescope or object, -201 below the horizon, or the telescope's own code; the target ID
-    // changes only on success.
+    // ---- Telescope on the chart (CSkyChartTelescope.cpp). The controller holds the borrowed
+    // telescope, its read-back position (J2000), the target ID and the lock; the chart draws
+    // them. Slews answer 0, -1 without a telescope or object, -201 below the horizon, or the
+    // telescope's own code; the target ID changes only on success.
+    TelescopeController& telescopeController() { return telescope_; }
+    CTelescope* telescope() const { return telescope_.telescope(); }
+    void setTelescope(CTelescope* telescope) { telescope_.setTelescope(telescope); }
+    double telescopeRA() const { return telescope_.ra(); }
+    double telescopeDec() const { return telescope_.dec(); }
     int slewTelescopeToObject(const SkyObjectID* id);
     int slewTelescopeToRaDec(double ra, double dec);
     int slewTelescopeToVector(const Vector3* v);
@@ -424,8 +429,8 @@ public:
     // Centres the chart on the telescope's last position; 0 without a telescope, else 1.
     int centerOnTelescope();
     void setTelescopeLocked(bool locked);
-    bool telescopeLocked() const { return telescopeLocked_; }
-    const SkyObjectID& telescopeTargetID() const { return telescopeTargetID_; }
+    bool telescopeLocked() const { return telescope_.locked(); }
+    const SkyObjectID& telescopeTargetID() const { return telescope_.targetID(); }
     // Selects the first highlighted object (not the selection) inside reticle field 0.
     bool selectHighlightedObjectInTelescopeField();
     // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
@@ -897,8 +902,9 @@ public:
     // ---- Object information (CSkyChartObjectInfo.cpp): the rows, summaries and page of an
     // object, built by CObjectInfo with this chart's horizon, orbit mode, name switches and
     // previous selection. The rows array holds kObjectInfoCapacity rows; freeObjectInfo releases
-    // their texts.
+    // their texts. Callers that need more of CObjectInfo run it with objectInfo().
     ObjectInfoSettings objectInfoSettings();
+    CObjectInfo objectInfo();
     int buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
     static void freeObjectInfo(SkyObjectInfoString* rows, int count);
     int buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision);
@@ -917,7 +923,7 @@ public:
     void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
     void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
 
-    // ---- Earth satellites' flares and notification rows (CSkyChartSatelliteInfo.cpp): CObjectInfo
+    // ---- Earth satellites' flares and notification rows (CSkyChartObjectInfo.cpp): CObjectInfo
     // with this chart's settings. Flares of the database's flare-capable satellites sorted by
     // time; rows of the bodies, the announced satellites and the brightest flares of the day.
     int findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
@@ -1111,9 +1117,9 @@ protected:
     char userImageDirectory_[kUserImageDirectorySize] = "";
     Matrix3 viewOrientation_;
 
-    uint8_t skyChanged_ = 1;
-    uint8_t reloadTextures_ = 1;
-    uint8_t glObjectsExist_ = 0;
+    bool skyChanged_ = true;
+    bool reloadTextures_ = true;
+    bool glObjectsExist_ = false;
     int32_t maxTextureSize_ = 0;
     int32_t colorStyle_ = 0;
     float currentColor_[4] = {0, 0, 0, 1};
@@ -1124,21 +1130,20 @@ protected:
     float skyColor_[3] = {0, 0, 0};
 
     ChartDocument document_;
-    uint8_t horizonTextureChanged_ = 0;
+    bool horizonTextureChanged_ = false;
 
     SkyObjectID selectedObjectID_;
     SkyObjectID previousSelectedObjectID_;
     CSkyObject* selectedObject_ = nullptr;
-    uint8_t selectedObjectResident_ = 0;
+    bool selectedObjectResident_ = false;
     ObjectPathCache selectedObjectPath_;
-    uint8_t selectedObjectLocked_ = 0;
-    uint8_t homePlanetLocked_ = 0;
+    bool selectedObjectLocked_ = false;
+    bool homePlanetLocked_ = false;
     Vector3 measureAnchor_;
     SkyObjectID measureTargetID_;
     std::vector<HighlightRecord> highlightedObjects_;
 
-    SkyObjectID telescopeTargetID_;
-    uint8_t telescopeLocked_ = 0;
+    TelescopeController telescope_;
     // Telescope on the chart: the compass letters of the reticle, looked up once per engine language.
     char telescopeCompassNames_[4][16] = {};
     int telescopeCompassLanguage_ = -1;

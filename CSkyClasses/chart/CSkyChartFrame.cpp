@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kSolarEclipseRequest = 120;
 constexpr int kLunarEclipseRequest = 96;
-// Phone dock telescope protocol.
-constexpr int kPhoneDockProtocol = 93;
 
 }  // namespace
 
@@ -227,7 +225,7 @@ void CSkyChart::drawSkyPasses(bool cameraFrame)
         drawMeasurement();
     }
     if (showSelectionPointer == 1) {
-        if (telescope && telescopeProtocol() == kPhoneDockProtocol) {
+        if (telescope() && telescopeProtocol() == TelescopeController::kPhoneDock) {
             noteFrameStep("drawScopeGuideArrow");
             drawScopeGuideArrow(selectedObject_);
         } else if (chartInMotion == 0) {
@@ -279,13 +277,15 @@ void CSkyChart::drawHorizonPasses(bool cameraFrame)
 
 void CSkyChart::drawTelescopePasses()
 {
-    if (scopeDrawWhenDisconnected == 1 && telescope && !telescopeIsOpen()) {
+    if (scopeDrawWhenDisconnected == 1 && telescope() && !telescopeIsOpen()) {
         // A disconnected telescope is shown where the display points.
         double lon, lat;
         getDisplayCenterLonLat(&lon, &lat);
-        convertLonLat(getDisplayCoordSystem(), kCoordFundamental, &telescopeRA, &telescopeDec, lon, lat);
+        double ra, dec;
+        convertLonLat(getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
+        telescope_.setPosition(ra, dec);
     }
-    if (telescope && (telescopeIsOpen() || scopeDrawWhenDisconnected == 1)) {
+    if (telescope() && (telescopeIsOpen() || scopeDrawWhenDisconnected == 1)) {
         noteFrameStep("drawTelescopeMarker");
         drawTelescopeMarker();
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kSmartTelescopeProtocol = 92;
-constexpr int kPhoneDockProtocol = 93;
 constexpr size_t kLabelSize = 256;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -72,8 +70,9 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
         return;
     float color[3];
     styleColor(highlightColor, color);
-    const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
-    if (telescope && telescopeProtocol() == kSmartTelescopeProtocol) SetColorRGB(color, 1, 0.5137255f, 0);
+    const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
+    if (telescope() && telescopeProtocol() == TelescopeController::kSmartTelescope)
+        SetColorRGB(color, 1, 0.5137255f, 0);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     setLabelFont("Arial", starNameFontSize);
     const float s = symbolSize * 0.5f;

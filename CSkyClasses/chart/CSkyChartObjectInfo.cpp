@@ -1,9 +1,6 @@
-// The chart's object information: CObjectInfo run with this chart's settings.
+// The chart's object information: CObjectInfo run with this chart's settings. The members are the
+// chart's names for the information builders; the work is CObjectInfo's.
 #include "CSkyChart.h"
-#include "CSkyDatabase.h"
-#include "CSkyObject.h"
-
-#include <memory>
 
 ObjectInfoSettings CSkyChart::objectInfoSettings()
 {
@@ -20,126 +17,115 @@ ObjectInfoSettings CSkyChart::objectInfoSettings()
     return settings;
 }
 
+CObjectInfo CSkyChart::objectInfo() { return CObjectInfo(this, objectInfoSettings()); }
+
 int CSkyChart::buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level)
 {
-    return CObjectInfo(this, objectInfoSettings()).buildObjectInfo(object, rows, capacity, portrait, level);
+    return objectInfo().buildObjectInfo(object, rows, capacity, portrait, level);
 }
 
 void CSkyChart::freeObjectInfo(SkyObjectInfoString* rows, int count) { FreeObjectInfoStrings(rows, count); }
 
 int CSkyChart::buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision)
 {
-    return CObjectInfo(this, objectInfoSettings()).buildObjectInfoHTML(object, buffer, size, nightVision);
+    return objectInfo().buildObjectInfoHTML(object, buffer, size, nightVision);
 }
 
-double CSkyChart::getRiseSetTime(CSkyObject* object, int event)
-{
-    return CObjectInfo(this, objectInfoSettings()).getRiseSetTime(object, event);
-}
+double CSkyChart::getRiseSetTime(CSkyObject* object, int event) { return objectInfo().getRiseSetTime(object, event); }
 
 int CSkyChart::getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
                                 bool riseSetLine)
 {
-    return CObjectInfo(this, objectInfoSettings())
-        .getObjectSummary(object, buffer, size, magnitudePrefix, abbreviation, riseSetLine);
+    return objectInfo().getObjectSummary(object, buffer, size, magnitudePrefix, abbreviation, riseSetLine);
 }
-
-namespace {
-
-// The object of an ID, deleted on the way out when the database does not keep it.
-struct ResolvedObject {
-    CSkyObject* object = nullptr;
-    bool resident = true;
-    ResolvedObject(CSkyDatabase* database, const SkyObjectID* id)
-    {
-        if (database && id) object = database->getSkyObject(id, &resident);
-    }
-    ~ResolvedObject()
-    {
-        if (!resident) delete object;
-    }
-};
-
-}  // namespace
 
 int CSkyChart::getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix,
                                      bool abbreviation, bool riseSetLine)
 {
-    ResolvedObject resolved(database(), id);
-    if (!resolved.object) return 0;
-    return getObjectSummary(resolved.object, buffer, size, magnitudePrefix, abbreviation, riseSetLine);
+    return objectInfo().getObjectSummaryForID(id, buffer, size, magnitudePrefix, abbreviation, riseSetLine);
 }
 
 void CSkyChart::getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag)
 {
-    ResolvedObject resolved(database(), id);
-    if (resolved.object) getObjectLabel(resolved.object, buffer, size, designationFlag);
+    objectInfo().getObjectLabelForID(id, buffer, size, designationFlag);
 }
 
 bool CSkyChart::isObjectObservable(const SkyObjectID* id, double minimumAltitude)
 {
-    ResolvedObject resolved(database(), id);
-    return resolved.object &&
-           CObjectInfo(this, objectInfoSettings()).isObjectObservable(resolved.object, minimumAltitude);
+    return objectInfo().isObservableID(id, minimumAltitude);
 }
 
 double CSkyChart::getMoonElongation(CSkyObject* moon, char* buffer, size_t size)
 {
-    return CObjectInfo(this, objectInfoSettings()).getMoonElongation(moon, buffer, size);
+    return objectInfo().getMoonElongation(moon, buffer, size);
 }
 
-bool CSkyChart::isMoonWellPlaced() { return CObjectInfo(this, objectInfoSettings()).isMoonWellPlaced(); }
+bool CSkyChart::isMoonWellPlaced() { return objectInfo().isMoonWellPlaced(); }
 
 void CSkyChart::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end)
 {
-    CObjectInfo(this, objectInfoSettings()).fillSolarSystemBasicInfo(object, row, start, end);
+    objectInfo().fillSolarSystemBasicInfo(object, row, start, end);
 }
 
 void CSkyChart::fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row)
 {
-    CObjectInfo(this, objectInfoSettings()).fillStarBasicInfo(object, row);
+    objectInfo().fillStarBasicInfo(object, row);
 }
 
 bool CSkyChart::getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end,
                                  double minimumAltitude, double duration, double jd)
 {
-    if (best) *best = INFINITY;
-    ResolvedObject resolved(database(), id);
-    return resolved.object && CObjectInfo(this, objectInfoSettings())
-                                  .getImagingWindow(resolved.object, best, start, end, minimumAltitude, duration, jd);
+    return objectInfo().getImagingWindowForID(id, best, start, end, minimumAltitude, duration, jd);
 }
 
 int CSkyChart::getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size)
 {
-    return CObjectInfo(this, objectInfoSettings()).getObjectDesignations(object, buffers, count, size);
+    return objectInfo().getObjectDesignations(object, buffers, count, size);
 }
 
 int CSkyChart::getTonightsBestList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
 {
-    return CObjectInfo(this, objectInfoSettings()).getTonightsBestList(level, ids, capacity, minimumAltitude);
+    return objectInfo().getTonightsBestList(level, ids, capacity, minimumAltitude);
 }
 
 int CSkyChart::getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
 {
-    return CObjectInfo(this, objectInfoSettings()).getVisiblePlanetsList(level, ids, capacity, minimumAltitude);
+    return objectInfo().getVisiblePlanetsList(level, ids, capacity, minimumAltitude);
 }
 
 int CSkyChart::getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double minimumAltitude)
 {
-    return CObjectInfo(this, objectInfoSettings()).getVisibleDeepSkyList(level, ids, capacity, minimumAltitude);
+    return objectInfo().getVisibleDeepSkyList(level, ids, capacity, minimumAltitude);
 }
 
 int CSkyChart::getLumisightHighlightList(int editionMask, SkyObjectID* ids, int capacity)
 {
-    return CObjectInfo(this, objectInfoSettings()).getLumisightHighlightList(editionMask, ids, capacity);
+    return objectInfo().getLumisightHighlightList(editionMask, ids, capacity);
 }
 
 int CSkyChart::fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity)
 {
-    return CObjectInfo(this, objectInfoSettings()).fillPlanetsTonightInfo(level, rows, capacity);
+    return objectInfo().fillPlanetsTonightInfo(level, rows, capacity);
 }
 
 int CSkyChart::fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity)
 {
-    return CObjectInfo(this, objectInfoSettings()).fillDeepSkyTonightInfo(level, rows, capacity);
+    return objectInfo().fillDeepSkyTonightInfo(level, rows, capacity);
+}
+
+int CSkyChart::findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
+                                   double faintestMagnitude, double start, double end)
+{
+    return objectInfo().findSatelliteFlares(maximum, flares, sunAltitudeLimit, lowestAltitude, faintestMagnitude, start,
+                                            end);
+}
+
+int CSkyChart::fillNotificationObjectsInfo(BasicObjectInfo* rows, int capacity)
+{
+    return objectInfo().fillNotificationObjectsInfo(rows, capacity);
+}
+
+int CSkyChart::fillSatellitePassInfo(BasicObjectInfo* rows, int capacity)
+{
+    return objectInfo().fillSatellitePassInfo(rows, capacity);
 }

@@ -18,11 +18,11 @@
 #include "MinorBodyIntegration.h"
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
+#include "ResolvedSkyObject.h"
 #include "SkyObjects.h"
 
 namespace {
 
-constexpr int kPhoneDockProtocol = 93;
 constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
 // Within 0.1 degree of a pole of the display system.
 constexpr double kNearPole = 1.5690509975425062;
@@ -34,22 +34,6 @@ constexpr double kSungrazerEccentricity = 0.9, kSungrazerPerihelion = 0.1;
 constexpr double kSelectionKmPerAU = 299195740.0;
 constexpr double kUnknownBodyRadiusAU = 3.3422935767735195e-8;
 constexpr double kArcsecPerHalfRadian = 412529.61249429686;
-
-// The object of an ID, deleted on leaving the scope when the database does not keep it.
-struct ResolvedObject {
-    CSkyObject* object = nullptr;
-    bool resident = true;
-    ResolvedObject(CSkyDatabase* database, const SkyObjectID* id)
-    {
-        if (database) object = database->getSkyObject(id, &resident);
-    }
-    ~ResolvedObject()
-    {
-        if (!resident) delete object;
-    }
-    ResolvedObject(const ResolvedObject&) = delete;
-    ResolvedObject& operator=(const ResolvedObject&) = delete;
-};
 
 Vector3 DirectionOf(CSkyObject* object)
 {
@@ -112,7 +96,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
 void CSkyChart::setSelectedObjectLocked(bool locked)
 {
     selectedObjectLocked_ = locked;
-    if (locked) telescopeLocked_ = 0;
+    if (locked) telescope_.setLocked(false);
     if (SkyObjectIDsEqual(&selectedObjectID_, &homeObjectID_)) homePlanetLocked_ = locked;
 }
 
@@ -120,15 +104,15 @@ void CSkyChart::setHomePlanetLocked(bool locked)
 {
     const bool value = locked && homeObject_;
     homePlanetLocked_ = value;
-    if (value) telescopeLocked_ = 0;
+    if (value) telescope_.setLocked(false);
     if (SkyObjectIDsEqual(&selectedObjectID_, &homeObjectID_)) selectedObjectLocked_ = value;
 }
 
 void CSkyChart::centerOnObject(const SkyObjectID* id)
 {
-    ResolvedObject resolved(database_, id);
+    ResolvedSkyObject resolved(database_, id);
     MatrixIdentity(&viewOrientation_);
-    CSkyObject* object = resolved.object;
+    CSkyObject* object = resolved.get();
     double lon, lat;
     if (!object || !(object->getDistance() > 0) || !getObjectCoordinates(object, getDisplayCoordSystem(), &lon, &lat))
         return;
@@ -167,8 +151,8 @@ void CSkyChart::sortStarCandidates(SkyObjectID* ids, int count)
     SkyObjectID copy[kTapCandidateCapacity];
     count = std::min(count, kTapCandidateCapacity);
     for (int i = 0; i < count; i++) {
-        ResolvedObject resolved(database_, &ids[i]);
-        magnitudes[i] = resolved.object ? resolved.object->getMagnitude() : INFINITY;
+        ResolvedSkyObject resolved(database_, &ids[i]);
+        magnitudes[i] = resolved.get() ? resolved.get()->getMagnitude() : INFINITY;
         order[i] = i;
         copy[i] = ids[i];
     }
@@ -204,8 +188,8 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
     int found = 0;
     for (const HighlightRecord& record : highlightedObjects_) {
         if (found >= capacity) break;
-        ResolvedObject resolved(database_, &record.id);
-        CSkyObject* object = resolved.object;
+        ResolvedSkyObject resolved(database_, &record.id);
+        CSkyObject* object = resolved.get();
         if (!object) continue;
         if (!Finite(DirectionOf(object))) computeObject(object);
         const double r = highlightAngularRadius(object);
@@ -355,7 +339,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     const int type = CSkyObject::getType(object);
     const float g = (document_.deepSkyIntensity + 1) / 2;
     const float grey[3] = {g, g, g};
-    const bool dock = telescope && telescopeProtocol() == kPhoneDockProtocol;
+    const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
     if (dock) {
         memcpy(label, kDockOrange, sizeof kDockOrange);
     } else if (IsStarType(type)) {

@@ -1,7 +1,8 @@
 // The telescope on the chart: the reticle with its field indicators, direction letters and finder
 // circles, the circle and the arrow of the GoTo target, the chevron trail of the phone dock, and
-// the operations that slew the telescope, follow a satellite, centre or lock the chart on the
-// telescope and pick a highlighted object in its field. The telescope is borrowed.
+// the chart's names for the slews and the satellite tracking, which the telescope controller
+// carries out; centring or locking the chart on the telescope and picking a highlighted object in
+// its field. The telescope is borrowed.
 #include "CSkyChart.h"
 
 #include <algorithm>
@@ -9,49 +10,22 @@
 #include <cstdlib>
 
 #include "AngleFormats.h"
-#include "BuiltInObjectTables.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "CTelescope.h"
 #include "EngineStrings.h"
-#include "ObserverSky.h"
-#include "ObserverState.h"
+#include "ResolvedSkyObject.h"
 #include "SkyMath.h"
 
 namespace {
 
-constexpr int kSmartTelescopeProtocol = 92;
-constexpr int kPhoneDockProtocol = 93;
 constexpr int kFirstHorizonMount = 3;
 constexpr int kReticleFields = 10;
 constexpr double kOneDegree = 0.017453292;
 constexpr double kFinderRadii[3] = {0.004363323129984722, 0.01745329251993889, 0.03490658503987778};
 constexpr double kFinderOuterRadius = 0.03490658503987778;
 constexpr double kCircleStep = 0.08726646259969445;  // 5 degrees
-constexpr double kTenSecondsInDays = 0.00011574074074074075;
-constexpr int kBelowHorizon = -201;
 constexpr int kEdgeSteps = 8;
-
-// The object of an ID with the database's residency; deleted on leaving the scope when the
-// database does not keep it.
-class HeldObject {
-public:
-    HeldObject(CSkyDatabase* database, const SkyObjectID* id)
-    {
-        if (database && id && !IsSkyObjectIDEmpty(id)) object_ = database->getSkyObject(id, &resident_);
-    }
-    ~HeldObject()
-    {
-        if (!resident_) delete object_;
-    }
-    HeldObject(const HeldObject&) = delete;
-    HeldObject& operator=(const HeldObject&) = delete;
-    CSkyObject* get() const { return object_; }
-
-private:
-    CSkyObject* object_ = nullptr;
-    bool resident_ = true;
-};
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -87,102 +61,31 @@ Vector3 RotateAbout(const Vector3& axis, const Vector3& p, double angle)
 
 // ---- What the frame asks of the telescope
 
-bool CSkyChart::telescopeIsOpen() const { return telescope && telescope->connected; }
-bool CSkyChart::telescopeIsSlewing() const { return telescope && telescope->isSlewing; }
-int CSkyChart::telescopeProtocol() const { return telescope ? telescope->scopeId : 0; }
+bool CSkyChart::telescopeIsOpen() const { return telescope_.isOpen(); }
+bool CSkyChart::telescopeIsSlewing() const { return telescope_.isSlewing(); }
+int CSkyChart::telescopeProtocol() const { return telescope_.protocol(); }
 
-// ---- Slews
+// ---- Slews, by the telescope controller with this chart's sky
 
-int CSkyChart::slewTelescopeToObject(const SkyObjectID* id)
-{
-    HeldObject held(database_, id);
-    CSkyObject* object = held.get();
-    if (!object || !telescope) return -1;
-    computeObject(object);
-    Vector3 v;
-    object->getPosition(&v.x);
-    // The smart telescope aims a named nebula at the place that frames it best.
-    if (telescopeProtocol() == kSmartTelescopeProtocol) {
-        const int count = GetNamedNebulaCount();
-        for (int i = 0; i < count; i++) {
-            NamedNebulaRow row;
-            if (GetNamedNebulaPosition(i, &row) && row.number == id->catalogNumber) {
-                v = UnitVector(row.ra, row.dec);
-                break;
-            }
-        }
-    }
-    const int result = slewTelescopeToVector(&v);
-    if (result == 0) telescopeTargetID_ = *id;
-    return result;
-}
-
-int CSkyChart::slewTelescopeToRaDec(double ra, double dec)
-{
-    const Vector3 ofDate = UnitVector(ra, dec);
-    Vector3 j2000;
-    convertVector(kCoordEquatorial, kCoordFundamental, &ofDate, &j2000);
-    return slewTelescopeToVector(&j2000);
-}
-
-int CSkyChart::slewTelescopeToVector(const Vector3* v)
-{
-    if (!telescope || !v) return -1;
-    double ra, dec, r;
-    CartesianToSpherical(v, &ra, &dec, &r);
-    double azimuth, altitude;
-    telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
-    if (altitude < 0) return kBelowHorizon;
-    const int result = telescope->gotoRaDec(ra, dec);
-    if (result != 0) return result;
-    ClearSkyObjectID(&telescopeTargetID_);
-    return 0;
-}
-
-void CSkyChart::updateTelescopeSatelliteTracking()
-{
-    if (!telescopeIsSlewing()) return;
-    HeldObject held(database_, &telescopeTargetID_);
-    CSkyObject* object = held.get();
-    if (CSkyObject::getType(object) != kTypeSatellite) {
-        telescope->setGotoTargetAhead(0, 0);
-        return;
-    }
-    auto raDec = [](CSkyObject* body, double* ra, double* dec) {
-        Vector3 v;
-        body->getPosition(&v.x);
-        double r;
-        CartesianToSpherical(&v, ra, dec, &r);
-    };
-    double ra, dec;
-    computeObject(object);
-    raDec(object, &ra, &dec);
-    telescope->setGotoTarget(ra, dec);
-    // A satellite moves fast enough that the mount is sent where it will be in 10 s; that place
-    // comes from a sky of its own, so that the chart keeps its time.
-    ObserverSky ahead(ObserverState(*this));
-    ahead.setJulianDate(julianDate() + kTenSecondsInDays);
-    if (CSkyObject* later = ahead.compute(object)) {
-        raDec(later, &ra, &dec);
-        telescope->setGotoTargetAhead(ra, dec);
-    }
-}
+int CSkyChart::slewTelescopeToObject(const SkyObjectID* id) { return telescope_.slewToObject(*this, id); }
+int CSkyChart::slewTelescopeToRaDec(double ra, double dec) { return telescope_.slewToRaDec(*this, ra, dec); }
+int CSkyChart::slewTelescopeToVector(const Vector3* v) { return telescope_.slewToVector(v); }
+void CSkyChart::updateTelescopeSatelliteTracking() { telescope_.updateSatelliteTracking(*this); }
 
 // ---- Centre, lock and pick
 
 int CSkyChart::centerOnTelescope()
 {
-    if (!telescope) return 0;
-    telescope->getLastRaDec(&telescopeRA, &telescopeDec);
+    if (!telescope_.readPosition()) return 0;
     double lon, lat;
-    convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescopeRA, telescopeDec);
+    convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescopeRA(), telescopeDec());
     setDisplayCenterLonLatRot(lon, lat, getDisplayRotation());
     return 1;
 }
 
 void CSkyChart::setTelescopeLocked(bool locked)
 {
-    telescopeLocked_ = locked;
+    telescope_.setLocked(locked);
     if (locked) selectedObjectLocked_ = 0;
 }
 
@@ -190,15 +93,15 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 {
     if (!telescopeIsOpen() || highlightedObjects_.empty()) return false;
     double ra, dec;
-    telescope->getLastRaDec(&ra, &dec);
+    telescope()->getLastRaDec(&ra, &dec);
     const Vector3 aim = UnitVector(ra, dec);
-    const double halfWidth = telescope->telescopeFields[0].width / 2.0;
+    const double halfWidth = telescope()->telescopeFields[0].width / 2.0;
     for (int i = 0; i < highlightedCount(); i++) {
         SkyObjectID id;
         getHighlightedObjectID(&id, i);
         double separation;
         {
-            HeldObject held(database_, &id);
+            ResolvedSkyObject held(database_, &id);
             CSkyObject* object = held.get();
             if (!object) continue;
             Vector3 v;
@@ -221,8 +124,8 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 
 float CSkyChart::telescopeReticleAlpha() const
 {
-    if (telescopeProtocol() != kSmartTelescopeProtocol) return 1.0f;
-    const double width = telescope->telescopeFields[0].width;
+    if (telescopeProtocol() != TelescopeController::kSmartTelescope) return 1.0f;
+    const double width = telescope()->telescopeFields[0].width;
     if (!(width > 0)) return 1.0f;
     const double t = std::clamp((getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);
     return float(0.2 + 0.8 * t);
@@ -230,27 +133,27 @@ float CSkyChart::telescopeReticleAlpha() const
 
 void CSkyChart::telescopeFieldFrame(int field, Matrix3* frame)
 {
-    const TelescopeField& f = telescope->telescopeFields[field];
+    const TelescopeField& f = telescope()->telescopeFields[field];
     bool north = f.rotationCoords == 1;
     if (f.rotationCoords == 0) {
-        // Automatic: an equatorial mount (or the smart telescope) turns its camera with the
+        // Automatic: an equatorial mount (or the smart telescope()) turns its camera with the
         // sky; otherwise the field follows the chart's own up direction.
-        if (telescopeIsOpen() &&
-            (telescopeProtocol() == kSmartTelescopeProtocol || telescope->mountType < kFirstHorizonMount))
+        if (telescopeIsOpen() && (telescopeProtocol() == TelescopeController::kSmartTelescope ||
+                                  telescope()->mountType < kFirstHorizonMount))
             north = true;
         else
             north = getDisplayCoordSystem() == kCoordEquatorial;
     }
     if (north) {
-        RotationMatrix(frame, 3, 0, f.rotationAngle, 1, telescopeDec, 2, telescopeRA);
+        RotationMatrix(frame, 3, 0, f.rotationAngle, 1, telescopeDec(), 2, telescopeRA());
         return;
     }
     double azimuth, altitude;
-    telescope->j2000ToHorizon(telescopeRA, telescopeDec, &azimuth, &altitude);
-    RotationMatrix(frame, 5, 0, f.rotationAngle, 1, altitude, 2, -azimuth, 1, kHalfPi - telescope->latitude, 2,
-                   telescope->siderealTime - kPi);
+    telescope()->j2000ToHorizon(telescopeRA(), telescopeDec(), &azimuth, &altitude);
+    RotationMatrix(frame, 5, 0, f.rotationAngle, 1, altitude, 2, -azimuth, 1, kHalfPi - telescope()->latitude, 2,
+                   telescope()->siderealTime - kPi);
     // The zenith frame is built on the equator of date; the chart draws in J2000.
-    MatrixPreMultiplyTransposed(&telescope->precessionMatrix, frame);
+    MatrixPreMultiplyTransposed(&telescope()->precessionMatrix, frame);
 }
 
 void CSkyChart::drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius)
@@ -363,14 +266,14 @@ void CSkyChart::drawFieldCornerBrackets(const Matrix3* frame, double size)
 
 void CSkyChart::drawTelescopeCrosshairs(const Matrix3* frame, double across, double along)
 {
-    const TelescopeField* fields = telescope->telescopeFields;
-    if (telescopeProtocol() == kPhoneDockProtocol) {
+    const TelescopeField* fields = telescope()->telescopeFields;
+    if (telescopeProtocol() == TelescopeController::kPhoneDock) {
         // Ticks between the edges of fields 0 and 2 on each side of the centre.
         const double inner = fields[0].width / 2, outer = fields[2].width / 2;
         const double ticks[4][2][2] = {
             {{inner, 0}, {outer, 0}}, {{-inner, 0}, {-outer, 0}}, {{0, inner}, {0, outer}}, {{0, -inner}, {0, -outer}}};
         for (const auto& tick : ticks) StrokeFrameLine(this, frame, tick, 2);
-    } else if (telescopeProtocol() == kSmartTelescopeProtocol) {
+    } else if (telescopeProtocol() == TelescopeController::kSmartTelescope) {
         drawCameraFieldMarks(frame, fields[0].width, fields[0].height, fields[0].offsetX, fields[0].offsetY);
     } else {
         const double first[2][2] = {{across / 2, 0}, {-across / 2, 0}};
@@ -395,7 +298,7 @@ void CSkyChart::drawTelescopeCardinalLetters(double radius)
         telescopeCompassLanguage_ = GetEngineLanguage();
     }
     Matrix3 frame;
-    RotationMatrix(&frame, 2, 1, telescopeDec, 2, telescopeRA);
+    RotationMatrix(&frame, 2, 1, telescopeDec(), 2, telescopeRA());
     const double r = radius + screenDistanceToAngle(s * screenScale);
     // Each letter at the direction it names: north and south along the frame's second axis,
     // east and west along its first.
@@ -414,29 +317,29 @@ void CSkyChart::drawTelradCircles()
     float color[3];
     styleColor(colorStyle_ == 0 ? red : pink, color);
     setColor(color[0], color[1], color[2], 1);
-    const Vector3 centre = UnitVector(telescopeRA, telescopeDec);
+    const Vector3 centre = UnitVector(telescopeRA(), telescopeDec());
     float x, y;
     if (!project(&centre, &x, &y)) return;
     for (double radius : kFinderRadii)
         if (isOnScreenWithMargin(x, y, screenRadius(&centre, radius)))
-            drawFOVCircle("", true, 0, telescopeRA, telescopeDec, radius);
+            drawFOVCircle("", true, 0, telescopeRA(), telescopeDec(), radius);
 }
 
 void CSkyChart::drawTelescopeMarker()
 {
-    if (!telescope || (telescopeRA == 0 && telescopeDec == 0)) return;
-    const Vector3 aim = UnitVector(telescopeRA, telescopeDec);
+    if (!telescope() || (telescopeRA() == 0 && telescopeDec() == 0)) return;
+    const Vector3 aim = UnitVector(telescopeRA(), telescopeDec());
     float px, py;
     if (!project(&aim, &px, &py)) return;
     const float alpha = telescopeReticleAlpha();
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    const bool dock = telescopeProtocol() == kPhoneDockProtocol;
+    const bool dock = telescopeProtocol() == TelescopeController::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
     Matrix3 frame;
     MatrixIdentity(&frame);
     for (int i = 0; i < kReticleFields; i++) {
-        const TelescopeField& f = telescope->telescopeFields[i];
+        const TelescopeField& f = telescope()->telescopeFields[i];
         if (!(f.width > 0)) continue;
         const float own[3] = {f.red, f.green, f.blue};
         const bool hasOwn = f.red != 0 || f.green != 0 || f.blue != 0;
@@ -447,7 +350,8 @@ void CSkyChart::drawTelescopeMarker()
         if (f.height > 0)
             drawFieldRectangle(&frame, f.label, f.width, f.height, f.offsetX, f.offsetY);
         else
-            drawFOVCircle(f.label, dock && !telescope->drawCrosshairs, 0, telescopeRA, telescopeDec, f.width / 2.0);
+            drawFOVCircle(f.label, dock && !telescope()->drawCrosshairs, 0, telescopeRA(), telescopeDec(),
+                          f.width / 2.0);
         across = std::max(across, double(f.width));
         along = std::max(along, double(f.height > 0 ? f.height : f.width));
         drawn = true;
@@ -458,12 +362,12 @@ void CSkyChart::drawTelescopeMarker()
     float color[3];
     styleColor(telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
-    if (telescope->drawCrosshairs) {
+    if (telescope()->drawCrosshairs) {
         if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screenScale), kOneDegree);
         drawTelescopeCrosshairs(&frame, across, along);
     }
-    if (telescope->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));
-    if (telescope->drawCardinalDirections && drawn) {
+    if (telescope()->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));
+    if (telescope()->drawCardinalDirections && drawn) {
         double r = std::max(across, along) / 2;
         if (scopeDrawTelrad == 1 && r <= kFinderOuterRadius) r = kFinderOuterRadius;
         if (r > 0) drawTelescopeCardinalLetters(r);
@@ -475,27 +379,27 @@ void CSkyChart::drawTelescopeMarker()
 
 void CSkyChart::drawTelescopeTargetCircle()
 {
-    if (!telescope || !(telescope->targetField.width > 0)) return;
-    if (telescope->targetRA == 0 && telescope->targetDec == 0) return;
+    if (!telescope() || !(telescope()->targetField.width > 0)) return;
+    if (telescope()->targetRA == 0 && telescope()->targetDec == 0) return;
     setColor(1, 0, 0, 1);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    drawFOVCircle(telescope->targetField.label, false, 0, telescope->targetRA, telescope->targetDec,
-                  telescope->targetField.width / 2.0);
+    drawFOVCircle(telescope()->targetField.label, false, 0, telescope()->targetRA, telescope()->targetDec,
+                  telescope()->targetField.width / 2.0);
 }
 
 void CSkyChart::drawTelescopeTargetArrow()
 {
-    if (!telescope) return;
-    const Vector3 target = UnitVector(telescope->targetRA, telescope->targetDec);
-    drawPointingArrow(&target, telescope->targetField.width);
+    if (!telescope()) return;
+    const Vector3 target = UnitVector(telescope()->targetRA, telescope()->targetDec);
+    drawPointingArrow(&target, telescope()->targetField.width);
 }
 
 void CSkyChart::drawScopeGuideArrow(CSkyObject* object)
 {
-    if (!object || !telescope) return;
+    if (!object || !telescope()) return;
     Vector3 v;
     object->getPosition(&v.x);
-    drawPointingArrow(&v, telescope->telescopeFields[2].width);
+    drawPointingArrow(&v, telescope()->telescopeFields[2].width);
 }
 
 void CSkyChart::drawPointingArrow(const Vector3* target, double fieldWidth)
@@ -510,7 +414,7 @@ void CSkyChart::drawPointingArrow(const Vector3* target, double fieldWidth)
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
     const float white[3] = {1, 1, 1}, orange[3] = {1, 0.5137255f, 0};
     float color[3];
-    styleColor(telescopeProtocol() == kPhoneDockProtocol ? orange : white, color);
+    styleColor(telescopeProtocol() == TelescopeController::kPhoneDock ? orange : white, color);
     setColor(color[0], color[1], color[2], 0.9f);
     const double end = delta - size;
     if (d0 >= end) return;

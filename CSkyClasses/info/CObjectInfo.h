@@ -126,6 +126,14 @@ public:
     // put back before it returns.
     bool getImagingWindow(CSkyObject* object, double* best, double* start, double* end, double minimumAltitude,
                           double duration, double J);
+    // The same for the object of an ID, resolved through the database; an ID that does not
+    // resolve writes nothing and returns 0, false (with best +infinity), or nothing.
+    int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
+                              bool riseSetLine);
+    void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag) const;
+    bool isObservableID(const SkyObjectID* id, double minimumAltitude);
+    bool getImagingWindowForID(const SkyObjectID* id, double* best, double* start, double* end, double minimumAltitude,
+                               double duration, double J);
     // The object's designations in English, one a buffer (count buffers of size bytes each, one
     // after the other): catalogue numbers first, then names; the number filled.
     int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
@@ -206,9 +214,7 @@ private:
     void satellitePassRows(CSkyObject* object, Rows& rows, int level);
     void fillSatelliteTimes(CSkyObject* object, BasicObjectInfo* row, double start, double end);
     int fillSatelliteRows(BasicObjectInfo* rows, int capacity, int count, int flareLimit);
-    // Tonight lists: whether the object of an ID is observable, and the radio frequency groups
-    // of an Earth satellite.
-    bool isObservableID(const SkyObjectID* id, double minimumAltitude);
+    // The radio frequency groups of an Earth satellite.
     void radioFrequencyRows(CSkyObject* satellite, Rows& rows);
     // Spacecraft: one row per named trajectory event, else "Mission Launch"; and the summary
     // before launch or after a finite mission (true when it wrote one).

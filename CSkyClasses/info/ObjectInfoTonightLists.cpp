@@ -10,6 +10,7 @@
 #include "CSkyObject.h"
 #include "EngineStrings.h"
 #include "ObjectInfoRows.h"
+#include "ResolvedSkyObject.h"
 #include "SearchContext.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
@@ -26,26 +27,6 @@ constexpr int kTonightRowsListSize = 1000;  // the lists the tonight rows are ma
 constexpr double kTonightMinimumAltitude = 0.10471975511963333;  // 6°
 constexpr double kHighlightLowest = 0.3490658503987778;  // 20°
 constexpr double kHighlightHighest = 1.2217304763957222;  // 70°
-
-// The object of an ID, deleted on the way out when the database does not keep it.
-class Resolved {
-public:
-    Resolved(CSkyDatabase* database, const SkyObjectID* id)
-    {
-        if (database && id) object_ = database->getSkyObject(id, &resident_);
-    }
-    ~Resolved()
-    {
-        if (!resident_) delete object_;
-    }
-    Resolved(const Resolved&) = delete;
-    Resolved& operator=(const Resolved&) = delete;
-    CSkyObject* get() const { return object_; }
-
-private:
-    CSkyObject* object_ = nullptr;
-    bool resident_ = true;
-};
 
 // Candidate IDs, at most kCandidateCapacity.
 struct Candidates {
@@ -82,7 +63,7 @@ bool AddTableObject(CSkyDatabase* database, int type, int64_t number, Candidates
 bool IsEarthID(CSkyDatabase* database, const SkyObjectID* id)
 {
     if (id->type != kTypePlanet) return false;
-    Resolved body(database, id);
+    ResolvedSkyObject body(database, id);
     return body.get() && IsEarthObject(body.get());
 }
 
@@ -95,8 +76,29 @@ int8_t CObjectInfo::Viewability(const int64_t* numbers, int count)
 
 bool CObjectInfo::isObservableID(const SkyObjectID* id, double minimumAltitude)
 {
-    Resolved object(sky_->database(), id);
+    ResolvedSkyObject object(sky_->database(), id);
     return object.get() && isObjectObservable(object.get(), minimumAltitude);
+}
+
+bool CObjectInfo::getImagingWindowForID(const SkyObjectID* id, double* best, double* start, double* end,
+                                        double minimumAltitude, double duration, double J)
+{
+    if (best) *best = INFINITY;
+    ResolvedSkyObject object(sky_->database(), id);
+    return object.get() && getImagingWindow(object.get(), best, start, end, minimumAltitude, duration, J);
+}
+
+int CObjectInfo::getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix,
+                                       bool abbreviation, bool riseSetLine)
+{
+    ResolvedSkyObject object(sky_->database(), id);
+    return object.get() ? getObjectSummary(object.get(), buffer, size, magnitudePrefix, abbreviation, riseSetLine) : 0;
+}
+
+void CObjectInfo::getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag) const
+{
+    ResolvedSkyObject object(sky_->database(), id);
+    if (object.get()) getObjectLabel(object.get(), buffer, size, designationFlag);
 }
 
 namespace {
@@ -193,7 +195,7 @@ int CObjectInfo::getLumisightHighlightList(int editionMask, SkyObjectID* ids, in
     }
     return KeepPassing(candidates, ids, capacity, [&](const SkyObjectID* id) {
         if (daytime) return isObservableID(id, kHighlightLowest);
-        Resolved object(database, id);
+        ResolvedSkyObject object(database, id);
         if (!object.get()) return false;
         sky_->computeObject(object.get());
         const double altitude = sky_->altitude(object.get());
@@ -211,7 +213,7 @@ int CObjectInfo::fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int ca
     const int n = getVisiblePlanetsList(level, ids.data(), size, kTonightMinimumAltitude);
     const double jd = sky_->julianDate();
     for (int i = 0; i < n; i++) {
-        Resolved object(sky_->database(), &ids[i]);
+        ResolvedSkyObject object(sky_->database(), &ids[i]);
         CPlanet* body = AsPlanet(object.get());
         if (!body) continue;
         fillSolarSystemBasicInfo(body, &rows[i], jd, jd + 1);
@@ -232,7 +234,7 @@ int CObjectInfo::fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int ca
     std::vector<SkyObjectID> ids(size);
     const int n = getVisibleDeepSkyList(level, ids.data(), size, kTonightMinimumAltitude);
     for (int i = 0; i < n; i++) {
-        Resolved object(sky_->database(), &ids[i]);
+        ResolvedSkyObject object(sky_->database(), &ids[i]);
         if (!object.get()) continue;
         memset(&rows[i], 0, sizeof rows[i]);
         rows[i].riseJD = rows[i].setJD = rows[i].transitJD = rows[i].flareJD = INFINITY;

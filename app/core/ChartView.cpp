@@ -396,7 +396,7 @@ void ChartView::setCenter(double lon, double lat)
 void ChartView::setFOV(double radians)
 {
     if (controller_) {
-        controller_->setDisplayFOV(radians / kDegToRadFull);
+        controller_->setFieldOfView(radians);
         return;
     }
     chart_->setFieldOfView(radians);
@@ -546,6 +546,14 @@ void ChartView::zoomByPercent(float factor)
     setNeedsDisplay();
 }
 
+void ChartView::zoomByWheel(double notches)
+{
+    if (notches == 0 || panTimer_) return;
+    const double limit = chart_->isInOrbitMode() ? kMaxOrbitFOV : kMaxFOV;
+    setFOV(std::clamp(chart_->getDisplayFOV() / std::pow(kWheelNotchZoom, notches), kMinFOV, limit));
+    setNeedsDisplay();
+}
+
 void ChartView::handlePan(ui::GestureRecognizer& r)
 {
     auto& pan = static_cast<ui::PanGestureRecognizer&>(r);
@@ -565,12 +573,20 @@ void ChartView::handlePan(ui::GestureRecognizer& r)
         return;
     }
     if (r.numberOfTouches() != 0) return;  // finger pans are handled by the touch methods
-    const int sign = pan.translation().y > 0 ? -1 : 1;
+    // The wheel zooms by what it scrolled since its last report (scrolling down widens the
+    // field): a notch always by the same factor, a trackpad's fine steps by their fraction. The
+    // chart counts as moving from the first report until the wheel rests.
+    const double scrolled = pan.translation().y;
     if (r.state() == ui::GestureState::kBegan) {
+        wheelScrolled_ = 0;
         if (controller_)
-            controller_->startZoomWithSign(sign);
+            controller_->startZoomWithSign(0);
         else
-            startZoom(sign);
+            startZoom(0);
+    }
+    if (r.state() == ui::GestureState::kBegan || r.state() == ui::GestureState::kChanged) {
+        zoomByWheel((wheelScrolled_ - scrolled) / ui::kPointsPerWheelNotch);
+        wheelScrolled_ = scrolled;
     } else if (r.state() == ui::GestureState::kEnded || r.state() == ui::GestureState::kCancelled) {
         stopZoom();
     }
@@ -1179,8 +1195,8 @@ bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
     panStartLat_ = chart_->getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
     panHomeObjectID_ = {};
-    double ra = chart_->telescopeRA, dec = chart_->telescopeDec;
-    if (chart_->telescope) chart_->telescope->getLastRaDec(&ra, &dec);
+    double ra = chart_->telescopeRA(), dec = chart_->telescopeDec();
+    if (chart_->telescope()) chart_->telescope()->getLastRaDec(&ra, &dec);
     double goalLon, goalLat;
     chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
     const double fov = chart_->getDisplayFOV();

@@ -41,6 +41,8 @@ public:
     static constexpr double kMaxOrbitFOV = 1.5707963267948966;  // 90 degrees
     static constexpr double kZoomStep = 1.075;
     static constexpr double kZoomInterval = 0.03;
+    // One wheel notch zooms as far as the zoom buttons' one press (four steps).
+    static constexpr double kWheelNotchZoom = kZoomStep * kZoomStep * kZoomStep * kZoomStep;
     static constexpr double kMinHomeDistance = 6.684587153547039e-12;  // one metre in AU
     static constexpr double kMomentumDecay = 7.5;
     static constexpr double kMaxLat = 1.5707963267945;
@@ -116,6 +118,9 @@ public:
     void zoomIn();
     void zoomOut();
     void zoomByPercent(float factor);
+    // Narrows the field by kWheelNotchZoom per wheel notch (a negative count widens it), within
+    // the field limits; fractions of a notch zoom by that power of the factor.
+    void zoomByWheel(double notches);
     bool isMoving() const;
     bool momentumRunning() const { return momentumTimer_ != nullptr; }
     float velocityLon() const { return deltaLonPerSec_; }
@@ -208,6 +213,7 @@ private:
     double lastMomentumTime_ = 0;
     std::shared_ptr<fnd::Timer> momentumTimer_;
     int zoomSign_ = 0;
+    double wheelScrolled_ = 0;  // the wheel's scroll (points) at its last report
     std::shared_ptr<fnd::Timer> zoomTimer_;
     std::shared_ptr<fnd::Timer> updateTimer_;
     std::shared_ptr<fnd::Timer> pulseTimer_;

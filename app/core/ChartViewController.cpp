@@ -88,11 +88,13 @@ void ChartViewController::setDisplayCoordSystem(int code)
     chartChanged();
 }
 
-void ChartViewController::setDisplayFOV(double degrees)
+void ChartViewController::setDisplayFOV(double degrees) { setFieldOfView(degrees * kDegToRadFull); }
+
+void ChartViewController::setFieldOfView(double radians)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
-    chart->setFieldOfView(degrees * kDegToRadFull);
+    chart->setFieldOfView(radians);
     chartChanged();
 }
 

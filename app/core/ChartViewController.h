@@ -44,12 +44,14 @@ public:
     // The place for "Current Location": the location service's, applied through the settings.
     void requestDeviceLocation();
 
-    // Display operations: angles in radians, the field of view in degrees.
+    // Display operations: angles in radians, the field of view in degrees (setDisplayFOV) or in
+    // radians (setFieldOfView, the one path every zoom takes to the chart).
     void setDisplayCenterLon_lat(double lon, double lat);
     void setDisplayCenterLon_lat_rot(double lon, double lat, double rotation);
     void setDisplayCenterLon_lat_coordinateSystem(double lon, double lat, int code);
     void setDisplayCoordSystem(int code);
     void setDisplayFOV(double degrees);
+    void setFieldOfView(double radians);
     void setJulianDate(double jd);
 
     // Hooks the chart view calls.

@@ -186,7 +186,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     SetCurrentChartView(chartView_.get());
     controller_ = std::make_unique<ChartViewController>(chartView_.get());
     CSkyChart* chart = chartView_->chart();
-    chart->telescope = pTelCon_.get();
+    chart->setTelescope(pTelCon_.get());
     // The object lists read and write references through the database and compute positions
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());

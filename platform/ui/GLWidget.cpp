@@ -1,5 +1,7 @@
 #include "GLWidget.h"
 
+#include "GestureRecognizer.h"
+
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -34,8 +36,6 @@ private:
 };
 
 namespace {
-// Points of scroll for one notch of a mouse wheel (120 eighths of a degree).
-constexpr double kPointsPerNotch = 10;
 Point Location(const QPointF& p) { return {p.x(), p.y()}; }
 }  // namespace
 
@@ -107,7 +107,7 @@ void GLWidget::wheelEvent(QWheelEvent* event)
 {
     // A wheel turned toward the user has a negative angle; it scrolls the content down.
     const double notches = event->angleDelta().y() / 120.0;
-    if (notches != 0) window_->scroll(-notches * kPointsPerNotch);
+    if (notches != 0) window_->scroll(-notches * kPointsPerWheelNotch);
     event->accept();
 }
 

@@ -10,6 +10,10 @@ namespace ui {
 
 class View;
 
+// Points of scroll for one notch of a mouse wheel (120 eighths of a degree); a trackpad scrolls
+// fractions of it.
+constexpr double kPointsPerWheelNotch = 10;
+
 enum class GestureState { kPossible, kBegan, kChanged, kEnded, kCancelled, kFailed };
 
 class GestureRecognizer {

@@ -311,12 +311,12 @@ TEST_F(Frame, SelectionPointerAndMeasurement)
     EXPECT_TRUE(chart.ran("drawMeasurement"));
     // On the phone dock the guide arrow replaces the pointer.
     CTelescope scope;
-    chart.telescope = &scope;
+    chart.setTelescope(&scope);
     chart.protocol = 93;
     chart.frame();
     EXPECT_TRUE(chart.ran("drawScopeGuideArrow"));
     EXPECT_FALSE(chart.ran("drawSelectionPointer"));
-    chart.telescope = nullptr;
+    chart.setTelescope(nullptr);
 }
 
 TEST_F(Frame, TelescopeMarkerAndSkyImage)
@@ -324,7 +324,7 @@ TEST_F(Frame, TelescopeMarkerAndSkyImage)
     CTelescope scope;
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // no telescope
-    chart.telescope = &scope;
+    chart.setTelescope(&scope);
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // not connected
     chart.open = true;
@@ -339,9 +339,9 @@ TEST_F(Frame, TelescopeMarkerAndSkyImage)
     chart.setDisplayCenterLonLatSystem(kCoordFundamental, 1.25, 0.5);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawTelescopeMarker"));
-    EXPECT_NEAR(chart.telescopeRA, 1.25, 1e-12);
-    EXPECT_NEAR(chart.telescopeDec, 0.5, 1e-12);
-    chart.telescope = nullptr;
+    EXPECT_NEAR(chart.telescopeRA(), 1.25, 1e-12);
+    EXPECT_NEAR(chart.telescopeDec(), 0.5, 1e-12);
+    chart.setTelescope(nullptr);
 }
 
 TEST_F(Frame, LockedSelectionIsCentredBeforeTheBackground)

@@ -369,7 +369,7 @@ TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
     const double s = std::fabs(chart->getScaleX());
     chart->document().showHorizon = 0;
     chart->document().showDaylight = 0;
-    ASSERT_EQ(chart->telescope, nullptr);
+    ASSERT_EQ(chart->telescope(), nullptr);
     SkyObjectID sun;
     chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
     auto frameCentre = [&] {

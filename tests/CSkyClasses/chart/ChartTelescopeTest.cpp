@@ -44,7 +44,7 @@ struct ScopeChart : drawing::ExposedChart {
     using CSkyChart::drawTelescopeMarker;
     using CSkyChart::drawTelescopeTargetCircle;
     using drawing::ExposedChart::ExposedChart;
-    void setTargetID(const SkyObjectID& id) { telescopeTargetID_ = id; }
+    void setTargetID(const SkyObjectID& id) { telescopeController().setTargetID(id); }
 };
 
 Vector3 PositionOf(CSkyChart& chart, CSkyDatabase* database, const SkyObjectID& id)
@@ -72,7 +72,7 @@ protected:
         chart = std::make_unique<ScopeChart>(sky.database(), "");
         scope.scopeId = 100;
         setTime(kNoon);
-        chart->telescope = &scope;
+        chart->setTelescope(&scope);
     }
     void setTime(double jd)
     {
@@ -158,7 +158,7 @@ TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
     SkyObjectID none;
     ClearSkyObjectID(&none);
     EXPECT_EQ(chart->slewTelescopeToObject(&none), -1);
-    chart->telescope = nullptr;
+    chart->setTelescope(nullptr);
     EXPECT_EQ(chart->slewTelescopeToObject(&sun), -1);
     EXPECT_EQ(chart->slewTelescopeToRaDec(0, 0), -1);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
@@ -225,8 +225,8 @@ TEST_F(TelescopeSlews, CentreAndLock)
     scope.lastRA = 1.2;
     scope.lastDec = 0.4;
     EXPECT_EQ(chart->centerOnTelescope(), 1);
-    EXPECT_EQ(chart->telescopeRA, 1.2);
-    EXPECT_EQ(chart->telescopeDec, 0.4);
+    EXPECT_EQ(chart->telescopeRA(), 1.2);
+    EXPECT_EQ(chart->telescopeDec(), 0.4);
     double lon, lat;
     chart->convertLonLat(kCoordFundamental, kCoordHorizon, &lon, &lat, 1.2, 0.4);
     EXPECT_NEAR(AngularSeparationLonLat(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), lon, lat), 0, 1e-9);
@@ -240,7 +240,7 @@ TEST_F(TelescopeSlews, CentreAndLock)
     chart->setSelectedObjectLocked(true);
     EXPECT_FALSE(chart->telescopeLocked());
 
-    chart->telescope = nullptr;
+    chart->setTelescope(nullptr);
     EXPECT_EQ(chart->centerOnTelescope(), 0);
 }
 
@@ -308,15 +308,14 @@ protected:
         scope.scopeId = 100;
         scope.setSite(kLongitude, kLatitude, 0);
         scope.setJulianDate(kNoon);
-        chart->telescope = &scope;
+        chart->setTelescope(&scope);
         // An equatorial chart, so that the automatic orientation is celestial north.
         double lon, lat;
         chart->convertLonLat(kCoordFundamental, kCoordEquatorial, &lon, &lat, kRa, kDec);
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setDisplayCenter(kCoordEquatorial, lon, lat, 0);
         chart->setFieldOfView(8 * kDeg);
-        chart->telescopeRA = kRa;
-        chart->telescopeDec = kDec;
+        chart->telescopeController().setPosition(kRa, kDec);
         scope.drawCardinalDirections = false;
         for (TelescopeField& f : scope.telescopeFields) f = TelescopeField();
     }

@@ -3,11 +3,13 @@
 // limit, pinch and wheel zoom within their limits, and animated pans that end on the object.
 #include "AppCoreFixture.h"
 #include "CTelescope.h"
+#include "GestureRecognizer.h"
 #include "MouseTouches.h"
 
 #include "SkyMath.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,32 @@ TEST_F(ChartViewFixture, WheelDownZoomsOutUpZoomsInAndTheZoomStopsWithTheWheel)
     window->scroll(-10);
     fnd::RunLoop::main().runFor(0.5);
     EXPECT_LT(fovDegrees(), rest);
+}
+
+// A notch zooms as far as one press of the zoom buttons (four steps of 1.075) however fast the
+// wheel turns, and a trackpad's fine steps by their fraction: ten tenths make one notch.
+TEST_F(ChartViewFixture, AWheelNotchZoomsByOneFactorAndFineStepsByTheirFraction)
+{
+    const double notch = ui::kPointsPerWheelNotch, press = std::pow(1.075, 4);
+    struct Case {
+        std::vector<double> scrolls;  // points, one report each
+        double fovFactor;
+    };
+    const Case cases[] = {
+        {{-notch}, 1 / press},
+        {{notch}, press},
+        {{notch, notch, notch}, press * press * press},
+        {std::vector<double>(10, notch / 10), press},
+        {{notch / 4}, std::pow(press, 0.25)},
+        {{notch, -notch}, 1},
+    };
+    for (const Case& c : cases) {
+        controller->setDisplayFOV(60);
+        for (double points : c.scrolls) window->scroll(points);
+        fnd::RunLoop::main().runFor(0.5);  // the wheel rests
+        EXPECT_NEAR(fovDegrees() / 60, c.fovFactor, 1e-9) << c.scrolls.size() << " reports of " << c.scrolls[0];
+        EXPECT_FALSE(view->isMoving());
+    }
 }
 
 TEST_F(ChartViewFixture, ButtonAndWheelZoomStopAtTheFieldLimits)
@@ -304,13 +332,12 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
     // 20 degrees at a 60 degree field: three seconds; a hundredth of a pixel: a tenth of one.
     for (const Case c : {Case{20, 3}, Case{0.0001, 0.1}}) {
         controller->setDisplayCenterLon_lat(1.0, 0.3);
-        chart()->telescopeRA = 1.0 + c.offsetDegrees * kDegree;
-        chart()->telescopeDec = 0.3;
+        chart()->telescopeController().setPosition(1.0 + c.offsetDegrees * kDegree, 0.3);
         ASSERT_TRUE(view->startPanToTelescope());
         EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
         fnd::RunLoop::main().runFor(c.seconds + 0.05);
         EXPECT_FALSE(view->panningInProgress());
-        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA, 1e-9);
+        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA(), 1e-9);
         EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
         EXPECT_NEAR(fovDegrees(), 60, 1e-6);
     }
@@ -323,19 +350,19 @@ TEST_F(ChartViewFixture, APanToTheTelescopeLocksTheChartOnItUntilADrag)
     CTelescope scope;
     scope.lastRA = 1.0 + 5 * kDegree;
     scope.lastDec = 0.25;
-    chart()->telescope = &scope;
+    chart()->setTelescope(&scope);
     chart()->setSelectedObjectLocked(true);
     ASSERT_TRUE(view->startPanToTelescope());
     EXPECT_FALSE(chart()->selectedObjectLocked());
     fnd::RunLoop::main().runFor(view->panLengthSeconds() + 0.05);
     EXPECT_FALSE(view->panningInProgress());
     EXPECT_TRUE(chart()->telescopeLocked());
-    EXPECT_EQ(chart()->telescopeRA, scope.lastRA);
+    EXPECT_EQ(chart()->telescopeRA(), scope.lastRA);
     EXPECT_NEAR(chart()->getDisplayCenterLon(), scope.lastRA, 1e-9);
     EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.25, 1e-9);
     drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});
     EXPECT_FALSE(chart()->telescopeLocked());
-    chart()->telescope = nullptr;
+    chart()->setTelescope(nullptr);
 }
 
 TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWidth)

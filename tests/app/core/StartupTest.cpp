@@ -110,7 +110,7 @@ TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
     }
     CSkyChart* chart = delegate.chartView()->chart();
     ASSERT_NE(delegate.telescope(), nullptr);
-    EXPECT_EQ(chart->telescope, delegate.telescope());
+    EXPECT_EQ(chart->telescope(), delegate.telescope());
     EXPECT_EQ(ListMgr::skyDatabase(), delegate.skyData());
     delegate.chartViewController()->setDisplayCoordSystem(0);
 

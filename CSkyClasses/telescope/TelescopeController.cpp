@@ -1,0 +1,120 @@
+#include "TelescopeController.h"
+
+#include "BuiltInObjectTables.h"
+#include "CSkyMechanics.h"
+#include "CTelescope.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
+#include "ResolvedSkyObject.h"
+#include "SkyMath.h"
+
+namespace {
+
+constexpr double kTenSecondsInDays = 0.00011574074074074075;
+
+Vector3 UnitVector(double lon, double lat)
+{
+    Vector3 v;
+    SphericalToCartesian(&v, lon, lat, 1.0);
+    return v;
+}
+
+void RaDecOf(CSkyObject* body, double* ra, double* dec)
+{
+    Vector3 v;
+    body->getPosition(&v.x);
+    double r;
+    CartesianToSpherical(&v, ra, dec, &r);
+}
+
+}  // namespace
+
+TelescopeController::TelescopeController() { ClearSkyObjectID(&targetID_); }
+
+bool TelescopeController::isOpen() const { return telescope_ && telescope_->connected; }
+bool TelescopeController::isSlewing() const { return telescope_ && telescope_->isSlewing; }
+int TelescopeController::protocol() const { return telescope_ ? telescope_->scopeId : 0; }
+
+int TelescopeController::slewToObject(CSkyMechanics& sky, const SkyObjectID* id)
+{
+    ResolvedSkyObject held(sky.database(), id);
+    CSkyObject* object = held.get();
+    if (!object || !telescope_) return -1;
+    sky.computeObject(object);
+    Vector3 v;
+    object->getPosition(&v.x);
+    // The smart telescope aims a named nebula at the place that frames it best.
+    if (protocol() == kSmartTelescope) {
+        const int count = GetNamedNebulaCount();
+        for (int i = 0; i < count; i++) {
+            NamedNebulaRow row;
+            if (GetNamedNebulaPosition(i, &row) && row.number == id->catalogNumber) {
+                v = UnitVector(row.ra, row.dec);
+                break;
+            }
+        }
+    }
+    const int result = slewToVector(&v);
+    if (result == 0) targetID_ = *id;
+    return result;
+}
+
+int TelescopeController::slewToRaDec(const CSkyMechanics& sky, double ra, double dec)
+{
+    const Vector3 ofDate = UnitVector(ra, dec);
+    Vector3 j2000;
+    sky.convertVector(kCoordEquatorial, kCoordFundamental, &ofDate, &j2000);
+    return slewToVector(&j2000);
+}
+
+int TelescopeController::slewToVector(const Vector3* v)
+{
+    if (!telescope_ || !v) return -1;
+    double ra, dec, r;
+    CartesianToSpherical(v, &ra, &dec, &r);
+    double azimuth, altitude;
+    telescope_->j2000ToHorizon(ra, dec, &azimuth, &altitude);
+    if (altitude < 0) return kBelowHorizon;
+    const int result = telescope_->gotoRaDec(ra, dec);
+    if (result != 0) return result;
+    ClearSkyObjectID(&targetID_);
+    return 0;
+}
+
+void TelescopeController::updateSatelliteTracking(CSkyMechanics& sky)
+{
+    if (!isSlewing()) return;
+    ResolvedSkyObject held(sky.database(), &targetID_);
+    CSkyObject* object = held.get();
+    if (CSkyObject::getType(object) != kTypeSatellite) {
+        telescope_->setGotoTargetAhead(0, 0);
+        return;
+    }
+    double ra, dec;
+    sky.computeObject(object);
+    RaDecOf(object, &ra, &dec);
+    telescope_->setGotoTarget(ra, dec);
+    // A satellite moves fast enough that the mount is sent where it will be in 10 s; that place
+    // comes from a sky of its own, so that the caller's sky keeps its time.
+    ObserverSky ahead{ObserverState(sky)};
+    ahead.setJulianDate(sky.julianDate() + kTenSecondsInDays);
+    if (CSkyObject* later = ahead.compute(object)) {
+        RaDecOf(later, &ra, &dec);
+        telescope_->setGotoTargetAhead(ra, dec);
+    }
+}
+
+bool TelescopeController::readPosition()
+{
+    if (!telescope_) return false;
+    double ra, dec;
+    telescope_->getLastRaDec(&ra, &dec);
+    setPosition(ra, dec);
+    return true;
+}
+
+void TelescopeController::setPosition(double ra, double dec)
+{
+    ra_ = ra;
+    dec_ = dec;
+}

@@ -1,0 +1,60 @@
+// The telescope as the chart and the telescope session drive it: slews to an object, to
+// coordinates of the observer's date or to a J2000 direction; the satellite target fed to the
+// mount while it slews; and the state around the borrowed telescope: its read-back position
+// (J2000, the one copy the chart draws), the last object a slew succeeded to, and the lock that
+// keeps the chart centred on the telescope. Positions come from the sky mechanics the caller
+// passes, which the controller never moves in time.
+#pragma once
+
+#include "SkyObjectID.h"
+
+class CSkyMechanics;
+class CTelescope;
+struct Vector3;
+
+class TelescopeController {
+public:
+    // A slew to a place below the mount's horizon.
+    static constexpr int kBelowHorizon = -201;
+    // The scope protocol identifiers that aim and draw differently from the others.
+    enum Protocol : int { kSmartTelescope = 92, kPhoneDock = 93 };
+
+    TelescopeController();
+
+    // The telescope is borrowed, never freed here; null when there is none.
+    CTelescope* telescope() const { return telescope_; }
+    void setTelescope(CTelescope* telescope) { telescope_ = telescope; }
+    // Present and connected, present and slewing, and the protocol identifier (0 without one).
+    bool isOpen() const;
+    bool isSlewing() const;
+    int protocol() const;
+
+    // Slews answer 0, -1 without a telescope or object, kBelowHorizon, or the telescope's own
+    // code; the target ID changes only on success (set by an object slew, cleared by the others).
+    int slewToObject(CSkyMechanics& sky, const SkyObjectID* id);
+    // Right ascension and declination of the sky's date, radians.
+    int slewToRaDec(const CSkyMechanics& sky, double ra, double dec);
+    int slewToVector(const Vector3* v);
+    // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope;
+    // any other target gets no place ahead (0, 0).
+    void updateSatelliteTracking(CSkyMechanics& sky);
+
+    // The read-back position, J2000 radians; (0, 0) until one is known. readPosition takes the
+    // telescope's last reported position (false, position kept, without a telescope);
+    // setPosition is the one writer of the two.
+    double ra() const { return ra_; }
+    double dec() const { return dec_; }
+    bool readPosition();
+    void setPosition(double ra, double dec);
+
+    const SkyObjectID& targetID() const { return targetID_; }
+    void setTargetID(const SkyObjectID& id) { targetID_ = id; }
+    bool locked() const { return locked_; }
+    void setLocked(bool locked) { locked_ = locked; }
+
+private:
+    CTelescope* telescope_ = nullptr;
+    double ra_ = 0.0, dec_ = 0.0;
+    SkyObjectID targetID_;
+    bool locked_ = false;
+};
