@@ -346,7 +346,7 @@ CSkyChart* Settings::chart() const { return chartViewController_ ? chartViewCont
 
 CTelescope* Settings::telescope() const
 {
-    if (CSkyChart* c = chart()) return c->telescope;
+    if (CSkyChart* c = chart()) return c->telescope();
     return nullptr;
 }
 

@@ -47,11 +47,11 @@ protected:
                  ("settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        chart()->telescope = &scope;
+        chart()->setTelescope(&scope);
     }
     void TearDown() override
     {
-        if (chart()) chart()->telescope = nullptr;
+        if (chart()) chart()->setTelescope(nullptr);
         ChartViewFixture::TearDown();
     }
     app::Settings& settings() { return *controller->settings(); }
