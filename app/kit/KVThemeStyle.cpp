@@ -177,4 +177,9 @@ bool KVThemeStyle::isNightVisionColor(const QColor& color)
     return rgb.green() == 0 && rgb.blue() == 0;
 }
 
+QString KVThemeStyle::cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
 }  // namespace kit

@@ -24,6 +24,8 @@ public:
     static void apply(QApplication& application, int theme);
     // True when the colour is a shade of pure red (or black): what night vision allows.
     static bool isNightVisionColor(const QColor& color);
+    // A colour with its alpha, as a style sheet writes it: rgba(r,g,b,a) with a from 0 to 255.
+    static QString cssColor(const QColor& color);
 };
 
 }  // namespace kit

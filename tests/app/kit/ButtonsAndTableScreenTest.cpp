@@ -5,21 +5,28 @@
 #include "BezeledSegmentedControl.h"
 #include "CheckboxTableViewCell.h"
 #include "CubeRootSlider.h"
+#include "KitArtwork.h"
 #include "KitTestSupport.h"
 #include "KVButton.h"
 #include "KVCheckbox.h"
 #include "KVColor.h"
 #include "KVColorWellTableViewCell.h"
+#include "KVDatePicker.h"
+#include "KVHighlightButton.h"
 #include "KVImageView.h"
 #include "KVNavigationController.h"
 #include "KVRangeSliderWithFieldsManager.h"
 #include "KVRoundedBorderedButton.h"
 #include "KVRoundedButton.h"
+#include "KVSearchBar.h"
 #include "KVSegmentedControl.h"
+#include "KVStepper.h"
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
 #include "KVTextField.h"
+#include "KVTextView.h"
 #include "KVThemeStyle.h"
+#include "KVToolbarButton.h"
 #include "KVView.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
@@ -29,6 +36,7 @@
 #include "SectionTitleTableViewCell.h"
 #include "SettingsSubviewTableController.h"
 #include "SwitchedTableViewCell.h"
+#include "UnderlinedButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -272,32 +280,88 @@ kit::SettingsSubviewTableController* MakeTableScreen()
     return screen;
 }
 
+// A page with the search bar, stepper, date picker, text view and the toolbar, underlined and
+// highlight buttons.
+kit::SettingsSubviewTableController* MakeControlsScreen()
+{
+    auto* screen = new kit::SettingsSubviewTableController;
+    screen->setWindowTitle("Observing");
+    kit::KVTableView* table = screen->tableView();
+    table->addSectionHeader("Find and set");
+    auto* search = new KVTableViewCell;
+    auto* searchBar = new kit::KVSearchBar(search->contentView());
+    searchBar->setScopeButtonTitles({"All", "Stars", "Deep sky"});
+    searchBar->setGeometry(0, 0, 360, 84);
+    table->addCell(search);
+    table->setRowHeight(table->rowCount() - 1, 84);
+    auto* limit = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+    limit->textLabel()->setText("Magnitude limit");
+    auto* stepper = new kit::KVStepper(limit->contentView());
+    stepper->move(250, 6);
+    table->addCell(limit);
+    auto* when = new KVTableViewCell;
+    auto* picker = new kit::KVDatePicker(QDateTime(QDate(2026, 12, 15), QTime(21, 30)), when->contentView());
+    picker->setGeometry(16, 7, 200, 30);
+    table->addCell(when);
+    auto* notes = new KVTableViewCell;
+    auto* notesView = new kit::KVTextView(notes->contentView());
+    notesView->setPlainText("Seeing 3/5, transparency good.");
+    notesView->setGeometry(16, 6, 330, 58);
+    table->addCell(notes);
+    table->setRowHeight(table->rowCount() - 1, 70);
+    auto* tools = new KVTableViewCell;
+    const QImage add = kit::KitArtwork::imageNamed("v7-Add");
+    const char* titles[] = {"Find", "Layers", "Time"};
+    for (int i = 0; i < 3; ++i) {
+        auto* tool = new kit::KVToolbarButton(titles[i], tools->contentView());
+        tool->setGeometry(8 + 64 * i, 2, 60, 50);
+        tool->setImage_forState(add);
+        tool->setHasMore(i == 1);
+    }
+    auto* tab = new kit::UnderlinedButton("Planets", tools->contentView());
+    tab->setGeometry(200, 8, 100, 40);
+    tab->setDrawUnderline(true);
+    table->addCell(tools);
+    table->setRowHeight(table->rowCount() - 1, 56);
+    auto* picks = new KVTableViewCell;
+    auto* moon = new kit::KVHighlightButton("Moon", picks->contentView());
+    moon->setGeometry(16, 4, 100, 36);
+    moon->setSelected(true);
+    auto* sun = new kit::KVHighlightButton("Sun", picks->contentView());
+    sun->setGeometry(124, 4, 100, 36);
+    table->addCell(picks);
+    return screen;
+}
+
 TEST_F(Buttons, TableScreenWithEveryCellInTheDayThemeAndInNightVision)
 {
     kit::KVThemeStyle::install(kittest::TestApplication());
     for (int theme : {AppTheme::kDefault, AppTheme::kNightVision}) {
         AppTheme::setAppTheme(theme);
         KVTableViewCell::appThemeChanged();
-        kit::KVNavigationController navigation(MakeTableScreen());
-        navigation.resize(380, 900);
-        navigation.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigation));
-        std::string error;
-        const std::string name = theme == AppTheme::kNightVision ? "night" : "day";
-        ASSERT_TRUE(ui::ScreenPicture::write(
-            navigation, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/table-screen-" + name + ".png", &error))
-            << error;
-        if (theme != AppTheme::kNightVision) continue;
-        const QImage picture = ui::ScreenPicture::grab(navigation).convertToFormat(QImage::Format_RGB32);
-        int bright = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb pixel = picture.pixel(x, y);
-                if (qGreen(pixel) == 0 && qBlue(pixel) == 0) continue;
-                if (bright++ < 3) ADD_FAILURE() << "bright pixel at " << x << "," << y << ": " << std::hex << pixel;
+        for (const char* screen : {"table-screen", "controls-screen"}) {
+            kit::KVNavigationController navigation(std::string(screen) == "table-screen" ? MakeTableScreen()
+                                                                                         : MakeControlsScreen());
+            navigation.resize(380, 900);
+            navigation.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigation));
+            std::string error;
+            const std::string name = theme == AppTheme::kNightVision ? "night" : "day";
+            ASSERT_TRUE(ui::ScreenPicture::write(
+                navigation, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + screen + "-" + name + ".png", &error))
+                << error;
+            if (theme != AppTheme::kNightVision) continue;
+            const QImage picture = ui::ScreenPicture::grab(navigation).convertToFormat(QImage::Format_RGB32);
+            int bright = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb pixel = picture.pixel(x, y);
+                    if (qGreen(pixel) == 0 && qBlue(pixel) == 0) continue;
+                    if (bright++ < 3) ADD_FAILURE() << "bright pixel at " << x << "," << y << ": " << std::hex << pixel;
+                }
             }
+            EXPECT_EQ(bright, 0) << screen << ": night vision shows nothing but red";
         }
-        EXPECT_EQ(bright, 0) << "night vision shows nothing but red";
     }
     KVTableViewCell::appThemeChanged();
 }
