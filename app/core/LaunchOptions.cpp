@@ -53,7 +53,7 @@ const char* LaunchOptions::Usage()
            "  --lat DEG         the observer's latitude, north positive\n"
            "  --lon DEG         the observer's longitude, east positive\n"
            "  --fov DEG         the field of view, above 0 and up to 185\n"
-           "  --center RA,Dec   centre the chart on this J2000 place, in degrees\n"
+           "  --center RA,Dec   turn the view toward this J2000 place, in degrees (the horizon stays)\n"
            "  --size WxH        the window or frame size, 16 to 8192 each way (default 1280x800)\n"
            "  --headless        never open a window: write one frame as zenithara-sky.png\n"
            "  --help, -h        print this help\n";

@@ -355,11 +355,16 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     }
     if (options.centerRA && options.centerDec) {
         chart->setSelectedObjectLocked(false);
+        // The chart keeps its display system (the horizon, with its ground and daylight): the
+        // J2000 place is centred where it lies in that system at the chart's time and place.
+        const int system = chart->getDisplayCoordSystem();
+        double lon, lat;
+        chart->convertLonLat(kCoordFundamental, system, &lon, &lat, *options.centerRA * kDegree,
+                             *options.centerDec * kDegree);
         if (controller)
-            controller->setDisplayCenterLon_lat_coordinateSystem(*options.centerRA * kDegree,
-                                                                 *options.centerDec * kDegree, 0);
+            controller->setDisplayCenterLon_lat_coordinateSystem(lon, lat, system);
         else
-            chart->setDisplayCenterLonLatSystem(0, *options.centerRA * kDegree, *options.centerDec * kDegree);
+            chart->setDisplayCenterLonLatSystem(system, lon, lat);
     }
     chart->setSkyChanged(true);
 }

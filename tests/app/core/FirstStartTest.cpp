@@ -13,6 +13,8 @@
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,9 +78,15 @@ TEST(FirstStart, TheProgramStartedAgainRestoresTheLastDocument)
     EXPECT_NEAR(last.real("DisplayFOV"), 30, 1e-6);
     EXPECT_EQ(last.text("RealTime"), "0");
     EXPECT_NEAR(last.real("JulianDate"), 2461101.0, 1e-6);
-    EXPECT_EQ(last.text("DisplayCoordSystem"), "0");
-    EXPECT_NEAR(last.real("DisplayCenterLon"), 201.3, 1e-6);
-    EXPECT_NEAR(last.real("DisplayCenterLat"), -11.2, 1e-6);
+    // The centre was turned to the place in the horizon system, which the chart keeps: ERFA's
+    // azimuth and altitude of it (without air) at that time over Sydney.
+    double az, zen, hob, dob, rob, eo;
+    ASSERT_EQ(eraAtco13(201.3 * ERFA_DD2R, -11.2 * ERFA_DD2R, 0, 0, 0, 0, 2461101.0, 0, 0, 151.21 * ERFA_DD2R,
+                        -33.87 * ERFA_DD2R, 0, 0, 0, 0, 0, 0, 0.55, &az, &zen, &hob, &dob, &rob, &eo),
+              0);
+    EXPECT_EQ(last.text("DisplayCoordSystem"), "2");
+    EXPECT_NEAR(last.real("DisplayCenterLon"), az * ERFA_DR2D, 0.02);
+    EXPECT_NEAR(last.real("DisplayCenterLat"), 90 - zen * ERFA_DR2D, 0.02);
     // The one-frame runs leave no temporary file behind.
     for (const fs::directory_entry& entry : fs::directory_iterator(home / "Documents"))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();

@@ -1,6 +1,6 @@
 // Start-up: the engine language chosen from the user's locale, a headless frame that shows the sky
-// without the opening fade's cover (the fade itself is tested in the program's window), and the
-// telescope that launch lends to the chart.
+// without the opening fade's cover (the fade itself is tested in the program's window), the
+// telescope that launch lends to the chart, and --center, which keeps the horizon display.
 #include "AppBridge.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -13,11 +13,15 @@
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -30,6 +34,67 @@ TEST(StartupLocale, EngineLanguageOfTheUsersLocale)
     };
     for (auto [locale, index] : cases)
         EXPECT_EQ(app::ZenitharaAppDelegate::EngineLanguageForLocale(locale), index) << locale;
+}
+
+// Helsinki at noon on the winter solstice: the Sun stands about 6 degrees above the horizon.
+constexpr double kHelsinkiLat = 60.17, kHelsinkiLon = 24.94;
+constexpr const char* kHelsinkiNoon = "2026-12-21T10:18Z";
+
+double HelsinkiNoonUTC(double* utc2)
+{
+    double utc1;
+    EXPECT_EQ(eraDtf2d("UTC", 2026, 12, 21, 10, 18, 0, &utc1, utc2), 0);
+    return utc1;
+}
+
+// The --center argument for a J2000 place given in radians.
+std::string CenterArgument(double ra, double dec)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7f,%.7f", ra * ERFA_DR2D, dec * ERFA_DR2D);
+    return text;
+}
+
+// ERFA's observed azimuth and altitude (radians) of a J2000 place at Helsinki noon, without air.
+void ErfaAzAlt(double ra, double dec, double* az, double* alt)
+{
+    double utc2;
+    const double utc1 = HelsinkiNoonUTC(&utc2);
+    double zen, hob, dob, rob, eo;
+    ASSERT_EQ(eraAtco13(ra, dec, 0, 0, 0, 0, utc1, utc2, 0, kHelsinkiLon * ERFA_DD2R, kHelsinkiLat * ERFA_DD2R, 0, 0, 0,
+                        0, 0, 0, 0.55, az, &zen, &hob, &dob, &rob, &eo),
+              0);
+    *alt = ERFA_DPI / 2 - zen;
+}
+
+// The chart stays in the horizon system with its centre where ERFA puts the place, to a pixel;
+// returns the screen height of the horizon line below the centre (negative above it).
+double ExpectHorizonCentreAt(CSkyChart* chart, double ra, double dec)
+{
+    EXPECT_EQ(chart->getDisplayCoordSystem(), kCoordHorizon);
+    double az, alt;
+    ErfaAzAlt(ra, dec, &az, &alt);
+    double centre[3], erfa[3];
+    eraS2c(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), centre);
+    eraS2c(az, alt, erfa);
+    EXPECT_LT(eraSepp(centre, erfa), chart->screenDistanceToAngle(1))
+        << "centre az " << chart->getDisplayCenterLon() * ERFA_DR2D << " alt "
+        << chart->getDisplayCenterLat() * ERFA_DR2D << ", ERFA az " << az * ERFA_DR2D << " alt " << alt * ERFA_DR2D;
+    // The horizon (altitude 0) straight below or above the centre.
+    double lon, lat;
+    chart->horizonToFundamentalLonLat(&lon, &lat, az, 0);
+    Vector3 v;
+    SphericalToCartesian(&v, lon, lat, 1);
+    float x, y;
+    EXPECT_TRUE(chart->project(&v, &x, &y));
+    return y - chart->getViewportCenterY();
+}
+
+// The sum of the three channels of a pixel, or -1 outside the frame.
+int Brightness(const pgl::Frame& frame, int x, int y)
+{
+    const uint8_t* p = frame.pixel(x, y);
+    return p ? p[0] + p[1] + p[2] : -1;
 }
 
 // The application launched with the built catalogues in a 200 x 150 window on the virtual clock.
@@ -69,6 +134,27 @@ protected:
         return true;
     }
 
+    // Draws one frame with the daylight sky on (off in a new chart), writes it as
+    // test-output/<name> to look at, and reads it back; empty when it cannot be read.
+    pgl::Frame daylightSnapshot(const char* name)
+    {
+        delegate.chartView()->chart()->document().showDaylight = true;
+        std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+        const std::string path = std::string(ZENITHARA_BINARY_DIR "/test-output/") + name;
+        std::string error;
+        EXPECT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) << error;
+        if (!window->surface().makeCurrent()) return {};
+        return pgl::ReadFrame(window->surface());
+    }
+
+    // Launches at Helsinki noon with a 30 degree field and --center on a J2000 place (radians).
+    bool launchAtHelsinkiNoonToward(double ra, double dec)
+    {
+        const std::string center = CenterArgument(ra, dec);
+        return launch({"--headless", "--time", kHelsinkiNoon, "--lat", "60.17", "--lon", "24.94", "--fov", "30",
+                       "--center", center.c_str()});
+    }
+
     fnd::RunLoop& loop = fnd::RunLoop::main();
     std::unique_ptr<ui::Window> window;
     app::ZenitharaAppDelegate delegate;
@@ -87,17 +173,7 @@ TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
     EXPECT_EQ(delegate.blackView(), nullptr);
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
-    // Daylight is off in a new chart; this test needs the bright sky it draws.
-    delegate.chartView()->chart()->document().showDaylight = true;
-    const std::string path = ZENITHARA_BINARY_DIR "/test-output/headless-noon.png";
-    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
-    std::string error;
-    ASSERT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(), path, &error)) << error;
-    ASSERT_TRUE(window->surface().makeCurrent());
-    const pgl::Frame frame = pgl::ReadFrame(window->surface());
-    const uint8_t* p = frame.pixel(100, 75);
-    ASSERT_NE(p, nullptr);
-    EXPECT_GT(p[0] + p[1] + p[2], 300) << "daylight";
+    EXPECT_GT(Brightness(daylightSnapshot("headless-noon.png"), 100, 75), 300) << "daylight";
 }
 
 // Launch makes the one telescope and lends it to the chart, and gives the object lists the
@@ -126,6 +202,57 @@ TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
     loop.runFor(0.01);
     EXPECT_NEAR(chart->getDisplayCenterLon(), 2.0, 1e-9);
     EXPECT_NEAR(chart->getDisplayCenterLat(), -0.2, 1e-9);
+}
+
+// Centring on the noon Sun keeps the ground, the horizon and the daylight: the Sun is drawn at
+// the centre of a bright sky and the ground fills the frame below the horizon line.
+TEST_F(Startup, CenteringOnTheNoonSunKeepsTheHorizonDisplay)
+{
+    double utc2;
+    const double utc1 = HelsinkiNoonUTC(&utc2);
+    // The Sun's geocentric J2000 direction from ERFA's Earth ephemeris (TDB taken as TT).
+    double tai1, tai2, tt1, tt2, pvh[2][3], pvb[2][3];
+    eraUtctai(utc1, utc2, &tai1, &tai2);
+    eraTaitt(tai1, tai2, &tt1, &tt2);
+    eraEpv00(tt1, tt2, pvh, pvb);
+    double sun[3], ra, dec;
+    eraSxp(-1, pvh[0], sun);
+    eraC2s(sun, &ra, &dec);
+    ra = eraAnp(ra);
+    if (!launchAtHelsinkiNoonToward(ra, dec)) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    CSkyChart* chart = delegate.chartView()->chart();
+    const double horizonBelow = ExpectHorizonCentreAt(chart, ra, dec);
+    EXPECT_GT(horizonBelow, 10) << "the horizon line lies below the low Sun";
+    EXPECT_LT(horizonBelow, 70) << "and inside the frame";
+
+    const pgl::Frame frame = daylightSnapshot("center-noon-sun.png");
+    EXPECT_GT(Brightness(frame, 100, 75), 600) << "the Sun at the centre";
+    // Daylight above the horizon line, the ground below it.
+    const int ground = 75 + int(horizonBelow) + 10;
+    EXPECT_GT(Brightness(frame, 20, 5), 500) << "a daylight sky";
+    EXPECT_GT(Brightness(frame, 20, 5) - Brightness(frame, 20, ground), 150) << "the ground below the horizon";
+}
+
+// A place below the horizon (a Moon 3.5 degrees down) is centred below the horizon line, which
+// then crosses the frame above the centre.
+TEST_F(Startup, CenteringBelowTheHorizonLooksDown)
+{
+    double utc2;
+    const double utc1 = HelsinkiNoonUTC(&utc2);
+    double ra, dec;
+    ASSERT_EQ(eraAtoc13("A", 135 * ERFA_DD2R, 93.5 * ERFA_DD2R, utc1, utc2, 0, kHelsinkiLon * ERFA_DD2R,
+                        kHelsinkiLat * ERFA_DD2R, 0, 0, 0, 0, 0, 0, 0.55, &ra, &dec),
+              0);
+    if (!launchAtHelsinkiNoonToward(ra, dec)) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    CSkyChart* chart = delegate.chartView()->chart();
+    EXPECT_NEAR(chart->getDisplayCenterLat() * ERFA_DR2D, -3.5, 0.15);
+    EXPECT_LT(ExpectHorizonCentreAt(chart, ra, dec), -10) << "the horizon line lies above the centre";
 }
 
 }  // namespace
