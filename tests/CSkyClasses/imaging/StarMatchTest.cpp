@@ -1,5 +1,6 @@
 // The star-pattern matcher: catalogue files written by the test from the default star catalogue,
-// star lists from the synthetic camera (ERFA's projection is the truth), its caps and failures.
+// star lists from the synthetic camera (ERFA's projection is the truth), its caps and failures;
+// and the same matcher behind the camera alignment engine's matcher interface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LumisightStarMatcher.h"
 #include "StarMatch.h"
 #include "SyntheticStarField.h"
 
@@ -55,8 +57,10 @@ Quad MakeQuad(const double x[4], const double y[4])
     return q;
 }
 
-// Loads the two catalogues through files, as the drivers do.
-void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> quads)
+// Loads the two catalogues through files, as the drivers do: through the matcher interface when
+// one is given.
+void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> quads,
+          LumisightMatcher* through = nullptr)
 {
     std::vector<uint8_t> starBytes, quadBytes;
     for (const auto& s : stars) {
@@ -79,8 +83,13 @@ void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> qu
         std::fwrite(bytes->data(), 1, bytes->size(), f);
         std::fclose(f);
     }
-    StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, long(quadBytes.size()));
-    StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, long(starBytes.size()));
+    if (through) {
+        through->load(std::fopen(quadPath.c_str(), "rb"), long(quadBytes.size()), std::fopen(starPath.c_str(), "rb"),
+                      long(starBytes.size()));
+    } else {
+        StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, long(quadBytes.size()));
+        StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, long(starBytes.size()));
+    }
     std::filesystem::remove(starPath);
     std::filesystem::remove(quadPath);
 }
@@ -88,7 +97,7 @@ void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> qu
 // The sky around a field: catalogue stars to magnitude 8.7 within 12 degrees, brightest first,
 // and quads made on the sky the way the matcher forms them on the detector: each star with the
 // first three (in catalogue order) of the stars closer than the neighbour distance.
-void LoadSkyAround(double ra0, double dec0, double scale)
+void LoadSkyAround(double ra0, double dec0, double scale, LumisightMatcher* through = nullptr)
 {
     const auto& all = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     std::vector<starfield::CatalogStar> stars;
@@ -119,7 +128,14 @@ void LoadSkyAround(double ra0, double dec0, double scale)
         for (int k = 0; k < 4; k++) q.stars[k] = int32_t(members[k] + 1);
         quads.push_back(q);
     }
-    Load(stars, quads);
+    Load(stars, quads, through);
+}
+
+// The angle between two sky positions, radians.
+double Separation(double ra1, double dec1, double ra2, double dec2)
+{
+    return std::acos(
+        std::min(1.0, std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2)));
 }
 
 TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
@@ -155,9 +171,7 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         EXPECT_EQ(gStarMatch.valid, 1);
         double ra, dec;
         starfield::PixelToSky(plan, field.scale, 640, 360, &ra, &dec);
-        const double error = std::acos(
-            std::min(1.0, std::sin(dec) * std::sin(gStarMatch.resultDec) +
-                              std::cos(dec) * std::cos(gStarMatch.resultDec) * std::cos(ra - gStarMatch.resultRA)));
+        const double error = Separation(ra, dec, gStarMatch.resultRA, gStarMatch.resultDec);
         EXPECT_LT(error / field.scale, 0.5) << c.ra << ": off by " << error / field.scale << " px";
         EXPECT_NEAR(gStarMatch.resultSize1280 / 3600, c.field, c.field * 0.003) << c.ra;
         EXPECT_NEAR(std::fabs(gStarMatch.decomposition.axisRatio), 1, 0.01);
@@ -174,6 +188,70 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         EXPECT_EQ(StarMatchSolve(), 0);
         gStarMatch.usePrior = 0;
     }
+}
+
+// The camera's star list solved through the engine's interface: the sky at the camera's calibrated
+// centre, hinted or not; the pixel of a catalogue star; and the solves that must fail.
+TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
+{
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    starfield::FieldPlan plan;
+    plan.centerRA = 201.3 * kDeg;
+    plan.centerDec = -11.2 * kDeg;
+    plan.fieldAcross = 5.0 * kDeg;
+    plan.positionAngle = 37.0 * kDeg;
+    plan.magnitudeLimit = 8.69;
+    const starfield::Field field = starfield::Render(plan, catalog);
+    LumisightStarMatcher& matcher = LumisightStarMatcher::shared();
+    LoadSkyAround(plan.centerRA, plan.centerDec, field.scale, &matcher);
+    // The camera lists up to 128 stars, brightest first; the matcher takes the first 100.
+    std::vector<LumisightStarPixel> list;
+    for (const auto& s : field.stars)
+        if (list.size() < 128) list.push_back({float(s.x), float(s.y)});
+    ASSERT_GE(list.size(), 8u);
+    // Before any solve there is no pixel to name.
+    double x = 0, y = 0;
+    matcher.skyToPixel(field.stars[0].ra, field.stars[0].dec, x, y);
+    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+
+    // The calibrated centre is off the image's middle: the answer is the sky at that pixel.
+    matcher.setImageCentre(700, 300);
+    double trueRa, trueDec;
+    starfield::PixelToSky(plan, field.scale, 700, 300, &trueRa, &trueDec);
+    const struct {
+        bool hinted;
+        double hintDecOffset;  // degrees
+        bool solves;
+    } cases[] = {{false, 0, true}, {true, 1, true}, {true, 20, false}};
+    for (const auto& c : cases) {
+        double ra = -1, dec = -1;
+        const bool solved = matcher.solve(list.data(), int(list.size()), c.hinted, plan.centerRA,
+                                          plan.centerDec + c.hintDecOffset * kDeg, ra, dec);
+        ASSERT_EQ(solved, c.solves) << c.hintDecOffset;
+        if (!solved) continue;
+        EXPECT_LT(Separation(ra, dec, trueRa, trueDec) / field.scale, 0.5) << c.hintDecOffset;
+        // A catalogue star maps onto the pixel the camera saw it at.
+        const starfield::TruthStar& star = field.stars[5];
+        matcher.skyToPixel(star.ra, star.dec, x, y);
+        EXPECT_LT(std::hypot(x - star.x, y - star.y), 1.0) << c.hintDecOffset;
+    }
+    // After a failed solve the last solution is gone.
+    matcher.skyToPixel(trueRa, trueDec, x, y);
+    EXPECT_TRUE(std::isnan(x));
+
+    // Too few stars for a quad, and a field the loaded sky does not hold, are not solved.
+    double ra, dec;
+    EXPECT_FALSE(matcher.solve(list.data(), 3, false, 0, 0, ra, dec));
+    EXPECT_FALSE(matcher.solve(list.data(), 0, false, 0, 0, ra, dec));
+    starfield::FieldPlan elsewhere = plan;
+    elsewhere.centerRA = 279.2 * kDeg;
+    elsewhere.centerDec = 38.8 * kDeg;
+    std::vector<LumisightStarPixel> foreign;
+    for (const auto& s : starfield::Render(elsewhere, catalog).stars)
+        if (foreign.size() < 128) foreign.push_back({float(s.x), float(s.y)});
+    ASSERT_GE(foreign.size(), 8u);
+    EXPECT_FALSE(matcher.solve(foreign.data(), int(foreign.size()), false, 0, 0, ra, dec));
 }
 
 TEST(StarMatch, CapsAndFailures)
