@@ -205,11 +205,13 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
     const starfield::Field field = starfield::Render(plan, catalog);
     LumisightStarMatcher& matcher = LumisightStarMatcher::shared();
     LoadSkyAround(plan.centerRA, plan.centerDec, field.scale, &matcher);
-    // The camera lists up to 128 stars, brightest first; the matcher takes the first 100.
+    // A full camera list of 128 stars, brightest first: the field's stars, then points far off the
+    // image and 300 pixels apart, which form no quad. The matcher takes the first 100.
     std::vector<LumisightStarPixel> list;
     for (const auto& s : field.stars)
-        if (list.size() < 128) list.push_back({float(s.x), float(s.y)});
+        if (list.size() < 100) list.push_back({float(s.x), float(s.y)});
     ASSERT_GE(list.size(), 8u);
+    while (list.size() < 128) list.push_back({float(5000 + 300 * list.size()), -3000});
     // Before any solve there is no pixel to name.
     double x = 0, y = 0;
     matcher.skyToPixel(field.stars[0].ra, field.stars[0].dec, x, y);
