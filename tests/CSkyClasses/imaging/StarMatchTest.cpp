@@ -13,6 +13,7 @@
 
 #include "LumisightStarMatcher.h"
 #include "StarMatch.h"
+#include "StarMatchCatalogues.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -24,118 +25,39 @@ std::string TempPath(const std::string& name)
     return (std::filesystem::temp_directory_path() / ("starmatch-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-void PutFloat(std::vector<uint8_t>& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; k++) out.push_back(uint8_t(bits >> (8 * k)));
-}
-
-void PutInt(std::vector<uint8_t>& out, int32_t v)
-{
-    for (int k = 0; k < 4; k++) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-}
-
-struct Quad {
-    int32_t stars[4];
-    double ratios[5];
-    double key;
-};
-
-// The five ratios and the key of four planar points.
-Quad MakeQuad(const double x[4], const double y[4])
-{
-    std::vector<double> d;
-    for (int i = 0; i < 4; i++)
-        for (int j = i + 1; j < 4; j++) d.push_back(std::hypot(x[i] - x[j], y[i] - y[j]));
-    std::sort(d.begin(), d.end(), std::greater<>());
-    Quad q = {};
-    for (int k = 0; k < 5; k++) {
-        q.ratios[k] = d[k + 1] / d[0];
-        q.key += q.ratios[k];
-    }
-    return q;
-}
+using starmatchfiles::MakeQuad;
+using starmatchfiles::Quad;
+using starmatchfiles::Separation;
 
 // Loads the two catalogues through files, as the drivers do: through the matcher interface when
 // one is given.
-void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> quads,
+void Load(const std::vector<starfield::CatalogStar>& stars, const std::vector<Quad>& quads,
           LumisightMatcher* through = nullptr)
 {
-    std::vector<uint8_t> starBytes, quadBytes;
-    for (const auto& s : stars) {
-        PutFloat(starBytes, float(s.ra));
-        PutFloat(starBytes, float(s.dec));
-        const int16_t m = int16_t(std::lround(s.magnitude * 100));
-        starBytes.push_back(uint8_t(m));
-        starBytes.push_back(uint8_t(uint16_t(m) >> 8));
-    }
-    std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.key < b.key; });
-    for (const Quad& q : quads) {
-        for (int32_t s : q.stars) PutInt(quadBytes, s);
-        PutFloat(quadBytes, float(q.key));
-        for (double r : q.ratios) PutFloat(quadBytes, float(r));
-    }
     const std::string starPath = TempPath("StarCatV0.apm"), quadPath = TempPath("QuadCatV0.apm");
-    for (auto [path, bytes] : {std::pair{starPath, &starBytes}, std::pair{quadPath, &quadBytes}}) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(bytes->data(), 1, bytes->size(), f);
-        std::fclose(f);
-    }
+    ASSERT_TRUE(starmatchfiles::Write(stars, quads, quadPath, starPath));
+    const long quadBytes = long(std::filesystem::file_size(quadPath)),
+               starBytes = long(std::filesystem::file_size(starPath));
     if (through) {
-        through->load(std::fopen(quadPath.c_str(), "rb"), long(quadBytes.size()), std::fopen(starPath.c_str(), "rb"),
-                      long(starBytes.size()));
+        through->load(std::fopen(quadPath.c_str(), "rb"), quadBytes, std::fopen(starPath.c_str(), "rb"), starBytes);
     } else {
-        StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, long(quadBytes.size()));
-        StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, long(starBytes.size()));
+        StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, quadBytes);
+        StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, starBytes);
     }
     std::filesystem::remove(starPath);
     std::filesystem::remove(quadPath);
 }
 
 // The sky around a field: catalogue stars to magnitude 8.7 within 12 degrees, brightest first,
-// and quads made on the sky the way the matcher forms them on the detector: each star with the
-// first three (in catalogue order) of the stars closer than the neighbour distance.
+// and the quads of the first 400 with the matcher's neighbour distance.
 void LoadSkyAround(double ra0, double dec0, double scale, LumisightMatcher* through = nullptr)
 {
-    const auto& all = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     std::vector<starfield::CatalogStar> stars;
-    for (const auto& s : all) {
+    for (const auto& s : starfield::DefaultCatalog(ZENITHARA_BUILD_DIR)) {
         if (s.magnitude > 8.69) break;
-        const double c = std::sin(dec0) * std::sin(s.dec) + std::cos(dec0) * std::cos(s.dec) * std::cos(s.ra - ra0);
-        if (c > std::cos(12 * kDeg)) stars.push_back(s);
+        if (Separation(ra0, dec0, s.ra, s.dec) < 12 * kDeg) stars.push_back(s);
     }
-    std::vector<Quad> quads;
-    const double reach = 282.35 * scale;
-    for (size_t a = 0; a < stars.size() && a < 400; a++) {
-        std::vector<size_t> members = {a};
-        for (size_t k = 0; k < stars.size() && members.size() < 4; k++) {
-            if (k == a) continue;
-            const double c = std::sin(stars[a].dec) * std::sin(stars[k].dec) +
-                             std::cos(stars[a].dec) * std::cos(stars[k].dec) * std::cos(stars[k].ra - stars[a].ra);
-            if (std::acos(std::min(1.0, c)) < reach) members.push_back(k);
-        }
-        if (members.size() < 4) continue;
-        double x[4], y[4];
-        for (int k = 0; k < 4; k++) {
-            const auto& s = stars[members[k]];
-            const double c = std::cos(s.dec) * std::cos(s.ra - stars[a].ra);
-            x[k] = std::cos(s.dec) * std::sin(s.ra - stars[a].ra);
-            y[k] = std::cos(stars[a].dec) * std::sin(s.dec) - std::sin(stars[a].dec) * c;
-        }
-        Quad q = MakeQuad(x, y);
-        for (int k = 0; k < 4; k++) q.stars[k] = int32_t(members[k] + 1);
-        quads.push_back(q);
-    }
-    Load(stars, quads, through);
-}
-
-// The angle between two sky positions, radians.
-double Separation(double ra1, double dec1, double ra2, double dec2)
-{
-    return std::acos(
-        std::min(1.0, std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2)));
+    Load(stars, starmatchfiles::SkyQuads(stars, 282.35 * scale, 400), through);
 }
 
 TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
