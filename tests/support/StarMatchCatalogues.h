@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,11 +49,16 @@ inline double Separation(double ra1, double dec1, double ra2, double dec2)
 // The quads of the first anchors stars of the list whose four stars lie within reach (radians).
 inline std::vector<Quad> SkyQuads(const std::vector<starfield::CatalogStar>& stars, double reach, size_t anchors)
 {
+    // Unit vectors: the neighbour test is a dot product.
+    std::vector<std::array<double, 3>> unit;
+    for (const auto& s : stars)
+        unit.push_back({std::cos(s.dec) * std::cos(s.ra), std::cos(s.dec) * std::sin(s.ra), std::sin(s.dec)});
+    const double cosReach = std::cos(reach);
     std::vector<Quad> quads;
     for (size_t a = 0; a < stars.size() && a < anchors; a++) {
         std::vector<size_t> members = {a};
         for (size_t k = 0; k < stars.size() && members.size() < 4; k++)
-            if (k != a && Separation(stars[a].ra, stars[a].dec, stars[k].ra, stars[k].dec) < reach)
+            if (k != a && unit[a][0] * unit[k][0] + unit[a][1] * unit[k][1] + unit[a][2] * unit[k][2] > cosReach)
                 members.push_back(k);
         if (members.size() < 4) continue;
         double x[4], y[4];
