@@ -15,6 +15,7 @@
 #include "ListMgr.h"
 #include "Locale.h"
 #include "LocationDatabase.h"
+#include "LumisightStarMatcher.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
@@ -182,6 +183,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     openCatalogues();
     // The one telescope: the chart borrows it, the telescope screens connect and poll it.
     pTelCon_ = std::make_unique<CTelescope>();
+    // The camera alignment of the Wi-Fi mounts matches its star lists with the star-pattern matcher.
+    LumisightSetMatcher(&LumisightStarMatcher::shared());
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &window.surface(), window.scale());
     SetCurrentChartView(chartView_.get());
     controller_ = std::make_unique<ChartViewController>(chartView_.get());

@@ -1,5 +1,6 @@
 // The star-pattern matcher: catalogue files written by the test from the default star catalogue,
-// star lists from the synthetic camera (ERFA's projection is the truth), its caps and failures.
+// star lists from the synthetic camera (ERFA's projection is the truth), its caps and failures;
+// and the same matcher behind the camera alignment engine's matcher interface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "LumisightStarMatcher.h"
 #include "StarMatch.h"
+#include "StarMatchCatalogues.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -22,104 +25,39 @@ std::string TempPath(const std::string& name)
     return (std::filesystem::temp_directory_path() / ("starmatch-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-void PutFloat(std::vector<uint8_t>& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int k = 0; k < 4; k++) out.push_back(uint8_t(bits >> (8 * k)));
-}
+using starmatchfiles::MakeQuad;
+using starmatchfiles::Quad;
+using starmatchfiles::Separation;
 
-void PutInt(std::vector<uint8_t>& out, int32_t v)
+// Loads the two catalogues through files, as the drivers do: through the matcher interface when
+// one is given.
+void Load(const std::vector<starfield::CatalogStar>& stars, const std::vector<Quad>& quads,
+          LumisightMatcher* through = nullptr)
 {
-    for (int k = 0; k < 4; k++) out.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-}
-
-struct Quad {
-    int32_t stars[4];
-    double ratios[5];
-    double key;
-};
-
-// The five ratios and the key of four planar points.
-Quad MakeQuad(const double x[4], const double y[4])
-{
-    std::vector<double> d;
-    for (int i = 0; i < 4; i++)
-        for (int j = i + 1; j < 4; j++) d.push_back(std::hypot(x[i] - x[j], y[i] - y[j]));
-    std::sort(d.begin(), d.end(), std::greater<>());
-    Quad q = {};
-    for (int k = 0; k < 5; k++) {
-        q.ratios[k] = d[k + 1] / d[0];
-        q.key += q.ratios[k];
-    }
-    return q;
-}
-
-// Loads the two catalogues through files, as the drivers do.
-void Load(const std::vector<starfield::CatalogStar>& stars, std::vector<Quad> quads)
-{
-    std::vector<uint8_t> starBytes, quadBytes;
-    for (const auto& s : stars) {
-        PutFloat(starBytes, float(s.ra));
-        PutFloat(starBytes, float(s.dec));
-        const int16_t m = int16_t(std::lround(s.magnitude * 100));
-        starBytes.push_back(uint8_t(m));
-        starBytes.push_back(uint8_t(uint16_t(m) >> 8));
-    }
-    std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.key < b.key; });
-    for (const Quad& q : quads) {
-        for (int32_t s : q.stars) PutInt(quadBytes, s);
-        PutFloat(quadBytes, float(q.key));
-        for (double r : q.ratios) PutFloat(quadBytes, float(r));
-    }
     const std::string starPath = TempPath("StarCatV0.apm"), quadPath = TempPath("QuadCatV0.apm");
-    for (auto [path, bytes] : {std::pair{starPath, &starBytes}, std::pair{quadPath, &quadBytes}}) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(bytes->data(), 1, bytes->size(), f);
-        std::fclose(f);
+    ASSERT_TRUE(starmatchfiles::Write(stars, quads, quadPath, starPath));
+    const long quadBytes = long(std::filesystem::file_size(quadPath)),
+               starBytes = long(std::filesystem::file_size(starPath));
+    if (through) {
+        through->load(std::fopen(quadPath.c_str(), "rb"), quadBytes, std::fopen(starPath.c_str(), "rb"), starBytes);
+    } else {
+        StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, quadBytes);
+        StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, starBytes);
     }
-    StarMatchLoadQuads(std::fopen(quadPath.c_str(), "rb"), 0, long(quadBytes.size()));
-    StarMatchLoadStars(std::fopen(starPath.c_str(), "rb"), 0, long(starBytes.size()));
     std::filesystem::remove(starPath);
     std::filesystem::remove(quadPath);
 }
 
 // The sky around a field: catalogue stars to magnitude 8.7 within 12 degrees, brightest first,
-// and quads made on the sky the way the matcher forms them on the detector: each star with the
-// first three (in catalogue order) of the stars closer than the neighbour distance.
-void LoadSkyAround(double ra0, double dec0, double scale)
+// and the quads of the first 400 with the matcher's neighbour distance.
+void LoadSkyAround(double ra0, double dec0, double scale, LumisightMatcher* through = nullptr)
 {
-    const auto& all = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     std::vector<starfield::CatalogStar> stars;
-    for (const auto& s : all) {
+    for (const auto& s : starfield::DefaultCatalog(ZENITHARA_BUILD_DIR)) {
         if (s.magnitude > 8.69) break;
-        const double c = std::sin(dec0) * std::sin(s.dec) + std::cos(dec0) * std::cos(s.dec) * std::cos(s.ra - ra0);
-        if (c > std::cos(12 * kDeg)) stars.push_back(s);
+        if (Separation(ra0, dec0, s.ra, s.dec) < 12 * kDeg) stars.push_back(s);
     }
-    std::vector<Quad> quads;
-    const double reach = 282.35 * scale;
-    for (size_t a = 0; a < stars.size() && a < 400; a++) {
-        std::vector<size_t> members = {a};
-        for (size_t k = 0; k < stars.size() && members.size() < 4; k++) {
-            if (k == a) continue;
-            const double c = std::sin(stars[a].dec) * std::sin(stars[k].dec) +
-                             std::cos(stars[a].dec) * std::cos(stars[k].dec) * std::cos(stars[k].ra - stars[a].ra);
-            if (std::acos(std::min(1.0, c)) < reach) members.push_back(k);
-        }
-        if (members.size() < 4) continue;
-        double x[4], y[4];
-        for (int k = 0; k < 4; k++) {
-            const auto& s = stars[members[k]];
-            const double c = std::cos(s.dec) * std::cos(s.ra - stars[a].ra);
-            x[k] = std::cos(s.dec) * std::sin(s.ra - stars[a].ra);
-            y[k] = std::cos(stars[a].dec) * std::sin(s.dec) - std::sin(stars[a].dec) * c;
-        }
-        Quad q = MakeQuad(x, y);
-        for (int k = 0; k < 4; k++) q.stars[k] = int32_t(members[k] + 1);
-        quads.push_back(q);
-    }
-    Load(stars, quads);
+    Load(stars, starmatchfiles::SkyQuads(stars, 282.35 * scale, 400), through);
 }
 
 TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
@@ -155,9 +93,7 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         EXPECT_EQ(gStarMatch.valid, 1);
         double ra, dec;
         starfield::PixelToSky(plan, field.scale, 640, 360, &ra, &dec);
-        const double error = std::acos(
-            std::min(1.0, std::sin(dec) * std::sin(gStarMatch.resultDec) +
-                              std::cos(dec) * std::cos(gStarMatch.resultDec) * std::cos(ra - gStarMatch.resultRA)));
+        const double error = Separation(ra, dec, gStarMatch.resultRA, gStarMatch.resultDec);
         EXPECT_LT(error / field.scale, 0.5) << c.ra << ": off by " << error / field.scale << " px";
         EXPECT_NEAR(gStarMatch.resultSize1280 / 3600, c.field, c.field * 0.003) << c.ra;
         EXPECT_NEAR(std::fabs(gStarMatch.decomposition.axisRatio), 1, 0.01);
@@ -174,6 +110,72 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         EXPECT_EQ(StarMatchSolve(), 0);
         gStarMatch.usePrior = 0;
     }
+}
+
+// The camera's star list solved through the engine's interface: the sky at the camera's calibrated
+// centre, hinted or not; the pixel of a catalogue star; and the solves that must fail.
+TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
+{
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    starfield::FieldPlan plan;
+    plan.centerRA = 201.3 * kDeg;
+    plan.centerDec = -11.2 * kDeg;
+    plan.fieldAcross = 5.0 * kDeg;
+    plan.positionAngle = 37.0 * kDeg;
+    plan.magnitudeLimit = 8.69;
+    const starfield::Field field = starfield::Render(plan, catalog);
+    LumisightStarMatcher& matcher = LumisightStarMatcher::shared();
+    LoadSkyAround(plan.centerRA, plan.centerDec, field.scale, &matcher);
+    // A full camera list of 128 stars, brightest first: the field's stars, then points far off the
+    // image and 300 pixels apart, which form no quad. The matcher takes the first 100.
+    std::vector<LumisightStarPixel> list;
+    for (const auto& s : field.stars)
+        if (list.size() < 100) list.push_back({float(s.x), float(s.y)});
+    ASSERT_GE(list.size(), 8u);
+    while (list.size() < 128) list.push_back({float(5000 + 300 * list.size()), -3000});
+    // Before any solve there is no pixel to name.
+    double x = 0, y = 0;
+    matcher.skyToPixel(field.stars[0].ra, field.stars[0].dec, x, y);
+    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+
+    // The calibrated centre is off the image's middle: the answer is the sky at that pixel.
+    matcher.setImageCentre(700, 300);
+    double trueRa, trueDec;
+    starfield::PixelToSky(plan, field.scale, 700, 300, &trueRa, &trueDec);
+    const struct {
+        bool hinted;
+        double hintDecOffset;  // degrees
+        bool solves;
+    } cases[] = {{false, 0, true}, {true, 1, true}, {true, 20, false}};
+    for (const auto& c : cases) {
+        double ra = -1, dec = -1;
+        const bool solved = matcher.solve(list.data(), int(list.size()), c.hinted, plan.centerRA,
+                                          plan.centerDec + c.hintDecOffset * kDeg, ra, dec);
+        ASSERT_EQ(solved, c.solves) << c.hintDecOffset;
+        if (!solved) continue;
+        EXPECT_LT(Separation(ra, dec, trueRa, trueDec) / field.scale, 0.5) << c.hintDecOffset;
+        // A catalogue star maps onto the pixel the camera saw it at.
+        const starfield::TruthStar& star = field.stars[5];
+        matcher.skyToPixel(star.ra, star.dec, x, y);
+        EXPECT_LT(std::hypot(x - star.x, y - star.y), 1.0) << c.hintDecOffset;
+    }
+    // After a failed solve the last solution is gone.
+    matcher.skyToPixel(trueRa, trueDec, x, y);
+    EXPECT_TRUE(std::isnan(x));
+
+    // Too few stars for a quad, and a field the loaded sky does not hold, are not solved.
+    double ra, dec;
+    EXPECT_FALSE(matcher.solve(list.data(), 3, false, 0, 0, ra, dec));
+    EXPECT_FALSE(matcher.solve(list.data(), 0, false, 0, 0, ra, dec));
+    starfield::FieldPlan elsewhere = plan;
+    elsewhere.centerRA = 279.2 * kDeg;
+    elsewhere.centerDec = 38.8 * kDeg;
+    std::vector<LumisightStarPixel> foreign;
+    for (const auto& s : starfield::Render(elsewhere, catalog).stars)
+        if (foreign.size() < 128) foreign.push_back({float(s.x), float(s.y)});
+    ASSERT_GE(foreign.size(), 8u);
+    EXPECT_FALSE(matcher.solve(foreign.data(), int(foreign.size()), false, 0, 0, ra, dec));
 }
 
 TEST(StarMatch, CapsAndFailures)

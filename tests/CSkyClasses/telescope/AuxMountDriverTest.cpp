@@ -21,7 +21,9 @@
 #include "AuxMountPeer.h"
 #include "CTelescope.h"
 #include "LumisightEngine.h"
+#include "LumisightStarMatcher.h"
 #include "SocketUtilities.h"
+#include "StarMatchCatalogues.h"
 #include "TelescopeResults.h"
 #include "TestBridge.h"
 #include "WiFly.h"
@@ -606,6 +608,102 @@ TEST_F(LumisightFixture, AutomaticAlignmentWithTheCameraFindsTheMount)
     double readRa, readDec;
     ASSERT_EQ(telescope.getRaDec(&readRa, &readDec), ScopeSuccess);
     EXPECT_LT(AlignModelSeparation(ra, dec, readRa, readDec), 2.0 / 3600 * kDeg);
+}
+
+// The same alignment with the star-pattern matcher: the bundle holds the sky around every
+// alignment position, and at each position the camera lists the stars of a synthetic 5-degree
+// field centred where the synthetic mount truly points.
+TEST_F(LumisightFixture, AutomaticAlignmentWithTheStarPatternMatcher)
+{
+    const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
+    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    starfield::FieldPlan plan;
+    plan.fieldAcross = 5 * kDeg;
+    plan.positionAngle = 20 * kDeg;
+    plan.magnitudeLimit = 8.69;
+    const double scale = 2 * std::tan(plan.fieldAcross / 2) / plan.width;
+    // Stars within 9 degrees of a grid over the positions' axis angles, quads of all of them.
+    std::vector<std::pair<double, double>> grid;
+    for (int azimuth = 0; azimuth < 360; azimuth += 10)
+        for (int altitude = 25; altitude <= 65; altitude += 10) {
+            double ra, dec;
+            trueSky(azimuth * kDeg, altitude * kDeg, ra, dec);
+            grid.emplace_back(ra, dec);
+        }
+    std::vector<starfield::CatalogStar> around;
+    for (const auto& s : catalog) {
+        if (s.magnitude > 8.69) break;
+        for (const auto& [ra, dec] : grid)
+            if (starmatchfiles::Separation(ra, dec, s.ra, s.dec) < 9 * kDeg) {
+                around.push_back(s);
+                break;
+            }
+    }
+    ASSERT_TRUE(starmatchfiles::Write(around, starmatchfiles::SkyQuads(around, 282.35 * scale, around.size()),
+                                      (root / "Bundle" / "QuadCatV0.apm").string(),
+                                      (root / "Bundle" / "StarCatV0.apm").string()));
+    LumisightSetMatcher(&LumisightStarMatcher::shared());
+    camera(0);
+    {
+        // The camera's centre is the middle of its 1280 x 720 image.
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.canned[{AuxCamera, 63}] = {0x80, 0x02, 0, 0, 0x68, 0x01, 0, 0};
+    }
+    // The camera's star list where the mount points: 8-byte records of x and y, in a block with
+    // its count, stuffing after 0x3B and checksum.
+    const auto showField = [&](double azimuth, double altitude) {
+        trueSky(azimuth, altitude, plan.centerRA, plan.centerDec);
+        const starfield::Field field = starfield::Render(plan, catalog);
+        const int count = int(std::min<size_t>(field.stars.size(), 40));
+        std::vector<uint8_t> data;
+        for (int i = 0; i < count; i++) {
+            const float xy[2] = {float(field.stars[i].x), float(field.stars[i].y)};
+            const auto* bytes = reinterpret_cast<const uint8_t*>(xy);
+            data.insert(data.end(), bytes, bytes + 8);
+        }
+        const uint32_t size = uint32_t(data.size());
+        std::vector<uint8_t> block = {'<', uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+        uint8_t sum = 0;
+        for (auto b = block.begin() + 1; b != block.end(); ++b) sum = uint8_t(sum + *b);
+        for (uint8_t b : data) {
+            block.push_back(b);
+            sum = uint8_t(sum + b);
+            if (b == 0x3B) block.insert(block.end(), {0x02, 0x02});
+        }
+        block.push_back(uint8_t(-sum));
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.canned[{AuxCamera, 146}] = {0x09, uint8_t(count)};
+        peer.starBlock = block;
+    };
+    ASSERT_EQ(open(), ScopeSuccess);
+    ASSERT_EQ(LumisightBeginAlignment(telescope), 1);
+    double shownAzimuth = -1, shownAltitude = -1;
+    for (int i = 0; i < 3000 && Lumisight().state != kLumisightAlignedWell && Lumisight().state != kLumisightFailed &&
+                    Lumisight().state != kLumisightAlignedPoorly;
+         i++) {
+        double azimuth, altitude;
+        axes(azimuth, altitude);
+        if (azimuth != shownAzimuth || altitude != shownAltitude) {
+            showField(azimuth, altitude);
+            shownAzimuth = azimuth;
+            shownAltitude = altitude;
+        }
+        Lumisight().nextTickMs = 0;
+        double ra, dec;
+        telescope.getRaDec(&ra, &dec);
+    }
+    ASSERT_EQ(Lumisight().state, kLumisightAlignedWell) << "result " << Lumisight().resultCode;
+    EXPECT_EQ(AlignModelCurrentState().referenceCount, 3);
+    // The model reads the synthetic mount anywhere to the matcher's accuracy (a pixel is 14").
+    for (const auto& [azimuthDeg, altitudeDeg] : {std::pair{300.0, 50.0}, std::pair{60.0, 30.0}}) {
+        double ra, dec, azimuth, altitude;
+        sky(azimuthDeg, altitudeDeg, ra, dec);
+        trueAxes(ra, dec, azimuth, altitude);
+        setAxes(azimuth, altitude);
+        double readRa, readDec;
+        ASSERT_EQ(telescope.getRaDec(&readRa, &readDec), ScopeSuccess);
+        EXPECT_LT(AlignModelSeparation(ra, dec, readRa, readDec), 30.0 / 3600 * kDeg) << azimuthDeg;
+    }
 }
 
 TEST_F(LumisightFixture, SolvesThatKeepFailingWalkThroughEveryRegion)
