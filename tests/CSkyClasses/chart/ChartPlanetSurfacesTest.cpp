@@ -17,7 +17,7 @@ namespace {
 
 using defaultsky::kDeg;
 
-constexpr int kJupiter = 5, kSaturn = 6;
+constexpr int kJupiter = 5, kSaturn = 6, kUranus = 7;
 
 class PlanetSurfaces : public drawing::ChartDrawing {
 protected:
@@ -161,6 +161,29 @@ TEST_F(PlanetSurfaces, SaturnsRingsShowTheCassiniDivision)
     EXPECT_GT(rings.b, 100) << "the rings are lit";
     // The flat drawing is one even band: it has no division.
     EXPECT_NEAR(looks[1].cassini, looks[1].b, 10);
+}
+
+// Uranus's faint rings have no image: with surfaces on they are not drawn, where the flat drawing
+// shows its band between 1.62 and 1.96 radii.
+TEST_F(PlanetSurfaces, RingsWithoutAnImageAreNotDrawnOverASurface)
+{
+    float x, y;
+    const double R = centreOn(kUranus, 40, &x, &y);
+    ASSERT_NEAR(R, 40, 3);
+    for (const bool surfaces : {true, false}) {
+        chart->document().showPlanetSurfaces = surfaces;
+        const pgl::Frame frame = draw(surfaces ? "uranus-surface.png" : "uranus-flat.png");
+        int lit = 0;
+        for (int j = 0; j < kHeight; j++)
+            for (int i = 0; i < kWidth; i++) {
+                const double d = std::hypot(i + 0.5 - x, j + 0.5 - y);
+                lit += d > 1.3 * R && d < 1.9 * R && Level(frame, i, j) > 100;
+            }
+        if (surfaces)
+            EXPECT_EQ(lit, 0) << "no ring band";
+        else
+            EXPECT_GT(lit, 200) << "the flat band";
+    }
 }
 
 }  // namespace
