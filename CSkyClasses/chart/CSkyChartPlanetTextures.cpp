@@ -118,7 +118,18 @@ int CSkyChart::neededMapSize(CPlanet* body, int* tileSize)
         if (t >= 2048) *tileSize = t;
     }
     if (largest > 0) size = std::min(size, largest);
-    return std::max(size, kSmallestMap);
+    size = std::max(size, kSmallestMap);
+    // A body's maps need not come in every size below its largest: a size the index does not
+    // list would read no file and leave a plain disc, so the next larger listed size serves.
+    if (largest > 0) {
+        char name[256], folder[256], key[1024];
+        planetTextureName(body, name, sizeof name, folder, sizeof folder, false);
+        for (int s = size; s <= largest; s *= 2) {
+            snprintf(key, sizeof key, "p%d/%.200s.jpg", s, name);
+            if (FindPlanetTextureIndexEntry(key)) return s;
+        }
+    }
+    return size;
 }
 
 bool CSkyChart::isCurrentTextureName(CPlanet* body, const char* slotFileName)

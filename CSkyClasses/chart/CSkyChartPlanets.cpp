@@ -385,6 +385,9 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
                      body->getName(name, sizeof name));
             loadTexture(&record->ringTexture, path);
         }
+        // Surfaces show rings only from their image: without one (Uranus's faint rings have
+        // none) a flat band in the body's colour would outshine the globe.
+        if (!TextureIsLoaded(&record->ringTexture)) return;
     }
     // The observer's longitude seen from the planet, in the planet's own frame.
     Vector3 toObserver = BodyDirection(body);

@@ -1,10 +1,14 @@
 // Copies a sky or surface map into the SkyData image folders:
 //   skyimage_convert <source> <destination>               re-encodes (PNG or JPEG by extension)
+//   skyimage_convert --width <w> <map> <destination>         a smaller map, w x w/2 pixels
 //   skyimage_convert --galactic <l at left edge in degrees> <equatorial source> <destination>
+// The width form averages each destination pixel over the source area it covers, so that a map
+// drawn on a small disc keeps its bands and spots instead of sampling every n-th source pixel.
 // The second form turns an all-sky map in J2000 right ascension and declination (columns from
 // right ascension 6 h at the left edge, decreasing to the right; rows from +90 to -90 degrees)
 // into one in galactic longitude and latitude, twice as wide as high, whose left edge lies at the
 // given longitude with longitude decreasing to the right and latitude +90 at the top row.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,28 @@ void Sample(const SkyImageFile& image, double x, double y, uint8_t out[3])
     for (int c = 0; c < 3; c++) out[c] = static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, acc[c]))));
 }
 
+// The mean of the source area under each destination pixel (fractional edges weighted).
+void Shrink(const SkyImageFile& source, SkyImageFile* out, int w, int h)
+{
+    out->resize(w, h);
+    const double sx = double(source.width()) / w, sy = double(source.height()) / h;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const double x0 = x * sx, x1 = x0 + sx, y0 = y * sy, y1 = y0 + sy;
+            double acc[3] = {0, 0, 0}, total = 0;
+            for (int v = int(y0); v < y1 && v < source.height(); v++) {
+                const double wy = std::min(y1, v + 1.0) - std::max(y0, double(v));
+                for (int u = int(x0); u < x1 && u < source.width(); u++) {
+                    const double weight = wy * (std::min(x1, u + 1.0) - std::max(x0, double(u)));
+                    const uint8_t* p = source.pixel(u, v);
+                    for (int c = 0; c < 3; c++) acc[c] += weight * p[c];
+                    total += weight;
+                }
+            }
+            for (int c = 0; c < 3; c++) out->pixel(x, y)[c] = static_cast<uint8_t>(std::lround(acc[c] / total));
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,8 +78,22 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 5 && strcmp(argv[1], "--width") == 0) {
+        const int w = atoi(argv[2]);
+        SkyImageFile source, smaller;
+        if (w < 2 || !source.read(argv[3]) || w > source.width()) {
+            fprintf(stderr, "cannot read %s or make it %s pixels wide\n", argv[3], argv[2]);
+            return 1;
+        }
+        Shrink(source, &smaller, w, w / 2);
+        if (!smaller.write(argv[4])) {
+            fprintf(stderr, "cannot write %s\n", argv[4]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 5 || strcmp(argv[1], "--galactic") != 0) {
-        fprintf(stderr, "usage: %s [--galactic <left longitude>] <source> <destination>\n", argv[0]);
+        fprintf(stderr, "usage: %s [--width <w> | --galactic <left longitude>] <source> <destination>\n", argv[0]);
         return 2;
     }
     const double left = atof(argv[2]) * M_PI / 180.0;

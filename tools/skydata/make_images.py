@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Fills the bundle's SkyImages folder from the installed image data:
   SolarSystem/  surface maps "p<width>/<Body>.jpg" (the Earth's day map "p<width>/Earth.png" and
-                "Earth-Surface.png", its night map "Earth-Night.jpg") and Index.txt listing them;
+                "Earth-Surface.png", its night map "Earth-Night.jpg") in every width from 64 up to
+                the source's, Index.txt listing them (the Earth's day maps under ".jpg" names, as
+                the chart looks every map up), and Saturn's ring image "p1024/Saturn-Rings.png";
   MilkyWay/     the visible-light all-sky map turned into galactic coordinates;
   Constellations/  the constellation artwork and Index.txt with the HR numbers and pixel places
                 of three anchor stars per image, one line per constellation in table order;
@@ -15,6 +17,7 @@ import re
 import shutil
 import struct
 import subprocess
+import zlib
 
 # Surface maps that are not the plain map of the body their file is named after.
 SKIP = {"earth-clouds", "earth_cmap", "earthmap", "zodiacallight_2004", "moon_normals", "milkyway", "lune", "nomap",
@@ -62,12 +65,100 @@ def solar_system(args):
     w, _ = image_size(day)
     maps += [("p%d/Earth.png" % w, day), ("p%d/Earth-Surface.png" % w, day),
              ("p%d/Earth-Night.jpg" % image_size(night)[0], night)]
-    maps.sort()
+    # The chart asks for the smallest map that fills a disc, down to 64 pixels wide: every smaller
+    # width is made from the nearest larger source of the same name.
+    widths = {}
+    for path, source in maps:
+        width, name = path.split("/", 1)
+        widths.setdefault(name, {})[int(width[1:])] = source
+    smaller = []
+    for name, sources in widths.items():
+        for width in (64, 128, 256, 512, 1024, 2048):
+            larger = [w for w in sources if w > width]
+            if width not in sources and larger:
+                smaller.append(("p%d/%s" % (width, name), sources[min(larger)], width))
     for path, source in maps:
         convert(args, source, os.path.join(folder, path))
+    for path, source, width in smaller:
+        convert(args, source, os.path.join(folder, path), "--width", str(width))
+    rings(os.path.join(args.stellarium, "textures", "saturn_rings_radial.png"),
+          os.path.join(folder, "p1024", "Saturn-Rings.png"))
+    # The index names every map ".jpg"; the chart reads the Earth's day maps from their PNG files.
+    paths = sorted(re.sub(r"\.png$", ".jpg", p) for p in [p for p, _ in maps] + [p for p, _, _ in smaller])
     with open(os.path.join(folder, "Index.txt"), "w", encoding="utf-8") as index:
-        for path, _ in maps:
+        for path in paths:
             index.write(path + "\n")
+
+
+def png_chunks(data):
+    i = 8
+    while i + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[i:i + 8])
+        yield kind, data[i + 8:i + 8 + length]
+        i += 12 + length
+
+
+def unfilter(raw, width, height, bpp):
+    """The scanlines of a decompressed 8-bit PNG image with their filters undone."""
+    stride, rows, previous, i = width * bpp, [], bytearray(width * bpp), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b, c = previous[x], previous[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return rows
+
+
+def rings(source, destination):
+    """Saturn's ring image: the radial profile of the source (colour and opacity from the inner edge
+    of the C ring at 1.24 Saturn radii to the F ring at 2.33, the radii the ring mesh spans),
+    written as an 8-bit RGBA PNG whose gaps are transparent."""
+    data = open(source, "rb").read()
+    chunks = {}
+    idat = b""
+    for kind, body in png_chunks(data):
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks.setdefault(kind, body)
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    if depth != 8 or colour not in (2, 3, 6):
+        raise SystemExit("%s: unexpected PNG layout" % source)
+    bpp = {2: 3, 3: 1, 6: 4}[colour]
+    rows = unfilter(zlib.decompress(idat), width, height, bpp)
+    palette, alpha = chunks.get(b"PLTE", b""), chunks.get(b"tRNS", b"")
+    out = b""
+    for line in rows:
+        out += b"\0"
+        for x in range(width):
+            if colour == 3:
+                k = line[x]
+                out += bytes(palette[3 * k:3 * k + 3]) + bytes([alpha[k] if k < len(alpha) else 255])
+            elif colour == 2:
+                out += bytes(line[3 * x:3 * x + 3]) + b"\xff"
+            else:
+                out += bytes(line[4 * x:4 * x + 4])
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    os.makedirs(os.path.dirname(destination), exist_ok=True)
+    with open(destination, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(out, 9)) + chunk(b"IEND", b""))
 
 
 def milky_way(args):

@@ -1238,7 +1238,11 @@ TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
     WriteSolidMap(folder_ + "/SolarSystem/p1024/Moon.jpg", 64, 32, 0, 220, 0);
     WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-0.jpg", 64, 64, 230, 0, 0);
     WriteSolidMap(folder_ + "/SolarSystem/p2048/Moon/Moon-1.jpg", 64, 64, 0, 0, 230);
-    useImageFolder("p64/Moon.jpg\np1024/Moon.jpg\np2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n", 4);
+    // Every single-map size is listed (only two are read), so the needed size is the rule's own.
+    useImageFolder(
+        "p64/Moon.jpg\np128/Moon.jpg\np256/Moon.jpg\np512/Moon.jpg\np1024/Moon.jpg\n"
+        "p2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n",
+        7);
     chart->document().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
     chart->setJulianDate(2460327.5);
     CPlanet* moon = body(kMoon);
