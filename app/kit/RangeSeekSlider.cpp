@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -188,7 +189,16 @@ void RangeSeekSlider::setTintColor(const QColor& color)
     applyColors();
 }
 
-QSize RangeSeekSlider::sizeHint() const { return {200, 65}; }
+// The line runs through the middle and the value labels sit below (or above) the handles; a Qt
+// widget paints nothing outside itself, so the height leaves room for a label on either side.
+QSize RangeSeekSlider::sizeHint() const
+{
+    // Measured as the labels are (a digit's text box), below a line that starts at mid-height.
+    const double labelHeight = std::max(QFontMetricsF(minLabelFont_).size(0, "0").height(),
+                                        QFontMetricsF(maxLabelFont_).size(0, "0").height());
+    const double half = lineHeight_ + handleDiameter_ / 2 + labelPadding_ + labelHeight;
+    return {200, std::max(65, static_cast<int>(std::ceil(2 * half)))};
+}
 
 // --- Geometry ---------------------------------------------------------------------------------
 

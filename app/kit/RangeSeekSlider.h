@@ -171,7 +171,7 @@ public:
     QSizeF maxLabelTextSize() const { return maxLabelTextSize_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {100, 65}; }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -256,9 +256,7 @@ kit::SettingsSubviewTableController* MakeTableScreen()
     modeControl->setGeometry(16, 7, 300, 30);
     table->addCell(modes);
     auto* range = new KVTableViewCell;
-    range->setMinimumHeight(70);
     auto* slider = new kit::RangeSeekSlider(range->contentView());
-    slider->setGeometry(0, 0, 240, 65);
     slider->setSelectedMinValue(20);
     slider->setSelectedMaxValue(65);
     auto* minField = new kit::KVTextField(range->contentView());
@@ -270,8 +268,12 @@ kit::SettingsSubviewTableController* MakeTableScreen()
                                                                                                maxField, true);
     manager->setAbsoluteMin_max(0, 100);
     manager->setSelectedMin_max(20, 65);
+    // Sized once the manager has styled it, so its value labels fit below the handles.
+    const int sliderHeight = slider->sizeHint().height();
+    range->setMinimumHeight(sliderHeight + 5);
+    slider->setGeometry(0, 0, 240, sliderHeight);
     table->addCell(range);
-    table->setRowHeight(table->rowCount() - 1, 70);
+    table->setRowHeight(table->rowCount() - 1, sliderHeight + 5);
     auto* cube = new KVTableViewCell;
     cube->textLabel()->setText("Cache");
     auto* cubeSlider = new kit::CubeRootSlider(1, 1000, 125, cube->contentView());

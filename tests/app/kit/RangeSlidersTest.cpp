@@ -56,13 +56,29 @@ TEST_F(RangeSliders, NewSliderShowsTheWholeDefaultRange)
     EXPECT_EQ(slider->minLabel().text, "0");
     EXPECT_EQ(slider->maxLabel().text, "100");
     EXPECT_EQ(slider->leftHandle().frame().size(), QSizeF(16, 16));
-    EXPECT_EQ(slider->sizeHint().height(), 65);
+    // At least the 65 points asked for; more where the labels need it (see below).
+    EXPECT_GE(slider->sizeHint().height(), 65);
     EXPECT_DOUBLE_EQ(slider->leftHandle().frame().center().x(), 16);
     EXPECT_DOUBLE_EQ(slider->rightHandle().frame().center().x(), 284);
     // Labels below the handles; the maximum label kept inside the right edge.
     EXPECT_GT(slider->minLabel().frame().top(), slider->leftHandle().frame().bottom());
     EXPECT_LE(slider->maxLabel().frame().right(), 300);
     EXPECT_EQ(slider->accessibilityElementCount(), 2);
+}
+
+// A widget paints nothing outside itself: at its preferred height the value labels below the
+// handles must lie wholly inside, for small and large handles.
+TEST_F(RangeSliders, ThePreferredHeightHoldsTheLabelsBelowTheHandles)
+{
+    for (double diameter : {16.0, 25.0, 40.0}) {
+        auto slider = MakeSlider();
+        slider->setHandleDiameter(diameter);
+        slider->resize(300, slider->sizeHint().height());
+        slider->layoutSubviews();
+        EXPECT_LE(slider->minLabel().frame().bottom(), slider->height()) << diameter;
+        EXPECT_LE(slider->maxLabel().frame().bottom(), slider->height()) << diameter;
+        EXPECT_GT(slider->minLabel().frame().top(), slider->leftHandle().frame().bottom()) << diameter;
+    }
 }
 
 TEST_F(RangeSliders, PropertyRulesAndAnEmptyRange)
