@@ -632,10 +632,13 @@ void CSkyChart::fillCircleOverlap(float x1, float y1, float r1, float x2, float 
 
 // ---- End-of-frame filters
 
+// The two colour filters rewrite the colour channels only: the frame's alpha stays as drawn
+// (opaque), or the inverted sky would come out transparent and the window behind would show.
 void CSkyChart::invertChartColors(float left, float top, float right, float bottom)
 {
     setColor(1, 1, 1, 1);
-    BlendOn(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
     fillRect(true, left, top, right, bottom);
     glDisable(GL_BLEND);
 }
@@ -643,7 +646,8 @@ void CSkyChart::invertChartColors(float left, float top, float right, float bott
 void CSkyChart::applyNightVisionFilter(float left, float top, float right, float bottom)
 {
     setColor(1, 0, 0, 1);
-    BlendOn(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     fillRect(true, left, top, right, bottom);
     glDisable(GL_BLEND);
 }

@@ -334,6 +334,9 @@ TEST_F(ChartDrawing, InvertedRedStyleDrawsAWhiteStarOnBlackAsBlackOnRed)
     EXPECT_GE(sky[0], 253);
     EXPECT_LE(sky[1], 2);
     EXPECT_LE(sky[2], 2);
+    // The filters change colour only: the frame stays opaque, or the window behind shows through.
+    EXPECT_EQ(star[3], 255);
+    EXPECT_EQ(sky[3], 255);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
