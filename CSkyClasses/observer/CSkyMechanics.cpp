@@ -62,23 +62,38 @@ void SatelliteModelFrameToJ2000(double jd, const Matrix3& trueEquatorToJ2000, Ma
 
 }  // namespace
 
-CSkyMechanics::CSkyMechanics(CSkyDatabase* database)
+CSkyMechanics::CSkyMechanics(CSkyDatabase* database) : CSkyMechanics(database, NoDateYet{}) { setJulianDate(kJ2000); }
+
+CSkyMechanics::CSkyMechanics(CSkyDatabase* database, NoDateYet)
     : database_(database), homeTrackLon_(kInfinity), homeTrackLat_(kInfinity)
 {
     ClearSkyObjectID(&homeObjectID_);
-    PrecessionNutationMatrixIAU1976(&b1950ToJ2000_, false, kB1950, kJ2000);
 
-    // The reference frames of the satellite theories, each carried from B1950 to J2000.
-    NereidOrbitFrame(&nereidFrame_);
-    UranusEquatorFrame(&uranianFrame_);
-    ObliquityRotation(&eclipticB1950ToJ2000_, -1, MeanObliquity(kB1950));
-    SaturnEquatorMatrix(&saturnInnerFrame_);
-    JupiterEquatorFrame(&galileanFrame_);
-    for (Matrix3* frame : {&nereidFrame_, &uranianFrame_, &eclipticB1950ToJ2000_, &saturnInnerFrame_, &galileanFrame_})
-        MatrixPreMultiply(&b1950ToJ2000_, frame);
-    ObliquityRotation(&eclipticJ2000ToJ2000_, -1, MeanObliquity(kJ2000));
-
-    setJulianDate(kJ2000);
+    // The reference frames of the satellite theories, each carried from B1950 to J2000. They
+    // depend on nothing, so they are worked out once for every mechanics.
+    struct FixedFrames {
+        Matrix3 b1950ToJ2000, nereid, uranian, eclipticB1950ToJ2000, saturnInner, galilean, eclipticJ2000ToJ2000;
+    };
+    static const FixedFrames kFrames = [] {
+        FixedFrames f;
+        PrecessionNutationMatrixIAU1976(&f.b1950ToJ2000, false, kB1950, kJ2000);
+        NereidOrbitFrame(&f.nereid);
+        UranusEquatorFrame(&f.uranian);
+        ObliquityRotation(&f.eclipticB1950ToJ2000, -1, MeanObliquity(kB1950));
+        SaturnEquatorMatrix(&f.saturnInner);
+        JupiterEquatorFrame(&f.galilean);
+        for (Matrix3* frame : {&f.nereid, &f.uranian, &f.eclipticB1950ToJ2000, &f.saturnInner, &f.galilean})
+            MatrixPreMultiply(&f.b1950ToJ2000, frame);
+        ObliquityRotation(&f.eclipticJ2000ToJ2000, -1, MeanObliquity(kJ2000));
+        return f;
+    }();
+    b1950ToJ2000_ = kFrames.b1950ToJ2000;
+    nereidFrame_ = kFrames.nereid;
+    uranianFrame_ = kFrames.uranian;
+    eclipticB1950ToJ2000_ = kFrames.eclipticB1950ToJ2000;
+    saturnInnerFrame_ = kFrames.saturnInner;
+    galileanFrame_ = kFrames.galilean;
+    eclipticJ2000ToJ2000_ = kFrames.eclipticJ2000ToJ2000;
 }
 
 CSkyMechanics::~CSkyMechanics() { closeEphemerisFile(); }

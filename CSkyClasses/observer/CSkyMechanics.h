@@ -406,6 +406,11 @@ public:
     void computePlanetFeature(CSkyObject* feature);
 
 protected:
+    // For a mechanics that sets its own date and place at once (a computation's private sky): the
+    // fixed frames only, with no date yet; the maker must call setJulianDate before any use.
+    struct NoDateYet {};
+    CSkyMechanics(CSkyDatabase* database, NoDateYet);
+
     float jupiterGRSLongitudeOverride_ = kNoGRSLongitudeOverride;
     // Makes the object the home object (null: the Earth's surface). A resident object belongs to
     // its catalogue region; any other becomes this chart's own and is deleted when replaced.

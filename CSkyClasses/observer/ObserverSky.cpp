@@ -12,7 +12,9 @@
 // planet of a surface feature, a binary's primary, a spacecraft's stand-in) is the sky's copy.
 class ObserverSky::Mechanics final : public CSkyMechanics {
 public:
-    Mechanics(ObserverSky& owner, const ObserverState& observer) : CSkyMechanics(observer.database()), owner_(owner)
+    // The mechanics takes its date once, at the end, after every switch and the place are set.
+    Mechanics(ObserverSky& owner, const ObserverState& observer)
+        : CSkyMechanics(observer.database(), NoDateYet{}), owner_(owner)
     {
         const CSkyCoordinates& clock = observer.coordinates();
         setSPKFolder(observer.spkFolder());
