@@ -16,7 +16,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 data: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata ephemerisdata
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata ephemerisdata starmatchdata
 
 # Builds the program and the sky data and starts it. Without a display it writes one frame of
 # the chart as a PNG and prints its path.

@@ -71,7 +71,8 @@ void OpenStarData()
     LumisightRecord& e = Lumisight();
     char directory[1024] = {};
     GetAppBundleDirectory(directory, sizeof directory);
-    const std::string base = directory;
+    // The catalogues are part of the bundle's sky data.
+    const std::string base = std::string(directory) + "/SkyData";
     FILE* quads = std::fopen((base + "/QuadCatV0.apm").c_str(), "rb");
     FILE* stars = std::fopen((base + "/StarCatV0.apm").c_str(), "rb");
     if (!quads || !stars || !Matcher()) {

@@ -13,7 +13,7 @@
 
 #include "LumisightStarMatcher.h"
 #include "StarMatch.h"
-#include "StarMatchCatalogues.h"
+#include "StarMatchCatalogue.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -176,6 +176,84 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
         if (foreign.size() < 128) foreign.push_back({float(s.x), float(s.y)});
     ASSERT_GE(foreign.size(), 8u);
     EXPECT_FALSE(matcher.solve(foreign.data(), int(foreign.size()), false, 0, 0, ra, dec));
+}
+
+// The whole-sky catalogues that the build writes into the sky data: their layout, and camera
+// fields all over the sky, rendered from the catalogue's own stars, solved with them.
+TEST(StarMatch, TheBuiltCataloguesSolveFieldsAllOverTheSky)
+{
+    const std::filesystem::path built = std::filesystem::path(ZENITHARA_BUILD_DIR) / "SkyData";
+    if (!std::filesystem::exists(built / "QuadCatV0.apm")) GTEST_SKIP() << "default sky data not built";
+    const auto read = [](const std::filesystem::path& path) {
+        std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+        return bytes;
+    };
+    const auto number = [](const uint8_t* p, auto type) {
+        decltype(type) v;
+        std::memcpy(&v, p, sizeof v);  // little-endian, as the machine
+        return v;
+    };
+    const std::vector<uint8_t> starBytes = read(built / "StarCatV0.apm"), quadBytes = read(built / "QuadCatV0.apm");
+    ASSERT_EQ(starBytes.size() % 10, 0u);
+    ASSERT_EQ(quadBytes.size() % 40, 0u);
+    const size_t starCount = starBytes.size() / 10, quadCount = quadBytes.size() / 40;
+    // Nearly as many stars as the matcher holds, brightest first and all bright enough to confirm
+    // with; a quad for most of them, sorted by key, naming four different stars of the file.
+    EXPECT_LE(starCount, size_t(kStarMatchMaxStars));
+    EXPECT_GT(starCount, size_t(kStarMatchMaxStars) * 9 / 10);
+    EXPECT_GT(quadCount, starCount * 3 / 4);
+    EXPECT_LE(quadCount, size_t(kStarMatchMaxQuads));
+    std::vector<starfield::CatalogStar> stars;
+    for (size_t k = 0; k < starCount; k++) {
+        const uint8_t* p = &starBytes[10 * k];
+        stars.push_back({number(p, 0.0f), number(p + 4, 0.0f), number(p + 8, int16_t()) / 100.0f});
+        ASSERT_LE(stars.back().magnitude, 8.69f);
+        if (k) ASSERT_GE(stars[k].magnitude, stars[k - 1].magnitude);
+    }
+    float lastKey = 0;
+    for (size_t k = 0; k < quadCount; k++) {
+        const uint8_t* p = &quadBytes[40 * k];
+        std::vector<int32_t> members;
+        for (int m = 0; m < 4; m++) members.push_back(number(p + 4 * m, int32_t()));
+        for (int32_t m : members) ASSERT_TRUE(m >= 1 && size_t(m) <= starCount) << k;
+        std::sort(members.begin(), members.end());
+        ASSERT_EQ(std::unique(members.begin(), members.end()), members.end()) << k;
+        const float key = number(p + 16, 0.0f);
+        ASSERT_GE(key, lastKey) << k;
+        lastKey = key;
+    }
+
+    LumisightStarMatcher& matcher = LumisightStarMatcher::shared();
+    matcher.load(std::fopen((built / "QuadCatV0.apm").c_str(), "rb"), long(quadBytes.size()),
+                 std::fopen((built / "StarCatV0.apm").c_str(), "rb"), long(starBytes.size()));
+    matcher.setImageCentre(640, 360);
+    // Fields across the sky, 5 degrees across 1280 pixels (the catalogues' camera), some through a
+    // diagonal: every solve names the sky at the centre, and all but a few fields solve.
+    int fields = 0, solved = 0;
+    for (int dec = -80; dec <= 80; dec += 20)
+        for (int ra = 0; ra < 360; ra += 30) {
+            starfield::FieldPlan plan;
+            plan.centerRA = (ra + (dec + 80) / 4) * kDeg;
+            plan.centerDec = dec * kDeg;
+            plan.fieldAcross = 5 * kDeg;
+            plan.positionAngle = (ra + dec) * kDeg;
+            plan.mirrored = (ra / 30) % 3 == 0;
+            plan.magnitudeLimit = 8.69;
+            const starfield::Field field = starfield::Render(plan, stars);
+            std::vector<LumisightStarPixel> list;
+            for (const auto& s : field.stars) list.push_back({float(s.x), float(s.y)});
+            fields++;
+            double solvedRa, solvedDec;
+            if (!matcher.solve(list.data(), int(list.size()), false, 0, 0, solvedRa, solvedDec)) continue;
+            solved++;
+            double trueRa, trueDec;
+            starfield::PixelToSky(plan, field.scale, 640, 360, &trueRa, &trueDec);
+            EXPECT_LT(Separation(solvedRa, solvedDec, trueRa, trueDec) / field.scale, 0.5) << ra << " " << dec;
+        }
+    EXPECT_GE(solved, fields * 19 / 20) << solved << " of " << fields;
 }
 
 TEST(StarMatch, CapsAndFailures)

@@ -23,7 +23,7 @@
 #include "LumisightEngine.h"
 #include "LumisightStarMatcher.h"
 #include "SocketUtilities.h"
-#include "StarMatchCatalogues.h"
+#include "StarMatchCatalogue.h"
 #include "TelescopeResults.h"
 #include "TestBridge.h"
 #include "WiFly.h"
@@ -538,9 +538,9 @@ struct LumisightFixture : AuxMountFixture {
     {
         AuxMountFixture::SetUp();
         root = std::filesystem::temp_directory_path() / ("lumisight-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(root / "Bundle");
+        std::filesystem::create_directories(root / "Bundle" / "SkyData");
         for (const char* name : {"QuadCatV0.apm", "StarCatV0.apm"})
-            std::fclose(std::fopen((root / "Bundle" / name).c_str(), "wb"));
+            std::fclose(std::fopen((root / "Bundle" / "SkyData" / name).c_str(), "wb"));
         testbridge::SetFolderRoot(root.string());
         LumisightSetMatcher(&matcher);
         Lumisight() = LumisightRecord{};
@@ -610,38 +610,22 @@ TEST_F(LumisightFixture, AutomaticAlignmentWithTheCameraFindsTheMount)
     EXPECT_LT(AlignModelSeparation(ra, dec, readRa, readDec), 2.0 / 3600 * kDeg);
 }
 
-// The same alignment with the star-pattern matcher: the bundle holds the sky around every
-// alignment position, and at each position the camera lists the stars of a synthetic 5-degree
+// The same alignment with the star-pattern matcher and the whole-sky catalogues that the build
+// writes into the sky data: at each position the camera lists the stars of a synthetic 5-degree
 // field centred where the synthetic mount truly points.
 TEST_F(LumisightFixture, AutomaticAlignmentWithTheStarPatternMatcher)
 {
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    const std::filesystem::path built = std::filesystem::path(ZENITHARA_BUILD_DIR) / "SkyData";
+    if (catalog.empty() || !std::filesystem::exists(built / "QuadCatV0.apm"))
+        GTEST_SKIP() << "default sky data not built";
+    for (const char* name : {"QuadCatV0.apm", "StarCatV0.apm"})
+        std::filesystem::copy_file(built / name, root / "Bundle" / "SkyData" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
     starfield::FieldPlan plan;
     plan.fieldAcross = 5 * kDeg;
     plan.positionAngle = 20 * kDeg;
     plan.magnitudeLimit = 8.69;
-    const double scale = 2 * std::tan(plan.fieldAcross / 2) / plan.width;
-    // Stars within 9 degrees of a grid over the positions' axis angles, quads of all of them.
-    std::vector<std::pair<double, double>> grid;
-    for (int azimuth = 0; azimuth < 360; azimuth += 10)
-        for (int altitude = 25; altitude <= 65; altitude += 10) {
-            double ra, dec;
-            trueSky(azimuth * kDeg, altitude * kDeg, ra, dec);
-            grid.emplace_back(ra, dec);
-        }
-    std::vector<starfield::CatalogStar> around;
-    for (const auto& s : catalog) {
-        if (s.magnitude > 8.69) break;
-        for (const auto& [ra, dec] : grid)
-            if (starmatchfiles::Separation(ra, dec, s.ra, s.dec) < 9 * kDeg) {
-                around.push_back(s);
-                break;
-            }
-    }
-    ASSERT_TRUE(starmatchfiles::Write(around, starmatchfiles::SkyQuads(around, 282.35 * scale, around.size()),
-                                      (root / "Bundle" / "QuadCatV0.apm").string(),
-                                      (root / "Bundle" / "StarCatV0.apm").string()));
     LumisightSetMatcher(&LumisightStarMatcher::shared());
     camera(0);
     {

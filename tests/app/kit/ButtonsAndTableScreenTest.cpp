@@ -1,10 +1,13 @@
 // The kit's buttons (toggle, night-vision colours, pill and bordered shapes, shared check-box
 // images, the segmented control's layout and its tag -1 segment) and a table screen with every
-// cell type, pictured in the day theme and in night vision (test-output/kit/table-screen-*.png).
+// cell type, pictured in the day theme and in night vision (test-output/kit/table-screen-*.png,
+// controls-screen-*.png, planner-screen-*.png).
 #include "AppTheme.h"
 #include "BezeledSegmentedControl.h"
+#include "CategoryInformation.h"
 #include "CheckboxTableViewCell.h"
 #include "CubeRootSlider.h"
+#include "DurationMillisTableViewCell.h"
 #include "KitArtwork.h"
 #include "KitTestSupport.h"
 #include "KVButton.h"
@@ -15,6 +18,7 @@
 #include "KVHighlightButton.h"
 #include "KVImageView.h"
 #include "KVNavigationController.h"
+#include "KVObjectTypesTableViewCell.h"
 #include "KVRangeSliderWithFieldsManager.h"
 #include "KVRoundedBorderedButton.h"
 #include "KVRoundedButton.h"
@@ -335,15 +339,44 @@ kit::SettingsSubviewTableController* MakeControlsScreen()
     return screen;
 }
 
+// A planner page: duration rows and the object-type block with some categories chosen.
+kit::SettingsSubviewTableController* MakePlannerScreen()
+{
+    auto* screen = new kit::SettingsSubviewTableController;
+    screen->setWindowTitle("Planner");
+    kit::KVTableView* table = screen->tableView();
+    table->addSectionHeader("Timing");
+    table->addCell(kit::DurationMillisTableViewCell::cellWithLabel_durationInSeconds("Exposure", 30));
+    auto* settle = kit::DurationMillisTableViewCell::cellWithLabel_durationInSeconds("Settle time after a slew", 4);
+    settle->setEnabled(false);
+    table->addCell(settle);
+    table->addSectionHeader("Objects");
+    kit::CategoryList categories;
+    const char* names[] = {
+        "Stars",          "Double Stars",      "Variable Stars", "Open Clusters", "Globular Clusters",
+        "Bright Nebulae", "Planetary Nebulae", "Galaxies",       "Planets",       "Comets"};
+    for (int i = 0; i < 10; ++i)
+        categories.push_back(std::make_shared<kit::CategoryInformation>(names[i], i % 3 == 0, i, i));
+    auto* types = new kit::KVObjectTypesTableViewCell;
+    types->setCategoryInfo(categories);
+    types->reloadData();
+    types->updateSelectAllNoneButton();
+    table->addCell(types);
+    table->setRowHeight(table->rowCount() - 1, types->heightForWidth(360));
+    return screen;
+}
+
 TEST_F(Buttons, TableScreenWithEveryCellInTheDayThemeAndInNightVision)
 {
     kit::KVThemeStyle::install(kittest::TestApplication());
     for (int theme : {AppTheme::kDefault, AppTheme::kNightVision}) {
         AppTheme::setAppTheme(theme);
         KVTableViewCell::appThemeChanged();
-        for (const char* screen : {"table-screen", "controls-screen"}) {
-            kit::KVNavigationController navigation(std::string(screen) == "table-screen" ? MakeTableScreen()
-                                                                                         : MakeControlsScreen());
+        for (const char* screen : {"table-screen", "controls-screen", "planner-screen"}) {
+            const std::string which = screen;
+            kit::KVNavigationController navigation(which == "table-screen"      ? MakeTableScreen()
+                                                   : which == "controls-screen" ? MakeControlsScreen()
+                                                                                : MakePlannerScreen());
             navigation.resize(380, 900);
             navigation.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigation));
