@@ -211,7 +211,9 @@ TEST(StarMatch, TheBuiltCataloguesSolveFieldsAllOverTheSky)
         const uint8_t* p = &starBytes[10 * k];
         stars.push_back({number(p, 0.0f), number(p + 4, 0.0f), number(p + 8, int16_t()) / 100.0f});
         ASSERT_LE(stars.back().magnitude, 8.69f);
-        if (k) ASSERT_GE(stars[k].magnitude, stars[k - 1].magnitude);
+        if (k) {
+            ASSERT_GE(stars[k].magnitude, stars[k - 1].magnitude);
+        }
     }
     float lastKey = 0;
     for (size_t k = 0; k < quadCount; k++) {

@@ -72,7 +72,7 @@ void ErfaAzAlt(double ra, double dec, double* az, double* alt)
 double ExpectHorizonCentreAt(CSkyChart* chart, double ra, double dec)
 {
     EXPECT_EQ(chart->getDisplayCoordSystem(), kCoordHorizon);
-    double az, alt;
+    double az = 0, alt = 0;
     ErfaAzAlt(ra, dec, &az, &alt);
     double centre[3], erfa[3];
     eraS2c(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), centre);
