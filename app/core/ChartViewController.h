@@ -5,6 +5,7 @@
 // switch that the settings document will own, and starts or stops the view's 1 s clock with it.
 #pragma once
 
+#include "ChartScreenHooks.h"
 #include "Frame.h"
 
 #include <memory>
@@ -32,6 +33,11 @@ public:
     // The one main chart screen, or null.
     static ChartViewController* currentController();
 
+    // The widgets laid over the chart (read-outs, toolbar, menus), installed by the program; the
+    // hooks below are passed on to it. Null until a screen is installed.
+    ChartScreenHooks* screen() const { return screen_; }
+    void setScreen(ChartScreenHooks* screen) { screen_ = screen; }
+
     ChartView* chartView() const { return chartView_; }
     CSkyChart* pSkyChart() const;
 
@@ -53,23 +59,27 @@ public:
     void setDisplayFOV(double degrees);
     void setFieldOfView(double radians);
     void setJulianDate(double jd);
+    // The chart's time zone in hours east (the chart keeps days) and its daylight-saving rule.
+    void setTimeZone(double hours);
+    void setAutoDST(bool on);
 
     // Hooks the chart view calls.
-    void centerCoordsChanged() { ++centerChanges_; }
-    void fovChanged() { ++fovChanges_; }
-    void timeDateChanged() { ++timeChanges_; }
-    void updateHUD() {}
-    void locationChanged() { ++locationChanges_; }
+    void centerCoordsChanged();
+    void displayCoordSystemChanged() { updateHUD(); }
+    void fovChanged();
+    void timeDateChanged();
+    void updateHUD();
+    void locationChanged();
     int locationChanges() const { return locationChanges_; }
     // The on-screen read-out kept visible, and the frame-rate label's text size (points).
-    void showHUDIndicator(bool on) { hudShown_ = on; }
+    void showHUDIndicator(bool on);
     bool hudIndicatorShown() const { return hudShown_; }
     void setFPSLabelFontSize(float points) { fpsFontSize_ = points; }
     float fpsLabelFontSize() const { return fpsFontSize_; }
     // Direction of time flow: -1 backwards, 0 stopped, 1 forwards.
     void setTimeFlowSign(int sign) { timeFlowSign_ = sign; }
     int timeFlowSign() const { return timeFlowSign_; }
-    void updateFPS(double framesPerSecond) { fps_ = framesPerSecond; }
+    void updateFPS(double framesPerSecond);
     void updateOrbitModePositionInfo() {}
     void updateBottomButtonsForOrbitMode() {}
     // Orbit mode of the chart screen: entered when a pan travels to a body, left when the
@@ -91,7 +101,7 @@ public:
     void showInfo(ui::Button& /*sender*/) { ++infoRequests_; }
     int infoRequests() const { return infoRequests_; }
     // A picture of the chart view asked for with ChartView::setNeedSnapshot (sharing keeps it).
-    void snapshotTaken(const pgl::Frame& picture) { snapshot_ = picture; }
+    void snapshotTaken(const pgl::Frame& picture);
     const pgl::Frame& snapshot() const { return snapshot_; }
     // View-settings mode: the chart shows a settings preview and taps open nothing.
     bool viewSettingsMode() const { return viewSettingsMode_; }
@@ -108,7 +118,7 @@ public:
     void setARMode(bool on) { arMode_ = on; }
     // A screen that borrows the chart keeps it drawing while the chart screen is covered.
     bool doingLiveAdjust() const { return doingLiveAdjust_; }
-    void setDoingLiveAdjust(bool on) { doingLiveAdjust_ = on; }
+    void setDoingLiveAdjust(bool on);
 
     // Counts of the hooks and the last frame rate, for the screen's read-outs.
     int centerChanges() const { return centerChanges_; }
@@ -121,6 +131,7 @@ private:
     void chartChanged();
 
     ChartView* chartView_;
+    ChartScreenHooks* screen_ = nullptr;
     std::unique_ptr<Settings> settings_;
     bool realTime_ = true;
     bool hudShown_ = false;
