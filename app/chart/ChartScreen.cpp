@@ -139,6 +139,7 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     setButtonTitles();
     setButtonsImages();
     layoutToolbarIcons();
+    updateButtonAvailability();
 
     resize(800, 600);
     setController(controller);
@@ -169,10 +170,16 @@ kit::KVToolbarButton* ChartScreen::addToolbarButton(int tag, const char* directo
     toolbar_->addButton(tag, button);
     if (directoryKey) {
         const std::string key = directoryKey;
-        ScreenDirectory::shared().describe(*button, key);
+        buttonKeys_[button] = key;
         connect(button, &QPushButton::clicked, this, [this, key] { ScreenDirectory::shared().open(key, this); });
     }
     return button;
+}
+
+void ChartScreen::updateButtonAvailability()
+{
+    for (const auto& [button, key] : buttonKeys_)
+        if (auto* b = dynamic_cast<QAbstractButton*>(button)) ScreenDirectory::shared().describe(*b, key);
 }
 
 kit::KVToolbarButton* ChartScreen::mainMenuButton() const { return toolbar_->button(100); }
@@ -247,6 +254,7 @@ void ChartScreen::showEvent(QShowEvent* event)
     if (controller_ && controller_->chartView()) controller_->chartView()->setDrawingDisabled(false);
     fpsLabel_->setVisible(controller_ && controller_->settings()->showFPS);
     fpsLabel_->clear();
+    updateButtonAvailability();
     setButtonTitles();
     setButtonsImages();
     layoutForCurrentOrientation();

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     // The toolbar, laid out from the application delegate's order.
     ChartScreenToolbar* toolbar() const { return toolbar_; }
     void layoutToolbarIcons();
+    // Enables the buttons whose screens can open now, and disables the others with a tooltip
+    // saying so (the program may join screens after the screen was made).
+    void updateButtonAvailability();
     void setButtonTitles();
     void setButtonsImages();
     kit::KVToolbarButton* mainMenuButton() const;
@@ -155,6 +159,8 @@ private:
     QLabel *centerCoordsLabel_, *fovLabel_, *fpsLabel_;
     kit::KVLabel *locationLabel_, *dateLabel_;
     kit::KVRoundedButton *zoomInButton_, *zoomOutButton_, *timeDateButton_, *compassButton_;
+    // The directory entry each toolbar or on-chart button opens.
+    std::map<QWidget*, std::string> buttonKeys_;
     MainMenuViewController* mainMenu_ = nullptr;
     bool mainMenuShowing_ = false;
     QImage lastSnapshot_;

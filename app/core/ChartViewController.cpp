@@ -183,6 +183,34 @@ void ChartViewController::setDoingLiveAdjust(bool on)
     if (screen_) screen_->doingLiveAdjustChanged(on);
 }
 
+namespace {
+
+// The slot of a table for an index, or null outside it.
+template <size_t N>
+ChartViewController::ScrollPoint* Slot(std::array<ChartViewController::ScrollPoint, N>& table, int index)
+{
+    return index >= 0 && size_t(index) < N ? &table[size_t(index)] : nullptr;
+}
+
+}  // namespace
+
+ChartViewController::ScrollPoint ChartViewController::lastSubSearchScrollPointForIndex_type(int index, int type) const
+{
+    auto* self = const_cast<ChartViewController*>(this);
+    const ScrollPoint* slot = type == 0   ? Slot(self->subSearchScrollPointsForBuiltInLists_, index)
+                              : type == 1 ? Slot(self->subSearchScrollPointsForObsLists_, index)
+                                          : nullptr;
+    return slot ? *slot : ScrollPoint{};
+}
+
+void ChartViewController::setLastSubSearchScrollPoint_forIndex_type(ScrollPoint point, int index, int type)
+{
+    ScrollPoint* slot = type == 0   ? Slot(subSearchScrollPointsForBuiltInLists_, index)
+                        : type == 1 ? Slot(subSearchScrollPointsForObsLists_, index)
+                                    : nullptr;
+    if (slot) *slot = point;
+}
+
 void ChartViewController::startZoomWithSign(int sign)
 {
     if (chartView_) chartView_->startZoom(sign);

@@ -8,6 +8,7 @@
 #include "ChartScreenHooks.h"
 #include "Frame.h"
 
+#include <array>
 #include <memory>
 
 class CSkyChart;
@@ -120,6 +121,18 @@ public:
     bool doingLiveAdjust() const { return doingLiveAdjust_; }
     void setDoingLiveAdjust(bool on);
 
+    // Scroll positions the search screen keeps here for its whole life: one for the search itself,
+    // one per built-in object list (type 0, 20 slots) and per observing list (type 1, 256 slots).
+    // A slot outside the tables, or another type, reads as (0, 0) and is not written.
+    struct ScrollPoint {
+        double x = 0, y = 0;
+        bool operator==(const ScrollPoint&) const = default;
+    };
+    ScrollPoint lastSearchScrollPoint() const { return lastSearchScrollPoint_; }
+    void setLastSearchScrollPoint(ScrollPoint point) { lastSearchScrollPoint_ = point; }
+    ScrollPoint lastSubSearchScrollPointForIndex_type(int index, int type) const;
+    void setLastSubSearchScrollPoint_forIndex_type(ScrollPoint point, int index, int type);
+
     // Counts of the hooks and the last frame rate, for the screen's read-outs.
     int centerChanges() const { return centerChanges_; }
     int fovChanges() const { return fovChanges_; }
@@ -146,6 +159,9 @@ private:
     int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0, menuPlacements_ = 0, infoRequests_ = 0;
     double fps_ = 0;
     pgl::Frame snapshot_;
+    ScrollPoint lastSearchScrollPoint_;
+    std::array<ScrollPoint, 20> subSearchScrollPointsForBuiltInLists_{};
+    std::array<ScrollPoint, 256> subSearchScrollPointsForObsLists_{};
 };
 
 }  // namespace app

@@ -129,6 +129,9 @@ TEST_F(ChartScreenFixture, ScreensNotBuiltAreDisabledUntilTheProgramJoinsThem)
     EXPECT_FALSE(menu->settingsButton()->isEnabled());
     EXPECT_EQ(menu->settingsButton()->toolTip().toStdString(), "Settings is not available yet.");
     EXPECT_TRUE(menu->nightVisionButton()->isEnabled());
+    kit::KVToolbarButton* search = screen->toolbar()->button(101);
+    EXPECT_FALSE(search->isEnabled());
+    EXPECT_EQ(search->toolTip().toStdString(), "Search is not available yet.");
 
     QWidget* openedFrom = nullptr;
     directory.setOpener("settings", [&](QWidget* from) { openedFrom = from; });
@@ -139,6 +142,16 @@ TEST_F(ChartScreenFixture, ScreensNotBuiltAreDisabledUntilTheProgramJoinsThem)
     EXPECT_EQ(openedFrom, screen.get());
     EXPECT_FALSE(screen->mainMenuShowing()) << "the menu slides out before the screen opens";
     directory.setOpener("settings", nullptr);
+
+    // A screen joined after the chart screen was made is enabled when the screen shows again.
+    int searches = 0;
+    directory.setOpener("search", [&](QWidget*) { ++searches; });
+    screen->hide();
+    screen->show();
+    ASSERT_TRUE(search->isEnabled());
+    search->click();
+    EXPECT_EQ(searches, 1);
+    directory.setOpener("search", nullptr);
 
     // Night vision from the menu: the title changes, the menu goes.
     screen->showMainMenu();
@@ -173,6 +186,24 @@ TEST_F(ChartScreenFixture, ObserveMenuRows)
     // A row whose screen is not built is disabled with the tooltip.
     EXPECT_FALSE(menu.mainTable()->item(1)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(menu.mainTable()->item(1)->toolTip().toStdString(), "Planner is not available yet.");
+}
+
+TEST_F(ChartScreenFixture, SearchScrollPointsOutsideTheTablesAreNotKept)
+{
+    using Point = app::ChartViewController::ScrollPoint;
+    const struct {
+        int index, type;
+        bool kept;
+    } cases[] = {{0, 0, true},   {19, 0, true},   {20, 0, false}, {-1, 0, false},
+                 {255, 1, true}, {256, 1, false}, {3, 2, false}};
+    for (const auto& c : cases) {
+        controller->setLastSubSearchScrollPoint_forIndex_type(Point{5, 7}, c.index, c.type);
+        const Point expected = c.kept ? Point{5, 7} : Point{};
+        EXPECT_EQ(controller->lastSubSearchScrollPointForIndex_type(c.index, c.type), expected)
+            << c.index << " type " << c.type;
+    }
+    // The two tables are apart.
+    EXPECT_EQ(controller->lastSubSearchScrollPointForIndex_type(0, 1), Point{});
 }
 
 TEST_F(ChartScreenFixture, StatusBarThirds)
