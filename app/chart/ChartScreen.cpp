@@ -281,7 +281,8 @@ void ChartScreen::layoutForCurrentOrientation()
     toolbar_->setGeometry(kToolbarMargin, h - toolbarHeight - kToolbarMargin, toolbarWidth, toolbarHeight);
 
     timeDateButton_->adjustSize();
-    timeDateButton_->setGeometry(10, 10, std::max(timeDateButton_->sizeHint().width(), 120), 32);
+    timeDateButton_->setGeometry(10, 10, timeDateButton_->fontMetrics().horizontalAdvance(timeDateButton_->text()) + 32,
+                                 32);
     onScreenStatusBar_->adjustSize();
     const QSize bar = onScreenStatusBar_->sizeHint();
     // On a narrow window the bar sits beside the time button when it fits, else under it.
