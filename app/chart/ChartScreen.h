@@ -98,7 +98,7 @@ public:
     void showMainMenu();
     void hideMainMenu();
     // Hides the main menu when shown; true when it was.
-    bool hideMenus();
+    bool hideMenus() override;
     // The main menu's resting frame: W = min(toolbar width, natural width), centred on a narrow
     // window, aligned with the menu button on a wide one, 8 points above the toolbar.
     QRect mainMenuFrameAboveToolbar() const;

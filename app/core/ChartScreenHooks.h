@@ -26,6 +26,9 @@ public:
     virtual void snapshotTaken(const pgl::Frame& /*picture*/) {}
     // A screen borrowed the chart view (true) or gave it back (false).
     virtual void doingLiveAdjustChanged(bool /*on*/) {}
+    // Closes the menus laid over the chart; true when one was open (a touch on the chart that
+    // closed a menu selects nothing).
+    virtual bool hideMenus() { return false; }
     // The theme changed: every control over the chart takes its colours again.
     virtual void adjustColorScheme() {}
 };

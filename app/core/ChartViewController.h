@@ -71,6 +71,8 @@ public:
     void timeDateChanged();
     void updateHUD();
     void locationChanged();
+    // Closes the chart screen's menus; true when one was open.
+    bool hideMenus() { return screen_ && screen_->hideMenus(); }
     int locationChanges() const { return locationChanges_; }
     // The on-screen read-out kept visible, and the frame-rate label's text size (points).
     void showHUDIndicator(bool on);

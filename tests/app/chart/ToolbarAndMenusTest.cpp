@@ -4,6 +4,7 @@
 // screens not built yet shown disabled until the program gives them an opener.
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
+#include "CSkyDatabase.h"
 #include "KVToolbarButton.h"
 #include "MainMenuViewController.h"
 #include "ObserveMenuController.h"
@@ -118,6 +119,27 @@ TEST_F(ChartScreenFixture, MainMenuStandsAboveTheToolbar)
         EXPECT_TRUE(screen->hideMenus());
         QTRY_VERIFY_WITH_TIMEOUT(menu->isHidden(), 5000);
     }
+}
+
+TEST_F(ChartScreenFixture, ATapOnTheChartClosesTheMainMenuAndSelectsNothing)
+{
+    // The Sun in the middle, drawn large enough that a tap there would select it.
+    double lon, lat;
+    ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), kCoordEquatorial, &lon, &lat));
+    controller->setDisplayCenterLon_lat(lon, lat);
+    chart()->symbolSize = 600;
+    showAt(900, 600);
+    screen->showMainMenu();
+    const auto tap = [&] {
+        window->touchDown(1, {200, 150});
+        window->touchUp(1, {200, 150});
+        fnd::RunLoop::main().runFor(1);
+    };
+    tap();
+    EXPECT_FALSE(screen->mainMenuShowing());
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart()->selectedObjectID())) << "the tap only closed the menu";
+    tap();
+    EXPECT_FALSE(IsSkyObjectIDEmpty(&chart()->selectedObjectID())) << "with no menu open the tap selects";
 }
 
 TEST_F(ChartScreenFixture, ScreensNotBuiltAreDisabledUntilTheProgramJoinsThem)
