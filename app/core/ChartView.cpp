@@ -665,6 +665,9 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
             dragHRRightEdge_ = p.x > left + 0.8 * width;
             dragHRTopEdge_ = p.y < top + 0.2 * height;
             dragHRBottomEdge_ = p.y > top + 0.8 * height;
+        } else if (controller_ && controller_->hideMenus()) {
+            // A tap that closes a menu selects nothing.
+            noSelect_ = true;
         } else if (touch->tapCount == 2) {
             // A double tap on the selected object opens its menu and keeps the selection.
             cancelDelayed();

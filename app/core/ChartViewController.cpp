@@ -62,6 +62,7 @@ void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
     if (!chart) return;
     chart->setDisplayCenterLonLat(lon, lat);
     chartChanged();
+    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, double rotation)
@@ -70,6 +71,7 @@ void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, do
     if (!chart) return;
     chart->setDisplayCenterLonLatRot(lon, lat, rotation);
     chartChanged();
+    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, double lat, int code)
@@ -78,6 +80,7 @@ void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, d
     if (!chart) return;
     chart->setDisplayCenterLonLatSystem(code, lon, lat);
     chartChanged();
+    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCoordSystem(int code)
@@ -86,6 +89,7 @@ void ChartViewController::setDisplayCoordSystem(int code)
     if (!chart || chart->getDisplayCoordSystem() == code) return;
     chart->setDisplayCoordSystem(code);
     chartChanged();
+    displayCoordSystemChanged();
 }
 
 void ChartViewController::setDisplayFOV(double degrees) { setFieldOfView(degrees * kDegToRadFull); }
@@ -96,6 +100,7 @@ void ChartViewController::setFieldOfView(double radians)
     if (!chart) return;
     chart->setFieldOfView(radians);
     chartChanged();
+    fovChanged();
 }
 
 void ChartViewController::setJulianDate(double jd)
@@ -105,6 +110,105 @@ void ChartViewController::setJulianDate(double jd)
     chart->setJulianDate(jd);
     chartView_->setNeedsDisplay();
     timeDateChanged();
+}
+
+void ChartViewController::setTimeZone(double hours)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setTimeZone(hours / 24.0);
+    chartView_->setNeedsDisplay();
+    timeDateChanged();
+}
+
+void ChartViewController::setAutoDST(bool on)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setAutoDST(on);
+    chartView_->setNeedsDisplay();
+    timeDateChanged();
+}
+
+void ChartViewController::centerCoordsChanged()
+{
+    ++centerChanges_;
+    updateHUD();
+}
+
+void ChartViewController::fovChanged()
+{
+    ++fovChanges_;
+    if (screen_) screen_->fovChanged();
+}
+
+void ChartViewController::timeDateChanged()
+{
+    ++timeChanges_;
+    if (screen_) screen_->timeDateChanged();
+}
+
+void ChartViewController::updateHUD()
+{
+    if (screen_) screen_->updateHUD();
+}
+
+void ChartViewController::locationChanged()
+{
+    ++locationChanges_;
+    if (screen_) screen_->locationChanged();
+}
+
+void ChartViewController::showHUDIndicator(bool on)
+{
+    hudShown_ = on;
+    if (screen_) screen_->showHUDIndicator(on);
+}
+
+void ChartViewController::updateFPS(double framesPerSecond)
+{
+    fps_ = framesPerSecond;
+    if (screen_) screen_->updateFPS(framesPerSecond);
+}
+
+void ChartViewController::snapshotTaken(const pgl::Frame& picture)
+{
+    snapshot_ = picture;
+    if (screen_) screen_->snapshotTaken(picture);
+}
+
+void ChartViewController::setDoingLiveAdjust(bool on)
+{
+    doingLiveAdjust_ = on;
+    if (screen_) screen_->doingLiveAdjustChanged(on);
+}
+
+namespace {
+
+// The slot of a table for an index, or null outside it.
+template <size_t N>
+ChartViewController::ScrollPoint* Slot(std::array<ChartViewController::ScrollPoint, N>& table, int index)
+{
+    return index >= 0 && size_t(index) < N ? &table[size_t(index)] : nullptr;
+}
+
+}  // namespace
+
+ChartViewController::ScrollPoint ChartViewController::lastSubSearchScrollPointForIndex_type(int index, int type) const
+{
+    auto* self = const_cast<ChartViewController*>(this);
+    const ScrollPoint* slot = type == 0   ? Slot(self->subSearchScrollPointsForBuiltInLists_, index)
+                              : type == 1 ? Slot(self->subSearchScrollPointsForObsLists_, index)
+                                          : nullptr;
+    return slot ? *slot : ScrollPoint{};
+}
+
+void ChartViewController::setLastSubSearchScrollPoint_forIndex_type(ScrollPoint point, int index, int type)
+{
+    ScrollPoint* slot = type == 0   ? Slot(subSearchScrollPointsForBuiltInLists_, index)
+                        : type == 1 ? Slot(subSearchScrollPointsForObsLists_, index)
+                                    : nullptr;
+    if (slot) *slot = point;
 }
 
 void ChartViewController::startZoomWithSign(int sign)

@@ -5,8 +5,10 @@
 // switch that the settings document will own, and starts or stops the view's 1 s clock with it.
 #pragma once
 
+#include "ChartScreenHooks.h"
 #include "Frame.h"
 
+#include <array>
 #include <memory>
 
 class CSkyChart;
@@ -32,6 +34,11 @@ public:
     // The one main chart screen, or null.
     static ChartViewController* currentController();
 
+    // The widgets laid over the chart (read-outs, toolbar, menus), installed by the program; the
+    // hooks below are passed on to it. Null until a screen is installed.
+    ChartScreenHooks* screen() const { return screen_; }
+    void setScreen(ChartScreenHooks* screen) { screen_ = screen; }
+
     ChartView* chartView() const { return chartView_; }
     CSkyChart* pSkyChart() const;
 
@@ -53,23 +60,29 @@ public:
     void setDisplayFOV(double degrees);
     void setFieldOfView(double radians);
     void setJulianDate(double jd);
+    // The chart's time zone in hours east (the chart keeps days) and its daylight-saving rule.
+    void setTimeZone(double hours);
+    void setAutoDST(bool on);
 
     // Hooks the chart view calls.
-    void centerCoordsChanged() { ++centerChanges_; }
-    void fovChanged() { ++fovChanges_; }
-    void timeDateChanged() { ++timeChanges_; }
-    void updateHUD() {}
-    void locationChanged() { ++locationChanges_; }
+    void centerCoordsChanged();
+    void displayCoordSystemChanged() { updateHUD(); }
+    void fovChanged();
+    void timeDateChanged();
+    void updateHUD();
+    void locationChanged();
+    // Closes the chart screen's menus; true when one was open.
+    bool hideMenus() { return screen_ && screen_->hideMenus(); }
     int locationChanges() const { return locationChanges_; }
     // The on-screen read-out kept visible, and the frame-rate label's text size (points).
-    void showHUDIndicator(bool on) { hudShown_ = on; }
+    void showHUDIndicator(bool on);
     bool hudIndicatorShown() const { return hudShown_; }
     void setFPSLabelFontSize(float points) { fpsFontSize_ = points; }
     float fpsLabelFontSize() const { return fpsFontSize_; }
     // Direction of time flow: -1 backwards, 0 stopped, 1 forwards.
     void setTimeFlowSign(int sign) { timeFlowSign_ = sign; }
     int timeFlowSign() const { return timeFlowSign_; }
-    void updateFPS(double framesPerSecond) { fps_ = framesPerSecond; }
+    void updateFPS(double framesPerSecond);
     void updateOrbitModePositionInfo() {}
     void updateBottomButtonsForOrbitMode() {}
     // Orbit mode of the chart screen: entered when a pan travels to a body, left when the
@@ -91,7 +104,7 @@ public:
     void showInfo(ui::Button& /*sender*/) { ++infoRequests_; }
     int infoRequests() const { return infoRequests_; }
     // A picture of the chart view asked for with ChartView::setNeedSnapshot (sharing keeps it).
-    void snapshotTaken(const pgl::Frame& picture) { snapshot_ = picture; }
+    void snapshotTaken(const pgl::Frame& picture);
     const pgl::Frame& snapshot() const { return snapshot_; }
     // View-settings mode: the chart shows a settings preview and taps open nothing.
     bool viewSettingsMode() const { return viewSettingsMode_; }
@@ -108,7 +121,19 @@ public:
     void setARMode(bool on) { arMode_ = on; }
     // A screen that borrows the chart keeps it drawing while the chart screen is covered.
     bool doingLiveAdjust() const { return doingLiveAdjust_; }
-    void setDoingLiveAdjust(bool on) { doingLiveAdjust_ = on; }
+    void setDoingLiveAdjust(bool on);
+
+    // Scroll positions the search screen keeps here for its whole life: one for the search itself,
+    // one per built-in object list (type 0, 20 slots) and per observing list (type 1, 256 slots).
+    // A slot outside the tables, or another type, reads as (0, 0) and is not written.
+    struct ScrollPoint {
+        double x = 0, y = 0;
+        bool operator==(const ScrollPoint&) const = default;
+    };
+    ScrollPoint lastSearchScrollPoint() const { return lastSearchScrollPoint_; }
+    void setLastSearchScrollPoint(ScrollPoint point) { lastSearchScrollPoint_ = point; }
+    ScrollPoint lastSubSearchScrollPointForIndex_type(int index, int type) const;
+    void setLastSubSearchScrollPoint_forIndex_type(ScrollPoint point, int index, int type);
 
     // Counts of the hooks and the last frame rate, for the screen's read-outs.
     int centerChanges() const { return centerChanges_; }
@@ -121,6 +146,7 @@ private:
     void chartChanged();
 
     ChartView* chartView_;
+    ChartScreenHooks* screen_ = nullptr;
     std::unique_ptr<Settings> settings_;
     bool realTime_ = true;
     bool hudShown_ = false;
@@ -135,6 +161,9 @@ private:
     int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0, menuPlacements_ = 0, infoRequests_ = 0;
     double fps_ = 0;
     pgl::Frame snapshot_;
+    ScrollPoint lastSearchScrollPoint_;
+    std::array<ScrollPoint, 20> subSearchScrollPointsForBuiltInLists_{};
+    std::array<ScrollPoint, 256> subSearchScrollPointsForObsLists_{};
 };
 
 }  // namespace app

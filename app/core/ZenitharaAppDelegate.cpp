@@ -22,6 +22,7 @@
 #include "Settings.h"
 #include "SkyObjects.h"
 #include "TimeZone.h"
+#include "ToolbarOrdering.h"
 #include "UserDefaults.h"
 
 #include <algorithm>
@@ -120,6 +121,19 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
         {"DontCheckForDataBackup", false},
         {"ShowRedKeyboardOverlay", true},
     });
+    loadToolbarIconOrdering();
+}
+
+void ZenitharaAppDelegate::loadToolbarIconOrdering()
+{
+    toolbarIconTags_ = MergedToolbarOrder(fnd::UserDefaults::standard().objectForKey("ToolbarOrdering2"));
+}
+
+void ZenitharaAppDelegate::saveToolbarIconOrdering() const
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setObject("ToolbarOrdering2", toolbarIconTags_);
+    defaults.synchronize();
 }
 
 ZenitharaAppDelegate::~ZenitharaAppDelegate()

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSkyDatabase;
 class CTelescope;
@@ -49,6 +50,13 @@ public:
     // and the frames the widget asks for go to the chart view, until the delegate goes, which
     // also takes the chart view out of the widget.
     void connectWindow(ui::MainWindow& window, ui::GLWidget& chart);
+
+    // The chart toolbar's order of button tags, read from "ToolbarOrdering2" when the delegate is
+    // made (see ToolbarOrdering.h) and written back by saveToolbarIconOrdering.
+    const std::vector<int>& toolbarIconTags() const { return toolbarIconTags_; }
+    void setToolbarIconTags(std::vector<int> tags) { toolbarIconTags_ = std::move(tags); }
+    void loadToolbarIconOrdering();
+    void saveToolbarIconOrdering() const;
 
     CSkyDatabase* skyData() const { return pSkyData_.get(); }
     // The one telescope of the application, made at launch and lent to the chart.
@@ -115,6 +123,7 @@ private:
     std::unique_ptr<ui::View> blackView_;
     std::unique_ptr<ui::View> screenDimmerView_;
     std::string ambientSoundPath_;
+    std::vector<int> toolbarIconTags_;
     float screenBrightness_ = 1.0f;
     bool idleTimerDisabled_ = false;
     bool inBackground_ = false;

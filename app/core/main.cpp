@@ -6,12 +6,14 @@
 #include "AppBridge.h"
 #include "Application.h"
 #include "AppTheme.h"
+#include "ChartScreen.h"
 #include "GLWidget.h"
 #include "KVThemeStyle.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "ScreenDirectory.h"
 #include "SingleInstance.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -105,7 +107,9 @@ int main(int argc, char** argv)
     ui::MainWindow window;
     window.setWindowTitle("Zenithara");
     auto* chart = new ui::GLWidget;
-    window.setCentralWidget(chart);
+    // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
+    auto* screen = new app::ChartScreen(nullptr, chart);
+    window.setCentralWidget(screen);
     window.resize(options.width, options.height);
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
@@ -115,6 +119,8 @@ int main(int argc, char** argv)
         app::ZenitharaAppDelegate delegate;
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
+        screen->setController(delegate.chartViewController());
+        app::ScreenDirectory::shared().setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -141,6 +147,7 @@ int main(int argc, char** argv)
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
         if (instance) instance->onArguments = nullptr;
+        screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's
         // context still exists.
     }

@@ -1,0 +1,55 @@
+#include "ChartArtwork.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace app {
+
+QImage ChartArtwork::imageNamed(const QString& name, int side)
+{
+    static QHash<QString, QImage> made;
+    const QString key = name + QLatin1Char('@') + QString::number(side);
+    if (auto it = made.constFind(key); it != made.constEnd()) return *it;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, side / 12.0, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const double m = side * 0.2;
+    QString base = name;
+    base.remove(QStringLiteral(".png"));
+    if (base == QLatin1String("v7-Menu")) {
+        for (int i = 0; i < 3; ++i) {
+            const double y = side * (0.3 + 0.2 * i);
+            p.drawLine(QPointF(m, y), QPointF(side - m, y));
+        }
+    } else if (base == QLatin1String("v7-Close-outlined")) {
+        p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
+        p.drawLine(QPointF(side * 0.35, side * 0.35), QPointF(side * 0.65, side * 0.65));
+        p.drawLine(QPointF(side * 0.65, side * 0.35), QPointF(side * 0.35, side * 0.65));
+    } else {
+        p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
+        const QString word = base.section(QLatin1Char('-'), -1);
+        QFont font;
+        font.setPixelSize(side / 2);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, word.left(1).toUpper());
+    }
+    p.end();
+    made.insert(key, image);
+    return image;
+}
+
+QImage ChartArtwork::tinted(const QImage& image, const QColor& color)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    return out;
+}
+
+}  // namespace app

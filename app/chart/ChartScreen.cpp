@@ -1,0 +1,728 @@
+#include "ChartScreen.h"
+
+#include "AppTheme.h"
+#include "ChartArtwork.h"
+#include "ChartScreenToolbar.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "HUDFormats.h"
+#include "KVLabel.h"
+#include "KVRoundedButton.h"
+#include "KVToolbarButton.h"
+#include "Localized.h"
+#include "MainMenuViewController.h"
+#include "ObserveMenuController.h"
+#include "RunLoop.h"
+#include "ScreenDirectory.h"
+#include "Settings.h"
+#include "StatusBar.h"
+#include "ToolbarOrdering.h"
+#include "UserDefaults.h"
+#include "Utility.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+constexpr int kToolbarMargin = 8;
+
+// The natural width of the main menu, measured at its first showing and kept for the process.
+int gMainMenuNaturalWidth = 0;
+
+QImage ImageFromFrame(const pgl::Frame& frame)
+{
+    if (frame.empty()) return {};
+    QImage image(frame.rgba.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
+    return image.copy();
+}
+
+QLabel* MakeHUDLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    QFont font = label->font();
+    font.setPointSizeF(11);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, QWidget* parent)
+    : QWidget(parent), controller_(nullptr), chartWidget_(chartWidget)
+{
+    setObjectName("ChartView");
+    if (chartWidget_) {
+        chartWidget_->setParent(this);
+        chartWidget_->lower();
+    }
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    for (const auto& [key, value] : {std::pair{"DisplayZoomButtons", false},
+                                     {"DisplayCompassAndARButtons", true},
+                                     {"DisplayOnscreenInfoButton", true}})
+        if (defaults.objectForKey(key).is_null()) defaults.setBool(key, value);
+    defaults.synchronize();
+
+    onScreenStatusBar_ = new StatusBar(this);
+    centerCoordsLabel_ = MakeHUDLabel(onScreenStatusBar_);
+    fovLabel_ = MakeHUDLabel(onScreenStatusBar_);
+    auto* statusLayout = new QHBoxLayout(onScreenStatusBar_);
+    statusLayout->setContentsMargins(14, 2, 14, 2);
+    statusLayout->setSpacing(16);
+    statusLayout->addWidget(centerCoordsLabel_);
+    statusLayout->addWidget(fovLabel_);
+    // The labels let their clicks through to the bar, whose thirds decide.
+    centerCoordsLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fovLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    onScreenStatusBar_->onLeftThird = [this] { toggleLeftSpeedPanel(); };
+    onScreenStatusBar_->onRightThird = [this] { toggleRightSpeedPanel(); };
+    onScreenStatusBar_->onMiddle = [this] { showStatusObjectInfo(); };
+    fpsLabel_ = MakeHUDLabel(this);
+    locationLabel_ = new kit::KVLabel({}, this);
+    dateLabel_ = new kit::KVLabel({}, this);
+
+    timeDateButton_ = new kit::KVRoundedButton({}, this);
+    ScreenDirectory::shared().describe(*timeDateButton_, "timePanel");
+    connect(timeDateButton_, &QPushButton::clicked, this,
+            [this] { ScreenDirectory::shared().open("timePanel", this); });
+    compassButton_ = new kit::KVRoundedButton({}, this);
+    compassButton_->setImage_forState(ChartArtwork::imageNamed("v7-Compass", 20));
+    ScreenDirectory::shared().describe(*compassButton_, "compass");
+    zoomInButton_ = new kit::KVRoundedButton("+", this);
+    zoomOutButton_ = new kit::KVRoundedButton("-", this);
+    for (auto [button, sign] : {std::pair{zoomInButton_, 1}, {zoomOutButton_, -1}}) {
+        connect(button, &QPushButton::pressed, this, [this, sign = sign] {
+            hideLeftSpeedPanel();
+            hideRightSpeedPanel();
+            controller_->startZoomWithSign(sign);
+        });
+        connect(button, &QPushButton::released, this, [this] {
+            if (ChartView* view = controller_->chartView()) {
+                fnd::RunLoop::main().cancelPreviousPerformRequests(view, "stopZoom");
+                fnd::RunLoop::main().performAfter(ChartView::kStopZoomDelay, view, "stopZoom",
+                                                  [view] { view->stopZoom(); });
+            }
+        });
+    }
+
+    toolbar_ = new ChartScreenToolbar(this);
+    connect(addToolbarButton(100, nullptr), &QPushButton::clicked, this, [this] { toggleMainMenu(); });
+    addToolbarButton(101, "search");
+    addToolbarButton(102, "objectInfo");
+    addToolbarButton(103, "settings");
+    addToolbarButton(104, "timeFlow");
+    addToolbarButton(106, "help");
+    connect(addToolbarButton(111, nullptr), &QPushButton::clicked, this, [this] { toggleNightVision(); });
+    addToolbarButton(112, "calendar");
+    addToolbarButton(113, "centerSelection");
+    addToolbarButton(118, "tonight");
+    addToolbarButton(120, "selectionMenu");
+    addToolbarButton(127, "halcyonCamera");
+    addToolbarButton(128, "photoGallery");
+    addToolbarButton(130, "cameraControl");
+    setButtonTitles();
+    setButtonsImages();
+    layoutToolbarIcons();
+    updateButtonAvailability();
+
+    resize(800, 600);
+    setController(controller);
+}
+
+void ChartScreen::setController(ChartViewController* controller)
+{
+    if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
+    controller_ = controller;
+    if (controller_) controller_->setScreen(this);
+    adjustColorScheme();
+    updateZoomButtons();
+    locationChanged();
+    timeDateChanged();
+    updateHUD();
+}
+
+ChartScreen::~ChartScreen()
+{
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
+}
+
+kit::KVToolbarButton* ChartScreen::addToolbarButton(int tag, const char* directoryKey)
+{
+    auto* button = new kit::KVToolbarButton({}, this);
+    button->setMinimumWidth(64);
+    toolbar_->addButton(tag, button);
+    if (directoryKey) {
+        const std::string key = directoryKey;
+        buttonKeys_[button] = key;
+        connect(button, &QPushButton::clicked, this, [this, key] { ScreenDirectory::shared().open(key, this); });
+    }
+    return button;
+}
+
+void ChartScreen::updateButtonAvailability()
+{
+    for (const auto& [button, key] : buttonKeys_)
+        if (auto* b = dynamic_cast<QAbstractButton*>(button)) ScreenDirectory::shared().describe(*b, key);
+}
+
+kit::KVToolbarButton* ChartScreen::mainMenuButton() const { return toolbar_->button(100); }
+
+void ChartScreen::setButtonTitles()
+{
+    const std::pair<int, const char*> titles[] = {
+        {128, "Gallery"},  {101, "Search"},    {102, "Object Info"}, {113, "Center"},         {100, "Menu"},
+        {103, "Settings"}, {104, "Time"},      {111, "Night"},       {106, "Help"},           {112, "Calendar"},
+        {118, "Tonight"},  {120, "Selection"}, {130, "Camera"},      {127, "Halcyon Camera"},
+    };
+    for (const auto& [tag, title] : titles)
+        if (kit::KVToolbarButton* b = toolbar_->button(tag)) b->setText(Localized(title));
+}
+
+void ChartScreen::setButtonsImages()
+{
+    const std::pair<int, const char*> images[] = {
+        {100, mainMenuShowing_ ? "v7-Close-outlined" : "v7-Menu"},
+        {101, "v7-Search"},
+        {118, "v7-Tonight"},
+        {104, "v7-Time"},
+        {111, "v7-Night-vision"},
+        {120, "v7-Select-solid"},
+        {103, "v7-Preferences"},
+        {112, "v7-Calendar"},
+        {106, "v7-Help"},
+        {102, "v7-Info"},
+        {113, "v7-Center"},
+        {130, "Camera-WiFi"},
+        {127, "halcyon-camera"},
+        {128, "v7-Gallery"},
+    };
+    for (const auto& [tag, image] : images)
+        if (kit::KVToolbarButton* b = toolbar_->button(tag))
+            b->setImage_forState(
+                ChartArtwork::tinted(ChartArtwork::imageNamed(image), kit::AppTheme::defaultTintColor()));
+}
+
+void ChartScreen::layoutToolbarIcons()
+{
+    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
+        toolbar_->layoutToolbarIcons(delegate->toolbarIconTags());
+    else
+        toolbar_->layoutToolbarIcons(kDefaultToolbarOrder);
+}
+
+void ChartScreen::restoreChartWidget()
+{
+    if (!chartWidget_ || chartWidget_->parentWidget() == this) return;
+    chartWidget_->setParent(this);
+    chartWidget_->setGeometry(rect());
+    chartWidget_->lower();
+    chartWidget_->show();
+}
+
+// --- Layout --------------------------------------------------------------------------------------
+
+void ChartScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    hideMenus();
+    layoutForCurrentOrientation();
+    // The place label shows the coordinates on a wide window only.
+    locationChanged();
+    updateHUD();
+}
+
+void ChartScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (controller_ && controller_->chartView()) controller_->chartView()->setDrawingDisabled(false);
+    fpsLabel_->setVisible(controller_ && controller_->settings()->showFPS);
+    fpsLabel_->clear();
+    updateButtonAvailability();
+    setButtonTitles();
+    setButtonsImages();
+    layoutForCurrentOrientation();
+    updateHUD();
+    if (appeared_) return;
+    appeared_ = true;
+    // The hints show once per installation, when the screen first appears.
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (!defaults.boolForKey("QuickQVHelpShownV7Lite")) {
+        defaults.setBool("QuickQVHelpShownV7Lite", true);
+        defaults.setBool("QuickQVHelpShown", true);
+        defaults.synchronize();
+        showCoachMarks();
+    }
+}
+
+void ChartScreen::layoutForCurrentOrientation()
+{
+    const int w = width(), h = height();
+    if (chartWidget_ && chartWidget_->parentWidget() == this) chartWidget_->setGeometry(0, 0, w, h);
+    const int toolbarWidth = std::max(0, w - 2 * kToolbarMargin);
+    layoutToolbarIcons();
+    const int toolbarHeight = toolbar_->preferredHeight(toolbarWidth);
+    toolbar_->setGeometry(kToolbarMargin, h - toolbarHeight - kToolbarMargin, toolbarWidth, toolbarHeight);
+
+    timeDateButton_->adjustSize();
+    timeDateButton_->setGeometry(10, 10, timeDateButton_->fontMetrics().horizontalAdvance(timeDateButton_->text()) + 32,
+                                 32);
+    onScreenStatusBar_->adjustSize();
+    const QSize bar = onScreenStatusBar_->sizeHint();
+    // On a narrow window the bar sits beside the time button when it fits, else under it.
+    int barX = (w - bar.width()) / 2, barY = 10;
+    if (!isWide()) {
+        const int room = w - (timeDateButton_->geometry().right() + 5 + 100);
+        if (bar.width() < room)
+            barX = std::max(timeDateButton_->geometry().right() + 8, barX);
+        else
+            barY = 60;
+    }
+    onScreenStatusBar_->setGeometry(std::max(0, barX), barY, std::min(bar.width(), w), 32);
+    fpsLabel_->adjustSize();
+    fpsLabel_->move(onScreenStatusBar_->x() + 14, onScreenStatusBar_->geometry().bottom() + 4);
+
+    const bool showPlace =
+        fnd::UserDefaults::standard().boolForKey("DisplayLocationAndDate") && !(controller_ && controller_->isARMode());
+    locationLabel_->setVisible(showPlace);
+    dateLabel_->setVisible(showPlace);
+    locationLabel_->adjustSize();
+    dateLabel_->adjustSize();
+    const int placeY = std::max(onScreenStatusBar_->geometry().bottom(), fpsLabel_->geometry().bottom()) + 8;
+    locationLabel_->move(12, placeY);
+    dateLabel_->move(12, placeY + locationLabel_->height() + 2);
+
+    // Zoom buttons and the compass: 20 points from the right edge, above the toolbar.
+    const int side = 40, margin = 20;
+    zoomOutButton_->setGeometry(w - margin - side, toolbar_->y() - 28 - side, side, side);
+    zoomInButton_->setGeometry(w - margin - side, zoomOutButton_->y() - side - 8, side, side);
+    compassButton_->setGeometry(w - margin - side, 10, side, side);
+    updateZoomButtons();
+    compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
+                               !(controller_ && controller_->doingLiveAdjust()));
+    if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
+    if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+}
+
+bool ChartScreen::shouldHideZoomButtons() const
+{
+    if (!fnd::UserDefaults::standard().boolForKey("DisplayZoomButtons")) return true;
+    if (!controller_) return false;
+    const CSkyChart* chart = controller_->pSkyChart();
+    return (chart && chart->isInOrbitMode()) || controller_->isARMode() || controller_->doingLiveAdjust();
+}
+
+void ChartScreen::updateZoomButtons()
+{
+    const bool hide = shouldHideZoomButtons();
+    zoomInButton_->setHidden(hide);
+    zoomOutButton_->setHidden(hide);
+}
+
+// --- Read-outs -----------------------------------------------------------------------------------
+
+void ChartScreen::updateHUD()
+{
+    CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+    if (!chart) return;
+    const double degreesPerPixel = chart->screenDistanceToAngle(1) * 57.29577951308232;
+    const bool shortForm = UseShortHUDForm(degreesPerPixel, !isWide(), isPortrait());
+    centerCoordsLabel_->setText(CenterCoordsText(*chart, shortForm));
+    fovLabel_->setText(FieldOfViewText(float(chart->getFieldWidth() * 57.29577951308232),
+                                       float(chart->getFieldHeight() * 57.29577951308232)));
+    onScreenStatusBar_->adjustSize();
+}
+
+void ChartScreen::fovChanged()
+{
+    updateHUD();
+    layoutForCurrentOrientation();
+}
+
+void ChartScreen::updateFPS(double framesPerSecond)
+{
+    if (controller_ && controller_->settings()->showFPS)
+        fpsLabel_->setText(QString::asprintf("FPS: %.1f", framesPerSecond));
+}
+
+void ChartScreen::showHUDIndicator(bool on)
+{
+    if (controller_ && controller_->doingLiveAdjust()) return;
+    fpsLabel_->setVisible(controller_ && controller_->settings()->showFPS);
+    // A faded read-out stays on screen, barely visible, so that it still answers taps.
+    onScreenStatusBar_->setProperty("hudAlpha", on ? 1.0 : 0.02);
+    adjustColorScheme();
+}
+
+void ChartScreen::locationChanged()
+{
+    CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+    if (!chart || chart->isInOrbitMode()) return;
+    locationLabel_->setText(LocationText(*chart, controller_->settings()->locationName, isWide()));
+    locationLabel_->adjustSize();
+}
+
+void ChartScreen::timeDateChanged()
+{
+    CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+    if (!chart) return;
+    char date[256] = {}, dateTime[256] = {};
+    chart->formatCurrentDate(date, sizeof date);
+    chart->formatCurrentDateAndTime(dateTime, sizeof dateTime);
+    dateLabel_->setText(QString::fromUtf8(date));
+    dateLabel_->adjustSize();
+    timeDateButton_->setText(QString::fromUtf8(dateTime));
+}
+
+void ChartScreen::adjustColorScheme()
+{
+    const bool night = kit::AppTheme::isNightVision();
+    const QColor hud = night ? QColor(255, 0, 0) : QColor(Qt::white);
+    const double alpha =
+        onScreenStatusBar_->property("hudAlpha").isValid() ? onScreenStatusBar_->property("hudAlpha").toDouble() : 1.0;
+    QColor text = hud;
+    text.setAlphaF(float(alpha));
+    const QString style =
+        QString("color: rgba(%1,%2,%3,%4);").arg(text.red()).arg(text.green()).arg(text.blue()).arg(text.alphaF());
+    centerCoordsLabel_->setStyleSheet(style);
+    fovLabel_->setStyleSheet(style);
+    fpsLabel_->setStyleSheet(QString("color: %1;").arg(hud.name()));
+    QColor barColor = kit::AppTheme::controlBackgroundColor();
+    barColor.setAlphaF(float(barColor.alphaF() * alpha));
+    onScreenStatusBar_->setBackgroundColor(barColor);
+    const QString highlight = QString("color: %1;").arg(kit::AppTheme::themeHighlightColor().name());
+    locationLabel_->setStyleSheet(highlight);
+    dateLabel_->setStyleSheet(highlight);
+    for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_})
+        b->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
+    toolbar_->adjustColorScheme();
+    setButtonsImages();
+    if (mainMenu_) mainMenu_->updateLabelsAndIcons();
+    if (controller_ && controller_->chartView()) controller_->chartView()->adjustColorScheme();
+    update();
+}
+
+void ChartScreen::doingLiveAdjustChanged(bool on)
+{
+    updateZoomButtons();
+    timeDateButton_->setHidden(on);
+    // The read-outs and the frame rate hide while another screen borrows the chart and show
+    // again when it comes back.
+    onScreenStatusBar_->setHidden(on);
+    fpsLabel_->setHidden(on);
+    compassButton_->setHidden(on || !fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons"));
+    if (ChartView* view = controller_ ? controller_->chartView() : nullptr) {
+        if (on || !fnd::UserDefaults::standard().boolForKey("DisplayOnscreenInfoButton"))
+            view->hideOnscreenInfoButton();
+        else
+            view->showOnscreenInfoButton();
+    }
+}
+
+// --- Menus ---------------------------------------------------------------------------------------
+
+void ChartScreen::toggleMainMenu()
+{
+    if (!mainMenu_) mainMenuShowing_ = false;
+    if (mainMenuShowing_)
+        hideMainMenu();
+    else
+        showMainMenu();
+}
+
+QRect ChartScreen::mainMenuFrameAboveToolbar() const
+{
+    if (!mainMenu_) return {};
+    const int h = mainMenu_->height();
+    const int w = std::min(toolbar_->width(), gMainMenuNaturalWidth);
+    int x = (width() - w) / 2;
+    if (isWide())
+        if (kit::KVToolbarButton* button = mainMenuButton()) x = button->mapTo(this, QPoint(0, 0)).x();
+    return QRect(x, toolbar_->y() - h - 8, w, h);
+}
+
+void ChartScreen::showMainMenu()
+{
+    hideLeftSpeedPanel();
+    hideRightSpeedPanel();
+    if (!mainMenu_) {
+        mainMenu_ = new MainMenuViewController(this, this);
+        mainMenu_->adjustSize();
+        mainMenu_->stackUnder(toolbar_);
+    }
+    if (gMainMenuNaturalWidth == 0) gMainMenuNaturalWidth = mainMenu_->sizeHint().width();
+    mainMenuShowing_ = true;
+    mainMenu_->mainMenuShown();
+    mainMenu_->show();
+    const QRect end = mainMenuFrameAboveToolbar();
+    const QRect start(end.x(), height(), end.width(), end.height());
+    mainMenu_->setGeometry(start);
+    auto* slide = new QPropertyAnimation(mainMenu_, "geometry", mainMenu_);
+    slide->setDuration(300);
+    slide->setStartValue(start);
+    slide->setEndValue(end);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    setButtonsImages();
+}
+
+void ChartScreen::hideMainMenu()
+{
+    if (!mainMenu_) return;
+    mainMenuShowing_ = false;
+    const QRect from = mainMenu_->geometry();
+    int x = (width() - from.width()) / 2;
+    if (isWide())
+        if (kit::KVToolbarButton* button = mainMenuButton()) x = button->mapTo(this, QPoint(0, 0)).x();
+    auto* slide = new QPropertyAnimation(mainMenu_, "geometry", mainMenu_);
+    slide->setDuration(300);
+    slide->setStartValue(from);
+    slide->setEndValue(QRect(x, height(), from.width(), from.height()));
+    connect(slide, &QPropertyAnimation::finished, mainMenu_, [this] {
+        if (!mainMenuShowing_) mainMenu_->hide();
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    setButtonsImages();
+}
+
+bool ChartScreen::hideMenus()
+{
+    if (!mainMenuShowing_) return false;
+    hideMainMenu();
+    return true;
+}
+
+void ChartScreen::showObservingMore(QWidget* anchor)
+{
+    hideMenus();
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(Localized("Observe"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new ObserveMenuController(dialog);
+    layout->addWidget(menu);
+    menu->onClose = [dialog] { dialog->close(); };
+    if (isWide()) {
+        // A popover of width 420 and the chart's height less 150, its arrow pointing down at the
+        // anchor.
+        dialog->setWindowFlag(Qt::Popup);
+        const QSize size(420, std::max(200, height() - 150));
+        dialog->resize(size);
+        const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(width() / 2, height()));
+        dialog->move(at.x(), at.y() - size.height());
+    } else {
+        dialog->resize(size());
+        dialog->move(mapToGlobal(QPoint(0, 0)));
+    }
+    dialog->open();
+}
+
+void ChartScreen::toggleNightVision()
+{
+    hideLeftSpeedPanel();
+    hideRightSpeedPanel();
+    if (controller_ && !controller_->viewSettingsMode()) controller_->saveDefaultSettings();
+    kit::AppTheme::setAppTheme(kit::AppTheme::isNightVision() ? kit::AppTheme::kDefault : kit::AppTheme::kNightVision);
+    adjustColorScheme();
+}
+
+void ChartScreen::reCenterOnScope()
+{
+    // On the next pass, after the menu's slide-out has started.
+    fnd::RunLoop::main().performAfter(0, this, "reCenterOnScope", [this] {
+        CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+        if (!chart) return;
+        chart->setTelescopeLocked(true);
+        chart->centerOnTelescope();
+        controller_->centerCoordsChanged();
+        controller_->chartView()->setNeedsDisplay();
+    });
+}
+
+void ChartScreen::showStatusObjectInfo() { ScreenDirectory::shared().open("objectInfo", this); }
+
+// --- Sharing -------------------------------------------------------------------------------------
+
+QString ChartScreen::shareSubject() { return Localized("Image from %@").replace("%@", "Zenithara 7"); }
+
+void ChartScreen::shareAction()
+{
+    if (kit::AppTheme::isNightVision()) {
+        kit::Utility::showAlertWithTitle_message(
+            Localized("Sharing"), Localized("This feature is not available while in Night Vision mode."));
+        return;
+    }
+    ChartView* view = controller_ ? controller_->chartView() : nullptr;
+    if (!view) return;
+    view->setNeedSnapshot(true);
+    view->drawImmediately(true);
+}
+
+void ChartScreen::snapshotTaken(const pgl::Frame& picture)
+{
+    lastSnapshot_ = ImageFromFrame(picture);
+    shareLastSnapshot();
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, "releaseLastSnapShot");
+    fnd::RunLoop::main().performAfter(kSnapshotLifetime, this, "releaseLastSnapShot",
+                                      [this] { releaseLastSnapShot(); });
+}
+
+void ChartScreen::shareLastSnapshot()
+{
+    Settings* settings = controller_ ? controller_->settings() : nullptr;
+    brightnessBeforeShare_ = settings ? settings->screenBrightness : 1.0f;
+    if (settings && brightnessBeforeShare_ < 1.0f) settings->setScreenBrightness(1.0f);
+    closeShareSheet();
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName("ShareSheet");
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(shareSubject());
+    auto* layout = new QVBoxLayout(sheet);
+    auto* preview = new QLabel(sheet);
+    preview->setPixmap(
+        QPixmap::fromImage(lastSnapshot_.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    layout->addWidget(preview);
+    auto* save = new QPushButton(Localized("Save to File…"), sheet);
+    auto* copy = new QPushButton(Localized("Copy"), sheet);
+    auto* mail = new QPushButton(Localized("E-mail"), sheet);
+    auto* cancel = new QPushButton(Localized("Cancel"), sheet);
+    for (QPushButton* b : {save, copy, mail, cancel}) layout->addWidget(b);
+    connect(save, &QPushButton::clicked, sheet, [this, sheet] {
+        const QString path = chooseSaveFile
+                                 ? chooseSaveFile(sheet)
+                                 : QFileDialog::getSaveFileName(sheet, shareSubject(), "Zenithara.png", "PNG (*.png)");
+        if (!path.isEmpty() && saveSnapshotToFile(path)) sheet->close();
+    });
+    connect(copy, &QPushButton::clicked, sheet, [this, sheet] {
+        copySnapshotToClipboard();
+        sheet->close();
+    });
+    connect(mail, &QPushButton::clicked, sheet, [this, sheet] {
+        if (emailSnapshot()) sheet->close();
+    });
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);
+    connect(sheet, &QObject::destroyed, this, [this] {
+        Settings* s = controller_ ? controller_->settings() : nullptr;
+        if (s && brightnessBeforeShare_ < 1.0f) s->setScreenBrightness(brightnessBeforeShare_);
+    });
+    shareSheet_ = sheet;
+    sheet->open();
+}
+
+void ChartScreen::closeShareSheet()
+{
+    if (shareSheet_) shareSheet_->close();
+}
+
+bool ChartScreen::saveSnapshotToFile(const QString& path) const
+{
+    return !lastSnapshot_.isNull() && lastSnapshot_.save(path, "PNG");
+}
+
+void ChartScreen::copySnapshotToClipboard() const
+{
+    if (!lastSnapshot_.isNull()) QApplication::clipboard()->setImage(lastSnapshot_);
+}
+
+bool ChartScreen::emailSnapshot() const
+{
+    if (lastSnapshot_.isNull()) return false;
+    // The picture goes to a file of the caches folder that the mail client attaches.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString path = folder + "/Zenithara-share.png";
+    if (!saveSnapshotToFile(path)) return false;
+    if (sendEmail) return sendEmail(shareSubject(), path);
+    // Arguments go to the program as a list: nothing of them reaches a shell.
+    return QProcess::startDetached("xdg-email", {"--subject", shareSubject(), "--attach", path});
+}
+
+// --- First-use hints -----------------------------------------------------------------------------
+
+std::vector<CoachMark> ChartScreen::coachMarks()
+{
+    layoutForCurrentOrientation();
+    updateHUD();
+    const QRect chartFrame = chartWidget_ ? chartWidget_->geometry() : rect();
+    const int W = chartFrame.width(), H = chartFrame.height();
+    const bool landscape = !isPortrait();
+    QRect objectSquare(W / 2 - 30, H / 2 + 15, 60, 60);
+    if (CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr) {
+        const double s = controller_->chartView() ? controller_->chartView()->scaleFactor() : 1.0;
+        if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
+            chart->setSkyChanged(true);
+            if (controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+        }
+    }
+    const QRect captionBelow = chartFrame.translated(0, int(H / 2.5));
+    std::vector<CoachMark> marks;
+    marks.push_back({chartFrame, captionBelow,
+                     landscape
+                         ? Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
+                                     "your device. The Sky Chart shows the sky at your current location, date, "
+                                     "and time.")
+                         : Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
+                                     "your smartphone or tablet. Its main view is a sky chart which shows the sky "
+                                     "at your current location, date, and time."),
+                     CoachMark::Shape::Default, false, false});
+    marks.push_back({chartFrame, captionBelow, Localized("Swipe the screen to move the field of view."),
+                     CoachMark::Shape::Default, true, true});
+    marks.push_back({chartFrame, captionBelow,
+                     Localized("Use the pinch-to-zoom gesture to zoom in or zoom out. Opt to display onscreen zoom "
+                               "buttons in the Settings."),
+                     CoachMark::Shape::Default, true, false});
+    marks.push_back(
+        {objectSquare, std::nullopt,
+         Localized("Tap on an object on the screen to put it in the crosshairs. The object you've tapped is "
+                   "the \"selected object\""),
+         CoachMark::Shape::Circle, true, false});
+    marks.push_back({objectSquare, std::nullopt,
+                     Localized("Double-Tap or Tap-and-Hold (long-press) the selected object to view options and "
+                               "perform quick actions such as Center and Orbit."),
+                     CoachMark::Shape::Circle, true, false});
+    marks.push_back({toolbar_->geometry(), std::nullopt,
+                     Localized("The Toolbar gives you quick access to most functions. You can customize the toolbar "
+                               "in the Settings."),
+                     CoachMark::Shape::RoundedRectangle, true, false});
+    marks.push_back({timeDateButton_->geometry(), std::nullopt,
+                     Localized("Tap the time button to display a set of controls to adjust time."),
+                     CoachMark::Shape::RoundedRectangle, true, false});
+    marks.push_back({compassButton_->geometry(), std::nullopt,
+                     Localized("Tap compass button to enable compass mode and augmented reality (AR)."),
+                     CoachMark::Shape::Circle, true, false});
+    kit::KVToolbarButton* menuButton = mainMenuButton();
+    if (menuButton && !menuButton->isHidden())
+        marks.push_back({QRect(menuButton->mapTo(this, QPoint(0, 0)), menuButton->size()), std::nullopt,
+                         Localized("Tap here to access Settings, Night Vision, Coview, Help and more."),
+                         CoachMark::Shape::Default, true, false});
+    return marks;
+}
+
+CoachMarksView* ChartScreen::showCoachMarks()
+{
+    auto* overlay = new CoachMarksView(coachMarks(), this);
+    if (!isPortrait()) overlay->setMaxCaptionWidth(width() / 2);
+    overlay->willNavigateToIndex = [this](int index) {
+        // Before the fourth hint the object found at the centre is brought to the middle.
+        if (index == 3) ScreenDirectory::shared().open("centerSelection", this);
+    };
+    overlay->start(1.0);
+    return overlay;
+}
+
+}  // namespace app

@@ -1,0 +1,172 @@
+// The chart screen: the live chart widget with everything laid over it — the read-outs (centre,
+// field of view, frame rate, place and date) on the on-screen status bar, the customisable
+// toolbar, the zoom buttons, the main menu, snapshot sharing and the first-use hints. It is the
+// widget side of ChartViewController: it installs itself as the controller's screen and takes
+// the controller's hooks. A window narrower than kWideWidth stands for a phone (menus centred,
+// short read-outs when upright), a wider one for a tablet.
+#pragma once
+
+#include "ChartScreenHooks.h"
+#include "CoachMarksView.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace kit {
+class KVLabel;
+class KVRoundedButton;
+class KVToolbarButton;
+}  // namespace kit
+
+namespace app {
+
+class ChartScreenToolbar;
+class ChartViewController;
+class MainMenuViewController;
+class StatusBar;
+
+class ChartScreen : public QWidget, public ChartScreenHooks {
+public:
+    static constexpr int kWideWidth = 700;
+    static constexpr double kSnapshotLifetime = 60;
+
+    // The chart widget (the GL widget in the program, any widget in tests) becomes the screen's
+    // bottom child and fills it.
+    ChartScreen(ChartViewController* controller, QWidget* chartWidget, QWidget* parent = nullptr);
+    ~ChartScreen() override;
+
+    ChartViewController* controller() const { return controller_; }
+    // Joins the screen to a controller (null lets go of it): the program makes the screen before
+    // the chart exists and lets go before the chart goes.
+    void setController(ChartViewController* controller);
+    QWidget* chartWidget() const { return chartWidget_; }
+    // A screen that borrowed the chart widget gives it back here.
+    void restoreChartWidget();
+
+    // Layout: a narrow window is the phone layout, an upright one the portrait orientation.
+    bool isWide() const { return width() >= kWideWidth; }
+    bool isPortrait() const { return height() > width(); }
+    void layoutForCurrentOrientation();
+
+    // ChartScreenHooks.
+    void updateHUD() override;
+    void fovChanged() override;
+    void updateFPS(double framesPerSecond) override;
+    void locationChanged() override;
+    void timeDateChanged() override;
+    void showHUDIndicator(bool on) override;
+    void snapshotTaken(const pgl::Frame& picture) override;
+    void doingLiveAdjustChanged(bool on) override;
+    void adjustColorScheme() override;
+
+    // The toolbar, laid out from the application delegate's order.
+    ChartScreenToolbar* toolbar() const { return toolbar_; }
+    void layoutToolbarIcons();
+    // Enables the buttons whose screens can open now, and disables the others with a tooltip
+    // saying so (the program may join screens after the screen was made).
+    void updateButtonAvailability();
+    void setButtonTitles();
+    void setButtonsImages();
+    kit::KVToolbarButton* mainMenuButton() const;
+
+    // Read-outs and controls laid over the chart.
+    QLabel* centerCoordsLabel() const { return centerCoordsLabel_; }
+    QLabel* fovLabel() const { return fovLabel_; }
+    QLabel* fpsLabel() const { return fpsLabel_; }
+    kit::KVLabel* locationLabel() const { return locationLabel_; }
+    kit::KVLabel* dateLabel() const { return dateLabel_; }
+    StatusBar* onScreenStatusBar() const { return onScreenStatusBar_; }
+    kit::KVRoundedButton* zoomInButton() const { return zoomInButton_; }
+    kit::KVRoundedButton* zoomOutButton() const { return zoomOutButton_; }
+    kit::KVRoundedButton* timeDateButton() const { return timeDateButton_; }
+    kit::KVRoundedButton* compassButton() const { return compassButton_; }
+    // "DisplayZoomButtons" off, or orbit mode, camera mode or live adjust.
+    bool shouldHideZoomButtons() const;
+
+    // Menus and navigation.
+    MainMenuViewController* currentMainMenuController() const { return mainMenu_; }
+    bool mainMenuShowing() const { return mainMenuShowing_; }
+    void toggleMainMenu();
+    void showMainMenu();
+    void hideMainMenu();
+    // Hides the main menu when shown; true when it was.
+    bool hideMenus() override;
+    // The main menu's resting frame: W = min(toolbar width, natural width), centred on a narrow
+    // window, aligned with the menu button on a wide one, 8 points above the toolbar.
+    QRect mainMenuFrameAboveToolbar() const;
+    // The Observe menu, anchored at the given button on a wide window, filling the window on a
+    // narrow one.
+    void showObservingMore(QWidget* anchor = nullptr);
+    void toggleNightVision();
+    void reCenterOnScope();
+
+    // Speed panels: in this system nothing builds them, so showing and hiding do nothing and
+    // answer false, and a toggle always chooses the hide operation.
+    bool showLeftSpeedPanel() { return false; }
+    bool hideLeftSpeedPanel() { return false; }
+    bool showRightSpeedPanel() { return false; }
+    bool hideRightSpeedPanel() { return false; }
+    void toggleLeftSpeedPanel() { hideLeftSpeedPanel(); }
+    void toggleRightSpeedPanel() { hideRightSpeedPanel(); }
+    // The middle of the status bar: the selected object's information.
+    void showStatusObjectInfo();
+
+    // Sharing: refused in night vision with an alert; otherwise the next frame's picture is taken
+    // and offered (save to a file, copy to the clipboard, hand to the e-mail client).
+    void shareAction();
+    const QImage& lastSnapshot() const { return lastSnapshot_; }
+    void releaseLastSnapShot() { lastSnapshot_ = QImage(); }
+    // Raised to full brightness while the sheet shows (a dimmed screen returns afterwards).
+    void shareLastSnapshot();
+    // Seams of the share sheet; the defaults ask with a file dialog, use the system clipboard and
+    // start "xdg-email" with the picture attached.
+    std::function<QString(QWidget* parent)> chooseSaveFile;
+    std::function<bool(const QString& subject, const QString& attachment)> sendEmail;
+    // Set by the share sheet's choices; tests drive them directly.
+    bool saveSnapshotToFile(const QString& path) const;
+    void copySnapshotToClipboard() const;
+    bool emailSnapshot() const;
+    // The subject of a shared picture: "Image from Zenithara 7".
+    static QString shareSubject();
+    QWidget* shareSheet() const { return shareSheet_; }
+
+    // First-use hints: shown once per installation when the screen first appears, and again from
+    // help's "Quick Start".
+    CoachMarksView* showCoachMarks();
+    std::vector<CoachMark> coachMarks();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    kit::KVToolbarButton* addToolbarButton(int tag, const char* directoryKey);
+    void updateZoomButtons();
+    void closeShareSheet();
+
+    ChartViewController* controller_;
+    QPointer<QWidget> chartWidget_;
+    ChartScreenToolbar* toolbar_;
+    StatusBar* onScreenStatusBar_;
+    QLabel *centerCoordsLabel_, *fovLabel_, *fpsLabel_;
+    kit::KVLabel *locationLabel_, *dateLabel_;
+    kit::KVRoundedButton *zoomInButton_, *zoomOutButton_, *timeDateButton_, *compassButton_;
+    // The directory entry each toolbar or on-chart button opens.
+    std::map<QWidget*, std::string> buttonKeys_;
+    MainMenuViewController* mainMenu_ = nullptr;
+    bool mainMenuShowing_ = false;
+    QImage lastSnapshot_;
+    QPointer<QWidget> shareSheet_;
+    float brightnessBeforeShare_ = 1.0f;
+    bool appeared_ = false;
+};
+
+}  // namespace app

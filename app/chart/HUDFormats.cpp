@@ -1,0 +1,120 @@
+#include "HUDFormats.h"
+
+#include "AngleFormats.h"
+#include "CSkyChart.h"
+#include "CSkyObject.h"
+#include "Localized.h"
+#include "Reductions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+QString Degrees1(double radians) { return QString::asprintf("%.1f°", radians * kRadToDeg); }
+QString SignedDegrees1(double radians) { return QString::asprintf("%+.1f°", radians * kRadToDeg); }
+
+template <typename Format>
+QString Formatted(Format format)
+{
+    char buffer[256] = {};
+    format(buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+// The format with each "%@" replaced by the next value, in order.
+QString Fill(QString format, std::initializer_list<QString> values)
+{
+    for (const QString& value : values) {
+        const qsizetype at = format.indexOf("%@");
+        if (at < 0) break;
+        format.replace(at, 2, value);
+    }
+    return format;
+}
+
+}  // namespace
+
+bool UseShortHUDForm(double degreesPerPixel, bool narrowWithoutBottomInset, bool portrait)
+{
+    return degreesPerPixel > 0.016666666666666666 || (narrowWithoutBottomInset && portrait);
+}
+
+QString CenterCoordsText(const CSkyChart& chart, bool shortForm)
+{
+    int system = 0;
+    double lon = 0, lat = 0;
+    chart.getDisplayCenter(&system, &lon, &lat);
+    QString first, second;
+    switch (system) {
+    case 1:
+        if (shortForm) {
+            first = Formatted([&](char* b, size_t n) { FormatHours(kAngleDecimalMinutes, b, n, lon); });
+            second =
+                Formatted([&](char* b, size_t n) { FormatDegrees2(kAngleDecimalMinutes | kAngleSign, b, n, lat); });
+        } else {
+            first = Formatted([&](char* b, size_t n) { chart.formatRA(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.formatDec(b, n, lat); });
+        }
+        return Fill(Localized("RA %@ Dec %@"), {first, second});
+    case 2: {
+        if (chart.refractionOn()) lat += Refraction(1, lat, 1010, 10);
+        std::unique_ptr<char, decltype(&std::free)> compass(CompassPointName(true, lon), &std::free);
+        if (shortForm) {
+            first = Degrees1(lon);
+            second = SignedDegrees1(lat);
+        } else {
+            first = Formatted([&](char* b, size_t n) { chart.formatAz(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.formatAlt(b, n, lat); });
+        }
+        return Fill(Localized("%@ %@ Alt %@"), {compass ? QString::fromUtf8(compass.get()) : QString(), first, second});
+    }
+    case 3:
+    case 4:
+    case 5: {
+        const QString name = system == 3 ? Localized("Ecliptic") : system == 4 ? Localized("Galactic") : QString();
+        if (shortForm) {
+            first = Degrees1(lon);
+            second = SignedDegrees1(lat);
+        } else if (system == 3) {
+            first = Formatted([&](char* b, size_t n) { chart.formatEclipticLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.formatEclipticLat(b, n, lat); });
+        } else if (system == 4) {
+            first = Formatted([&](char* b, size_t n) { chart.formatGalacticLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.formatGalacticLat(b, n, lat); });
+        } else {
+            first = Formatted([&](char* b, size_t n) { chart.formatLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.formatLat(b, n, lat); });
+        }
+        return Fill(Localized("%@ Lon %@ Lat %@"), {name, first, second});
+    }
+    default: return {};
+    }
+}
+
+QString FieldOfViewText(float widthDegrees, float heightDegrees)
+{
+    if (widthDegrees >= 1.0f || heightDegrees >= 1.0f)
+        return QString::asprintf("%4.1f° x %4.1f°", widthDegrees, heightDegrees);
+    return QString::asprintf("%4.1f' x %4.1f'", widthDegrees * 60.0f, heightDegrees * 60.0f);
+}
+
+QString LocationText(const CSkyChart& chart, const std::string& locationName, bool wide)
+{
+    QString name =
+        locationName == "Current Location" ? Localized("Current Location") : QString::fromStdString(locationName);
+    if (!chart.observerIsOnEarth() && chart.homeObject()) name = QString::fromUtf8(chart.homeObject()->getNameText());
+    if (!wide) return name;
+    const QString lat = Formatted(
+        [&](char* b, size_t n) { FormatDegrees2(chart.latFormat() & ~kAngleSexagesimal, b, n, chart.latitude()); });
+    const QString lon = Formatted(
+        [&](char* b, size_t n) { FormatDegrees3(chart.lonFormat() & ~kAngleSexagesimal, b, n, chart.longitude()); });
+    return Fill("%@  %@ %@", {name, lat, lon});
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// What the chart screen's controller tells the screen laid over the chart: the read-outs to
+// rewrite, the frame rate, a finished snapshot, the live-adjust mode. The controller lives in the
+// application core and the screen's widgets above it, so the screen installs itself through this
+// interface (ChartViewController::setScreen); every operation has an empty default.
+#pragma once
+
+#include "Frame.h"
+
+namespace app {
+
+class ChartScreenHooks {
+public:
+    virtual ~ChartScreenHooks() = default;
+    // The centre, field of view or display coordinate system changed.
+    virtual void updateHUD() {}
+    // After the field of view changed: the read-outs, then the status bar's place.
+    virtual void fovChanged() { updateHUD(); }
+    virtual void updateFPS(double /*framesPerSecond*/) {}
+    // The observer's place changed (the place label and the telescope's site follow).
+    virtual void locationChanged() {}
+    // The chart's date, time zone or daylight-saving rule changed.
+    virtual void timeDateChanged() {}
+    // The settings' "keep the HUD visible" switch.
+    virtual void showHUDIndicator(bool /*on*/) {}
+    // The picture of the frame asked for with ChartView::setNeedSnapshot.
+    virtual void snapshotTaken(const pgl::Frame& /*picture*/) {}
+    // A screen borrowed the chart view (true) or gave it back (false).
+    virtual void doingLiveAdjustChanged(bool /*on*/) {}
+    // Closes the menus laid over the chart; true when one was open (a touch on the chart that
+    // closed a menu selects nothing).
+    virtual bool hideMenus() { return false; }
+    // The theme changed: every control over the chart takes its colours again.
+    virtual void adjustColorScheme() {}
+};
+
+}  // namespace app

@@ -1,0 +1,77 @@
+// The chart screen over the application core's chart view fixture (a headless surface over the
+// small solar-system catalogue, the main run loop on its virtual clock). Widgets run on Qt's offscreen
+// platform, where an OpenGL widget cannot exist, so a plain widget stands in for the chart
+// widget; the chart itself draws on the headless surface. The user defaults the screen reads are
+// cleared first, as on a first launch.
+#pragma once
+
+#include "AppCoreFixture.h"
+#include "AppTheme.h"
+#include "ChartScreen.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "KVLabel.h"
+#include "KVRoundedButton.h"
+#include "QtTestApplication.h"
+#include "RunLoop.h"
+#include "ScreenDirectory.h"
+#include "StatusBar.h"
+#include "UserDefaults.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+
+#include <memory>
+
+namespace chartscreen {
+
+using appfixture::kDegree;
+
+inline void ClearScreenDefaults()
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    for (const char* key : {"ToolbarOrdering2", "QuickQVHelpShownV7Lite", "QuickQVHelpShown", "DisplayZoomButtons",
+                            "DisplayLocationAndDate", "DisplayCompassAndARButtons"})
+        defaults.removeObjectForKey(key);
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+}
+
+class ChartScreenFixture : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        appfixture::QtTestApplication();
+        ClearScreenDefaults();
+        // The hints would cover the screen in every test: tests that need them clear the key.
+        fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
+        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        appfixture::ChartViewFixture::SetUp();
+        if (!window) return;
+        chart()->setDisplayCoordSystem(1);
+        chartWidget = new QLabel;
+        screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        appfixture::ChartViewFixture::TearDown();
+        delegate.reset();
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    }
+    // Shows the screen at a size (a narrow one stands for a phone, a wide one for a tablet).
+    void showAt(int width, int height)
+    {
+        screen->resize(width, height);
+        screen->show();
+        fnd::RunLoop::main().runFor(0.1);
+    }
+
+    std::unique_ptr<app::ZenitharaAppDelegate> delegate;
+    QLabel* chartWidget = nullptr;
+    std::unique_ptr<app::ChartScreen> screen;
+};
+
+}  // namespace chartscreen

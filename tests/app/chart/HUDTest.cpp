@@ -1,0 +1,100 @@
+// The read-outs over the chart: the field-of-view text around the degree boundary, the short
+// form's rule, the centre in each coordinate system (short and full forms), refraction in the
+// horizon read-out against the published refraction at the horizon, and the hooks that keep the
+// labels current as the controller's display operations change the chart.
+#include "AngleFormats.h"
+#include "ChartScreenFixture.h"
+#include "HUDFormats.h"
+
+#include <QLabel>
+
+namespace {
+
+using chartscreen::ChartScreenFixture;
+using chartscreen::kDegree;
+
+TEST(HUDFormats, FieldOfViewSwitchesToArcminutesBelowOneDegree)
+{
+    const struct {
+        float w, h;
+        const char* text;
+    } cases[] = {
+        {0.99f, 0.5f, "59.4' x 30.0'"},
+        {1.0f, 0.5f, " 1.0° x  0.5°"},
+        {0.5f, 1.0f, " 0.5° x  1.0°"},
+        {120.0f, 90.0f, "120.0° x 90.0°"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::FieldOfViewText(c.w, c.h).toStdString(), c.text) << c.w << " x " << c.h;
+}
+
+TEST(HUDFormats, ShortFormRule)
+{
+    const double arcminute = 1.0 / 60;
+    EXPECT_TRUE(app::UseShortHUDForm(arcminute * 1.01, false, false));  // zoomed out
+    EXPECT_FALSE(app::UseShortHUDForm(arcminute * 0.5, false, true));  // zoomed in, wide window
+    EXPECT_TRUE(app::UseShortHUDForm(arcminute * 0.5, true, true));  // narrow and upright
+    EXPECT_FALSE(app::UseShortHUDForm(arcminute * 0.5, true, false));  // narrow lying
+}
+
+TEST_F(ChartScreenFixture, CentreReadOutInEachSystem)
+{
+    // RA 4h (60 degrees), Dec +20 degrees; the chart's own RA format prints seconds.
+    chart()->setRADecFormat(kAngleSexagesimal);
+    controller->setDisplayCenterLon_lat_coordinateSystem(60 * kDegree, 20 * kDegree, 1);
+    EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "RA 04h 00.0m Dec +20° 00'");
+    EXPECT_EQ(app::CenterCoordsText(*chart(), false).toStdString().substr(0, 17), "RA 04h 00m 00.00s");
+
+    chart()->setDisplayCoordSystem(3);
+    EXPECT_EQ(app::CenterCoordsText(*chart(), true).left(13).toStdString(), "Ecliptic Lon ");
+    chart()->setDisplayCoordSystem(4);
+    EXPECT_EQ(app::CenterCoordsText(*chart(), true).left(13).toStdString(), "Galactic Lon ");
+}
+
+TEST_F(ChartScreenFixture, HorizonReadOutIncludesRefractionOnlyWhenItIsOn)
+{
+    // Looking east at the geometric horizon: refraction at the horizon for 1010 mbar and 10 °C
+    // is close to 29 arcminutes (Saemundsson's formula), so the read-out reads +0.5°.
+    controller->setDisplayCenterLon_lat_coordinateSystem(90 * kDegree, 0.0, 2);
+    chart()->setRefractionOn(true);
+    EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "E 90.0° Alt +0.5°");
+    chart()->setRefractionOn(false);
+    EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "E 90.0° Alt +0.0°");
+}
+
+TEST_F(ChartScreenFixture, DisplayOperationsKeepTheLabelsCurrent)
+{
+    showAt(900, 600);
+    controller->setDisplayFOV(0.5);
+    EXPECT_TRUE(screen->fovLabel()->text().endsWith("'")) << screen->fovLabel()->text().toStdString();
+    controller->setDisplayFOV(40);
+    EXPECT_TRUE(screen->fovLabel()->text().endsWith("°"));
+    controller->setDisplayCenterLon_lat_coordinateSystem(60 * kDegree, 20 * kDegree, 1);
+    EXPECT_TRUE(screen->centerCoordsLabel()->text().startsWith("RA 04h"))
+        << screen->centerCoordsLabel()->text().toStdString();
+    // The setting's faded HUD stays on screen, nearly transparent.
+    controller->showHUDIndicator(false);
+    EXPECT_TRUE(screen->onScreenStatusBar()->isVisible());
+    EXPECT_TRUE(screen->centerCoordsLabel()->styleSheet().contains("0.02"));
+    // Time zones cross in hours; the chart keeps days.
+    controller->setTimeZone(-5);
+    EXPECT_DOUBLE_EQ(chart()->timeZone(), -5.0 / 24);
+}
+
+TEST_F(ChartScreenFixture, ZoomButtonsFollowTheirDefaultAndLiveAdjust)
+{
+    showAt(900, 600);
+    // Absent at first launch: written as off, and the buttons hide.
+    EXPECT_FALSE(fnd::UserDefaults::standard().objectForKey("DisplayZoomButtons").is_null());
+    EXPECT_FALSE(screen->zoomInButton()->isVisible());
+    fnd::UserDefaults::standard().setBool("DisplayZoomButtons", true);
+    screen->layoutForCurrentOrientation();
+    EXPECT_TRUE(screen->zoomInButton()->isVisible());
+    controller->setDoingLiveAdjust(true);
+    EXPECT_FALSE(screen->zoomInButton()->isVisible());
+    EXPECT_FALSE(screen->onScreenStatusBar()->isVisible());
+    controller->setDoingLiveAdjust(false);
+    EXPECT_TRUE(screen->zoomInButton()->isVisible());
+    EXPECT_TRUE(screen->onScreenStatusBar()->isVisible());
+}
+
+}  // namespace
