@@ -394,4 +394,57 @@ TEST_F(Account, ACopyCutOffByTheServerLosesNothing)
     EXPECT_EQ(serverSiteTitles(user->sessionToken()), (std::vector<std::string>{"Alpha", "Beta"}));
 }
 
+TEST_F(Account, HostileRecordsFromTheServerAreRepairedOrIgnored)
+{
+    autoLogin();
+    auto user = cloud::User::currentUser();
+    auto& profile = UserProfile::userProfile();
+    ASSERT_TRUE(profile.getClientsArray());
+    Outcome upload;  // the client-info record made at the first pass goes up with the next
+    run([&](auto b) { profile.loadAndSynchronize_block(false, b); }, upload);
+    const std::string infoId = profile.collectionForKey(app::UserClientInfo::kCollectionKey).front()->objectId();
+    ASSERT_FALSE(infoId.empty());
+
+    // Another program writes fields of unexpected types and a huge text into the account's records.
+    const std::string huge(300000, 'x');
+    auto put = [&](const std::string& path, const nlohmann::json& body) {
+        bool finished = false;
+        cloud::Client::shared().request(
+            "PUT", path, body,
+            [&](const nlohmann::json&, const fnd::Error* e) {
+                EXPECT_FALSE(e) << (e ? e->message : "");
+                finished = true;
+            },
+            user->sessionToken());
+        waitFor([&] { return finished; });
+    };
+    put("classes/UserClientInfo/" + infoId,
+        {{"homeSite", "not a pointer"}, {"protectedName", huge}, {"clients", "someone.else"}});
+    bool made = false;
+    cloud::Client::shared().request(
+        "POST", "classes/UserObservingSite",
+        {{"title", "Hostile"},
+         {"hostileField", nlohmann::json::array({1, 2})},
+         {"sortOrder", "first"},
+         {"user", user->pointer()}},
+        [&](const nlohmann::json&, const fnd::Error* e) {
+            EXPECT_FALSE(e) << (e ? e->message : "");
+            made = true;
+        },
+        user->sessionToken());
+    ASSERT_TRUE(waitFor([&] { return made; }));
+
+    Outcome pass;
+    run([&](auto b) { profile.loadAndSynchronize_block(true, b); }, pass);
+    EXPECT_EQ(profile.getHomeSite(), nullptr) << "a text is no site";
+    EXPECT_EQ(profile.getProtectedName()->size(), huge.size());
+    EXPECT_EQ(*profile.getClientsArray(),
+              (std::vector<std::string>{"someone.else", app::UserClientInfo::clientIdentifier()}))
+        << "this program is put back into the list";
+    auto& sites = profile.collectionForKey("observingSites");
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(UserProfile::sortOrderForObject(sites.front().get()), 0) << "a number that is no number counts as 0";
+    EXPECT_FALSE(profile.isEmpty());
+}
+
 }  // namespace
