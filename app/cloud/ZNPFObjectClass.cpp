@@ -132,8 +132,8 @@ void ZNPFObjectClass::installObjects_intoUserProfile(const List& given, UserProf
         List copy = given;
         collection = std::move(copy);
     }
-    if (!collection.empty() && profile.hasSortOrder(collection.front()->parseClassName()))
-        profile.sortArrayToMatchObjectsOrder(collection);
+    if (!collection.empty() && UserProfile::hasSortOrder(collection.front().get()))
+        profile.sortArrayToMatchObjectsOrder(&collection);
     for (const Ptr& record : collection) record->finalizeForUserProfile(profile);
     profile.callFetchedDataListenersForKey(keyForUserProfile());
 }

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "Paths.h"
+#include "SecretService.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -89,6 +90,67 @@ private:
     std::mutex mutex_;
 };
 
+// The desktop's secret store, with the file as the place of last resort.
+class SecretServiceBackend : public Keychain::Backend {
+public:
+    SecretServiceBackend(std::unique_ptr<dev::SecretService> service, std::shared_ptr<Keychain::Backend> file)
+        : service_(std::move(service)), file_(std::move(file))
+    {}
+
+    int add(const std::string& service, const std::string& account, const std::string& data) override
+    {
+        std::lock_guard lock(mutex_);
+        if (findLocked(service, account)) return Keychain::kDuplicateItem;
+        return storeLocked(service, account, data);
+    }
+
+    int update(const std::string& service, const std::string& account, const std::string& data) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!findLocked(service, account)) return Keychain::kItemNotFound;
+        return storeLocked(service, account, data);
+    }
+
+    std::optional<std::string> find(const std::string& service, const std::string& account) override
+    {
+        std::lock_guard lock(mutex_);
+        return findLocked(service, account);
+    }
+
+    int remove(const std::string& service, const std::string& account) override
+    {
+        std::lock_guard lock(mutex_);
+        const bool existed = findLocked(service, account).has_value();
+        const bool cleared = service_->clear(service, account);
+        file_->remove(service, account);
+        if (!existed) return Keychain::kItemNotFound;
+        return cleared ? Keychain::kSuccess : Keychain::kIOError;
+    }
+
+private:
+    std::optional<std::string> findLocked(const std::string& service, const std::string& account)
+    {
+        if (auto data = service_->lookup(service, account)) return data;
+        return file_->find(service, account);
+    }
+
+    int storeLocked(const std::string& service, const std::string& account, const std::string& data)
+    {
+        if (service_->store(service, account, data)) {
+            // One copy only: an older one in the file would come back if the service lost its own.
+            file_->remove(service, account);
+            return Keychain::kSuccess;
+        }
+        int status = file_->update(service, account, data);
+        if (status == Keychain::kItemNotFound) status = file_->add(service, account, data);
+        return status;
+    }
+
+    std::unique_ptr<dev::SecretService> service_;
+    std::shared_ptr<Keychain::Backend> file_;
+    std::mutex mutex_;
+};
+
 std::mutex gBackendMutex;
 std::shared_ptr<Keychain::Backend> gBackend;
 
@@ -97,6 +159,13 @@ std::shared_ptr<Keychain::Backend> gBackend;
 std::shared_ptr<Keychain::Backend> Keychain::makeFileBackend(const std::string& path)
 {
     return std::make_shared<FileBackend>(path);
+}
+
+std::shared_ptr<Keychain::Backend> Keychain::makeSecretServiceBackend(const std::string& fallbackPath)
+{
+    auto service = dev::SecretService::connect();
+    if (!service) return nullptr;
+    return std::make_shared<SecretServiceBackend>(std::move(service), makeFileBackend(fallbackPath));
 }
 
 void Keychain::setBackend(std::shared_ptr<Backend> backend)
@@ -108,7 +177,11 @@ void Keychain::setBackend(std::shared_ptr<Backend> backend)
 std::shared_ptr<Keychain::Backend> Keychain::backend()
 {
     std::lock_guard lock(gBackendMutex);
-    if (!gBackend) gBackend = makeFileBackend(fnd::Paths::join(fnd::Paths::preferencesDirectory(), "keychain.json"));
+    if (!gBackend) {
+        const std::string file = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "keychain.json");
+        gBackend = makeSecretServiceBackend(file);
+        if (!gBackend) gBackend = makeFileBackend(file);
+    }
     return gBackend;
 }
 

@@ -1,6 +1,8 @@
 // The application's secret store: generic-password items found by service and account. The store
-// is a backend behind a seam; the default keeps the items in a file of mode 0600 in the
-// preferences folder, written atomically. Secret values are never logged.
+// is a backend behind a seam; the default is the desktop's secret store (Secret Service) when one
+// answers on the session bus, else a file of mode 0600 in the preferences folder, written
+// atomically. A write the secret service refuses (a locked store) goes to the file, and reads
+// look there too, so that a refusal never loses a secret. Secret values are never logged.
 #pragma once
 
 #include <memory>
@@ -32,6 +34,9 @@ public:
 
     // The file backend over the given path (created with mode 0600 on the first write).
     static std::shared_ptr<Backend> makeFileBackend(const std::string& path);
+    // The session's secret service with the file at path as its fallback; none when no secret
+    // service answers.
+    static std::shared_ptr<Backend> makeSecretServiceBackend(const std::string& fallbackPath);
 };
 
 }  // namespace kit

@@ -35,6 +35,7 @@ enum Code : long {
     kUsernameMissing = 200,
     kPasswordMissing = 201,
     kUsernameTaken = 202,
+    kEmailTaken = 203,
     kSessionMissing = 206,
     kInvalidSessionToken = 209,
 };

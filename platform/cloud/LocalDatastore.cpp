@@ -155,6 +155,11 @@ bool LocalDatastore::unpin(const std::string& pinName, const std::vector<std::st
         error);
 }
 
+bool LocalDatastore::unpinAll(fnd::Error* error)
+{
+    return transaction([&] { return exec("DELETE FROM pins; DELETE FROM objects;", error); }, error);
+}
+
 bool LocalDatastore::update(const std::vector<Entry>& entries, fnd::Error* error)
 {
     return transaction(

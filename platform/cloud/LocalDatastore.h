@@ -39,6 +39,8 @@ public:
     bool pin(const std::string& pinName, const std::vector<Entry>& entries, fnd::Error* error = nullptr);
     // Removes the keys from the pin and forgets records that no pin holds any more.
     bool unpin(const std::string& pinName, const std::vector<std::string>& keys, fnd::Error* error = nullptr);
+    // Empties every pin and forgets every record (the named values stay).
+    bool unpinAll(fnd::Error* error = nullptr);
     // Rewrites stored records (those not stored are left out); true when all went well.
     bool update(const std::vector<Entry>& entries, fnd::Error* error = nullptr);
     // A record stored under a local key takes its server key.

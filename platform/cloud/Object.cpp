@@ -143,7 +143,9 @@ void Object::removeObjectForKey(const std::string& key)
 std::vector<std::string> Object::allKeys() const
 {
     std::vector<std::string> keys;
-    for (auto& [key, value] : estimatedData().items()) keys.push_back(key);
+    // The data must outlive the loop: items() only refers to it.
+    const nlohmann::json data = estimatedData();
+    for (auto& [key, value] : data.items()) keys.push_back(key);
     return keys;
 }
 

@@ -55,6 +55,8 @@ public:
     // Unsaved changes, or never saved.
     virtual bool isDirty() const;
     bool isDirtyForKey(const std::string& key) const { return dirty_.count(key) != 0; }
+    // Drops the changes not yet saved.
+    void revert() { dirty_.clear(); }
     // Identifies the record in memory and in the local datastore before it has an identifier.
     const std::string& localId() const { return localId_; }
     // The key of the record in the local datastore.

@@ -105,3 +105,14 @@ inline cloud::User::Ptr signUp(const std::string& prefix = "user", const std::st
         if (!cloudtest::serverAvailable())                                                                         \
             GTEST_SKIP() << "no object server (ZENITHARA_CLOUD_STATE): run through ctest or scripts/cloud-server"; \
     } while (0)
+
+// Skips without a server, or when the main loop's clock is virtual (the client's retries wait on
+// it, and a test of the same program may have made it virtual for good; ctest runs each test in a
+// process of its own); gives the test a fresh home folder.
+#define PREPARE_REAL_CLOCK_CLOUD_TEST()                                                                    \
+    do {                                                                                                   \
+        REQUIRE_CLOUD_SERVER();                                                                            \
+        if (fnd::RunLoop::main().usesVirtualClock())                                                       \
+            GTEST_SKIP() << "the main loop runs on a virtual clock: run this test alone or through ctest"; \
+        setenv("ZENITHARA_HOME", cloudtest::temporaryStore("home").c_str(), 1);                            \
+    } while (0)

@@ -61,12 +61,7 @@ class Sync : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        REQUIRE_CLOUD_SERVER();
-        // The client's retries wait on the main loop's clock, which a status-check test of this
-        // program may have made virtual for good (ctest runs each test in a process of its own).
-        if (fnd::RunLoop::main().usesVirtualClock())
-            GTEST_SKIP() << "the main loop runs on a virtual clock: run this test alone or through ctest";
-        setenv("ZENITHARA_HOME", temporaryStore("home").c_str(), 1);
+        PREPARE_REAL_CLOCK_CLOUD_TEST();
         storePath_ = temporaryStore();
         cloud::Client::configure(configuration(storePath_));
         app::UserProfile::userProfile().setParseServerConnected(true);
