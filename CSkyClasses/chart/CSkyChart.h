@@ -7,8 +7,8 @@
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
 // frame and its bookkeeping), CSkyChartState.cpp (the chart's keys of settings documents) and
-// CSkyChartPasses.cpp (the drawing passes the frame runs). The frame's own GL calls go
-// through ChartFrameGL.h.
+// one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes as the frame's layers in
+// drawing order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <cmath>
@@ -172,6 +172,9 @@ struct HighlightRecord {
 };
 
 class CSkyChart : public CSkyMechanics {
+    // The drawing layers run the passes below, in the order ChartLayers.cpp lists.
+    friend class ChartLayers;
+
 public:
     static constexpr size_t kImageDirectorySize = 256;
     static constexpr size_t kUserImageDirectorySize = 1024;
@@ -989,8 +992,8 @@ public:
     CKMLOverlay kmlOverlay;
 
 protected:
-    // The drawing passes of the frame, in the order the frame runs them. Each pass is filled in
-    // by the layer that draws it; until then its body is empty.
+    // The release operations of the texture reload step and the drawing passes the layers run
+    // (ChartLayers.cpp holds their order and conditions).
     virtual void releaseTextAtlases(bool deleteObjects);
     virtual void releasePlanetTextures(bool deleteObjects);
     virtual void releaseStarTextures(bool deleteObjects);
@@ -1072,10 +1075,13 @@ protected:
     }
     // Resets viewOrientation and turns it by lat about x and lon about -y.
     void orientView(double lon, double lat);
-    // The sky passes of the frame (no graph).
-    void drawSkyPasses(bool cameraFrame);
-    void drawHorizonPasses(bool cameraFrame);
-    void drawTelescopePasses();
+    // The two halves of the sky background and of the solar-system pass, which their layers run
+    // as update and draw: the sky's colour, the Sun's altitude and the magnitude limits, then the
+    // fill; the draw list rebuilt when needed, then the bodies.
+    void updateSkyBackground();
+    void fillSkyBackground();
+    void updateSolarSystemDrawList();
+    void drawSolarSystemBodies();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
     void readObjectKeys(const CSettings* list);

@@ -396,6 +396,12 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
 
 void CSkyChart::drawSolarSystem()
 {
+    updateSolarSystemDrawList();
+    drawSolarSystemBodies();
+}
+
+void CSkyChart::updateSolarSystemDrawList()
+{
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = isSolarSystemInView();
@@ -405,6 +411,12 @@ void CSkyChart::drawSolarSystem()
         buildSolarSystemDrawList(false);
     else if (skyChanged_)
         buildSolarSystemDrawList(inView);
+}
+
+void CSkyChart::drawSolarSystemBodies()
+{
+    CSkyDatabase* db = database();
+    if (!db || !db->getSolarSystemFile()) return;
     eclipsedSunDrawn_ = false;
 
     buildStarTexture();
