@@ -13,13 +13,6 @@
 #include "EngineBridge.h"
 #include "GLErrorCheck.h"
 
-namespace {
-
-constexpr int kSolarEclipseRequest = 120;
-constexpr int kLunarEclipseRequest = 96;
-
-}  // namespace
-
 void CSkyChart::releaseAllTextures(bool deleteObjects)
 {
     releaseTextAtlases(deleteObjects);
@@ -117,12 +110,12 @@ void CSkyChart::updateEclipseCircumstances()
     lunarEclipses_.clear();
     if (!isInOrbitMode()) {
         eclipseSearchJD_ = jd;
-        if (findEclipses(kSolarEclipseRequest, jd - 1, jd + 1, 1, &solarEclipses_) > 0)
+        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &solarEclipses_) > 0)
             eclipseObscuration_ = eclipseObscurationAt(dynamicalJulianDate());
     } else if (observerIsOnEarth() || observerIsOnMoon()) {
         eclipseSearchJD_ = jd;
         const double jde = dynamicalJulianDate();
-        findEclipses(kLunarEclipseRequest, jde - 1, jde + 1, 1, &lunarEclipses_);
+        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &lunarEclipses_);
     }
 }
 

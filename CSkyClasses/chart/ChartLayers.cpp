@@ -229,13 +229,13 @@ struct ChartLayers::Kinds {
             const int style = k.horizonStyle;
             const uint8_t glow = k.showHorizonGlow;
             float ground[3];
-            memcpy(ground, c.horizonColor, sizeof ground);
+            memcpy(ground, c.style_.horizonColor, sizeof ground);
             k.horizonStyle = 3;
-            SetColorRGB(c.horizonColor, 0, 0, 0);
+            SetColorRGB(c.style_.horizonColor, 0, 0, 0);
             k.showHorizonGlow = 0;
             c.noteFrameStep("drawHorizonPanorama");
             c.drawHorizonPanorama();
-            memcpy(c.horizonColor, ground, sizeof ground);
+            memcpy(c.style_.horizonColor, ground, sizeof ground);
             c.noteFrameStep("drawReferenceLine horizon");
             c.drawReferenceLine(kCoordHorizon);
             k.horizonStyle = style;
@@ -325,11 +325,11 @@ struct ChartLayers::Kinds {
         {
             const float left = c.getViewportLeft(), top = c.getViewportTop();
             const float right = c.getViewportRight(), bottom = c.getViewportBottom();
-            if (c.colorStyle_ == 2 || c.colorStyle_ == 4) {
+            if (IsInverted(c.colorStyle_)) {
                 c.noteFrameStep("invertChartColors");
                 c.invertChartColors(left, top, right, bottom);
             }
-            if (c.colorStyle_ == 3 || c.colorStyle_ == 4) {
+            if (IsRed(c.colorStyle_)) {
                 c.noteFrameStep("applyNightVisionFilter");
                 c.applyNightVisionFilter(left, top, right, bottom);
             }
