@@ -106,7 +106,7 @@ CSkyChart::~CSkyChart()
     releaseMilkyWayTextures(true);
     releaseConstellationArtTextures(true);
     releaseHorizonTextures(true);
-    FreeRowMatrix(reinterpret_cast<void**>(horizonMask));
+    FreeRowMatrix(reinterpret_cast<void**>(horizonMask_));
     freeMeteors();
     // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
     ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
@@ -331,6 +331,7 @@ void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
 
 void CSkyChart::setColorStyle(int style)
 {
-    if ((style == 0) != (colorStyle_ == 0)) reloadTextures_ = 1;
-    colorStyle_ = style;
+    const auto next = static_cast<ChartColorStyle>(style);
+    if ((next == ChartColorStyle::kFullColor) != (colorStyle_ == ChartColorStyle::kFullColor)) reloadTextures_ = true;
+    colorStyle_ = next;
 }

@@ -7,8 +7,8 @@
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
 // frame and its bookkeeping), CSkyChartState.cpp (the chart's keys of settings documents) and
-// CSkyChartPasses.cpp (the drawing passes the frame runs). The frame's own GL calls go
-// through ChartFrameGL.h.
+// one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes as the frame's layers in
+// drawing order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <cmath>
@@ -21,6 +21,7 @@
 
 #include "ChartDocument.h"
 #include "ChartDrawing.h"
+#include "ChartStyle.h"
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
 #include "GLMatrix4.h"
@@ -139,10 +140,14 @@ bool ConstellationArtHasMesh(int entry);
 // caseSensitive is set; negative, zero or positive like strcmp.
 int CompareStrings(const char* a, const char* b, size_t length, bool caseSensitive);
 
-// One eclipse found near the chart time: its kind (the search request value) and its greatest
-// phase (Julian date, UT). A total solar eclipse seen from the chart's place has type 16 and the
-// start and end of totality there (Julian dates, UT); other records leave them 0.
+// One eclipse found near the chart time: its kind (the search that found it) and its greatest
+// phase (Julian date, UT). A total solar eclipse seen from the chart's place has type kTotalSolar
+// and the start and end of totality there (Julian dates, UT); other records leave them 0.
 struct ChartEclipse {
+    // The searches, by the request values of the eclipse search: every solar kind, the lunar kinds.
+    enum Kind : int { kSolar = 120, kLunar = 96 };
+    // The type of a total solar eclipse (the eclipse searches' kind bit).
+    static constexpr int kTotalSolar = 16;
     int kind;
     double jd;
     int type = 0;
@@ -172,6 +177,9 @@ struct HighlightRecord {
 };
 
 class CSkyChart : public CSkyMechanics {
+    // The drawing layers run the passes below, in the order ChartLayers.cpp lists.
+    friend class ChartLayers;
+
 public:
     static constexpr size_t kImageDirectorySize = 256;
     static constexpr size_t kUserImageDirectorySize = 1024;
@@ -267,6 +275,9 @@ public:
         int32_t value;
     };
     void setHighlightedObjectLabels(const HighlightBadge* badges, int count);
+    // Whether the badges are drawn (off by default).
+    bool showHighlightBadges() const { return showHighlightBadges_; }
+    void setShowHighlightBadges(bool on) { showHighlightBadges_ = on; }
     int highlightLabelCount() const { return static_cast<int>(highlightLabels_.size()); }
     bool getHighlightedObjectID(SkyObjectID* out, int index) const;
     bool isHighlighted(int file, int region, int index) const;
@@ -299,7 +310,6 @@ public:
     // The Julian date of the local midnight that starts the day of jd, for a zone offset in
     // days and whether daylight saving is in effect.
     static double GraphMidnight(double jd, double zoneDays, bool daylightSaving);
-    int32_t graphQuantity = 1;
 
     // Meteors (CSkyChartMeteors.cpp): streaks from the radiant of a selected meteor shower.
     struct Meteor {
@@ -309,7 +319,6 @@ public:
         double lifetime;  // seconds
         float alpha;
     };
-    float meteorColor[3] = {1, 1, 0.5f};
     // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
     static double previousMeteorFrameMs;
     Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
@@ -346,7 +355,10 @@ public:
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
     // between 0 and another style asks the next frame to reload the textures.
     void setColorStyle(int style);
-    int colorStyle() const { return colorStyle_; }
+    int colorStyle() const { return static_cast<int>(colorStyle_); }
+    // The colours and label sizes of the chart's marks.
+    ChartStyle& style() { return style_; }
+    const ChartStyle& style() const { return style_; }
 
     // The document: the switches, styles, limits and colours named after their settings keys.
     ChartDocument& document() { return document_; }
@@ -407,7 +419,6 @@ public:
     uint8_t showSelectionPointer = 0;
     uint8_t showTelescopeTargetArrow = 0;
     uint8_t highlightPathsDirty = 0;
-    uint8_t showHighlightBadges = 0;
     uint8_t scopeDrawWhenDisconnected = 0;
     uint8_t scopeDrawTelrad = 0;
     uint8_t horizonElevationEditing = 0;
@@ -442,11 +453,6 @@ public:
     float selectedScreenX = -1, selectedScreenY = -1, selectedScreenRadius = -1;
     float selectedLabelRect[4] = {-1, -1, -1, -1};
 
-    // The flat ground colour, and the colours of highlights and of the telescope reticle.
-    float horizonColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
-    float highlightColor[3] = {0.92941177f, 0.50980395f, 0.19215687f};
-    float telescopeColor[3] = {0.45490196f, 0.38431373f, 0.81568627f};
-
     // Graphed objects and the graph's time span (days).
     SkyObjectID graphedObjects[kGraphedObjectCount];
     double graphTimeSpan = 1.0;
@@ -472,11 +478,8 @@ public:
     gfx::Context* cgContext = nullptr;
     float lineWidth = 1.0f;
     uint8_t thickLines = 0;
-    uint8_t penDown = 0;
     Vector3 lastVector = {0, 0, 0};
-    float penPoint[2] = {0, 0};
     uint8_t starTextureDirty = 1;
-    int tessPrimitive = 0;
 
     float getScreenScale() const { return screenScale; }
     void setScreenScale(float scale);
@@ -519,7 +522,6 @@ public:
     // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
     // texts, twelve placements around a point, and the frame's occupied label rectangles.
     static constexpr int kMaxTextAtlases = 10;
-    char labelFontName[32] = "Arial";
     float labelFontSize = 12.0f;
     int textAtlasCount = 0;
     uint8_t recordLabelRect = 0;
@@ -578,11 +580,6 @@ public:
         float rect[4];  // x, y, width, height
         float offset;  // +infinity while released
     };
-    TextureData starTexture = {};
-    StarSprite starSprites[kStarSpriteCells];
-    CStar* nearStars[kNearStarCapacity] = {};
-    float starLabelMagLimit = -INFINITY;
-    float starNameFontSize = 14.0f;
     // Stars drawn by the last star pass (sprites queued through drawStar).
     uint32_t starsDrawn = 0;
 
@@ -624,13 +621,7 @@ public:
     static constexpr int kHorizonGridRows = 37;
     static constexpr int kHorizonGridColumns = 73;
     TextureData horizonPanoramaTexture = {};
-    TextureData horizonGlowTexture = {};
-    double horizonGridSiderealTime = 0.0;
-    double horizonGridLatitude = 0.0;
     float cameraOpacity = 0.5f;
-    float** horizonMask = nullptr;
-    int32_t horizonMaskColumns = 0;
-    int32_t horizonMaskRows = 0;
 
     bool isObserverUnderAtmosphere();
     bool isBelowHorizon(const Vector3* direction);
@@ -662,8 +653,6 @@ public:
         float rect[4];  // x, y, width, height
         float radius;
     };
-    TextureData particleTexture = {};
-    ParticleSprite particleSprites[14] = {};
     int buildParticleGalaxy();
     static int particleGalaxySize();
     void addSpiralArm(int count, int kind, double start, double sweep, double inner, double outer, double width,
@@ -676,11 +665,7 @@ public:
     void releaseParticleTexture();
 
     // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
-    // seconds; systems are the engine's codes (0 is taken as 1). Colours by system 1 to 4.
-    float gridColors[4][3] = {{1, 1, 1}, {1, 0.5137255f, 0}, {1, 1, 0}, {0.453125f, 0.3828125f, 0.8125f}};
-    float gridLabelFontSize = 14.0f;
-    float referenceLabelFontSize = 14.0f;
-
+    // seconds; systems are the engine's codes (0 is taken as 1).
     void getGridColor(int system, float* rgb) const;
     void drawCoordinateGrid(int system);
     void drawPoleMarkers(int system);
@@ -700,7 +685,6 @@ public:
     // rings and shadows (CSkyChartPlanets.cpp), surface maps (CSkyChartPlanetTextures.cpp), orbits
     // and object paths (CSkyChartOrbits.cpp).
     static constexpr int kSatelliteCategoryCount = 256;
-    float planetLabelFontSize = 14.0f;
     // Element c - 1 for satellite category c.
     uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
     // Days per time-flow step; a change clears the highlighted objects' trails.
@@ -710,9 +694,6 @@ public:
     int solarSystemDrawCount = 0;
     // Entries the last rebuild made room for.
     int solarSystemDrawCapacity = 0;
-    // A catalogue swap waiting for the next rebuild (main thread only).
-    static CSkyDataFile* pendingOldSolarSystemFile;
-    static CSkyDataFile* pendingNewSolarSystemFile;
 
     void buildSolarSystemDrawList(bool full);
     // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
@@ -829,14 +810,11 @@ public:
     bool drawShaderSphere(CPlanet* body, float R);
     // The KML overlay's lines, bands, markers and placemark names laid onto the Earth's disc.
     void drawSurfaceOverlays(CPlanet* body);
-    CPlanetRenderer* planetRenderer_ = nullptr;  // made on first use, owned
-    // Set while a pass has drawn the eclipsed Sun: the Moon is then drawn as a black disc.
-    bool eclipsedSunDrawn_ = false;
+    // The GPU globe renderer, once a globe has been drawn with it (else null).
+    CPlanetRenderer* planetRenderer() const { return planetRenderer_; }
 
     // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
     // the deep-sky hit tests.
-    float deepSkyLabelMagLimit = -INFINITY;
-    float deepSkyNameFontSize = 14.0f;
     // The symbol and label colour: the name colour times the intensity, through the colour style.
     void deepSkyColor(float* rgb) const;
     bool isDeepSkyHidden(CSkyObject* object);
@@ -882,7 +860,6 @@ public:
     // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
     // axes, region names, a luminosity-class curve, and the hit tests inside it.
     float hrStarScale = 1.0f;
-    float hrSelectedStar[3] = {-1, -1, -1};  // x, y, radius; radius -1 when not plotted
     bool isPointInHRDiagram(float x, float y) const;
     // The screen point of a pair of diagram values; true when it lies inside the plot area.
     bool mapToHRDiagram(float xValue, float yValue, float* x, float* y) const;
@@ -942,12 +919,6 @@ public:
 
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.
-    float constellationNameColor[3] = {0.5f, 0.5f, 0.5f};
-    float constellationFigureColor[3] = {0.5f, 0.5f, 0.5f};
-    float constellationBoundaryColor[3] = {0.24705882f, 0.38431373f, 0.5529412f};
-    float constellationArtColor[3] = {0.5f, 0.5f, 0.5f};
-    float asterismFigureColor[3] = {1.0f, 0.5f, 0.0f};
-    float asterismNameColor[3] = {1.0f, 0.5f, 0.0f};
     void drawConstellationLines(CConstellation* constellation, const float* figureColor, const float* boundaryColor);
     void drawConstellationFigure(CConstellation* constellation, bool modern);
     void drawConstellationBoundary(CConstellation* constellation);
@@ -989,8 +960,8 @@ public:
     CKMLOverlay kmlOverlay;
 
 protected:
-    // The drawing passes of the frame, in the order the frame runs them. Each pass is filled in
-    // by the layer that draws it; until then its body is empty.
+    // The release operations of the texture reload step and the drawing passes the layers run
+    // (ChartLayers.cpp holds their order and conditions).
     virtual void releaseTextAtlases(bool deleteObjects);
     virtual void releasePlanetTextures(bool deleteObjects);
     virtual void releaseStarTextures(bool deleteObjects);
@@ -1041,7 +1012,7 @@ protected:
     virtual void drawTexturedTriangles(uint32_t texture);
     // Whether a region is out of use for the current view (too faint or outside the field).
     virtual bool isRegionHidden(int fileCode, CSkyDataRegion* region);
-    // Eclipses of one kind (120 solar, 96 lunar) between two Julian dates, at most maximum,
+    // Eclipses of one kind (ChartEclipse::Kind) between two Julian dates, at most maximum,
     // appended to out; and the obscuration of the Sun's disc seen by the observer.
     virtual int findEclipses(int kind, double from, double to, int maximum, std::vector<ChartEclipse>* out);
     virtual double eclipseObscurationAt(double jdDynamical);
@@ -1072,10 +1043,13 @@ protected:
     }
     // Resets viewOrientation and turns it by lat about x and lon about -y.
     void orientView(double lon, double lat);
-    // The sky passes of the frame (no graph).
-    void drawSkyPasses(bool cameraFrame);
-    void drawHorizonPasses(bool cameraFrame);
-    void drawTelescopePasses();
+    // The two halves of the sky background and of the solar-system pass, which their layers run
+    // as update and draw: the sky's colour, the Sun's altitude and the magnitude limits, then the
+    // fill; the draw list rebuilt when needed, then the bodies.
+    void updateSkyBackground();
+    void fillSkyBackground();
+    void updateSolarSystemDrawList();
+    void drawSolarSystemBodies();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
     void readObjectKeys(const CSettings* list);
@@ -1121,7 +1095,8 @@ protected:
     bool reloadTextures_ = true;
     bool glObjectsExist_ = false;
     int32_t maxTextureSize_ = 0;
-    int32_t colorStyle_ = 0;
+    ChartColorStyle colorStyle_ = ChartColorStyle::kFullColor;
+    ChartStyle style_;
     float currentColor_[4] = {0, 0, 0, 1};
     GLMatrix4 frameProjection_ = {};
 
@@ -1186,4 +1161,39 @@ protected:
     void* drawHookContext_ = nullptr;
     // Draws count vertices of the position buffer (and colours when colored) with a primitive.
     void drawPositions(int primitive, int count, bool colored);
+
+private:
+    // Frame state that only the chart's own passes read and write.
+    bool showHighlightBadges_ = false;
+    // The pen of the flat drawing: down after a move, its last point and direction; the primitive
+    // the tessellator is reporting.
+    bool penDown_ = false;
+    float penPoint_[2] = {0, 0};
+    int tessPrimitive_ = 0;
+    char labelFontName_[32] = "Arial";
+    // Stars: the sprite texture and its cells, the nearest stars drawn, the faintest labelled.
+    TextureData starTexture_ = {};
+    StarSprite starSprites_[kStarSpriteCells];
+    CStar* nearStars_[kNearStarCapacity] = {};
+    float starLabelMagLimit_ = -INFINITY;
+    // The horizon's glow texture, the sidereal time and latitude its grid was made for, and the
+    // camera's horizon mask (rows x columns weights).
+    TextureData horizonGlowTexture_ = {};
+    double horizonGridSiderealTime_ = 0.0;
+    double horizonGridLatitude_ = 0.0;
+    float** horizonMask_ = nullptr;
+    int32_t horizonMaskColumns_ = 0;
+    int32_t horizonMaskRows_ = 0;
+    // The particle galaxy's sprite texture and cells.
+    TextureData particleTexture_ = {};
+    ParticleSprite particleSprites_[14] = {};
+    // A catalogue swap waiting for the next rebuild of the solar-system draw list (main thread only).
+    static CSkyDataFile* pendingOldSolarSystemFile_;
+    static CSkyDataFile* pendingNewSolarSystemFile_;
+    CPlanetRenderer* planetRenderer_ = nullptr;  // made on first use, owned
+    // Set while a pass has drawn the eclipsed Sun: the Moon is then drawn as a black disc.
+    bool eclipsedSunDrawn_ = false;
+    float deepSkyLabelMagLimit_ = -INFINITY;
+    // The selected star in the H-R diagram: x, y, radius; radius -1 when not plotted.
+    float hrSelectedStar_[3] = {-1, -1, -1};
 };

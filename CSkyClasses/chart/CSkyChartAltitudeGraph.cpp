@@ -83,7 +83,7 @@ void CSkyChart::drawAltitudeGraph()
     const float pure[3] = {0, 1, 0};
     styleColor(pure, green);
     setColor(green[0], green[1], green[2], 1);
-    setLabelFont("Arial", gridLabelFontSize);
+    setLabelFont("Arial", style_.gridLabelFontSize);
     const float u = labelFontSize;
     setLineWidth(thin);
     char text[256];
@@ -177,9 +177,9 @@ void CSkyChart::drawAltitudeGraph()
         text[0] = 0;
         getObjectLabel(object, text, sizeof text, true);
         const bool selected = SkyObjectIDsEqual(&graphedObjects[g], &selectedObjectID_);
-        setLabelFont(selected ? "Arial-BoldMT" : "Arial", starNameFontSize);
+        setLabelFont(selected ? "Arial-BoldMT" : "Arial", style_.starNameFontSize);
         drawLabelAround(text, 0, 1, topX, topY, symbolSize / 2);
         if (!resident[g]) delete object;
     }
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", style_.starNameFontSize);
 }

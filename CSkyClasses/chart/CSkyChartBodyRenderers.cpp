@@ -167,7 +167,9 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     const ChartEclipse& eclipse = solarEclipses_.front();
     constexpr double kRamp = 15.0 / 86400;
     const double t = julianDate();
-    if (eclipse.type != 16 || !(t > eclipse.totalityStart - kRamp && t < eclipse.totalityEnd + kRamp)) return false;
+    if (eclipse.type != ChartEclipse::kTotalSolar ||
+        !(t > eclipse.totalityStart - kRamp && t < eclipse.totalityEnd + kRamp))
+        return false;
     CPlanet* moon = FindPlanet(database(), kTypeMoon, kMoonNumber);
     if (!moon) return false;
     computeSolarSystemObject(moon);

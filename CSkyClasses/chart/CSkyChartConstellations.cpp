@@ -337,8 +337,8 @@ void CSkyChart::drawConstellations()
     if (document_.showConstellationsMythical) drawConstellationArt();
 
     float figure[3], boundary[3], name[3];
-    ScaleColorClamped(figure, constellationFigureColor, document_.constellationIntensity);
-    ScaleColorClamped(boundary, constellationBoundaryColor, document_.constellationIntensity);
+    ScaleColorClamped(figure, style_.constellationFigureColor, document_.constellationIntensity);
+    ScaleColorClamped(boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
     if (isObserverUnderAtmosphere()) {
         const float t = document_.horizonStyle < 3 ? daylight_ * 0.75f : daylight_;
         BlendColors(figure, figure, skyColor_, t);
@@ -346,10 +346,10 @@ void CSkyChart::drawConstellations()
     }
     styleColor(figure, figure);
     styleColor(boundary, boundary);
-    styleColor(constellationNameColor, name);
+    styleColor(style_.constellationNameColor, name);
     thickLines = 0;
     setLineWidth(1);
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", style_.starNameFontSize);
 
     const bool selectedIsConstellation = selectedObjectID_.file == kConstellationsFile;
     const bool farAway = isObserverFarAway();
@@ -408,13 +408,13 @@ void CSkyChart::drawAsterisms()
     if (!file || !file->root()) return;
 
     float figure[3], name[3];
-    ScaleColorClamped(figure, asterismFigureColor, document_.constellationIntensity);
+    ScaleColorClamped(figure, style_.asterismFigureColor, document_.constellationIntensity);
     BlendColors(figure, figure, skyColor_, daylight_);
     styleColor(figure, figure);
-    styleColor(asterismNameColor, name);
+    styleColor(style_.asterismNameColor, name);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     thickLines = 1;
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", style_.starNameFontSize);
 
     if (document_.showAsterisms || document_.showAsterismNames) {
         const bool farAway = isObserverFarAway();
@@ -529,7 +529,7 @@ void CSkyChart::drawArtwork(int entry)
     } else {
         a = std::min(a, double(artworkFade(entry)));
         if (a <= 0 || !document_.showConstellations) return;
-        ScaleColorClamped(color, constellationArtColor, float(a) * document_.constellationIntensity);
+        ScaleColorClamped(color, style_.constellationArtColor, float(a) * document_.constellationIntensity);
     }
     if ((document_.zodiacConstellationsOnly && !c->isZodiacal()) || !e.mesh) return;
 
@@ -551,12 +551,12 @@ void CSkyChart::drawArtwork(int entry)
     float x, y;
     if ((selected || document_.showConstellationNames) && project(&centre, &x, &y)) {
         float name[3];
-        styleColor(constellationNameColor, name);
+        styleColor(style_.constellationNameColor, name);
         setColor(name[0], name[1], name[2], 1);
-        setLabelFont(selected ? "Arial-BoldMT" : "Arial", starNameFontSize);
+        setLabelFont(selected ? "Arial-BoldMT" : "Arial", style_.starNameFontSize);
         drawLabelAround(document_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(), 1, 1,
                         x, y, 0);
-        setLabelFont("Arial", starNameFontSize);
+        setLabelFont("Arial", style_.starNameFontSize);
     }
 }
 

@@ -191,20 +191,21 @@ void CSkyChart::drawDeepSkyLabel(CSkyObject* object, bool selected, float x, flo
     memcpy(color, currentColor(), sizeof color);
     drawSelectedObjectMarker(object, text, x, y, r);
     setColor(color[0], color[1], color[2], color[3]);
-    setLabelFont("Arial", deepSkyNameFontSize);
+    setLabelFont("Arial", style_.deepSkyNameFontSize);
 }
 
 void CSkyChart::drawDeepSkyObjects()
 {
     CSkyDatabase* db = database();
     if (!db) return;
-    deepSkyLabelMagLimit = MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
+    deepSkyLabelMagLimit_ =
+        MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
     float color[3];
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     thickLines = 1;
-    setLabelFont("Arial", deepSkyNameFontSize);
+    setLabelFont("Arial", style_.deepSkyNameFontSize);
 
     if (db->isDeepSkyObjectID(&selectedObjectID_) && AsDeepSkyObject(selectedObject_)) {
         computeStar(selectedObject_);
@@ -247,7 +248,7 @@ void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
         // A highlighted object is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if (document_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit && !labelledByHighlight)
+        if (document_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit_ && !labelledByHighlight)
             drawDeepSkyLabel(object, false, x, y, r);
     }
     for (int k = 0; k < 8; k++)

@@ -7,21 +7,17 @@
 
 #include <cmath>
 
-namespace {
-// The chart's request values: every solar kind (120), and the lunar request (96).
-constexpr int kSolarRequest = 120;
-}  // namespace
-
 int CSkyChart::findEclipses(int kind, double from, double to, int maximum, std::vector<ChartEclipse>* out)
 {
     if (!out || maximum < 1) return 0;
-    const bool solar = kind == kSolarRequest;
+    const bool solar = kind == ChartEclipse::kSolar;
     std::vector<SkyEvent> events;
     FindEclipses(this, solar ? kSolarEclipseKinds : kLunarEclipseKinds, false, &events, maximum, solar, from, to);
     for (const SkyEvent& event : events) {
         ChartEclipse eclipse = {kind, event.jdMax};
         eclipse.type = static_cast<int>(event.subType);
-        if (event.subType == 16 && std::isfinite(event.jdStartTotal) && std::isfinite(event.jdEndTotal)) {
+        if (event.subType == ChartEclipse::kTotalSolar && std::isfinite(event.jdStartTotal) &&
+            std::isfinite(event.jdEndTotal)) {
             eclipse.totalityStart = event.jdStartTotal;
             eclipse.totalityEnd = event.jdEndTotal;
         }

@@ -1,5 +1,5 @@
-// One frame of the chart: the per-frame bookkeeping around the drawing passes, the order of the
-// passes and the conditions under which each runs, and the GL error checkpoints between them.
+// One frame of the chart: the per-frame bookkeeping before and after its layers (the layers
+// themselves, their order and the conditions under which each runs are in ChartLayers.cpp).
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -7,17 +7,11 @@
 
 #include "BasicLighting.h"
 #include "ChartFrameGL.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "EngineBridge.h"
 #include "GLErrorCheck.h"
-
-namespace {
-
-constexpr int kSolarEclipseRequest = 120;
-constexpr int kLunarEclipseRequest = 96;
-
-}  // namespace
 
 void CSkyChart::releaseAllTextures(bool deleteObjects)
 {
@@ -90,211 +84,16 @@ void CSkyChart::drawSkyChart()
 
     rebuildViewMatrix();
     clearLabelRects();
-    noteFrameStep("drawSkyBackground");
-    drawSkyBackground();
-    CheckForOpenGLError("drawSkyBackground");
 
-    const bool cameraFrame = GetCameraImageData() != nullptr;
-    if (graphMode == 1 && graphRect[2] > 0 && graphRect[3] > 0) {
-        noteFrameStep("drawAltitudeGraph");
-        drawAltitudeGraph();
-    } else {
-        drawSkyPasses(cameraFrame);
-    }
+    ChartLayers::Frame frame;
+    frame.cameraFrame = GetCameraImageData() != nullptr;
+    frame.altitudeGraph = graphMode == 1 && graphRect[2] > 0 && graphRect[3] > 0;
+    ChartLayers::run(*this, frame);
+    skyChanged_ = false;
 
-    noteFrameStep("drawCameraBackground");
-    drawCameraBackground();
-    CheckForOpenGLError("drawCameraBackground");
-
-    if (document_.showHRDiagram == 1 && hasHRDiagramRect()) {
-        noteFrameStep("drawHRDiagram");
-        drawHRDiagram();
-    }
-    skyChanged_ = 0;
-
-    const float left = getViewportLeft(), top = getViewportTop();
-    const float right = getViewportRight(), bottom = getViewportBottom();
-    if (colorStyle_ == 2 || colorStyle_ == 4) {
-        noteFrameStep("invertChartColors");
-        invertChartColors(left, top, right, bottom);
-    }
-    if (colorStyle_ == 3 || colorStyle_ == 4) {
-        noteFrameStep("applyNightVisionFilter");
-        applyNightVisionFilter(left, top, right, bottom);
-    }
-    // The strip of the view left of the viewport.
-    setColor(0, 0, 0, 1);
-    fillRect(0, top, left, bottom);
-
-    glObjectsExist_ = 1;
-    reloadTextures_ = 0;
+    glObjectsExist_ = true;
+    reloadTextures_ = false;
     CheckForOpenGLError("end of CSkyChart::drawSkyChart()");
-}
-
-void CSkyChart::drawSkyPasses(bool cameraFrame)
-{
-    const ChartDocument& k = document_;
-    if (!cameraFrame) {
-        if (k.showMilkyWay == 1) {
-            double parsecs = VectorLength(&observerPosition_) / kAUPerParsec;
-            if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
-                if (k.milkyWayStyle == 1) {
-                    noteFrameStep("drawMilkyWayOutline");
-                    drawMilkyWayOutline();
-                } else {
-                    noteFrameStep("drawMilkyWayImage");
-                    drawMilkyWayImage();
-                }
-            }
-            if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000) {
-                noteFrameStep("drawParticleGalaxy");
-                drawParticleGalaxy();
-            }
-            CheckForOpenGLError("draw milky way");
-        }
-        if (getDisplayCoordSystem() == kCoordHorizon && document_.showHorizon == 1 && document_.horizonStyle == 2 &&
-            isObserverNearSurface()) {
-            noteFrameStep("drawHorizonPanorama");
-            drawHorizonPanorama();
-        }
-    }
-
-    noteFrameStep("drawGridsAndReferenceLines");
-    drawGridsAndReferenceLines();
-
-    if (k.showSelectedObjectPath == 1) {
-        if (skyChanged_) {
-            noteFrameStep("computeObjectPath");
-            computeObjectPath(selectedObject_, &selectedObjectPath_);
-        }
-        noteFrameStep("drawObjectPath");
-        drawObjectPath(selectedObject_, &selectedObjectPath_, true);
-    }
-
-    noteFrameStep("drawConstellations");
-    drawConstellations();
-    CheckForOpenGLError("drawConstellations");
-    noteFrameStep("drawAsterisms");
-    drawAsterisms();
-    CheckForOpenGLError("drawAsterisms");
-
-    if (k.showDeepSkyImages == 1) {
-        noteFrameStep("drawDeepSkyImages");
-        drawDeepSkyImages();
-    }
-    if (k.showUserImages == 1) {
-        noteFrameStep("drawUserImages");
-        drawUserImages();
-    }
-    if (hasSkyImage()) {
-        noteFrameStep("drawSkyImage");
-        drawSkyImage();
-    }
-    CheckForOpenGLError("drawDeepSkyImages");
-
-    noteFrameStep("drawHilitedObjects false");
-    drawHilitedObjects(false);
-    CheckForOpenGLError("drawHilitedObjects false");
-
-    noteFrameStep("drawDeepSkyObjects");
-    drawDeepSkyObjects();
-    CheckForOpenGLError("drawDeepSkyObjects");
-    noteFrameStep("drawStars");
-    drawStars();
-    CheckForOpenGLError("drawStars");
-    noteFrameStep("drawSolarSystem");
-    drawSolarSystem();
-    CheckForOpenGLError("drawSolarSystem");
-
-    noteFrameStep("drawHilitedObjects true");
-    drawHilitedObjects(true);
-    highlightPathsDirty = 0;
-    CheckForOpenGLError("drawHilitedObjects true");
-
-    if (CSkyObject::getType(selectedObject_) == kTypeMeteorShower) {
-        noteFrameStep("drawMeteors");
-        drawMeteors(selectedObject_);
-    }
-    CheckForOpenGLError("drawMeteors");
-
-    drawHorizonPasses(cameraFrame);
-    CheckForOpenGLError("drawHorizon");
-
-    if (measureMode == 1 && selectedObject_) {
-        noteFrameStep("drawMeasurement");
-        drawMeasurement();
-    }
-    if (showSelectionPointer == 1) {
-        if (telescope() && telescopeProtocol() == TelescopeController::kPhoneDock) {
-            noteFrameStep("drawScopeGuideArrow");
-            drawScopeGuideArrow(selectedObject_);
-        } else if (chartInMotion == 0) {
-            noteFrameStep("drawSelectionPointer");
-            drawSelectionPointer(selectedObject_);
-        }
-    }
-    CheckForOpenGLError("drawSelectedObject");
-
-    drawTelescopePasses();
-}
-
-void CSkyChart::drawHorizonPasses(bool cameraFrame)
-{
-    if (cameraFrame) {
-        // Over a camera frame the ground is black and unlit, with the horizon line on top.
-        const int style = document_.horizonStyle;
-        const uint8_t glow = document_.showHorizonGlow;
-        float ground[3];
-        memcpy(ground, horizonColor, sizeof ground);
-        document_.horizonStyle = 3;
-        SetColorRGB(horizonColor, 0, 0, 0);
-        document_.showHorizonGlow = 0;
-        noteFrameStep("drawHorizonPanorama");
-        drawHorizonPanorama();
-        memcpy(horizonColor, ground, sizeof ground);
-        noteFrameStep("drawReferenceLine horizon");
-        drawReferenceLine(kCoordHorizon);
-        document_.horizonStyle = style;
-        document_.showHorizonGlow = glow;
-        return;
-    }
-    if (getDisplayCoordSystem() != kCoordHorizon || (document_.showHorizon != 1 && horizonElevationEditing != 1) ||
-        !isObserverNearSurface())
-        return;
-    if (document_.showHorizon == 1 && document_.horizonStyle >= 3) {
-        noteFrameStep("drawHorizonPanorama");
-        drawHorizonPanorama();
-    }
-    if (document_.horizonStyle <= 3 || horizonElevationEditing == 1) {
-        noteFrameStep("drawReferenceLine horizon");
-        drawReferenceLine(kCoordHorizon);
-    }
-    if (document_.showHorizonCardinalPoints == 1) {
-        noteFrameStep("drawCardinalPoints");
-        drawCardinalPoints();
-    }
-}
-
-void CSkyChart::drawTelescopePasses()
-{
-    if (scopeDrawWhenDisconnected == 1 && telescope() && !telescopeIsOpen()) {
-        // A disconnected telescope is shown where the display points.
-        double lon, lat;
-        getDisplayCenterLonLat(&lon, &lat);
-        double ra, dec;
-        convertLonLat(getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
-        telescope_.setPosition(ra, dec);
-    }
-    if (telescope() && (telescopeIsOpen() || scopeDrawWhenDisconnected == 1)) {
-        noteFrameStep("drawTelescopeMarker");
-        drawTelescopeMarker();
-    }
-    noteFrameStep("drawTelescopeTargetCircle");
-    drawTelescopeTargetCircle();
-    if (showTelescopeTargetArrow == 1) {
-        noteFrameStep("drawTelescopeTargetArrow");
-        drawTelescopeTargetArrow();
-    }
 }
 
 void CSkyChart::updateEclipseCircumstances()
@@ -311,12 +110,12 @@ void CSkyChart::updateEclipseCircumstances()
     lunarEclipses_.clear();
     if (!isInOrbitMode()) {
         eclipseSearchJD_ = jd;
-        if (findEclipses(kSolarEclipseRequest, jd - 1, jd + 1, 1, &solarEclipses_) > 0)
+        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &solarEclipses_) > 0)
             eclipseObscuration_ = eclipseObscurationAt(dynamicalJulianDate());
     } else if (observerIsOnEarth() || observerIsOnMoon()) {
         eclipseSearchJD_ = jd;
         const double jde = dynamicalJulianDate();
-        findEclipses(kLunarEclipseRequest, jde - 1, jde + 1, 1, &lunarEclipses_);
+        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &lunarEclipses_);
     }
 }
 

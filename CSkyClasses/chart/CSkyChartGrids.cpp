@@ -206,7 +206,7 @@ void CSkyChart::formatGridLongitude(char* text, size_t size, int system, long ar
 void CSkyChart::getGridColor(int system, float* rgb) const
 {
     if (system < 0 || system > 4) return;
-    const float* c = gridColors[system == 0 ? 0 : system - 1];
+    const float* c = style_.gridColors[system == 0 ? 0 : system - 1];
     SetColorRGB(rgb, c[0], c[1], c[2]);
 }
 
@@ -348,7 +348,7 @@ void CSkyChart::drawCoordinateGrid(int system)
     const long sampling = cArcsec >= 21600 ? 18000 : latSpacing;
     const int32_t latFlags = LatitudeFormat(*this, system), lonFlags = LongitudeFormat(*this, system);
 
-    UseGridColor(this, system, gridLabelFontSize);
+    UseGridColor(this, system, style_.gridLabelFontSize);
     setColor(currentColor_[0] / 2, currentColor_[1] / 2, currentColor_[2] / 2, 1);
     char text[64];
 
@@ -384,7 +384,7 @@ void CSkyChart::drawReferenceLine(int system)
 {
     GridLineStyle style(this);
     const int colorSystem = system == kCoordFundamental ? kCoordEquatorial : system;
-    UseGridColor(this, colorSystem, referenceLabelFontSize);
+    UseGridColor(this, colorSystem, style_.referenceLabelFontSize);
 
     const char* label = nullptr;
     double lat = 0, step = 5 * kDegToRad;
@@ -449,7 +449,7 @@ void CSkyChart::drawPoleMarkers(int system)
                                      {kTextNEP, kTextSEP},
                                      {kTextNGP, kTextSGP}};
     if (system < 0 || system > 4) return;
-    UseGridColor(this, system, referenceLabelFontSize);
+    UseGridColor(this, system, style_.referenceLabelFontSize);
     for (int north = 0; north < 2; north++) {
         const Vector3 pole = {0, 0, north ? 1.0 : -1.0};
         MarkPoint(this, system, &pole, Text(kNames[system][north ? 0 : 1]));
@@ -459,7 +459,7 @@ void CSkyChart::drawPoleMarkers(int system)
 void CSkyChart::drawEquinoxSolsticeMarkers()
 {
     GridLineStyle style(this);
-    UseGridColor(this, kCoordEcliptic, referenceLabelFontSize);
+    UseGridColor(this, kCoordEcliptic, style_.referenceLabelFontSize);
     static const int kNames[4] = {kTextVernal, kTextSummer, kTextAutumnal, kTextWinter};
     for (int k = 0; k < 4; k++) {
         const bool equinox = k % 2 == 0;
@@ -473,7 +473,7 @@ void CSkyChart::drawEquinoxSolsticeMarkers()
 void CSkyChart::drawMeridian()
 {
     GridLineStyle style(this);
-    UseGridColor(this, kCoordHorizon, referenceLabelFontSize);
+    UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
     double h = document_.horizonAltitude;
     if (refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
     // From the northern horizon through the zenith to the southern one.
@@ -495,7 +495,7 @@ void CSkyChart::drawMeridian()
 void CSkyChart::drawCardinalPoints()
 {
     GridLineStyle style(this);
-    UseGridColor(this, kCoordHorizon, referenceLabelFontSize);
+    UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
     double altitude = 0;
     if (refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
     const float s = screenScale;

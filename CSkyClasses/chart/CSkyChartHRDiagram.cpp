@@ -125,7 +125,7 @@ void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
             const float core = drawStarSpriteBV(m, x, y, std::isfinite(bv) ? bv : 0);
             if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
                 selectedObjectID_.index == i)
-                hrSelectedStar[0] = x, hrSelectedStar[1] = y, hrSelectedStar[2] = core;
+                hrSelectedStar_[0] = x, hrSelectedStar_[1] = y, hrSelectedStar_[2] = core;
         }
         flushStarSprites();
         beginStarSprites();
@@ -157,7 +157,7 @@ bool CSkyChart::hrSunPoint(float* x, float* y)
 
 void CSkyChart::drawHRAxes(float l, float t, float w, float h)
 {
-    const float size = starNameFontSize;
+    const float size = style_.starNameFontSize;
     float grey[3] = {0.5f, 0.5f, 0.5f};
     styleColor(grey, grey);
     setLineWidth(1);
@@ -256,7 +256,7 @@ void CSkyChart::drawHRDiagram()
 
     CSkyDatabase* db = database();
     if (db && document_.showStars) {
-        hrSelectedStar[0] = hrSelectedStar[1] = hrSelectedStar[2] = -1;
+        hrSelectedStar_[0] = hrSelectedStar_[1] = hrSelectedStar_[2] = -1;
         const float savedScale = document_.starScale;
         document_.starScale = hrStarScale;
         starTextureDirty = savedScale != hrStarScale;
@@ -271,22 +271,22 @@ void CSkyChart::drawHRDiagram()
             MakeSunSkyObjectID(&sun);
             if (selectedObjectID_.file == sun.file && selectedObjectID_.region == sun.region &&
                 selectedObjectID_.index == sun.index)
-                hrSelectedStar[0] = x, hrSelectedStar[1] = y, hrSelectedStar[2] = core;
+                hrSelectedStar_[0] = x, hrSelectedStar_[1] = y, hrSelectedStar_[2] = core;
         }
         flushStarSprites();
         document_.starScale = savedScale;
         starTextureDirty = starTextureDirty || savedScale != hrStarScale;
 
-        if (hrSelectedStar[2] > 0) {
-            const float r = hrSelectedStar[2], s = symbolSize;
+        if (hrSelectedStar_[2] > 0) {
+            const float r = hrSelectedStar_[2], s = symbolSize;
             float rgb[3];
             styleColor(document_.starNameRGB, rgb);
             setColor(rgb[0], rgb[1], rgb[2], 1);
-            drawReticle(hrSelectedStar[0], hrSelectedStar[1], s / 2 + r, r + s);
+            drawReticle(hrSelectedStar_[0], hrSelectedStar_[1], s / 2 + r, r + s);
             char text[256] = "";
             if (selectedObject_) getObjectLabel(selectedObject_, text, sizeof text, 1);
-            setLabelFont("Arial", starNameFontSize);
-            if (text[0]) drawLabelAround(text, 1, 1, hrSelectedStar[0], hrSelectedStar[1], s / 2 + r);
+            setLabelFont("Arial", style_.starNameFontSize);
+            if (text[0]) drawLabelAround(text, 1, 1, hrSelectedStar_[0], hrSelectedStar_[1], s / 2 + r);
         }
     }
 
@@ -301,7 +301,7 @@ void CSkyChart::drawHRDiagram()
         float blue[3] = {0.45f, 0.62f, 0.73f};
         styleColor(blue, blue);
         setColor(blue[0], blue[1], blue[2], 1);
-        setLabelFont("Arial", 0.9f * starNameFontSize);
+        setLabelFont("Arial", 0.9f * style_.starNameFontSize);
         for (const Region& region : kRegions) {
             float x, y;
             if (!hrPointForClass(region.code, region.luminosity, &x, &y)) continue;

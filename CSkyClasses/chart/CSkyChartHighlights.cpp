@@ -69,12 +69,12 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
         (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
         return;
     float color[3];
-    styleColor(highlightColor, color);
+    styleColor(style_.highlightColor, color);
     const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
     if (telescope() && telescopeProtocol() == TelescopeController::kSmartTelescope)
         SetColorRGB(color, 1, 0.5137255f, 0);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", style_.starNameFontSize);
     const float s = symbolSize * 0.5f;
 
     for (size_t i = 0; i < highlightedObjects_.size(); i++) {
@@ -97,7 +97,7 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
             float rgb[3] = {color[0], color[1], color[2]};
             if (dock) {
                 const float orange[3] = {1, 0.5137255f, 0};
-                styleColor(selected ? orange : highlightColor, rgb);
+                styleColor(selected ? orange : style_.highlightColor, rgb);
             }
             setColor(rgb[0], rgb[1], rgb[2], 1);
             const double c = document_.showHighlightedObjectCircles == 1 ? s + R : R;
@@ -108,18 +108,18 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
                     SafeStrCopy(label, record.id.name, sizeof record.id.name);
                 else
                     getObjectLabel(object, label, sizeof label, true);
-                if (selected) setLabelFont("Arial-BoldMT", starNameFontSize);
+                if (selected) setLabelFont("Arial-BoldMT", style_.starNameFontSize);
                 drawLabelAround(label, 1, 1, x, y, float(c + s));
-                if (selected) setLabelFont("Arial", starNameFontSize);
+                if (selected) setLabelFont("Arial", style_.starNameFontSize);
             }
-            if (showHighlightBadges == 1 && i < highlightLabels_.size() && highlightLabels_[i].text[0]) {
+            if (showHighlightBadges_ && i < highlightLabels_.size() && highlightLabels_[i].text[0]) {
                 float white[3];
                 const float one[3] = {1, 1, 1};
                 styleColor(one, white);
                 setColor(white[0], white[1], white[2], 1);
-                setLabelFont("Arial", starNameFontSize * 0.8f);
+                setLabelFont("Arial", style_.starNameFontSize * 0.8f);
                 drawLabelAround(highlightLabels_[i].text, -1, 1, x, y, float(c));
-                setLabelFont("Arial", starNameFontSize);
+                setLabelFont("Arial", style_.starNameFontSize);
             }
         }
         if (document_.showHighlightedObjectPaths == 1) {
@@ -283,7 +283,7 @@ void CSkyChart::drawMeasurement()
             const float m = target->getMagnitude();
             const ChartDocument& k = document_;
             if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
-                (IsStarType(type) && k.showStarNames == 1 && m < starLabelMagLimit) ||
+                (IsStarType(type) && k.showStarNames == 1 && m < starLabelMagLimit_) ||
                 ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
                 (type >= kTypeSpacecraft && type <= kTypeSatellite && k.showMinorPlanetNames == 1))
                 keepB = false;  // its own layer labels it already
@@ -308,8 +308,8 @@ void CSkyChart::drawMeasurement()
     if (!project(&measureAnchor_, &x, &y) || !isOnScreen(x, y)) return;
     styleColor(document_.starNameRGB, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    setLabelFont("Arial", referenceLabelFontSize);
-    const float L = starNameFontSize * screenScale;
+    setLabelFont("Arial", style_.referenceLabelFontSize);
+    const float L = style_.starNameFontSize * screenScale;
     x += symbolSize * 0.5f;
     if (keepB) drawLabel(b, 1, false, x, y - 0.5f * L);
     drawLabel(separation, 1, false, x, y + 0.5f * L);

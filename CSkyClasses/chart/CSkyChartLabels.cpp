@@ -23,14 +23,14 @@ void CSkyChart::releaseTextAtlases(bool deleteObjects)
 
 void CSkyChart::setLabelFont(const char* name, float points)
 {
-    SafeStrCopy(labelFontName, name ? name : "", sizeof labelFontName);
+    SafeStrCopy(labelFontName_, name ? name : "", sizeof labelFontName_);
     labelFontSize = points * screenScale;
 }
 
 CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
 {
     char key[256];
-    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labelFontName, int(labelFontSize));
+    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labelFontName_, int(labelFontSize));
     for (int i = textAtlasCount - 1; i >= 0; i--)
         if (strcmp(textAtlases_[i]->atlasKey, key) == 0) return textAtlases_[i].get();
     // A full cache gives up its oldest atlas; the passes use only a few fonts and sizes.
@@ -40,11 +40,11 @@ CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
     }
     auto atlas = std::make_unique<CTextAtlas>();
     if (glyphs) {
-        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labelFontName, labelFontSize);
+        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labelFontName_, labelFontSize);
     } else {
         char printable[96];
         for (int c = 32; c <= 126; c++) printable[c - 32] = char(c);
-        atlas->initWithCharacters(printable, 95, labelFontName, labelFontSize);
+        atlas->initWithCharacters(printable, 95, labelFontName_, labelFontSize);
     }
     SafeStrCopy(atlas->atlasKey, key, sizeof atlas->atlasKey);
     textAtlases_[textAtlasCount] = std::move(atlas);

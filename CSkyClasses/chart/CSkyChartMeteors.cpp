@@ -86,7 +86,7 @@ CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
 void CSkyChart::drawMeteor(const Meteor* m, double age)
 {
     float rgb[3];
-    styleColor(meteorColor, rgb);
+    styleColor(style_.meteorColor, rgb);
     setColor(rgb[0], rgb[1], rgb[2], m->alpha);
     // The streak is the last half second of travel.
     const double headTime = std::min(age, m->lifetime), tailTime = std::max(age - 0.5, 0.0);
@@ -130,7 +130,7 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
     float x, y;
     if (project(&radiant, &x, &y) && isOnScreen(x, y)) {
         float rgb[3];
-        styleColor(meteorColor, rgb);
+        styleColor(style_.meteorColor, rgb);
         setColor(rgb[0], rgb[1], rgb[2], 1);
         drawLabel(shower->getNameText(), 0, true, x, y + labelFontSize / 2);
     }

@@ -53,7 +53,7 @@ void CSkyChart::releaseParticleGalaxy()
     releaseParticleTexture();
 }
 
-void CSkyChart::releaseParticleTexture() { releaseTexture(&particleTexture); }
+void CSkyChart::releaseParticleTexture() { releaseTexture(&particleTexture_); }
 
 void CSkyChart::particleColor(int kind, float* rgb) const
 {
@@ -157,8 +157,8 @@ int CSkyChart::particleGalaxySize() { return static_cast<int>(gParticles.size())
 
 uint32_t CSkyChart::buildParticleTexture()
 {
-    if (reloadTextures_) releaseTexture(&particleTexture);
-    if (TextureIsLoaded(&particleTexture)) return particleTexture.texture;
+    if (reloadTextures_) releaseTexture(&particleTexture_);
+    if (TextureIsLoaded(&particleTexture_)) return particleTexture_.texture;
     int step = 1;
     while (step < 16 && screenScale > step) step *= 2;
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
@@ -175,12 +175,12 @@ uint32_t CSkyChart::buildParticleTexture()
                 p[0] = p[1] = p[2] = 255;
                 p[3] = static_cast<unsigned char>(std::min(v, 255.0));
             }
-        particleSprites[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
+        particleSprites_[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
         x0 += side;
     }
-    makeTexture(&particleTexture, image, false);
+    makeTexture(&particleTexture_, image, false);
     GImageFree(image);
-    return particleTexture.texture;
+    return particleTexture_.texture;
 }
 
 void CSkyChart::drawParticleGalaxy()
@@ -203,7 +203,7 @@ void CSkyChart::drawParticleGalaxy()
     if (!buildParticleTexture()) return;
 
     static const float kWhite[3] = {1, 1, 1};
-    const float w = float(particleTexture.width), h = float(particleTexture.height);
+    const float w = float(particleTexture_.width), h = float(particleTexture_.height);
     bufferCount = 0;
     int queued = 0;
     for (const Particle& p : gParticles) {
@@ -222,11 +222,11 @@ void CSkyChart::drawParticleGalaxy()
 
         int cell = kParticleCells - 1;
         for (int k = 0; k + 1 < kParticleCells; k++)
-            if (particleSprites[k].radius > r) {
+            if (particleSprites_[k].radius > r) {
                 cell = k;
                 break;
             }
-        const float* rect = particleSprites[cell].rect;
+        const float* rect = particleSprites_[cell].rect;
         const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
         const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};
         const float firstTex[6] = {s0, t0, s1, t0, s1, t1};
@@ -238,9 +238,9 @@ void CSkyChart::drawParticleGalaxy()
             for (int i = 0; i < 3; i++) std::copy(color, color + 4, colorBuffer() + 4 * (start + i));
         }
         if (++queued == kSpritesPerBatch) {
-            drawTextureTriangles(particleTexture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+            drawTextureTriangles(particleTexture_.texture, kWhite, kBatchAlpha | kBatchVertexColor);
             queued = 0;
         }
     }
-    drawTextureTriangles(particleTexture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+    drawTextureTriangles(particleTexture_.texture, kWhite, kBatchAlpha | kBatchVertexColor);
 }

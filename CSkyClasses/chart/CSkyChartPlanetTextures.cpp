@@ -184,7 +184,7 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
     if (!empty) return nullptr;
 
     auto store = [&](GImage* image, int loadedSize) -> const TextureData* {
-        makeTexture(&empty->texture, image, colorStyle_ != 0);
+        makeTexture(&empty->texture, image, colorStyle_ != ChartColorStyle::kFullColor);
         GImageFree(image);
         if (!TextureIsLoaded(&empty->texture)) {
             empty->texture = {};

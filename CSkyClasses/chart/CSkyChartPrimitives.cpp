@@ -61,7 +61,7 @@ void CSkyChart::setScreenScale(float scale)
 
 void CSkyChart::styleColor(const float* in, float* out) const
 {
-    if (colorStyle_ == 0) {
+    if (colorStyle_ == ChartColorStyle::kFullColor) {
         out[0] = in[0];
         out[1] = in[1];
         out[2] = in[2];
@@ -69,8 +69,8 @@ void CSkyChart::styleColor(const float* in, float* out) const
     }
     const float l = static_cast<float>(0.3 * double(in[0]) + 0.6 * double(in[1]) + 0.1 * double(in[2]));
     out[0] = l;
-    out[1] = colorStyle_ == 3 ? 0.0f : l;
-    out[2] = colorStyle_ == 3 ? 0.0f : l;
+    out[1] = colorStyle_ == ChartColorStyle::kRed ? 0.0f : l;
+    out[2] = colorStyle_ == ChartColorStyle::kRed ? 0.0f : l;
 }
 
 void CSkyChart::setColor(float red, float green, float blue, float alpha)
@@ -132,13 +132,13 @@ bool CSkyChart::moveTo(const Vector3* v, float* outX, float* outY)
 {
     float x = 0, y = 0;
     const bool visible = project(v, &x, &y);
-    penDown = visible;
+    penDown_ = visible;
     if (cgContext) {
         cgContext->stroke();
         cgContext->moveTo(x, y);
     } else if (visible) {
-        penPoint[0] = x;
-        penPoint[1] = y;
+        penPoint_[0] = x;
+        penPoint_[1] = y;
     }
     lastVector = *v;
     if (outX) *outX = x;
@@ -153,9 +153,9 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
     const int projection = getDisplayProjection();
     if (projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) {
         const float cx = getViewportCenterX();
-        const bool crosses = (penPoint[0] < cx && x > cx) || (penPoint[0] > cx && x < cx);
+        const bool crosses = (penPoint_[0] < cx && x > cx) || (penPoint_[0] > cx && x < cx);
         if (!(depth > 0) && crosses) {
-            const float penX = penPoint[0], penY = penPoint[1];
+            const float penX = penPoint_[0], penY = penPoint_[1];
             if (cgContext) {
                 cgContext->lineTo(wrapX(x), y);
                 cgContext->stroke();
@@ -167,26 +167,26 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
         }
         if (cgContext) {
             cgContext->lineTo(x, y);
-            penPoint[0] = x;
-            penPoint[1] = y;
+            penPoint_[0] = x;
+            penPoint_[1] = y;
         } else {
             lineToXY(x, y);
         }
-    } else if (!visible || !penDown) {
+    } else if (!visible || !penDown_) {
         if (cgContext) {
             cgContext->stroke();
             cgContext->moveTo(x, y);
         }
-        penPoint[0] = x;
-        penPoint[1] = y;
+        penPoint_[0] = x;
+        penPoint_[1] = y;
     } else if (cgContext) {
         cgContext->lineTo(x, y);
-        penPoint[0] = x;
-        penPoint[1] = y;
+        penPoint_[0] = x;
+        penPoint_[1] = y;
     } else {
         lineToXY(x, y);
     }
-    penDown = visible;
+    penDown_ = visible;
     lastVector = *v;
     if (outX) *outX = x;
     if (outY) *outY = y;
@@ -195,19 +195,19 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
 
 void CSkyChart::moveToXY(float x, float y)
 {
-    penPoint[0] = x;
-    penPoint[1] = y;
+    penPoint_[0] = x;
+    penPoint_[1] = y;
 }
 
 void CSkyChart::lineToXY(float x, float y)
 {
     if (thickLines) {
-        addThickSegment(penPoint[0], penPoint[1], x, y, currentColor_, lineWidth * screenScale);
+        addThickSegment(penPoint_[0], penPoint_[1], x, y, currentColor_, lineWidth * screenScale);
     } else {
         float* positions = positionBuffer_.get();
         if (bufferCount < kVertexCapacity) {
-            positions[2 * bufferCount] = penPoint[0];
-            positions[2 * bufferCount + 1] = penPoint[1];
+            positions[2 * bufferCount] = penPoint_[0];
+            positions[2 * bufferCount + 1] = penPoint_[1];
             bufferCount++;
             if (bufferCount < kVertexCapacity) {
                 positions[2 * bufferCount] = x;
@@ -216,8 +216,8 @@ void CSkyChart::lineToXY(float x, float y)
             }
         }
     }
-    penPoint[0] = x;
-    penPoint[1] = y;
+    penPoint_[0] = x;
+    penPoint_[1] = y;
 }
 
 int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
@@ -354,7 +354,7 @@ void CSkyChart::fillPolygon(bool close)
     if (blend) glDisable(GL_BLEND);
 }
 
-void CSkyChart::tessBegin(int primitive) { tessPrimitive = primitive; }
+void CSkyChart::tessBegin(int primitive) { tessPrimitive_ = primitive; }
 
 void CSkyChart::tessVertex(const double* v)
 {
@@ -366,7 +366,7 @@ void CSkyChart::tessVertex(const double* v)
 
 void CSkyChart::tessEnd()
 {
-    drawPositions(tessPrimitive, bufferCount, false);
+    drawPositions(tessPrimitive_, bufferCount, false);
     bufferCount = 0;
 }
 

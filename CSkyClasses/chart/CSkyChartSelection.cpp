@@ -347,9 +347,9 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     } else if (type >= kTypePlanet && type <= kTypeFeature) {
         styleColor(document_.planetNameRGB, label);
     } else if (type == kTypeAsterism) {
-        styleColor(asterismFigureColor, label);
+        styleColor(style_.asterismFigureColor, label);
     } else if (type == kTypeConstellation) {
-        styleColor(constellationFigureColor, label);
+        styleColor(style_.constellationFigureColor, label);
     } else {
         styleColor(grey, label);
     }
@@ -363,7 +363,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     else if (type == kTypeConstellation)
         SetColorRGB(base, 0.5f, 0.5f, 0.5f);
     styleColor(base, marker);
-    if (cgContext && (colorStyle_ == 2 || colorStyle_ == 4)) SetColorRGB(marker, 0, 0, 0);
+    if (cgContext && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
 }
 
 void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float R)
@@ -387,11 +387,11 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
                                          isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
         if (text && *text && !labelledByHighlight) {
             setColor(label[0], label[1], label[2], 1);
-            setLabelFont("Arial-BoldMT", starNameFontSize);
+            setLabelFont("Arial-BoldMT", style_.starNameFontSize);
             recordLabelRect = 1;
             drawLabelAround(text, 1, 3, x, y, s + R);
             recordLabelRect = 0;
-            setLabelFont("Arial", starNameFontSize);
+            setLabelFont("Arial", style_.starNameFontSize);
         }
         setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     }
@@ -453,11 +453,11 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     else if (type >= kTypePlanet && type <= kTypeSpacecraft)
         styleColor(document_.planetNameRGB, rgb);
     else if (type == kTypeMeteorShower)
-        styleColor(meteorColor, rgb);
+        styleColor(style_.meteorColor, rgb);
     else if (type == kTypeAsterism)
-        styleColor(asterismFigureColor, rgb);
+        styleColor(style_.asterismFigureColor, rgb);
     else if (type == kTypeConstellation)
-        styleColor(constellationFigureColor, rgb);
+        styleColor(style_.constellationFigureColor, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
 

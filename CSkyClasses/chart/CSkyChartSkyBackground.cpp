@@ -33,6 +33,12 @@ bool CSkyChart::isObserverUnderAtmosphere()
 
 void CSkyChart::drawSkyBackground()
 {
+    updateSkyBackground();
+    fillSkyBackground();
+}
+
+void CSkyChart::updateSkyBackground()
+{
     daylight_ = 0;
     CSkyDatabase* db = database();
     CPlanet* sun = db ? db->getSun() : nullptr;
@@ -63,13 +69,6 @@ void CSkyChart::drawSkyBackground()
         night[2] = static_cast<float>(0.1 * std::clamp((getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
     BlendColors(skyColor_, night, document_.daylightSkyRGB, daylight_ * daylight_);
 
-    float shown[3];
-    styleColor(skyColor_, shown);
-    setColor(shown[0], shown[1], shown[2], 1);
-    fillRect(true, getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom());
-    glClearDepthf(1);
-    glClear(GL_DEPTH_BUFFER_BIT);
-
     float planets = getPlanetMagLimit(), stars = getStarMagLimit(), deepSky = getDeepSkyMagLimit();
     if (daylight_ > 0 && document_.horizonStyle >= 3 && isObserverUnderAtmosphere()) {
         planets *= 1 - daylight_;
@@ -79,4 +78,14 @@ void CSkyChart::drawSkyBackground()
     document_.planetMagLimit = planets;
     document_.starMagLimit = std::min(stars, document_.starMagLimitMaximum);
     document_.deepSkyMagLimit = std::min(deepSky, document_.deepSkyMagLimitMaximum);
+}
+
+void CSkyChart::fillSkyBackground()
+{
+    float shown[3];
+    styleColor(skyColor_, shown);
+    setColor(shown[0], shown[1], shown[2], 1);
+    fillRect(true, getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom());
+    glClearDepthf(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }

@@ -7,9 +7,9 @@
 
 float** CSkyChart::buildHorizonMask(int columns, int rows)
 {
-    FreeRowMatrix(reinterpret_cast<void**>(horizonMask));
-    horizonMask = nullptr;
-    horizonMaskColumns = horizonMaskRows = 0;
+    FreeRowMatrix(reinterpret_cast<void**>(horizonMask_));
+    horizonMask_ = nullptr;
+    horizonMaskColumns_ = horizonMaskRows_ = 0;
     if (columns <= 0 || rows <= 0) return nullptr;
     auto** mask = reinterpret_cast<float**>(AllocRowMatrix(sizeof(float), size_t(rows), size_t(columns)));
     if (!mask) return nullptr;
@@ -26,19 +26,19 @@ float** CSkyChart::buildHorizonMask(int columns, int rows)
             const double d = VectorDot(&v, &zenith);
             mask[i][j] = d < 0 ? 0.0f : d < 0.1 ? static_cast<float>(10 * d) : 1.0f;
         }
-    horizonMask = mask;
-    horizonMaskColumns = columns;
-    horizonMaskRows = rows;
+    horizonMask_ = mask;
+    horizonMaskColumns_ = columns;
+    horizonMaskRows_ = rows;
     return mask;
 }
 
 float CSkyChart::horizonMaskAt(float gx, float gy) const
 {
-    if (!horizonMask) return 0;
+    if (!horizonMask_) return 0;
     const int i = static_cast<int>(gy), j = static_cast<int>(gx);
-    if (i < 0 || j < 0 || i + 1 >= horizonMaskRows || j + 1 >= horizonMaskColumns) return 0;
-    const float a = horizonMask[i][j], b = horizonMask[i][j + 1];
-    const float c = horizonMask[i + 1][j], d = horizonMask[i + 1][j + 1];
+    if (i < 0 || j < 0 || i + 1 >= horizonMaskRows_ || j + 1 >= horizonMaskColumns_) return 0;
+    const float a = horizonMask_[i][j], b = horizonMask_[i][j + 1];
+    const float c = horizonMask_[i + 1][j], d = horizonMask_[i + 1][j + 1];
     if (a == b && a == c && a == d) return a;
     const float fx = gx - j, fy = gy - i;
     return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;

@@ -66,11 +66,11 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, float ro)
 {
     static const float kWhite[3] = {1, 1, 1};
-    if (!TextureIsLoaded(&horizonGlowTexture)) makeGlowTexture(kWhite, &horizonGlowTexture, 2);
-    if (!TextureIsLoaded(&horizonGlowTexture)) return false;
+    if (!TextureIsLoaded(&horizonGlowTexture_)) makeGlowTexture(kWhite, &horizonGlowTexture_, 2);
+    if (!TextureIsLoaded(&horizonGlowTexture_)) return false;
 
     TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-    beginTextureBatch(&batch, &horizonGlowTexture);
+    beginTextureBatch(&batch, &horizonGlowTexture_);
     styleColor(color, batch.tint);
 
     // Texel centres of the ramp: the bright end on the rim, the dark end outside.

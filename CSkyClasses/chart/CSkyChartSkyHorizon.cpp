@@ -51,7 +51,7 @@ void UseFlatShading()
 
 void CSkyChart::releaseHorizonTextures(bool)
 {
-    releaseTexture(&horizonGlowTexture);
+    releaseTexture(&horizonGlowTexture_);
     releaseTexture(&horizonPanoramaTexture);
 }
 
@@ -169,7 +169,7 @@ void CSkyChart::drawHorizonPanorama()
     const bool panorama = TextureIsLoaded(&horizonPanoramaTexture) && document_.horizonStyle == 4;
 
     const double lst = localSiderealTime(), lat = latitude();
-    const bool redirect = lst != horizonGridSiderealTime || lat != horizonGridLatitude || attempted || skyChanged_;
+    const bool redirect = lst != horizonGridSiderealTime_ || lat != horizonGridLatitude_ || attempted || skyChanged_;
     const auto width = static_cast<unsigned>(horizonPanoramaTexture.width);
     const auto height = static_cast<unsigned>(horizonPanoramaTexture.height);
     for (int r = 0; r < kHorizonGridRows; r++) {
@@ -187,16 +187,16 @@ void CSkyChart::drawHorizonPanorama()
             v.visible = projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
     }
-    horizonGridSiderealTime = lst;
-    horizonGridLatitude = lat;
+    horizonGridSiderealTime_ = lst;
+    horizonGridLatitude_ = lat;
 
     float glow[3];
     if (document_.showHorizonGlow == 1 && horizonGlowColor(homeObject_, glow)) {
         static const float kWhite[3] = {1, 1, 1};
-        if (!TextureIsLoaded(&horizonGlowTexture)) makeGlowTexture(kWhite, &horizonGlowTexture, 2);
-        if (TextureIsLoaded(&horizonGlowTexture)) {
+        if (!TextureIsLoaded(&horizonGlowTexture_)) makeGlowTexture(kWhite, &horizonGlowTexture_, 2);
+        if (TextureIsLoaded(&horizonGlowTexture_)) {
             TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-            beginTextureBatch(&batch, &horizonGlowTexture);
+            beginTextureBatch(&batch, &horizonGlowTexture_);
             styleColor(glow, batch.tint);
             // The ramp rises from texel 1 at 45 degrees to texel 255 on the horizon; +0.5 picks
             // the texel's centre.
@@ -227,7 +227,7 @@ void CSkyChart::drawHorizonPanorama()
         return;
     }
     float flat[3], shown[3];
-    ScaleColorClamped(flat, horizonColor, 0.5f + 0.5f * daylight_);
+    ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * daylight_);
     styleColor(flat, shown);
     setColor(shown[0], shown[1], shown[2], 1);
     UseFlatShading();

@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
-CSkyDataFile* CSkyChart::pendingOldSolarSystemFile = nullptr;
-CSkyDataFile* CSkyChart::pendingNewSolarSystemFile = nullptr;
+CSkyDataFile* CSkyChart::pendingOldSolarSystemFile_ = nullptr;
+CSkyDataFile* CSkyChart::pendingNewSolarSystemFile_ = nullptr;
 
 namespace {
 
@@ -280,13 +280,13 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
     CSkyDataFile* file = db->openSolarSystemFile(path, false);
     if (!file) return nullptr;
     if (info) info[1] = file->recordCount();
-    pendingOldSolarSystemFile = db->getSolarSystemFile();
+    pendingOldSolarSystemFile_ = db->getSolarSystemFile();
     skyChanged_ = 1;
     if (installNow) {
         file->loadIndex(0);
         installSolarSystemData(file);
     } else {
-        pendingNewSolarSystemFile = file;
+        pendingNewSolarSystemFile_ = file;
     }
     return file;
 }
@@ -298,15 +298,15 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
     // A pending catalogue swap goes in first: the old file is released before anything of it is
     // listed again.
     CSkyDataFile* current = db->getSolarSystemFile();
-    if (pendingOldSolarSystemFile && (current != pendingOldSolarSystemFile || pendingNewSolarSystemFile)) {
-        if (current == pendingOldSolarSystemFile) db->setSolarSystemFile(nullptr);
-        releasePlanetTexturesOf(pendingOldSolarSystemFile);
-        clearTrajectories(pendingOldSolarSystemFile);
-        if (pendingOldSolarSystemFile != db->getSolarSystemFile()) delete pendingOldSolarSystemFile;
-        pendingOldSolarSystemFile = nullptr;
-        if (pendingNewSolarSystemFile) {
-            CSkyDataFile* next = pendingNewSolarSystemFile;
-            pendingNewSolarSystemFile = nullptr;
+    if (pendingOldSolarSystemFile_ && (current != pendingOldSolarSystemFile_ || pendingNewSolarSystemFile_)) {
+        if (current == pendingOldSolarSystemFile_) db->setSolarSystemFile(nullptr);
+        releasePlanetTexturesOf(pendingOldSolarSystemFile_);
+        clearTrajectories(pendingOldSolarSystemFile_);
+        if (pendingOldSolarSystemFile_ != db->getSolarSystemFile()) delete pendingOldSolarSystemFile_;
+        pendingOldSolarSystemFile_ = nullptr;
+        if (pendingNewSolarSystemFile_) {
+            CSkyDataFile* next = pendingNewSolarSystemFile_;
+            pendingNewSolarSystemFile_ = nullptr;
             next->loadIndex(0);
             installSolarSystemData(next);
         }
@@ -396,6 +396,12 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
 
 void CSkyChart::drawSolarSystem()
 {
+    updateSolarSystemDrawList();
+    drawSolarSystemBodies();
+}
+
+void CSkyChart::updateSolarSystemDrawList()
+{
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = isSolarSystemInView();
@@ -405,13 +411,19 @@ void CSkyChart::drawSolarSystem()
         buildSolarSystemDrawList(false);
     else if (skyChanged_)
         buildSolarSystemDrawList(inView);
+}
+
+void CSkyChart::drawSolarSystemBodies()
+{
+    CSkyDatabase* db = database();
+    if (!db || !db->getSolarSystemFile()) return;
     eclipsedSunDrawn_ = false;
 
     buildStarTexture();
     beginStarSprites();
     setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
     thickLines = 1;
-    setLabelFont("Arial", planetLabelFontSize);
+    setLabelFont("Arial", style_.planetLabelFontSize);
 
     CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
     for (int k = 0; k < solarSystemDrawCount; k++) {

@@ -109,16 +109,16 @@ void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* 
 
 void CSkyChart::releaseStarTextures(bool)
 {
-    releaseTexture(&starTexture);
-    for (StarSprite& cell : starSprites) cell = {{0, 0, 0, 0}, INFINITY};
+    releaseTexture(&starTexture_);
+    for (StarSprite& cell : starSprites_) cell = {{0, 0, 0, 0}, INFINITY};
 }
 
 uint32_t CSkyChart::buildStarTexture()
 {
-    if (reloadTextures_ || starTextureDirty) releaseTexture(&starTexture);
-    if (starTexture.texture != 0) {
+    if (reloadTextures_ || starTextureDirty) releaseTexture(&starTexture_);
+    if (starTexture_.texture != 0) {
         starTextureDirty = 0;
-        return starTexture.texture;
+        return starTexture_.texture;
     }
     const int step = SpriteStep(screenScale);
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
@@ -145,13 +145,13 @@ uint32_t CSkyChart::buildStarTexture()
                 p[3] = static_cast<unsigned char>(std::max<int>(p[3], a));
             }
         }
-        starSprites[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
+        starSprites_[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
         x0 += 2 * c;
     }
-    makeTexture(&starTexture, image, false);
+    makeTexture(&starTexture_, image, false);
     GImageFree(image);
-    starTextureDirty = starTexture.texture == 0;
-    return starTexture.texture;
+    starTextureDirty = starTexture_.texture == 0;
+    return starTexture_.texture;
 }
 
 void CSkyChart::beginStarSprites() { bufferCount = 0; }
@@ -159,7 +159,7 @@ void CSkyChart::beginStarSprites() { bufferCount = 0; }
 void CSkyChart::flushStarSprites()
 {
     static const float kWhite[3] = {1, 1, 1};
-    drawTextureTriangles(starTexture.texture, kWhite, kBatchAdditive | kBatchVertexColor);
+    drawTextureTriangles(starTexture_.texture, kWhite, kBatchAdditive | kBatchVertexColor);
 }
 
 float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
@@ -173,21 +173,21 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
 
     int cell = kStarSpriteCells - 1;
     for (int k = 0; k + 1 < kStarSpriteCells; k++)
-        if (offset < (starSprites[k].offset + starSprites[k + 1].offset) / 2) {
+        if (offset < (starSprites_[k].offset + starSprites_[k + 1].offset) / 2) {
             cell = k;
             break;
         }
-    const float* rect = starSprites[cell].rect;
-    const float w = starTexture.width ? float(starTexture.width) : 1.0f;
-    const float h = starTexture.height ? float(starTexture.height) : 1.0f;
+    const float* rect = starSprites_[cell].rect;
+    const float w = starTexture_.width ? float(starTexture_.width) : 1.0f;
+    const float h = starTexture_.height ? float(starTexture_.height) : 1.0f;
     const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
 
     float color[4] = {1, 1, 1, 1};
-    if (colorStyle_ == 0) {
+    if (colorStyle_ == ChartColorStyle::kFullColor) {
         color[0] = rgb[0];
         color[1] = rgb[1];
         color[2] = rgb[2];
-    } else if (colorStyle_ == 3) {
+    } else if (colorStyle_ == ChartColorStyle::kRed) {
         color[1] = color[2] = 0;
     }
     const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};
@@ -254,17 +254,17 @@ void CSkyChart::drawStars()
     starsDrawn = 0;
     buildStarTexture();
     beginStarSprites();
-    starLabelMagLimit = document_.starNameDensity > 0
-                            ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
-                            : -INFINITY;
+    starLabelMagLimit_ = document_.starNameDensity > 0
+                             ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
+                             : -INFINITY;
 
-    std::fill(std::begin(nearStars), std::end(nearStars), nullptr);
+    std::fill(std::begin(nearStars_), std::end(nearStars_), nullptr);
     const int selectedType = CSkyObject::getType(selectedObject_);
     if (selectedType >= 1 && selectedType <= 9) {
-        nearStars[0] = AsStar(selectedObject_);
+        nearStars_[0] = AsStar(selectedObject_);
         if (skyChanged_) computeStar(selectedObject_);
     }
-    setLabelFont("Arial", starNameFontSize);
+    setLabelFont("Arial", style_.starNameFontSize);
 
     drawStarFile(kStarsFile, nullptr);
     drawStarFile(kUserObjectFile, nullptr);
@@ -311,8 +311,8 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         if (star->getDistance() < kNearStarParsecs) {
             // Deferred so that the nearest stars are drawn last, over the others; an eleventh in
             // one pass is drawn at once instead.
-            auto slot = std::find(std::begin(nearStars), std::end(nearStars), nullptr);
-            if (slot != std::end(nearStars)) {
+            auto slot = std::find(std::begin(nearStars_), std::end(nearStars_), nullptr);
+            if (slot != std::end(nearStars_)) {
                 *slot = star;
                 continue;
             }
@@ -321,7 +321,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         // A highlighted star is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if ((document_.showStarNames || document_.showDoubleStars) && m <= starLabelMagLimit && !labelledByHighlight &&
+        if ((document_.showStarNames || document_.showDoubleStars) && m <= starLabelMagLimit_ && !labelledByHighlight &&
             (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
             drawStarLabel(star, false, x, y, radius);
     }
@@ -334,19 +334,19 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
 
 void CSkyChart::drawNearStars()
 {
-    const int n = static_cast<int>(std::find(std::begin(nearStars), std::end(nearStars), nullptr) - nearStars);
+    const int n = static_cast<int>(std::find(std::begin(nearStars_), std::end(nearStars_), nullptr) - nearStars_);
     for (int j = 0; j < n; j++)
         for (int k = 0; k < j; k++)
-            if (nearStars[k]->getDistance() < nearStars[j]->getDistance()) std::swap(nearStars[k], nearStars[j]);
+            if (nearStars_[k]->getDistance() < nearStars_[j]->getDistance()) std::swap(nearStars_[k], nearStars_[j]);
     for (int i = 0; i < n; i++) {
         double p[3];
-        nearStars[i]->getPosition(p);
+        nearStars_[i]->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        const float radius = drawStar(nearStars[i], x, y);
-        const bool selected = nearStars[i] == selectedObject_;
-        if (selected || document_.showStarNames) drawStarLabel(nearStars[i], selected, x, y, radius);
+        const float radius = drawStar(nearStars_[i], x, y);
+        const bool selected = nearStars_[i] == selectedObject_;
+        if (selected || document_.showStarNames) drawStarLabel(nearStars_[i], selected, x, y, radius);
     }
 }
 

@@ -184,7 +184,7 @@ void CSkyChart::drawFOVCircle(const char* name, bool dashed, int labelAlignment,
     float x, y;
     if (!project(&centre, &x, &y)) return;
     const float R = float(screenRadius(&centre, radius));
-    const float s = referenceLabelFontSize;
+    const float s = style_.referenceLabelFontSize;
     const float lx = x + R / float(M_SQRT2) + s / 4, ly = y - R / float(M_SQRT2) - s / 4;
     if (isOnScreen(lx, ly)) drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + labelFontSize / 2 : ly);
 }
@@ -211,7 +211,7 @@ void CSkyChart::drawFieldRectangle(const Matrix3* frame, const char* name, doubl
     const Vector3 centre = FramePoint(frame, c, -d);
     float x, y;
     if (!project(&centre, &x, &y)) return;
-    const float ly = y - float(screenRadius(&centre, h / 2)) - referenceLabelFontSize;
+    const float ly = y - float(screenRadius(&centre, h / 2)) - style_.referenceLabelFontSize;
     if (isOnScreen(x, ly)) drawLabel(name, 0, false, x, ly);
 }
 
@@ -285,7 +285,7 @@ void CSkyChart::drawTelescopeCrosshairs(const Matrix3* frame, double across, dou
 
 void CSkyChart::drawTelescopeCardinalLetters(double radius)
 {
-    const float s = referenceLabelFontSize;
+    const float s = style_.referenceLabelFontSize;
     setLabelFont("Arial", s);
     if (telescopeCompassLanguage_ != GetEngineLanguage()) {
         // North, south, east, west; looked up once per language so that frames allocate nothing.
@@ -315,7 +315,7 @@ void CSkyChart::drawTelradCircles()
 {
     const float red[3] = {1, 0, 0}, pink[3] = {1, 0.5f, 0.5f};
     float color[3];
-    styleColor(colorStyle_ == 0 ? red : pink, color);
+    styleColor(colorStyle_ == ChartColorStyle::kFullColor ? red : pink, color);
     setColor(color[0], color[1], color[2], 1);
     const Vector3 centre = UnitVector(telescopeRA(), telescopeDec());
     float x, y;
@@ -344,7 +344,7 @@ void CSkyChart::drawTelescopeMarker()
         const float own[3] = {f.red, f.green, f.blue};
         const bool hasOwn = f.red != 0 || f.green != 0 || f.blue != 0;
         float color[3];
-        styleColor(hasOwn ? own : telescopeColor, color);
+        styleColor(hasOwn ? own : style_.telescopeColor, color);
         setColor(color[0], color[1], color[2], alpha);
         telescopeFieldFrame(i, &frame);
         if (f.height > 0)
@@ -360,7 +360,7 @@ void CSkyChart::drawTelescopeMarker()
     // frame of field 0 (the automatic choice).
     if (!drawn) telescopeFieldFrame(0, &frame);
     float color[3];
-    styleColor(telescopeColor, color);
+    styleColor(style_.telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
     if (telescope()->drawCrosshairs) {
         if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screenScale), kOneDegree);

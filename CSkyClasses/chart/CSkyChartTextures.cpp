@@ -35,7 +35,7 @@ void CSkyChart::loadTexture(TextureData* record, const char* path)
     *record = {};
     GImage* image = GImageReadFile(path, maxTextureSize_);
     if (!image) return;
-    makeTexture(record, image, colorStyle_ != 0);
+    makeTexture(record, image, colorStyle_ != ChartColorStyle::kFullColor);
     GImageFree(image);
 }
 
@@ -69,7 +69,8 @@ void CSkyChart::releaseTexture(TextureData* record)
 void CSkyChart::beginTextureBatch(TextureBatch* batch, const TextureData* texture)
 {
     batch->texture = *texture;
-    if (colorStyle_ >= 1 && colorStyle_ <= 4) batch->flags |= kBatchGrey;
+    if (colorStyle_ >= ChartColorStyle::kGrey && colorStyle_ <= ChartColorStyle::kInvertedRed)
+        batch->flags |= kBatchGrey;
     clearTriangleBuffers();
 }
 

@@ -470,11 +470,11 @@ void Settings::setFontScale(int32_t index)
     CSkyChart* c = chart();
     if (!c) return;
     const float points = FontSizeForScale(index);
-    c->planetLabelFontSize = points;
-    c->starNameFontSize = points;
-    c->deepSkyNameFontSize = points;
-    c->gridLabelFontSize = points;
-    c->referenceLabelFontSize = points;
+    c->style().planetLabelFontSize = points;
+    c->style().starNameFontSize = points;
+    c->style().deepSkyNameFontSize = points;
+    c->style().gridLabelFontSize = points;
+    c->style().referenceLabelFontSize = points;
     chartViewController_->chartView()->setNeedsDisplay();
     chartViewController_->setFPSLabelFontSize(points + 2);
 }

@@ -229,9 +229,9 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
     if (appTheme() == 4 || appTheme() == 5) {
-        chart->telescopeColor[0] = 1.0f;
-        chart->telescopeColor[1] = 131 / 255.0f;
-        chart->telescopeColor[2] = 0.0f;
+        chart->style().telescopeColor[0] = 1.0f;
+        chart->style().telescopeColor[1] = 131 / 255.0f;
+        chart->style().telescopeColor[2] = 0.0f;
     }
 }
 

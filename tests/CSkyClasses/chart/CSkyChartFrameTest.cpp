@@ -247,7 +247,7 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     chart.document().showMilkyWay = 1;
     chart.document().horizonStyle = 2;
     const float ground[3] = {0.2f, 0.3f, 0.1f};
-    std::copy(ground, ground + 3, chart.horizonColor);
+    std::copy(ground, ground + 3, chart.style().horizonColor);
     chart.frame();
     EXPECT_NEAR(chart.getDisplayFOV(), 33.75 * kDeg, 1e-7);  // the frame's ratio is a float
     EXPECT_FALSE(chart.ran("drawMilkyWayImage"));
@@ -256,7 +256,7 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     EXPECT_GT(chart.at("drawReferenceLine horizon"), chart.at("drawHorizonPanorama"));
     EXPECT_GT(chart.at("drawCameraBackground"), chart.at("drawTelescopeTargetCircle"));
     EXPECT_EQ(chart.document().horizonStyle, 2);
-    EXPECT_EQ(chart.horizonColor[0], 0.2f);
+    EXPECT_EQ(chart.style().horizonColor[0], 0.2f);
     EXPECT_EQ(chart.document().showHorizonGlow, 1);
 
     // A camera field with no frame size leaves the chart's field as it was.

@@ -142,7 +142,7 @@ TEST_F(Horizon, FlatGroundAndGlowBandByNight)
     const pgl::Frame frame = draw("flat");
     // The horizon crosses the middle of the view; below it the ground at half its colour.
     const uint8_t* ground = frame.pixel(kSize / 2, kSize - 8);
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(ground[i], horizon_->horizonColor[i] * 0.5 * 255, 2) << i;
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(ground[i], horizon_->style().horizonColor[i] * 0.5 * 255, 2) << i;
     // Above it the grey glow band, brightest just above the horizon and gone by 45 degrees.
     const int nearHorizon = frame.pixel(kSize / 2, kSize / 2 - 4)[1];
     const int higher = frame.pixel(kSize / 2, kSize / 2 - 30)[1];
@@ -169,7 +169,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture));
     EXPECT_FALSE(horizon_->horizonTextureChanged());
     const uint8_t* g = flat.pixel(kSize / 2, kSize - 8);
-    EXPECT_NEAR(g[2], horizon_->horizonColor[2] * 0.5 * 255, 2);
+    EXPECT_NEAR(g[2], horizon_->style().horizonColor[2] * 0.5 * 255, 2);
 
     // Standing on the Moon it is found there; the red ground shows at a quarter brightness.
     const SkyObjectID moon = sky.bodyID(10);

@@ -227,7 +227,7 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
     EXPECT_GT(band[0] + band[1] + band[2], dark[0] + dark[1] + dark[2] + 30);
     // The ground fills the bottom.
     const uint8_t* ground = frame.pixel(size / 2 + 40, size - 5);
-    EXPECT_NEAR(ground[2], mw_->horizonColor[2] * 0.5 * 255, 3);
+    EXPECT_NEAR(ground[2], mw_->style().horizonColor[2] * 0.5 * 255, 3);
 }
 
 // ---- The outline style

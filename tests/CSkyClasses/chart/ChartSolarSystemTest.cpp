@@ -1211,8 +1211,8 @@ TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
     const double R = zoomTo(4, 60, &x, &y);
     ASSERT_NEAR(R, 60, 3);
     const pgl::Frame frame = picture(256, "mars-gpu-globe");
-    ASSERT_NE(chart->planetRenderer_, nullptr);
-    ASSERT_TRUE(chart->planetRenderer_->isSupported());
+    ASSERT_NE(chart->planetRenderer(), nullptr);
+    ASSERT_TRUE(chart->planetRenderer()->isSupported());
     int inside = 0, litInside = 0, litOutside = 0;
     for (int j = 0; j < 256; j++)
         for (int i = 0; i < 256; i++) {

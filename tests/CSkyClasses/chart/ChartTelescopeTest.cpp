@@ -468,7 +468,7 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
     }
     // Letters: something lit beyond 2 degrees north and east, nothing lit at 1.5 degrees there
     // other than the reticle's own 1-degree circle.
-    const float s = chart->referenceLabelFontSize * chart->screenScale;
+    const float s = chart->style().referenceLabelFontSize * chart->screenScale;
     for (const float* axis : {north, east}) {
         const float d = 2 * perDegree + s;
         bool lit = false;

@@ -93,7 +93,7 @@ TEST_F(SettingsDocument, AMissingDocumentReadsAsEveryDefaultAndRevertsAChangedCh
     EXPECT_EQ(settings().timeFlowMultiplier, 1.0f);
     EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 60, 1e-9);
     EXPECT_EQ(settings().fontScale, 3);
-    EXPECT_EQ(chart()->starNameFontSize, 18.0f);
+    EXPECT_EQ(chart()->style().starNameFontSize, 18.0f);
     EXPECT_FALSE(settings().showHUDAlways);
     EXPECT_FALSE(controller->hudIndicatorShown());
     EXPECT_TRUE(settings().scopeDrawCrosshairs);
@@ -232,7 +232,7 @@ TEST_F(SettingsDocument, TwoPassDefaultsGiveWayToTheDocumentsValues)
     for (const Case& c : cases) {
         read(c.text);
         EXPECT_EQ(settings().fontScale, c.fontScale) << c.text;
-        EXPECT_EQ(chart()->planetLabelFontSize, c.points) << c.text;
+        EXPECT_EQ(chart()->style().planetLabelFontSize, c.points) << c.text;
         EXPECT_EQ(controller->fpsLabelFontSize(), c.points + 2) << c.text;
         EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, c.fov, 1e-9) << c.text;
         EXPECT_FLOAT_EQ(chart()->document().starNameDensity, c.starNameDensity) << c.text;

@@ -1,0 +1,420 @@
+// The chart's layers and their drawing order. Each layer names the passes it runs as frame steps
+// (see CSkyChart::setFrameHook), so that the order of a frame can be checked without pixels.
+#include "ChartLayers.h"
+
+#include <cstring>
+
+#include "CSkyChart.h"
+#include "CSkyObject.h"
+#include "EngineBridge.h"
+#include "GLErrorCheck.h"
+
+bool ChartLayers::Layer::shown(CSkyChart&, const Frame&) const { return true; }
+
+void ChartLayers::Layer::update(CSkyChart&, const Frame&) const {}
+
+struct ChartLayers::Kinds {
+    // The colour of the sky from the Sun's altitude and an eclipse, and the magnitude limits the
+    // later layers use, dimmed by daylight; then the background filled in that colour.
+    struct SkyBackground final : Layer {
+        constexpr SkyBackground() : Layer("drawSkyBackground", false) {}
+        void update(CSkyChart& c, const Frame&) const override { c.updateSkyBackground(); }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawSkyBackground");
+            c.fillSkyBackground();
+        }
+    };
+
+    struct AltitudeGraph final : Layer {
+        constexpr AltitudeGraph() : Layer("drawAltitudeGraph", false) {}
+        bool shown(CSkyChart&, const Frame& f) const override { return f.altitudeGraph; }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawAltitudeGraph");
+            c.drawAltitudeGraph();
+        }
+    };
+
+    // The outline or the all-sky image from within the Galaxy, the particle galaxy from afar.
+    struct MilkyWay final : Layer {
+        constexpr MilkyWay() : Layer("draw milky way", true) {}
+        bool shown(CSkyChart& c, const Frame& f) const override
+        {
+            return !f.cameraFrame && c.document_.showMilkyWay == 1;
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            const ChartDocument& k = c.document_;
+            const double parsecs = VectorLength(&c.observerPosition_) / kAUPerParsec;
+            if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
+                if (k.milkyWayStyle == 1) {
+                    c.noteFrameStep("drawMilkyWayOutline");
+                    c.drawMilkyWayOutline();
+                } else {
+                    c.noteFrameStep("drawMilkyWayImage");
+                    c.drawMilkyWayImage();
+                }
+            }
+            if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000) {
+                c.noteFrameStep("drawParticleGalaxy");
+                c.drawParticleGalaxy();
+            }
+        }
+    };
+
+    // Horizon style 2 lays the ground under the grids and everything in the sky.
+    struct GroundUnderTheSky final : Layer {
+        constexpr GroundUnderTheSky() : Layer("drawHorizonPanorama", true) {}
+        bool shown(CSkyChart& c, const Frame& f) const override
+        {
+            return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document_.showHorizon == 1 &&
+                   c.document_.horizonStyle == 2 && c.isObserverNearSurface();
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawHorizonPanorama");
+            c.drawHorizonPanorama();
+        }
+    };
+
+    struct Grids final : Layer {
+        constexpr Grids() : Layer("drawGridsAndReferenceLines", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawGridsAndReferenceLines");
+            c.drawGridsAndReferenceLines();
+        }
+    };
+
+    // The selected object's path over time, recomputed only when the sky changed.
+    struct SelectedObjectPath final : Layer {
+        constexpr SelectedObjectPath() : Layer("drawObjectPath", true) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.document_.showSelectedObjectPath == 1; }
+        void update(CSkyChart& c, const Frame&) const override
+        {
+            if (!c.skyChanged_) return;
+            c.noteFrameStep("computeObjectPath");
+            c.computeObjectPath(c.selectedObject_, &c.selectedObjectPath_);
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawObjectPath");
+            c.drawObjectPath(c.selectedObject_, &c.selectedObjectPath_, true);
+        }
+    };
+
+    struct Constellations final : Layer {
+        constexpr Constellations() : Layer("drawConstellations", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawConstellations");
+            c.drawConstellations();
+        }
+    };
+
+    struct Asterisms final : Layer {
+        constexpr Asterisms() : Layer("drawAsterisms", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawAsterisms");
+            c.drawAsterisms();
+        }
+    };
+
+    // Deep-sky photographs, the user's images and the single sky image.
+    struct SkyImages final : Layer {
+        constexpr SkyImages() : Layer("drawDeepSkyImages", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            if (c.document_.showDeepSkyImages == 1) {
+                c.noteFrameStep("drawDeepSkyImages");
+                c.drawDeepSkyImages();
+            }
+            if (c.document_.showUserImages == 1) {
+                c.noteFrameStep("drawUserImages");
+                c.drawUserImages();
+            }
+            if (c.hasSkyImage()) {
+                c.noteFrameStep("drawSkyImage");
+                c.drawSkyImage();
+            }
+        }
+    };
+
+    // Highlighted objects in two layers: under the catalogues, and over the planets.
+    struct Highlights final : Layer {
+        constexpr Highlights(const char* name, bool overPlanets) : Layer(name, true), overPlanets_(overPlanets) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep(name());
+            c.drawHilitedObjects(overPlanets_);
+            if (overPlanets_) c.highlightPathsDirty = 0;
+        }
+        bool overPlanets_;
+    };
+
+    struct DeepSkyObjects final : Layer {
+        constexpr DeepSkyObjects() : Layer("drawDeepSkyObjects", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawDeepSkyObjects");
+            c.drawDeepSkyObjects();
+        }
+    };
+
+    struct Stars final : Layer {
+        constexpr Stars() : Layer("drawStars", true) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawStars");
+            c.drawStars();
+        }
+    };
+
+    // The bodies farthest first from a draw list rebuilt when the sky changed.
+    struct SolarSystem final : Layer {
+        constexpr SolarSystem() : Layer("drawSolarSystem", true) {}
+        void update(CSkyChart& c, const Frame&) const override { c.updateSolarSystemDrawList(); }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawSolarSystem");
+            c.drawSolarSystemBodies();
+        }
+    };
+
+    struct Meteors final : Layer {
+        constexpr Meteors() : Layer("drawMeteors", true) {}
+        bool shown(CSkyChart& c, const Frame&) const override
+        {
+            return CSkyObject::getType(c.selectedObject_) == kTypeMeteorShower;
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawMeteors");
+            c.drawMeteors(c.selectedObject_);
+        }
+    };
+
+    // The ground over the sky, the horizon line and the cardinal points; over a camera frame the
+    // ground is black and unlit, with the horizon line on top.
+    struct Horizon final : Layer {
+        constexpr Horizon() : Layer("drawHorizon", true) {}
+        void draw(CSkyChart& c, const Frame& f) const override
+        {
+            if (f.cameraFrame) {
+                drawOverCamera(c);
+                return;
+            }
+            ChartDocument& k = c.document_;
+            if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && c.horizonElevationEditing != 1) ||
+                !c.isObserverNearSurface())
+                return;
+            if (k.showHorizon == 1 && k.horizonStyle >= 3) {
+                c.noteFrameStep("drawHorizonPanorama");
+                c.drawHorizonPanorama();
+            }
+            if (k.horizonStyle <= 3 || c.horizonElevationEditing == 1) {
+                c.noteFrameStep("drawReferenceLine horizon");
+                c.drawReferenceLine(kCoordHorizon);
+            }
+            if (k.showHorizonCardinalPoints == 1) {
+                c.noteFrameStep("drawCardinalPoints");
+                c.drawCardinalPoints();
+            }
+        }
+        static void drawOverCamera(CSkyChart& c)
+        {
+            ChartDocument& k = c.document_;
+            const int style = k.horizonStyle;
+            const uint8_t glow = k.showHorizonGlow;
+            float ground[3];
+            memcpy(ground, c.style_.horizonColor, sizeof ground);
+            k.horizonStyle = 3;
+            SetColorRGB(c.style_.horizonColor, 0, 0, 0);
+            k.showHorizonGlow = 0;
+            c.noteFrameStep("drawHorizonPanorama");
+            c.drawHorizonPanorama();
+            memcpy(c.style_.horizonColor, ground, sizeof ground);
+            c.noteFrameStep("drawReferenceLine horizon");
+            c.drawReferenceLine(kCoordHorizon);
+            k.horizonStyle = style;
+            k.showHorizonGlow = glow;
+        }
+    };
+
+    struct Measurement final : Layer {
+        constexpr Measurement() : Layer("drawMeasurement", true) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.measureMode == 1 && c.selectedObject_; }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawMeasurement");
+            c.drawMeasurement();
+        }
+    };
+
+    // The pointer toward the selection; on the phone dock the guide arrow for the telescope.
+    struct SelectionPointer final : Layer {
+        constexpr SelectionPointer() : Layer("drawSelectedObject", true) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.showSelectionPointer == 1; }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
+                c.noteFrameStep("drawScopeGuideArrow");
+                c.drawScopeGuideArrow(c.selectedObject_);
+            } else if (c.chartInMotion == 0) {
+                c.noteFrameStep("drawSelectionPointer");
+                c.drawSelectionPointer(c.selectedObject_);
+            }
+        }
+    };
+
+    // The telescope's marker, its target circle and the arrow toward the target. A disconnected
+    // telescope drawn anyway stands where the display points.
+    struct Telescope final : Layer {
+        constexpr Telescope() : Layer("drawTelescope", true) {}
+        void update(CSkyChart& c, const Frame&) const override
+        {
+            if (c.scopeDrawWhenDisconnected != 1 || !c.telescope() || c.telescopeIsOpen()) return;
+            double lon, lat, ra, dec;
+            c.getDisplayCenterLonLat(&lon, &lat);
+            c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
+            c.telescope_.setPosition(ra, dec);
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected == 1)) {
+                c.noteFrameStep("drawTelescopeMarker");
+                c.drawTelescopeMarker();
+            }
+            c.noteFrameStep("drawTelescopeTargetCircle");
+            c.drawTelescopeTargetCircle();
+            if (c.showTelescopeTargetArrow == 1) {
+                c.noteFrameStep("drawTelescopeTargetArrow");
+                c.drawTelescopeTargetArrow();
+            }
+        }
+    };
+
+    struct CameraBackground final : Layer {
+        constexpr CameraBackground() : Layer("drawCameraBackground", false) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawCameraBackground");
+            c.drawCameraBackground();
+        }
+    };
+
+    struct HRDiagram final : Layer {
+        constexpr HRDiagram() : Layer("drawHRDiagram", false) {}
+        bool shown(CSkyChart& c, const Frame&) const override
+        {
+            return c.document_.showHRDiagram == 1 && c.hasHRDiagramRect();
+        }
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.noteFrameStep("drawHRDiagram");
+            c.drawHRDiagram();
+        }
+    };
+
+    // The colour styles over the finished picture: inverted, then red for night vision.
+    struct ColourStyle final : Layer {
+        constexpr ColourStyle() : Layer("colour style", false) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            const float left = c.getViewportLeft(), top = c.getViewportTop();
+            const float right = c.getViewportRight(), bottom = c.getViewportBottom();
+            if (IsInverted(c.colorStyle_)) {
+                c.noteFrameStep("invertChartColors");
+                c.invertChartColors(left, top, right, bottom);
+            }
+            if (IsRed(c.colorStyle_)) {
+                c.noteFrameStep("applyNightVisionFilter");
+                c.applyNightVisionFilter(left, top, right, bottom);
+            }
+        }
+    };
+
+    // The strip of the view left of the viewport, in opaque black.
+    struct LeftStrip final : Layer {
+        constexpr LeftStrip() : Layer("left strip", false) {}
+        void draw(CSkyChart& c, const Frame&) const override
+        {
+            c.setColor(0, 0, 0, 1);
+            c.fillRect(0, c.getViewportTop(), c.getViewportLeft(), c.getViewportBottom());
+        }
+    };
+};
+
+namespace {
+
+// The layers of a frame in drawing order, from the background up.
+const ChartLayers::Kinds::SkyBackground kSkyBackground;
+const ChartLayers::Kinds::AltitudeGraph kAltitudeGraph;
+const ChartLayers::Kinds::MilkyWay kMilkyWay;
+const ChartLayers::Kinds::GroundUnderTheSky kGroundUnderTheSky;
+const ChartLayers::Kinds::Grids kGrids;
+const ChartLayers::Kinds::SelectedObjectPath kSelectedObjectPath;
+const ChartLayers::Kinds::Constellations kConstellations;
+const ChartLayers::Kinds::Asterisms kAsterisms;
+const ChartLayers::Kinds::SkyImages kSkyImages;
+const ChartLayers::Kinds::Highlights kHighlightsUnder("drawHilitedObjects false", false);
+const ChartLayers::Kinds::DeepSkyObjects kDeepSkyObjects;
+const ChartLayers::Kinds::Stars kStars;
+const ChartLayers::Kinds::SolarSystem kSolarSystem;
+const ChartLayers::Kinds::Highlights kHighlightsOver("drawHilitedObjects true", true);
+const ChartLayers::Kinds::Meteors kMeteors;
+const ChartLayers::Kinds::Horizon kHorizon;
+const ChartLayers::Kinds::Measurement kMeasurement;
+const ChartLayers::Kinds::SelectionPointer kSelectionPointer;
+const ChartLayers::Kinds::Telescope kTelescope;
+const ChartLayers::Kinds::CameraBackground kCameraBackground;
+const ChartLayers::Kinds::HRDiagram kHRDiagram;
+const ChartLayers::Kinds::ColourStyle kColourStyle;
+const ChartLayers::Kinds::LeftStrip kLeftStrip;
+
+// clang-format off
+const ChartLayers::Layer* const kDrawingOrder[] = {
+    &kSkyBackground,
+    &kAltitudeGraph,
+    &kMilkyWay,
+    &kGroundUnderTheSky,
+    &kGrids,
+    &kSelectedObjectPath,
+    &kConstellations,
+    &kAsterisms,
+    &kSkyImages,
+    &kHighlightsUnder,
+    &kDeepSkyObjects,
+    &kStars,
+    &kSolarSystem,
+    &kHighlightsOver,
+    &kMeteors,
+    &kHorizon,
+    &kMeasurement,
+    &kSelectionPointer,
+    &kTelescope,
+    &kCameraBackground,
+    &kHRDiagram,
+    &kColourStyle,
+    &kLeftStrip,
+};
+// clang-format on
+
+}  // namespace
+
+int ChartLayers::count() { return static_cast<int>(std::size(kDrawingOrder)); }
+
+const ChartLayers::Layer& ChartLayers::at(int index) { return *kDrawingOrder[index]; }
+
+void ChartLayers::run(CSkyChart& chart, const Frame& frame)
+{
+    for (const Layer* layer : kDrawingOrder) {
+        if (layer->ofTheSky() && frame.altitudeGraph) continue;
+        if (!layer->shown(chart, frame)) continue;
+        layer->update(chart, frame);
+        layer->draw(chart, frame);
+        CheckForOpenGLError(layer->name());
+    }
+}
