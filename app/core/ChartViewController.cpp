@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "LocationService.h"
+#include "NotificationCenter.h"
 #include "Settings.h"
 #include "SkyConstants.h"
 #include "UserDefaults.h"
@@ -96,6 +97,12 @@ void ChartViewController::setFieldOfView(double radians)
     if (!chart) return;
     chart->setFieldOfView(radians);
     chartChanged();
+}
+
+void ChartViewController::timeDateChanged()
+{
+    ++timeChanges_;
+    fnd::NotificationCenter::defaultCenter().post(kTimeDateChangedNotification, this);
 }
 
 void ChartViewController::setJulianDate(double jd)

@@ -57,7 +57,9 @@ public:
     // Hooks the chart view calls.
     void centerCoordsChanged() { ++centerChanges_; }
     void fovChanged() { ++fovChanges_; }
-    void timeDateChanged() { ++timeChanges_; }
+    // Posts kTimeDateChangedNotification, which open screens that show times follow.
+    void timeDateChanged();
+    static constexpr const char* kTimeDateChangedNotification = "ChartTimeDateChangedNotification";
     void updateHUD() {}
     void locationChanged() { ++locationChanges_; }
     int locationChanges() const { return locationChanges_; }
