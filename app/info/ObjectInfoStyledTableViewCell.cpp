@@ -1,5 +1,6 @@
 #include "ObjectInfoStyledTableViewCell.h"
 
+#include "AppTheme.h"
 #include "KVColor.h"
 #include "KVUtility.h"
 #include "ObjectInfoViewController.h"
@@ -59,13 +60,14 @@ ObjectInfoStyledTableViewCell::ObjectInfoStyledTableViewCell(QWidget* parent)
     labelTextLabel_->setWordWrap(true);
     labelTextLabel_->setTextFormat(Qt::PlainText);
     labelTextLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetTextColor(labelTextLabel_, kit::KVColor::gray400());
+    const bool night = kit::AppTheme::isNightVision();
+    SetTextColor(labelTextLabel_, night ? QColor::fromRgbF(0.6f, 0, 0) : kit::KVColor::gray400());
     mainTextLabel_->setObjectName("mainTextLabel");
     mainTextLabel_->setFont(mainTextFont());
     mainTextLabel_->setWordWrap(true);
     mainTextLabel_->setTextFormat(Qt::PlainText);
     mainTextLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetTextColor(mainTextLabel_, Qt::white);
+    SetTextColor(mainTextLabel_, night ? QColor::fromRgbF(0.9f, 0, 0) : QColor(Qt::white));
     mainTextLabel_->installEventFilter(this);
     textLabel()->hide();
     detailTextLabel()->hide();

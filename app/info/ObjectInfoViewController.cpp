@@ -57,6 +57,9 @@ QLabel* MakeLabel(QWidget* parent, const QFont& font, const QColor& color, const
     return label;
 }
 
+// Texts that are white by day are red in night vision.
+QColor TextColor() { return kit::AppTheme::isNightVision() ? QColor::fromRgbF(0.9f, 0, 0) : QColor(Qt::white); }
+
 QFont SystemFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font;
@@ -111,15 +114,16 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
     objectImageView_->setFixedSize(96, 96);
     objectImageView_->setScaledContents(true);
     headerLayout->addWidget(objectImageView_, 0, 0, 3, 1, Qt::AlignTop);
-    objectNameLabel_ = MakeLabel(header, SystemFont(32), Qt::white, "objectNameLabel");
+    objectNameLabel_ = MakeLabel(header, SystemFont(32), TextColor(), "objectNameLabel");
     objectNameLabel_->setTextFormat(Qt::PlainText);
     headerLayout->addWidget(objectNameLabel_, 0, 1, 1, 6);
     objectDescriptionLabel_ =
-        MakeLabel(header, SystemFont(14, QFont::DemiBold), kit::KVColor::white50(), "objectDescriptionLabel");
+        MakeLabel(header, SystemFont(14, QFont::DemiBold),
+                  night ? QColor::fromRgbF(0.6f, 0, 0) : kit::KVColor::white50(), "objectDescriptionLabel");
     objectDescriptionLabel_->setTextFormat(Qt::PlainText);
     objectDescriptionLabel_->setWordWrap(true);
     headerLayout->addWidget(objectDescriptionLabel_, 1, 1, 1, 6);
-    objectVisibilityLabel_ = MakeLabel(header, SystemFont(20), Qt::white, "objectVisibilityLabel");
+    objectVisibilityLabel_ = MakeLabel(header, SystemFont(20), TextColor(), "objectVisibilityLabel");
     objectVisibilityLabel_->setText(tr("Visibility"));
     headerLayout->addWidget(objectVisibilityLabel_, 2, 1, 1, 6);
     // Captions: the engine's texts where the engine makes them, so the values are found under them.
@@ -132,10 +136,10 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
         {"Size", tr("Size")}};
     int column = 1;
     for (const auto& [key, text] : captions) {
-        QLabel* caption =
-            MakeLabel(header, ObjectInfoStyledTableViewCell::labelTextFont(), kit::KVColor::gray300(), "caption");
+        QLabel* caption = MakeLabel(header, ObjectInfoStyledTableViewCell::labelTextFont(),
+                                    night ? QColor::fromRgbF(0.6f, 0, 0) : kit::KVColor::gray300(), "caption");
         caption->setText(text);
-        QLabel* value = MakeLabel(header, ObjectInfoStyledTableViewCell::mainTextFont(), Qt::white, key);
+        QLabel* value = MakeLabel(header, ObjectInfoStyledTableViewCell::mainTextFont(), TextColor(), key);
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         headerLayout->addWidget(caption, 3, column);
@@ -174,6 +178,15 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
     mainTableView_ = new kit::KVTableView(mainTableViewContainer_);
     mainTableView_->setObjectName("mainTableView");
     mainTableView_->setShowGrid(false);
+    // The rows lie on the theme's view background.
+    QPalette tablePalette = mainTableView_->palette();
+    tablePalette.setColor(QPalette::Base, kit::AppTheme::viewBackgroundColor());
+    mainTableView_->setPalette(tablePalette);
+    mainTableView_->viewport()->setPalette(tablePalette);
+    mainTableViewContainer_->setAutoFillBackground(true);
+    QPalette containerPalette = mainTableViewContainer_->palette();
+    containerPalette.setColor(QPalette::Window, kit::AppTheme::viewBackgroundColor());
+    mainTableViewContainer_->setPalette(containerPalette);
     tableLayout->addWidget(mainTableView_);
     pages_->addWidget(descriptionView_);
     pages_->addWidget(mainTableViewContainer_);

@@ -76,6 +76,14 @@ void ObjectInfoViewController::setUpToolbar()
 {
     toolbar_->clear();
     navigationBar_->clear();
+    // The buttons' titles in the theme's tint; disabled ones dimmed.
+    const QColor tint = kit::AppTheme::defaultTintColor();
+    QColor dimmed = tint;
+    dimmed.setAlphaF(0.4f);
+    const QString style = QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                              .arg(tint.name(QColor::HexArgb), dimmed.name(QColor::HexArgb));
+    toolbar_->setStyleSheet(style);
+    navigationBar_->setStyleSheet(style);
     CSkyChart* sky = chart();
     app::ChartViewController* controller = app::ChartViewController::currentController();
     CSkyObject* object = sky ? sky->selectedObject() : nullptr;

@@ -77,7 +77,8 @@ TEST_F(InfoScreenTest, PicturesOfTheInformationScreen)
             kit::KVNavigationController stack(screen);
             stack.resize(480, 860);
             stack.show();
-            QApplication::processEvents();
+            // Rows made while the screen showed are polished on the next passes.
+            for (int pass = 0; pass < 3; pass++) QApplication::processEvents();
             Check(stack, std::string("info-") + kind + (night ? "-night" : "-day"), night);
         }
     }
