@@ -166,7 +166,7 @@ void SearchViewController::fillListTable()
     }
 }
 
-int SearchViewController::searchText(const std::string& text)
+int SearchViewController::searchText(const std::string& text, int room)
 {
     CSkyChart* chart = CurrentChart();
     CSkyDatabase* database = chart ? chart->database() : ListMgr::skyDatabase();
@@ -174,7 +174,8 @@ int SearchViewController::searchText(const std::string& text)
     // A text search is never narrowed by an earlier planner search's criteria.
     database->resetSearchFilter();
     SkyObjectID* ids = ListMgr::getSkyObjectIDs();
-    const int n = std::clamp(database->searchByText(text.c_str(), ids, kSearchRoom), 0, kSearchRoom);
+    room = std::clamp(room, 0, kSearchRoom);
+    const int n = std::clamp(database->searchByText(text.c_str(), ids, room), 0, room);
     if (n >= 1 && chart) CSkyChart::sortSkyObjectIDArray(chart, ids, n, kNumberThenNameSort);
     return n;
 }
@@ -187,7 +188,7 @@ void SearchViewController::updateLiveResults()
         pages_->setCurrentWidget(mainTable_);
         return;
     }
-    const int n = searchText(text);
+    const int n = searchText(text, kLiveRoom);
     liveModel_->setObjectIDs(ListMgr::getSkyObjectIDs(), n);
     pages_->widget(1)->findChild<QLabel*>("noMatchLabel")->setVisible(n == 0);
     pages_->setCurrentIndex(1);

@@ -31,6 +31,9 @@ class SearchViewController : public kit::KVViewController {
 public:
     // Room of the shared ID list that a search fills.
     static constexpr int kSearchRoom = 10000;
+    // Matches listed while the user types (Return lists them all): a short beginning such as
+    // "NGC" or "1" would otherwise match thousands on every keystroke.
+    static constexpr int kLiveRoom = 500;
     // Sort of the matches: by catalogue number, then by name.
     static constexpr int kNumberThenNameSort = 3;
     // The search runs this long after the Return key, so the busy indicator shows first.
@@ -49,8 +52,8 @@ public:
     SkyObjectResultsModel* liveResultsModel() const { return liveModel_; }
     const std::vector<std::string>& listList() const { return listList_; }
 
-    // Searches the text into the shared list, sorted; the number of matches.
-    static int searchText(const std::string& text);
+    // Searches the text into the shared list (at most room matches), sorted; the number of matches.
+    static int searchText(const std::string& text, int room = kSearchRoom);
     // The matches of the text now in the field, shown below it (the lists when it is empty).
     void updateLiveResults();
     // The Return key's search (after kSearchDelay).

@@ -67,7 +67,7 @@ void BM_KeystrokeToResults(benchmark::State& state, const char* prefix)
     info::SkyObjectResultsModel model;
     int found = 0;
     for (auto _ : state) {
-        found = info::SearchViewController::searchText(prefix);
+        found = info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
         model.setObjectIDs(ListMgr::getSkyObjectIDs(), found);
         for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
     }
