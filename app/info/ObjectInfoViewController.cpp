@@ -183,6 +183,16 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
     tablePalette.setColor(QPalette::Base, kit::AppTheme::viewBackgroundColor());
     mainTableView_->setPalette(tablePalette);
     mainTableView_->viewport()->setPalette(tablePalette);
+    // The table's style sheet decides the colours of everything in it (its rows' own palettes give
+    // way to it once they are polished).
+    const QColor background = kit::AppTheme::viewBackgroundColor();
+    const QColor caption = night ? QColor::fromRgbF(0.6f, 0, 0) : kit::KVColor::gray400();
+    mainTableView_->setStyleSheet(
+        QStringLiteral(
+            "QTableView { border: none; background: %1; } QTableView QWidget QWidget { background: transparent; } "
+            "QLabel { color: %2; background: transparent; }"
+            " QLabel#labelTextLabel { color: %3; } QLabel#sectionHeader { background: %1; }")
+            .arg(background.name(), TextColor().name(), caption.name()));
     mainTableViewContainer_->setAutoFillBackground(true);
     QPalette containerPalette = mainTableViewContainer_->palette();
     containerPalette.setColor(QPalette::Window, kit::AppTheme::viewBackgroundColor());
