@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "LocationService.h"
+#include "NotificationCenter.h"
 #include "Settings.h"
 #include "SkyConstants.h"
 #include "UserDefaults.h"
@@ -146,6 +147,7 @@ void ChartViewController::timeDateChanged()
 {
     ++timeChanges_;
     if (screen_) screen_->timeDateChanged();
+    fnd::NotificationCenter::defaultCenter().post(kTimeDateChangedNotification, this);
 }
 
 void ChartViewController::updateHUD()

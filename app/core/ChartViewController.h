@@ -68,7 +68,9 @@ public:
     void centerCoordsChanged();
     void displayCoordSystemChanged() { updateHUD(); }
     void fovChanged();
+    // Posts kTimeDateChangedNotification, which open screens that show times follow.
     void timeDateChanged();
+    static constexpr const char* kTimeDateChangedNotification = "ChartTimeDateChangedNotification";
     void updateHUD();
     void locationChanged();
     // Closes the chart screen's menus; true when one was open.

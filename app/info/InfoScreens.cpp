@@ -1,0 +1,97 @@
+#include "InfoScreens.h"
+
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "KVNavigationController.h"
+#include "ObjectInfoViewController.h"
+#include "SearchViewController.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+
+namespace info {
+
+namespace {
+
+constexpr QSize kDialogSize(520, 760);
+
+// A window-modal dialog holding the screen in a navigation stack of its own; it deletes itself
+// when it closes.
+void Present(QWidget* parent, QWidget* screen)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(screen->windowTitle());
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new kit::KVNavigationController(screen, dialog);
+    layout->addWidget(stack);
+    dialog->resize(kDialogSize);
+    dialog->open();
+}
+
+}  // namespace
+
+ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id)
+{
+    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+        if (CSkyChart* chart = controller->pSkyChart()) chart->setSelectedObject(&id);
+        if (app::ChartView* view = controller->chartView()) view->updateSelectedObject();
+    }
+    ObjectInfoViewController* screen = ObjectInfoViewController::create();
+    screen->setObjectID(id);
+    Present(parent, screen);
+    return screen;
+}
+
+SearchViewController* ShowSearch(QWidget* parent)
+{
+    auto* screen = new SearchViewController;
+    screen->setWindowTitle(QObject::tr("Search"));
+    Present(parent, screen);
+    return screen;
+}
+
+ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,
+                                         const std::shared_ptr<app::ObservingList>& observingListToEdit,
+                                         bool choosingObjectForNewObservation)
+{
+    ObjectInfoViewController* screen = ObjectInfoViewController::create();
+    screen->setObservingListToEdit(observingListToEdit);
+    screen->setChoosingObjectForNewObservation(choosingObjectForNewObservation);
+    // Selects the object on the chart, which restarts its selection pulse.
+    screen->setObjectID(id);
+    if (app::ChartViewController* controller = app::ChartViewController::currentController())
+        if (controller->chartView()) controller->chartView()->updateSelectedObject();
+    if (ui::NavigationController* stack = NavigationControllerOf(from)) {
+        stack->pushViewController(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->show();
+    }
+    return screen;
+}
+
+ui::NavigationController* NavigationControllerOf(QWidget* screen)
+{
+    for (QWidget* w = screen ? screen->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(w)) return stack;
+    return nullptr;
+}
+
+void DismissScreen(QWidget* screen)
+{
+    if (!screen) return;
+    for (QWidget* w = screen->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->close();
+            return;
+        }
+    }
+    ui::NavigationController* stack = NavigationControllerOf(screen);
+    if (stack && stack->topViewController() == screen && stack->popViewController()) return;
+    screen->close();
+}
+
+}  // namespace info

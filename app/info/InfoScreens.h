@@ -1,0 +1,42 @@
+// Where the rest of the application opens the object information and search screens: each is
+// shown over the parent in its own navigation stack, in a window-modal dialog that its Done
+// button, Escape or the window's close button ends.
+#pragma once
+
+#include "SkyObjectID.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace app {
+class ObservingList;
+}
+
+namespace ui {
+class NavigationController;
+}
+
+namespace info {
+
+class ObjectInfoViewController;
+class SearchViewController;
+
+// Selects the object on the chart and opens its information screen.
+ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id);
+// Opens the search screen.
+SearchViewController* ShowSearch(QWidget* parent);
+
+// Opens the information screen of the object from a screen of a navigation stack (pushed on it),
+// handing on the picking modes; the object becomes the chart's selection.
+ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,
+                                         const std::shared_ptr<app::ObservingList>& observingListToEdit,
+                                         bool choosingObjectForNewObservation);
+
+// Within a screen's navigation stack: the stack holding the screen (null when it has none).
+ui::NavigationController* NavigationControllerOf(QWidget* screen);
+// Closes the screen: its dialog when it is the stack's root or stands alone, otherwise it leaves
+// its navigation stack.
+void DismissScreen(QWidget* screen);
+
+}  // namespace info

@@ -1,0 +1,280 @@
+// The object information screen's toolbar, More menu and picking modes: centre the object, fly
+// to it in orbit or send the telescope to it, align the telescope on it, help, and the observing
+// actions, which wait for the observing screens and say so.
+#include "ObjectInfoViewController.h"
+
+#include "AppTheme.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "CSkyObject.h"
+#include "CTelescope.h"
+#include "InfoScreens.h"
+#include "NavigationController.h"
+#include "ObservingList.h"
+#include "RunLoop.h"
+#include "SkyMath.h"
+#include "Utility.h"
+
+#include <QBoxLayout>
+#include <QCursor>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace info {
+
+namespace {
+
+// The orbit and slew requests wait until the screen has gone (seconds).
+constexpr double kDeferredActionDelay = 1.0;
+
+std::function<void(const QString&, const QString&, double)>& MessageHandler()
+{
+    static std::function<void(const QString&, const QString&, double)> handler;
+    return handler;
+}
+
+bool IsPushToMount(int mountType) { return mountType == 0 || mountType == 3 || mountType == 4; }
+
+app::ChartView* CurrentChartView()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    return controller ? controller->chartView() : nullptr;
+}
+
+}  // namespace
+
+void ObjectInfoViewController::showMessage(const QString& title, const QString& text, double seconds)
+{
+    if (MessageHandler()) {
+        MessageHandler()(title, text, seconds);
+        return;
+    }
+    QToolTip::showText(QCursor::pos(), text.isEmpty() ? title : title + "\n" + text, nullptr, QRect(),
+                       int(seconds * 1000));
+}
+
+void ObjectInfoViewController::setMessageHandler(std::function<void(const QString&, const QString&, double)> handler)
+{
+    MessageHandler() = std::move(handler);
+}
+
+QAction* ObjectInfoViewController::unavailableAction(const QString& title, const QString& reason)
+{
+    auto* action = new QAction(title, this);
+    action->setEnabled(false);
+    action->setToolTip(reason);
+    action->setStatusTip(reason);
+    return action;
+}
+
+void ObjectInfoViewController::setUpToolbar()
+{
+    toolbar_->clear();
+    navigationBar_->clear();
+    // The buttons' titles in the theme's tint; disabled ones dimmed.
+    const QColor tint = kit::AppTheme::defaultTintColor();
+    QColor dimmed = tint;
+    dimmed.setAlphaF(0.4f);
+    const QString style = QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                              .arg(tint.name(QColor::HexArgb), dimmed.name(QColor::HexArgb));
+    toolbar_->setStyleSheet(style);
+    navigationBar_->setStyleSheet(style);
+    CSkyChart* sky = chart();
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    CSkyObject* object = sky ? sky->selectedObject() : nullptr;
+
+    centerButton_ = toolbar_->addAction(controller && controller->isARMode() ? tr("Locate") : tr("Center"), this,
+                                        [this] { centerObject(); });
+    // The GoTo button: Orbit without a telescope, Slew To with one.
+    TelescopeController* telescope = sky ? &sky->telescopeController() : nullptr;
+    const bool connected = telescope && telescope->isOpen();
+    bool exists = object != nullptr;
+    if (object && CSkyObject::getType(object) == kTypeSpacecraft)
+        exists = sky->spacecraftHasOrbit(object) && sky->spacecraftOrbitValidAt(object, sky->julianDate());
+    goToButton_ = alignButton_ = nullptr;
+    goToBtnDoesOther_ = false;
+    if (exists && !connected) {
+        goToButton_ = toolbar_->addAction(tr("Orbit"), this, [this] { gotoObject(); });
+        goToBtnDoesOther_ = true;
+    } else if (connected) {
+        goToButton_ = toolbar_->addAction(tr("Slew To"), this, [this] { gotoObject(); });
+        CTelescope* scope = telescope->telescope();
+        goToButton_->setEnabled(scope && (scope->canGoto() || IsPushToMount(scope->mountType)));
+        alignButton_ = toolbar_->addAction(tr("Align"), this, [this] { alignOnObject(); });
+    }
+    // The galaxy view takes the place of the More button on the toolbar for objects beyond the
+    // solar system with a known distance.
+    galaxyButton_ = nullptr;
+    const bool galaxy = object && currentObjID_.file != kSolarSystemFile && std::isfinite(object->getDistance());
+    if (galaxy) {
+        galaxyButton_ = unavailableAction(tr("Galaxy"), tr("The galaxy view is not part of this version yet."));
+        toolbar_->addAction(galaxyButton_);
+    }
+    helpButton_ = toolbar_->addAction(tr("Help"), this, [this] { showHelp(); });
+
+    moreMenu_ = new QMenu(tr("More"), this);
+    moreMenu_->setToolTipsVisible(true);
+    const QString lists = tr("Observing lists are not part of this version yet.");
+    const QString observations = tr("Observations are not part of this version yet.");
+    moreMenu_->addAction(
+        unavailableAction(tr("Graph Object"), tr("The altitude graph is not part of this version yet.")));
+    moreMenu_->addAction(
+        unavailableAction(tr("Show DSS Image"), tr("The sky-survey image viewer is not part of this version yet.")));
+    moreMenu_->addAction(unavailableAction(tr("Show Lists Containing Object"), lists));
+    moreMenu_->addAction(unavailableAction(tr("Add To Observing List"), lists));
+    moreMenu_->addAction(unavailableAction(tr("Create New Observation"), observations));
+    moreMenu_->addAction(unavailableAction(tr("Show Observations"), observations));
+    moreButton_ = moreMenu_->menuAction();
+    toolbar_->addAction(moreButton_);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(moreButton_)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    auto* spacer = new QWidget(navigationBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    cancelBtn_ = navigationBar_->addAction(tr("Cancel"), this, [this] { cancelButtonTapped(); });
+    cancelBtn_->setVisible(false);
+    navigationBar_->addWidget(spacer);
+    doneBtn_ = navigationBar_->addAction(tr("Done"), this, [this] { doneTouched(); });
+    modeButton_ = nullptr;
+}
+
+void ObjectInfoViewController::setUpModeButtons()
+{
+    const bool listMode = observingListToEdit() != nullptr;
+    const bool observationMode = !listMode && choosingObjectForNewObservation_;
+    if (modeButton_) {
+        navigationBar_->removeAction(modeButton_);
+        delete modeButton_;
+        modeButton_ = nullptr;
+    }
+    doneBtn_->setVisible(!listMode && !observationMode);
+    cancelBtn_->setVisible(listMode || observationMode);
+    if (listMode) {
+        setWindowTitle(QString());
+        modeButton_ = navigationBar_->addAction(tr("Add To List"), this, [this] { addToObservingList(); });
+    } else if (observationMode) {
+        modeButton_ = unavailableAction(tr("Create Observation"), tr("Observations are not part of this version yet."));
+        navigationBar_->addAction(modeButton_);
+    }
+    layoutViews();
+}
+
+void ObjectInfoViewController::dismissScreen() { DismissScreen(this); }
+
+// The picking modes end by going back to the screen that started the pick.
+void ObjectInfoViewController::popBack()
+{
+    ui::NavigationController* stack = NavigationControllerOf(this);
+    if (!stack || stack->topViewController() != this || !stack->popViewController()) dismissScreen();
+}
+
+void ObjectInfoViewController::doneTouched() { dismissScreen(); }
+
+void ObjectInfoViewController::centerObject()
+{
+    if (app::ChartView* view = CurrentChartView()) view->startPanToSelectedObject(true);
+    dismissScreen();
+}
+
+void ObjectInfoViewController::gotoObject()
+{
+    CSkyChart* sky = chart();
+    if (!sky) return;
+    const SkyObjectID target = sky->selectedObjectID();
+    if (goToBtnDoesOther_) {
+        // Orbit: the chart travels into orbit around the object once the screen has gone.
+        dismissScreen();
+        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [target] {
+            if (app::ChartView* view = CurrentChartView()) view->startPanToSelectedObject_withAnimation(&target, true);
+        });
+        return;
+    }
+    TelescopeController& telescope = sky->telescopeController();
+    if (telescope.telescope() && IsPushToMount(telescope.telescope()->mountType)) {
+        // A push-to mount is moved by hand: the chart follows the telescope instead.
+        if (app::ChartView* view = CurrentChartView()) view->startPanToTelescope();
+    } else {
+        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [target] {
+            app::ChartViewController* controller = app::ChartViewController::currentController();
+            CSkyChart* current = controller ? controller->pSkyChart() : nullptr;
+            if (!current) return;
+            const int result = current->telescopeController().slewToObject(*current, &target);
+            if (result == TelescopeController::kBelowHorizon)
+                kit::Utility::showAlertWithTitle_message(tr("Telescope"), tr("The object is below the horizon."));
+            else if (result != 0)
+                kit::Utility::showAlertWithTitle_message(tr("Telescope"),
+                                                         tr("The telescope could not slew (error %1).").arg(result));
+        });
+    }
+    dismissScreen();
+}
+
+void ObjectInfoViewController::alignOnObject()
+{
+    delayedAlign_ = true;
+    dismissScreen();
+    // A screen that was never shown gets no hide event.
+    if (delayedAlign_ && !isVisible()) {
+        delayedAlign_ = false;
+        alignScopeOnObject();
+    }
+}
+
+void ObjectInfoViewController::alignScopeOnObject()
+{
+    CSkyChart* sky = chart();
+    CSkyObject* object = sky ? sky->selectedObject() : nullptr;
+    CTelescope* scope = sky ? sky->telescopeController().telescope() : nullptr;
+    if (!object || !scope || !sky->telescopeController().isOpen()) return;
+    // The mount is told that it points at the object's J2000 place now.
+    sky->computeObject(object);
+    Vector3 v;
+    object->getPosition(&v.x);
+    double ra = 0, dec = 0, r = 0;
+    CartesianToSpherical(&v, &ra, &dec, &r);
+    const int result = scope->syncRaDec(ra, dec);
+    if (result != 0)
+        kit::Utility::showAlertWithTitle_message(tr("Telescope"),
+                                                 tr("The telescope could not be aligned (error %1).").arg(result));
+    else
+        sky->telescopeController().readPosition();
+}
+
+void ObjectInfoViewController::showHelp() { helpClicked(); }
+
+void ObjectInfoViewController::addToObservingList()
+{
+    std::shared_ptr<app::ObservingList> list = observingListToEdit();
+    CSkyChart* sky = chart();
+    if (!list || !sky) return;
+    // The chart's selection goes into the list without a message, and the pick ends.
+    const SkyObjectID id = sky->selectedObjectID();
+    list->addSkyObjectID_saveImmediately(&id, true);
+    popBack();
+}
+
+void ObjectInfoViewController::cancelButtonTapped()
+{
+    if (observingListToEdit() || choosingObjectForNewObservation_)
+        popBack();
+    else
+        doneTouched();
+}
+
+void ObjectInfoViewController::setToInfoJDAndCenterObject(double jd)
+{
+    if (!std::isfinite(jd)) return;
+    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+        controller->setRealTime(false);
+        controller->setJulianDate(jd);
+        controller->timeDateChanged();
+    }
+    centerObject();
+}
+
+}  // namespace info

@@ -1,0 +1,92 @@
+#include "SkyObjectResultsModel.h"
+
+#include "AppTheme.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "ResolvedSkyObject.h"
+#include "Sizing.h"
+#include "Utility.h"
+
+#include <algorithm>
+
+namespace info {
+
+namespace {
+
+CSkyChart* CurrentChart()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    return controller ? controller->pSkyChart() : nullptr;
+}
+
+}  // namespace
+
+SkyObjectResultsModel::SkyObjectResultsModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void SkyObjectResultsModel::setObjectIDs(const SkyObjectID* ids, int count)
+{
+    beginResetModel();
+    ids_ = ids;
+    count_ = ids ? std::max(0, count) : 0;
+    rows_.assign(size_t(count_), std::nullopt);
+    endResetModel();
+}
+
+void SkyObjectResultsModel::refresh()
+{
+    std::fill(rows_.begin(), rows_.end(), std::nullopt);
+    if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
+}
+
+const SkyObjectID* SkyObjectResultsModel::objectIDAt(int row) const
+{
+    return row >= 0 && row < count_ ? &ids_[row] : nullptr;
+}
+
+int SkyObjectResultsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
+{
+    std::optional<Row>& slot = rows_[size_t(index)];
+    if (slot) return *slot;
+    Row made;
+    const SkyObjectID* id = &ids_[index];
+    if (CSkyChart* chart = CurrentChart()) {
+        char text[256] = {};
+        chart->getObjectLabelForID(id, text, sizeof text, 0);
+        made.name = QString::fromUtf8(text);
+        char summary[256] = {};
+        made.aboveHorizon = chart->getObjectSummaryForID(id, summary, sizeof summary, true, true, true) != 0;
+        const QString lines = QString::fromUtf8(summary);
+        const qsizetype breakAt = lines.indexOf('\n');
+        made.detail = breakAt < 0 ? lines : lines.left(breakAt);
+        if (breakAt >= 0) made.riseSet = lines.mid(breakAt + 1).section('\n', 0, 0);
+        ResolvedSkyObject object(chart->database(), id);
+        if (object.get()) {
+            CObjectInfo info = chart->objectInfo();
+            if (const auto path = kit::Utility::iconPathForCSkyObject_allowGeneric(info, object.get(), true))
+                made.icon = QImage(QString::fromStdString(*path));
+            if (!made.icon.isNull() && kit::AppTheme::isNightVision())
+                made.icon = kit::Sizing::tintedOpaqueImageUsingColor(made.icon, kit::AppTheme::defaultTintColor());
+        }
+    }
+    if (made.name.isEmpty()) made.name = QString::fromUtf8(id->name, int(strnlen(id->name, sizeof id->name)));
+    slot = std::move(made);
+    return *slot;
+}
+
+QVariant SkyObjectResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count_) return {};
+    const Row& r = row(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return r.name;
+    case kDetailRole: return r.detail;
+    case kRiseSetRole: return r.riseSet;
+    case kAboveHorizonRole: return r.aboveHorizon;
+    case kIconRole: return r.icon;
+    default: return {};
+    }
+}
+
+}  // namespace info

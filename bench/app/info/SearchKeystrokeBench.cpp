@@ -1,0 +1,93 @@
+// From a keystroke in the search field to the updated matches below it, over the build's default
+// catalogues: the engine's text search into the shared list, the sort by number then name, the
+// model's reset and the rows a screen shows first (names, summaries and icons of the first
+// twelve). Each prefix of a few names is timed as its own case; the goal is one frame (16 ms).
+#include <benchmark/benchmark.h>
+
+#include "AppBridge.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyDatabase.h"
+#include "ListMgr.h"
+#include "RunLoop.h"
+#include "SearchViewController.h"
+#include "SkyObjectResultsModel.h"
+#include "Window.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Sky {
+    std::unique_ptr<CSkyDatabase> database;
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<app::ChartView> view;
+    std::unique_ptr<app::ChartViewController> controller;
+};
+
+Sky* OpenSky()
+{
+    static Sky* sky = [] {
+        static int argc = 1;
+        static char name[] = "bench_InfoSearch";
+        static char* argv[] = {name, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QApplication(argc, argv);
+        fnd::RunLoop::main().useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        auto* made = new Sky;
+        made->database = std::make_unique<CSkyDatabase>("");
+        made->database->setDataDirectory(SKYDATA_DIR);
+        made->database->openSolarSystemFile("SolarSystem.skydat", true);
+        made->database->openStarsFile("Stars.skydat");
+        made->database->openTychoStarsFile("TychoStars.skydat");
+        made->database->openDeepSkyDataFile("DeepSky.skydat");
+        made->database->openConstellationsFile("Constellations.skydat");
+        made->window = ui::Window::createHeadless(400, 300);
+        if (!made->window) return static_cast<Sky*>(nullptr);
+        made->view = std::make_unique<app::ChartView>(made->database.get(), &made->window->surface(), 1.0);
+        made->controller = std::make_unique<app::ChartViewController>(made->view.get());
+        made->controller->setRealTime(false);
+        ListMgr::setSkyDatabase(made->database.get());
+        return made;
+    }();
+    return sky;
+}
+
+void BM_KeystrokeToResults(benchmark::State& state, const char* prefix)
+{
+    if (!OpenSky()) {
+        state.SkipWithError("no OpenGL ES surface");
+        return;
+    }
+    info::SkyObjectResultsModel model;
+    int found = 0;
+    for (auto _ : state) {
+        found = info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        model.setObjectIDs(ListMgr::getSkyObjectIDs(), found);
+        for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
+    }
+    state.counters["found"] = found;
+}
+
+// Every prefix of names a user types, from the second letter (a single letter searches no names).
+const char* const kPrefixes[] = {"An",   "And",    "Andr",   "Andro",   "Androm",  "Andromeda", "Si",        "Sir",
+                                 "Siri", "Sirius", "Ju",     "Jup",     "Jupiter", "M",         "M3",        "M31",
+                                 "NGC",  "NGC 2",  "NGC 22", "NGC 224", "HIP",     "HIP 3",     "HIP 32349", "Al",
+                                 "Be",   "Ca",     "Ma",     "Sa",      "Ve",      "1",         "12"};
+
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const char* prefix : kPrefixes)
+        benchmark::RegisterBenchmark((std::string("BM_KeystrokeToResults/") + prefix).c_str(), BM_KeystrokeToResults,
+                                     prefix)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
