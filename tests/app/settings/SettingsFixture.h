@@ -1,0 +1,77 @@
+// A live chart for the settings screens: the chart view of the application core's tests (a
+// headless surface over the small solar-system catalogue, the run loop on its virtual clock),
+// a Qt application on the offscreen platform, and a Documents folder of the test's own.
+#pragma once
+
+#include "AppCoreFixture.h"
+#include "AppTheme.h"
+#include "Settings.h"
+#include "SettingsViewController.h"
+#include "Utility.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+
+#include <filesystem>
+#include <string>
+
+namespace settingstest {
+
+inline QApplication& TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_ZenitharaSettings";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+class SettingsFixture : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        ChartViewFixture::SetUp();
+        if (IsSkipped()) return;
+        documents = kit::Utility::documentsDirectory();
+        std::filesystem::remove_all(documents);
+        std::filesystem::create_directories(documents);
+        // The program's window, over which the settings and their alerts are shown.
+        host = new QWidget;
+        host->resize(1000, 700);
+        host->show();
+        // The first frame (drawn with an object selected) tells the chart its texture size limit,
+        // which vets panoramas.
+        const SkyObjectID sun = sky.bodyID(0);
+        chart()->setSelectedObject(&sun);
+        view->drawImmediately(true);
+        ASSERT_GT(chart()->maxTextureSize(), 0);
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->parentWidget()) windows.append(top);
+        }
+        for (const QPointer<QWidget>& top : windows) delete top.data();
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        ChartViewFixture::TearDown();
+    }
+    app::Settings& settings() const { return *controller->settings(); }
+    ChartDocument& doc() const { return chart()->document(); }
+    // A PNG of width x height pixels, 8-bit RGBA when alpha is set.
+    static void WritePng(const std::string& path, int width, int height, bool alpha = true)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        QImage image(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        image.fill(QColor(40, 90, 30, alpha ? 200 : 255));
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    }
+
+    std::string documents;
+    QWidget* host = nullptr;
+};
+
+}  // namespace settingstest
