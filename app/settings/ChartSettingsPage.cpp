@@ -176,6 +176,7 @@ void ChartSettingsPage::addCellsToTable()
             table->addCell(made);
         }
     }
+    PaintTable(table);
     refreshRows();
     if (appeared_) updateEnabledRows();
 }
@@ -206,7 +207,11 @@ void ChartSettingsPage::updateEnabledRows()
             if (!row.enabledWhen) continue;
             const bool on = row.enabledWhen(*this);
             enabled_[row.id] = on;
-            kit::Utility::setCell_enabled(cellForRow(s, r), on);
+            kit::KVTableViewCell* made = cellForRow(s, r);
+            kit::Utility::setCell_enabled(made, on);
+            // A disabled image would be drawn grey; the greyed labels say enough (and stay red in
+            // night vision), and the page refuses the row's tap itself.
+            if (row.kind == Kind::Value && made->accessoryView()) made->accessoryView()->setEnabled(true);
         }
     }
 }

@@ -69,7 +69,6 @@ SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewCon
         for (const char* row : rows) {
             auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
             cell->textLabel()->setText(L(row));
-            cell->colorize();
             table_->addCell(cell);
             section.rows.push_back(QString::fromUtf8(row));
             section.cells.push_back(cell);
@@ -77,6 +76,7 @@ SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewCon
         }
         sections_.push_back(std::move(section));
     }
+    PaintTable(table_);
     // The footer of the "Account" section.
     revert_ = new kit::KVButton(L("Revert To Default Settings"), this);
     revert_->setObjectName("revertButton");

@@ -77,6 +77,13 @@ SolarSystemSettingsViewController::SolarSystemSettingsViewController(QWidget* pa
         text.setColor(QPalette::WindowText, theme == 3 ? QColor(Qt::red) : QColor(Qt::lightGray));
         lastUpdateLabel_->setPalette(text);
     }
+    const bool night = kit::AppTheme::isNightVision();
+    updateButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                                                "border-radius: 6px; padding: 6px; }"
+                                                "QPushButton:disabled { color: %4; }")
+                                     .arg(night ? "#ff0000" : kit::AppTheme::defaultTintColor().name(),
+                                          night ? "#1a0000" : "#202020", night ? "#600000" : "#505050",
+                                          night ? "#800000" : "#808080"));
     column->addWidget(updateButton_);
     column->addWidget(lastUpdateLabel_);
     layout()->addWidget(footer);

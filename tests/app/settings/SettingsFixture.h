@@ -5,6 +5,7 @@
 
 #include "AppCoreFixture.h"
 #include "AppTheme.h"
+#include "KVTableViewCell.h"
 #include "Settings.h"
 #include "SettingsViewController.h"
 #include "Utility.h"
@@ -33,6 +34,7 @@ protected:
     void SetUp() override
     {
         TestApplication();
+        useTheme(kit::AppTheme::kDefault);
         ChartViewFixture::SetUp();
         if (IsSkipped()) return;
         documents = kit::Utility::documentsDirectory();
@@ -56,8 +58,14 @@ protected:
             if (!top->parentWidget()) windows.append(top);
         }
         for (const QPointer<QWidget>& top : windows) delete top.data();
-        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        useTheme(kit::AppTheme::kDefault);
         ChartViewFixture::TearDown();
+    }
+    // A theme as the application applies it: the cells' cached colours are made anew.
+    static void useTheme(int theme)
+    {
+        kit::AppTheme::setAppTheme(theme);
+        kit::KVTableViewCell::appThemeChanged();
     }
     app::Settings& settings() const { return *controller->settings(); }
     ChartDocument& doc() const { return chart()->document(); }
