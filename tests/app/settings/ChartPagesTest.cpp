@@ -8,6 +8,7 @@
 #include "ConstellationSettingsViewController.h"
 #include "CSkyChart.h"
 #include "DeepSkySettingsViewController.h"
+#include "ElementsDownloader.h"
 #include "HorizonAndSkySettingsViewController.h"
 #include "KVNavigationController.h"
 #include "KVSwitch.h"
@@ -17,8 +18,10 @@
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
 #include "SwitchedTableViewCell.h"
+#include "UserDefaults.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -294,6 +297,30 @@ TEST_F(PageFixture, MilkyWayStylesIntensityAndItsImmediateSwitch)
     fnd::RunLoop::main().runFor(0.1);
     EXPECT_FALSE(doc().showMilkyWay);
     EXPECT_EQ(view->frameCount(), frames + 1);
+}
+
+TEST_F(PageFixture, AFailedOrbitUpdateEnablesTheButtonAgainAndKeepsTheDate)
+{
+    // Nothing listens on this loopback port: the download fails.
+    fnd::UserDefaults::standard().setString("ElementsServerURL", "http://127.0.0.1:9");
+    app::ElementsDownloader::setAlertPresenter([](const std::string&, const std::string&) {});
+    fnd::UserDefaults::standard().setDouble(app::ElementsDownloader::lastUpdateKey(), 0);
+    auto* page = open<settings::SolarSystemSettingsViewController>();
+    EXPECT_TRUE(page->lastUpdateLabel()->text().isEmpty()) << "never updated";
+    page->updateOrbitData();
+    EXPECT_FALSE(page->updateOrbitDataBtn()->isEnabled());
+    EXPECT_EQ(page->updateOrbitDataBtn()->text().toStdString(), "Updating Minor Body Orbit Data…");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([] { return !app::ElementsDownloader::updatingOrbitData(); }, 20));
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_TRUE(page->updateOrbitDataBtn()->isEnabled());
+    EXPECT_TRUE(page->lastUpdateLabel()->text().isEmpty());
+    EXPECT_EQ(fnd::UserDefaults::standard().doubleForKey(app::ElementsDownloader::lastUpdateKey()), 0);
+    // A date of an earlier update shows in the chart's formats.
+    fnd::UserDefaults::standard().setDouble(app::ElementsDownloader::lastUpdateKey(), 2451545.0);
+    page->updateLastUpdateLabel();
+    EXPECT_TRUE(page->lastUpdateLabel()->text().startsWith("Last Updated: "));
+    app::ElementsDownloader::setAlertPresenter(nullptr);
+    fnd::UserDefaults::standard().setString("ElementsServerURL", "");
 }
 
 TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)

@@ -23,15 +23,8 @@
 namespace {
 
 using settings::SettingsViewController;
+using settingstest::ReadFile;
 using settingstest::SettingsFixture;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The alert shown on the next pass of the run loop, answered with the action titled answer.
 QString AnswerAlert(const QString& answer)

@@ -31,15 +31,8 @@ namespace {
 
 using settings::ChartSettingsPage;
 using settings::SettingsViewController;
+using settingstest::ReadFile;
 using settingstest::SettingsFixture;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string OutputPath(const std::string& name)
 {
