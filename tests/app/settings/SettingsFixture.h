@@ -14,10 +14,12 @@
 #include <QImage>
 #include <QPointer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace settingstest {
 
@@ -29,8 +31,24 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// Each test process keeps its documents and preferences in a folder of its own, so that tests
+// run side by side never write one another's settings document.
+inline void UseOwnHome()
+{
+    static const bool once = [] {
+        const char* base = std::getenv("ZENITHARA_HOME");
+        static const std::string home =
+            std::string(base && *base ? base : "/tmp/zenithara-settings") + "/run-" + std::to_string(getpid());
+        setenv("ZENITHARA_HOME", home.c_str(), 1);
+        std::atexit([] { std::filesystem::remove_all(home); });
+        return true;
+    }();
+    (void)once;
+}
+
 inline QApplication& TestApplication()
 {
+    UseOwnHome();
     static int argc = 1;
     static char name[] = "test_ZenitharaSettings";
     static char* argv[] = {name, nullptr};
