@@ -332,6 +332,9 @@ public:
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
     float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
+    // The star symbols are drawn anew for the next frame (after a change of "StarScale").
+    void setStarSymbolsNeedRebuild() { starTextureDirty = 1; }
+    bool starSymbolsNeedRebuild() const { return starTextureDirty != 0; }
     void setStarMagLimit(float limit) { document_.setStarMagLimit(limit, getDisplayFOV()); }
     float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
     void setStarMagLimitMaximum(float limit) { document_.starMagLimitMaximum = limit; }

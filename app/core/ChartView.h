@@ -110,6 +110,7 @@ public:
     void touchesCancelled(const ui::TouchEvent& event) override;
     void setIgnoreTouch(bool ignore) { ignoreTouch_ = ignore; }
     void enableZoom(bool enabled) { zoomEnabled_ = enabled; }
+    bool zoomEnabled() const { return zoomEnabled_; }
 
     // Interactions: sign +1 zooms in, -1 out, +2/-2 fly in orbit mode, 0 only marks the chart
     // as moving and pauses the clocks until stopZoom.

@@ -60,6 +60,19 @@ void NavigationController::popToRootViewController()
     while (popViewController()) {}
 }
 
+void NavigationController::setRootViewController(QWidget* screen)
+{
+    if (!screen) return;
+    stack_->addWidget(screen);
+    stack_->setCurrentWidget(screen);
+    while (stack_->count() > 1) {
+        QWidget* old = stack_->widget(0);
+        stack_->removeWidget(old);
+        old->deleteLater();
+    }
+    stackChanged();
+}
+
 QWidget* NavigationController::topViewController() const { return stack_->widget(stack_->count() - 1); }
 
 QWidget* NavigationController::rootViewController() const { return stack_->widget(0); }

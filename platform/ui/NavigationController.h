@@ -21,6 +21,8 @@ public:
     // Pops the top screen unless it is the root; false at the root.
     bool popViewController();
     void popToRootViewController();
+    // Replaces the whole stack by one screen (the screens it held are deleted).
+    void setRootViewController(QWidget* screen);
     QWidget* topViewController() const;
     QWidget* rootViewController() const;
     int depth() const;

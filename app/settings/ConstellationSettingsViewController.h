@@ -1,0 +1,14 @@
+// The settings page of the constellation figures (traditional and modern lines, mythical figures,
+// boundaries, freely combined), their names and the asterisms.
+#pragma once
+
+#include "ChartSettingsPage.h"
+
+namespace settings {
+
+class ConstellationSettingsViewController : public ChartSettingsPage {
+public:
+    explicit ConstellationSettingsViewController(QWidget* parent = nullptr);
+};
+
+}  // namespace settings

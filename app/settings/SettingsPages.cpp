@@ -1,0 +1,105 @@
+#include "SettingsPages.h"
+
+#include "AppTheme.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "ConstellationSettingsViewController.h"
+#include "DeepSkySettingsViewController.h"
+#include "EngineBridge.h"
+#include "HorizonAndSkySettingsViewController.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "MilkyWaySettingsViewController.h"
+#include "SettingsViewController.h"
+#include "SolarSystemSettingsViewController.h"
+#include "StarsSettingsViewController.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include <cmath>
+#include <cstdio>
+
+namespace settings {
+
+QString L(const char* text) { return QString::fromUtf8(LocalizeEngineString(text)); }
+
+CSkyChart* LiveChart()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    return controller ? controller->pSkyChart() : nullptr;
+}
+
+void RequestChartFrame()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (controller && controller->chartView()) controller->chartView()->setNeedsDisplay();
+}
+
+void EnableChartZoom(bool enabled)
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (controller && controller->chartView()) controller->chartView()->enableZoom(enabled);
+}
+
+void UpdateSettingsViewController()
+{
+    if (SettingsViewController* root = SettingsViewController::current()) root->updateAfterPropertyChange();
+}
+
+QString FormatText(const char* format, double value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, L(format).toUtf8().constData(), value);
+    return QString::fromUtf8(text);
+}
+
+QString Percent(float fraction)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", fraction * 100.0);
+    return QString::fromUtf8(text);
+}
+
+QString Magnitude(float limit)
+{
+    if (std::isinf(limit) && limit > 0) return L("Unlimited");
+    char text[32];
+    std::snprintf(text, sizeof text, "%2.1f", limit);
+    return QString::fromUtf8(text);
+}
+
+void PaintTable(QWidget* table)
+{
+    auto* view = dynamic_cast<kit::KVTableView*>(table);
+    if (!view) return;
+    const QString rows = QStringLiteral("background-color: %1;").arg(kit::KVTableViewCell::backgroundColor().name());
+    for (int row = 0; row < view->rowCount(); ++row) {
+        if (kit::KVTableViewCell* cell = view->cellAtRow(row)) cell->setStyleSheet(rows);
+    }
+    const QString headers = QStringLiteral("background-color: %1; color: %2;")
+                                .arg(kit::KVTableView::sectionHeaderBackgroundColor().name(),
+                                     kit::KVTableView::sectionHeaderTextColor().name());
+    for (QLabel* header : view->findChildren<QLabel*>("sectionHeader")) header->setStyleSheet(headers);
+    const bool night = kit::AppTheme::isNightVision();
+    view->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: %1; width: 8px; }"
+                       "QScrollBar::handle:vertical { background: %2; min-height: 24px; border-radius: 4px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(kit::KVTableView::tableBackgroundColor().name(), night ? "#600000" : "#606060"));
+}
+
+std::map<std::string, std::function<QWidget*()>> DefaultPageFactories()
+{
+    return {
+        {"Stars", [] { return static_cast<QWidget*>(new StarsSettingsViewController); }},
+        {"Solar System", [] { return static_cast<QWidget*>(new SolarSystemSettingsViewController); }},
+        {"Deep Sky", [] { return static_cast<QWidget*>(new DeepSkySettingsViewController); }},
+        {"Constellations", [] { return static_cast<QWidget*>(new ConstellationSettingsViewController); }},
+        {"Horizon & Sky", [] { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController); }},
+        {"Milky Way", [] { return static_cast<QWidget*>(new MilkyWaySettingsViewController); }},
+    };
+}
+
+}  // namespace settings

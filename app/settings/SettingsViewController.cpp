@@ -1,0 +1,379 @@
+#include "SettingsViewController.h"
+
+#include "AppTheme.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "CustomSplitViewController.h"
+#include "EngineStrings.h"
+#include "KVAlertController.h"
+#include "KVButton.h"
+#include "KVNavigationController.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "RunLoop.h"
+#include "Settings.h"
+#include "SettingsPages.h"
+#include "Utility.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace settings {
+
+namespace {
+
+SettingsViewController* gCurrent = nullptr;
+
+std::map<std::string, SettingsViewController::PageFactory>& Factories()
+{
+    static std::map<std::string, SettingsViewController::PageFactory> factories = DefaultPageFactories();
+    return factories;
+}
+
+constexpr const char* kRefreshSelector = "reloadTable";
+
+// Sections and rows of the root, in order; the first section has no title.
+const std::vector<std::pair<const char*, std::vector<const char*>>>& Layout()
+{
+    static const std::vector<std::pair<const char*, std::vector<const char*>>> layout = {
+        {"", {"On-Demand Data"}},
+        {"Time & Location", {"Date & Time", "Location"}},
+        {"Display Options",
+         {"Appearance & Behavior", "Notifications", "Horizon & Sky", "Solar System", "Stars", "Deep Sky", "Milky Way",
+          "Constellations"}},
+        {"User Data", {"Saved Settings", "Storage"}},
+        {"Account", {"Orbitra", "Privacy"}},
+    };
+    return layout;
+}
+
+}  // namespace
+
+SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewController(parent)
+{
+    setWindowTitle(L("Settings"));
+    setObjectName("SettingsViewController");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table_ = new kit::KVTableView(this);
+    layout->addWidget(table_);
+    for (const auto& [title, rows] : Layout()) {
+        Section section{L(title), {}, {}};
+        if (*title) table_->addSectionHeader(section.title);
+        for (const char* row : rows) {
+            auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
+            cell->textLabel()->setText(L(row));
+            table_->addCell(cell);
+            section.rows.push_back(QString::fromUtf8(row));
+            section.cells.push_back(cell);
+            if (std::string_view(row) == "Date & Time") dateAndTimeCell_ = cell;
+        }
+        sections_.push_back(std::move(section));
+    }
+    PaintTable(table_);
+    // The footer of the "Account" section.
+    revert_ = new kit::KVButton(L("Revert To Default Settings"), this);
+    revert_->setObjectName("revertButton");
+    revert_->setFixedSize(320, 40);
+    if (auto* colors = revert_->colors()) colors->setThemeTitleColor(kit::AppTheme::themeHighlightColor());
+    connect(revert_, &QAbstractButton::clicked, this, [this] { resetToFactoryDefaults(); });
+    layout->addWidget(revert_, 0, Qt::AlignHCenter);
+    table_->setRowSelectedHandler([this](int flat) {
+        int counted = 0;
+        for (int s = 0; s < numberOfSections(); ++s) {
+            if (!sections_[s].title.isEmpty()) ++counted;
+            for (int r = 0; r < numberOfRowsInSection(s); ++r, ++counted) {
+                if (counted == flat) return selectRow(s, r);
+            }
+        }
+    });
+    gCurrent = this;
+    reloadTable();
+}
+
+SettingsViewController::~SettingsViewController()
+{
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+SettingsViewController* SettingsViewController::current() { return gCurrent; }
+
+void SettingsViewController::setPageFactory(const std::string& rowTitle, PageFactory factory)
+{
+    Factories()[rowTitle] = std::move(factory);
+}
+
+SettingsViewController* SettingsViewController::showSettings(QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName("settingsDialog");
+    dialog->setWindowTitle(L("Settings"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* root = new SettingsViewController;
+    auto* split = new kit::CustomSplitViewController(root, nullptr, dialog);
+    root->setSplitViewController(split);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+    dialog->resize(900, 640);
+    dialog->show();
+    return root;
+}
+
+int SettingsViewController::numberOfRowsInSection(int section) const
+{
+    return section >= 0 && section < numberOfSections() ? static_cast<int>(sections_[section].rows.size()) : 0;
+}
+
+QString SettingsViewController::rowTitle(int section, int row) const
+{
+    return row >= 0 && row < numberOfRowsInSection(section) ? sections_[section].rows[row] : QString();
+}
+
+kit::KVTableViewCell* SettingsViewController::cellAt(int section, int row) const
+{
+    return row >= 0 && row < numberOfRowsInSection(section) ? sections_[section].cells[row] : nullptr;
+}
+
+int SettingsViewController::flatRow(int section, int row) const
+{
+    int flat = 0;
+    for (int s = 0; s < section; ++s) flat += numberOfRowsInSection(s) + (sections_[s].title.isEmpty() ? 0 : 1);
+    return flat + (sections_[section].title.isEmpty() ? 0 : 1) + row;
+}
+
+QString SettingsViewController::detailText(const QString& rowTitle, CSkyChart& chart, const app::Settings& settings)
+{
+    const ChartDocument& doc = chart.document();
+    if (rowTitle == "Location") {
+        return settings.locationName == app::Settings::kCurrentLocation ? L("Current Location")
+                                                                        : QString::fromStdString(settings.locationName);
+    }
+    if (rowTitle == "Appearance & Behavior") {
+        static const char* const kStyles[] = {"Color", "Monochrome", "Inverse Monochrome"};
+        return settings.colorStyle >= 0 && settings.colorStyle <= 2 ? L(kStyles[settings.colorStyle]) : QString();
+    }
+    if (rowTitle == "Horizon & Sky") {
+        if (!doc.showHorizon) return L("Off");
+        static const char* const kStyles[] = {"Transparent", "Translucent", "Opaque", "Realistic"};
+        return doc.horizonStyle >= 1 && doc.horizonStyle <= 4 ? L(kStyles[doc.horizonStyle - 1]) : QString();
+    }
+    if (rowTitle == "Solar System") {
+        if (!doc.showPlanets) return L("Off");
+        if (doc.showPlanetSurfaces) return L("Surfaces");
+        if (doc.showPlanetGrids) return L("Grids");
+        if (doc.showPlanetPhases == 1.0f) return L("Phases");
+        if (doc.showPlanetNames) return L("Names");
+        return L("On");
+    }
+    if (rowTitle == "Stars") return doc.showStars ? FormatText("Mag %.1f", chart.getStarMagLimit()) : L("Off");
+    if (rowTitle == "Deep Sky") {
+        if (doc.showDeepSkyObjects) {
+            if (doc.showMessierOnly) return L("Best-Known");
+            const float limit = chart.getDeepSkyMagLimit();
+            return std::isinf(limit) && limit > 0 ? L("Unlimited") : FormatText("Mag %.1f", limit);
+        }
+        return doc.showDeepSkyImages ? L("Images") : L("Off");
+    }
+    if (rowTitle == "Milky Way") {
+        if (!doc.showMilkyWay) return L("Off");
+        static const char* const kStyles[] = {"Filled",      "Realistic", "H-Alpha",   "2MASS IR",
+                                              "WISE IR",     "IRAS IR",   "Microwave", "408 MHz Radio",
+                                              "21 cm Radio", "X-Ray",     "Gamma Ray"};
+        return doc.milkyWayStyle >= 2 && doc.milkyWayStyle <= 12 ? L(kStyles[doc.milkyWayStyle - 2]) : L("Framed");
+    }
+    if (rowTitle == "Constellations") {
+        if (!doc.showConstellations) return L("Off");
+        QStringList sets;
+        if (doc.showConstellationsTraditional) sets << L("Traditional");
+        if (doc.showConstellationsModern) sets << L("Modern");
+        if (doc.showConstellationsMythical) sets << L("Mythical");
+        if (doc.showConstellationsBoundary) sets << L("Boundaries");
+        return sets.isEmpty() ? L("None") : sets.join('+');
+    }
+    return {};
+}
+
+QString SettingsViewController::dateAndTimeString() const
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (!controller || !controller->pSkyChart()) return {};
+    if (controller->settings()->realTime) return L("Current Time");
+    CSkyChart* chart = controller->pSkyChart();
+    char dateFormat[64], timeFormat[64], text[64] = "";
+    SafeStrCopy(dateFormat, chart->dateFormat(), sizeof dateFormat);
+    SafeStrCopy(timeFormat, chart->timeFormat(), sizeof timeFormat);
+    // Every date format of the chart starts with the weekday and a blank: the weekday is dropped.
+    chart->setDateFormat(std::strlen(dateFormat) > 3 ? dateFormat + 3 : "");
+    chart->setTimeFormat(std::strstr(timeFormat, "%p") ? "%I:%M %p" : "%H:%M");
+    chart->formatCurrentDateAndTime(text, sizeof text);
+    chart->setDateFormat(dateFormat);
+    chart->setTimeFormat(timeFormat);
+    return QString::fromUtf8(text);
+}
+
+void SettingsViewController::reloadTable()
+{
+    ++reloads_;
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    for (Section& section : sections_) {
+        for (size_t r = 0; r < section.rows.size(); ++r) {
+            kit::KVTableViewCell* cell = section.cells[r];
+            QString detail;
+            if (section.cells[r] == dateAndTimeCell_) {
+                detail = dateAndTimeString();
+            } else if (chart) {
+                detail = detailText(section.rows[r], *chart, *controller->settings());
+            }
+            cell->detailTextLabel()->setText(detail);
+        }
+    }
+}
+
+void SettingsViewController::updateAfterPropertyChange()
+{
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, kRefreshSelector);
+    loop.performAfter(kRefreshDelay, this, kRefreshSelector, [this] { reloadTable(); });
+}
+
+void SettingsViewController::updateAfterJulianDateChange()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (controller && controller->settings()->realTime && dateAndTimeCell_ &&
+        dateAndTimeCell_->detailTextLabel()->text() == L("Current Time"))
+        return;
+    updateAfterPropertyChange();
+}
+
+void SettingsViewController::selectRow(int section, int row)
+{
+    if (row < 0 || row >= numberOfRowsInSection(section)) return;
+    for (Section& s : sections_) {
+        for (kit::KVTableViewCell* cell : s.cells) cell->setSelected(false);
+    }
+    sections_[section].cells[row]->setSelected(true);
+    table_->scrollTo(table_->model()->index(flatRow(section, row), 0), QAbstractItemView::PositionAtCenter);
+    openRow(section, row);
+}
+
+void SettingsViewController::openRow(int section, int row)
+{
+    const QString title = rowTitle(section, row);
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    if (chart && title == "Location" && (chart->isInOrbitMode() || !chart->observerIsOnEarth())) {
+        kit::Utility::showAlertWithTitle_message_handler(
+            {}, L("Location settings cannot be changed while not on Earth."), [this] { restoreSelection(); });
+        return;
+    }
+    if (chart && title == "Horizon & Sky" && chart->isInOrbitMode()) {
+        kit::Utility::showAlertWithTitle_message_handler(
+            {}, L("Horizon settings cannot be changed while in Orbit mode."), [this] { restoreSelection(); });
+        return;
+    }
+    const auto factory = Factories().find(title.toStdString());
+    QWidget* page = factory != Factories().end() && factory->second ? factory->second() : nullptr;
+    if (page) {
+        if (page->windowTitle().isEmpty()) page->setWindowTitle(L(title.toUtf8().constData()));
+        if (split_) {
+            split_->detailNavigationController()->setRootViewController(page);
+        } else {
+            delete page;
+        }
+    }
+    if (split_) {
+        if (controller) {
+            controller->settings()->selectedSettingsSection = section;
+            controller->settings()->selectedSettingsRow = row;
+        }
+        lastSelectedSection_ = section;
+        lastSelectedRow_ = row;
+    }
+}
+
+void SettingsViewController::restoreSelection()
+{
+    if (!split_) return;
+    for (Section& s : sections_) {
+        for (kit::KVTableViewCell* cell : s.cells) cell->setSelected(false);
+    }
+    if (kit::KVTableViewCell* cell = cellAt(lastSelectedSection_, lastSelectedRow_)) cell->setSelected(true);
+    openRow(lastSelectedSection_, lastSelectedRow_);
+}
+
+void SettingsViewController::showEvent(QShowEvent* event)
+{
+    kit::KVViewController::showEvent(event);
+    if (!split_) {
+        reloadTable();
+        return;
+    }
+    int section = 0, row = 0;
+    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+        section = controller->settings()->selectedSettingsSection;
+        row = controller->settings()->selectedSettingsRow;
+    }
+    if (section < 0 || section >= numberOfSections() || row < 0 || row >= numberOfRowsInSection(section)) {
+        section = 0;
+        row = 0;
+    }
+    selectRow(section, row);
+}
+
+void SettingsViewController::showAccountSettings() { selectRow(4, 0); }
+void SettingsViewController::showOnDemandData() { selectRow(0, 0); }
+void SettingsViewController::showDateAndTimeSettings() { selectRow(1, 0); }
+void SettingsViewController::showNotificationsSettings() { selectRow(2, 1); }
+
+void SettingsViewController::doneTouched_withCompletion(std::function<void()> completion)
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    // The toolbar lays its buttons out again when it is shown next.
+    if (controller) controller->saveDefaultSettings();
+    dismissWithCompletion(std::move(completion));
+}
+
+void SettingsViewController::dismissWithCompletion(std::function<void()> completion)
+{
+    if (gCurrent == this) gCurrent = nullptr;
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (QWidget* top = window(); top && top != this) {
+        top->close();
+    } else {
+        close();
+    }
+    if (completion) completion();
+}
+
+void SettingsViewController::resetToFactoryDefaults()
+{
+    kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
+        L("Revert To Default Settings"), L("Revert chart settings to their factory defaults?"));
+    kit::Utility::addCancelAlertAction_toAlert_handler(L("Cancel"), alert, nullptr);
+    kit::Utility::addDestructiveAlertAction_toAlert_handler(L("Revert"), alert, [this] { revertToDefaults(); });
+    kit::Utility::showAlert(alert);
+}
+
+void SettingsViewController::revertToDefaults()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (controller) {
+        std::error_code ignored;
+        std::filesystem::remove(controller->settings()->defaultsPath(), ignored);
+        controller->readDefaultSettings();
+        if (app::ChartView* view = controller->chartView()) view->setNeedsDisplay();
+    }
+    doneTouched();
+}
+
+}  // namespace settings

@@ -1,0 +1,118 @@
+// The root of the settings: a sectioned table whose rows open the settings pages in the detail
+// column beside it, with live summaries of the chart's display state as the rows' values, a
+// button that reverts the chart settings to their factory defaults, and Done, which writes the
+// current settings document and closes the settings. One root exists while the settings are
+// shown (current()); the chart screen makes a new one each time.
+#pragma once
+
+#include "KVViewController.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CSkyChart;
+class QDialog;
+
+namespace app {
+class Settings;
+}
+
+namespace kit {
+class CustomSplitViewController;
+class KVButton;
+class KVTableView;
+class KVTableViewCell;
+}  // namespace kit
+
+namespace settings {
+
+class SettingsViewController : public kit::KVViewController {
+public:
+    // The refresh delay of the summaries after a change.
+    static constexpr double kRefreshDelay = 0.5;
+
+    explicit SettingsViewController(QWidget* parent = nullptr);
+    ~SettingsViewController() override;
+
+    // Shows the settings over parent (a window-modal dialog holding the root beside its detail
+    // column) and returns the root; the entry point of the main menu.
+    static SettingsViewController* showSettings(QWidget* parent);
+    // The root while the settings are shown, else null.
+    static SettingsViewController* current();
+    // The page of a row: the settings pages of other screens join the root here by row title.
+    using PageFactory = std::function<QWidget*()>;
+    static void setPageFactory(const std::string& rowTitle, PageFactory factory);
+
+    kit::KVTableView* mainTable() const { return table_; }
+    int numberOfSections() const { return static_cast<int>(sections_.size()); }
+    int numberOfRowsInSection(int section) const;
+    QString rowTitle(int section, int row) const;
+    kit::KVTableViewCell* cellAt(int section, int row) const;
+    kit::KVButton* revertButton() const { return revert_; }
+
+    kit::CustomSplitViewController* splitViewController() const { return split_; }
+    void setSplitViewController(kit::CustomSplitViewController* split) { split_ = split; }
+    bool toolbarOrderChanged() const { return toolbarOrderChanged_; }
+    void setToolbarOrderChanged(bool changed) { toolbarOrderChanged_ = changed; }
+
+    void doneTouched() { doneTouched_withCompletion(nullptr); }
+    // Writes the current settings document, then closes the settings.
+    void doneTouched_withCompletion(std::function<void()> completion);
+    void dismissWithCompletion(std::function<void()> completion);
+
+    void showAccountSettings();
+    void showOnDemandData();
+    void showDateAndTimeSettings();
+    void showNotificationsSettings();
+    void showScopeConfigurationsSettings() {}
+
+    // The "Date & Time" value: "Current Time" in real time, else the chart's date without the
+    // weekday and its time without seconds.
+    QString dateAndTimeString() const;
+    void updateAfterJulianDateChange();
+    // Schedules one refresh of the summaries kRefreshDelay from now, replacing a pending one.
+    void updateAfterPropertyChange();
+    // How often the summaries were refreshed (each refresh reloads the table once).
+    int tableReloads() const { return reloads_; }
+
+    // Selects a row and does what a tap on it does.
+    void selectRow(int section, int row);
+    int lastSelectedSection() const { return lastSelectedSection_; }
+    int lastSelectedRow() const { return lastSelectedRow_; }
+    // The "Revert To Default Settings" button's action: asks, then reverts.
+    void resetToFactoryDefaults();
+    // Deletes the current settings document, reads the defaults and closes with Done.
+    void revertToDefaults();
+
+    // The value text of a row for the chart and settings given (empty for rows without one).
+    static QString detailText(const QString& rowTitle, CSkyChart& chart, const app::Settings& settings);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void reloadTable();
+    void openRow(int section, int row);
+    void restoreSelection();
+    int flatRow(int section, int row) const;
+
+    struct Section {
+        QString title;
+        std::vector<QString> rows;
+        std::vector<kit::KVTableViewCell*> cells;
+    };
+    std::vector<Section> sections_;
+    kit::KVTableView* table_;
+    kit::KVButton* revert_ = nullptr;
+    kit::CustomSplitViewController* split_ = nullptr;
+    kit::KVTableViewCell* dateAndTimeCell_ = nullptr;
+    bool toolbarOrderChanged_ = false;
+    int lastSelectedSection_ = 0, lastSelectedRow_ = 0;
+    int reloads_ = 0;
+};
+
+}  // namespace settings
