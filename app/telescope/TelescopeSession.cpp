@@ -4,6 +4,7 @@
 #include <CSkyChart.h>
 #include <CSkyObject.h>
 #include <CTelescope.h>
+#include <LumisightEngine.h>
 #include <Lx200Driver.h>
 #include <NetworkDiscovery.h>
 #include <SkyObjects.h>
@@ -668,15 +669,21 @@ void TelescopeSession::cancelScopeSlew()
     runOnLink([this] { telescope_.stop(); });
 }
 
+void TelescopeSession::selectedObjectPosition(CSkyObject* object, double* ra, double* dec)
+{
+    chart_.computeObject(object);
+    Vector3 v;
+    object->getPosition(&v.x);
+    double r = 0;
+    CartesianToSpherical(&v, ra, dec, &r);
+}
+
 void TelescopeSession::alignScope()
 {
     CSkyObject* object = chart_.selectedObject();
     if (!object) return;
-    chart_.computeObject(object);
-    Vector3 v;
-    object->getPosition(&v.x);
-    double ra = 0, dec = 0, r = 0;
-    CartesianToSpherical(&v, &ra, &dec, &r);
+    double ra = 0, dec = 0;
+    selectedObjectPosition(object, &ra, &dec);
     int code = -1;
     runOnLink([&] { code = telescope_.syncRaDec(ra, dec); });
     commandResult(code, true);
@@ -691,13 +698,67 @@ void TelescopeSession::alignScopeWithConfirm()
     chart_.getObjectLabelForID(&id, label, sizeof label, 0);
     const QString name = QString::fromUtf8(label);
     const int n = telescope_.alignmentPointCount();
-    SessionAlert a{Text("Align Telescope?"), Tr("Are you sure you want to align on\n%1?").arg(name).toStdString(), {}};
-    a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
-    if (preset && preset->isEncoderSettings() && n > 0)
-        a.actions.push_back({Text("Restart Alignment"), SessionAlert::Style::Default, [this] {
-                                 runOnLink([this] { telescope_.resetAlignment(); });
-                                 alignScope();
-                             }});
+    SessionAlert a{Text("Align Telescope?"), {}, {}};
+    if (!preset || !preset->isCorvantaAuxSettings()) {
+        a.message = Tr("Are you sure you want to align on\n%1?").arg(name).toStdString();
+        a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
+        if (preset && preset->isEncoderSettings() && n > 0)
+            a.actions.push_back({Text("Restart Alignment"), SessionAlert::Style::Default, [this] {
+                                     runOnLink([this] { telescope_.resetAlignment(); });
+                                     alignScope();
+                                 }});
+    } else if (n > 9) {
+        a.message = Text(
+            "The maximum number of alignment references has been reached (10 out of 10). Tap 'Cancel' to "
+            "continue.");
+    } else {
+        const int type = preset->scopeQVAlignmentType();
+        const QString next = QString::number(n + 1);
+        // The camera alignments add a reference from an image of the sky; the others sync on the
+        // selected object.
+        auto addReference = [this] { runOnLink([this] { LumisightAddAlignReference(telescope_); }); };
+        auto calibrate = [this] {
+            CSkyObject* object = chart_.selectedObject();
+            if (!object) return;
+            double ra = 0, dec = 0;
+            selectedObjectPosition(object, &ra, &dec);
+            runOnLink([&] { LumisightCalibrateOnObject(telescope_, ra, dec); });
+        };
+        if (type == 3) {
+            a.message =
+                Tr("Tap 'Align' to add a new Lumisight alignment reference to the mount's pointing model (%1 of "
+                   "10)\n\n "
+                   "Be sure the telescope is pointed to a clear area of the sky before doing this.\n\n Tap 'Calibrate' "
+                   "to "
+                   "center calibrate the Lumisight Autoguider to the telescope. Before doing this, the telescope "
+                   "should be "
+                   "pointed at a bright star. Be sure the star is well centered in the telescope\u2019s field of view "
+                   "before pressing 'Calibrate'.\n\n If the telescope is not yet pointing as indicated above, tap "
+                   "'Cancel' and position the telescope using the manual slew controls.")
+                    .arg(next)
+                    .toStdString();
+        } else if (type == 4) {
+            a.message = Tr("Tap 'Align' to add a new Lumisight alignment reference (%1 of 10)\n\nTap 'Calibrate' to "
+                           "calibrate the Lumisight camera to the optical tube using the current selection (%2).\n\nBe "
+                           "sure that the scope is in position at the reference location for 'Align', or centered on "
+                           "the current selection (%2) for 'Calibrate'.\n\nIf the telescope is not already "
+                           "positioned, tap 'Cancel' and position it using the slew controls.")
+                            .arg(next, name)
+                            .toStdString();
+        } else {
+            a.message = Tr("Tap 'Align' to align on %1 and add a new alignment reference (%2 of 10)\n\nIf %1 is "
+                           "centered in the eyepiece, tap Align.  If not, tap 'Cancel' and center it using the arrows "
+                           "before aligning.")
+                            .arg(name, next)
+                            .toStdString();
+        }
+        if (type == 3 || type == 4) {
+            a.actions.push_back({Text("Align"), SessionAlert::Style::Default, addReference});
+            a.actions.push_back({Text("Calibrate"), SessionAlert::Style::Default, calibrate});
+        } else {
+            a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
+        }
+    }
     a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
     alert(std::move(a));
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CSkyChart;
+class CSkyObject;
 class CTelescope;
 
 namespace fnd {
@@ -129,6 +130,8 @@ private:
     void pollDelivered(int result, double ra, double dec, bool slewing);
     void showConnectionFailure();
     void commandResult(int code, bool align);
+    // The object recomputed for the chart's time: J2000 right ascension and declination.
+    void selectedObjectPosition(CSkyObject* object, double* ra, double* dec);
     void runOnLink(const std::function<void()>& work);
     void post(std::function<void()> work);
     void alert(SessionAlert a);

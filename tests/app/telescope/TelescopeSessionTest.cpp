@@ -330,3 +330,33 @@ TEST_F(Session, SynScanHandOffValidatesTheAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// The Wi-Fi AUX mount's alignment question counts the reference about to be added and stops at
+// ten references.
+TEST_F(Session, WiFiAuxAlignmentQuestionCountsReferences)
+{
+    preset->initForCorvantaAux();
+    preset->setScopeQVAlignmentType(4);
+    const SkyObjectID sun = sky.bodyID(0);
+    chart()->setSelectedObject(&sun);
+    telescope->alignmentCount = 9;
+    session->alignScopeWithConfirm();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("(10 of 10)"), std::string::npos) << alerts[0].message;
+    std::vector<std::string> titles;
+    for (auto& a : alerts[0].actions) titles.push_back(a.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Align", "Calibrate", "Cancel"}));
+
+    telescope->alignmentCount = 10;
+    session->alignScopeWithConfirm();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message,
+              "The maximum number of alignment references has been reached (10 out of 10). Tap "
+              "'Cancel' to continue.");
+    ASSERT_EQ(alerts[1].actions.size(), 1u);
+    EXPECT_EQ(alerts[1].actions[0].title, "Cancel");
+}
+
+}  // namespace
