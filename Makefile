@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data run test test-sanitized test-threads fuzz-long bench format format-check clean
+.PHONY: deps configure build data run test test-sanitized test-threads test-tsan-telescope fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -45,6 +45,16 @@ test-threads: deps
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/threads/test_ObserverThreads --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/telescope/halcyon/test_Halcyon --gtest_brief=1
+
+# The telescope session (its connect and poll work on the link queue, delivered on the main loop)
+# under ThreadSanitizer, against the scripted mount and the INDI simulator, in the same build
+# folder as test-threads; it builds only what the session tests need.
+test-tsan-telescope: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_AppTelescope
+	ZENITHARA_HOME=$(CURDIR)/$(BUILD_DIR)-tsan/test-home/app-telescope \
+	  $(BUILD_DIR)-tsan/tests/app/telescope/test_AppTelescope --gtest_brief=1
 
 # Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each
 # 20 seconds), one after the other; the first finding stops the run with the input that shows it.

@@ -1,0 +1,169 @@
+// The telescope session: joins the one telescope of the application to the selected preset and to
+// the chart. It connects on a thread of its own from a snapshot of the preset and of the chart's
+// time and site taken on the main thread, prepares the mount, polls its position at the preset's
+// readout rate, moves the chart's reticle, carries out go to, align (sync) and stop, and tells
+// the user of failures through alerts with fixed texts.
+//
+// Threads: every blocking exchange with the mount runs on one serial link queue, so the
+// telescope is used by one thread at a time. Connecting and polling are queued there and deliver
+// their outcome on the main run loop; a poll therefore never holds the main thread for a link
+// time-out. Commands (go to, sync, stop, disconnect) run on the link queue while the main thread
+// waits for their answer, as a command's result decides what the user is told. Everything else
+// (listeners, the poll timer, the preset, the chart) belongs to the main thread.
+#pragma once
+
+#include "EquipmentSettings.h"
+#include "TelescopeConnectionListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CSkyChart;
+class CSkyObject;
+class CTelescope;
+
+namespace fnd {
+class DispatchQueue;
+class Timer;
+}  // namespace fnd
+
+namespace app {
+
+// An alert as the session asks for it; the presenter shows it (the interface kit's alert in the
+// application, a recorder in tests).
+struct SessionAlert {
+    enum class Style { Default, Cancel, Destructive };
+    struct Action {
+        std::string title;
+        Style style = Style::Default;
+        std::function<void()> handler;
+    };
+    std::string title;
+    std::string message;
+    std::vector<Action> actions;
+};
+
+class TelescopeSession {
+public:
+    using PresetProvider = std::function<EquipmentSettings::Ptr()>;
+    using AlertPresenter = std::function<void(const SessionAlert&)>;
+    using SoundPlayer = std::function<void(const std::string& name, float volume)>;
+
+    // Telescope and chart are borrowed and must outlive the session; the provider answers the
+    // selected preset (none when there is none).
+    TelescopeSession(CTelescope& telescope, CSkyChart& chart, PresetProvider selectedPreset);
+    ~TelescopeSession();
+    TelescopeSession(const TelescopeSession&) = delete;
+    TelescopeSession& operator=(const TelescopeSession&) = delete;
+
+    // Seams: alerts (default: the interface kit's alert), interface sounds (default: none), and
+    // what follows a new telescope position once the chart holds it (default: the chart screen
+    // of the application is told and redraws).
+    void setAlertPresenter(AlertPresenter presenter) { alerts_ = std::move(presenter); }
+    void setSoundPlayer(SoundPlayer player) { sounds_ = std::move(player); }
+    void setChartChangedHandler(std::function<void()> handler) { chartChanged_ = std::move(handler); }
+    // The clock and sleep of the reconnection retries (milliseconds); for tests.
+    void setRetryClock(std::function<double()> nowMs, std::function<void(double ms)> sleepMs);
+
+    // --- Connecting and disconnecting -----------------------------------------------------------
+    void connectScope();
+    // Starts a connection with connection data (Base64 text from the mount maker's app), or none.
+    void startConnectingScope(const std::optional<std::string>& connectionData);
+    // Ends an attempt that failed before the connect thread ran (the hand-off's -212 and -213).
+    void finishConnectingScopeWithError(int code);
+    void disconnectScope() { disconnectScopeForBackgroundModeOnly(false); }
+    void disconnectScopeForBackgroundModeOnly(bool backgroundOnly);
+    void reconnectScopeAfterBackgrounding();
+    bool connectingScope() const { return connectingScope_; }
+    bool reconnectScope() const { return reconnectScope_; }
+    bool scopeOpen() const;
+    int telError() const { return telError_; }
+
+    static std::string getErrorMessageForConnectionError(int code, const char* deviceMessage,
+                                                         const EquipmentSettings* preset);
+    void showNoLocationServicesWarning();
+
+    void addTelescopeConnectionListener(TelescopeConnectionListener* listener);
+    void removeTelescopeConnectionListener(TelescopeConnectionListener* listener);
+
+    // --- Polling --------------------------------------------------------------------------------
+    void startScopeUpdateThreadOrTimer() { startScopeUpdateTimer(); }
+    void stopScopeUpdateThreadOrTimer() { stopScopeUpdateTimer(); }
+    void startScopeUpdateTimer();
+    void stopScopeUpdateTimer();
+    bool pollTimerRunning() const { return scopeUpdateTimer_ != nullptr; }
+    double pollInterval() const;
+    // One poll: queues a position read and returns; the outcome arrives on the main run loop.
+    void updateScope();
+    // A queued read whose outcome has not yet reached the main thread.
+    bool pollPending() const { return pollInFlight_; }
+    int consecutiveReadFailures() const { return readFailures_; }
+    void updateChartForNewTelescopePositionAsync();
+
+    // --- Go to, align, stop ---------------------------------------------------------------------
+    void slewScope();
+    void slewScopeWithoutWarning();
+    // Right ascension and declination in the chart's equatorial frame of date, radians.
+    void slewToRA_dec(double ra, double dec);
+    void cancelScopeSlew();
+    void alignScope();
+    void alignScopeWithConfirm();
+    bool slewToRADec() const { return slewToRADec_; }
+    double slewToRA() const { return slewToRA_; }
+    double slewToDec() const { return slewToDec_; }
+
+    // Waits until the link queue has done what was queued before (tests and shutdown).
+    void waitForLink();
+
+private:
+    struct ConnectRequest;
+    struct ConnectOutcome;
+    ConnectRequest snapshot(const EquipmentSettings& preset) const;
+    void connectWork(const ConnectRequest& request, ConnectOutcome& outcome);
+    void initializeScopeConnection(const ConnectRequest& request, ConnectOutcome& outcome);
+    void finishConnectingScope(const ConnectOutcome& outcome);
+    void pollDelivered(int result, double ra, double dec, bool slewing);
+    void showConnectionFailure();
+    void commandResult(int code, bool align);
+    // The object recomputed for the chart's time: J2000 right ascension and declination.
+    void selectedObjectPosition(CSkyObject* object, double* ra, double* dec);
+    void runOnLink(const std::function<void()>& work);
+    void post(std::function<void()> work);
+    void alert(SessionAlert a);
+    void play(const char* name);
+    template <typename F>
+    void notifyListeners(F call);
+
+    CTelescope& telescope_;
+    CSkyChart& chart_;
+    PresetProvider selectedPreset_;
+    AlertPresenter alerts_;
+    SoundPlayer sounds_;
+    std::function<void()> chartChanged_;
+    std::function<double()> retryNowMs_;
+    std::function<void(double)> retrySleepMs_;
+
+    std::shared_ptr<fnd::DispatchQueue> link_;
+    // Cleared when the session goes: work it queued on the main loop then does nothing.
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::atomic<int> telError_{0};
+    std::atomic<bool> connectingScope_{false};
+    std::atomic<bool> reconnectScope_{false};
+    std::string telComLog_;
+    std::vector<TelescopeConnectionListener*> listeners_;
+
+    std::shared_ptr<fnd::Timer> scopeUpdateTimer_;
+    bool pollInFlight_ = false;
+    int readFailures_ = 0;
+    bool backgroundDisconnected_ = false;
+
+    bool slewToRADec_ = false;
+    double slewToRA_ = 0, slewToDec_ = 0;
+};
+
+}  // namespace app

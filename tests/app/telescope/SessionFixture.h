@@ -1,0 +1,220 @@
+// A telescope session on a chart view drawn on a headless surface (Berlin, now), with the alerts
+// and sounds it asks for recorded, and the scripted LX200 mount that the session tests drive: it
+// keeps a position of date, takes target and sync commands, slews at once and can fall silent or
+// refuse a slew as out of reach.
+#pragma once
+
+#include "AppCoreFixture.h"
+
+#include <Calendars.h>
+#include <CTelescope.h>
+#include <EquipmentSettings.h>
+#include <Frame.h>
+#include <Lx200Driver.h>
+#include <ScriptedMount.h>
+#include <SkyMath.h>
+#include <TelescopeSession.h>
+
+#include <ZenitharaAppDelegate.h>
+
+#include <erfa.h>
+
+#include <filesystem>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sessiontest {
+
+constexpr double kDegree = M_PI / 180;
+constexpr double kArcminute = kDegree / 60;
+constexpr double kLongitude = 13.4 * kDegree, kLatitude = 52.5 * kDegree;
+// M31, J2000: 00h 42m 44.3s, +41 16' 09" (circumpolar at this latitude, so always above the horizon).
+const double kM31Ra = (42 * 60 + 44.3) / 86400.0 * 2 * M_PI;
+const double kM31Dec = (41 + 16 / 60.0 + 9 / 3600.0) * kDegree;
+
+// A J2000 direction carried to the true equator and equinox of the date by ERFA.
+inline void ErfaOfDate(double jd, double ra, double dec, double* outRa, double* outDec)
+{
+    double matrix[3][3], p[3], q[3];
+    eraPnm06a(2400000.5, jd - 2400000.5, matrix);
+    eraS2c(ra, dec, p);
+    eraRxp(matrix, p, q);
+    eraC2s(q, outRa, outDec);
+    *outRa = eraAnp(*outRa);
+}
+
+class Lx200Mount {
+public:
+    Lx200Mount() : mount_([this](const std::string& command) { return answer(command); }) {}
+    uint16_t port() const { return mount_.port(); }
+    void setPosition(double raOfDate, double decOfDate)
+    {
+        std::lock_guard lock(mutex_);
+        ra_ = raOfDate;
+        dec_ = decOfDate;
+    }
+    std::pair<double, double> position()
+    {
+        std::lock_guard lock(mutex_);
+        return {ra_, dec_};
+    }
+    std::vector<std::string> commands()
+    {
+        std::lock_guard lock(mutex_);
+        return commands_;
+    }
+    bool received(const std::string& command)
+    {
+        for (const auto& c : commands())
+            if (c == command) return true;
+        return false;
+    }
+    // Whether the command arrives within 2 s (a command without a reply is sent and not waited for).
+    bool waitFor(const std::string& command)
+    {
+        for (int i = 0; i < 200; i++) {
+            if (received(command)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::atomic<bool> silent{false};
+    std::atomic<bool> outOfReach{false};
+
+private:
+    MountAnswer answer(const std::string& command)
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(command);
+        if (silent) return {};
+        char reply[32];
+        if (command == ":GR#") {
+            const double s = std::round(eraAnp(ra_) / (2 * M_PI) * 86400);
+            std::snprintf(reply, sizeof reply, "%02d:%02d:%02d#", int(s / 3600), int(s / 60) % 60, int(s) % 60);
+            return {reply};
+        }
+        if (command == ":GD#") {
+            const double s = std::round(std::fabs(dec_) / kDegree * 3600);
+            std::snprintf(reply, sizeof reply, "%c%02d*%02d:%02d#", dec_ < 0 ? '-' : '+', int(s / 3600),
+                          int(s / 60) % 60, int(s) % 60);
+            return {reply};
+        }
+        if (command.rfind(":Sr", 0) == 0) return {Lx200ParseRa(command.c_str() + 3, &targetRa_) ? "1" : "0"};
+        if (command.rfind(":Sd", 0) == 0) return {Lx200ParseDec(command.c_str() + 3, &targetDec_) ? "1" : "0"};
+        if (command == ":MS#") {
+            if (outOfReach) return {"2Out of range#"};
+            ra_ = targetRa_, dec_ = targetDec_;
+            return {"0"};
+        }
+        if (command == ":CM#") {
+            ra_ = targetRa_, dec_ = targetDec_;
+            return {"Coordinates matched.#"};
+        }
+        if (command.rfind(":S", 0) == 0) return {"1"};
+        return {};
+    }
+
+    std::mutex mutex_;
+    double ra_ = 0, dec_ = 0.5, targetRa_ = 0, targetDec_ = 0;
+    std::vector<std::string> commands_;
+    ScriptedMount mount_;
+};
+
+class SessionFixture : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        ChartViewFixture::SetUp();
+        if (IsSkipped()) return;
+        chart()->setLocation(kLongitude, kLatitude, 0);
+        chart()->setJulianDate(CurrentJulianDate());
+        preset = app::EquipmentSettings::createDefaultEquipmentSettings();
+        preset->setScopeTimeoutSecs(0.5);
+        telescope = std::make_unique<CTelescope>();
+        telescope->commLogFlags = 0;
+        session = std::make_unique<app::TelescopeSession>(*telescope, *chart(), [this] { return preset; });
+        session->setAlertPresenter([this](const app::SessionAlert& a) { alerts.push_back(a); });
+        session->setSoundPlayer([this](const std::string& name, float) { sounds.push_back(name); });
+        session->setChartChangedHandler([this] {
+            ++chartUpdates;
+            view->setNeedsDisplay();
+        });
+    }
+    void TearDown() override
+    {
+        if (session) session->disconnectScope();
+        session.reset();
+        ChartViewFixture::TearDown();
+    }
+
+    // The LX200 preset on the scripted mount.
+    void useLx200(const Lx200Mount& mount)
+    {
+        preset->initForOther();
+        preset->setDeviceProtocolType(1);
+        preset->setDeviceCommIPAddress("127.0.0.1");
+        preset->setDeviceCommPortNum(mount.port());
+    }
+    // Connects and waits (real time) for the attempt's end; the outcome is telError.
+    int connect()
+    {
+        session->connectScope();
+        EXPECT_TRUE(session->connectingScope());
+        fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
+        return session->telError();
+    }
+    // One poll, waited for until its outcome has reached the main thread.
+    void poll()
+    {
+        session->updateScope();
+        fnd::RunLoop::main().runUntil([this] { return !session->pollPending(); }, 30);
+        fnd::RunLoop::main().runUntilIdle();
+    }
+    std::pair<double, double> reticle() const { return {chart()->telescopeRA(), chart()->telescopeDec()}; }
+    // Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame.
+    int reticlePixelsNear(double ra, double dec, const char* picture, int radius = 12)
+    {
+        // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
+        if (!chart()->selectedObject()) {
+            const SkyObjectID sun = sky.bodyID(0);
+            chart()->setSelectedObject(&sun);
+        }
+        view->layoutSubviews();  // ready to draw without running the loop (which would poll)
+        view->drawImmediately(true);
+        if (!window->surface().makeCurrent()) return -1;
+        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        Vector3 aim;
+        SphericalToCartesian(&aim, ra, dec, 1);
+        float x = 0, y = 0;
+        if (!chart()->project(&aim, &x, &y)) return -1;
+        std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+        std::string error;
+        EXPECT_TRUE(app::WriteFramePNG(frame, std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, &error))
+            << error;
+        int count = 0;
+        for (int py = int(y) - radius; py <= int(y) + radius; py++)
+            for (int px = int(x) - radius; px <= int(x) + radius; px++) {
+                if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
+                const uint8_t* p = frame.pixel(px, py);
+                // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
+                if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
+            }
+        return count;
+    }
+
+    app::EquipmentSettings::Ptr preset;
+    std::unique_ptr<CTelescope> telescope;
+    std::unique_ptr<app::TelescopeSession> session;
+    std::vector<app::SessionAlert> alerts;
+    std::vector<std::string> sounds;
+    int chartUpdates = 0;
+};
+
+}  // namespace sessiontest
