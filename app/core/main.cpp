@@ -7,13 +7,16 @@
 #include "Application.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
+#include "CSkyChart.h"
 #include "GLWidget.h"
+#include "InfoScreens.h"
 #include "KVThemeStyle.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "SettingsViewController.h"
 #include "SingleInstance.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -120,7 +123,14 @@ int main(int argc, char** argv)
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
         screen->setController(delegate.chartViewController());
-        app::ScreenDirectory::shared().setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
+        app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+        screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
+        screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
+        screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+        screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
+            if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
+                info::ShowObjectInfo(parent, sky->selectedObjectID());
+        });
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
