@@ -301,6 +301,69 @@ void ZenitharaAppDelegate::removeDirectoryListener(DirectoryListener* listener)
                               directoryListeners_.end());
 }
 
+void ZenitharaAppDelegate::showActivity(bool show, bool fullScreenBlocked)
+{
+    fnd::RunLoop::main().post([this, show, fullScreenBlocked] {
+        if (!show) {
+            fnd::RunLoop::main().performAfter(0.2, this, "hideActivity", [this] { hideActivity(); });
+            return;
+        }
+        if (activityCount_ == 0 && chartView_) {
+            activityView_ = std::make_unique<ui::View>(ui::Rect{0, 0, kCoverSide, kCoverSide});
+            activityView_->setBackgroundColor(ui::ColorWithAlpha(ui::Color::black(), 0));
+            activityView_->setUserInteractionEnabled(fullScreenBlocked);
+            chartView_->addSubview(activityView_.get());
+            // The dimmer stays the top-most view.
+            if (screenDimmerView_) {
+                screenDimmerView_->removeFromSuperview();
+                chartView_->addSubview(screenDimmerView_.get());
+            }
+            chartView_->setUserInteractionEnabled(false);
+        }
+        activityCount_++;
+    });
+}
+
+void ZenitharaAppDelegate::hideActivity()
+{
+    fnd::RunLoop::main().post([this] {
+        activityCount_--;
+        if (activityCount_ > 0) return;
+        if (activityView_) activityView_->removeFromSuperview();
+        activityView_.reset();
+        if (chartView_) chartView_->setUserInteractionEnabled(true);
+        if (activityCount_ < 0) {
+            std::fprintf(stderr, "activity count is negative: %d\n", activityCount_);
+            activityCount_ = 0;
+        }
+    });
+}
+
+void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
+{
+    if (launchCount <= 1) return;
+    announcementChecker_ = std::make_unique<AnnouncementChecker>(*this);
+    announcementChecker_->checkForAnnouncement();
+}
+
+void ZenitharaAppDelegate::showAnnouncementWithTitle_text_url(const std::string& title, const std::string& text,
+                                                              const std::string& url)
+{
+    // The checker goes after this call returns: it is the caller.
+    fnd::RunLoop::main().post([checker = std::shared_ptr<AnnouncementChecker>(std::move(announcementChecker_))] {});
+    if (title.empty() || text.empty()) return;
+    const QString shownTitle = QString::fromStdString(AnnouncementChecker::displayText(title));
+    const QString shownText = QString::fromStdString(AnnouncementChecker::displayText(text));
+    if (url.empty()) {
+        kit::Utility::showAlertWithTitle_message(shownTitle, shownText);
+        return;
+    }
+    kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(shownTitle, shownText);
+    kit::Utility::addAlertAction_toAlert_handler("View", alert, [this, url] { openURL(url); });
+    kit::Utility::addCancelAlertAction_toAlert_handler("Cancel", alert, {});
+    kit::Utility::showAlert(alert);
+}
+
 void ZenitharaAppDelegate::startLocalNotifications()
 {
     notificationCenter_ = std::make_unique<dev::UserNotificationCenter>(

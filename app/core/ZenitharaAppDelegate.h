@@ -3,6 +3,7 @@
 // and centre. Owns the database and the chart view for the life of the process.
 #pragma once
 
+#include "AnnouncementChecker.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Color.h"
@@ -38,7 +39,7 @@ public:
     virtual void documentDirectoryDidChange() = 0;
 };
 
-class ZenitharaAppDelegate : public URLCommands::Target {
+class ZenitharaAppDelegate : public URLCommands::Target, public AnnouncementChecker::Delegate {
 public:
     // Registers the default values of the user defaults; the first delegate made is the
     // process's one (instance) until it goes.
@@ -113,6 +114,22 @@ public:
     // Local notifications through the desktop's notification service: made at launch of a
     // program with a window (a headless frame notifies nobody); null otherwise.
     LocalNotifications* localNotifications() const { return localNotifications_.get(); }
+
+    // The busy overlay: a cover over the chart that, when blocking, swallows its input. Requests
+    // are counted and may come from any thread; the count changes on the main run loop, in the
+    // order asked. showActivity(false) takes a request back 0.2 s later.
+    void showActivity(bool show, bool fullScreenBlocked = true);
+    void hideActivity();
+    int activityCount() const { return activityCount_; }
+    ui::View* activityView() const { return activityView_.get(); }
+
+    // Announcements of the news host, from the second launch of a version on (launchCount is
+    // that version's); the checker is kept until it reports.
+    void checkForAnnouncement(long long launchCount);
+    void noAnnouncement() override { announcementChecker_.reset(); }
+    void showAnnouncementWithTitle_text_url(const std::string& title, const std::string& text,
+                                            const std::string& url) override;
+    AnnouncementChecker* announcementChecker() const { return announcementChecker_.get(); }
     void setUpLocalNotifications()
     {
         if (localNotifications_) localNotifications_->setUpLocalNotifications();
@@ -196,6 +213,9 @@ private:
     LegacyImportSink* legacyImportSink_ = nullptr;
     int directoryScans_ = 0;
     std::unique_ptr<dev::UserNotificationCenter> notificationCenter_;
+    std::unique_ptr<ui::View> activityView_;
+    int activityCount_ = 0;
+    std::unique_ptr<AnnouncementChecker> announcementChecker_;
     std::unique_ptr<LocalNotifications> localNotifications_;
     URLCommands::Target* navigator_ = nullptr;
     std::unique_ptr<CSkyDatabase> pSkyData_;
