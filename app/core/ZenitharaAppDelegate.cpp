@@ -222,7 +222,11 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     controller_->centerCoordsChanged();
     initialized_ = true;
     filePresenter_->addFilePresenter();
-    if (!window.isHeadless()) startLocalNotifications();
+    if (!window.isHeadless()) {
+        startLocalNotifications();
+        monitorsNetwork_ = true;
+        startNetworkConnectionMonitoring();
+    }
     openFromOptions(options);
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
     // written when there is no display) shows the chart.
@@ -337,6 +341,47 @@ void ZenitharaAppDelegate::hideActivity()
             activityCount_ = 0;
         }
     });
+}
+
+void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
+{
+    if (networkMonitor_) return;
+    networkMonitor_ = dev::NetworkPathMonitor::make();
+    std::weak_ptr<NetworkState> state = network_;
+    networkMonitor_->start([state](const dev::NetworkPath& path) {
+        const auto network = state.lock();
+        if (!network) return;
+        if (path.satisfied) {
+            network->connected = true;
+            if (path.usesWiFi) {
+                std::fprintf(stderr, "Connected via WiFi\n");
+                network->cellularOnly = false;
+            } else if (path.usesCellular) {
+                std::fprintf(stderr, "Connected via Cellular\n");
+                network->cellularOnly = true;
+            } else {
+                std::fprintf(stderr, "Connected via Other Interface\n");
+                network->cellularOnly = false;
+            }
+        } else {
+            network->connected = false;
+            network->cellularOnly = false;
+            std::fprintf(stderr, "No internet connection\n");
+        }
+        // networkReachabilityChanged, on the main loop while the delegate lives.
+        fnd::RunLoop::main().post([state] {
+            const auto alive = state.lock();
+            if (!alive) return;
+            alive->changes++;
+            UserProfile::userProfile().checkParseServerConnection(false);
+        });
+    });
+}
+
+void ZenitharaAppDelegate::stopNetworkConnectionMonitoring()
+{
+    if (networkMonitor_) networkMonitor_->cancel();
+    networkMonitor_.reset();
 }
 
 void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
@@ -541,6 +586,7 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
 {
     if (inBackground_) return;
     inBackground_ = true;
+    stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
     ListMgr::saveHistory();
 }
@@ -549,6 +595,7 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
 {
     if (!inBackground_) return;
     inBackground_ = false;
+    if (monitorsNetwork_) startNetworkConnectionMonitoring();
     applicationDidBecomeActive();
 }
 
@@ -556,6 +603,7 @@ void ZenitharaAppDelegate::applicationWillTerminate()
 {
     if (terminated_) return;
     terminated_ = true;
+    stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
 }
 

@@ -11,10 +11,12 @@
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "LocalNotifications.h"
+#include "NetworkPathMonitor.h"
 #include "SettingsDocumentImport.h"
 #include "URLCommands.h"
 #include "Window.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +125,17 @@ public:
     int activityCount() const { return activityCount_; }
     ui::View* activityView() const { return activityView_.get(); }
 
+    // The network path: monitored while the application is active (a second start does
+    // nothing); the flags keep their last values while it is stopped. Every change asks the
+    // user profile to check the cloud server, on the main run loop.
+    void startNetworkConnectionMonitoring();
+    void stopNetworkConnectionMonitoring();
+    bool internetConnected() const { return network_->connected.load(); }
+    bool internetConnectedCellularOnly() const { return network_->cellularOnly.load(); }
+    bool isOffline() const { return !internetConnected(); }
+    bool isMonitoringNetwork() const { return networkMonitor_ != nullptr; }
+    int networkReachabilityChanges() const { return network_->changes.load(); }
+
     // Announcements of the news host, from the second launch of a version on (launchCount is
     // that version's); the checker is kept until it reports.
     void checkForAnnouncement(long long launchCount);
@@ -214,6 +227,13 @@ private:
     int directoryScans_ = 0;
     std::unique_ptr<dev::UserNotificationCenter> notificationCenter_;
     std::unique_ptr<ui::View> activityView_;
+    struct NetworkState {
+        std::atomic<bool> connected{false}, cellularOnly{false};
+        std::atomic<int> changes{0};
+    };
+    std::shared_ptr<NetworkState> network_ = std::make_shared<NetworkState>();
+    std::unique_ptr<dev::NetworkPathMonitor> networkMonitor_;
+    bool monitorsNetwork_ = false;  // a program with a window follows the network
     int activityCount_ = 0;
     std::unique_ptr<AnnouncementChecker> announcementChecker_;
     std::unique_ptr<LocalNotifications> localNotifications_;
