@@ -4,7 +4,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build data run test test-sanitized test-threads test-tsan-telescope fuzz-long bench format format-check clean
+PREFIX ?= $(HOME)/.local
+
+.PHONY: deps configure build data run install test test-sanitized test-threads test-tsan-telescope fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -23,6 +25,13 @@ data: configure
 run: data
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target zenithara
 	$(BUILD_DIR)/zenithara $(ARGS)
+
+# Registers this build's program with the desktop (its URL schemes, its .skyset and .skylist
+# documents and its quick actions) under PREFIX (default ~/.local).
+install: build
+	cmake --install $(BUILD_DIR) --component desktop --prefix $(PREFIX)
+	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
+	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -1,9 +1,12 @@
 #include "LaunchOptions.h"
 
+#include "URL.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace app {
 
@@ -56,7 +59,17 @@ const char* LaunchOptions::Usage()
            "  --center RA,Dec   turn the view toward this J2000 place, in degrees (the horizon stays)\n"
            "  --size WxH        the window or frame size, 16 to 8192 each way (default 1280x800)\n"
            "  --headless        never open a window: write one frame as zenithara-sky.png\n"
+           "  --action TYPE     run a quick action: Calendar, Events, Tonight or Search\n"
+           "  URL or FILE       open a zenithara://, skyobject:// or skyset:// URL, or a .skyset or\n"
+           "                    .skylist document\n"
            "  --help, -h        print this help\n";
+}
+
+bool LaunchOptions::Parse(const std::vector<std::string>& arguments, LaunchOptions* out, std::string* error)
+{
+    std::vector<const char*> argv{"zenithara"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    return Parse(int(argv.size()), argv.data(), out, error);
 }
 
 bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out, std::string* error)
@@ -67,6 +80,20 @@ bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out,
     };
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
+        if (arg.empty()) return fail("empty argument");
+        if (arg[0] != '-') {
+            std::string url = arg;
+            if (arg.find("://") == std::string::npos) {
+                std::error_code failed;
+                const std::filesystem::path absolute = std::filesystem::absolute(arg, failed);
+                if (failed) return fail("bad document path: " + arg);
+                url = fnd::URL::fileURL(absolute.lexically_normal().string()).string();
+            }
+            out->urls.push_back(url);
+            out->arguments.push_back(url);
+            continue;
+        }
+        out->arguments.push_back(arg);
         if (arg == "--headless") {
             out->headless = true;
             continue;
@@ -77,8 +104,11 @@ bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out,
         }
         if (i + 1 >= argc) return fail("missing value after " + arg);
         const char* value = argv[++i];
+        out->arguments.push_back(value);
         double v = 0;
-        if (arg == "--snapshot") {
+        if (arg == "--action") {
+            out->quickActions.push_back(value);
+        } else if (arg == "--snapshot") {
             out->snapshotPath = value;
         } else if (arg == "--time") {
             out->julianDate = JulianDateFromISO8601(value);

@@ -1,6 +1,8 @@
 #include "SettingsBase.h"
 
 #include "CSettings.h"
+#include "FilePresenterForDocumentsDirectory.h"
+#include "Paths.h"
 
 #include <cerrno>
 #include <csignal>
@@ -124,6 +126,9 @@ bool SettingsBase::saveToPath(const std::string& path)
     if (path == keptPath_)
         for (const KeptKey& key : kept_) CSettings::appendString(tree, key.name.c_str(), key.value.c_str());
 
+    // The folder watcher does not report the application's own documents.
+    if (fs::path(path).parent_path() == fs::path(fnd::Paths::documentsDirectory()))
+        FilePresenterForDocumentsDirectory::willWriteIntoDocuments();
     std::error_code error;
     if (path == damagedPath_) {
         // The damaged document goes aside once, whole, before anything replaces it.

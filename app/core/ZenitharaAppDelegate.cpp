@@ -7,11 +7,14 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
+#include "DBusNotificationPresenter.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
+#include "Files.h"
 #include "Frame.h"
 #include "FrameImage.h"
 #include "GLWidget.h"
+#include "LegacyImport.h"
 #include "ListMgr.h"
 #include "Locale.h"
 #include "LocationDatabase.h"
@@ -19,11 +22,17 @@
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "SavedSettingsListEntry.h"
 #include "Settings.h"
 #include "SkyObjects.h"
 #include "TimeZone.h"
 #include "ToolbarOrdering.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
+#include "Utility.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -96,8 +105,12 @@ int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 }
 
 ZenitharaAppDelegate::ZenitharaAppDelegate()
+    : urlCommands_(std::make_unique<URLCommands>(*this)),
+      filePresenter_(std::make_unique<FilePresenterForDocumentsDirectory>([this] { documentDirectoryDidChange(); })),
+      settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices()))
 {
     if (!gInstance) gInstance = this;
+    LocalNotifications::registerDefaults();
     // Values a read returns while the user has stored nothing under the key.
     fnd::UserDefaults::standard().registerDefaults({
         {"ShowArticleSection", true},
@@ -222,6 +235,13 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     window.setRootView(chartView_.get());
     controller_->centerCoordsChanged();
     initialized_ = true;
+    filePresenter_->addFilePresenter();
+    if (!window.isHeadless()) {
+        startLocalNotifications();
+        monitorsNetwork_ = true;
+        startNetworkConnectionMonitoring();
+    }
+    openFromOptions(options);
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
     // written when there is no display) shows the chart.
     if (!window.isHeadless()) setupOpeningFade();
@@ -258,6 +278,317 @@ void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
     controller_->centerCoordsChanged();
     controller_->locationChanged();
     chartView_->setNeedsDisplay();
+    openFromOptions(options);
+}
+
+void ZenitharaAppDelegate::openFromOptions(const LaunchOptions& options)
+{
+    for (const std::string& url : options.urls) applicationHandleOpenURL(url);
+    for (const std::string& type : options.quickActions) performActionForShortcutItem(type);
+}
+
+void ZenitharaAppDelegate::documentDirectoryDidChange()
+{
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, "directoryChanged");
+    fnd::RunLoop::main().performAfter(kDirectoryChangeDelay, this, "directoryChanged", [this] { directoryChanged(); });
+}
+
+void ZenitharaAppDelegate::directoryChanged()
+{
+    std::fprintf(stderr, "directoryChanged called\n");
+    directoryScans_++;
+    scanForNewSettingsFiles();
+    scanForOldObservingLists();
+    scanForNewEquipment();
+    // Copied: a listener may go away while it is told.
+    const std::vector<DirectoryListener*> listeners = directoryListeners_;
+    for (DirectoryListener* listener : listeners)
+        if (std::find(directoryListeners_.begin(), directoryListeners_.end(), listener) != directoryListeners_.end())
+            listener->documentDirectoryDidChange();
+}
+
+void ZenitharaAppDelegate::scanForNewEquipment()
+{
+    if (!userDataLoaded() || !controller_ || !controller_->settings() || !legacyImportSink_) return;
+    LegacyImport::importLegacyEquipmentFromFile(*legacyImportSink_);
+}
+
+void ZenitharaAppDelegate::removeDirectoryListener(DirectoryListener* listener)
+{
+    directoryListeners_.erase(std::remove(directoryListeners_.begin(), directoryListeners_.end(), listener),
+                              directoryListeners_.end());
+}
+
+void ZenitharaAppDelegate::showActivity(bool show, bool fullScreenBlocked)
+{
+    fnd::RunLoop::main().post([this, show, fullScreenBlocked] {
+        if (!show) {
+            fnd::RunLoop::main().performAfter(0.2, this, "hideActivity", [this] { hideActivity(); });
+            return;
+        }
+        if (activityCount_ == 0 && chartView_) {
+            activityView_ = std::make_unique<ui::View>(ui::Rect{0, 0, kCoverSide, kCoverSide});
+            activityView_->setBackgroundColor(ui::ColorWithAlpha(ui::Color::black(), 0));
+            activityView_->setUserInteractionEnabled(fullScreenBlocked);
+            chartView_->addSubview(activityView_.get());
+            // The dimmer stays the top-most view.
+            if (screenDimmerView_) {
+                screenDimmerView_->removeFromSuperview();
+                chartView_->addSubview(screenDimmerView_.get());
+            }
+            chartView_->setUserInteractionEnabled(false);
+        }
+        activityCount_++;
+    });
+}
+
+void ZenitharaAppDelegate::hideActivity()
+{
+    fnd::RunLoop::main().post([this] {
+        activityCount_--;
+        if (activityCount_ > 0) return;
+        if (activityView_) activityView_->removeFromSuperview();
+        activityView_.reset();
+        if (chartView_) chartView_->setUserInteractionEnabled(true);
+        if (activityCount_ < 0) {
+            std::fprintf(stderr, "activity count is negative: %d\n", activityCount_);
+            activityCount_ = 0;
+        }
+    });
+}
+
+void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
+{
+    if (networkMonitor_) return;
+    networkMonitor_ = dev::NetworkPathMonitor::make();
+    std::weak_ptr<NetworkState> state = network_;
+    networkMonitor_->start([state](const dev::NetworkPath& path) {
+        const auto network = state.lock();
+        if (!network) return;
+        if (path.satisfied) {
+            network->connected = true;
+            if (path.usesWiFi) {
+                std::fprintf(stderr, "Connected via WiFi\n");
+                network->cellularOnly = false;
+            } else if (path.usesCellular) {
+                std::fprintf(stderr, "Connected via Cellular\n");
+                network->cellularOnly = true;
+            } else {
+                std::fprintf(stderr, "Connected via Other Interface\n");
+                network->cellularOnly = false;
+            }
+        } else {
+            network->connected = false;
+            network->cellularOnly = false;
+            std::fprintf(stderr, "No internet connection\n");
+        }
+        // networkReachabilityChanged, on the main loop while the delegate lives.
+        fnd::RunLoop::main().post([state] {
+            const auto alive = state.lock();
+            if (!alive) return;
+            alive->changes++;
+            UserProfile::userProfile().checkParseServerConnection(false);
+        });
+    });
+}
+
+void ZenitharaAppDelegate::stopNetworkConnectionMonitoring()
+{
+    if (networkMonitor_) networkMonitor_->cancel();
+    networkMonitor_.reset();
+}
+
+void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
+{
+    if (launchCount <= 1) return;
+    announcementChecker_ = std::make_unique<AnnouncementChecker>(*this);
+    announcementChecker_->checkForAnnouncement();
+}
+
+void ZenitharaAppDelegate::showAnnouncementWithTitle_text_url(const std::string& title, const std::string& text,
+                                                              const std::string& url)
+{
+    // The checker goes after this call returns: it is the caller.
+    fnd::RunLoop::main().post([checker = std::shared_ptr<AnnouncementChecker>(std::move(announcementChecker_))] {});
+    if (title.empty() || text.empty()) return;
+    const QString shownTitle = QString::fromStdString(AnnouncementChecker::displayText(title));
+    const QString shownText = QString::fromStdString(AnnouncementChecker::displayText(text));
+    if (url.empty()) {
+        kit::Utility::showAlertWithTitle_message(shownTitle, shownText);
+        return;
+    }
+    kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(shownTitle, shownText);
+    kit::Utility::addAlertAction_toAlert_handler("View", alert, [this, url] { openURL(url); });
+    kit::Utility::addCancelAlertAction_toAlert_handler("Cancel", alert, {});
+    kit::Utility::showAlert(alert);
+}
+
+void ZenitharaAppDelegate::startLocalNotifications()
+{
+    notificationCenter_ = std::make_unique<dev::UserNotificationCenter>(
+        std::make_unique<dev::DBusNotificationPresenter>(fnd::Paths::bundleDirectory()), fnd::RunLoop::main());
+    LocalNotifications::Hooks hooks;
+    // The rows of another day: the chart's date is set back before the next frame can be drawn
+    // (everything here runs on the main thread, as the frames do).
+    hooks.fillRows = [this](bool planets, double julianDate, BasicObjectInfo* rows, int capacity) {
+        CSkyChart* chart = chartView_ ? chartView_->chart() : nullptr;
+        if (!chart) return 0;
+        const double kept = chart->julianDate();
+        chart->setJulianDate(julianDate);
+        chart->setSkyChanged(true);
+        const int filled =
+            planets ? chart->fillNotificationObjectsInfo(rows, capacity) : chart->fillSatellitePassInfo(rows, capacity);
+        chart->setJulianDate(kept);
+        chart->setSkyChanged(true);
+        return filled;
+    };
+    hooks.selectAndCenterObject = [this](const SkyObjectID& object) {
+        if (!chartView_ || !controller_) return;
+        controller_->setRealTime(true);
+        chartView_->chart()->setSelectedObject(&object);
+        chartView_->startPanToSelectedObject(false);
+    };
+    localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
+    // The desktop asks the user nothing before showing notifications, so no launch need wait.
+    localNotifications_->registerForUserNotifications(2);
+    fnd::RunLoop::main().performAfter(0.5, this, "setUpLocalNotifications", [this] { setUpLocalNotifications(); });
+}
+
+SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
+{
+    SettingsDocumentImport::Services services;
+    services.inBackground = [this] { return inBackground_; };
+    services.userDataLoaded = [this] { return userDataLoaded(); };
+    services.savedSettingsTitles = [] {
+        std::vector<std::string> titles;
+        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("settingsFiles"))
+            if (auto entry = std::dynamic_pointer_cast<SavedSettingsListEntry>(record))
+                titles.push_back(entry->title());
+        return titles;
+    };
+    services.addSettingsFile = [](const SettingsDocumentImport::Record& record,
+                                  SettingsDocumentImport::SaveCompletion completion) {
+        UserSavedSettingsListEntry::registerRecordClass();
+        record->persistForUserProfile_withBlock(UserProfile::userProfile(),
+                                                [completion](bool ok, const fnd::Error* error) {
+                                                    if (completion) completion(ok, error);
+                                                });
+    };
+    services.showAlert = &ZenitharaAppDelegate::showAlert;
+    services.showSettings = [this](const SettingsDocumentImport::Record& record) {
+        if (!record) return;
+        const std::string path = kit::Utility::temporaryFilePath();
+        if (kit::Utility::writeString_toPath(record->skysetData(), path)) showSettingsAtPath(path, record->title());
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    };
+    return services;
+}
+
+bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProfile().isLoadedForCurrentUser(); }
+
+void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
+{
+    if (!pSkyData_ || !chartView_) return;
+    pSkyData_->resetSearchFilter();
+    SkyObjectID found{};
+    if (pSkyData_->searchByText(name.c_str(), &found, 1) < 1) {
+        kit::Utility::showAlertWithMessage(QString::fromStdString("Unable to find an object called \"" + name + "\""));
+        return;
+    }
+    chartView_->chart()->setSelectedObject(&found);
+    chartView_->startPanToSelectedObject(true);
+}
+
+// The telescope's hand-shake return arrives as zenithara://local/synscan-connect-return/<id>; the
+// telescope session takes it through the navigator.
+bool ZenitharaAppDelegate::handleSynScanAppConnectionReturn(const std::string& url)
+{
+    return navigator_ && navigator_->handleSynScanAppConnectionReturn(url);
+}
+
+void ZenitharaAppDelegate::showAlert(const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& actions,
+                                     const std::function<void(const std::string&)>& handler)
+{
+    kit::KVAlertController* alert =
+        kit::Utility::makeAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
+    for (const std::string& action : actions)
+        kit::Utility::addAlertAction_toAlert_handler(QString::fromStdString(action), alert, [handler, action] {
+            if (handler) handler(action);
+        });
+    kit::Utility::showAlert(alert);
+}
+
+void ZenitharaAppDelegate::askImportOrViewSettingsFile(const std::string& path)
+{
+    showAlert("Import or View?", "Would you like to view this settings file, or import and save a copy?",
+              {"Import", "View", "Cancel"}, [this, path](const std::string& action) {
+                  if (action == "Import") settingsImport_->importSavedSettings(path);
+                  if (action == "View") showSettingsAtFileURL(path);
+              });
+}
+
+bool ZenitharaAppDelegate::showSettingsAtFileURL(const std::string& path)
+{
+    if (std::filesystem::path(path).extension() != ".skyset") return false;
+    const std::optional<std::string> text = fnd::Files::read(path, SettingsDocumentImport::kMaxDocumentBytes);
+    const std::string copy = kit::Utility::temporaryFilePath();
+    if (!text || !kit::Utility::writeString_toPath(*text, copy)) return false;
+    showSettingsAtPath(copy, std::filesystem::path(path).stem().string());
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+    return true;
+}
+void ZenitharaAppDelegate::importOldStyleObservingList(const std::string& path)
+{
+    if (navigator_) navigator_->importOldStyleObservingList(path);
+}
+void ZenitharaAppDelegate::showSettingsAtPath(const std::string& path, const std::string& title)
+{
+    if (navigator_) navigator_->showSettingsAtPath(path, title);
+}
+void ZenitharaAppDelegate::showOnDemandData()
+{
+    if (navigator_) navigator_->showOnDemandData();
+}
+void ZenitharaAppDelegate::showAccountSettings()
+{
+    if (navigator_) navigator_->showAccountSettings();
+}
+void ZenitharaAppDelegate::showFeaturedEvent(const std::string& identifier)
+{
+    if (navigator_) navigator_->showFeaturedEvent(identifier);
+}
+void ZenitharaAppDelegate::showCalendar()
+{
+    if (navigator_) navigator_->showCalendar();
+}
+void ZenitharaAppDelegate::showEventsFinder()
+{
+    if (navigator_) navigator_->showEventsFinder();
+}
+void ZenitharaAppDelegate::showTonightAtAGlancePanel()
+{
+    if (navigator_) navigator_->showTonightAtAGlancePanel();
+}
+void ZenitharaAppDelegate::showSearch()
+{
+    if (navigator_) navigator_->showSearch();
+}
+void ZenitharaAppDelegate::askToBeginFollowingObservingStatus(const std::string& userId)
+{
+    if (navigator_) navigator_->askToBeginFollowingObservingStatus(userId);
+}
+void ZenitharaAppDelegate::showSharedSettingsRecord(const std::string& recordId)
+{
+    if (navigator_) navigator_->showSharedSettingsRecord(recordId);
+}
+
+void ZenitharaAppDelegate::openURL(const std::string& url)
+{
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+        std::fprintf(stderr, "OS couldn't open URL: %s\n", url.c_str());
 }
 
 void ZenitharaAppDelegate::applicationDidBecomeActive()
@@ -269,6 +600,7 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
 {
     if (inBackground_) return;
     inBackground_ = true;
+    stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
     ListMgr::saveHistory();
 }
@@ -277,6 +609,7 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
 {
     if (!inBackground_) return;
     inBackground_ = false;
+    if (monitorsNetwork_) startNetworkConnectionMonitoring();
     applicationDidBecomeActive();
 }
 
@@ -284,6 +617,7 @@ void ZenitharaAppDelegate::applicationWillTerminate()
 {
     if (terminated_) return;
     terminated_ = true;
+    stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
 }
 

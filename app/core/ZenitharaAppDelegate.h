@@ -3,13 +3,21 @@
 // and centre. Owns the database and the chart view for the life of the process.
 #pragma once
 
+#include "AnnouncementChecker.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Color.h"
+#include "FilePresenterForDocumentsDirectory.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
+#include "LocalNotifications.h"
+#include "NetworkPathMonitor.h"
+#include "SettingsDocumentImport.h"
+#include "URLCommands.h"
 #include "Window.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +32,21 @@ class MainWindow;
 
 namespace app {
 
-class ZenitharaAppDelegate {
+class LegacyImportSink;
+
+// A screen that shows files of the Documents folder (custom horizons, sounds) and reloads them.
+class DirectoryListener {
+public:
+    virtual ~DirectoryListener() = default;
+    virtual void documentDirectoryDidChange() = 0;
+};
+
+class ZenitharaAppDelegate : public URLCommands::Target, public AnnouncementChecker::Delegate {
 public:
     // Registers the default values of the user defaults; the first delegate made is the
     // process's one (instance) until it goes.
     ZenitharaAppDelegate();
-    ~ZenitharaAppDelegate();
+    ~ZenitharaAppDelegate() override;
     ZenitharaAppDelegate(const ZenitharaAppDelegate&) = delete;
     ZenitharaAppDelegate& operator=(const ZenitharaAppDelegate&) = delete;
     static ZenitharaAppDelegate* instance();
@@ -68,7 +85,95 @@ public:
     void handleDelayedStartupTasks();
     ChartView* chartView() const { return chartView_.get(); }
     ChartViewController* chartViewController() const { return controller_.get(); }
-    bool initialized() const { return initialized_; }
+    bool initialized() const override { return initialized_; }
+    // The user's cloud data are loaded (documents wait for them).
+    bool userDataLoaded() const override;
+
+    // URLs, documents and quick actions from outside (the command line, a second start, the
+    // desktop file): see URLCommands. The screens they open are the navigator's, the chart
+    // screen's navigation joined at the program's entry; without one they open nothing.
+    void applicationHandleOpenURL(const std::string& url) { urlCommands_->applicationHandleOpenURL(url); }
+    bool continueUserActivity(const std::string& webURL) { return urlCommands_->continueUserActivity(webURL); }
+    void performActionForShortcutItem(const std::string& type, const std::function<void(bool)>& completion = {})
+    {
+        urlCommands_->performActionForShortcutItem(type, completion);
+    }
+    void setNavigator(URLCommands::Target* navigator) { navigator_ = navigator; }
+
+    // The Documents folder: watched from launch on; a change of a settings document or an
+    // observing list there restarts a 2.0 s wait, after which the folder is scanned once
+    // (directoryChanged) and the directory listeners are told.
+    static constexpr double kDirectoryChangeDelay = 2.0;
+    FilePresenterForDocumentsDirectory& filePresenterForDocumentsDirectory() { return *filePresenter_; }
+    void documentDirectoryDidChange();
+    void directoryChanged();
+    // New settings documents in the folder become saved settings, one after another.
+    void scanForNewSettingsFiles() { settingsImport_->scanForNewSettingsFiles(); }
+    SettingsDocumentImport& settingsDocumentImport() { return *settingsImport_; }
+    // Legacy observing lists dropped into the folder wait until they are opened.
+    void scanForOldObservingLists() {}
+    // "Equipment.txt" becomes equipment records once the user's data are loaded (the sink holds
+    // them; none until the user profile joins it).
+    void scanForNewEquipment();
+    void setLegacyImportSink(LegacyImportSink* sink) { legacyImportSink_ = sink; }
+    void addDirectoryListener(DirectoryListener* listener) { directoryListeners_.push_back(listener); }
+    void removeDirectoryListener(DirectoryListener* listener);
+    int directoryScans() const { return directoryScans_; }
+
+    // Local notifications through the desktop's notification service: made at launch of a
+    // program with a window (a headless frame notifies nobody); null otherwise.
+    LocalNotifications* localNotifications() const { return localNotifications_.get(); }
+
+    // The busy overlay: a cover over the chart that, when blocking, swallows its input. Requests
+    // are counted and may come from any thread; the count changes on the main run loop, in the
+    // order asked. showActivity(false) takes a request back 0.2 s later.
+    void showActivity(bool show, bool fullScreenBlocked = true);
+    void hideActivity();
+    int activityCount() const { return activityCount_; }
+    ui::View* activityView() const { return activityView_.get(); }
+
+    // The network path: monitored while the application is active (a second start does
+    // nothing); the flags keep their last values while it is stopped. Every change asks the
+    // user profile to check the cloud server, on the main run loop.
+    void startNetworkConnectionMonitoring();
+    void stopNetworkConnectionMonitoring();
+    bool internetConnected() const { return network_->connected.load(); }
+    bool internetConnectedCellularOnly() const { return network_->cellularOnly.load(); }
+    bool isOffline() const { return !internetConnected(); }
+    bool isMonitoringNetwork() const { return networkMonitor_ != nullptr; }
+    int networkReachabilityChanges() const { return network_->changes.load(); }
+
+    // Announcements of the news host, from the second launch of a version on (launchCount is
+    // that version's); the checker is kept until it reports.
+    void checkForAnnouncement(long long launchCount);
+    void noAnnouncement() override { announcementChecker_.reset(); }
+    void showAnnouncementWithTitle_text_url(const std::string& title, const std::string& text,
+                                            const std::string& url) override;
+    AnnouncementChecker* announcementChecker() const { return announcementChecker_.get(); }
+    void setUpLocalNotifications()
+    {
+        if (localNotifications_) localNotifications_->setUpLocalNotifications();
+    }
+    // Looks the name up and centres the chart on the first match with an animated pan; an alert
+    // names an object that is not found.
+    void findAndCenterObject(const std::string& name) override;
+    bool handleSynScanAppConnectionReturn(const std::string& url) override;
+    // "Import or View?" for a settings document opened in the application.
+    void askImportOrViewSettingsFile(const std::string& path) override;
+    // Views a ".skyset" file from a temporary copy; false when the copy could not be made.
+    bool showSettingsAtFileURL(const std::string& path);
+    void importOldStyleObservingList(const std::string& path) override;
+    void showSettingsAtPath(const std::string& path, const std::string& title) override;
+    void showOnDemandData() override;
+    void showAccountSettings() override;
+    void showFeaturedEvent(const std::string& identifier) override;
+    void showCalendar() override;
+    void showEventsFinder() override;
+    void showTonightAtAGlancePanel() override;
+    void showSearch() override;
+    void askToBeginFollowingObservingStatus(const std::string& userId) override;
+    void showSharedSettingsRecord(const std::string& recordId) override;
+    void openURL(const std::string& url) override;
     // Draws one frame even while the application is not yet active (0.1 s after launch).
     void forceInitialDraw();
     // Number of catalogues that opened.
@@ -114,7 +219,32 @@ public:
 
 private:
     void openCatalogues();
+    // The URLs, documents and quick actions of a command line.
+    void openFromOptions(const LaunchOptions& options);
+    SettingsDocumentImport::Services settingsImportServices();
+    void startLocalNotifications();
+    static void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& actions,
+                          const std::function<void(const std::string&)>& handler);
 
+    std::unique_ptr<URLCommands> urlCommands_;
+    std::unique_ptr<FilePresenterForDocumentsDirectory> filePresenter_;
+    std::unique_ptr<SettingsDocumentImport> settingsImport_;
+    std::vector<DirectoryListener*> directoryListeners_;
+    LegacyImportSink* legacyImportSink_ = nullptr;
+    int directoryScans_ = 0;
+    std::unique_ptr<dev::UserNotificationCenter> notificationCenter_;
+    std::unique_ptr<ui::View> activityView_;
+    struct NetworkState {
+        std::atomic<bool> connected{false}, cellularOnly{false};
+        std::atomic<int> changes{0};
+    };
+    std::shared_ptr<NetworkState> network_ = std::make_shared<NetworkState>();
+    std::unique_ptr<dev::NetworkPathMonitor> networkMonitor_;
+    bool monitorsNetwork_ = false;  // a program with a window follows the network
+    int activityCount_ = 0;
+    std::unique_ptr<AnnouncementChecker> announcementChecker_;
+    std::unique_ptr<LocalNotifications> localNotifications_;
+    URLCommands::Target* navigator_ = nullptr;
     std::unique_ptr<CSkyDatabase> pSkyData_;
     // Declared before the chart view, which borrows it, so that it outlives the view.
     std::unique_ptr<CTelescope> pTelCon_;

@@ -98,8 +98,8 @@ int main(int argc, char** argv)
     if (!ui::Application::canShowOpenGLWidgets(&error)) return WriteOneFrame(options, error);
     // A program already running for these documents takes the command line and comes forward.
     const std::string instanceName = ui::SingleInstance::socketName(fnd::Paths::documentsDirectory());
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (ui::SingleInstance::handOff(instanceName, arguments)) {
+    // Documents go over as absolute file URLs: the running program has another working folder.
+    if (ui::SingleInstance::handOff(instanceName, options.arguments)) {
         std::fprintf(stderr, "zenithara: the running program took the command line\n");
         return 0;
     }
@@ -139,11 +139,9 @@ int main(int argc, char** argv)
         };
         if (instance)
             instance->onArguments = [&delegate, &window](const std::vector<std::string>& handed) {
-                std::vector<const char*> argv2{"zenithara"};
-                for (const std::string& argument : handed) argv2.push_back(argument.c_str());
                 app::LaunchOptions more;
                 std::string why;
-                if (app::LaunchOptions::Parse(int(argv2.size()), argv2.data(), &more, &why))
+                if (app::LaunchOptions::Parse(handed, &more, &why))
                     delegate.applyLaunchOptions(more);
                 else
                     std::fprintf(stderr, "zenithara: a second start's command line: %s\n", why.c_str());

@@ -1,0 +1,117 @@
+// The overlays of the launched program on a headless window: the busy overlay's counted
+// requests (also from another thread) and its input lock, and the screen dimmer darkening the
+// whole frame by the brightness setting.
+#include "AppBridge.h"
+#include "ChartView.h"
+#include "CSkyChart.h"
+#include "Frame.h"
+#include "LaunchOptions.h"
+#include "RunLoop.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+class OverlaysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
+            GTEST_SKIP() << "no built catalogues";
+        fnd::RunLoop::main().useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+        window = ui::Window::createHeadless(160, 120);
+        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        const char* argv[] = {"zenithara", "--headless", "--time", "2026-12-21T10:18Z", "--lat", "60.17", "--lon",
+                              "24.94",     "--fov",      "60"};
+        app::LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(app::LaunchOptions::Parse(10, argv, &options, &error)) << error;
+        delegate.launch(*window, options);
+        fnd::RunLoop::main().runFor(1);
+    }
+    void TearDown() override
+    {
+        if (window) window->setRootView(nullptr);
+    }
+    pgl::Frame frame(const char* name)
+    {
+        std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+        std::string error;
+        EXPECT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(),
+                                       std::string(ZENITHARA_BINARY_DIR "/test-output/") + name, &error))
+            << error;
+        if (!window->surface().makeCurrent()) return {};
+        return pgl::ReadFrame(window->surface());
+    }
+    std::unique_ptr<ui::Window> window;
+    app::ZenitharaAppDelegate delegate;
+};
+
+TEST_F(OverlaysTest, BusyOverlayCountsRequestsAndLocksInput)
+{
+    delegate.showActivity(true);
+    std::thread other([this] { delegate.showActivity(true, false); });
+    other.join();
+    EXPECT_EQ(delegate.activityCount(), 0);  // nothing changes before the main loop runs
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate.activityCount(), 2);
+    ASSERT_NE(delegate.activityView(), nullptr);
+    EXPECT_TRUE(delegate.activityView()->userInteractionEnabled());
+    EXPECT_FALSE(delegate.chartView()->userInteractionEnabled());
+
+    delegate.hideActivity();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_NE(delegate.activityView(), nullptr);
+    delegate.hideActivity();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate.activityView(), nullptr);
+    EXPECT_TRUE(delegate.chartView()->userInteractionEnabled());
+    // An unbalanced hide is clamped at 0.
+    delegate.hideActivity();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate.activityCount(), 0);
+
+    // A request taken back removes the overlay 0.2 s later.
+    delegate.showActivity(true);
+    delegate.showActivity(false);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delegate.activityCount(), 1);
+    fnd::RunLoop::main().runFor(0.25);
+    EXPECT_EQ(delegate.activityCount(), 0);
+    EXPECT_EQ(delegate.activityView(), nullptr);
+}
+
+TEST_F(OverlaysTest, ScreenDimmerDarkensTheWholeFrame)
+{
+    // The daylight sky: a bright frame to dim.
+    delegate.chartView()->chart()->document().showDaylight = true;
+    const pgl::Frame bright = frame("dimmer-off.png");
+    delegate.setScreenBrightness(0.3f);
+    delegate.useScreenDimmer(true);
+    ASSERT_NE(delegate.screenDimmerView(), nullptr);
+    EXPECT_NEAR(delegate.screenDimmerView()->alpha(), 0.7, 1e-6);
+    const pgl::Frame dim = frame("dimmer-0.3.png");
+    ASSERT_FALSE(bright.empty());
+    ASSERT_EQ(dim.width, bright.width);
+    int compared = 0;
+    for (int y = 0; y < bright.height; y += 7)
+        for (int x = 0; x < bright.width; x += 7)
+            for (int c = 0; c < 3; c++) {
+                EXPECT_NEAR(dim.pixel(x, y)[c], 0.3 * bright.pixel(x, y)[c], 2.5) << x << "," << y;
+                compared++;
+            }
+    EXPECT_GT(compared, 100);
+    delegate.useScreenDimmer(false);
+    EXPECT_EQ(delegate.screenDimmerView(), nullptr);
+    const pgl::Frame again = frame("dimmer-removed.png");
+    ASSERT_EQ(again.rgba.size(), bright.rgba.size());
+    for (size_t i = 0; i < again.rgba.size(); i += 97) EXPECT_NEAR(again.rgba[i], bright.rgba[i], 1) << i;
+}
+
+}  // namespace
