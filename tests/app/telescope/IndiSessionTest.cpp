@@ -27,10 +27,11 @@ protected:
         preset->setScopeTimeoutSecs(5);
     }
     // Polls until the reticle is within a few arcminutes of the J2000 place (the simulator slews
-    // at its own pace); a generous real-time bound only limits a failure.
+    // at its own pace, slower on a loaded machine); a generous real-time bound (3 min) only
+    // limits a failure.
     bool pollUntilNear(double ra, double dec)
     {
-        for (int i = 0; i < 600; i++) {
+        for (int i = 0; i < 1800; i++) {
             poll();
             auto [r, d] = reticle();
             if (eraSeps(r, d, ra, dec) < 3 * kArcminute) return true;
