@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "KVColor.h"
+#include "KVTableViewCell.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
@@ -166,9 +167,23 @@ void KVThemeStyle::install(QApplication& application)
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         application.setStyle(new NightCaretStyle(fusion));
     apply(application, AppTheme::appTheme());
+    static bool observing = false;
+    if (observing) return;
+    observing = true;
     fnd::NotificationCenter::defaultCenter().addObserver(
         &application, AppTheme::kDidChangeNotification, nullptr,
-        [&application](const fnd::Notification&) { apply(application, AppTheme::appTheme()); });
+        [&application](const fnd::Notification&) { reloadForThemeChange(application); });
+}
+
+void KVThemeStyle::reloadForThemeChange(QApplication& application)
+{
+    KVTableViewCell::appThemeChanged();
+    apply(application, AppTheme::appTheme());
+    // Cells that heard of the change before the cache was emptied took the previous theme's
+    // colours from it.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* cell = dynamic_cast<KVTableViewCell*>(widget)) cell->colorize();
+    }
 }
 
 bool KVThemeStyle::isNightVisionColor(const QColor& color)

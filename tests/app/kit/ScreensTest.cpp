@@ -234,6 +234,36 @@ TEST_F(Screens, AlertActionsCallTheirHandlerOnce)
     kit::Utility::showAlert(nullptr);  // nothing happens
 }
 
+TEST_F(Screens, AlertAmongDialogsOnlyIsShownOverTheShownDialogNeverOverItself)
+{
+    // No window at all: the alert stands alone.
+    QApplication::setActiveWindow(nullptr);
+    kit::KVAlertController* alone = kit::Utility::makeAlertWithTitle_message("Sync", "Nothing to sync.");
+    kit::Utility::addAlertAction_toAlert_handler("OK", alone, nullptr);
+    kit::Utility::showAlert(alone);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alone));
+    EXPECT_EQ(alone->parentWidget(), nullptr);
+    QTest::keyClick(alone, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Every window a dialog, none active: the shown dialog carries the alert, whatever order
+    // the application lists its windows in.
+    QDialog settings;
+    settings.resize(300, 200);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QApplication::setActiveWindow(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message("Revert", "Revert all settings?");
+        kit::Utility::addAlertAction_toAlert_handler("OK", alert, nullptr);
+        kit::Utility::showAlert(alert);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_EQ(alert->parentWidget(), &settings);
+        QTest::keyClick(alert, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Screens, TopControllerFollowsPresentedDialogsStacksAndSplitColumns)
 {
     auto* root = new kit::KVViewController;

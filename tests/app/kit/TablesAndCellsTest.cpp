@@ -11,6 +11,7 @@
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
 #include "KVTableViewCellDelegate.h"
+#include "KVThemeStyle.h"
 #include "LeftAlignedFlowLayout.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
@@ -102,7 +103,11 @@ TEST_F(TablesAndCells, SearchTextHighlightStylesOnlyTheFirstMatch)
 TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
 {
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9));
-    AppTheme::setAppTheme(AppTheme::kNightVision);
+    // A theme taken up without the application's reload (read back from the defaults) leaves
+    // the cache as it was.
+    fnd::UserDefaults::standard().setInteger(AppTheme::kDefaultsKey, AppTheme::kNightVision);
+    AppTheme::restore();
+    ASSERT_TRUE(AppTheme::isNightVision());
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9)) << "without appThemeChanged the cache stays";
     KVTableViewCell::appThemeChanged();
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.8, 0, 0));
@@ -120,6 +125,23 @@ TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
     EXPECT_EQ(cell.cellBackgroundColor(), QColor(Qt::black));
     EXPECT_EQ(cell.textLabel()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
     EXPECT_EQ(KVTableView::tableSeparatorColor(), Rgb(0.4, 0, 0));
+}
+
+TEST_F(TablesAndCells, ThemeChangeOfTheStyledApplicationEmptiesTheCacheBeforeCellsRecolour)
+{
+    // As the program runs: the theme style is installed and a theme change alone must do.
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    KVTableViewCell shown(KVTableViewCell::CellStyle::Value1);
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.8, 0, 0));
+    EXPECT_EQ(TextColor(shown.textLabel()), Rgb(0.8, 0, 0));
+    EXPECT_EQ(TextColor(shown.detailTextLabel()), Rgb(0.6, 0, 0));
+    KVTableViewCell made;
+    EXPECT_EQ(made.cellBackgroundColor(), QColor(Qt::black));
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    EXPECT_EQ(TextColor(shown.textLabel()), Rgb(0.9, 0.9, 0.9));
+    EXPECT_EQ(shown.cellBackgroundColor(), AppTheme::viewBackgroundColor());
 }
 
 TEST_F(TablesAndCells, AccessoryMarksAndEditing)
