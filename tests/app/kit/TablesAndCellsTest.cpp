@@ -14,6 +14,7 @@
 #include "KVThemeStyle.h"
 #include "LeftAlignedFlowLayout.h"
 #include "NavigationController.h"
+#include "NightVisionPicture.h"
 #include "NotificationCenter.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
@@ -142,6 +143,43 @@ TEST_F(TablesAndCells, ThemeChangeOfTheStyledApplicationEmptiesTheCacheBeforeCel
     AppTheme::setAppTheme(AppTheme::kDefault);
     EXPECT_EQ(TextColor(shown.textLabel()), Rgb(0.9, 0.9, 0.9));
     EXPECT_EQ(shown.cellBackgroundColor(), AppTheme::viewBackgroundColor());
+}
+
+// Rows added to a shown table keep their own fill under the table's style sheet, and a disabled
+// row's disclosure arrow stays in the theme's colour (dimmed), never the style's grey.
+TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed)
+{
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    for (int theme : {6, AppTheme::kNightVision}) {
+        SCOPED_TRACE(theme);
+        AppTheme::setAppTheme(theme);
+        KVTableView table;
+        table.resize(320, 200);
+        table.addSectionHeader("Stars");
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        auto* row = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+        row->textLabel()->setText("Magnitude limit");
+        row->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
+        table.addCell(row);
+        auto* disabled = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+        disabled->textLabel()->setText("Names");
+        disabled->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
+        table.addCell(disabled);
+        disabled->setEnabled(false);
+        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+        const QImage picture = table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint fill = row->mapTo(&table, QPoint(4, 4));
+        EXPECT_EQ(QColor(picture.pixel(fill)), row->cellBackgroundColor());
+        if (theme != AppTheme::kNightVision) continue;
+        EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+        // The disabled arrow shows, in red.
+        const QRect arrow(disabled->accessoryView()->mapTo(&table, QPoint(0, 0)), disabled->accessoryView()->size());
+        int red = 0;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+            for (int x = arrow.left(); x <= arrow.right(); ++x) red += qRed(picture.pixel(x, y)) > 60;
+        EXPECT_GT(red, 4);
+    }
 }
 
 TEST_F(TablesAndCells, AccessoryMarksAndEditing)
