@@ -145,8 +145,9 @@ TEST_F(TablesAndCells, ThemeChangeOfTheStyledApplicationEmptiesTheCacheBeforeCel
     EXPECT_EQ(shown.cellBackgroundColor(), AppTheme::viewBackgroundColor());
 }
 
-// Rows added to a shown table keep their own fill under the table's style sheet, and a disabled
-// row's disclosure arrow stays in the theme's colour (dimmed), never the style's grey.
+// Rows added to a shown table keep their own fill under the table's style sheet, and so do the
+// section headers; a disabled row's disclosure arrow stays in the theme's colour (dimmed), never
+// the style's grey; the scroll bar is as dark as the rest in night vision.
 TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed)
 {
     kit::KVThemeStyle::install(kittest::TestApplication());
@@ -154,8 +155,8 @@ TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed
         SCOPED_TRACE(theme);
         AppTheme::setAppTheme(theme);
         KVTableView table;
-        table.resize(320, 200);
-        table.addSectionHeader("Stars");
+        table.resize(320, 150);
+        const int header = table.addSectionHeader("Stars");
         table.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
         auto* row = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
@@ -167,10 +168,20 @@ TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed
         disabled->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
         table.addCell(disabled);
         disabled->setEnabled(false);
+        for (const char* more : {"Proper names", "Greek letters", "Symbol size"}) {
+            auto* cell = new KVTableViewCell;
+            cell->textLabel()->setText(more);
+            table.addCell(cell);
+        }
         for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
         const QImage picture = table.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint fill = row->mapTo(&table, QPoint(4, 4));
         EXPECT_EQ(QColor(picture.pixel(fill)), row->cellBackgroundColor());
+        EXPECT_EQ(TextColor(row->textLabel()), KVTableViewCell::textColor());
+        const QPoint headerFill =
+            table.viewport()->mapTo(&table, table.visualRect(table.model()->index(header, 0)).topLeft() + QPoint(2, 2));
+        EXPECT_EQ(picture.pixel(headerFill), KVTableView::sectionHeaderBackgroundColor().rgb());
+        ASSERT_TRUE(table.verticalScrollBar()->isVisible());
         if (theme != AppTheme::kNightVision) continue;
         EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
         // The disabled arrow shows, in red.
