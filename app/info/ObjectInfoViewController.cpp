@@ -105,7 +105,8 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
     header->setObjectName("header");
     header->setAutoFillBackground(true);
     QPalette headerPalette = header->palette();
-    headerPalette.setColor(QPalette::Window, night ? kit::KVColor::red700() : kit::AppTheme::controlBackgroundColor());
+    headerPalette.setColor(QPalette::Window,
+                           night ? kit::AppTheme::controlHighlightColor() : kit::AppTheme::controlBackgroundColor());
     header->setPalette(headerPalette);
     auto* headerLayout = new QGridLayout(header);
     headerLayout->setContentsMargins(16, 12, 16, 12);

@@ -43,7 +43,8 @@ QColor AppTheme::controlBackgroundColor()
 QColor AppTheme::controlHighlightColor()
 {
     switch (appTheme()) {
-    case kNightVision: return KVColor::red700();
+    // red700's red alone: its green and blue would glow in night vision.
+    case kNightVision: return QColor(KVColor::red700().red(), 0, 0);
     case 4: return corvantaOrange();
     default: return KVColor::purple600();
     }

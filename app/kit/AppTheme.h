@@ -28,6 +28,7 @@ public:
     static bool isNightVision() { return appTheme() == kNightVision; }
 
     static QColor controlBackgroundColor();
+    // Night vision: the red of KVColor::red700 alone.
     static QColor controlHighlightColor();
     static QColor corvantaOrange();
     static QColor corvantaOrangeDarker();

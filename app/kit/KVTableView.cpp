@@ -183,9 +183,9 @@ int KVTableView::addSectionHeader(const QString& title)
     header->setObjectName("sectionHeader");
     header->setContentsMargins(16, 0, 16, 0);
     header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    header->setAutoFillBackground(true);
-    SetPaletteColor(header, QPalette::Window, sectionHeaderBackgroundColor());
-    SetPaletteColor(header, QPalette::WindowText, sectionHeaderTextColor());
+    // Its own sheet: under the table's, a palette would give way to the application's colours.
+    header->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
+                              .arg(sectionHeaderBackgroundColor().name(), sectionHeaderTextColor().name()));
     QFont font = header->font();
     font.setPixelSize(13);
     header->setFont(font);

@@ -40,6 +40,23 @@ void SetFill(QWidget* view, const QColor& color)
     view->setPalette(palette);
 }
 
+// The image of a disclosure arrow or a check mark. A disabled label would draw it through the
+// style's greying, grey even in night vision; this one draws the theme's image, at half strength
+// when disabled.
+class AccessoryImage : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!isEnabled()) painter.setOpacity(0.5);
+        painter.drawPixmap(rect(), pixmap());
+    }
+};
+
 }  // namespace
 
 KVTableViewCell::KVTableViewCell(CellStyle style, QWidget* parent) : QWidget(parent), style_(style)
@@ -146,7 +163,7 @@ void KVTableViewCell::setAccessoryType(int type)
         update();
         return;
     }
-    auto* view = new QLabel;
+    auto* view = new AccessoryImage;
     view->setObjectName(type == kCheckmark ? "Checkmark" : "Disclosure");
     view->setPixmap(QPixmap::fromImage(Sizing::resizedImageUsingSize(image, QSizeF(16, 16))));
     view->setFixedSize(16, 16);
@@ -273,9 +290,12 @@ void KVTableViewCell::resizeEvent(QResizeEvent* event)
 void KVTableViewCell::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
+    QPainter painter(this);
+    // The cell fills itself: under a style sheet, such as its table's, Qt would fill it from the
+    // application's palette instead of the cell's colour.
+    if (autoFillBackground() && background_.alpha() > 0) painter.fillRect(rect(), background_);
     if (!editing_) return;
     // The reorder grip: three short bars at the right end, white (pure red in night vision).
-    QPainter painter(this);
     const QColor grip = AppTheme::isNightVision() ? QColor(255, 0, 0) : QColor(Qt::white);
     for (int i = -1; i <= 1; ++i) painter.fillRect(QRectF(width() - 34, height() / 2.0 + i * 5 - 1, 18, 2), grip);
 }

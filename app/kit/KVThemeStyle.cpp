@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "KVColor.h"
+#include "KVTableViewCell.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>
@@ -56,8 +57,9 @@ ThemeColors ColorsForTheme(int theme)
 
 QString Css(const QColor& color) { return color.name(QColor::HexRgb); }
 
-// Qt draws a text field's caret by inverting what lies under it, which over black is white. In
-// night vision the caret is drawn instead as a line of the text colour, with the field's frame.
+// Qt draws a text field's caret by inverting what lies under it, which over a dark field is
+// white. In night vision the style gives that caret no width, and the painter below draws the
+// caret instead, as a line of the field's text colour.
 class NightCaretStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -67,23 +69,34 @@ public:
         if (metric == PM_TextCursorWidth && AppTheme::isNightVision()) return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+};
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
+// Paints the caret of a focused, editable text field in night vision over what the field painted
+// itself. An event filter of the application, it reaches every field, also those with a style
+// sheet of their own, whose frames never pass through the style.
+class NightCaretPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
     {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        const auto* field = qobject_cast<const QLineEdit*>(widget);
-        if (element != PE_PanelLineEdit || !field || !field->hasFocus() || field->isReadOnly() ||
-            !AppTheme::isNightVision()) {
-            return;
-        }
+        if (event->type() != QEvent::Paint || painting_ || !AppTheme::isNightVision()) return false;
+        auto* field = qobject_cast<QLineEdit*>(object);
+        if (!field || !field->hasFocus() || field->isReadOnly() || field->hasSelectedText()) return false;
+        painting_ = true;
+        QCoreApplication::sendEvent(field, event);
+        painting_ = false;
         const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        painter->save();
-        painter->setPen(QPen(field->palette().color(QPalette::Text), 1));
+        QPainter painter(field);
+        painter.setPen(QPen(field->palette().color(QPalette::Text), 1));
         const int x = caret.center().x();
-        painter->drawLine(x, caret.top(), x, caret.bottom());
-        painter->restore();
+        painter.drawLine(x, caret.top(), x, caret.bottom());
+        return true;
     }
+
+private:
+    bool painting_ = false;
 };
 
 }  // namespace
@@ -161,14 +174,30 @@ void KVThemeStyle::apply(QApplication& application, int theme)
 
 void KVThemeStyle::install(QApplication& application)
 {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    // Fusion draws every control from the palette; platform styles may bring colours of their own.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        application.setStyle(new NightCaretStyle(fusion));
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // Fusion draws every control from the palette; platform styles may bring colours of their own.
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            application.setStyle(new NightCaretStyle(fusion));
+        application.installEventFilter(new NightCaretPainter(&application));
+        fnd::NotificationCenter::defaultCenter().addObserver(
+            &application, AppTheme::kDidChangeNotification, nullptr,
+            [&application](const fnd::Notification&) { reloadForThemeChange(application); });
+    }
     apply(application, AppTheme::appTheme());
-    fnd::NotificationCenter::defaultCenter().addObserver(
-        &application, AppTheme::kDidChangeNotification, nullptr,
-        [&application](const fnd::Notification&) { apply(application, AppTheme::appTheme()); });
+}
+
+void KVThemeStyle::reloadForThemeChange(QApplication& application)
+{
+    KVTableViewCell::appThemeChanged();
+    apply(application, AppTheme::appTheme());
+    // Cells that heard of the change before the cache was emptied took the previous theme's
+    // colours from it.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* cell = dynamic_cast<KVTableViewCell*>(widget)) cell->colorize();
+    }
 }
 
 bool KVThemeStyle::isNightVisionColor(const QColor& color)

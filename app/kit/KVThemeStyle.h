@@ -18,9 +18,13 @@ public:
     static QPalette paletteForTheme(int theme);
     static QString styleSheetForTheme(int theme);
     // Applies the current theme to the application now and after every theme change (until the
-    // application ends). Qt's own dialogs stand in for the desktop's file dialogs, which would
-    // ignore the theme.
+    // application ends); a second call only applies the theme again. Qt's own dialogs stand in
+    // for the desktop's file dialogs, which would ignore the theme.
     static void install(QApplication& application);
+    // What a theme change does to the running interface: the table cells' cached colours are
+    // emptied (KVTableViewCell::appThemeChanged), the application takes the new palette and
+    // style sheet, and every table cell takes its colours again.
+    static void reloadForThemeChange(QApplication& application);
     static void apply(QApplication& application, int theme);
     // True when the colour is a shade of pure red (or black): what night vision allows.
     static bool isNightVisionColor(const QColor& color);

@@ -177,7 +177,10 @@ void Utility::addDestructiveAlertAction_toAlert_handler(const QString& title, KV
 void Utility::showAlert(KVAlertController* alert)
 {
     if (!alert) return;
-    if (QWidget* top = topMostController()) {
+    QWidget* top = topMostController();
+    // The alert never lies over itself: with no other window it stands alone.
+    if (top && (top == alert || alert->isAncestorOf(top))) top = nullptr;
+    if (top) {
         alert->setParent(top, alert->windowFlags() | Qt::Dialog);
         alert->setWindowModality(Qt::WindowModal);
     }
@@ -229,11 +232,15 @@ QAction* Utility::tintedDoneButtonWithTarget_action(QObject* target, std::functi
 QWidget* Utility::activeWindow()
 {
     if (QWidget* active = QApplication::activeWindow()) return active;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->isVisible() && window->windowOpacity() > 0 && !qobject_cast<QDialog*>(window)) return window;
+    // Without an active window: a shown screen window, else a shown dialog (the last one Qt lists);
+    // never a hidden window, such as an alert about to be shown.
+    QWidget* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowOpacity() <= 0) continue;
+        if (!qobject_cast<QDialog*>(window)) return window;
+        dialog = window;
     }
-    return windows.isEmpty() ? nullptr : windows.front();
+    return dialog;
 }
 
 QWidget* Utility::topControllerFrom(QWidget* controller)

@@ -176,7 +176,6 @@ void ChartSettingsPage::addCellsToTable()
             table->addCell(made);
         }
     }
-    PaintTable(table);
     refreshRows();
     if (appeared_) updateEnabledRows();
 }
@@ -209,9 +208,6 @@ void ChartSettingsPage::updateEnabledRows()
             enabled_[row.id] = on;
             kit::KVTableViewCell* made = cellForRow(s, r);
             kit::Utility::setCell_enabled(made, on);
-            // A disabled image would be drawn grey; the greyed labels say enough (and stay red in
-            // night vision), and the page refuses the row's tap itself.
-            if (row.kind == Kind::Value && made->accessoryView()) made->accessoryView()->setEnabled(true);
         }
     }
 }

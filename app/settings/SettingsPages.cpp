@@ -1,21 +1,15 @@
 #include "SettingsPages.h"
 
-#include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "ConstellationSettingsViewController.h"
 #include "DeepSkySettingsViewController.h"
 #include "EngineBridge.h"
 #include "HorizonAndSkySettingsViewController.h"
-#include "KVTableView.h"
-#include "KVTableViewCell.h"
 #include "MilkyWaySettingsViewController.h"
 #include "SettingsViewController.h"
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
-
-#include <QLabel>
-#include <QScrollBar>
 
 #include <cmath>
 #include <cstdio>
@@ -67,27 +61,6 @@ QString Magnitude(float limit)
     char text[32];
     std::snprintf(text, sizeof text, "%2.1f", limit);
     return QString::fromUtf8(text);
-}
-
-void PaintTable(QWidget* table)
-{
-    auto* view = dynamic_cast<kit::KVTableView*>(table);
-    if (!view) return;
-    const QString rows = QStringLiteral("background-color: %1;").arg(kit::KVTableViewCell::backgroundColor().name());
-    for (int row = 0; row < view->rowCount(); ++row) {
-        if (kit::KVTableViewCell* cell = view->cellAtRow(row)) cell->setStyleSheet(rows);
-    }
-    const QString headers = QStringLiteral("background-color: %1; color: %2;")
-                                .arg(kit::KVTableView::sectionHeaderBackgroundColor().name(),
-                                     kit::KVTableView::sectionHeaderTextColor().name());
-    for (QLabel* header : view->findChildren<QLabel*>("sectionHeader")) header->setStyleSheet(headers);
-    const bool night = kit::AppTheme::isNightVision();
-    view->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: %1; width: 8px; }"
-                       "QScrollBar::handle:vertical { background: %2; min-height: 24px; border-radius: 4px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(kit::KVTableView::tableBackgroundColor().name(), night ? "#600000" : "#606060"));
 }
 
 std::map<std::string, std::function<QWidget*()>> DefaultPageFactories()

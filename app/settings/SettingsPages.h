@@ -31,10 +31,6 @@ QString Percent(float fraction);
 // "%2.1f" of a limiting magnitude, or "Unlimited" for no limit (plus infinity).
 QString Magnitude(float limit);
 
-// Gives the rows, section headers and scroll bar of a styled table the theme's colours (the
-// table's style sheet would otherwise paint them in the platform's light colours).
-void PaintTable(QWidget* table);
-
 // The pages of the root's rows that this library makes, by row title.
 std::map<std::string, std::function<QWidget*()>> DefaultPageFactories();
 

@@ -76,7 +76,6 @@ SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewCon
         }
         sections_.push_back(std::move(section));
     }
-    PaintTable(table_);
     // The footer of the "Account" section.
     revert_ = new kit::KVButton(L("Revert To Default Settings"), this);
     revert_->setObjectName("revertButton");

@@ -13,6 +13,7 @@
 #include "CSkyChart.h"
 #include "KVLabel.h"
 #include "KVRoundedButton.h"
+#include "KVThemeStyle.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
@@ -43,7 +44,8 @@ class ChartScreenFixture : public appfixture::ChartViewFixture {
 protected:
     void SetUp() override
     {
-        appfixture::QtTestApplication();
+        // The screen drawn as the program draws it: the theme's palette and style sheet.
+        kit::KVThemeStyle::install(appfixture::QtTestApplication());
         ClearScreenDefaults();
         // The hints would cover the screen in every test: tests that need them clear the key.
         fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);

@@ -9,6 +9,7 @@
 #include "Frame.h"
 #include "KVAlertController.h"
 #include "LiveAdjustViewController.h"
+#include "NightVisionPicture.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
 #include "ToolbarOrdering.h"
@@ -217,10 +218,8 @@ TEST_F(ChartScreenFixture, Pictures)
         EXPECT_TRUE(screen->locationLabel()->isVisible());
         EXPECT_TRUE(screen->locationLabel()->text().startsWith("Paris"));
         EXPECT_FALSE(screen->fovLabel()->text().isEmpty());
-        const QImage picture = ui::ScreenPicture::grab(*screen);
-        const QColor label = picture.pixelColor(screen->onScreenStatusBar()->geometry().center());
         if (shot.night) {
-            EXPECT_LT(label.green() + label.blue(), 60) << shot.name;
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*screen))) << shot.name;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "CSkyDataWriter.h"
 #include "KVAlertController.h"
 #include "KVTableViewCell.h"
+#include "KVThemeStyle.h"
 #include "ListMgr.h"
 #include "ObjectInfoViewController.h"
 #include "QtTestApplication.h"
@@ -96,7 +97,8 @@ class InfoScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        appfixture::QtTestApplication();
+        // The screens drawn as the program draws them: the theme's palette and style sheet.
+        kit::KVThemeStyle::install(appfixture::QtTestApplication());
         fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);

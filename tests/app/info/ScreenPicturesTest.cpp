@@ -1,10 +1,11 @@
 // Pictures of the information screen of a star, a planet, a galaxy and a satellite, and of the
 // search screen with matches, by day and in night vision (test-output/info). Night vision must
-// stay red: no pixel may carry more green or blue than red.
+// stay red on black, the search field's caret included.
 #include "InfoTestFixture.h"
 
 #include "KVNavigationController.h"
 #include "KVSearchBar.h"
+#include "NightVisionPicture.h"
 #include "ScreenPicture.h"
 #include "SearchViewController.h"
 
@@ -17,19 +18,6 @@ using infotest::InfoScreenTest;
 
 namespace {
 
-// Pixels whose green or blue exceeds their red by more than rounding.
-int NonRedPixels(const QImage& image)
-{
-    int count = 0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); y++)
-        for (int x = 0; x < rgb.width(); x++) {
-            const QRgb p = rgb.pixel(x, y);
-            if (qGreen(p) > qRed(p) + 8 || qBlue(p) > qRed(p) + 8) count++;
-        }
-    return count;
-}
-
 // Distinct colours: a screen that drew its texts has many.
 int Colours(const QImage& image)
 {
@@ -39,24 +27,17 @@ int Colours(const QImage& image)
     return int(colours.size());
 }
 
-// Checks the picture of the screen; the area of skip (the text field, whose caret is drawn
-// inverted whatever the theme) is left out of the night-vision test.
-void Check(QWidget& screen, const std::string& name, bool night, QWidget* skip = nullptr)
+// Writes the picture of the screen and checks that it shows its texts and, in night vision,
+// nothing but red on black.
+void Check(QWidget& screen, const std::string& name, bool night)
 {
-    QImage picture = ui::ScreenPicture::grab(screen);
+    const QImage picture = ui::ScreenPicture::grab(screen);
     std::string error;
     EXPECT_TRUE(ui::ScreenPicture::write(screen, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + name + ".png", &error))
         << error;
     EXPECT_GT(Colours(picture), 20) << name;
     if (night) {
-        if (skip) {
-            const QRect area(skip->mapTo(&screen, QPoint(0, 0)), skip->size());
-            picture = picture.convertToFormat(QImage::Format_RGB32);
-            for (int y = area.top(); y <= area.bottom(); y++)
-                for (int x = area.left(); x <= area.right(); x++)
-                    if (picture.rect().contains(x, y)) picture.setPixel(x, y, qRgb(0, 0, 0));
-        }
-        EXPECT_EQ(NonRedPixels(picture), 0) << name;
+        EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture)) << name;
     }
 }
 
@@ -95,11 +76,9 @@ TEST_F(InfoScreenTest, PictureOfTheSearchScreen)
         stack.show();
         QTest::keyClicks(search->searchBar()->searchTextField(), "Al");
         QApplication::processEvents();
-        Check(stack, std::string("search-results") + (night ? "-night" : "-day"), night,
-              search->searchBar()->searchTextField());
+        Check(stack, std::string("search-results") + (night ? "-night" : "-day"), night);
         search->searchBar()->searchTextField()->clear();
         QApplication::processEvents();
-        Check(stack, std::string("search-lists") + (night ? "-night" : "-day"), night,
-              search->searchBar()->searchTextField());
+        Check(stack, std::string("search-lists") + (night ? "-night" : "-day"), night);
     }
 }

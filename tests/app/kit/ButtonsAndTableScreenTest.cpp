@@ -32,6 +32,7 @@
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
 #include "KVView.h"
+#include "NightVisionPicture.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
 #include "RangeSeekSlider.h"
@@ -386,16 +387,7 @@ TEST_F(Buttons, TableScreenWithEveryCellInTheDayThemeAndInNightVision)
                 navigation, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + screen + "-" + name + ".png", &error))
                 << error;
             if (theme != AppTheme::kNightVision) continue;
-            const QImage picture = ui::ScreenPicture::grab(navigation).convertToFormat(QImage::Format_RGB32);
-            int bright = 0;
-            for (int y = 0; y < picture.height(); ++y) {
-                for (int x = 0; x < picture.width(); ++x) {
-                    const QRgb pixel = picture.pixel(x, y);
-                    if (qGreen(pixel) == 0 && qBlue(pixel) == 0) continue;
-                    if (bright++ < 3) ADD_FAILURE() << "bright pixel at " << x << "," << y << ": " << std::hex << pixel;
-                }
-            }
-            EXPECT_EQ(bright, 0) << screen << ": night vision shows nothing but red";
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(navigation))) << screen;
         }
     }
     KVTableViewCell::appThemeChanged();

@@ -10,14 +10,18 @@
 #include "KVSearchBar.h"
 #include "KVSearchController.h"
 #include "KVStepper.h"
+#include "KVTextField.h"
 #include "KVTextView.h"
+#include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
+#include "NightVisionPicture.h"
 #include "TransparentToTouchUIView.h"
 #include "UnderlinedButton.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -76,6 +80,36 @@ TEST_F(Controls, SearchBarColoursInEachTheme)
     kit::KVSearchBar::colorize(&plain);
     EXPECT_EQ(plain.palette().color(QPalette::Window), AppTheme::viewBackgroundColor());
     kit::KVSearchBar::colorize(nullptr);
+}
+
+// A focused field's caret in night vision: a red line, never Qt's inverted one (white over the
+// dark field). The kit's search bar and a text field styled by the kit both carry a style sheet.
+TEST_F(Controls, FocusedFieldsDrawARedCaretInNightVision)
+{
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new kit::KVSearchBar;
+    auto* styled = new QLineEdit;
+    kit::KVTextField::setStyle(styled);
+    layout->addWidget(bar);
+    layout->addWidget(styled);
+    window.resize(320, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QLineEdit* field : {bar->searchTextField(), styled}) {
+        field->setText("Vega");
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(field->hasFocus());
+        const QImage picture = field->grab().toImage();
+        EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+        // The caret's column right of the text is drawn in the text colour.
+        const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRgb at = picture.pixel(caret.center().x(), caret.center().y());
+        EXPECT_GT(qRed(at), 150) << QColor(at).name().toStdString();
+    }
 }
 
 TEST_F(Controls, SearchControllerMakesItsThemedBarOnceAndReportsChanges)

@@ -15,6 +15,7 @@
 #include "KVToolbar.h"
 #include "KVViewController.h"
 #include "MultiPageViewController.h"
+#include "NightVisionPicture.h"
 #include "Paths.h"
 #include "QueueAdditions.h"
 #include "RoundedRectView.h"
@@ -111,24 +112,6 @@ std::string PicturePath(const std::string& name)
     return std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + name + ".png";
 }
 
-// Pixels that have any green or blue: what night vision must never show. The first is reported.
-int BrightPixels(const QImage& picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (qGreen(row[x]) == 0 && qBlue(row[x]) == 0) continue;
-            if (count++ == 0) {
-                ADD_FAILURE() << "first bright pixel at " << x << "," << y << ": "
-                              << QColor(row[x]).name().toStdString();
-            }
-        }
-    }
-    return count;
-}
-
 TEST_F(Screens, SampleScreenInEveryThemeAndNothingButRedInNightVision)
 {
     for (int theme : {2, 4, 5, 6, 3}) {
@@ -156,7 +139,7 @@ TEST_F(Screens, SampleScreenInEveryThemeAndNothingButRedInNightVision)
                 }
             }
         }
-        EXPECT_EQ(BrightPixels(ui::ScreenPicture::grab(navigation)), 0);
+        EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(navigation)));
     }
 }
 
@@ -173,7 +156,7 @@ TEST_F(Screens, MenusAlertsAndTooltipsStayRedInNightVision)
     menu.addAction("Go to")->setEnabled(false);
     menu.popup(screen.mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-    EXPECT_EQ(BrightPixels(ui::ScreenPicture::grab(menu)), 0);
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(menu)));
     menu.close();
 
     kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message("Telescope", "The mount did not answer.");
@@ -185,7 +168,7 @@ TEST_F(Screens, MenusAlertsAndTooltipsStayRedInNightVision)
     const QImage picture = ui::ScreenPicture::grab(*alert);
     std::string error;
     ASSERT_TRUE(ui::ScreenPicture::write(*alert, PicturePath("alert-night"), &error)) << error;
-    EXPECT_EQ(BrightPixels(picture), 0);
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
     QTest::keyClick(alert, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull()) << "a shown alert is deleted once answered";
@@ -232,6 +215,36 @@ TEST_F(Screens, AlertActionsCallTheirHandlerOnce)
     EXPECT_FALSE(ok->isVisible());
 
     kit::Utility::showAlert(nullptr);  // nothing happens
+}
+
+TEST_F(Screens, AlertAmongDialogsOnlyIsShownOverTheShownDialogNeverOverItself)
+{
+    // No window at all: the alert stands alone.
+    QApplication::setActiveWindow(nullptr);
+    kit::KVAlertController* alone = kit::Utility::makeAlertWithTitle_message("Sync", "Nothing to sync.");
+    kit::Utility::addAlertAction_toAlert_handler("OK", alone, nullptr);
+    kit::Utility::showAlert(alone);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alone));
+    EXPECT_EQ(alone->parentWidget(), nullptr);
+    QTest::keyClick(alone, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Every window a dialog, none active: the shown dialog carries the alert, whatever order
+    // the application lists its windows in.
+    QDialog settings;
+    settings.resize(300, 200);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QApplication::setActiveWindow(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message("Revert", "Revert all settings?");
+        kit::Utility::addAlertAction_toAlert_handler("OK", alert, nullptr);
+        kit::Utility::showAlert(alert);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_EQ(alert->parentWidget(), &settings);
+        QTest::keyClick(alert, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Screens, TopControllerFollowsPresentedDialogsStacksAndSplitColumns)

@@ -11,8 +11,10 @@
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
 #include "KVTableViewCellDelegate.h"
+#include "KVThemeStyle.h"
 #include "LeftAlignedFlowLayout.h"
 #include "NavigationController.h"
+#include "NightVisionPicture.h"
 #include "NotificationCenter.h"
 #include "ObjectInfoTableViewCell.h"
 #include "RadioButtonTableViewCell.h"
@@ -102,7 +104,11 @@ TEST_F(TablesAndCells, SearchTextHighlightStylesOnlyTheFirstMatch)
 TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
 {
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9));
-    AppTheme::setAppTheme(AppTheme::kNightVision);
+    // A theme taken up without the application's reload (read back from the defaults) leaves
+    // the cache as it was.
+    fnd::UserDefaults::standard().setInteger(AppTheme::kDefaultsKey, AppTheme::kNightVision);
+    AppTheme::restore();
+    ASSERT_TRUE(AppTheme::isNightVision());
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.9, 0.9, 0.9)) << "without appThemeChanged the cache stays";
     KVTableViewCell::appThemeChanged();
     EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.8, 0, 0));
@@ -120,6 +126,71 @@ TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
     EXPECT_EQ(cell.cellBackgroundColor(), QColor(Qt::black));
     EXPECT_EQ(cell.textLabel()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
     EXPECT_EQ(KVTableView::tableSeparatorColor(), Rgb(0.4, 0, 0));
+}
+
+TEST_F(TablesAndCells, ThemeChangeOfTheStyledApplicationEmptiesTheCacheBeforeCellsRecolour)
+{
+    // As the program runs: the theme style is installed and a theme change alone must do.
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    KVTableViewCell shown(KVTableViewCell::CellStyle::Value1);
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    EXPECT_EQ(KVTableViewCell::textColor(), Rgb(0.8, 0, 0));
+    EXPECT_EQ(TextColor(shown.textLabel()), Rgb(0.8, 0, 0));
+    EXPECT_EQ(TextColor(shown.detailTextLabel()), Rgb(0.6, 0, 0));
+    KVTableViewCell made;
+    EXPECT_EQ(made.cellBackgroundColor(), QColor(Qt::black));
+    AppTheme::setAppTheme(AppTheme::kDefault);
+    EXPECT_EQ(TextColor(shown.textLabel()), Rgb(0.9, 0.9, 0.9));
+    EXPECT_EQ(shown.cellBackgroundColor(), AppTheme::viewBackgroundColor());
+}
+
+// Rows added to a shown table keep their own fill under the table's style sheet, and so do the
+// section headers; a disabled row's disclosure arrow stays in the theme's colour (dimmed), never
+// the style's grey; the scroll bar is as dark as the rest in night vision.
+TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed)
+{
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    for (int theme : {6, AppTheme::kNightVision}) {
+        SCOPED_TRACE(theme);
+        AppTheme::setAppTheme(theme);
+        KVTableView table;
+        table.resize(320, 150);
+        const int header = table.addSectionHeader("Stars");
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        auto* row = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+        row->textLabel()->setText("Magnitude limit");
+        row->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
+        table.addCell(row);
+        auto* disabled = new KVTableViewCell(KVTableViewCell::CellStyle::Value1);
+        disabled->textLabel()->setText("Names");
+        disabled->setAccessoryType(KVTableViewCell::kDisclosureIndicator);
+        table.addCell(disabled);
+        disabled->setEnabled(false);
+        for (const char* more : {"Proper names", "Greek letters", "Symbol size"}) {
+            auto* cell = new KVTableViewCell;
+            cell->textLabel()->setText(more);
+            table.addCell(cell);
+        }
+        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+        const QImage picture = table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint fill = row->mapTo(&table, QPoint(4, 4));
+        EXPECT_EQ(QColor(picture.pixel(fill)), row->cellBackgroundColor());
+        EXPECT_EQ(TextColor(row->textLabel()), KVTableViewCell::textColor());
+        const QPoint headerFill =
+            table.viewport()->mapTo(&table, table.visualRect(table.model()->index(header, 0)).topLeft() + QPoint(2, 2));
+        EXPECT_EQ(picture.pixel(headerFill), KVTableView::sectionHeaderBackgroundColor().rgb());
+        ASSERT_TRUE(table.verticalScrollBar()->isVisible());
+        if (theme != AppTheme::kNightVision) continue;
+        EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+        // The disabled arrow shows, in red.
+        const QRect arrow(disabled->accessoryView()->mapTo(&table, QPoint(0, 0)), disabled->accessoryView()->size());
+        int red = 0;
+        for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+            for (int x = arrow.left(); x <= arrow.right(); ++x) red += qRed(picture.pixel(x, y)) > 60;
+        EXPECT_GT(red, 4);
+    }
 }
 
 TEST_F(TablesAndCells, AccessoryMarksAndEditing)

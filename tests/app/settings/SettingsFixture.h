@@ -6,6 +6,7 @@
 #include "AppCoreFixture.h"
 #include "AppTheme.h"
 #include "KVTableViewCell.h"
+#include "KVThemeStyle.h"
 #include "Settings.h"
 #include "SettingsViewController.h"
 #include "Utility.h"
@@ -61,7 +62,8 @@ class SettingsFixture : public appfixture::ChartViewFixture {
 protected:
     void SetUp() override
     {
-        TestApplication();
+        // The screens drawn as the program draws them: the theme's palette and style sheet.
+        kit::KVThemeStyle::install(TestApplication());
         useTheme(kit::AppTheme::kDefault);
         ChartViewFixture::SetUp();
         if (IsSkipped()) return;

@@ -12,6 +12,7 @@
 #include "KVSwitch.h"
 #include "KVTableViewCell.h"
 #include "LiveAdjustPanel.h"
+#include "NightVisionPicture.h"
 #include "ScreenPicture.h"
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
@@ -142,16 +143,7 @@ TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
             std::string error;
             ASSERT_TRUE(ui::ScreenPicture::write(*dialog, OutputPath("settings-" + file + suffix), &error)) << error;
             if (theme != kit::AppTheme::kNightVision) continue;
-            const QImage picture = ui::ScreenPicture::grab(*dialog).convertToFormat(QImage::Format_RGB32);
-            int notRed = 0;
-            QPoint first;
-            for (int y = 0; y < picture.height(); ++y) {
-                for (int x = 0; x < picture.width(); ++x) {
-                    const QRgb p = picture.pixel(x, y);
-                    if ((qGreen(p) > 8 || qBlue(p) > 8) && !notRed++) first = {x, y};
-                }
-            }
-            EXPECT_EQ(notRed, 0) << name << ", first at " << first.x() << "," << first.y();
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*dialog))) << name;
         }
         // A slider panel too.
         ChartSettingsPage* stars = OpenPage(*root, 2, 4);
