@@ -546,6 +546,8 @@ void ChartScreen::hideMainMenu()
 
 bool ChartScreen::hideMenus()
 {
+    // A touch on the chart also closes the time-flow units panel, but that touch still selects.
+    timeFlowView_->hideTimeFlowUnitsView();
     if (!mainMenuShowing_) return false;
     hideMainMenu();
     return true;

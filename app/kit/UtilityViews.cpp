@@ -177,7 +177,8 @@ void Utility::addDestructiveAlertAction_toAlert_handler(const QString& title, KV
 void Utility::showAlert(KVAlertController* alert)
 {
     if (!alert) return;
-    if (QWidget* top = topMostController()) {
+    // The alert never becomes a child of itself or of a widget inside it (a cycle of parents).
+    if (QWidget* top = topMostController(); top && top != alert && !alert->isAncestorOf(top)) {
         alert->setParent(top, alert->windowFlags() | Qt::Dialog);
         alert->setWindowModality(Qt::WindowModal);
     }

@@ -315,6 +315,13 @@ TEST_F(TimeFlowTest, UnitsPanelChoosesAUnitWithMultiplierOne)
     EXPECT_EQ(bar().unitsPanel(), nullptr);
     EXPECT_EQ(controller->currentTimeFlowMultiplier(), 1.0f);
     EXPECT_TRUE(bar().timeLabel()->drawUnderline());
+
+    // A touch on the chart closes it too.
+    bar().showTimeFlowUnitsView();
+    ASSERT_NE(bar().unitsPanel(), nullptr);
+    window->touchDown(1, {50, 50});
+    window->touchUp(1, {50, 50});
+    EXPECT_EQ(bar().unitsPanel(), nullptr);
 }
 
 TEST_F(TimeFlowTest, DatesBeforeYearOneGoToTheAdvancedControls)
