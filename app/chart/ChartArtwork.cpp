@@ -29,6 +29,31 @@ QImage ChartArtwork::imageNamed(const QString& name, int side)
         p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
         p.drawLine(QPointF(side * 0.35, side * 0.35), QPointF(side * 0.65, side * 0.65));
         p.drawLine(QPointF(side * 0.65, side * 0.35), QPointF(side * 0.35, side * 0.65));
+    } else if (base.startsWith(QLatin1String("v7-Backward")) || base.startsWith(QLatin1String("v7-Forward"))) {
+        // Time flow: two triangles to run, a triangle against a bar to step; backward points left.
+        const bool step = base.endsWith(QLatin1String("-step"));
+        const bool back = base.startsWith(QLatin1String("v7-Backward"));
+        p.setBrush(Qt::white);
+        const double top = side * 0.25, bottom = side * 0.75, mid = side * 0.5;
+        auto triangle = [&](double from, double to) {
+            const QPointF points[3] = {{from, top}, {from, bottom}, {to, mid}};
+            p.drawPolygon(points, 3);
+        };
+        const double a = step ? side * 0.3 : side * 0.15, b = step ? side * 0.65 : side * 0.5;
+        const double c = step ? side * 0.72 : side * 0.85;
+        if (back) {
+            triangle(side - a, side - b);
+            if (step)
+                p.drawLine(QPointF(side - c, top), QPointF(side - c, bottom));
+            else
+                triangle(side - b, side - c);
+        } else {
+            triangle(a, b);
+            if (step)
+                p.drawLine(QPointF(c, top), QPointF(c, bottom));
+            else
+                triangle(b, c);
+        }
     } else {
         p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
         const QString word = base.section(QLatin1Char('-'), -1);

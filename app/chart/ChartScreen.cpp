@@ -15,8 +15,11 @@
 #include "ObserveMenuController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "SelectableTimeLabel.h"
 #include "Settings.h"
 #include "StatusBar.h"
+#include "TimeFlowView.h"
+#include "TimeViewController.h"
 #include "ToolbarOrdering.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -97,10 +100,20 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     locationLabel_ = new kit::KVLabel({}, this);
     dateLabel_ = new kit::KVLabel({}, this);
 
+    // The time-flow bar and the date-and-time page are screens of this library: their entries
+    // open them on this screen.
+    timeFlowView_ = new TimeFlowView(this);
+    timeFlowView_->showAdvancedTimeControls = [this] { showTimePanel(); };
+    QPointer<ChartScreen> self(this);
+    ScreenDirectory::shared().setOpener("timeFlow", [self](QWidget*) {
+        if (self) self->timeFlowView_->toggleTimeFlowView();
+    });
+    ScreenDirectory::shared().setOpener("timePanel", [self](QWidget*) {
+        if (self) self->showTimePanel();
+    });
     timeDateButton_ = new kit::KVRoundedButton({}, this);
-    ScreenDirectory::shared().describe(*timeDateButton_, "timePanel");
-    connect(timeDateButton_, &QPushButton::clicked, this,
-            [this] { ScreenDirectory::shared().open("timePanel", this); });
+    ScreenDirectory::shared().describe(*timeDateButton_, "timeFlow");
+    connect(timeDateButton_, &QPushButton::clicked, this, [this] { timeFlowView_->toggleTimeFlowView(); });
     compassButton_ = new kit::KVRoundedButton({}, this);
     compassButton_->setImage_forState(ChartArtwork::imageNamed("v7-Compass", 20));
     ScreenDirectory::shared().describe(*compassButton_, "compass");
@@ -150,6 +163,9 @@ void ChartScreen::setController(ChartViewController* controller)
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
     controller_ = controller;
     if (controller_) controller_->setScreen(this);
+    timeFlowView_->timeLabel()->setChartViewController(controller_);
+    timeFlowView_->timeFlowChanged();
+    if (controller_ && controller_->settings()->timeFlowVisible) timeFlowView_->showTimeFlow(true);
     adjustColorScheme();
     updateZoomButtons();
     locationChanged();
@@ -160,6 +176,9 @@ void ChartScreen::setController(ChartViewController* controller)
 ChartScreen::~ChartScreen()
 {
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    delete timePanel_;
+    ScreenDirectory::shared().setOpener("timeFlow", nullptr);
+    ScreenDirectory::shared().setOpener("timePanel", nullptr);
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
 }
 
@@ -242,6 +261,7 @@ void ChartScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     hideMenus();
+    timeFlowView_->dismissTimeDateEdit();
     layoutForCurrentOrientation();
     // The place label shows the coordinates on a wide window only.
     locationChanged();
@@ -317,6 +337,7 @@ void ChartScreen::layoutForCurrentOrientation()
     compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
                                !(controller_ && controller_->doingLiveAdjust()));
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
+    if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
     if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
 }
 
@@ -382,12 +403,33 @@ void ChartScreen::timeDateChanged()
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
-    char date[256] = {}, dateTime[256] = {};
+    char date[256] = {}, time[256] = {};
     chart->formatCurrentDate(date, sizeof date);
-    chart->formatCurrentDateAndTime(dateTime, sizeof dateTime);
+    chart->formatCurrentTime(time, sizeof time);
     dateLabel_->setText(QString::fromUtf8(date));
     dateLabel_->adjustSize();
-    timeDateButton_->setText(QString::fromUtf8(dateTime));
+    const QString title = QString::fromUtf8(time);
+    if (title != timeDateButton_->text()) {
+        timeDateButton_->setText(title);
+        timeDateButton_->setGeometry(timeDateButton_->x(), timeDateButton_->y(),
+                                     timeDateButton_->fontMetrics().horizontalAdvance(title) + 32, 32);
+    }
+    if (timeFlowView_->isShown() || timeFlowView_->timeLabel()->forceUpdate) timeFlowView_->updateTimeFlowTimeStr();
+}
+
+void ChartScreen::timeFlowChanged() { timeFlowView_->timeFlowChanged(); }
+
+TimeViewController* ChartScreen::showTimePanel()
+{
+    if (!controller_) return nullptr;
+    if (!timePanel_) {
+        timePanel_ = new TimeViewController(controller_, this);
+        timePanel_->setWindowFlag(Qt::Dialog);
+        timePanel_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    timePanel_->show();
+    timePanel_->raise();
+    return timePanel_;
 }
 
 void ChartScreen::adjustColorScheme()
@@ -412,6 +454,7 @@ void ChartScreen::adjustColorScheme()
     for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_})
         b->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
     toolbar_->adjustColorScheme();
+    timeFlowView_->timeFlowColorize();
     setButtonsImages();
     if (mainMenu_) mainMenu_->updateLabelsAndIcons();
     if (controller_ && controller_->chartView()) controller_->chartView()->adjustColorScheme();
@@ -459,6 +502,7 @@ QRect ChartScreen::mainMenuFrameAboveToolbar() const
 
 void ChartScreen::showMainMenu()
 {
+    timeFlowView_->showTimeFlow(false);
     hideLeftSpeedPanel();
     hideRightSpeedPanel();
     if (!mainMenu_) {
@@ -502,6 +546,8 @@ void ChartScreen::hideMainMenu()
 
 bool ChartScreen::hideMenus()
 {
+    // A touch on the chart also closes the time-flow units panel, but that touch still selects.
+    timeFlowView_->hideTimeFlowUnitsView();
     if (!mainMenuShowing_) return false;
     hideMainMenu();
     return true;

@@ -8,6 +8,7 @@
 
 #include "ChartScreenHooks.h"
 #include "CoachMarksView.h"
+#include "TimeViewController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -32,6 +33,7 @@ class ChartScreenToolbar;
 class ChartViewController;
 class MainMenuViewController;
 class StatusBar;
+class TimeFlowView;
 
 class ChartScreen : public QWidget, public ChartScreenHooks {
 public:
@@ -62,6 +64,7 @@ public:
     void updateFPS(double framesPerSecond) override;
     void locationChanged() override;
     void timeDateChanged() override;
+    void timeFlowChanged() override;
     void showHUDIndicator(bool on) override;
     void snapshotTaken(const pgl::Frame& picture) override;
     void doingLiveAdjustChanged(bool on) override;
@@ -90,6 +93,12 @@ public:
     kit::KVRoundedButton* compassButton() const { return compassButton_; }
     // "DisplayZoomButtons" off, or orbit mode, camera mode or live adjust.
     bool shouldHideZoomButtons() const;
+
+    // Time flow: the bar above the toolbar (the time button and the toolbar's Time button toggle
+    // it) and the date-and-time page, which also offers dates before 1 AD.
+    TimeFlowView* timeFlowView() const { return timeFlowView_; }
+    TimeViewController* showTimePanel();
+    TimeViewController* timePanel() const { return timePanel_; }
 
     // Menus and navigation.
     MainMenuViewController* currentMainMenuController() const { return mainMenu_; }
@@ -162,6 +171,8 @@ private:
     // The directory entry each toolbar or on-chart button opens.
     std::map<QWidget*, std::string> buttonKeys_;
     MainMenuViewController* mainMenu_ = nullptr;
+    TimeFlowView* timeFlowView_ = nullptr;
+    QPointer<TimeViewController> timePanel_;
     bool mainMenuShowing_ = false;
     QImage lastSnapshot_;
     QPointer<QWidget> shareSheet_;

@@ -20,6 +20,9 @@ public:
     virtual void locationChanged() {}
     // The chart's date, time zone or daylight-saving rule changed.
     virtual void timeDateChanged() {}
+    // The time-flow state changed (sign, real time, unit or multiplier): the time-flow bar's
+    // segments, units button and label follow.
+    virtual void timeFlowChanged() {}
     // The settings' "keep the HUD visible" switch.
     virtual void showHUDIndicator(bool /*on*/) {}
     // The picture of the frame asked for with ChartView::setNeedSnapshot.

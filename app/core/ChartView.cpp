@@ -469,6 +469,8 @@ void ChartView::updateSelectedObject()
 void ChartView::startZoom(int sign)
 {
     if (controller_ && controller_->realTime()) stopUpdateTimer();
+    // Time flow pauses while the chart moves and resumes when it stops.
+    if (controller_) controller_->timeFlowStopTimeFlowTimer();
     if (panTimer_) stopPanToSelectedObject(false);
     stopPulseTimer();
     if (!chart_->chartInMotion) {
@@ -489,6 +491,7 @@ void ChartView::stopZoom()
     zoomTimer_.reset();
     zoomSign_ = 0;
     startPulseTimer();
+    if (controller_ && controller_->timeFlowIsFlowing()) controller_->timeFlowStartTimeFlowTimer();
     if (chart_->chartInMotion) {
         chart_->chartInMotion = 0;
         setNeedsDisplay();

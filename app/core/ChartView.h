@@ -60,6 +60,10 @@ public:
     ChartViewController* chartViewController() const { return controller_; }
     void setChartViewController(ChartViewController* controller) { controller_ = controller; }
     SelectionMarkerView& selectionView() { return selectionView_; }
+    // The sky database the chart reads.
+    CSkyDatabase* database() const { return database_; }
+    // Held while a frame is drawn; whoever moves the chart for a moment holds it too.
+    std::mutex& drawLock() { return drawLock_; }
     ui::Button& onScreenInfoButton() { return infoButton_; }
 
     // Whether the application is active: unforced frames are drawn only then (process-wide).

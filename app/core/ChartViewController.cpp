@@ -2,10 +2,12 @@
 
 #include "ChartView.h"
 #include "CSkyChart.h"
+#include "CTelescope.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
 #include "Settings.h"
 #include "SkyConstants.h"
+#include "Timer.h"
 #include "UserDefaults.h"
 
 namespace app {
@@ -29,6 +31,7 @@ ChartViewController::ChartViewController(ChartView* view)
 
 ChartViewController::~ChartViewController()
 {
+    if (timeFlowTimer_) timeFlowTimer_->invalidate();
     if (chartView_) chartView_->setChartViewController(nullptr);
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -146,7 +149,12 @@ void ChartViewController::fovChanged()
 void ChartViewController::timeDateChanged()
 {
     ++timeChanges_;
+    CSkyChart* chart = pSkyChart();
+    // A telescope that is not connected shows the chart's time.
+    if (CTelescope* scope = chart ? chart->telescope() : nullptr; scope && !scope->connected)
+        scope->setJulianDate(chart->julianDate());
     if (screen_) screen_->timeDateChanged();
+    if (chart && chart->selectedObjectLocked()) updateHUD();
     fnd::NotificationCenter::defaultCenter().post(kTimeDateChangedNotification, this);
 }
 
@@ -222,11 +230,13 @@ void ChartViewController::setRealTime(bool on)
 {
     realTime_ = on;
     settings_->realTime = on;
-    if (!chartView_) return;
-    if (on)
-        chartView_->startUpdateTimer();
-    else
-        chartView_->stopUpdateTimer();
+    if (chartView_) {
+        if (on)
+            chartView_->startUpdateTimer();
+        else
+            chartView_->stopUpdateTimer();
+    }
+    realTimeChanged();
 }
 
 }  // namespace app

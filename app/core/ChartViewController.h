@@ -10,8 +10,14 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 class CSkyChart;
+struct SkyEvent;
+
+namespace fnd {
+class Timer;
+}
 
 namespace ui {
 class Button;
@@ -81,9 +87,55 @@ public:
     bool hudIndicatorShown() const { return hudShown_; }
     void setFPSLabelFontSize(float points) { fpsFontSize_ = points; }
     float fpsLabelFontSize() const { return fpsFontSize_; }
+    // ---- Time flow (ChartViewControllerTimeFlow.cpp) ------------------------------------------
+    // The chart's clock runs forwards or backwards by the settings' unit and multiplier on a
+    // 0.01 s timer of the main run loop, steps by one unit, or returns to the present. The sign
+    // lives here; the unit, multiplier and loop dates live in the settings document.
+    static constexpr double kTimeFlowInterval = 0.01;
     // Direction of time flow: -1 backwards, 0 stopped, 1 forwards.
     void setTimeFlowSign(int sign) { timeFlowSign_ = sign; }
     int timeFlowSign() const { return timeFlowSign_; }
+    // One tick: the date moves by sign x step, then the loop rule may jump it.
+    void flowTime();
+    // Start or stop the tick timer without touching the sign (other parts pause the flow so).
+    void timeFlowStartTimeFlowTimer();
+    void timeFlowStopTimeFlowTimer();
+    void timeFlowStop() { timeFlowSign_ = 0; }
+    bool timeFlowIsFlowing() const { return timeFlowSign_ != 0; }
+    bool timeFlowIsRunningForward() const { return timeFlowSign_ == 1; }
+    bool timeFlowIsRunningBackward() const { return timeFlowSign_ == -1; }
+    bool isTimeFlowTimerRunning() const { return timeFlowTimer_ != nullptr; }
+    // The flow controls; each turns real time off first.
+    void timeFlowBackwardTapped() { timeFlowTapped(-1); }
+    void timeFlowForwardTapped() { timeFlowTapped(1); }
+    void timeFlowStopTapped();
+    void timeStepBackwardTapped() { timeStepTapped(-1); }
+    void timeStepForwardTapped() { timeStepTapped(1); }
+    // Stops the flow and turns real time on.
+    void setTimeToNow();
+    // Called whenever real time is switched: the screen's controls follow.
+    void realTimeChanged();
+    int currentTimeFlowIndex() const;
+    float currentTimeFlowMultiplier() const;
+    void setTimeFlowMultiplier(float multiplier);
+    // A new unit; the multiplier stays.
+    void timeFlowUnitsChanged(int index);
+    // A unit chosen in the units panel: the multiplier becomes 1, then the unit changes.
+    void timeFlowUnitPressed(int index);
+    // After a change of unit or multiplier: the chart's step and the screen's controls.
+    void timeFlowAmtChanged();
+    // The bar's time label shows Universal Time instead of local civil time.
+    bool timeFlowTimeLabelDisplayUTC() const { return timeFlowTimeLabelDisplayUTC_; }
+    void setTimeFlowTimeLabelDisplayUTC(bool on) { timeFlowTimeLabelDisplayUTC_ = on; }
+    // The pattern of the bar's time label: date format, two spaces, time format with seconds
+    // added to "%I:%M %p" and "%H:%M"; and the chart's date formatted with it.
+    static std::string TimeFlowLabelFormat(const char* dateFormat, const char* timeFormat);
+    std::string timeFlowTimeString() const;
+    // Sets the chart up for a sky event: loop dates, the place of maximum with the nearest
+    // city's zone, the minute unit, the date, and the first involved object centred and framed.
+    void readFromEvent(const SkyEvent& event);
+    void readFromEvent(const SkyEvent& event, double julianDate);
+    // ------------------------------------------------------------------------------------------
     void updateFPS(double framesPerSecond);
     void updateOrbitModePositionInfo() {}
     void updateBottomButtonsForOrbitMode() {}
@@ -146,6 +198,9 @@ public:
 private:
     // Marks the chart for recomputation and asks for a frame.
     void chartChanged();
+    // Time flow: run in a direction (again: stop), or one step in it.
+    void timeFlowTapped(int sign);
+    void timeStepTapped(int sign);
 
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
@@ -164,6 +219,9 @@ private:
     double fps_ = 0;
     pgl::Frame snapshot_;
     ScrollPoint lastSearchScrollPoint_;
+    // Time flow.
+    std::shared_ptr<fnd::Timer> timeFlowTimer_;
+    bool timeFlowTimeLabelDisplayUTC_ = false;
     std::array<ScrollPoint, 20> subSearchScrollPointsForBuiltInLists_{};
     std::array<ScrollPoint, 256> subSearchScrollPointsForObsLists_{};
 };

@@ -686,6 +686,11 @@ void Settings::updateUIAfterReadingSettings(bool wantsLocation)
     if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
     controller->setTimeFlowSign(timeFlowSignStartup);
     if (timeFlowSignStartup != 0) setRealTime(false);
+    controller->timeFlowAmtChanged();
+    if (timeFlowSignStartup != 0)
+        controller->timeFlowStartTimeFlowTimer();
+    else
+        controller->timeFlowStopTimeFlowTimer();
     if (CSkyChart* c = chart()) {
         c->setMeasureMode(false);
         c->setProjection(3);

@@ -3,7 +3,6 @@
 #include "AppTheme.h"
 #include "KVThemeStyle.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QResizeEvent>
 
@@ -52,7 +51,9 @@ void KVDatePicker::resizeEvent(QResizeEvent* event)
 
 void KVDatePicker::applyColors()
 {
-    const QColor text = textColor_.value_or(QApplication::palette().color(QPalette::Text));
+    // The picker is always drawn on black, so "the system's text colour" is that of a dark
+    // appearance: white, whatever the desktop's own palette says.
+    const QColor text = textColor_.value_or(QColor(Qt::white));
     const QString sheet =
         QStringLiteral(
             "QDateTimeEdit { color: %1; background-color: %2; border: 1px solid %3;"

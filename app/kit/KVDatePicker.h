@@ -20,7 +20,7 @@ public:
     // The overlay, present only while the picker was last coloured in night vision.
     QWidget* redOverlayView() const { return redOverlayView_; }
     const QColor& tintColor() const { return tint_; }
-    // None: the system's text colour.
+    // None: the system's text colour on a dark appearance (white).
     const std::optional<QColor>& textColor() const { return textColor_; }
     const QColor& backgroundColor() const { return background_; }
 

@@ -35,7 +35,14 @@ KVSegmentedControl::~KVSegmentedControl() = default;
 void KVSegmentedControl::setSelectedSegmentIndex(int index)
 {
     selected_ = index;
-    if (index >= 0 && index < numberOfSegments()) segments_[size_t(index)]->setChecked(true);
+    if (index >= 0 && index < numberOfSegments()) {
+        segments_[size_t(index)]->setChecked(true);
+        return;
+    }
+    // No segment: an exclusive group keeps one checked, so it lets go for the moment.
+    group_->setExclusive(false);
+    for (QToolButton* segment : segments_) segment->setChecked(false);
+    group_->setExclusive(true);
 }
 
 void KVSegmentedControl::tapped(int index)

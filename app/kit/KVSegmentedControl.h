@@ -22,6 +22,7 @@ public:
     ~KVSegmentedControl() override;
 
     int selectedSegmentIndex() const { return selected_; }
+    // An index outside the segments selects none.
     void setSelectedSegmentIndex(int index);
     int numberOfSegments() const { return int(segments_.size()); }
     QToolButton* segmentAt(int index) const { return segments_.at(size_t(index)); }
