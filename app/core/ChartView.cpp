@@ -180,6 +180,8 @@ ChartView::~ChartView()
     cancelDelayed();
     selectionView_.removeFromSuperview();
     infoButton_.removeFromSuperview();
+    // A fade-out that was running ends with the view: the next view's button may fade again.
+    gHidingInfoButton = false;
     if (surface_ && surface_->makeCurrent()) {
         chart_.reset();
         overlay_.releaseGL();
@@ -286,6 +288,8 @@ void ChartView::drawImmediately(bool force)
         chart_->purgeUnusedRegions();
         drawCount_ = 0;
     }
+    // Compass and gyroscope modes follow the device once per drawn frame.
+    if (controller_ && ChartViewController::compassOrGyroOn()) controller_->deviceMotionAfterFrame();
 }
 
 void ChartView::updateMarkerVisibility()
@@ -468,6 +472,10 @@ void ChartView::updateSelectedObject()
 
 void ChartView::startZoom(int sign)
 {
+    if (controller_) {
+        controller_->tiltTimerStop();
+        if (sign != 0 && ChartViewController::compassOrGyroOn()) controller_->stopCompassOrGyro();
+    }
     if (controller_ && controller_->realTime()) stopUpdateTimer();
     if (panTimer_) stopPanToSelectedObject(false);
     stopPulseTimer();
@@ -489,6 +497,7 @@ void ChartView::stopZoom()
     zoomTimer_.reset();
     zoomSign_ = 0;
     startPulseTimer();
+    if (controller_) controller_->tiltTimerStart();
     if (chart_->chartInMotion) {
         chart_->chartInMotion = 0;
         setNeedsDisplay();
@@ -636,6 +645,12 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
     startZoomJD_ = 0;
     tapInHRDiagram_ = dragHRLeftEdge_ = dragHRTopEdge_ = dragHRRightEdge_ = dragHRBottomEdge_ = false;
     if (ignoreTouch_) return;
+    if (controller_) {
+        // A touch takes the chart from the device: pointing stops, and raising the device starts
+        // nothing until it has been lowered again.
+        controller_->setLastFacingUpTime(-1);
+        if (ChartViewController::compassOrGyroOn()) controller_->stopCompassOrGyro();
+    }
     if (momentumTimer_) {
         stopMomentumTimer();
         noSelect_ = true;

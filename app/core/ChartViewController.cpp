@@ -28,6 +28,7 @@ ChartViewController::ChartViewController(ChartView* view)
 
 ChartViewController::~ChartViewController()
 {
+    endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);
     if (gCurrent == this) gCurrent = nullptr;
 }
