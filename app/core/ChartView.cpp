@@ -15,6 +15,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Frame.h"
+#include "LongPressGestureRecognizer.h"
 #include "PanGestureRecognizer.h"
 #include "Paths.h"
 #include "RunLoop.h"
@@ -164,6 +165,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
 
     addGestureRecognizer(
         std::make_unique<ui::PanGestureRecognizer>([this](ui::GestureRecognizer& r) { handlePan(r); }));
+    // A long press on the selection opens its radial menu (the chart screen decides).
+    addGestureRecognizer(std::make_unique<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
+        if (controller_)
+            controller_->handleLongPress(r.location(), r.numberOfTouches(), r.state() == ui::GestureState::kBegan);
+    }));
 
     // The info button waits off screen until a frame places it beside the selection's label.
     infoButton_.setFrame(kInfoButtonAway);

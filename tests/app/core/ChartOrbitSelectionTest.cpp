@@ -259,6 +259,12 @@ TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
     EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
     controller->hideOnScreenSelectionMenu(true);
     EXPECT_EQ(screen.menuChanges, (std::vector<bool>{true, false}));
+    // The same with a finger held on it in the window.
+    window->touchDown(1, onIt);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
+    window->touchUp(1, onIt);
+    controller->hideOnScreenSelectionMenu(true);
 
     // Away from it, with the key on, the selection is centred again.
     controller->setDisplayCenterLon_lat(chart()->getDisplayCenterLon() + 0.3, chart()->getDisplayCenterLat());
