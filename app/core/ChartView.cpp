@@ -926,7 +926,11 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
                 hit = chart_->selectObjectAtPoint(false, float(oldTouchPoint1_.x * scale_),
                                                   float(oldTouchPoint1_.y * scale_));
             }
-            if (hit) setNeedsDisplay();
+            if (hit) {
+                setNeedsDisplay();
+                // The chart screen follows every change of the selection (history, menus).
+                if (controller_) controller_->updateSelectedObject();
+            }
             oldTouchPoint1_ = {};
             singleTap_ = false;
         });

@@ -6,8 +6,13 @@
 #include "CSettings.h"
 #include "CTelescope.h"
 #include "ListMgr.h"
+#include "ObservingList.h"
+#include "ProfileCollections.h"
+#include "RecordClasses.h"
 #include "ScriptedMotionManager.h"
 #include "Settings.h"
+#include "SkyObjectCatalogue.h"
+#include "SkyObjectObservation.h"
 #include "SkyObjects.h"
 #include "UserDefaults.h"
 
@@ -60,10 +65,31 @@ struct RecordingScreen : app::ChartScreenHooks {
     bool isWideLayout() const override { return wide; }
     void showOrbitPositionText(const std::string& text) override { positionTexts.push_back(text); }
     void openScreen(const std::string& key) override { opened.push_back(key); }
+    void showMessage(const std::string& title, const std::string& text, double) override
+    {
+        messages.push_back(title + "|" + text);
+    }
     void selectionMenuShowingChanged(bool showing) override { menuChanges.push_back(showing); }
-    std::vector<std::string> alerts, positionTexts, opened;
+    std::vector<std::string> alerts, positionTexts, opened, messages;
     std::vector<bool> menuChanges;
     bool wide = true;
+};
+
+// The records' references resolve in the test's sky database.
+class DatabaseCatalogue : public app::SkyObjectCatalogue {
+public:
+    explicit DatabaseCatalogue(CSkyDatabase* database) : database_(database) {}
+    bool resolve(SkyObjectID& id) const override
+    {
+        bool resident = false;
+        CSkyObject* object = database_->getSkyObject(&id, &resident);
+        if (object && !resident) delete object;
+        return object != nullptr;
+    }
+    std::optional<Names> names(const SkyObjectID& id) const override { return Names{"Planet", id.name, ""}; }
+
+private:
+    CSkyDatabase* database_;
 };
 
 class OrbitAndSelection : public ::testing::Test {
@@ -330,6 +356,62 @@ TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)
     EXPECT_EQ(chart()->highlightedCount(), 0);
     EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey("HighlightedListName").has_value());
     EXPECT_TRUE(controller->currentListButtonHidden());
+}
+
+TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservationStarted)
+{
+    app::RegisterObservingRecordClasses();
+    app::SkyObjectCatalogue::install(std::make_shared<DatabaseCatalogue>(sky.database()));
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    auto& lists = profile.collectionForKey("observingLists");
+    lists.clear();
+    auto list = app::ObservingList::create();
+    list->setTitle("Tonight");
+    for (uint16_t index : {kMars, uint16_t(5)}) {
+        const SkyObjectID body = id(index);
+        list->addSkyObjectID_saveImmediately(&body, false);
+    }
+    lists.push_back(list);
+
+    controller->highlightList(list->listName());
+    EXPECT_EQ(controller->highlightedObservingList(), list);
+    EXPECT_EQ(chart()->highlightedCount(), 2);
+
+    // Saturn goes in once; the highlight follows the list.
+    select(6);
+    EXPECT_TRUE(controller->addCurrentSelectionToObservingList_silent(*list, false));
+    EXPECT_EQ(chart()->highlightedCount(), 3);
+    EXPECT_FALSE(controller->addCurrentSelectionToObservingList_silent(*list, false));
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(screen.messages,
+              (std::vector<std::string>{
+                  "Object Added to List|The object \"Saturn\" was added to the observing list \"Tonight\".",
+                  "Object Already in List|The object \"Saturn\" is already in the observing list \"Tonight\"."}));
+
+    // A new observation of the selection: at the chart's date, in the highlighted list that holds it.
+    const std::shared_ptr<app::SkyObjectObservation> made =
+        controller->createNewObservationFor(app::SkyObjectDictionary::initWithSkyObjectID(id(6)));
+    ASSERT_TRUE(made);
+    EXPECT_DOUBLE_EQ(made->beginJD(), kJD);
+    EXPECT_TRUE(app::records::PointsTo(made->objectForKey("observingList"), *list));
+    // Storing it needs the local datastore, which this test has none of: the failure is shown
+    // with its reason and no editor opens.
+    bool finished = false;
+    std::shared_ptr<app::SkyObjectObservation> stored;
+    controller->createNewObservation([&](std::shared_ptr<app::SkyObjectObservation> o) {
+        stored = std::move(o);
+        finished = true;
+    });
+    fnd::RunLoop::main().runUntil([&] { return finished; }, 30);
+    EXPECT_FALSE(stored);
+    ASSERT_FALSE(screen.alerts.empty());
+    EXPECT_EQ(screen.alerts.back().rfind("Could Not Create Observation For Saturn|", 0), 0u);
+    EXPECT_TRUE(screen.opened.empty());
+
+    controller->unhighlightList();
+    lists.clear();
+    app::records::Observations(profile).clear();
+    app::SkyObjectCatalogue::install(nullptr);
 }
 
 }  // namespace
