@@ -149,6 +149,7 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     addToolbarButton(127, "halcyonCamera");
     addToolbarButton(128, "photoGallery");
     addToolbarButton(130, "cameraControl");
+    setupPointingAndSelection();
     setButtonTitles();
     setButtonsImages();
     layoutToolbarIcons();
@@ -336,6 +337,7 @@ void ChartScreen::layoutForCurrentOrientation()
     updateZoomButtons();
     compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
                                !(controller_ && controller_->doingLiveAdjust()));
+    layoutPointingAndSelection();
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
     if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();

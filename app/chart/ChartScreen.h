@@ -20,6 +20,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 
 namespace kit {
 class KVLabel;
@@ -32,6 +33,7 @@ namespace app {
 class ChartScreenToolbar;
 class ChartViewController;
 class MainMenuViewController;
+class RadialSelectionMenu;
 class StatusBar;
 class TimeFlowView;
 
@@ -152,6 +154,34 @@ public:
     CoachMarksView* showCoachMarks();
     std::vector<CoachMark> coachMarks();
 
+    // ---- Device pointing, orbit mode, selection and list highlights (ChartScreenSelection.cpp).
+    void showAlert(const std::string& title, const std::string& message) override;
+    void showMessage(const std::string& title, const std::string& text, double seconds) override;
+    void pointingModeChanged() override;
+    void orbitModeChanged() override;
+    bool isWideLayout() const override { return isWide(); }
+    void showOrbitPositionText(const std::string& text) override;
+    void selectionChanged() override;
+    void showSelectionLabel(const std::string& text) override;
+    void selectionMenuShowingChanged(bool showing) override;
+    void placeSelectionMenu(double x, double y) override;
+    void openScreen(const std::string& key) override;
+    void highlightChanged() override;
+    // The camera button (shown in compass mode), the orbit buttons (home, fly in and out), the
+    // highlighted list's button, the selection's label and the passing message.
+    kit::KVRoundedButton* arModeButton() const { return arModeButton_; }
+    kit::KVRoundedButton* homeButton() const { return homeButton_; }
+    kit::KVRoundedButton* flyInButton() const { return flyInButton_; }
+    kit::KVRoundedButton* flyOutButton() const { return flyOutButton_; }
+    kit::KVRoundedButton* currentListButton() const { return currentListButton_; }
+    QLabel* selectedObjectLabel() const { return selectedObjectLabel_; }
+    QLabel* messageLabel() const { return messageLabel_; }
+    RadialSelectionMenu* onScreenSelectionMenu() const { return radialMenu_; }
+    // The toolbar selection button's pull-down: the selection commands with their titles.
+    QMenu* selectionPullDownMenu();
+    // The current list's action sheet: show, next object, surprise, unhighlight.
+    QStringList currentListActionTitles() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -161,8 +191,16 @@ private:
     void updateZoomButtons();
     void closeShareSheet();
 
+    void setupPointingAndSelection();
+    void layoutPointingAndSelection();
+
     ChartViewController* controller_;
     QPointer<QWidget> chartWidget_;
+    kit::KVRoundedButton *arModeButton_ = nullptr, *homeButton_ = nullptr, *flyInButton_ = nullptr,
+                         *flyOutButton_ = nullptr, *currentListButton_ = nullptr;
+    QLabel *selectedObjectLabel_ = nullptr, *messageLabel_ = nullptr;
+    RadialSelectionMenu* radialMenu_ = nullptr;
+    QMenu* selectionPullDown_ = nullptr;
     ChartScreenToolbar* toolbar_;
     StatusBar* onScreenStatusBar_;
     QLabel *centerCoordsLabel_, *fovLabel_, *fpsLabel_;

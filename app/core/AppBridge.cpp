@@ -2,6 +2,7 @@
 // requests and the camera frame.
 #include "AppBridge.h"
 
+#include "ChartViewController.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Paths.h"
@@ -50,8 +51,33 @@ void RequestChartRedraw()
     if (app::ChartView* view = gChartView.load()) view->setNeedsDisplay();
 }
 
-// No camera mode exists yet: no frame has been captured.
-double GetCameraImageFOV() { return 0.0; }
-int GetCameraImageWidth() { return 0; }
-int GetCameraImageHeight() { return 0; }
-const unsigned char* GetCameraImageData() { return nullptr; }
+// The camera mode's last processed frame; the chart reads it while drawing, under the chart
+// view's drawing lock, which the capture side also takes.
+namespace {
+const app::CameraFrame* CurrentCameraFrame()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    return controller && controller->isARMode() ? &controller->cameraFrame() : nullptr;
+}
+}  // namespace
+
+double GetCameraImageFOV()
+{
+    const app::CameraFrame* f = CurrentCameraFrame();
+    return f ? f->fieldOfView() : 0.0;
+}
+int GetCameraImageWidth()
+{
+    const app::CameraFrame* f = CurrentCameraFrame();
+    return f ? f->width() : 0;
+}
+int GetCameraImageHeight()
+{
+    const app::CameraFrame* f = CurrentCameraFrame();
+    return f ? f->height() : 0;
+}
+const unsigned char* GetCameraImageData()
+{
+    const app::CameraFrame* f = CurrentCameraFrame();
+    return f ? f->data() : nullptr;
+}

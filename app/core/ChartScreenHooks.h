@@ -6,6 +6,8 @@
 
 #include "Frame.h"
 
+#include <string>
+
 namespace app {
 
 class ChartScreenHooks {
@@ -34,6 +36,31 @@ public:
     virtual bool hideMenus() { return false; }
     // The theme changed: every control over the chart takes its colours again.
     virtual void adjustColorScheme() {}
+
+    // ---- Device pointing, orbit mode, selection and list highlights.
+    // An alert with one OK button (an empty title: none), and a message that goes by itself.
+    virtual void showAlert(const std::string& /*title*/, const std::string& /*message*/) {}
+    virtual void showMessage(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) {}
+    // Compass, gyroscope or camera mode started or stopped.
+    virtual void pointingModeChanged() {}
+    // Orbit mode began or ended, or a flight started or stopped: the fly, home, zoom and list
+    // buttons follow.
+    virtual void orbitModeChanged() {}
+    // A wide (tablet-like) layout, where the orbit position text names the coordinates.
+    virtual bool isWideLayout() const { return true; }
+    // The position text of orbit mode, for the place label or the centre read-out.
+    virtual void showOrbitPositionText(const std::string& /*text*/) {}
+    // The selection changed: its menus are rebuilt.
+    virtual void selectionChanged() {}
+    // The selection's label, shown for 4 s in place of the status bar.
+    virtual void showSelectionLabel(const std::string& /*text*/) {}
+    // The radial selection menu opened or closed, and its place (centre, points) while open.
+    virtual void selectionMenuShowingChanged(bool /*showing*/) {}
+    virtual void placeSelectionMenu(double /*x*/, double /*y*/) {}
+    // Opens another screen by its directory key ("objectInfo", "galaxyView", "observingList" ...).
+    virtual void openScreen(const std::string& /*key*/) {}
+    // The highlighted list changed.
+    virtual void highlightChanged() {}
 };
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Frame.h"
+#include "LongPressGestureRecognizer.h"
 #include "PanGestureRecognizer.h"
 #include "Paths.h"
 #include "RunLoop.h"
@@ -164,6 +165,11 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
 
     addGestureRecognizer(
         std::make_unique<ui::PanGestureRecognizer>([this](ui::GestureRecognizer& r) { handlePan(r); }));
+    // A long press on the selection opens its radial menu (the chart screen decides).
+    addGestureRecognizer(std::make_unique<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
+        if (controller_)
+            controller_->handleLongPress(r.location(), r.numberOfTouches(), r.state() == ui::GestureState::kBegan);
+    }));
 
     // The info button waits off screen until a frame places it beside the selection's label.
     infoButton_.setFrame(kInfoButtonAway);
@@ -180,6 +186,8 @@ ChartView::~ChartView()
     cancelDelayed();
     selectionView_.removeFromSuperview();
     infoButton_.removeFromSuperview();
+    // A fade-out that was running ends with the view: the next view's button may fade again.
+    gHidingInfoButton = false;
     if (surface_ && surface_->makeCurrent()) {
         chart_.reset();
         overlay_.releaseGL();
@@ -286,6 +294,8 @@ void ChartView::drawImmediately(bool force)
         chart_->purgeUnusedRegions();
         drawCount_ = 0;
     }
+    // Compass and gyroscope modes follow the device once per drawn frame.
+    if (controller_ && ChartViewController::compassOrGyroOn()) controller_->deviceMotionAfterFrame();
 }
 
 void ChartView::updateMarkerVisibility()
@@ -468,6 +478,10 @@ void ChartView::updateSelectedObject()
 
 void ChartView::startZoom(int sign)
 {
+    if (controller_) {
+        controller_->tiltTimerStop();
+        if (sign != 0 && ChartViewController::compassOrGyroOn()) controller_->stopCompassOrGyro();
+    }
     if (controller_ && controller_->realTime()) stopUpdateTimer();
     // Time flow pauses while the chart moves and resumes when it stops.
     if (controller_) controller_->timeFlowStopTimeFlowTimer();
@@ -492,6 +506,7 @@ void ChartView::stopZoom()
     zoomSign_ = 0;
     startPulseTimer();
     if (controller_ && controller_->timeFlowIsFlowing()) controller_->timeFlowStartTimeFlowTimer();
+    if (controller_) controller_->tiltTimerStart();
     if (chart_->chartInMotion) {
         chart_->chartInMotion = 0;
         setNeedsDisplay();
@@ -639,6 +654,12 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
     startZoomJD_ = 0;
     tapInHRDiagram_ = dragHRLeftEdge_ = dragHRTopEdge_ = dragHRRightEdge_ = dragHRBottomEdge_ = false;
     if (ignoreTouch_) return;
+    if (controller_) {
+        // A touch takes the chart from the device: pointing stops, and raising the device starts
+        // nothing until it has been lowered again.
+        controller_->setLastFacingUpTime(-1);
+        if (ChartViewController::compassOrGyroOn()) controller_->stopCompassOrGyro();
+    }
     if (momentumTimer_) {
         stopMomentumTimer();
         noSelect_ = true;
@@ -908,7 +929,11 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
                 hit = chart_->selectObjectAtPoint(false, float(oldTouchPoint1_.x * scale_),
                                                   float(oldTouchPoint1_.y * scale_));
             }
-            if (hit) setNeedsDisplay();
+            if (hit) {
+                setNeedsDisplay();
+                // The chart screen follows every change of the selection (history, menus).
+                if (controller_) controller_->updateSelectedObject();
+            }
             oldTouchPoint1_ = {};
             singleTap_ = false;
         });

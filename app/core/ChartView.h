@@ -144,6 +144,9 @@ public:
     // Azimuth correction between the camera image and the chart (radians), set by one-finger
     // pans in camera mode.
     double cameraChartAzmOffset() const { return cameraChartAzmOffset_; }
+    void resetCameraChartAzmOffset() { cameraChartAzmOffset_ = lastCameraChartAzmOffset_ = 0; }
+    // Held while a frame draws; the camera's frames are written under it.
+    std::mutex& drawLock() { return drawLock_; }
 
     // Animated pan to the selected object. home names the home object the viewpoint has at the
     // end: the current one centres without travelling, another body travels into orbit around

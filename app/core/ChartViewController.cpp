@@ -32,6 +32,7 @@ ChartViewController::ChartViewController(ChartView* view)
 ChartViewController::~ChartViewController()
 {
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
+    endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);
     if (gCurrent == this) gCurrent = nullptr;
 }

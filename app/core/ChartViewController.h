@@ -5,12 +5,19 @@
 // switch that the settings document will own, and starts or stops the view's 1 s clock with it.
 #pragma once
 
+#include "CameraFrame.h"
 #include "ChartScreenHooks.h"
 #include "Frame.h"
+#include "Geometry.h"
+#include "MotionManager.h"
+#include "SkyObjectID.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CSkyChart;
 struct SkyEvent;
@@ -25,8 +32,13 @@ class Button;
 
 namespace app {
 
+class CameraSource;
 class ChartView;
+class ObservingList;
 class Settings;
+class SkyObjectDictionary;
+class SkyObjectObservation;
+class UserProfile;
 
 class ChartViewController {
 public:
@@ -137,26 +149,143 @@ public:
     void readFromEvent(const SkyEvent& event, double julianDate);
     // ------------------------------------------------------------------------------------------
     void updateFPS(double framesPerSecond);
-    void updateOrbitModePositionInfo() {}
-    void updateBottomButtonsForOrbitMode() {}
-    // Orbit mode of the chart screen: entered when a pan travels to a body, left when the
-    // viewpoint is back on the Earth.
-    void transitionOrbitMode(bool on) { orbitMode_ = on; }
-    bool orbitMode() const { return orbitMode_; }
     // The zoom and fly buttons: +1/-1 zoom, +2/-2 fly in orbit mode.
     void startZoomWithSign(int sign);
 
-    // The on-screen selection menu next to the selected object (opened by a double tap on it).
-    bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
-    void showOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = true; }
-    void hideOnScreenSelectionMenu(bool /*animated*/) { selectionMenuShowing_ = false; }
-    // Keeps the open menu beside the selection after each frame.
-    void positionOnScreenSelectionMenu() { ++menuPlacements_; }
-    int menuPlacements() const { return menuPlacements_; }
     // The info button beside the selection's label was pressed: the object information screen
     // opens from here; until it exists the requests are counted.
     void showInfo(ui::Button& /*sender*/) { ++infoRequests_; }
     int infoRequests() const { return infoRequests_; }
+    // ---- Device pointing, orbit mode, selection and list highlights -------------------------
+    // (ChartViewControllerPointing.cpp, ChartViewControllerOrbit.cpp,
+    // ChartViewControllerSelection.cpp, ChartViewControllerHighlights.cpp)
+
+    // Compass and gyroscope modes: while on (one switch for the process), every drawn frame is
+    // followed by one attitude reading that moves the chart. The motion manager is borrowed;
+    // without one the modes do nothing.
+    static bool compassOrGyroOn();
+    MotionManager* motionManager() const { return motionManager_; }
+    void setMotionManager(MotionManager* manager) { motionManager_ = manager; }
+    // A tap (tapped) in orbit mode is refused with an alert; other callers are ignored there.
+    void toggleCompassOrGyro(bool tapped);
+    void toggleCompass(bool tapped);
+    void toggleGyro(bool tapped);
+    void startCompassOrGyro();
+    void stopCompassOrGyro();
+    // One attitude reading (the first after a start only takes the reference).
+    void readMotion();
+    // After each drawn frame while a mode is on: a reading once the sensors have run 0.25 s,
+    // else only the next frame.
+    void deviceMotionAfterFrame();
+    // Tilt-to-compass: a 0.25 s timer of readings that starts compass mode when the device has
+    // pointed 10 degrees or more above the horizon for more than 0.5 s.
+    void tiltTimerStart();
+    void tiltTimerStop();
+    void tiltTimerReadMotion();
+    bool tiltTimerRunning() const { return tiltTimer_ != nullptr; }
+    // 0 idle, > 0 when the device began pointing up (loop clock), < 0 held off by a touch.
+    double lastFacingUpTime() const { return lastFacingUpTime_; }
+    void setLastFacingUpTime(double t) { lastFacingUpTime_ = t; }
+    DeviceOrientation lastDeviceOrientation() const { return lastDeviceOrientation_; }
+    void setLastDeviceOrientation(DeviceOrientation o) { lastDeviceOrientation_ = o; }
+    // The phone-dock alignment mode and its view (installed while aligning a telescope).
+    bool isLumisightModeActive() const { return lumisightModeActive_; }
+    void setLumisightModeActive(bool on) { lumisightModeActive_ = on; }
+    bool cradloViewInstalled() const { return cradloViewInstalled_; }
+    void setCradloViewInstalled(bool on) { cradloViewInstalled_ = on; }
+    // "DisplayCompassAndARButtons" off, view-settings mode, orbit mode, camera mode or live adjust.
+    bool shouldHideCompassARButtons() const;
+
+    // Camera mode inside compass mode: the camera's frames behind the sky. The source is
+    // borrowed; without one (or without a camera or permission) the set-up fails quietly.
+    void setCameraSource(CameraSource* source) { cameraSource_ = source; }
+    CameraSource* cameraSource() const { return cameraSource_; }
+    void arModeToggled() { cameraToggled(); }
+    void cameraToggled();
+    // 0 success, 1 camera not authorised, 2 configuration failed; -1 before the first set-up.
+    int cameraSetupResult() const { return cameraSetupResult_; }
+    bool isARMode() const { return arMode_; }
+    void setARMode(bool on) { arMode_ = on; }
+    bool avCaptureSessionIsRunning() const { return arMode_; }
+    void cameraStartSession();
+    void cameraStopSession();
+    // A captured frame (capture thread): turned and given alpha under the drawing lock.
+    void captureOutput(const uint8_t* bgra, int width, int height, int bytesPerRow);
+    // The processed frame; read under the chart view's drawing lock.
+    const CameraFrame& cameraFrame() const { return cameraFrame_; }
+
+    // Orbit mode: the viewpoint circles the selection. Requests are refused (with an alert)
+    // while a telescope is connected, while sharing live, and for what cannot be visited.
+    void orbitModeTapped();
+    void enterOrbitAroundSelectedObject(bool animated);
+    // Sent by the chart view when a flight leaves the surface (true) or lands on it (false).
+    void transitionOrbitMode(bool entering);
+    bool orbitMode() const { return orbitMode_; }
+    void exitOrbitGoHome(bool animated);
+    void goHomeToEarth();
+    void updateBottomButtonsForOrbitMode();
+    std::string orbitModeLocationString(bool wide) const;
+    void updateOrbitModePositionInfo();
+    // The orbit button is disabled from the start of a flight until the chart view stops it.
+    bool orbitModeButtonEnabled() const { return !orbitFlightInProgress_; }
+    bool isRelayoing() const { return relayoing_; }
+    void setRelayoing(bool on) { relayoing_ = on; }
+    const SkyObjectID& oldSelectedObjID() const { return oldSelectedObjID_; }
+
+    // Selection: every change of the chart's selection is followed by updateSelectedObject.
+    void updateSelectedObject();
+    void centerObject_withAnimation(const SkyObjectID& id, bool animated);
+    void centerSelectedObject();
+    void centerSelectedObjectAndShowMenu();
+    // The selection's label ("name - summary", or "No object selected") for 4 s.
+    std::string selectedObjectLabelText() const;
+    void showStatusObjectInfo();
+    // A long press of one finger at a point of the view (points), when it began.
+    void handleLongPress(ui::Point point, int touches, bool began);
+    // The selection commands, in menu order; pronunciation and audio tour only when they exist.
+    struct SelectionAction {
+        std::string identifier, title, image;
+    };
+    std::vector<SelectionAction> selectedObjectMenuActionsWithTitles(bool titles) const;
+    const std::vector<SelectionAction>& selectedObjectMenuActions();
+    void rebuildSelectedObjectMenu();
+    // The radial menu lays its buttons 40 degrees apart: 360 - 40 (n - 1).
+    double selectionMenuEndAngle() const;
+    void handleSelectedObjectMenuAction(const std::string& identifier);
+    bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
+    void showOnScreenSelectionMenu(bool animated);
+    void hideOnScreenSelectionMenu(bool animated);
+    // Keeps the open menu on the selection after each frame.
+    void positionOnScreenSelectionMenu();
+    int menuPlacements() const { return menuPlacements_; }
+    // Pronunciations and audio tours of the selection (none until sounds exist).
+    bool hasPronunciationForCurrentObject() const { return false; }
+    bool hasAudioTourForCurrentObject() const { return false; }
+
+    // Observing-list highlights: a user list ("<identifier>.skylist"), the live Coview list or a
+    // built-in list by title; its objects are circled and labelled on the chart.
+    static constexpr const char* kCoviewListName = "OBSERVING_STATUS_STATS_LIST_NAME";
+    const std::string& highlightedListName() const { return highlightedListName_; }
+    void highlightList(const std::string& name);
+    void unhighlightList();
+    bool isListHighlighted(const std::string& name) const { return name == highlightedListName_; }
+    std::shared_ptr<ObservingList> highlightedObservingList() const;
+    void refreshHighlightedList();
+    void updateHighlightedList();
+    bool currentListButtonHidden() const;
+    void selectNextObjectInHighlightedList();
+    void surpriseMeInHighlightedList();
+    // Adds the selection to the list: false (and the "already" message) when it is there.
+    bool addCurrentSelectionToObservingList_silent(ObservingList& list, bool silent);
+    // A new observation of the selection at the chart's date, in the highlighted list when that
+    // holds it; stored in the user's data, then the observation screen opens (done receives it,
+    // or null after a failure, which is shown).
+    void createNewObservation(std::function<void(std::shared_ptr<SkyObjectObservation>)> done = nullptr);
+    std::shared_ptr<SkyObjectObservation> createNewObservationFor(const std::shared_ptr<SkyObjectDictionary>& object);
+    // The random positions of "Surprise Me" (a seam for tests; the default is seeded once).
+    void setRandomSource(std::function<int()> source) { randomSource_ = std::move(source); }
+    // ---- end of device pointing, orbit mode, selection and list highlights ------------------
+
     // A picture of the chart view asked for with ChartView::setNeedSnapshot (sharing keeps it).
     void snapshotTaken(const pgl::Frame& picture);
     const pgl::Frame& snapshot() const { return snapshot_; }
@@ -170,9 +299,6 @@ public:
     // Momentum after a flick (the settings' animation switch).
     bool showAnimation() const { return showAnimation_; }
     void setShowAnimation(bool on) { showAnimation_ = on; }
-    // Camera (augmented-reality) mode: one-finger pans align the chart with the camera image.
-    bool isARMode() const { return arMode_; }
-    void setARMode(bool on) { arMode_ = on; }
     // A screen that borrows the chart keeps it drawing while the chart screen is covered.
     bool doingLiveAdjust() const { return doingLiveAdjust_; }
     void setDoingLiveAdjust(bool on);
@@ -217,6 +343,33 @@ private:
     bool viewSettingsMode_ = false;
     int centerChanges_ = 0, fovChanges_ = 0, timeChanges_ = 0, menuPlacements_ = 0, infoRequests_ = 0;
     double fps_ = 0;
+    // Device pointing, orbit mode, selection and list highlights.
+    void alert(const std::string& title, const std::string& message);
+    bool telescopeConnected() const;
+    // Stops the tilt timer, the pending readings and a pointing mode this screen runs.
+    void endPointing();
+    // A toggle of compass or gyroscope mode; a tap in orbit mode gets the refusal.
+    void togglePointing(bool tapped, const char* orbitRefusal);
+    bool aboveHorizon(const SkyObjectID& id);
+    void selectFromList(const SkyObjectID& id, bool follow);
+    MotionManager* motionManager_ = nullptr;
+    CameraSource* cameraSource_ = nullptr;
+    bool cameraSessionMade_ = false;
+    int cameraSetupResult_ = -1;
+    CameraFrame cameraFrame_;
+    std::optional<DeviceAttitude> referenceAttitude_;
+    double referenceLon_ = 0, referenceLat_ = 0, initialChartLon_ = 0, initialChartLat_ = 0;
+    std::shared_ptr<fnd::Timer> tiltTimer_;
+    double lastFacingUpTime_ = 0;
+    DeviceOrientation lastDeviceOrientation_ = DeviceOrientation::kLandscapeLeft;
+    bool lumisightModeActive_ = false, cradloViewInstalled_ = false, relayoing_ = false;
+    SkyObjectID oldSelectedObjID_ = {};
+    bool oldSelectedObjLocked_ = false;
+    bool orbitFlightInProgress_ = false;
+    std::vector<SelectionAction> selectedObjectMenuActions_;
+    bool selectionMenuBuilt_ = false;
+    std::string highlightedListName_;
+    std::function<int()> randomSource_;
     pgl::Frame snapshot_;
     ScrollPoint lastSearchScrollPoint_;
     // Time flow.

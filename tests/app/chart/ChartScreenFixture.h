@@ -11,6 +11,7 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "Frame.h"
 #include "KVLabel.h"
 #include "KVRoundedButton.h"
 #include "KVThemeStyle.h"
@@ -69,6 +70,18 @@ protected:
         screen->resize(width, height);
         screen->show();
         fnd::RunLoop::main().runFor(0.1);
+    }
+
+    // Draws a chart frame and lays it, scaled, into the stand-in chart widget, so that a picture
+    // of the screen shows the chart under its widgets.
+    void showChartFrame()
+    {
+        view->drawImmediately(true);
+        ASSERT_TRUE(window->surface().makeCurrent());
+        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        chartWidget->setPixmap(QPixmap::fromImage(
+            QImage(frame.rgba.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888).copy()));
+        chartWidget->setScaledContents(true);
     }
 
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;

@@ -204,12 +204,7 @@ TEST_F(ChartScreenFixture, Pictures)
         kit::AppTheme::setAppTheme(shot.night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
         screen->adjustColorScheme();
         showAt(shot.w, shot.h);
-        view->drawImmediately(true);
-        ASSERT_TRUE(window->surface().makeCurrent());
-        const pgl::Frame frame = pgl::ReadFrame(window->surface());
-        chartWidget->setPixmap(QPixmap::fromImage(
-            QImage(frame.rgba.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888).copy()));
-        chartWidget->setScaledContents(true);
+        showChartFrame();
         screen->updateHUD();
         std::string error;
         ASSERT_TRUE(ui::ScreenPicture::write(*screen, folder + shot.name + ".png", &error)) << error;

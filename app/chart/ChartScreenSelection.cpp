@@ -1,0 +1,290 @@
+// The chart screen's side of device pointing, orbit mode, the selection menus and the list
+// highlights: the compass, camera, orbit and list buttons, the radial menu around the selection,
+// the toolbar's selection pull-down, the selection's label and the passing messages.
+#include "ChartScreen.h"
+
+#include "AppTheme.h"
+#include "ChartArtwork.h"
+#include "ChartScreenToolbar.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "KVLabel.h"
+#include "KVRoundedButton.h"
+#include "KVToolbarButton.h"
+#include "Localized.h"
+#include "MotionManager.h"
+#include "RadialSelectionMenu.h"
+#include "RunLoop.h"
+#include "ScreenDirectory.h"
+#include "StatusBar.h"
+#include "UserDefaults.h"
+#include "Utility.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace app {
+
+namespace {
+
+constexpr double kSelectionLabelSeconds = 4.0;
+constexpr const char* kHideSelectionLabel = "hideSelectedObjectLabel";
+constexpr const char* kHideMessage = "hideMessage";
+
+// The chart screen a directory entry was opened from (the screen itself or a menu over it).
+ChartScreen* ScreenFrom(QWidget* from)
+{
+    for (QWidget* w = from; w; w = w->parentWidget())
+        if (auto* screen = dynamic_cast<ChartScreen*>(w)) return screen;
+    return nullptr;
+}
+
+QLabel* MakeBanner(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMargin(8);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+void ChartScreen::setupPointingAndSelection()
+{
+    auto makeButton = [this](const char* image) {
+        auto* b = new kit::KVRoundedButton({}, this);
+        b->setImage_forState(ChartArtwork::imageNamed(image, 20));
+        b->hide();
+        return b;
+    };
+    arModeButton_ = makeButton("v7-AR");
+    homeButton_ = makeButton("v7-Home");
+    flyInButton_ = makeButton("v7-Fly-in");
+    flyOutButton_ = makeButton("v7-Fly-out");
+    currentListButton_ = makeButton("v7-List");
+    selectedObjectLabel_ = MakeBanner(this);
+    messageLabel_ = MakeBanner(this);
+    radialMenu_ = new RadialSelectionMenu(this);
+    radialMenu_->onChoose = [this](const std::string& identifier) {
+        if (!controller_) return;
+        controller_->handleSelectedObjectMenuAction(identifier);
+        controller_->hideOnScreenSelectionMenu(true);
+    };
+
+    connect(compassButton_, &QPushButton::clicked, this, [this] {
+        if (controller_) controller_->toggleCompassOrGyro(true);
+    });
+    connect(arModeButton_, &QPushButton::clicked, this, [this] {
+        if (controller_) controller_->arModeToggled();
+    });
+    connect(homeButton_, &QPushButton::clicked, this, [this] {
+        if (controller_) controller_->goHomeToEarth();
+    });
+    for (auto [button, sign] : {std::pair{flyInButton_, 2}, {flyOutButton_, -2}}) {
+        connect(button, &QPushButton::pressed, this, [this, sign = sign] {
+            if (controller_) controller_->startZoomWithSign(sign);
+        });
+        connect(button, &QPushButton::released, this, [this] {
+            if (ChartView* view = controller_ ? controller_->chartView() : nullptr) view->stopZoom();
+        });
+    }
+    connect(currentListButton_, &QPushButton::clicked, this, [this] {
+        if (!controller_) return;
+        const QStringList titles = currentListActionTitles();
+        QMenu sheet(this);
+        QAction* next = sheet.addAction(titles[1]);
+        QAction* surprise = sheet.addAction(titles[2]);
+        QAction* unhighlight = sheet.addAction(titles[4]);
+        QAction* chosen = sheet.exec(currentListButton_->mapToGlobal(QPoint(0, 0)));
+        if (chosen == next) controller_->selectNextObjectInHighlightedList();
+        if (chosen == surprise) controller_->surpriseMeInHighlightedList();
+        if (chosen == unhighlight) controller_->unhighlightList();
+    });
+
+    // The toolbar's centre and selection buttons act on this screen's selection.
+    ScreenDirectory& directory = ScreenDirectory::shared();
+    directory.setOpener("centerSelection", [](QWidget* from) {
+        if (ChartScreen* screen = ScreenFrom(from); screen && screen->controller())
+            screen->controller()->centerSelectedObject();
+    });
+    directory.setOpener("selectionMenu", [](QWidget* from) {
+        if (ChartScreen* screen = ScreenFrom(from)) {
+            kit::KVToolbarButton* button = screen->toolbar()->button(120);
+            screen->selectionPullDownMenu()->popup(button ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
+        }
+    });
+}
+
+void ChartScreen::layoutPointingAndSelection()
+{
+    if (!arModeButton_) return;
+    const int side = 40, margin = 20, w = width();
+    arModeButton_->setGeometry(w - margin - side, compassButton_->geometry().bottom() + 8, side, side);
+    homeButton_->setGeometry(w - margin - side, toolbar_->y() - 28 - side, side, side);
+    flyOutButton_->setGeometry(w - margin - side, homeButton_->y() - side - 8, side, side);
+    flyInButton_->setGeometry(w - margin - side, flyOutButton_->y() - side - 8, side, side);
+    currentListButton_->setGeometry(margin, toolbar_->y() - 28 - side, side, side);
+    const int bannerWidth = std::min(w - 40, 520);
+    selectedObjectLabel_->setFixedWidth(bannerWidth);
+    selectedObjectLabel_->adjustSize();
+    selectedObjectLabel_->move((w - bannerWidth) / 2, onScreenStatusBar_->y());
+    messageLabel_->setFixedWidth(bannerWidth);
+    messageLabel_->adjustSize();
+    messageLabel_->move((w - bannerWidth) / 2, (height() - messageLabel_->height()) / 2);
+    const MotionManager* motion = controller_ ? controller_->motionManager() : nullptr;
+    const std::string reason = MotionManager::unavailableReason(motion);
+    compassButton_->setEnabled(reason.empty());
+    compassButton_->setToolTip(QString::fromStdString(reason));
+    if (controller_) {
+        compassButton_->setHidden(controller_->shouldHideCompassARButtons());
+        arModeButton_->setVisible(ChartViewController::compassOrGyroOn() && !compassButton_->isHidden());
+    }
+    pointingModeChanged();
+    orbitModeChanged();
+    highlightChanged();
+}
+
+void ChartScreen::showAlert(const std::string& title, const std::string& message)
+{
+    kit::Utility::showAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
+}
+
+void ChartScreen::showMessage(const std::string& title, const std::string& text, double seconds)
+{
+    const QString body = QString::fromStdString(text).toHtmlEscaped().replace("\n", "<br>");
+    messageLabel_->setText(title.empty() ? body
+                                         : "<b>" + QString::fromStdString(title).toHtmlEscaped() + "</b><br>" + body);
+    messageLabel_->setStyleSheet(QString("color: %1; background: %2; border-radius: 8px;")
+                                     .arg(kit::AppTheme::themeHighlightColor().name(),
+                                          kit::AppTheme::controlBackgroundColor().name(QColor::HexArgb)));
+    messageLabel_->show();
+    messageLabel_->raise();
+    layoutPointingAndSelection();
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, kHideMessage);
+    fnd::RunLoop::main().performAfter(seconds, this, kHideMessage, [this] { messageLabel_->hide(); });
+}
+
+void ChartScreen::pointingModeChanged()
+{
+    if (!arModeButton_ || !controller_) return;
+    const bool on = ChartViewController::compassOrGyroOn();
+    compassButton_->setImage_forState(ChartArtwork::imageNamed(on ? "v7-Close-outlined" : "v7-Compass", 20));
+    compassButton_->setBackgroundColor(on ? QColor(Qt::transparent) : kit::AppTheme::controlBackgroundColor());
+    arModeButton_->setImage_forState(ChartArtwork::imageNamed(controller_->isARMode() ? "v7-AR-off" : "v7-AR", 20));
+    arModeButton_->setVisible(on && !compassButton_->isHidden());
+    // Camera mode takes the toolbar, the time button and the list button away.
+    const bool ar = controller_->isARMode();
+    toolbar_->setHidden(ar);
+    timeDateButton_->setHidden(ar || controller_->doingLiveAdjust());
+    currentListButton_->setHidden(on || controller_->currentListButtonHidden());
+    if (kit::KVToolbarButton* center = toolbar_->button(113)) center->setText(Localized(on ? "Locate" : "Center"));
+}
+
+void ChartScreen::orbitModeChanged()
+{
+    if (!homeButton_ || !controller_) return;
+    const CSkyChart* chart = controller_->pSkyChart();
+    const bool orbit = chart && chart->isInOrbitMode();
+    for (kit::KVRoundedButton* b : {homeButton_, flyInButton_, flyOutButton_}) b->setVisible(orbit);
+    updateZoomButtons();
+    compassButton_->setHidden(controller_->shouldHideCompassARButtons());
+    currentListButton_->setHidden(controller_->currentListButtonHidden() || ChartViewController::compassOrGyroOn());
+    if (orbit) controller_->updateOrbitModePositionInfo();
+}
+
+void ChartScreen::showOrbitPositionText(const std::string& text)
+{
+    const QString t = QString::fromStdString(text);
+    if (locationLabel_->isVisible()) {
+        locationLabel_->setText(t);
+        locationLabel_->adjustSize();
+    } else {
+        centerCoordsLabel_->setText(t);
+        onScreenStatusBar_->adjustSize();
+    }
+}
+
+void ChartScreen::selectionChanged()
+{
+    if (!radialMenu_ || !controller_) return;
+    std::vector<RadialSelectionMenu::Entry> entries;
+    for (const auto& a : controller_->selectedObjectMenuActions()) entries.push_back({a.identifier, a.image});
+    radialMenu_->setEntries(entries, controller_->selectionMenuEndAngle());
+    delete selectionPullDown_;
+    selectionPullDown_ = nullptr;
+}
+
+QMenu* ChartScreen::selectionPullDownMenu()
+{
+    if (!selectionPullDown_) {
+        selectionPullDown_ = new QMenu(this);
+        if (controller_)
+            for (const auto& a : controller_->selectedObjectMenuActionsWithTitles(true)) {
+                QAction* action = selectionPullDown_->addAction(
+                    QIcon(QPixmap::fromImage(ChartArtwork::imageNamed(QString::fromStdString(a.image), 20))),
+                    Localized(a.title.c_str()));
+                const std::string id = a.identifier;
+                connect(action, &QAction::triggered, this, [this, id] {
+                    if (controller_) controller_->handleSelectedObjectMenuAction(id);
+                });
+            }
+    }
+    return selectionPullDown_;
+}
+
+void ChartScreen::showSelectionLabel(const std::string& text)
+{
+    selectedObjectLabel_->setText(QString::fromStdString(text));
+    selectedObjectLabel_->setStyleSheet(QString("color: %1; background: %2; border-radius: 6px;")
+                                            .arg(kit::AppTheme::themeHighlightColor().name(),
+                                                 kit::AppTheme::controlBackgroundColor().name(QColor::HexArgb)));
+    layoutPointingAndSelection();
+    selectedObjectLabel_->show();
+    selectedObjectLabel_->raise();
+    onScreenStatusBar_->hide();
+    // A new label keeps it up for 4 s from now.
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, kHideSelectionLabel);
+    fnd::RunLoop::main().performAfter(kSelectionLabelSeconds, this, kHideSelectionLabel, [this] {
+        selectedObjectLabel_->hide();
+        onScreenStatusBar_->setVisible(!(controller_ && controller_->doingLiveAdjust()));
+    });
+}
+
+void ChartScreen::selectionMenuShowingChanged(bool showing)
+{
+    if (!radialMenu_) return;
+    if (showing && radialMenu_->buttons().empty()) selectionChanged();
+    radialMenu_->setVisible(showing);
+    if (showing) radialMenu_->raise();
+}
+
+void ChartScreen::placeSelectionMenu(double x, double y)
+{
+    ChartView* view = controller_ ? controller_->chartView() : nullptr;
+    if (!radialMenu_ || !chartWidget_ || !view || view->bounds().width <= 0 || view->bounds().height <= 0) return;
+    // The chart view's points to the chart widget's (the same size in the program).
+    const double sx = chartWidget_->width() / view->bounds().width, sy = chartWidget_->height() / view->bounds().height;
+    radialMenu_->placeAt(chartWidget_->mapTo(this, QPoint(int(x * sx), int(y * sy))));
+}
+
+void ChartScreen::openScreen(const std::string& key) { ScreenDirectory::shared().open(key, this); }
+
+void ChartScreen::highlightChanged()
+{
+    if (!currentListButton_ || !controller_) return;
+    currentListButton_->setHidden(controller_->currentListButtonHidden() || ChartViewController::compassOrGyroOn());
+    currentListButton_->setToolTip(QString::fromStdString(controller_->highlightedListName()));
+}
+
+QStringList ChartScreen::currentListActionTitles() const
+{
+    return {Localized("Show List"),        Localized("Select Next Object"),
+            Localized("Surprise Me"),      Localized("Show List in Galaxy View"),
+            Localized("Unhighlight List"), Localized("Cancel")};
+}
+
+}  // namespace app

@@ -1,0 +1,307 @@
+// Observing-list highlights on the chart screen: one list at a time (a user's observing list, a
+// built-in object list, or the live list of what others observe) has its objects circled and
+// labelled on the chart. From the highlighted list the screen steps to the next object above the
+// horizon or picks one at random; the selection can be added to a list, and a new observation of
+// it started.
+#include "ChartViewController.h"
+
+#include "ChartView.h"
+#include "CSkyChart.h"
+#include "ListMgr.h"
+#include "ObjectList.h"
+#include "ObservingList.h"
+#include "ProfileCollections.h"
+#include "SkyObjectDictionary.h"
+#include "SkyObjectObservation.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kListExtension = ".skylist";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool SameObject(const SkyObjectID& a, const SkyObjectID& b)
+{
+    return a.file == b.file && a.region == b.region && a.index == b.index;
+}
+
+std::shared_ptr<ObservingList> FindUserList(const std::string& identifier)
+{
+    for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("observingLists"))
+        if (auto list = std::dynamic_pointer_cast<ObservingList>(record);
+            list && !list->isDeleted() && list->matchesId(identifier))
+            return list;
+    return nullptr;
+}
+
+// The identifiers of a built-in list, copied out of the list manager's shared buffer.
+std::vector<SkyObjectID> BuiltInListIDs(const std::string& title)
+{
+    std::shared_ptr<ObjectList> list = ListMgr::getList(title);
+    if (!list || !list->list() || list->count() <= 0) return {};
+    return std::vector<SkyObjectID>(list->list(), list->list() + list->count());
+}
+
+std::vector<SkyObjectID> EntryIDs(const ObservingListBase::Entries& entries,
+                                  std::vector<SkyObjectDictionary::Ptr>* kept = nullptr)
+{
+    std::vector<SkyObjectID> ids;
+    for (const SkyObjectDictionary::Ptr& entry : entries) {
+        SkyObjectID id{};
+        if (!entry || !entry->isValid() || !entry->getSkyObjectID(&id)) continue;
+        ids.push_back(id);
+        if (kept) kept->push_back(entry);
+    }
+    return ids;
+}
+
+}  // namespace
+
+void ChartViewController::highlightList(const std::string& name)
+{
+    highlightedListName_ = name;
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (name.empty())
+        defaults.removeObjectForKey("HighlightedListName");
+    else
+        defaults.setString("HighlightedListName", name);
+    defaults.synchronize();
+    refreshHighlightedList();
+    if (screen_) screen_->highlightChanged();
+}
+
+void ChartViewController::unhighlightList()
+{
+    highlightList({});
+    if (chartView_) chartView_->drawImmediately();
+}
+
+std::shared_ptr<ObservingList> ChartViewController::highlightedObservingList() const
+{
+    if (!EndsWith(highlightedListName_, kListExtension)) return nullptr;
+    return FindUserList(highlightedListName_.substr(0, highlightedListName_.size() - std::strlen(kListExtension)));
+}
+
+void ChartViewController::refreshHighlightedList()
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->clearHighlightedObjects();
+    chart->setHighlightedObjectLabels(nullptr, 0);
+    if (highlightedListName_.empty()) return;
+    std::vector<SkyObjectID> ids;
+    if (EndsWith(highlightedListName_, kListExtension)) {
+        if (std::shared_ptr<ObservingList> list = highlightedObservingList())
+            ids = EntryIDs(list->sortedAndFilteredObjects());
+    } else {
+        // The live list of what others observe is read like a built-in list's title while the
+        // statistics are not followed.
+        ids = BuiltInListIDs(highlightedListName_);
+    }
+    for (SkyObjectID& id : ids) {
+        char label[256] = "";
+        chart->getObjectLabelForID(&id, label, sizeof label, 0);
+        if (label[0]) std::snprintf(id.name, sizeof id.name, "%s", label);
+    }
+    if (ids.empty()) return;
+    chart->setHighlightedObjects(ids.data(), int(ids.size()));
+    chart->document().showHighlightedObjectCircles = true;
+    chart->document().showHighlightedObjectLabels = true;
+    chart->showHighlightBadges = 0;
+    chart->setSkyChanged(true);
+    if (chartView_) chartView_->setNeedsDisplay();
+}
+
+void ChartViewController::updateHighlightedList()
+{
+    std::string name = fnd::UserDefaults::standard().stringForKey("HighlightedListName").value_or("");
+    if (!name.empty()) {
+        const std::vector<std::string>& titles = ListMgr::getTitlesOfLists();
+        const bool builtIn = std::find(titles.begin(), titles.end(), name) != titles.end();
+        if (!builtIn) {
+            const std::string identifier =
+                EndsWith(name, kListExtension) ? name.substr(0, name.size() - std::strlen(kListExtension)) : name;
+            if (!FindUserList(identifier)) name.clear();
+        }
+    }
+    highlightList(name);
+    if (chartView_) chartView_->setNeedsDisplay();
+}
+
+bool ChartViewController::currentListButtonHidden() const
+{
+    CSkyChart* chart = pSkyChart();
+    return highlightedListName_.empty() || (chart && chart->isInOrbitMode()) || doingLiveAdjust_ ||
+           highlightedListName_ == kCoviewListName;
+}
+
+bool ChartViewController::aboveHorizon(const SkyObjectID& id)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return false;
+    if (chart->isInOrbitMode()) return true;
+    char summary[256];
+    return chart->getObjectSummaryForID(&id, summary, sizeof summary, true, false, true) == 1;
+}
+
+void ChartViewController::selectFromList(const SkyObjectID& id, bool follow)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    chart->setSelectedObject(&id);
+    if (follow) updateSelectedObject();
+    centerSelectedObject();
+    showStatusObjectInfo();
+}
+
+void ChartViewController::selectNextObjectInHighlightedList()
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || highlightedListName_.empty()) return;
+    const SkyObjectID selected = chart->selectedObjectID();
+    std::vector<SkyObjectDictionary::Ptr> entries;
+    std::vector<SkyObjectID> ids;
+    std::shared_ptr<ObservingList> userList;
+    const bool isUserList = EndsWith(highlightedListName_, kListExtension);
+    if (isUserList) {
+        userList = highlightedObservingList();
+        if (userList) ids = EntryIDs(userList->sortedObjects(), &entries);
+    } else {
+        ids = BuiltInListIDs(highlightedListName_);
+    }
+    const char* none = isUserList ? "There are no other non-observed objects above the horizon."
+                                  : "There are no other objects in the list above the horizon.";
+    size_t start = ids.size();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (SameObject(ids[i], selected)) {
+            start = i;
+            break;
+        }
+    if (start == ids.size()) {
+        alert("Select Next Object", "The currently selected object is not in the highlighted list.");
+        return;
+    }
+    // The walk is cyclic and ends back at the selection.
+    for (size_t step = 1; step < ids.size(); ++step) {
+        const size_t i = (start + step) % ids.size();
+        if (isUserList && userList->findObservationFor(entries[i].get())) continue;
+        if (!aboveHorizon(ids[i])) continue;
+        selectFromList(ids[i], true);
+        return;
+    }
+    alert("", none);
+}
+
+void ChartViewController::surpriseMeInHighlightedList()
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || highlightedListName_.empty()) return;
+    if (!randomSource_) {
+        auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+        randomSource_ = [engine] { return int((*engine)() & 0x7fffffff); };
+    }
+    const SkyObjectID selected = chart->selectedObjectID();
+    const bool isUserList = EndsWith(highlightedListName_, kListExtension);
+    std::vector<SkyObjectDictionary::Ptr> entries;
+    std::vector<SkyObjectID> ids;
+    ZNPFObjectClass::List observations;
+    if (isUserList) {
+        std::shared_ptr<ObservingList> list = highlightedObservingList();
+        if (!list) return;
+        for (const SkyObjectDictionary::Ptr& entry : list->skyObjectsList()) {
+            SkyObjectID id{};
+            entries.push_back(entry);
+            ids.push_back(entry && entry->isValid() && entry->getSkyObjectID(&id) ? id : SkyObjectID{});
+        }
+        observations = list->getObservations();
+    } else {
+        ids = BuiltInListIDs(highlightedListName_);
+    }
+    const size_t n = ids.size();
+    for (size_t attempt = 0; n > 0 && attempt < 4 * n; ++attempt) {
+        const size_t i = size_t(randomSource_()) % n;
+        if (SameObject(ids[i], selected)) continue;
+        if (isUserList && (!entries[i] || !entries[i]->isValid() ||
+                           ObservingListBase::findObservationFor_inObservations(entries[i].get(), observations)))
+            continue;
+        if (!aboveHorizon(ids[i])) continue;
+        selectFromList(ids[i], isUserList);
+        return;
+    }
+}
+
+bool ChartViewController::addCurrentSelectionToObservingList_silent(ObservingList& list, bool silent)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return false;
+    const SkyObjectID id = chart->selectedObjectID();
+    char name[256] = "";
+    chart->getObjectLabelForID(&id, name, sizeof name, 0);
+    SkyObjectDictionary::Ptr entry = SkyObjectDictionary::initWithSkyObjectID(id);
+    const std::string title = list.title();
+    std::string heading, text;
+    bool added = false;
+    if (list.contains(entry.get())) {
+        heading = "Object Already in List";
+        text = "The object \"" + std::string(name) + "\" is already in the observing list \"" + title + "\".";
+    } else {
+        list.addSkyObject_saveImmediately(entry, true);
+        if (list.listName() == highlightedListName_) highlightList(highlightedListName_);
+        heading = "Object Added to List";
+        text = "The object \"" + std::string(name) + "\" was added to the observing list \"" + title + "\".";
+        added = true;
+    }
+    if (!silent && screen_) screen_->showMessage(heading, text, 2.5);
+    return added;
+}
+
+std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationFor(
+    const std::shared_ptr<SkyObjectDictionary>& object)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !object) return nullptr;
+    std::shared_ptr<ObservingList> list = highlightedObservingList();
+    bool inList = false;
+    if (list)
+        for (const SkyObjectDictionary::Ptr& entry : list->skyObjectsList())
+            if (entry && entry->isEqualToSkyObject(object.get())) inList = true;
+    return SkyObjectObservation::createObservationFor_session_observingList_julianDate(
+        object, nullptr, inList ? list : nullptr, chart->julianDate());
+}
+
+void ChartViewController::createNewObservation(std::function<void(std::shared_ptr<SkyObjectObservation>)> done)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    const SkyObjectID id = chart->selectedObjectID();
+    std::shared_ptr<SkyObjectObservation> observation =
+        createNewObservationFor(SkyObjectDictionary::initWithSkyObjectID(id));
+    if (!observation) return;
+    char name[256] = "";
+    chart->getObjectLabelForID(&id, name, sizeof name, 0);
+    const std::string objectName = name;
+    records::AddRecord(UserProfile::userProfile(), observation,
+                       [this, observation, objectName, done](bool ok, const fnd::Error* error) {
+                           if (ok) {
+                               refreshHighlightedList();
+                               if (screen_) screen_->openScreen("observation");
+                           } else if (error) {
+                               alert("Could Not Create Observation For " + objectName, error->message);
+                           }
+                           if (done) done(ok ? observation : nullptr);
+                       });
+}
+
+}  // namespace app

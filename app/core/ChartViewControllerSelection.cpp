@@ -1,0 +1,166 @@
+// Selection on the chart screen: the follow-up of every change of the selection, centring with
+// or without animation, the selection's label, the long press, and the commands of the radial
+// selection menu and the toolbar's selection menu.
+#include "ChartViewController.h"
+
+#include "ChartView.h"
+#include "CSkyChart.h"
+#include "ListMgr.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+
+namespace app {
+
+namespace {
+constexpr const char* kCenter = "Selection-Center";
+constexpr const char* kOrbit = "Selection-Orbit";
+constexpr const char* kInfo = "Selection-Info";
+constexpr const char* kGalaxy = "Selection-Galaxy";
+constexpr const char* kPronounce = "Selection-Pronounce";
+constexpr const char* kAudioTour = "Selection-AudioTour";
+}  // namespace
+
+void ChartViewController::updateSelectedObject()
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return;
+    const SkyObjectID id = chart->selectedObjectID();
+    if (chartView_) chartView_->updateSelectedObject();
+    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->autoZoom = 1;
+    if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
+    rebuildSelectedObjectMenu();
+    if (screen_) screen_->selectionChanged();
+}
+
+void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool animated)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !chartView_) return;
+    const SkyObjectID target = id;
+    chart->setSelectedObject(&target);
+    updateSelectedObject();
+    if (lumisightModeActive_ || compassOrGyroOn()) {
+        // The device decides where the chart looks: an arrow points to the object instead.
+        chart->showSelectionPointer = 1;
+        chartView_->setNeedsDisplay();
+        return;
+    }
+    const SkyObjectID home = chart->homeObjectID();
+    chartView_->startPanToSelectedObject_withAnimation(&home, settings_->showAnimation && animated);
+    chartView_->drawImmediately();
+}
+
+void ChartViewController::centerSelectedObject()
+{
+    if (CSkyChart* chart = pSkyChart()) centerObject_withAnimation(chart->selectedObjectID(), true);
+}
+
+void ChartViewController::centerSelectedObjectAndShowMenu()
+{
+    centerSelectedObject();
+    showOnScreenSelectionMenu(true);
+}
+
+std::string ChartViewController::selectedObjectLabelText() const
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !chart->selectedObject()) return "No object selected";
+    char name[256] = "", summary[256] = "";
+    chart->getObjectLabel(chart->selectedObject(), name, sizeof name, 0);
+    const SkyObjectID id = chart->selectedObjectID();
+    chart->getObjectSummaryForID(&id, summary, sizeof summary, true, !(screen_ && screen_->isWideLayout()), false);
+    return std::string(name) + " - " + summary;
+}
+
+void ChartViewController::showStatusObjectInfo()
+{
+    if (lumisightModeActive_ || !screen_) return;
+    screen_->showSelectionLabel(selectedObjectLabelText());
+}
+
+void ChartViewController::handleLongPress(ui::Point point, int touches, bool began)
+{
+    CSkyChart* chart = pSkyChart();
+    if (touches != 1 || !began || !chart || !chartView_) return;
+    const double s = chartView_->scaleFactor();
+    if (chart->selectedObjectContainsPoint(float(point.x * s), float(point.y * s)))
+        showOnScreenSelectionMenu(true);
+    else if (fnd::UserDefaults::standard().boolForKey("CenterSelectionOnLongPress"))
+        centerSelectedObject();
+}
+
+std::vector<ChartViewController::SelectionAction> ChartViewController::selectedObjectMenuActionsWithTitles(
+    bool titles) const
+{
+    std::vector<SelectionAction> actions = {
+        {kCenter, "Center", "v7-Center"},
+        {kOrbit, "Orbit", "v7-Orbit"},
+        {kInfo, "Info", "v7-Info"},
+        {kGalaxy, "Galaxy View", "v7-Galaxy"},
+    };
+    if (hasPronunciationForCurrentObject()) actions.push_back({kPronounce, "Pronounce Object", "v7-Pronounce"});
+    if (hasAudioTourForCurrentObject()) actions.push_back({kAudioTour, "Audio Tour", "v7-Sound"});
+    if (!titles)
+        for (SelectionAction& a : actions) a.title.clear();
+    return actions;
+}
+
+const std::vector<ChartViewController::SelectionAction>& ChartViewController::selectedObjectMenuActions()
+{
+    if (!selectionMenuBuilt_) rebuildSelectedObjectMenu();
+    return selectedObjectMenuActions_;
+}
+
+void ChartViewController::rebuildSelectedObjectMenu()
+{
+    selectedObjectMenuActions_ = selectedObjectMenuActionsWithTitles(false);
+    selectionMenuBuilt_ = true;
+}
+
+double ChartViewController::selectionMenuEndAngle() const
+{
+    const size_t n =
+        selectionMenuBuilt_ ? selectedObjectMenuActions_.size() : selectedObjectMenuActionsWithTitles(false).size();
+    return 360.0 - 40.0 * (double(n) - 1);
+}
+
+void ChartViewController::handleSelectedObjectMenuAction(const std::string& identifier)
+{
+    if (identifier == kCenter) {
+        centerSelectedObject();
+    } else if (identifier == kOrbit) {
+        orbitModeTapped();
+    } else if (identifier == kInfo) {
+        if (doingLiveAdjust_) return;
+        ++infoRequests_;
+        if (screen_) screen_->openScreen("objectInfo");
+    } else if (identifier == kGalaxy) {
+        if (screen_) screen_->openScreen("galaxyView");
+    }
+}
+
+void ChartViewController::showOnScreenSelectionMenu(bool /*animated*/)
+{
+    if (selectionMenuShowing_) return;
+    selectionMenuShowing_ = true;
+    positionOnScreenSelectionMenu();
+    if (screen_) screen_->selectionMenuShowingChanged(true);
+}
+
+void ChartViewController::hideOnScreenSelectionMenu(bool /*animated*/)
+{
+    if (!selectionMenuShowing_) return;
+    selectionMenuShowing_ = false;
+    if (screen_) screen_->selectionMenuShowingChanged(false);
+}
+
+void ChartViewController::positionOnScreenSelectionMenu()
+{
+    ++menuPlacements_;
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !chartView_ || !screen_) return;
+    const double s = chartView_->scaleFactor();
+    screen_->placeSelectionMenu(chart->selectedScreenX / s, chart->selectedScreenY / s);
+}
+
+}  // namespace app

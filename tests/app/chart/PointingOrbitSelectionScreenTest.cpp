@@ -1,0 +1,151 @@
+// The chart screen's buttons and menus for device pointing, orbit mode, the selection and the
+// highlighted list: the compass offered disabled with the reason on a machine without sensors,
+// the camera button in compass mode, the orbit buttons, the radial menu opened by a double tap on
+// the centred selection, and pictures of a highlighted list with the menu open
+// (build/pictures/chart-screen-iii/).
+#include "ChartScreenFixture.h"
+#include "ChartScreenToolbar.h"
+#include "KVToolbarButton.h"
+#include "ListMgr.h"
+#include "RadialSelectionMenu.h"
+#include "ScreenPicture.h"
+#include "ScriptedMotionManager.h"
+#include "Settings.h"
+
+#include <QPushButton>
+
+#include <filesystem>
+
+namespace {
+
+using chartscreen::ChartScreenFixture;
+using chartscreen::kDegree;
+
+constexpr double kJD = 2461388.5;  // 2026-12-14 0h UT
+
+class ChartScreenIII : public ChartScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ChartScreenFixture::SetUp();
+        if (!window) return;
+        controller->settings()->showAnimation = false;
+        controller->setJulianDate(kJD);
+        ListMgr::setSkyDatabase(sky.database());
+        ListMgr::setChart(chart());
+    }
+    void TearDown() override
+    {
+        if (controller) {
+            controller->stopCompassOrGyro();
+            controller->setMotionManager(nullptr);
+        }
+        ListMgr::setChart(nullptr);
+        ListMgr::setSkyDatabase(nullptr);
+        fnd::UserDefaults::standard().removeObjectForKey("HighlightedListName");
+        ChartScreenFixture::TearDown();
+    }
+    // The chart's frame laid under the screen's widgets, then the picture of the screen.
+    void picture(const std::string& name)
+    {
+        showChartFrame();
+        std::string error;
+        const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen-iii/";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(ui::ScreenPicture::write(*screen, folder + name + ".png", &error)) << error;
+    }
+
+    app::ScriptedMotionManager compass{true, true};
+};
+
+TEST_F(ChartScreenIII, TheCompassIsOfferedOnlyWithSensorsAndBringsTheCameraButton)
+{
+    showAt(400, 300);
+    EXPECT_FALSE(screen->compassButton()->isEnabled());
+    EXPECT_EQ(screen->compassButton()->toolTip(), "This computer reports no motion sensors.");
+    app::ScriptedMotionManager none(false, false);
+    controller->setMotionManager(&none);
+    screen->layoutForCurrentOrientation();
+    EXPECT_EQ(screen->compassButton()->toolTip(), "This computer has no compass or gyroscope.");
+
+    controller->setMotionManager(&compass);
+    screen->layoutForCurrentOrientation();
+    ASSERT_TRUE(screen->compassButton()->isEnabled());
+    EXPECT_FALSE(screen->arModeButton()->isVisible());
+    screen->compassButton()->click();
+    EXPECT_TRUE(app::ChartViewController::compassOrGyroOn());
+    EXPECT_TRUE(screen->arModeButton()->isVisible());
+    EXPECT_EQ(screen->toolbar()->button(113)->text(), "Locate");
+    screen->compassButton()->click();
+    EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());
+    EXPECT_FALSE(screen->arModeButton()->isVisible());
+    EXPECT_EQ(screen->toolbar()->button(113)->text(), "Center");
+}
+
+TEST_F(ChartScreenIII, OrbitButtonsAndThePositionTextFollowTheFlight)
+{
+    showAt(1000, 700);
+    const SkyObjectID mars = sky.bodyID(4);
+    chart()->setSelectedObject(&mars);
+    controller->updateSelectedObject();
+    controller->showOnScreenSelectionMenu(true);
+    // The radial menu's second button is "Orbit".
+    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 4u);
+    screen->onScreenSelectionMenu()->buttons()[1]->click();
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(screen->homeButton()->isVisible());
+    EXPECT_TRUE(screen->flyInButton()->isVisible());
+    EXPECT_FALSE(screen->zoomInButton()->isVisible());
+    EXPECT_FALSE(screen->compassButton()->isVisible());
+    EXPECT_TRUE(screen->centerCoordsLabel()->text().contains(" from Mars at Ecliptic Lon "));
+    picture("orbit-mars-wide");
+    screen->homeButton()->click();
+    EXPECT_FALSE(chart()->isInOrbitMode());
+    EXPECT_FALSE(screen->homeButton()->isVisible());
+}
+
+TEST_F(ChartScreenIII, AHighlightedListWithTheMenuOpenedByADoubleTapOnTheCentredSelection)
+{
+    showAt(1000, 700);
+    controller->highlightList("Sun & Planets");
+    ASSERT_GT(chart()->highlightedCount(), 5);
+    EXPECT_TRUE(screen->currentListButton()->isVisible());
+    // Jupiter, centred from the toolbar's Center button.
+    const SkyObjectID jupiter = sky.bodyID(5);
+    chart()->setSelectedObject(&jupiter);
+    controller->updateSelectedObject();
+    controller->setDisplayFOV(100);
+    screen->toolbar()->button(113)->click();
+    view->drawImmediately(true);
+    ASSERT_GE(chart()->selectedScreenRadius, 0);
+    const ui::Point onIt = {chart()->selectedScreenX, chart()->selectedScreenY};
+    EXPECT_NEAR(onIt.x, 200, 2);
+    EXPECT_NEAR(onIt.y, 150, 2);
+
+    window->touchDown(1, onIt);
+    window->touchUp(1, onIt);
+    fnd::RunLoop::main().runFor(0.05);
+    window->touchDown(1, onIt, 2);
+    window->touchUp(1, onIt);
+    fnd::RunLoop::main().runFor(0.3);
+    ASSERT_TRUE(controller->onScreenSelectionMenuShowing());
+    view->drawImmediately(true);
+    EXPECT_TRUE(screen->onScreenSelectionMenu()->isVisible());
+    // Centred on the selection, where the chart widget shows the chart view's centre.
+    EXPECT_EQ(screen->onScreenSelectionMenu()->centre(), chartWidget->geometry().center() + QPoint(1, 1));
+
+    // The selection's label replaces the status bar for 4 s.
+    controller->showStatusObjectInfo();
+    EXPECT_TRUE(screen->selectedObjectLabel()->isVisible());
+    EXPECT_TRUE(screen->selectedObjectLabel()->text().startsWith("Jupiter - "));
+    EXPECT_FALSE(screen->onScreenStatusBar()->isVisible());
+    picture("highlighted-list-with-menu-day");
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    screen->adjustColorScheme();
+    picture("highlighted-list-with-menu-night");
+    fnd::RunLoop::main().runFor(4.1);
+    EXPECT_FALSE(screen->selectedObjectLabel()->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The chart screen's orbit mode (its refusals, what it keeps and gives back, the position text),
+// its selection commands and menus, and the highlighting of a built-in list with the steps
+// through it.
+#include "AppCoreFixture.h"
+#include "ChartViewController.h"
+#include "CSettings.h"
+#include "CTelescope.h"
+#include "ListMgr.h"
+#include "ObservingList.h"
+#include "ProfileCollections.h"
+#include "RecordClasses.h"
+#include "ScriptedMotionManager.h"
+#include "Settings.h"
+#include "SkyObjectCatalogue.h"
+#include "SkyObjectObservation.h"
+#include "SkyObjects.h"
+#include "UserDefaults.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appfixture::kDegree;
+
+constexpr double kJD = 2461388.5;  // 2026-12-14 0h UT
+constexpr uint16_t kMars = 4, kMoon = 10, kPastProbe = 11, kFutureProbe = 12, kCrater = 13;
+constexpr double kPastStart = 2451545.0, kPastEnd = 2455197.5, kFutureStart = 2470000.5;
+
+// A spacecraft with an Earth-like orbit valid between two dates.
+void AddProbe(CSkyDataWriter& writer, const char* name, double from, double to)
+{
+    CSettings* list = new CSettings("CommonName", name);
+    CSettings::appendInt(list, "Number", 90001);
+    if (std::isfinite(from)) CSettings::appendDouble(list, "Tstart", from);
+    if (std::isfinite(to)) CSettings::appendDouble(list, "Tend", to);
+    const std::pair<const char*, double> rows[] = {{"T", kJD},   {"Q", 0.983}, {"E", 0.0167}, {"I", 0.0},
+                                                   {"W", 102.9}, {"N", 0.0},   {"M", 0.0},    {"MM", 0.9856}};
+    for (auto [key, value] : rows) CSettings::appendDouble(list, key, value);
+    std::unique_ptr<CSkyObject> probe(CreateSkyObject(kTypeSpacecraft));
+    probe->readFromCSettings(list);
+    DeleteCSettingsTree(list);
+    writer.addObject(0, probe.get());
+}
+
+void AddMore(CSkyDataWriter& writer)
+{
+    AddProbe(writer, "Old Probe", kPastStart, kPastEnd);
+    AddProbe(writer, "New Probe", kFutureStart, INFINITY);
+    CSettings* list = new CSettings("CommonName", "Crater");
+    for (double c : {0.6, 0.8, 0.0}) CSettings::appendDouble(list, "Pxyz", c);
+    CSettings::appendInt(list, "Planet_index", kMoon);
+    std::unique_ptr<CSkyObject> crater(CreateSkyObject(kTypeFeature));
+    crater->readFromCSettings(list);
+    DeleteCSettingsTree(list);
+    writer.addObject(0, crater.get());
+}
+
+struct RecordingScreen : app::ChartScreenHooks {
+    void showAlert(const std::string& title, const std::string& message) override
+    {
+        alerts.push_back(title + "|" + message);
+    }
+    bool isWideLayout() const override { return wide; }
+    void showOrbitPositionText(const std::string& text) override { positionTexts.push_back(text); }
+    void openScreen(const std::string& key) override { opened.push_back(key); }
+    void showMessage(const std::string& title, const std::string& text, double) override
+    {
+        messages.push_back(title + "|" + text);
+    }
+    void selectionMenuShowingChanged(bool showing) override { menuChanges.push_back(showing); }
+    std::vector<std::string> alerts, positionTexts, opened, messages;
+    std::vector<bool> menuChanges;
+    bool wide = true;
+};
+
+// The records' references resolve in the test's sky database.
+class DatabaseCatalogue : public app::SkyObjectCatalogue {
+public:
+    explicit DatabaseCatalogue(CSkyDatabase* database) : database_(database) {}
+    bool resolve(SkyObjectID& id) const override
+    {
+        bool resident = false;
+        CSkyObject* object = database_->getSkyObject(&id, &resident);
+        if (object && !resident) delete object;
+        return object != nullptr;
+    }
+    std::optional<Names> names(const SkyObjectID& id) const override { return Names{"Planet", id.name, ""}; }
+
+private:
+    CSkyDatabase* database_;
+};
+
+class OrbitAndSelection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fnd::RunLoop::main().useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        ASSERT_TRUE(sky.ok());
+        window = ui::Window::createHeadless(400, 300);
+        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
+        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller->setRealTime(false);
+        controller->settings()->showAnimation = false;
+        window->setRootView(view.get());
+        chart()->setJulianDate(kJD);
+        chart()->setDisplayCoordSystem(2);
+        controller->setDisplayFOV(60);
+        controller->setDisplayCenterLon_lat(1.0, 0.3);
+        controller->setScreen(&screen);
+        chart()->setTelescope(&telescope);
+        ListMgr::setSkyDatabase(sky.database());
+        ListMgr::setChart(chart());
+    }
+    void TearDown() override
+    {
+        ListMgr::setChart(nullptr);
+        ListMgr::setSkyDatabase(nullptr);
+        fnd::UserDefaults::standard().removeObjectForKey("HighlightedListName");
+        fnd::UserDefaults::standard().removeObjectForKey("CenterSelectionOnLongPress");
+        if (window) window->setRootView(nullptr);
+        if (controller) controller->stopCompassOrGyro();
+        controller.reset();
+        view.reset();
+        fnd::RunLoop::main().runFor(1);
+    }
+    CSkyChart* chart() const { return view->chart(); }
+    SkyObjectID id(uint16_t index) const { return sky.bodyID(index); }
+    void select(uint16_t index, bool locked = false)
+    {
+        const SkyObjectID target = id(index);
+        chart()->setSelectedObject(&target);
+        chart()->setSelectedObjectLocked(locked);
+    }
+    std::string label(double jd)
+    {
+        char text[256];
+        chart()->formatDateAndTime(text, sizeof text, jd);
+        return text;
+    }
+
+    chartfixtures::SkyFolder sky{AddMore};
+    std::unique_ptr<ui::Window> window;
+    std::unique_ptr<app::ChartView> view;
+    std::unique_ptr<app::ChartViewController> controller;
+    CTelescope telescope;
+    RecordingScreen screen;
+    app::ScriptedMotionManager compass{true, true};
+};
+
+TEST_F(OrbitAndSelection, OrbitRequestsAreRefusedInOrderWithOneAlert)
+{
+    const std::string notNow =
+        "You cannot orbit this spacecraft for your current time.\n\nIts position is only "
+        "valid between ";
+    struct Case {
+        bool connected, relayo;
+        int selection;  // -1: an object that does not resolve
+        std::string alert;
+    };
+    const Case cases[] = {
+        {true, true, kMars, "|You can't enter Orbit mode while connected to a telescope."},
+        {false, true, kMars, "|You can't enter Orbit mode while Relayoing."},
+        {false, false, kPastProbe, "Old Probe|" + notNow + label(kPastStart) + ", and " + label(kPastEnd)},
+        {false, false, kFutureProbe, "New Probe|" + notNow + label(kFutureStart) + ", and the Big Freeze."},
+        {false, false, -1,
+         "|You cannot orbit this object.  Only solar system objects and bright or nearby stars may be orbited."},
+    };
+    for (const Case& c : cases) {
+        screen.alerts.clear();
+        telescope.connected = c.connected;
+        controller->setRelayoing(c.relayo);
+        if (c.selection >= 0) {
+            select(uint16_t(c.selection));
+        } else {
+            SkyObjectID missing = id(kMars);  // a record the catalogue does not hold
+            missing.index = 999;
+            chart()->setSelectedObject(&missing);
+        }
+        controller->orbitModeTapped();
+        ASSERT_EQ(screen.alerts.size(), 1u) << c.alert;
+        EXPECT_EQ(screen.alerts[0], c.alert);
+        EXPECT_FALSE(chart()->isInOrbitMode());
+    }
+}
+
+TEST_F(OrbitAndSelection, OrbitKeepsTheSurfaceStateAndGivesItBackOnLanding)
+{
+    controller->setMotionManager(&compass);
+    controller->toggleCompassOrGyro(true);
+    ASSERT_TRUE(app::ChartViewController::compassOrGyroOn());
+    const double lon = chart()->getDisplayCenterLon(), lat = chart()->getDisplayCenterLat();
+
+    select(kMars, true);
+    controller->orbitModeTapped();
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    EXPECT_TRUE(controller->orbitMode());
+    EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());  // entering orbit ends compass mode
+    EXPECT_EQ(chart()->getDisplayCoordSystem(), 3);
+    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionStereographic);
+    EXPECT_TRUE(controller->orbitModeButtonEnabled());  // the (immediate) flight has ended
+    EXPECT_NEAR(controller->settings()->znSaveDisplayCenterLon, lon / kDegree, 1e-3);
+    EXPECT_NEAR(controller->settings()->znSaveDisplayCenterLat, lat / kDegree, 1e-3);
+
+    // The position text: distance and body, with the coordinates only on a wide screen.
+    const std::string distance = CSkyChart::formatDistance(chart()->homeOffsetDistance());
+    EXPECT_EQ(controller->orbitModeLocationString(false), distance + " from Mars");
+    EXPECT_EQ(controller->orbitModeLocationString(true).rfind(distance + " from Mars at Ecliptic Lon ", 0), 0u);
+    screen.positionTexts.clear();
+    controller->updateOrbitModePositionInfo();
+    ASSERT_EQ(screen.positionTexts.size(), 1u);
+    EXPECT_EQ(screen.positionTexts[0], controller->orbitModeLocationString(true));
+
+    controller->goHomeToEarth();
+    EXPECT_FALSE(chart()->isInOrbitMode());
+    EXPECT_FALSE(controller->orbitMode());
+    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
+    const SkyObjectID mars = id(kMars);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
+    EXPECT_TRUE(chart()->selectedObjectLocked());
+    EXPECT_NEAR(chart()->getDisplayCenterLon(), lon, 1e-5);
+    EXPECT_NEAR(chart()->getDisplayCenterLat(), lat, 1e-5);
+
+    // Outside orbit the home button and the position text do nothing.
+    screen.positionTexts.clear();
+    controller->goHomeToEarth();
+    controller->updateOrbitModePositionInfo();
+    EXPECT_TRUE(screen.positionTexts.empty());
+    EXPECT_TRUE(screen.alerts.empty());
+}
+
+TEST_F(OrbitAndSelection, ACraterIsOrbitedByItsMoonAndAnEmptyStoredSelectionBecomesTheSun)
+{
+    select(kCrater);
+    controller->orbitModeTapped();
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    const SkyObjectID moon = id(kMoon);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &moon));
+    controller->exitOrbitGoHome(false);
+    ASSERT_FALSE(chart()->isInOrbitMode());
+
+    SkyObjectID none = {};
+    chart()->setSelectedObject(&none);
+    controller->transitionOrbitMode(true);
+    controller->transitionOrbitMode(false);
+    SkyObjectID sun;
+    MakeSunSkyObjectID(&sun);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &sun));
+    EXPECT_FALSE(chart()->selectedObjectLocked());
+}
+
+TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
+{
+    const auto& actions = controller->selectedObjectMenuActions();
+    std::vector<std::string> ids;
+    for (const auto& a : actions) ids.push_back(a.identifier);
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"Selection-Center", "Selection-Orbit", "Selection-Info", "Selection-Galaxy"}));
+    EXPECT_TRUE(actions[0].title.empty());  // the radial menu's buttons have images only
+    EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[3].title, "Galaxy View");
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 240);
+
+    controller->handleSelectedObjectMenuAction("Selection-Info");
+    controller->handleSelectedObjectMenuAction("Selection-Galaxy");
+    controller->handleSelectedObjectMenuAction("Selection-Unknown");
+    EXPECT_EQ(screen.opened, (std::vector<std::string>{"objectInfo", "galaxyView"}));
+
+    // "Center" pans to the selection and locks it there.
+    select(kMars);
+    controller->handleSelectedObjectMenuAction("Selection-Center");
+    EXPECT_TRUE(chart()->selectedObjectLocked());
+    view->drawImmediately(true);
+    ASSERT_GE(chart()->selectedScreenRadius, 0);
+    const ui::Point onIt = {chart()->selectedScreenX, chart()->selectedScreenY};
+
+    // A long press: only one finger at its start, on the selection opens the radial menu.
+    controller->handleLongPress(onIt, 2, true);
+    controller->handleLongPress(onIt, 1, false);
+    EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
+    fnd::UserDefaults::standard().setBool("CenterSelectionOnLongPress", true);
+    controller->handleLongPress(onIt, 1, true);
+    EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
+    controller->hideOnScreenSelectionMenu(true);
+    EXPECT_EQ(screen.menuChanges, (std::vector<bool>{true, false}));
+    // The same with a finger held on it in the window.
+    window->touchDown(1, onIt);
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(controller->onScreenSelectionMenuShowing());
+    window->touchUp(1, onIt);
+    controller->hideOnScreenSelectionMenu(true);
+
+    // Away from it, with the key on, the selection is centred again.
+    controller->setDisplayCenterLon_lat(chart()->getDisplayCenterLon() + 0.3, chart()->getDisplayCenterLat());
+    chart()->setSelectedObjectLocked(false);
+    controller->handleLongPress({20, 20}, 1, true);
+    EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
+    EXPECT_TRUE(chart()->selectedObjectLocked());
+}
+
+TEST_F(OrbitAndSelection, CentringInCompassModePointsInsteadOfMoving)
+{
+    controller->setMotionManager(&compass);
+    controller->toggleCompassOrGyro(true);
+    const double lon = chart()->getDisplayCenterLon();
+    select(kMars);
+    controller->centerSelectedObject();
+    EXPECT_EQ(chart()->showSelectionPointer, 1);
+    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    EXPECT_FALSE(view->panningInProgress());
+    // Stopping the mode takes the pointer away.
+    controller->stopCompassOrGyro();
+    EXPECT_EQ(chart()->showSelectionPointer, 0);
+}
+
+TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)
+{
+    controller->highlightList("Sun & Planets");
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey("HighlightedListName").value_or(""), "Sun & Planets");
+    const int n = chart()->highlightedCount();
+    ASSERT_GE(n, 9);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(chart()->highlightedObjectID(i).name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Jupiter"), names.end());
+    EXPECT_FALSE(controller->currentListButtonHidden());
+
+    // The Moon is not in the list.
+    select(kMoon);
+    controller->selectNextObjectInHighlightedList();
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    EXPECT_EQ(screen.alerts[0], "Select Next Object|The currently selected object is not in the highlighted list.");
+
+    // In orbit every object counts as above the horizon: the next entry is taken.
+    const SkyObjectID mars = sky.bodyID(kMars);
+    chart()->setSelectedObject(&mars);
+    view->startPanToSelectedObject_withAnimation(&mars, false);
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    EXPECT_TRUE(controller->currentListButtonHidden());
+    const SkyObjectID first = chart()->highlightedObjectID(0), second = chart()->highlightedObjectID(1);
+    chart()->setSelectedObject(&first);
+    controller->selectNextObjectInHighlightedList();
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &second));
+
+    // "Surprise Me" whose every draw is the selection changes nothing.
+    controller->setRandomSource([] { return 1; });
+    controller->surpriseMeInHighlightedList();
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &second));
+    controller->setRandomSource([] { return 2; });
+    controller->surpriseMeInHighlightedList();
+    const SkyObjectID third = chart()->highlightedObjectID(2);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &third));
+
+    controller->unhighlightList();
+    EXPECT_EQ(chart()->highlightedCount(), 0);
+    EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey("HighlightedListName").has_value());
+    EXPECT_TRUE(controller->currentListButtonHidden());
+}
+
+TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservationStarted)
+{
+    app::RegisterObservingRecordClasses();
+    app::SkyObjectCatalogue::install(std::make_shared<DatabaseCatalogue>(sky.database()));
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    auto& lists = profile.collectionForKey("observingLists");
+    lists.clear();
+    auto list = app::ObservingList::create();
+    list->setTitle("Tonight");
+    for (uint16_t index : {kMars, uint16_t(5)}) {
+        const SkyObjectID body = id(index);
+        list->addSkyObjectID_saveImmediately(&body, false);
+    }
+    lists.push_back(list);
+
+    controller->highlightList(list->listName());
+    EXPECT_EQ(controller->highlightedObservingList(), list);
+    EXPECT_EQ(chart()->highlightedCount(), 2);
+
+    // Saturn goes in once; the highlight follows the list.
+    select(6);
+    EXPECT_TRUE(controller->addCurrentSelectionToObservingList_silent(*list, false));
+    EXPECT_EQ(chart()->highlightedCount(), 3);
+    EXPECT_FALSE(controller->addCurrentSelectionToObservingList_silent(*list, false));
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(screen.messages,
+              (std::vector<std::string>{
+                  "Object Added to List|The object \"Saturn\" was added to the observing list \"Tonight\".",
+                  "Object Already in List|The object \"Saturn\" is already in the observing list \"Tonight\"."}));
+
+    // A new observation of the selection: at the chart's date, in the highlighted list that holds it.
+    const std::shared_ptr<app::SkyObjectObservation> made =
+        controller->createNewObservationFor(app::SkyObjectDictionary::initWithSkyObjectID(id(6)));
+    ASSERT_TRUE(made);
+    EXPECT_DOUBLE_EQ(made->beginJD(), kJD);
+    EXPECT_TRUE(app::records::PointsTo(made->objectForKey("observingList"), *list));
+    // Storing it needs the local datastore, which this test has none of: the failure is shown
+    // with its reason and no editor opens.
+    bool finished = false;
+    std::shared_ptr<app::SkyObjectObservation> stored;
+    controller->createNewObservation([&](std::shared_ptr<app::SkyObjectObservation> o) {
+        stored = std::move(o);
+        finished = true;
+    });
+    fnd::RunLoop::main().runUntil([&] { return finished; }, 30);
+    EXPECT_FALSE(stored);
+    ASSERT_FALSE(screen.alerts.empty());
+    EXPECT_EQ(screen.alerts.back().rfind("Could Not Create Observation For Saturn|", 0), 0u);
+    EXPECT_TRUE(screen.opened.empty());
+
+    controller->unhighlightList();
+    lists.clear();
+    app::records::Observations(profile).clear();
+    app::SkyObjectCatalogue::install(nullptr);
+}
+
+}  // namespace

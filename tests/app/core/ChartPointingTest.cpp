@@ -1,0 +1,262 @@
+// The chart screen's device pointing: attitudes made with ERFA's vector functions (an oracle
+// independent of the pointing code) put the chart centre where the camera looks; gyroscope mode
+// moves it by the change of pointing; tilt-to-compass arms and starts on the 0.25 s timer; the
+// camera's frames are turned to the screen and given alpha from the chart's horizon.
+#include "AppCoreFixture.h"
+#include "ChartViewController.h"
+#include "CTelescope.h"
+#include "ScriptedMotionManager.h"
+#include "Settings.h"
+#include "SyntheticCameraSource.h"
+
+#include <erfa.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::DeviceOrientation;
+using appfixture::kDegree;
+
+// The attitude of a device whose rear camera looks at (azimuth, altitude), held upright and
+// turned by roll about the camera axis. Rows are the device axes in the north-west-up frame.
+app::DeviceAttitude Attitude(double azimuth, double altitude, double roll)
+{
+    double d[3], up[3], x0[3], z[3];
+    eraS2c(-azimuth, altitude, d);  // ERFA's longitude runs toward the west axis
+    eraS2c(-azimuth, altitude + 1.5707963267948966, up);
+    eraSxp(-1, d, z);
+    eraPxp(up, z, x0);
+    app::DeviceAttitude a;
+    for (int k = 0; k < 3; ++k) {
+        a.m[0][size_t(k)] = std::cos(roll) * x0[k] + std::sin(roll) * up[k];
+        a.m[1][size_t(k)] = -std::sin(roll) * x0[k] + std::cos(roll) * up[k];
+        a.m[2][size_t(k)] = z[k];
+    }
+    return a;
+}
+
+// Records what the controller asks of the screen.
+struct RecordingScreen : app::ChartScreenHooks {
+    void showAlert(const std::string& title, const std::string& message) override
+    {
+        alerts.push_back(title + "|" + message);
+    }
+    void showMessage(const std::string& title, const std::string& text, double) override
+    {
+        messages.push_back(title + "|" + text);
+    }
+    std::vector<std::string> alerts, messages;
+};
+
+class Pointing : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        appfixture::ChartViewFixture::SetUp();
+        if (!window) return;
+        controller->setScreen(&screen);
+        controller->setMotionManager(&compass);
+        controller->settings()->tiltToUseCompass = true;
+        controller->setLastDeviceOrientation(DeviceOrientation::kPortrait);
+    }
+    void TearDown() override
+    {
+        if (controller) {
+            controller->setMotionManager(&compass);
+            controller->stopCompassOrGyro();
+            controller->tiltTimerStop();
+            controller->setScreen(nullptr);
+        }
+        appfixture::ChartViewFixture::TearDown();
+    }
+    // Starts the mode and takes the reference reading.
+    void startMode()
+    {
+        controller->toggleCompassOrGyro(true);
+        ASSERT_TRUE(app::ChartViewController::compassOrGyroOn());
+        controller->readMotion();
+    }
+
+    app::ScriptedMotionManager compass{true, true}, gyro{false, true};
+    RecordingScreen screen;
+};
+
+TEST_F(Pointing, CompassModePutsTheCentreWhereTheCameraLooks)
+{
+    compass.setAttitude(Attitude(0, 0, 0));
+    startMode();
+    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
+    EXPECT_TRUE(controller->realTime());
+    const struct {
+        double azimuth, altitude, roll;
+    } cases[] = {{0, 0, 0}, {45, 30, 0}, {135, -20, 10}, {200, 60, -25}, {315, 5, 40}, {359.5, 85, 0}, {90, -80, 5}};
+    for (const auto& c : cases) {
+        compass.setAttitude(Attitude(c.azimuth * kDegree, c.altitude * kDegree, c.roll * kDegree));
+        controller->readMotion();
+        double lon = chart()->getDisplayCenterLon() / kDegree, lat = chart()->getDisplayCenterLat() / kDegree;
+        EXPECT_NEAR(std::remainder(lon - c.azimuth, 360.0), 0, 0.1) << c.azimuth << " " << c.altitude;
+        EXPECT_NEAR(lat, c.altitude, 0.1) << c.azimuth << " " << c.altitude;
+    }
+}
+
+TEST_F(Pointing, RollFollowsTheDeviceOrientationAndIsZeroFaceUp)
+{
+    const app::DeviceAttitude rolled = Attitude(100 * kDegree, 0, 20 * kDegree);
+    const double portrait = app::MotionManager::cameraPointing(rolled, DeviceOrientation::kPortrait).rotation;
+    EXPECT_NEAR(std::fabs(portrait), 20 * kDegree, 1e-9);
+    EXPECT_NEAR(app::MotionManager::cameraPointing(rolled, DeviceOrientation::kPortraitUpsideDown).rotation, -portrait,
+                1e-12);
+    for (DeviceOrientation o : {DeviceOrientation::kFaceUp, DeviceOrientation::kFaceDown, DeviceOrientation::kUnknown})
+        EXPECT_EQ(app::MotionManager::cameraPointing(rolled, o).rotation, 0);
+    // No attitude at all points nowhere in particular.
+    const app::DevicePointing none = app::MotionManager::cameraPointing({}, DeviceOrientation::kPortrait);
+    EXPECT_EQ(none.azimuth, 0);
+    EXPECT_EQ(none.altitude, 0);
+
+    // Stopping the mode turns the chart upright again.
+    compass.setAttitude(rolled);
+    startMode();
+    controller->readMotion();
+    EXPECT_NEAR(std::fabs(chart()->getDisplayRotation()), 20 * kDegree, 1e-6);
+    controller->stopCompassOrGyro();
+    EXPECT_EQ(chart()->getDisplayRotation(), 0);
+    EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());
+}
+
+TEST_F(Pointing, TheFirstReadingOnlyTakesTheReferenceAndGyroscopeModeMovesByTheChange)
+{
+    controller->setMotionManager(&gyro);
+    gyro.setAttitude(Attitude(30 * kDegree, 20 * kDegree, 0));
+    controller->toggleCompassOrGyro(true);
+    controller->setDisplayCenterLon_lat(1.0, 0.3);
+    controller->readMotion();  // the reference
+    EXPECT_DOUBLE_EQ(chart()->getDisplayCenterLon(), 1.0);
+    gyro.setAttitude(Attitude(40 * kDegree, 25 * kDegree, 0));
+    // The follow-up reading 0.1 s later moves the chart.
+    fnd::RunLoop::main().runFor(0.15);
+    EXPECT_NEAR(chart()->getDisplayCenterLon(), 1.0 + 10 * kDegree, 0.1 * kDegree);
+    EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3 + 5 * kDegree, 0.1 * kDegree);
+}
+
+TEST_F(Pointing, TiltingUpStartsCompassModeAfterHalfASecond)
+{
+    struct Case {
+        double altitude;
+        int startsAtReading;  // 0: never within eight readings
+    };
+    for (const Case c : {Case{9, 0}, Case{12, 4}}) {
+        controller->stopCompassOrGyro();
+        controller->setLastFacingUpTime(0);
+        compass.setAttitude(Attitude(0, c.altitude * kDegree, 0));
+        controller->tiltTimerStart();
+        int started = 0;
+        for (int reading = 1; reading <= 8 && !started; ++reading) {
+            fnd::RunLoop::main().runFor(0.25);
+            if (app::ChartViewController::compassOrGyroOn()) started = reading;
+        }
+        EXPECT_EQ(started, c.startsAtReading) << c.altitude;
+    }
+    EXPECT_FALSE(controller->tiltTimerRunning());  // compass mode stops the tilt timer
+
+    // After a touch, raising the device starts nothing until it was lowered below 10 degrees.
+    controller->stopCompassOrGyro();
+    window->touchDown(1, {200, 150});
+    window->touchUp(1, {200, 150});
+    fnd::RunLoop::main().runFor(1);
+    EXPECT_LT(controller->lastFacingUpTime(), 0);
+    fnd::RunLoop::main().runFor(2);
+    EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());
+    compass.setAttitude(Attitude(0, 5 * kDegree, 0));
+    fnd::RunLoop::main().runFor(0.25);
+    compass.setAttitude(Attitude(0, 12 * kDegree, 0));
+    fnd::RunLoop::main().runFor(1.1);
+    EXPECT_TRUE(app::ChartViewController::compassOrGyroOn());
+}
+
+TEST_F(Pointing, ARefusalInOrbitAndTheTrueNorthWarningOnce)
+{
+    compass.setReferenceIsMagneticNorth(true);
+    startMode();
+    controller->stopCompassOrGyro();
+    controller->toggleCompassOrGyro(true);
+    controller->stopCompassOrGyro();
+    // Shown once for the process's life, whichever test ran first.
+    EXPECT_LE(screen.messages.size(), 1u);
+
+    const SkyObjectID mars = sky.bodyID(4);
+    chart()->setSelectedObject(&mars);
+    view->startPanToSelectedObject_withAnimation(&mars, false);
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    controller->toggleCompassOrGyro(true);
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    EXPECT_EQ(screen.alerts[0],
+              "|The compass cannot be used while in Orbit mode.  To use the compass, return to Earth "
+              "by tapping the Home icon below.");
+    controller->toggleCompassOrGyro(false);  // untapped: silently nothing
+    EXPECT_EQ(screen.alerts.size(), 1u);
+    EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());
+}
+
+TEST_F(Pointing, CameraFramesAreTurnedToTheScreenWithAlphaFromTheHorizon)
+{
+    app::SyntheticCameraSource camera;
+    controller->setCameraSource(&camera);
+    compass.setAttitude(Attitude(180 * kDegree, 0, 0));
+    startMode();
+    controller->readMotion();
+    chart()->setProjection(kProjectionOrthographic);
+    controller->cameraToggled();
+    ASSERT_TRUE(controller->isARMode());
+    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionGnomonic);
+    view->drawImmediately(true);  // the viewport the horizon grid is built for
+
+    const int W = camera.width(), H = camera.height(), mark = app::SyntheticCameraSource::kMarkSize / 2;
+    struct Case {
+        DeviceOrientation orientation;
+        int width, height, markX, markY;  // where the source's top-left mark lands
+    } cases[] = {
+        {DeviceOrientation::kPortrait, H, W, H - 1 - mark, mark},
+        {DeviceOrientation::kPortraitUpsideDown, H, W, mark, W - 1 - mark},
+        {DeviceOrientation::kLandscapeLeft, W, H, mark, mark},
+        {DeviceOrientation::kLandscapeRight, W, H, W - 1 - mark, H - 1 - mark},
+    };
+    for (const Case& c : cases) {
+        controller->setLastDeviceOrientation(c.orientation);
+        ASSERT_TRUE(camera.deliverFrame());
+        const app::CameraFrame& f = controller->cameraFrame();
+        ASSERT_NE(f.data(), nullptr);
+        EXPECT_EQ(f.width(), c.width);
+        EXPECT_EQ(f.height(), c.height);
+        EXPECT_EQ(f.bytesPerRow(), c.width == W ? camera.bytesPerRow() : c.width * 4);
+        const uint8_t* p = f.data() + (size_t(c.markY) * size_t(c.width) + size_t(c.markX)) * 4;
+        EXPECT_EQ(p[0], 255);
+        EXPECT_EQ(p[1], 255);
+        EXPECT_EQ(p[2], 255);
+        EXPECT_DOUBLE_EQ(f.fieldOfView(), 60);
+    }
+    // Looking at the horizon, the ground half of the screen is opaque and the blue sky (by day)
+    // or dark sky (by night) half lets the chart through as the chart's blend says.
+    controller->setLastDeviceOrientation(DeviceOrientation::kLandscapeLeft);
+    camera.deliverFrame();
+    const app::CameraFrame& f = controller->cameraFrame();
+    const uint8_t* ground = f.data() + (size_t(H - 40) * size_t(W) + size_t(W / 2)) * 4;
+    EXPECT_EQ(ground[3], 255);
+    const uint8_t* sky = f.data() + (size_t(40) * size_t(W) + size_t(W / 2)) * 4;
+    EXPECT_EQ(sky[3], uint8_t(chart()->cameraPixelAlpha(W / 2 / 10.0f, 4.0f, sky[2], sky[1], sky[0])));
+
+    // Stopping leaves the stereographic projection and no frame; stopping compass mode also ends
+    // camera mode.
+    controller->cameraToggled();
+    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionStereographic);
+    EXPECT_EQ(controller->cameraFrame().data(), nullptr);
+    controller->cameraToggled();
+    EXPECT_TRUE(controller->isARMode());
+    controller->stopCompassOrGyro();
+    EXPECT_FALSE(controller->isARMode());
+    EXPECT_FALSE(camera.running());
+}
+
+}  // namespace
