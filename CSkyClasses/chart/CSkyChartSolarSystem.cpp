@@ -543,7 +543,9 @@ void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float 
     float color[3];
     styleColor(document_.planetNameRGB, color);
     setColor(color[0], color[1], color[2], 1);
-    drawLabelAround(text, 0, 1, x, y, radius + symbolSize / 2);
+    // The twelve places around the disc from the upper right, as stars and deep-sky objects are
+    // labelled.
+    drawLabelAround(text, 1, 1, x, y, radius + symbolSize / 2);
     beginStarSprites();
 }
 

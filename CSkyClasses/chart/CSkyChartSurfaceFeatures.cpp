@@ -99,7 +99,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
         flushStarSprites();
         setColor(label[0], label[1], label[2], 1);
         if (point) {
-            drawLabelAround(text, 0, 1, x, y, symbolSize / 2);
+            drawLabelAround(text, 1, 1, x, y, symbolSize / 2);
         } else {
             // Centred on the feature.
             drawLabel(text, 0, true, x, y + labelFontSize / 2);
