@@ -13,8 +13,10 @@
 // multiply-add (whose instruction set also spares most register copies) and for all others; the
 // loader picks one when the program starts. Each entry point takes the helpers it calls inline
 // into its own build; the initialisations stay out of that (ZENITHARA_NOT_INLINE), so that their
-// results are the same whichever build runs. Other compilers build them once.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// results are the same whichever build runs. Other compilers build them once, and so does a
+// ThreadSanitizer build: the loader runs the chooser before the sanitizer's runtime has started,
+// and the chooser's instrumented entry then crashes every program at start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZENITHARA_FMA_CLONES __attribute__((target_clones("fma", "default"), flatten))
 #define ZENITHARA_NOT_INLINE __attribute__((noinline))
 #else

@@ -164,6 +164,8 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     blackView_.reset();
     ListMgr::setChart(nullptr);
     ListMgr::setSkyDatabase(nullptr);
+    synScanReturn_ = nullptr;
+    telescopeSession_.reset();
     controller_.reset();
     chartView_.reset();
     pTelCon_.reset();
@@ -221,6 +223,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
+    if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start
     // shows every default (as Revert does) at the place of the location service or of the system
@@ -500,11 +503,18 @@ void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
     chartView_->startPanToSelectedObject(true);
 }
 
-// The telescope's hand-shake return arrives as zenithara://local/synscan-connect-return/<id>; the
-// telescope session takes it through the navigator.
+void ZenitharaAppDelegate::setTelescopeSession(TelescopeSessionPtr session,
+                                               std::function<bool(const std::string& url)> synScanReturn)
+{
+    synScanReturn_ = nullptr;
+    telescopeSession_ = std::move(session);
+    synScanReturn_ = std::move(synScanReturn);
+}
+
+// The telescope's hand-shake return arrives as zenithara://local/synscan-connect-return/<id>.
 bool ZenitharaAppDelegate::handleSynScanAppConnectionReturn(const std::string& url)
 {
-    return navigator_ && navigator_->handleSynScanAppConnectionReturn(url);
+    return synScanReturn_ && synScanReturn_(url);
 }
 
 void ZenitharaAppDelegate::showAlert(const std::string& title, const std::string& message,

@@ -33,6 +33,7 @@ class MainWindow;
 namespace app {
 
 class LegacyImportSink;
+class TelescopeSession;
 
 // A screen that shows files of the Documents folder (custom horizons, sounds) and reloads them.
 class DirectoryListener {
@@ -78,6 +79,20 @@ public:
     CSkyDatabase* skyData() const { return pSkyData_.get(); }
     // The one telescope of the application, made at launch and lent to the chart.
     CTelescope* telescope() const { return pTelCon_.get(); }
+    // The telescope session, which connects, polls and commands the telescope for every screen.
+    // It belongs to the telescope layer above this one: the program's entry gives the delegate
+    // the maker before launch, which makes the session once the telescope and the chart exist
+    // (and before the command line's URLs are handled), and hands it over with setTelescopeSession.
+    // The delegate owns it beside the telescope and lets it go before the chart view and the
+    // telescope it borrows. The hand-off answers the mount maker's app's return URL (see
+    // handleSynScanAppConnectionReturn).
+    using TelescopeSessionPtr = std::unique_ptr<TelescopeSession, void (*)(TelescopeSession*)>;
+    void setTelescopeSessionMaker(std::function<void(ZenitharaAppDelegate&)> maker)
+    {
+        telescopeSessionMaker_ = std::move(maker);
+    }
+    void setTelescopeSession(TelescopeSessionPtr session, std::function<bool(const std::string& url)> synScanReturn);
+    TelescopeSession* telescopeSession() const { return telescopeSession_.get(); }
     // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
     // screen and asks for a frame, on the next pass of the main run loop.
     void updateChartForNewTelescopePositionAsync();
@@ -157,6 +172,8 @@ public:
     // Looks the name up and centres the chart on the first match with an animated pan; an alert
     // names an object that is not found.
     void findAndCenterObject(const std::string& name) override;
+    // Every URL of the application's schemes goes to the telescope session's hand-off first; true
+    // when it was the mount maker's app's answer and a connection started.
     bool handleSynScanAppConnectionReturn(const std::string& url) override;
     // "Import or View?" for a settings document opened in the application.
     void askImportOrViewSettingsFile(const std::string& path) override;
@@ -250,6 +267,10 @@ private:
     std::unique_ptr<CTelescope> pTelCon_;
     std::unique_ptr<ChartView> chartView_;
     std::unique_ptr<ChartViewController> controller_;
+    // Declared after the telescope and the chart view, which it borrows.
+    TelescopeSessionPtr telescopeSession_{nullptr, nullptr};
+    std::function<bool(const std::string&)> synScanReturn_;
+    std::function<void(ZenitharaAppDelegate&)> telescopeSessionMaker_;
     std::unique_ptr<ui::View> blackView_;
     std::unique_ptr<ui::View> screenDimmerView_;
     std::string ambientSoundPath_;

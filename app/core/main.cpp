@@ -18,6 +18,7 @@
 #include "ScreenDirectory.h"
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
+#include "TelescopeSession.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -120,6 +121,9 @@ int main(int argc, char** argv)
     int status = 0;
     {
         app::ZenitharaAppDelegate delegate;
+        // The telescope session, on the telescope and chart of launch, with the selected preset.
+        delegate.setTelescopeSessionMaker(
+            [](app::ZenitharaAppDelegate& d) { app::TelescopeSession::installInApplication(d); });
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
         screen->setController(delegate.chartViewController());

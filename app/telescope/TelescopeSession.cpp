@@ -1,5 +1,8 @@
 #include "TelescopeSession.h"
 
+#include "EquipmentPresets.h"
+#include "SynScanHandOff.h"
+
 #include <Calendars.h>
 #include <CSkyChart.h>
 #include <CSkyObject.h>
@@ -21,6 +24,7 @@
 #include <TimeZone.h>
 #include <URL.h>
 #include <Utility.h>
+#include <ZenitharaAppDelegate.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -79,6 +83,7 @@ TelescopeSession::TelescopeSession(CTelescope& telescope, CSkyChart& chart, Pres
       selectedPreset_(std::move(selectedPreset)),
       retryNowMs_([] { return GetTimeMs(); }),
       retrySleepMs_([](double ms) { SleepMs(ms); }),
+      handOff_(std::make_unique<SynScanHandOff>(*this)),
       link_(fnd::DispatchQueue::serial("telescope link")),
       alive_(std::make_shared<std::atomic<bool>>(true))
 {
@@ -90,6 +95,19 @@ TelescopeSession::~TelescopeSession()
     stopScopeUpdateTimer();
     *alive_ = false;
     waitForLink();
+}
+
+TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& delegate)
+{
+    ZenitharaAppDelegate::TelescopeSessionPtr session(
+        new TelescopeSession(*delegate.telescope(), *delegate.chartView()->chart(),
+                             [] { return presets::SelectedScopeSettings(UserProfile::userProfile()); }),
+        [](TelescopeSession* s) { delete s; });
+    TelescopeSession& installed = *session;
+    delegate.setTelescopeSession(std::move(session), [&installed](const std::string& url) {
+        return installed.synScanHandOff().handleSynScanAppConnectionReturn(url);
+    });
+    return installed;
 }
 
 void TelescopeSession::setRetryClock(std::function<double()> nowMs, std::function<void(double)> sleepMs)

@@ -34,6 +34,9 @@ class Timer;
 
 namespace app {
 
+class SynScanHandOff;
+class ZenitharaAppDelegate;
+
 // An alert as the session asks for it; the presenter shows it (the interface kit's alert in the
 // application, a recorder in tests).
 struct SessionAlert {
@@ -60,6 +63,14 @@ public:
     ~TelescopeSession();
     TelescopeSession(const TelescopeSession&) = delete;
     TelescopeSession& operator=(const TelescopeSession&) = delete;
+
+    // The application's session, made after launch on the delegate's telescope and chart with the
+    // selected preset of the user's equipment presets, and handed to the delegate, which owns it
+    // from then on (ZenitharaAppDelegate::telescopeSession) and offers it every URL of the
+    // application's schemes for the mount maker's app's answer.
+    static TelescopeSession& installInApplication(ZenitharaAppDelegate& delegate);
+    // The hand-off with the mount maker's app (SynScanLink presets).
+    SynScanHandOff& synScanHandOff() { return *handOff_; }
 
     // Seams: alerts (default: the interface kit's alert), interface sounds (default: none), and
     // what follows a new telescope position once the chart holds it (default: the chart screen
@@ -148,6 +159,7 @@ private:
     std::function<double()> retryNowMs_;
     std::function<void(double)> retrySleepMs_;
 
+    std::unique_ptr<SynScanHandOff> handOff_;
     std::shared_ptr<fnd::DispatchQueue> link_;
     // Cleared when the session goes: work it queued on the main loop then does nothing.
     std::shared_ptr<std::atomic<bool>> alive_;

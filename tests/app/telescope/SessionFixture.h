@@ -127,6 +127,41 @@ private:
     ScriptedMount mount_;
 };
 
+// Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame of
+// the view, which is also written as test-output/<picture> to look at; -1 when there is no frame.
+inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatabase* database, double ra, double dec,
+                             const char* picture, int radius = 12)
+{
+    CSkyChart* chart = view.chart();
+    // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
+    if (!chart->selectedObject()) {
+        SkyObjectID sun;
+        database->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
+        chart->setSelectedObject(&sun);
+    }
+    view.layoutSubviews();  // ready to draw without running the loop (which would poll)
+    view.drawImmediately(true);
+    if (!window.surface().makeCurrent()) return -1;
+    const pgl::Frame frame = pgl::ReadFrame(window.surface());
+    Vector3 aim;
+    SphericalToCartesian(&aim, ra, dec, 1);
+    float x = 0, y = 0;
+    if (!chart->project(&aim, &x, &y)) return -1;
+    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+    std::string error;
+    EXPECT_TRUE(app::WriteFramePNG(frame, std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, &error))
+        << error;
+    int count = 0;
+    for (int py = int(y) - radius; py <= int(y) + radius; py++)
+        for (int px = int(x) - radius; px <= int(x) + radius; px++) {
+            if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
+            const uint8_t* p = frame.pixel(px, py);
+            // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
+            if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
+        }
+    return count;
+}
+
 class SessionFixture : public appfixture::ChartViewFixture {
 protected:
     void SetUp() override
@@ -181,32 +216,7 @@ protected:
     // Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame.
     int reticlePixelsNear(double ra, double dec, const char* picture, int radius = 12)
     {
-        // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
-        if (!chart()->selectedObject()) {
-            const SkyObjectID sun = sky.bodyID(0);
-            chart()->setSelectedObject(&sun);
-        }
-        view->layoutSubviews();  // ready to draw without running the loop (which would poll)
-        view->drawImmediately(true);
-        if (!window->surface().makeCurrent()) return -1;
-        const pgl::Frame frame = pgl::ReadFrame(window->surface());
-        Vector3 aim;
-        SphericalToCartesian(&aim, ra, dec, 1);
-        float x = 0, y = 0;
-        if (!chart()->project(&aim, &x, &y)) return -1;
-        std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
-        std::string error;
-        EXPECT_TRUE(app::WriteFramePNG(frame, std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, &error))
-            << error;
-        int count = 0;
-        for (int py = int(y) - radius; py <= int(y) + radius; py++)
-            for (int px = int(x) - radius; px <= int(x) + radius; px++) {
-                if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
-                const uint8_t* p = frame.pixel(px, py);
-                // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
-                if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
-            }
-        return count;
+        return ReticlePixelsNear(*window, *view, sky.database(), ra, dec, picture, radius);
     }
 
     app::EquipmentSettings::Ptr preset;

@@ -1,0 +1,134 @@
+// The telescope session as the program makes it: the application delegate, launched on a headless
+// window with the session's maker, owns a session on its own telescope and chart that connects to
+// the selected preset of the user's equipment presets (here the scripted LX200 mount on
+// loopback), after which the chart draws the reticle where the mount points; and the mount
+// maker's app's answer, opened as a URL of the application, reaches the session's hand-off.
+#include "SessionFixture.h"
+
+#include <CloudServer.h>
+#include <EquipmentPresets.h>
+#include <LaunchOptions.h>
+#include <SynScanHandOff.h>
+#include <TelescopeResults.h>
+#include <UserProfile.h>
+
+#include <gtest/gtest.h>
+
+using namespace sessiontest;
+using app::EquipmentSettings;
+using app::TelescopeSession;
+
+namespace {
+
+// Berlin on a December evening: M31 stands high in a dark sky.
+constexpr const char* kEvening = "2026-12-15T19:00Z";
+
+class ApplicationSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
+            GTEST_SKIP() << "no built catalogues";
+        fnd::RunLoop::main().useVirtualClock();
+        app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
+        window = ui::Window::createHeadless(400, 300);
+        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+
+        // The user's presets in a local store, signed out and without a server.
+        cloud::Client::Configuration c;
+        c.server = "http://127.0.0.1:9/1/";
+        c.localDatastorePath = cloudtest::temporaryStore();
+        cloud::Client::configure(c);
+        auto& profile = app::UserProfile::userProfile();
+        profile.setParseServerConnected(false);
+        app::presets::EquipmentSettingsList(profile).clear();
+        preset = EquipmentSettings::createDefaultEquipmentSettings();
+        preset->initForOther();
+        preset->setName("Scripted LX200");
+        preset->setDeviceProtocolType(1);
+        preset->setDeviceCommIPAddress("127.0.0.1");
+        preset->setDeviceCommPortNum(mount.port());
+        preset->setScopeTimeoutSecs(0.5);
+        bool saved = false;
+        app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { saved = true; });
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return saved; }, 30));
+        app::presets::SetSelectedScopeSettings(preset);
+
+        char center[64];
+        std::snprintf(center, sizeof center, "%.7f,%.7f", kM31Ra / kDegree, kM31Dec / kDegree);
+        const char* argv[] = {"zenithara", "--headless", "--time", kEvening, "--lat",    "52.5",
+                              "--lon",     "13.4",       "--fov",  "30",     "--center", center};
+        app::LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(app::LaunchOptions::Parse(static_cast<int>(std::size(argv)), argv, &options, &error)) << error;
+        delegate.setTelescopeSessionMaker(
+            [](app::ZenitharaAppDelegate& d) { TelescopeSession::installInApplication(d); });
+        delegate.launch(*window, options);
+        session = delegate.telescopeSession();
+        ASSERT_NE(session, nullptr);
+        session->setAlertPresenter([this](const app::SessionAlert& a) { alerts.push_back(a); });
+    }
+    void TearDown() override
+    {
+        if (session) session->disconnectScope();
+        if (window) window->setRootView(nullptr);
+    }
+    int reticlePixelsNear(double ra, double dec, const char* picture)
+    {
+        return ReticlePixelsNear(*window, *delegate.chartView(), delegate.skyData(), ra, dec, picture);
+    }
+
+    Lx200Mount mount;
+    std::unique_ptr<ui::Window> window;
+    app::ZenitharaAppDelegate delegate;
+    EquipmentSettings::Ptr preset;
+    TelescopeSession* session = nullptr;
+    std::vector<app::SessionAlert> alerts;
+};
+
+TEST_F(ApplicationSession, ConnectsToTheSelectedPresetAndShowsTheReticle)
+{
+    CSkyChart* chart = delegate.chartView()->chart();
+    EXPECT_EQ(chart->telescope(), delegate.telescope()) << "the session drives the chart's telescope";
+    double ra = 0, dec = 0;
+    ErfaOfDate(chart->julianDate(), kM31Ra, kM31Dec, &ra, &dec);
+    mount.setPosition(ra, dec);
+    EXPECT_EQ(reticlePixelsNear(kM31Ra, kM31Dec, "application-telescope-closed.png"), 0);
+
+    session->connectScope();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60));
+    ASSERT_EQ(session->telError(), ScopeSuccess);
+    EXPECT_TRUE(delegate.telescope()->connected);
+    EXPECT_TRUE(session->pollTimerRunning());
+    EXPECT_TRUE(alerts.empty());
+
+    session->updateScope();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->pollPending(); }, 30));
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_LT(eraSeps(chart->telescopeRA(), chart->telescopeDec(), kM31Ra, kM31Dec), 1 * kArcminute);
+    EXPECT_GT(reticlePixelsNear(kM31Ra, kM31Dec, "application-telescope-reticle.png"), 20);
+}
+
+// The answer of the mount maker's app arrives as a URL of the application: the URL handler offers
+// it to the session's hand-off, which refuses data that is not Base64 (telling the user) and
+// starts the connection with good data.
+TEST_F(ApplicationSession, TheURLHandlerHandsTheAppsAnswerToTheSession)
+{
+    preset->setDeviceProtocolType(EquipmentSettings::kSynScanLink);
+    const std::string answer = app::SynScanHandOff::returnURL();
+
+    delegate.applicationHandleOpenURL(answer + "?connectionData=%3Cnot%20base64%3E&result=ok");
+    EXPECT_EQ(session->telError(), -213);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message,
+              "Zenithara 7 can't connect to the mount.  Please check the SynScan or SynScanPro app.");
+
+    delegate.applicationHandleOpenURL("zenithara://local/another/path?result=ok");
+    EXPECT_EQ(session->telError(), -213) << "another URL of the application is not the hand-off's";
+
+    delegate.applicationHandleOpenURL(answer + "?connectionData=AAEC&result=ok");
+    EXPECT_TRUE(session->connectingScope());
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60));
+}
+
+}  // namespace
