@@ -11,7 +11,10 @@
 #include <KVSwitch.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
+#include <ScopeSettingsViewController.h>
+#include <Settings.h>
 #include <SplitSlewButtons.h>
+#include <SwitchedTableViewCell.h>
 #include <TelescopeResults.h>
 
 #include <QKeyEvent>
@@ -189,6 +192,7 @@ protected:
         hooks.setLocateGuide = [this](bool on) { locateGuide = on; };
         hooks.startPanToTelescope = [this] { ++pans; };
         hooks.presets = [this] { return presets; };
+        hooks.tiltToSlew = [this] { return controller->settings()->scopeTiltToSlew; };
         hooks.selectPreset = [this](const app::EquipmentSettings::Ptr& p) { preset = p; };
         panel->setChartHooks(std::move(hooks));
         panel->move((800 - panel->width()) / 2, 480 - panel->height() - 8);
@@ -445,11 +449,68 @@ TEST_F(ScopeControl, PicturesDayAndNight)
         EXPECT_TRUE(host->grab().save(QString::fromStdString(dir + "more-panel-" + name + ".png")));
         panel->hideMorePanel();
         panel->slewButtonsRight()->handleTouchEnded();
+        app::ScopeSettingsViewController settingsPage(*controller->settings(), {});
+        settingsPage.resize(400, 200);
+        settingsPage.applyTheme();
+        EXPECT_TRUE(settingsPage.grab().save(QString::fromStdString(dir + "scope-settings-" + name + ".png")));
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     session->disconnectScope();
     panel->updateScopeController();
     EXPECT_TRUE(host->grab().save(QString::fromStdString(dir + "panel-disconnected.png")));
+}
+
+// The scope settings page stores its switches when it closes; a changed tilt flag re-lays the
+// pads of an open telescope (58 x 60, the left pad hidden), and a flag turned on and off again
+// sends nothing.
+TEST_F(ScopeControl, ScopeSettingsPageStoresOnCloseAndRelaysThePads)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    app::Settings& settings = *controller->settings();
+    settings.scopeTiltToSlew = false;
+    settings.scopeSaveLog = false;
+    int relays = 0, refreshes = 0;
+    app::ScopeSettingsViewController::Hooks hooks;
+    hooks.telescopeOpen = [this] { return session->scopeOpen(); };
+    hooks.tiltToSlewChanged = [&] {
+        ++relays;
+        panel->tiltToSlewChanged();
+    };
+    hooks.updateSettingsViewController = [&] { ++refreshes; };
+    auto page = [&] { return std::make_unique<app::ScopeSettingsViewController>(settings, hooks); };
+
+    {  // closed telescope: stored, the panel not told
+        auto p = page();
+        p->tiltToSlewCell()->setChecked(true);
+        p->logfileCell()->setChecked(true);
+        p->viewWillDisappear();
+    }
+    EXPECT_TRUE(settings.scopeTiltToSlew);
+    EXPECT_TRUE(settings.scopeSaveLog);
+    EXPECT_EQ(relays, 0);
+    EXPECT_EQ(refreshes, 1);
+
+    ASSERT_EQ(connect(), ScopeSuccess);
+    panel->updateScopeController();
+    EXPECT_FALSE(panel->slewButtonsLeft()->isVisible());
+    EXPECT_EQ(panel->slewButtonsRight()->size(), QSize(58, 60));
+    {  // on and off again: nothing
+        auto p = page();
+        p->tiltToSlewCell()->setChecked(false);
+        p->tiltToSlewCell()->setChecked(true);
+        p->viewWillDisappear();
+    }
+    EXPECT_EQ(relays, 0);
+    {
+        auto p = page();
+        p->tiltToSlewCell()->setChecked(false);
+        p->viewWillDisappear();
+    }
+    EXPECT_EQ(relays, 1);
+    EXPECT_FALSE(settings.scopeTiltToSlew);
+    EXPECT_TRUE(panel->slewButtonsLeft()->isVisible());
+    EXPECT_EQ(panel->slewButtonsRight()->size(), QSize(68, 280));
 }
 
 // Held pads drive the real INDI simulator: its coordinates change while held and stop on release.
