@@ -1,5 +1,6 @@
 #include "ScopeControlViewController.h"
 
+#include "GoToCoordsViewController.h"
 #include "SplitSlewButtons.h"
 #include "TelescopeSession.h"
 
@@ -86,9 +87,7 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     QObject::connect(moreButton_, &QPushButton::clicked, [this] { toggleMorePanel(); });
     // A long press on GoTo opens the go-to-coordinates panel; a right click does the same.
     goToButton_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(goToButton_, &QWidget::customContextMenuRequested, [this](const QPoint&) {
-        if (hooks_.showGoToCoords && !session_.telescope().isSlewing) hooks_.showGoToCoords();
-    });
+    QObject::connect(goToButton_, &QWidget::customContextMenuRequested, [this](const QPoint&) { showGoToCoords(); });
 
     QWidget* host = chartHost_ ? chartHost_.data() : this;
     morePanel_ = new QWidget(host);
@@ -108,10 +107,7 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     more->addWidget(hvpaButton_, 3, 0, 1, 2);
     QObject::connect(reverseNSSwitch_, &QAbstractButton::toggled, [this](bool on) { slewReversalChanged(true, on); });
     QObject::connect(reverseEWSwitch_, &QAbstractButton::toggled, [this](bool on) { slewReversalChanged(false, on); });
-    QObject::connect(goToRADecButton_, &QPushButton::clicked, [this] {
-        if (hooks_.showGoToCoords && !session_.telescope().isSlewing) hooks_.showGoToCoords();
-        hideMorePanel();
-    });
+    QObject::connect(goToRADecButton_, &QPushButton::clicked, [this] { showGoToCoords(); });
     morePanel_->hide();
 
     ratePanel_ = new QWidget(host);
@@ -177,6 +173,7 @@ ScopeControlViewController::~ScopeControlViewController()
     delete slewButtonsRight_;
     delete ratePanel_;
     delete morePanel_;
+    delete goToCoordsVC_;
 }
 
 bool ScopeControlViewController::telescopeOpen() const { return session_.scopeOpen(); }
@@ -267,6 +264,7 @@ void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
     const bool visible = !hooks_.scopeControlVisible || hooks_.scopeControlVisible();
     if (!pushToMount() && visible && slewButtonsLeft_->isVisible()) hideSlewButtons();
     if (morePanel_->isVisible()) hideMorePanel();
+    if (goToCoordsVC_) goToCoordsVC_->cancelTouched();
 }
 
 void ScopeControlViewController::enableButtons()
@@ -508,6 +506,23 @@ bool ScopeControlViewController::hideMorePanel()
     morePanel_->hide();
     if (slewButtonsLeft_->isVisible()) ratePanel_->show();
     return true;
+}
+
+void ScopeControlViewController::showGoToCoords(int statusBarBottom)
+{
+    if (session_.telescope().isSlewing || goToCoordsVC_) return;
+    QWidget* host = morePanel_->parentWidget();
+    goToCoordsVC_ = new GoToCoordsViewController(session_, host);
+    goToCoordsVC_->setDismissedHandler([this] { goToCoordsViewDismissed(); });
+    goToCoordsVC_->showViewAt(QPoint((host->width() - goToCoordsVC_->width()) / 2, statusBarBottom + 30));
+    hideMorePanel();
+}
+
+void ScopeControlViewController::goToCoordsViewDismissed()
+{
+    if (!goToCoordsVC_) return;
+    goToCoordsVC_->deleteLater();
+    goToCoordsVC_ = nullptr;
 }
 
 void ScopeControlViewController::slewReversalChanged(bool northSouth, bool on)

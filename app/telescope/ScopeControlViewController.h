@@ -36,6 +36,7 @@ class KVSwitch;
 
 namespace app {
 
+class GoToCoordsViewController;
 class SplitSlewButtons;
 class TelescopeSession;
 
@@ -54,7 +55,6 @@ public:
         std::function<bool()> tiltToSlew;
         std::function<std::vector<EquipmentSettings::Ptr>()> presets;  // the profile's presets in order
         std::function<void(const EquipmentSettings::Ptr&)> selectPreset;
-        std::function<void()> showGoToCoords;
         std::function<void()> stopTimeFlow;
         std::function<void(QWidget* sender)> showCradloMenu;
         std::function<void()> toggleCradloTracking;
@@ -85,6 +85,11 @@ public:
     void toggleMorePanel();
     bool hideMorePanel();
     void slewReversalChanged(bool northSouth, bool on);
+    // Opens the go-to-coordinates panel under the status bar (statusBarBottom: its bottom edge in
+    // the chart view); not while slewing or while one is open.
+    void showGoToCoords(int statusBarBottom = 0);
+    void goToCoordsViewDismissed();
+    GoToCoordsViewController* goToCoordsViewController() const { return goToCoordsVC_; }
     void connectTouched();
     void disconnectTouched();
     void toggleTelescopeConnection(bool stopFirst);
@@ -180,6 +185,7 @@ private:
     SplitSlewButtons* slewButtonsLeft_;
     SplitSlewButtons* slewButtonsRight_;
     bool motionLocked_ = false;
+    GoToCoordsViewController* goToCoordsVC_ = nullptr;
 
     struct PendingMove {
         ScopeButtonMoveParams params;

@@ -6,6 +6,7 @@
 #include "SessionFixture.h"
 
 #include <AppTheme.h>
+#include <GoToCoordsViewController.h>
 #include <IndiServerPeer.h>
 #include <KVSegmentedControl.h>
 #include <KVSwitch.h>
@@ -18,6 +19,7 @@
 #include <TelescopeResults.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -511,6 +513,82 @@ TEST_F(ScopeControl, ScopeSettingsPageStoresOnCloseAndRelaysThePads)
     EXPECT_FALSE(settings.scopeTiltToSlew);
     EXPECT_TRUE(panel->slewButtonsLeft()->isVisible());
     EXPECT_EQ(panel->slewButtonsRight()->size(), QSize(68, 280));
+}
+
+TEST(GoToCoordsFields, EachFieldIsHeldToItsRange)
+{
+    using G = app::GoToCoordsViewController;
+    struct Row {
+        G::Field field;
+        const char* text;
+        const char* shown;
+    };
+    for (const Row& row :
+         {Row{G::RaHours, "24", "23"}, Row{G::RaMinutes, "-5", "0"}, Row{G::DecDegrees, "95", "90"},
+          Row{G::RaSeconds, "75", "59.99"}, Row{G::RaHours, "abc", "0"}, Row{G::RaSeconds, "12.75", "12.75"},
+          Row{G::DecSeconds, "7.24", "7.2"}, Row{G::RaHours, "65541", "23"}}) {
+        EXPECT_EQ(G::formatted(row.field, G::limitedValue(row.field, row.text)), row.shown) << row.text;
+    }
+}
+
+// The panel opens at the telescope's position in the chart's frame of date and sends what the
+// user typed to the scripted mount, held to the pole.
+TEST_F(ScopeControl, GoToCoordinatesOpensAtTheTelescopeAndSendsTheTypedPlace)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    ASSERT_EQ(connect(), ScopeSuccess);
+    // RA 5.5 h, Dec -0.5 deg of date, carried back to J2000 for the telescope's last position.
+    Vector3 v;
+    SphericalToCartesian(&v, 5.5 * M_PI / 12, -0.5 * kDegree, 1);
+    chart()->equatorialToFundamental(&v, &v);
+    double r = 0;
+    CartesianToSpherical(&v, &telescope->lastRA, &telescope->lastDec, &r);
+
+    panel->showGoToCoords();
+    app::GoToCoordsViewController* screen = panel->goToCoordsViewController();
+    ASSERT_NE(screen, nullptr);
+    std::vector<QString> shown;
+    for (int f = 0; f < app::GoToCoordsViewController::FieldCount; f++)
+        shown.push_back(screen->field(app::GoToCoordsViewController::Field(f))->text());
+    EXPECT_EQ(shown, (std::vector<QString>{"5", "30", "0.00", "0", "30", "0.0"}));
+    EXPECT_EQ(screen->decPosNegControl()->selectedSegmentIndex(), 0);
+
+    // 10 h 20 m 30.5 s, +40 15' 10": the mount, working of date, arrives there.
+    const char* typed[] = {"10", "20", "30.5", "40", "15", "10"};
+    for (int f = 0; f < app::GoToCoordsViewController::FieldCount; f++)
+        screen->field(app::GoToCoordsViewController::Field(f))->setText(typed[f]);
+    screen->decPosNegControl()->setSelectedSegmentIndex(1);
+    screen->goToTouched();
+    fnd::RunLoop::main().runFor(0.6);
+    EXPECT_TRUE(alerts.empty()) << alerts[0].message;
+    EXPECT_EQ(panel->goToCoordsViewController(), nullptr);
+    auto [ra, dec] = mount.position();
+    const double wantRa = (10 + 20 / 60.0 + 30.5 / 3600) * 15 * kDegree,
+                 wantDec = (40 + 15 / 60.0 + 10 / 3600.0) * kDegree;
+    // Within the whole second of right ascension the LX200 command carries.
+    EXPECT_LT(eraSeps(ra, dec, wantRa, wantDec), 15 / 3600.0 * kDegree);
+    poll();  // the mount has arrived: no longer slewing
+
+    // 90 59' 59.9" is held at the pole instead of reaching past it.
+    panel->showGoToCoords();
+    screen = panel->goToCoordsViewController();
+    ASSERT_NE(screen, nullptr);
+    for (auto [f, text] : {std::pair{app::GoToCoordsViewController::DecDegrees, "90"},
+                           std::pair{app::GoToCoordsViewController::DecMinutes, "59"},
+                           std::pair{app::GoToCoordsViewController::DecSeconds, "59.9"}})
+        screen->field(f)->setText(text);
+    screen->decPosNegControl()->setSelectedSegmentIndex(1);
+    screen->goToNow();
+    EXPECT_NEAR(mount.position().second, 90 * kDegree, 1 / 3600.0 * kDegree);
+    poll();
+
+    // A disconnect closes an open panel.
+    panel->showGoToCoords();
+    ASSERT_NE(panel->goToCoordsViewController(), nullptr);
+    session->disconnectScope();
+    panel->updateScopeController();
+    EXPECT_EQ(panel->goToCoordsViewController(), nullptr);
 }
 
 // Held pads drive the real INDI simulator: its coordinates change while held and stop on release.
