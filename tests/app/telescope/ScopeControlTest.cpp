@@ -10,6 +10,7 @@
 #include <IndiServerPeer.h>
 #include <KVSegmentedControl.h>
 #include <KVSwitch.h>
+#include <PolarAlignCrosshairView.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
 #include <ScopeSettingsViewController.h>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -634,6 +636,50 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     const auto later = read();
     // At rest the simulator tracks: right ascension holds and declination stays put.
     EXPECT_LT(eraSeps(stopped.first, stopped.second, later.first, later.second), 1 * kArcminute);
+}
+
+}  // namespace
+
+namespace {
+
+// The marker's place: its ring's orange pixels are 11 points from its centre (at 4 points off
+// the cross lines, away from the crosshair's white).
+TEST(PolarAlignCrosshair, MarkerSitsRelativeToTheOuterRing)
+{
+    appfixture::QtTestApplication();
+    app::PolarAlignCrosshairView view;
+    // Wider than tall: everything is sized by the height (S = 200, outer radius 90).
+    const QRectF rect(0, 0, 400, 200);
+    auto orangeAt = [](const QImage& image, QPointF p) {
+        const QColor c = image.pixelColor(int(std::lround(p.x())), int(std::lround(p.y())));
+        return c.red() > 90 && c.red() > c.blue() + 60 && c.green() < c.red();
+    };
+    struct Row {
+        double x, y;
+        QPointF centre;
+    };
+    for (const Row& row : {Row{0, 0, {200, 100}}, Row{1, 0, {290, 100}}, Row{0, 1, {200, 10}}}) {
+        view.setDotXRelative(row.x);
+        view.setDotYRelative(row.y);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        view.drawRect(painter, rect);
+        painter.end();
+        const double d = std::sqrt(11.0 * 11.0 - 4.0 * 4.0);
+        int hits = 0;
+        for (QPointF offset : {QPointF(4, d), QPointF(-4, d), QPointF(4, -d), QPointF(-4, -d)})
+            hits += orangeAt(image, row.centre + offset);
+        EXPECT_GE(hits, 3) << row.x << " " << row.y;
+    }
+    // The horizontal line is S long, not the view's width.
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view.drawRect(painter, rect);
+    painter.end();
+    EXPECT_GT(image.pixelColor(250, 100).lightness(), 100);
+    EXPECT_LT(image.pixelColor(350, 100).lightness(), 30);
 }
 
 }  // namespace
