@@ -123,6 +123,13 @@ void TelescopeSession::waitForLink()
 
 void TelescopeSession::runOnLink(const std::function<void()>& work) { link_->sync(work); }
 
+int TelescopeSession::perform(const std::function<int(CTelescope&)>& command)
+{
+    int result = ScopeSuccess;
+    runOnLink([&] { result = command(telescope_); });
+    return result;
+}
+
 void TelescopeSession::post(std::function<void()> work)
 {
     fnd::DispatchQueue::main().async([alive = alive_, work = std::move(work)] {

@@ -131,6 +131,17 @@ public:
     // Waits until the link queue has done what was queued before (tests and shutdown).
     void waitForLink();
 
+    // --- For the telescope screens ---------------------------------------------------------------
+    // Runs one telescope command on the link queue (after a poll in progress) and answers its
+    // result; main thread. Screens never call the telescope beside the poll.
+    int perform(const std::function<int(CTelescope&)>& command);
+    // The session's alert presenter and interface sounds, so that the screens' alerts and sounds
+    // go where the session's go.
+    void presentAlert(SessionAlert a) { alert(std::move(a)); }
+    void playSound(const char* name) { play(name); }
+    CTelescope& telescope() const { return telescope_; }
+    CSkyChart& chart() const { return chart_; }
+
 private:
     struct ConnectRequest;
     struct ConnectOutcome;

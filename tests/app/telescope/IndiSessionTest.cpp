@@ -20,11 +20,7 @@ protected:
         SessionFixture::SetUp();
         if (IsSkipped()) return;
         if (!server.running) GTEST_SKIP() << "indiserver is not installed";
-        preset->initForINDI();
-        preset->setDeviceCommIPAddress("127.0.0.1");
-        preset->setDeviceCommPortNum(server.port);
-        preset->setDeviceNameAlpacaINDI(IndiServerPeer::kSimulator);
-        preset->setScopeTimeoutSecs(5);
+        useIndi(server.port, IndiServerPeer::kSimulator);
     }
     // Polls until the reticle is within a few arcminutes of the J2000 place (the simulator slews
     // at its own pace, slower on a loaded machine); a generous real-time bound (3 min) only

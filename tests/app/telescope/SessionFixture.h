@@ -197,6 +197,15 @@ protected:
         preset->setDeviceCommIPAddress("127.0.0.1");
         preset->setDeviceCommPortNum(mount.port());
     }
+    // The INDI preset on a server's simulator telescope.
+    void useIndi(uint16_t port, const char* device)
+    {
+        preset->initForINDI();
+        preset->setDeviceCommIPAddress("127.0.0.1");
+        preset->setDeviceCommPortNum(port);
+        preset->setDeviceNameAlpacaINDI(device);
+        preset->setScopeTimeoutSecs(5);
+    }
     // Connects and waits (real time) for the attempt's end; the outcome is telError.
     int connect()
     {

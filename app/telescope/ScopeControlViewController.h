@@ -1,0 +1,197 @@
+// The telescope control panel over the chart: the connect button (with the telescope preset menu),
+// and once connected the control bar (Disconnect, GoTo, Align, Lock, More), the slew-rate panel
+// and the two direction pads at the chart's edges. It keeps no telescope state of its own: it
+// reads the one telescope, the selected preset and the chart, and commands the mount through the
+// telescope session, whose poll refreshes it (updateScopeController).
+//
+// Motion safety: a press on a pad (mouse, touch, arrow keys) starts a motion and its release
+// stops it; a hidden panel, a disabled pad, a lost window focus and a dialog taking the mouse all
+// release what is held, and releases are never held back by a busy or locked state.
+#pragma once
+
+#include "EquipmentSettings.h"
+#include "ScopeSlewButtonDelegate.h"
+#include "TelescopeConnectionListener.h"
+#include "TelescopeSession.h"
+
+#include <KVViewController.h>
+
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CTelescope;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace kit {
+class KVSegmentedControl;
+class KVSwitch;
+}  // namespace kit
+
+namespace app {
+
+class GoToCoordsViewController;
+class SplitSlewButtons;
+class TelescopeSession;
+
+class ScopeControlViewController : public kit::KVViewController,
+                                   public ScopeSlewButtonDelegate,
+                                   public TelescopeConnectionListener {
+public:
+    // What the panel needs of the chart screen; every hook may be left empty.
+    struct ChartHooks {
+        std::function<bool()> locateGuide;  // the chart's push-to locate guide
+        std::function<void(bool)> setLocateGuide;
+        std::function<void()> startPanToTelescope;
+        std::function<void()> stopCompassOrGyro;
+        std::function<void(const std::string&)> setSlewRateButtonTitle;
+        std::function<bool()> scopeControlVisible;
+        std::function<bool()> tiltToSlew;
+        std::function<std::vector<EquipmentSettings::Ptr>()> presets;  // the profile's presets in order
+        std::function<void(const EquipmentSettings::Ptr&)> selectPreset;
+        std::function<void()> stopTimeFlow;
+        std::function<void(QWidget* sender)> showCradloMenu;
+        std::function<void()> toggleCradloTracking;
+    };
+
+    // The pads are placed in chartHost (the chart view); the session is borrowed and outlives
+    // the panel.
+    ScopeControlViewController(TelescopeSession& session, TelescopeSession::PresetProvider selectedPreset,
+                               QWidget* chartHost, QWidget* parent = nullptr);
+    ~ScopeControlViewController() override;
+
+    void setChartHooks(ChartHooks hooks) { hooks_ = std::move(hooks); }
+
+    // --- Refresh --------------------------------------------------------------------------------
+    void updateScopeController();
+    void enableButtons();
+    void showControlPanel();
+    void hideControlPanel();
+    void rebuildScopeControlEquipmentSettingsPopup();
+    // Motion locked while the camera or the smart telescope works (pads dimmed to 0.6).
+    void disableUIForLumisight(bool flag);
+    void updateUIForHalcyonStatus(int state) { disableUIForLumisight(state != 0); }
+
+    // --- Actions --------------------------------------------------------------------------------
+    void goToTouched();
+    void alignTouched();
+    void lockTouched();
+    void toggleMorePanel();
+    bool hideMorePanel();
+    void slewReversalChanged(bool northSouth, bool on);
+    // Opens the go-to-coordinates panel under the status bar (statusBarBottom: its bottom edge in
+    // the chart view); not while slewing or while one is open.
+    void showGoToCoords(int statusBarBottom = 0);
+    void goToCoordsViewDismissed();
+    GoToCoordsViewController* goToCoordsViewController() const { return goToCoordsVC_; }
+    void connectTouched();
+    void disconnectTouched();
+    void toggleTelescopeConnection(bool stopFirst);
+    void connectScope(bool withNewAlignment);
+    void disconnectScope(bool offerStop);
+
+    // --- Motion ---------------------------------------------------------------------------------
+    void handleMoveButton(int direction, bool pressed) override;
+    // One press or release on a telescope: a press stops a slew first and then moves; answers
+    // the result (of the stop when it failed, else of the move).
+    static int scopeConnectionMoveWithParams(CTelescope& telescope, const ScopeButtonMoveParams& params);
+    void setScopeMotionRate(int rate);
+    void slewRateChanged(int segment);
+    void showSlewButtons();
+    void hideSlewButtons();
+    void sizeAndPositionButtons();
+    void tiltToSlewChanged();
+    bool stopTiltToSlew();
+    // Arrow keys from the chart: left/right drive the east-west pad, up/down the north-south pad.
+    bool handleArrowKey(int key, bool pressed, bool autoRepeat);
+    // Releases every held direction of both pads (and what is queued behind them).
+    void releaseAllMotion();
+
+    // --- Listeners ------------------------------------------------------------------------------
+    void telescopeConnectionOpening() override { updateScopeController(); }
+    void telescopeConnectionOpened() override;
+    void telescopeConnectionFailedWithError(int) override { updateScopeController(); }
+    void telescopeConnectionClosed(bool) override;
+    void halcyonListenerHandleMessage(int type, int source, int command, const std::string& json);
+
+    // --- Views the chart screen and the tests read ------------------------------------------------
+    QPushButton* connectButton() const { return connectButton_; }
+    QWidget* controlView() const { return controlView_; }
+    QPushButton* disconnectButton() const { return disconnectButton_; }
+    QPushButton* goToButton() const { return goToButton_; }
+    QPushButton* alignButton() const { return alignButton_; }
+    QPushButton* lockButton() const { return lockButton_; }
+    QPushButton* moreButton() const { return moreButton_; }
+    QWidget* morePanel() const { return morePanel_; }
+    QPushButton* hvpaButton() const { return hvpaButton_; }
+    kit::KVSwitch* reverseNSSwitch() const { return reverseNSSwitch_; }
+    kit::KVSwitch* reverseEWSwitch() const { return reverseEWSwitch_; }
+    QWidget* ratePanel() const { return ratePanel_; }
+    kit::KVSegmentedControl* slewRateControl() const { return slewRateControl_; }
+    SplitSlewButtons* slewButtonsLeft() const { return slewButtonsLeft_; }
+    SplitSlewButtons* slewButtonsRight() const { return slewButtonsRight_; }
+    QMenu* presetMenu() const { return presetMenu_; }
+    // Press or release commands waiting for their 0.05 s.
+    size_t pendingMoves() const { return pendingMoves_.size(); }
+    int dravAlignState = 0;
+    bool slewingToAlignmentStar = false;
+
+    static constexpr double kTapDelay = 0.05;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
+    // Colours of the current theme (day or night vision); runs on every theme change.
+    void applyTheme() override;
+
+private:
+    EquipmentSettings::Ptr preset() const { return selectedPreset_ ? selectedPreset_() : nullptr; }
+    bool telescopeOpen() const;
+    bool pushToMount() const;
+    std::string goToPushToLabel() const;
+    void updateScopeControllerForTelescopeOpen();
+    void updateScopeControllerForTelescopeClosed();
+    void moveButtonAfterDelay(const ScopeButtonMoveParams& params);
+    void drainPendingMoves();
+    void commandFailure(const char* message);
+    void finishDisconnect();
+    void layoutPanel();
+    void adjustButtonColor();
+
+    TelescopeSession& session_;
+    TelescopeSession::PresetProvider selectedPreset_;
+    QPointer<QWidget> chartHost_;
+    ChartHooks hooks_;
+
+    QPushButton* connectButton_;
+    QMenu* presetMenu_;
+    QWidget* controlView_;
+    QPushButton *disconnectButton_, *goToButton_, *alignButton_, *lockButton_, *moreButton_;
+    QWidget* morePanel_;
+    kit::KVSwitch *reverseNSSwitch_, *reverseEWSwitch_;
+    QLabel *reverseNSLabel_, *reverseEWLabel_;
+    QPushButton *goToRADecButton_, *hvpaButton_;
+    QWidget* ratePanel_;
+    kit::KVSegmentedControl* slewRateControl_;
+    SplitSlewButtons* slewButtonsLeft_;
+    SplitSlewButtons* slewButtonsRight_;
+    bool motionLocked_ = false;
+    GoToCoordsViewController* goToCoordsVC_ = nullptr;
+
+    struct PendingMove {
+        ScopeButtonMoveParams params;
+        double due = 0;  // loop time
+    };
+    std::deque<PendingMove> pendingMoves_;
+};
+
+}  // namespace app
