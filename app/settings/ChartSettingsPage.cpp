@@ -247,12 +247,12 @@ void ChartSettingsPage::didSelectRow(int section, int row)
         if (chosen.summarised) UpdateSettingsViewController();
     } else if (chosen.kind == Kind::Value && chosen.slider && chosen.changed) {
         if (!enabled(chosen.id)) return;
-        const std::optional<Slider> spec = chosen.slider(*chart, *this);
-        if (!spec) return;
+        const std::optional<Slider> range = chosen.slider(*chart, *this);
+        if (!range) return;
         const bool summarised = chosen.summarised;
         auto changed = chosen.changed;
         auto* panel = new LiveAdjustPanel(
-            L(chosen.title), spec->minimum, spec->maximum, spec->value,
+            L(chosen.title), range->minimum, range->maximum, range->value,
             [changed, summarised](LiveAdjustPanel& panel, float value) {
                 CSkyChart* live = LiveChart();
                 if (!live) return QString();
@@ -261,7 +261,7 @@ void ChartSettingsPage::didSelectRow(int section, int row)
                 if (summarised) UpdateSettingsViewController();
                 return label;
             },
-            spec->holdZoom);
+            range->holdZoom);
         panel_ = panel;
         if (!pushPage(panel)) {
             // Shown on its own when the page is on no navigation stack.

@@ -210,7 +210,7 @@ TEST_F(ChartScreenFixture, Pictures)
         ASSERT_TRUE(ui::ScreenPicture::write(*screen, folder + shot.name + ".png", &error)) << error;
         // What the picture must show: the reordered toolbar, the place, the field of view.
         EXPECT_EQ(screen->toolbar()->visibleTags().front(), 106);
-        EXPECT_TRUE(screen->locationLabel()->isVisible());
+        EXPECT_TRUE(screen->locationLabel()->isVisibleTo(screen.get()));
         EXPECT_TRUE(screen->locationLabel()->text().startsWith("Paris"));
         EXPECT_FALSE(screen->fovLabel()->text().isEmpty());
         if (shot.night) {
