@@ -23,7 +23,6 @@ namespace settings {
 namespace {
 
 constexpr const char* kVoiceControlKey = "VoiceControlEnabled";
-constexpr const char* kInfoButtonKey = "DisplayOnscreenInfoButton";
 
 std::function<bool()>& CompassAnswer()
 {
@@ -87,7 +86,7 @@ AppearanceSettingsViewController::AppearanceSettingsViewController(QWidget* pare
     addDefaultsSwitch("Display Location & Date", "DisplayLocationAndDate");
     addDefaultsSwitch("Display Zoom Buttons", "DisplayZoomButtons");
     addDefaultsSwitch("Display Compass & AR Buttons", "DisplayCompassAndARButtons");
-    infoButton_ = addDefaultsSwitch("Display Onscreen Info Button", kInfoButtonKey);
+    addDefaultsSwitch("Display Onscreen Info Button", "DisplayOnscreenInfoButton");
     toolbar_ = addDisclosure("Configure Toolbar");
 
     table->addSectionHeader(L("Behavior"));
@@ -230,12 +229,7 @@ void AppearanceSettingsViewController::viewWillDisappear()
     if (controller) {
         controller->hideOnScreenSelectionMenu(false);
         // The info button shows only while its user default is on.
-        if (app::ChartView* view = controller->chartView()) {
-            if (infoButton_->checked())
-                view->showOnscreenInfoButton();
-            else
-                view->onScreenInfoButton().setHidden(true);
-        }
+        if (app::ChartView* view = controller->chartView()) view->showOnscreenInfoButton();
     }
     if (!drillingDown_) RequestChartFrame();
 }

@@ -65,8 +65,8 @@ private:
     kit::KVTableViewCell* brightness_ = nullptr;
     kit::KVTableViewCell* fontRow_ = nullptr;
     kit::KVSegmentedControl* font_ = nullptr;
-    kit::SwitchedTableViewCell *hud_ = nullptr, *infoButton_ = nullptr, *soundEffects_ = nullptr,
-                               *voiceControl_ = nullptr, *tiltToUseCompass_ = nullptr, *allowRotation_ = nullptr;
+    kit::SwitchedTableViewCell *hud_ = nullptr, *soundEffects_ = nullptr, *voiceControl_ = nullptr,
+                               *tiltToUseCompass_ = nullptr, *allowRotation_ = nullptr;
     kit::KVTableViewCell* toolbar_ = nullptr;
     kit::KVTableViewCell* ambientSound_ = nullptr;
     LiveAdjustPanel* panel_ = nullptr;
