@@ -62,7 +62,8 @@ public:
     SelectionMarkerView& selectionView() { return selectionView_; }
     // The sky database the chart reads.
     CSkyDatabase* database() const { return database_; }
-    // Held while a frame is drawn; whoever moves the chart for a moment holds it too.
+    // Held while a frame is drawn; whoever moves the chart for a moment, or writes the camera's
+    // frames, holds it too.
     std::mutex& drawLock() { return drawLock_; }
     ui::Button& onScreenInfoButton() { return infoButton_; }
 
@@ -145,8 +146,6 @@ public:
     // pans in camera mode.
     double cameraChartAzmOffset() const { return cameraChartAzmOffset_; }
     void resetCameraChartAzmOffset() { cameraChartAzmOffset_ = lastCameraChartAzmOffset_ = 0; }
-    // Held while a frame draws; the camera's frames are written under it.
-    std::mutex& drawLock() { return drawLock_; }
 
     // Animated pan to the selected object. home names the home object the viewpoint has at the
     // end: the current one centres without travelling, another body travels into orbit around

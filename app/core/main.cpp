@@ -5,6 +5,7 @@
 // surface and written as PNG instead.
 #include "AppBridge.h"
 #include "Application.h"
+#include "AppearanceSettingsViewController.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
 #include "CSkyChart.h"
@@ -19,6 +20,7 @@
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
 #include "TelescopeSession.h"
+#include "ToolbarOrderViewController.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -131,6 +133,8 @@ int main(int argc, char** argv)
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
         screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
         screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+        settings::AppearanceSettingsViewController::setToolbarOrderPageFactory(
+            [] { return new app::ToolbarOrderViewController; });
         screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
             if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
                 info::ShowObjectInfo(parent, sky->selectedObjectID());

@@ -18,27 +18,8 @@ namespace {
 
 constexpr int kPanoramaSection = 1;
 
-bool EndsWithPng(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0; }
-
 // The PNG names of a folder in name order; none for a missing folder.
-std::vector<std::string> PngNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (EndsWithPng(name)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Stem(const std::string& name)
-{
-    const size_t slash = name.rfind('/');
-    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-    return file.substr(0, file.rfind('.'));
-}
+std::vector<std::string> PngNames(const std::string& folder) { return FileNamesWithExtensions(folder, {".png"}); }
 
 }  // namespace
 
@@ -111,7 +92,7 @@ ChartSettingsPage::Row HorizonAndSkySettingsViewController::panoramaRow(const st
     row.id = "Panorama:" + entry;
     row.kind = Kind::Choice;
     // The file name without its extension; a damaged bundle file says it cannot be used.
-    row.text = QString::fromStdString(Stem(entry));
+    row.text = DisplayFileName(entry);
     if (!usable) row.text += QStringLiteral(" (%1)").arg(L("unusable"));
     row.indent = 1;
     row.needsMaster = false;

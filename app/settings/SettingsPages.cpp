@@ -1,5 +1,6 @@
 #include "SettingsPages.h"
 
+#include "AppearanceSettingsViewController.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "ConstellationSettingsViewController.h"
@@ -7,12 +8,17 @@
 #include "EngineBridge.h"
 #include "HorizonAndSkySettingsViewController.h"
 #include "MilkyWaySettingsViewController.h"
+#include "NotificationsSettingsViewController.h"
 #include "SettingsViewController.h"
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace settings {
 
@@ -22,6 +28,43 @@ CSkyChart* LiveChart()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
     return controller ? controller->pSkyChart() : nullptr;
+}
+
+app::Settings* LiveSettings()
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    return controller ? controller->settings() : nullptr;
+}
+
+void OnCellSelected(kit::KVTableView* table, std::function<void(kit::KVTableViewCell*)> handler)
+{
+    table->setRowSelectedHandler([table, handler = std::move(handler)](int row) {
+        if (kit::KVTableViewCell* cell = table->cellAtRow(row)) handler(cell);
+    });
+}
+
+QString DisplayFileName(const std::string& entry)
+{
+    std::string name = entry.substr(entry.rfind('/') + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return QString::fromStdString(name);
+}
+
+std::vector<std::string> FileNamesWithExtensions(const std::string& folder, const std::vector<std::string>& extensions)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        for (const std::string& extension : extensions) {
+            if (name.size() > extension.size() && name.ends_with(extension)) {
+                names.push_back(name);
+                break;
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void RequestChartFrame()
@@ -63,9 +106,20 @@ QString Magnitude(float limit)
     return QString::fromUtf8(text);
 }
 
+QLabel* CellLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // A style sheet, since the rows' own style sheets override a palette.
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kit::KVTableViewCell::textColor().name()));
+    return label;
+}
+
 std::map<std::string, std::function<QWidget*()>> DefaultPageFactories()
 {
     return {
+        {"Appearance & Behavior", [] { return static_cast<QWidget*>(new AppearanceSettingsViewController); }},
+        {"Notifications", [] { return static_cast<QWidget*>(new NotificationsSettingsViewController); }},
         {"Stars", [] { return static_cast<QWidget*>(new StarsSettingsViewController); }},
         {"Solar System", [] { return static_cast<QWidget*>(new SolarSystemSettingsViewController); }},
         {"Deep Sky", [] { return static_cast<QWidget*>(new DeepSkySettingsViewController); }},

@@ -8,9 +8,20 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CSkyChart;
+class QLabel;
 class QWidget;
+
+namespace app {
+class Settings;
+}
+
+namespace kit {
+class KVTableView;
+class KVTableViewCell;
+}  // namespace kit
 
 namespace settings {
 
@@ -18,6 +29,8 @@ namespace settings {
 QString L(const char* text);
 // The live chart of the main chart screen, fetched anew by every caller (null without one).
 CSkyChart* LiveChart();
+// The settings document object of the main chart screen (null without one).
+app::Settings* LiveSettings();
 // Asks the chart view for one new frame.
 void RequestChartFrame();
 // Turns pinch zooming of the chart view on or off.
@@ -30,6 +43,18 @@ QString FormatText(const char* format, double value);
 QString Percent(float fraction);
 // "%2.1f" of a limiting magnitude, or "Unlimited" for no limit (plus infinity).
 QString Magnitude(float limit);
+
+// A label of a row's own layout in the rows' text colour.
+QLabel* CellLabel(const QString& text, QWidget* parent);
+
+// Calls handler with the cell of every row the user picks in a table of static rows.
+void OnCellSelected(kit::KVTableView* table, std::function<void(kit::KVTableViewCell*)> handler);
+// The name a sound or image file of the settings shows: without the "${Documents}/" prefix (or
+// any folder) and without its extension.
+QString DisplayFileName(const std::string& entry);
+
+// The names of a folder's files that end in one of the extensions (case-sensitive), sorted.
+std::vector<std::string> FileNamesWithExtensions(const std::string& folder, const std::vector<std::string>& extensions);
 
 // The pages of the root's rows that this library makes, by row title.
 std::map<std::string, std::function<QWidget*()>> DefaultPageFactories();

@@ -30,29 +30,9 @@ namespace {
 using settings::ChartSettingsPage;
 using settingstest::SettingsFixture;
 
-// A page on a navigation stack of its own, on screen.
 class PageFixture : public SettingsFixture {
-public:
-    template <class Page>
-    Page* open()
-    {
-        auto* page = new Page;
-        stack = new kit::KVNavigationController(page);
-        stack->resize(420, 640);
-        stack->show();
-        QApplication::processEvents();
-        return page;
-    }
-
 protected:
-    // Leaves the page (the stack closes).
-    void close()
-    {
-        stack->close();
-        QApplication::processEvents();
-    }
     static void flip(ChartSettingsPage& page, const std::string& id) { page.switchCell(id)->onOffSwitch()->click(); }
-    kit::KVNavigationController* stack = nullptr;
 };
 
 TEST_F(PageFixture, MagnitudeSlidersReachTheirCapOrTheCurrentLimit)

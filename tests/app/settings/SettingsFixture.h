@@ -5,6 +5,7 @@
 
 #include "AppCoreFixture.h"
 #include "AppTheme.h"
+#include "KVNavigationController.h"
 #include "KVTableViewCell.h"
 #include "KVThemeStyle.h"
 #include "Settings.h"
@@ -98,6 +99,27 @@ protected:
         kit::KVTableViewCell::appThemeChanged();
     }
     app::Settings& settings() const { return *controller->settings(); }
+
+public:
+    // A page on a navigation stack of its own, on screen.
+    template <class Page>
+    Page* open()
+    {
+        auto* page = new Page;
+        stack = new kit::KVNavigationController(page);
+        stack->resize(420, 640);
+        stack->show();
+        QApplication::processEvents();
+        return page;
+    }
+
+protected:
+    // Leaves the page (the stack closes).
+    void close()
+    {
+        stack->close();
+        QApplication::processEvents();
+    }
     ChartDocument& doc() const { return chart()->document(); }
     // A PNG of width x height pixels, 8-bit RGBA when alpha is set.
     static void WritePng(const std::string& path, int width, int height, bool alpha = true)
@@ -110,6 +132,7 @@ protected:
 
     std::string documents;
     QWidget* host = nullptr;
+    kit::KVNavigationController* stack = nullptr;
 };
 
 }  // namespace settingstest

@@ -4,14 +4,17 @@
 // vision, where nothing but red on black may show.
 #include "SettingsFixture.h"
 
+#include "AppearanceSettingsViewController.h"
 #include "ChartSettingsPage.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CustomSplitViewController.h"
+#include "FOVIndicatorsSettingsViewController.h"
 #include "KVNavigationController.h"
 #include "KVSwitch.h"
 #include "KVTableViewCell.h"
 #include "LiveAdjustPanel.h"
+#include "LocalNotifications.h"
 #include "NightVisionPicture.h"
 #include "ScreenPicture.h"
 #include "SolarSystemSettingsViewController.h"
@@ -128,28 +131,45 @@ TEST_F(SettingsFixture, DoneOfAPageOnItsOwnClosesOnlyThatPage)
 
 TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
 {
+    app::LocalNotifications::registerDefaults();
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         useTheme(theme);
         const std::string suffix = theme == kit::AppTheme::kNightVision ? "-night" : "-day";
         SettingsViewController* root = SettingsViewController::showSettings(host);
         QWidget* dialog = root->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        for (int row : {2, 3, 4, 5, 6, 7}) {
-            ChartSettingsPage* page = OpenPage(*root, 2, row);
-            ASSERT_NE(page, nullptr);
-            const std::string name = root->rowTitle(2, row).toStdString();
+        kit::KVNavigationController* detail = root->splitViewController()->detailNavigationController();
+        const auto picture = [&](const std::string& name) {
             std::string file;
             for (char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
             std::string error;
             ASSERT_TRUE(ui::ScreenPicture::write(*dialog, OutputPath("settings-" + file + suffix), &error)) << error;
-            if (theme != kit::AppTheme::kNightVision) continue;
+            if (theme != kit::AppTheme::kNightVision) return;
             EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*dialog))) << name;
+        };
+        for (int row = 0; row < root->numberOfRowsInSection(2); ++row) {
+            root->selectRow(2, row);
+            QApplication::processEvents();
+            ASSERT_NE(detail->topViewController(), nullptr);
+            picture(root->rowTitle(2, row).toStdString());
         }
+        // The pages pushed from the appearance page and the scope display page.
+        root->selectRow(2, 0);
+        QApplication::processEvents();
+        auto* appearance = dynamic_cast<settings::AppearanceSettingsViewController*>(detail->topViewController());
+        ASSERT_NE(appearance, nullptr);
+        for (const char* sound : {"Crickets.caf", "Wind.mp3"}) std::ofstream(documents + "/" + sound) << "sound";
+        settings().ambientSound = "${Documents}/Wind.mp3";
+        appearance->didSelect(appearance->ambientSoundCell());
+        QApplication::processEvents();
+        picture("Ambient Sound");
+        detail->pushViewController(new settings::FOVIndicatorsSettingsViewController);
+        QApplication::processEvents();
+        picture("Scope Display Options");
         // A slider panel too.
         ChartSettingsPage* stars = OpenPage(*root, 2, 4);
         stars->didSelect("StarScale");
-        std::string error;
-        ASSERT_TRUE(ui::ScreenPicture::write(*dialog, OutputPath("settings-slider" + suffix), &error)) << error;
+        picture("slider");
         root->doneTouched();
         QApplication::processEvents();
     }

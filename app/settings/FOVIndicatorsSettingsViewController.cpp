@@ -1,0 +1,77 @@
+#include "FOVIndicatorsSettingsViewController.h"
+
+#include "CheckboxTableViewCell.h"
+#include "KVCheckbox.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "Settings.h"
+#include "SettingsPages.h"
+
+#include <QHideEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace settings {
+
+FOVIndicatorsSettingsViewController::FOVIndicatorsSettingsViewController(QWidget* parent)
+    : kit::KVViewController(parent)
+{
+    setWindowTitle(L("Scope Display Options"));
+    setObjectName("FOVIndicatorsSettingsViewController");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table_ = new kit::KVTableView(this);
+    table_->setShowGrid(false);
+    layout->addWidget(table_);
+    reloadTable();
+}
+
+void FOVIndicatorsSettingsViewController::reloadTable()
+{
+    const app::Settings* settings = LiveSettings();
+    const app::Settings defaults;
+    const app::Settings& current = settings ? *settings : defaults;
+    table_->removeAllRows();
+    cardinal_ =
+        kit::CheckboxTableViewCell::cellWithText_state(L("Cardinal Directions"), current.scopeDrawCardinalDirections);
+    labels_ = kit::CheckboxTableViewCell::cellWithText_state(L("Draw Labels"), current.scopeLabelFOVs);
+    disconnected_ = kit::CheckboxTableViewCell::cellWithText_state(L("Show Even if Not Connected to Telescope"),
+                                                                   current.scopeDrawWhenDisconnected);
+    // The long third text in a smaller font.
+    QFont font = disconnected_->textLabel()->font();
+    font.setPixelSize(14);
+    disconnected_->textLabel()->setFont(font);
+    connect(disconnected_->checkbox(), &QAbstractButton::clicked, this, [this] { fieldOnOffToggled(); });
+    for (kit::CheckboxTableViewCell* cell : {cardinal_, labels_, disconnected_}) {
+        cell->colorize();
+        table_->addCell(cell);
+    }
+}
+
+void FOVIndicatorsSettingsViewController::fieldOnOffToggled()
+{
+    if (app::Settings* settings = LiveSettings()) settings->setScopeDrawWhenDisconnected(disconnected_->checked());
+    RequestChartFrame();
+}
+
+void FOVIndicatorsSettingsViewController::showEvent(QShowEvent* event)
+{
+    kit::KVViewController::showEvent(event);
+    if (!event->spontaneous()) reloadTable();
+}
+
+void FOVIndicatorsSettingsViewController::hideEvent(QHideEvent* event)
+{
+    kit::KVViewController::hideEvent(event);
+    if (event->spontaneous()) return;
+    if (app::Settings* settings = LiveSettings()) {
+        settings->setScopeLabelFOVs(labels_->checked());
+        settings->setScopeDrawWhenDisconnected(disconnected_->checked());
+        settings->setScopeDrawCardinalDirections(cardinal_->checked());
+        settings->applyFOVs();
+    }
+    RequestChartFrame();
+}
+
+}  // namespace settings
