@@ -119,7 +119,7 @@ void ChartViewController::refreshHighlightedList()
     chart->setHighlightedObjects(ids.data(), int(ids.size()));
     chart->document().showHighlightedObjectCircles = true;
     chart->document().showHighlightedObjectLabels = true;
-    chart->showHighlightBadges = 0;
+    chart->setShowHighlightBadges(false);
     chart->setSkyChanged(true);
     if (chartView_) chartView_->setNeedsDisplay();
 }

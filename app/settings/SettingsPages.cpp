@@ -7,6 +7,8 @@
 #include "DeepSkySettingsViewController.h"
 #include "EngineBridge.h"
 #include "HorizonAndSkySettingsViewController.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
 #include "MilkyWaySettingsViewController.h"
 #include "NotificationsSettingsViewController.h"
 #include "SettingsViewController.h"
