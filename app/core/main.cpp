@@ -4,8 +4,8 @@
 // display, or where the window system shows no OpenGL widgets, one frame is drawn on a headless
 // surface and written as PNG instead.
 #include "AppBridge.h"
-#include "Application.h"
 #include "AppearanceSettingsViewController.h"
+#include "Application.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
 #include "CSkyChart.h"
