@@ -3,9 +3,12 @@
 #include "AppTheme.h"
 #include "KVColor.h"
 #include "KVThemeStyle.h"
+#include "Sizing.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kit {
@@ -64,6 +67,13 @@ void KVSearchBar::colorize(QWidget* searchBar)
             QStringLiteral("QLineEdit { color: %1; background-color: %2; border: 1px solid %3;"
                            " border-radius: 10px; padding: 2px 8px; }")
                 .arg(KVThemeStyle::cssColor(text), KVThemeStyle::cssColor(background), KVThemeStyle::cssColor(border)));
+        // The field's clear button comes from the platform style in grey: it takes the text's
+        // colour, so that night vision shows nothing but red.
+        if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+            const QImage standard =
+                field->style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, field).pixmap(32, 32).toImage();
+            clear->setIcon(QIcon(QPixmap::fromImage(Sizing::tintedImageUsingColor(standard, text))));
+        }
     }
     if (bar) bar->paintScopeButtons();
 }

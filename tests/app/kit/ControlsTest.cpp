@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -110,6 +111,16 @@ TEST_F(Controls, FocusedFieldsDrawARedCaretInNightVision)
         const QRgb at = picture.pixel(caret.center().x(), caret.center().y());
         EXPECT_GT(qRed(at), 150) << QColor(at).name().toStdString();
     }
+    // The search field's clear button, once faded in, is red too.
+    QToolButton* clear = bar->searchTextField()->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(clear->isVisible() && clear->property("opacity").toReal() >= 1.0, 10000);
+    const QImage button = clear->grab().toImage();
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(bar->searchTextField()->grab().toImage()));
+    int red = 0;
+    for (int y = 0; y < button.height(); ++y)
+        for (int x = 0; x < button.width(); ++x) red += qRed(button.pixel(x, y)) > 100;
+    EXPECT_GT(red, 0) << "the clear button is drawn";
 }
 
 TEST_F(Controls, SearchControllerMakesItsThemedBarOnceAndReportsChanges)
