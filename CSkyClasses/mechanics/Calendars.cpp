@@ -393,11 +393,12 @@ struct DSTRule {
 
 constexpr int kAllYears = 1 << 30;
 
-// Years without an entry have no daylight saving.
+// Years without an entry have no daylight saving. Hours are on the local standard clock: in
+// North America (rules 1 and 2) the clocks go back at 02:00 daylight time, which is 01:00 standard.
 constexpr DSTRule kDSTRules[] = {
-    {1, 2007, kAllYears, {3, 8, kSunday, false, 2, false}, {11, 1, kSunday, false, 2, false}},
-    {1, -kAllYears, 2006, {4, 1, kSunday, false, 2, false}, {10, 31, kSunday, true, 2, false}},
-    {2, -kAllYears, kAllYears, {4, 1, kSunday, false, 2, false}, {10, 31, kSunday, true, 2, false}},
+    {1, 2007, kAllYears, {3, 8, kSunday, false, 2, false}, {11, 1, kSunday, false, 1, false}},
+    {1, -kAllYears, 2006, {4, 1, kSunday, false, 2, false}, {10, 31, kSunday, true, 1, false}},
+    {2, -kAllYears, kAllYears, {4, 1, kSunday, false, 2, false}, {10, 31, kSunday, true, 1, false}},
     {10, -kAllYears, 2018, {10, 1, kSunday, false, 0, false}, {2, 15, kSunday, false, 2, false}},
     {11, -kAllYears, 2021, {10, 8, kSaturday, false, 0, false}, {3, 8, kSaturday, false, 2, false}},
     {11, 2022, kAllYears, {9, 1, kSaturday, false, 0, false}, {4, 1, kSaturday, false, 2, false}},

@@ -282,9 +282,12 @@ TEST(Calendars, DaylightSavingRules)
         Boundary start, end;
         bool inJuly, inJanuary;
     } cases[] = {
-        {1, 2024, -5, {2024, 3, 10, 2, false}, {2024, 11, 3, 2, false}, true, false},
-        {1, 2006, -5, {2006, 4, 2, 2, false}, {2006, 10, 29, 2, false}, true, false},
-        {2, 2024, -6, {2024, 4, 7, 2, false}, {2024, 10, 27, 2, false}, true, false},
+        // North America ends daylight saving at 02:00 daylight time, 01:00 standard: New York
+        // went back at 2024-11-03 06:00 UT and 2006-10-29 06:00 UT, Mexico City at 2015-10-25
+        // 07:00 UT (the time zone database).
+        {1, 2024, -5, {2024, 3, 10, 2, false}, {2024, 11, 3, 1, false}, true, false},
+        {1, 2006, -5, {2006, 4, 2, 2, false}, {2006, 10, 29, 1, false}, true, false},
+        {2, 2015, -6, {2015, 4, 5, 2, false}, {2015, 10, 25, 1, false}, true, false},
         {10, 2018, -3, {2018, 10, 7, 0, false}, {2018, 2, 18, 2, false}, false, true},
         {11, 2021, -4, {2021, 10, 9, 0, false}, {2021, 3, 13, 2, false}, false, true},
         {11, 2022, -4, {2022, 9, 3, 0, false}, {2022, 4, 2, 2, false}, false, true},

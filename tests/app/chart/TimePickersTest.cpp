@@ -87,9 +87,6 @@ TEST_F(TimePickersTest, SiteOffsetFollowsTheTimeZoneDatabaseAcrossDaylightSaving
         std::vector<QDateTime> instants = {QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::UTC),
                                            QDateTime(QDate(2025, 7, 15), QTime(12, 0), Qt::UTC)};
         for (const QTimeZone::OffsetData& t : switches) {
-            // The engine's North American rule ends daylight saving at 2 a.m. standard time, an
-            // hour after the clocks go back at 2 a.m. daylight time: only that end is left out.
-            if (std::string(s.zone) == "America/New_York" && t.atUtc.date().month() == 11) continue;
             instants.push_back(t.atUtc.addSecs(-60));
             instants.push_back(t.atUtc.addSecs(60));
         }
