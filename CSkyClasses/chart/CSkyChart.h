@@ -254,6 +254,10 @@ public:
     void clearHighlightedObjects();
     int highlightedCount() const { return static_cast<int>(highlightedObjects_.size()); }
     const SkyObjectID& highlightedObjectID(int i) const { return highlightedObjects_[i].id; }
+    // Points in highlighted object i's trail.
+    int highlightedTrailPointCount(int i) const { return highlightedObjects_[i].path.filled; }
+    // The next frame appends one point to each highlighted object's trail (a time-flow step).
+    void requestTrailStep() { highlightPathsDirty = 1; }
 
     // Selection and highlights (CSkyChartSelection.cpp, CSkyChartHighlights.cpp): the tap hit
     // test, the marker, the pointer toward an off-screen selection, badges and the measurement.

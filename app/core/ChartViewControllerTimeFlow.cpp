@@ -40,6 +40,7 @@ void ChartViewController::flowTime()
     const double step = settings_->timeFlowAmt();
     setJulianDate(chart->julianDate() + timeFlowSign_ * step);
     chart->setTimeFlowAmount(timeFlowSign_ * step);
+    chart->requestTrailStep();
     chart->setSkyChanged(true);
     if (loopAt == 0 || loopTo == 0) return;
     // Comparisons with a non-number are false, so a non-finite loop date never jumps.

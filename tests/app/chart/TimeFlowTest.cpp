@@ -99,6 +99,27 @@ TEST_F(TimeFlowTest, SixtySecondsOfFlowAtEachRateMoveTheChartByTicksTimesTheUnit
     EXPECT_NEAR((chart()->julianDate() - kJ2025) * 86400, 2 * 59.99, 6000 * 5e-10 * 86400);
 }
 
+// Each step of the flow adds one point to the trail of every highlighted object, however many
+// frames are drawn between steps.
+TEST_F(TimeFlowTest, EachStepAddsOnePointToTheTrailsOfHighlightedObjects)
+{
+    const SkyObjectID ids[2] = {sky.bodyID(2), sky.bodyID(4)};
+    chart()->setHighlightedObjects(ids, 2);
+    chart()->document().showHighlightedObjectCircles = 1;
+    chart()->document().showHighlightedObjectPaths = 1;
+    controller->timeFlowUnitPressed(2);  // a day per step
+    chart()->setSelectedObject(&ids[0]);
+    showAt(420, 760);
+    view->drawImmediately(true);
+    const int before[2] = {chart()->highlightedTrailPointCount(0), chart()->highlightedTrailPointCount(1)};
+    for (int step = 0; step < 5; ++step) {
+        controller->flowTime();
+        view->drawImmediately(true);
+        view->drawImmediately(true);
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(chart()->highlightedTrailPointCount(i), before[i] + 5) << i;
+}
+
 // The loop jumps from loop-at to loop-to only in the direction that runs towards loop-at from
 // the far side; steps obey it too.
 TEST_F(TimeFlowTest, LoopRuleJumpsOnlyTowardsLoopAtFromTheFarSide)
