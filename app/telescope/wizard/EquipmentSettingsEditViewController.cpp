@@ -130,7 +130,7 @@ EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget
     deviceTitleLabel_ = label();
     QFont title = deviceTitleLabel_->font();
     title.setBold(true);
-    title.setPixelSize(17);
+    title.setPixelSize(16);
     deviceTitleLabel_->setFont(title);
     ipAddressLabel_ = label(), ipAddressValue_ = label();
     portNumberLabel_ = label(), portNumberValue_ = label();
@@ -142,16 +142,17 @@ EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget
     activityView_->setFixedSize(48, 8);
 
     auto* content = new QHBoxLayout(deviceStatusCell_->contentView());
-    content->setContentsMargins(16, 8, 16, 8);
+    content->setContentsMargins(12, 6, 12, 6);
     content->addWidget(deviceIconImage_);
     auto* right = new QVBoxLayout;
+    right->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(deviceTitleLabel_, 1);
     titleRow->addWidget(activityView_);
     right->addLayout(titleRow);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
     const std::pair<kit::KVLabel*, kit::KVLabel*> pairs[] = {{ipAddressLabel_, ipAddressValue_},
                                                              {portNumberLabel_, portNumberValue_},
                                                              {scopeTypeLabel_, scopeTypeValue_},
@@ -160,7 +161,7 @@ EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget
         grid->addWidget(pairs[i].first, i, 0);
         grid->addWidget(pairs[i].second, i, 1);
         QFont small = pairs[i].first->font();
-        small.setPixelSize(12);
+        small.setPixelSize(11);
         pairs[i].first->setFont(small);
         pairs[i].second->setFont(small);
     }
@@ -185,6 +186,9 @@ EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget
     checkNowButton_->setMinimumSize(200, 36);
     descriptiveTextLabel_ = label();
     descriptiveTextLabel_->setWordWrap(true);
+    QFont text = descriptiveTextLabel_->font();
+    text.setPixelSize(12);
+    descriptiveTextLabel_->setFont(text);
     right->addWidget(descriptiveTextLabel_);
     auto* checkLayout = new QVBoxLayout(checkNowCell_->contentView());
     checkLayout->setContentsMargins(16, 4, 16, 4);
@@ -286,6 +290,8 @@ void EquipmentSettingsEditViewController::showHeaderValues()
 
 int EquipmentSettingsEditViewController::addRow(int section, int row, kit::KVTableViewCell* cell, int height)
 {
+    // The row's height is the cell's: gradients and layouts inside it follow from it.
+    cell->setFixedHeight(height);
     const int tableRow = tableView()->addCell(cell);
     tableView()->setRowHeight(tableRow, height);
     rowIndex_.resize(tableRow + 1, {-1, -1});

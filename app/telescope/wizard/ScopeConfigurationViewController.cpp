@@ -68,9 +68,9 @@ void ScopeConfigurationViewController::viewDidLoad()
         const QImage image = connectionImage(r.image, 42, section == 0 ? 34 : 42);
         cell->imageView()->setPixmap(QPixmap::fromImage(image));
         cell->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
-        styleAccentCell(cell, r.accent());
         cells_[section] = cell;
         addRow(section, 0, cell, 80);
+        styleAccentCell(cell, r.accent());
     }
 }
 

@@ -87,6 +87,11 @@ void ScopeGatewiseCommunicationViewController::tableView_didSelectRowAtIndexPath
         useAccessPointCell_->setChecked(row == 1);
         useAccessPointChanged();
     } else if (row == 2 && !equipmentSettings()->scopeVexoUseAccessPoint() && !configuring_) {
+        // A reachability check still running would hold the module: it gives way to the read.
+        if (checking_) {
+            cancelConnectionCheck();
+            endCheck(QString(), false);
+        }
         startAPConfigure();
     }
 }

@@ -1,161 +1,16 @@
-// The connection wizard's screens on a navigation stack over a stand-in preset list: the six
-// connection types and what each hands on, the scope lists and their sorting, step counts and the
-// fixed presets of two scope types, the connection test against real and scripted peers (off the
-// main thread, cancellable, with a deadline), saving and returning to the list, the Wi-Fi module's
-// modes, check, read and write against a scripted module, and pictures of every page by day and
-// in night vision. Every peer listens on 127.0.0.1.
+// The connection wizard's first steps: the six connection types and what each hands on, the scope
+// lists and their sorting, step counts and the fixed presets of two scope types, the connection
+// test against real and scripted peers (off the main thread, cancellable, with a deadline), saving
+// and returning to the list, icons and the Wirlo page. Every peer listens on 127.0.0.1.
+#include "WizardFixture.h"
+
 #include <AlpacaServerPeer.h>
-#include <AppTheme.h>
-#include <Client.h>
-#include <CloudServer.h>
-#include <CTelescope.h>
-#include <EquipmentPresets.h>
-#include <EquipmentSettingsEditViewController.h>
 #include <IndiServerPeer.h>
-#include <KVButton.h>
-#include <KVColor.h>
-#include <KVLabel.h>
-#include <KVNavigationController.h>
-#include <KVTableView.h>
-#include <KVTableViewCell.h>
-#include <LoopbackListener.h>
-#include <NightVisionPicture.h>
-#include <QtTestApplication.h>
-#include <RadioButtonTableViewCell.h>
-#include <RunLoop.h>
-#include <ScopeConfigurationViewController.h>
-#include <ScopeGatewiseCommunicationViewController.h>
-#include <ScopeTypeAndMountSettingsViewController.h>
 #include <ScriptedMount.h>
-#include <TelescopeResults.h>
-#include <UserProfile.h>
-#include <VexoLinkConfigViewController.h>
-#include <WiFiModule.h>
-#include <WiFiModuleTextPeer.h>
 
-#include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QToolBar>
-
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <set>
-#include <thread>
-
-using app::EquipmentSettings;
-using app::EquipmentWizardServices;
+using namespace wizardtest;
 
 namespace {
-
-// A screen made by another folder's opener: records what it was handed.
-struct Handed {
-    std::string screen;
-    EquipmentSettings::Ptr preset;
-    bool creating = false;
-    uint64_t step = 0, stepMax = 0;
-};
-
-class Wizard : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        appfixture::QtTestApplication();
-        fnd::RunLoop::main().useVirtualClock();
-        cloud::Client::Configuration c;
-        c.server = "http://127.0.0.1:9/1/";
-        c.localDatastorePath = cloudtest::temporaryStore();
-        cloud::Client::configure(c);
-        app::UserProfile::userProfile().setParseServerConnected(false);
-        app::presets::EquipmentSettingsList(app::UserProfile::userProfile()).clear();
-        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-
-        EquipmentWizardServices& s = EquipmentWizardServices::shared();
-        s = EquipmentWizardServices();
-        s.telescope = &telescope;
-        s.showAlert = [this](const QString& title, const QString& message) {
-            alerts.push_back({title.toStdString(), message.toStdString()});
-        };
-        auto opener = [this](const char* name) {
-            return [this, name](const EquipmentSettings::Ptr& p, bool creating, uint64_t step, uint64_t max) {
-                handed.push_back({name, p, creating, step, max});
-                auto* screen = new QWidget;
-                screen->setObjectName(name);
-                return screen;
-            };
-        };
-        s.wiFiDeviceConfiguration = opener("WiFiDeviceConfigurationView");
-        s.scopeCommunication = opener("ScopeCommunicationView");
-        s.scopeOptions = opener("ScopeOptionsView");
-        s.joinedNetworkQuery = [this](std::function<void(std::optional<std::string>)> answer) {
-            networkQueries++;
-            answer(joinedNetwork);
-        };
-
-        list = new QWidget;
-        list->setObjectName(app::EquipmentSettingsEditViewController::kEquipmentSettingsListName);
-        navigation = std::make_unique<kit::KVNavigationController>(list);
-        navigation->resize(420, 760);
-        navigation->show();
-        preset = EquipmentSettings::createDefaultEquipmentSettings();
-        preset->setEditing(true);
-    }
-    void TearDown() override
-    {
-        navigation.reset();
-        EquipmentWizardServices::shared() = EquipmentWizardServices();
-        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-        fnd::RunLoop::main().runFor(1);
-    }
-    QWidget* top() const { return navigation->topViewController(); }
-    template <class T>
-    T* topAs() const
-    {
-        return dynamic_cast<T*>(top());
-    }
-    app::ScopeConfigurationViewController* openWizard()
-    {
-        auto* first = new app::ScopeConfigurationViewController(preset);
-        navigation->pushViewController(first);
-        return first;
-    }
-    // The scope type and mount step reached from the connection type of that row.
-    app::ScopeTypeAndMountSettingsViewController* typeAndMountFor(int row)
-    {
-        openWizard()->tableView_didSelectRowAtIndexPath(row, 0);
-        return topAs<app::ScopeTypeAndMountSettingsViewController>();
-    }
-    static int rowOf(const app::ScopeTypeAndMountSettingsViewController& screen, int32_t identifier)
-    {
-        const auto& types = screen.scopeTypes();
-        for (size_t i = 0; i < types.size(); ++i)
-            if (types[i].identifier == identifier) return static_cast<int>(i);
-        return -1;
-    }
-    // Waits (in real time, the clock standing) for a background result to reach the main loop.
-    static bool waitFor(const std::function<bool()>& condition, double seconds = 30)
-    {
-        return fnd::RunLoop::main().runUntil(condition, seconds);
-    }
-
-    CTelescope telescope;
-    std::vector<std::pair<std::string, std::string>> alerts;
-    std::vector<Handed> handed;
-    std::optional<std::string> joinedNetwork;
-    int networkQueries = 0;
-    QWidget* list = nullptr;
-    std::unique_ptr<kit::KVNavigationController> navigation;
-    EquipmentSettings::Ptr preset;
-};
 
 // --- Connection type ------------------------------------------------------------------------------
 
@@ -524,6 +379,67 @@ TEST_F(Wizard, PresetIconsAndAccentColours)
             EXPECT_EQ(c.blue(), 0);
         }
     EXPECT_TRUE(anyInk);
+}
+
+// Create, test and save end to end: "Other", an LX200 over the network, its address pointed at a
+// scripted mount, the connection test off the main thread, then the last step's save.
+TEST_F(Wizard, CreateTestAndSaveAPresetEndToEnd)
+{
+    ScriptedMount mount([](const std::string&) { return MountAnswer{}; });
+    auto* types = typeAndMountFor(5);
+    types->tableView_didSelectRowAtIndexPath(2, rowOf(*types, 1));
+    types->tableView_didSelectRowAtIndexPath(1, 1);
+    types->nextButtonTapped();
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].screen, "ScopeCommunicationView");
+    preset->setDeviceCommIPAddress("127.0.0.1");
+    preset->setDeviceCommPortNum(mount.port());
+
+    int result = 1;
+    types->startConnectionCheck([types] { return types->testConnection(); }, [&](int r) { result = r; });
+    ASSERT_TRUE(waitFor([&] { return result != 1; }));
+    EXPECT_EQ(types->connectionResultText(result), "Connection verified.");
+
+    bool done = false;
+    types->saveEquipmentAndPopBackToListView(true, [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_EQ(top(), list);
+    auto& profile = app::UserProfile::userProfile();
+    auto saved = app::presets::EquipmentSettingsWithTitle(profile, "Meade LX200 Classic");
+    ASSERT_EQ(saved, preset);
+    EXPECT_EQ(saved->deviceProtocolType(), 1);
+    EXPECT_EQ(saved->scopeMountType(), 1);
+    EXPECT_TRUE(alerts.empty());
+}
+
+// The Wirlo adapter's page: a manual address as given; discovery (off the main thread) or, when
+// nothing answers, the automatic address.
+TEST_F(Wizard, WirloPageAddressByDiscoveryMode)
+{
+    std::vector<std::string> opened;
+    std::atomic<bool> discoveredOnMain{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::optional<std::string> answer;
+    auto& services = EquipmentWizardServices::shared();
+    services.openWebPage = [&](const QString& url, const QString& title, QWidget*) {
+        EXPECT_EQ(title, "Wirlo Settings");
+        opened.push_back(url.toStdString());
+    };
+    services.discoverWirloAddress = [&] {
+        if (std::this_thread::get_id() == mainThread) discoveredOnMain = true;
+        return answer;
+    };
+    using Screen = app::EquipmentSettingsEditViewController;
+    Screen::showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(1, "10.0.0.1", "127.0.0.7",
+                                                                                            list);
+    Screen::showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(0, "10.0.0.1", "", list);
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+    answer = "127.0.0.9";
+    Screen::showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(0, "10.0.0.1", "", list);
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 3; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.7/", "http://10.0.0.1/", "http://127.0.0.9/"}));
+    EXPECT_FALSE(discoveredOnMain);
 }
 
 }  // namespace
