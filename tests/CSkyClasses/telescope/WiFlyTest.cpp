@@ -12,6 +12,7 @@
 
 #include "AuxMountPeer.h"
 #include "CTelescope.h"
+#include "LoopbackListener.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 #include "WiFiModule.h"
@@ -378,14 +379,7 @@ TEST(WiFiModule, BeaconSetsKindAndAddressOnlyForAModuleBeacon)
 {
     ModuleSettingsGuard guard;
     // A free UDP port on loopback for the beacon.
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size);
-    close(probe);
+    sockaddr_in a = FreeLoopbackAddress(SOCK_DGRAM);
     GetWiFiModuleSettings().beaconPort = ntohs(a.sin_port);
     GetWiFiModuleSettings().addressBeaconWaitMs = 3000;
 

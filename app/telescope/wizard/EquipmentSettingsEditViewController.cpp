@@ -1,0 +1,567 @@
+#include "EquipmentSettingsEditViewController.h"
+
+#include <AppTheme.h>
+#include <CDeviceConnection.h>
+#include <CTelescope.h>
+#include <DispatchQueue.h>
+#include <EquipmentPresets.h>
+#include <KVButton.h>
+#include <KVColor.h>
+#include <KVLabel.h>
+#include <KVTableView.h>
+#include <KVTableViewCell.h>
+#include <KVTextField.h>
+#include <KVUtility.h>
+#include <NavigationController.h>
+#include <NetworkDiscovery.h>
+#include <TelescopeResults.h>
+#include <TelescopeSession.h>
+#include <UserProfile.h>
+#include <Utility.h>
+#include <ZenitharaAppDelegate.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettingsEditViewController", text); }
+
+// The screen's own drawing of a connection kind when the bundle has no picture of it: white on
+// transparent, so that tinting gives the night colour.
+QImage DrawConnectionImage(const QString& name, int width, int height)
+{
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = image.width(), h = image.height(), line = std::max(1.5, std::min(w, h) / 16);
+    p.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (name == "v7-Telescope-duotone") {
+        // A tube on a tripod.
+        QPainterPath tube;
+        tube.moveTo(w * 0.15, h * 0.55);
+        tube.lineTo(w * 0.80, h * 0.20);
+        p.setPen(QPen(Qt::white, std::min(w, h) * 0.16, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(tube);
+        p.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.3, h * 0.92));
+        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.7, h * 0.92));
+        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.5, h * 0.92));
+        return image;
+    }
+    QString mark = name.left(1).toUpper();
+    if (name == "indi_logo_black") mark = "INDI";
+    if (name == "Scope-Connection-Wirlo") mark = "W";
+    if (name == "LumisightIcon") mark = "L";
+    p.drawRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), w * 0.18, h * 0.18);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, static_cast<int>(h * (mark.size() > 1 ? 0.28 : 0.5))));
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, mark);
+    return image;
+}
+
+}  // namespace
+
+// --- Services ----------------------------------------------------------------------------------------
+
+EquipmentWizardServices& EquipmentWizardServices::shared()
+{
+    static EquipmentWizardServices services;
+    return services;
+}
+
+UserProfile& EquipmentWizardServices::userProfile() const { return profile ? *profile : UserProfile::userProfile(); }
+
+TelescopeSession* EquipmentWizardServices::telescopeSession() const
+{
+    if (session) return session;
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    return delegate ? delegate->telescopeSession() : nullptr;
+}
+
+CTelescope* EquipmentWizardServices::applicationTelescope() const
+{
+    if (telescope) return telescope;
+    if (TelescopeSession* s = telescopeSession()) return &s->telescope();
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    return delegate ? delegate->telescope() : nullptr;
+}
+
+void EquipmentWizardServices::alert(const QString& title, const QString& message) const
+{
+    if (showAlert) {
+        showAlert(title, message);
+    } else {
+        kit::Utility::showAlertWithTitle_message(title, message);
+    }
+}
+
+// --- Screen --------------------------------------------------------------------------------------------
+
+EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget* parent)
+    : kit::SettingsSubviewTableController(parent), alive_(std::make_shared<bool>(true))
+{
+    auto label = [](const QString& text = {}) { return new kit::KVLabel(text); };
+    deviceStatusCell_ = new kit::KVTableViewCell;
+    deviceStatusCell_->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    deviceIconImage_ = new QLabel;
+    deviceIconImage_->setFixedSize(64, 64);
+    deviceIconImage_->setAlignment(Qt::AlignCenter);
+    deviceTitleLabel_ = label();
+    QFont title = deviceTitleLabel_->font();
+    title.setBold(true);
+    title.setPixelSize(16);
+    deviceTitleLabel_->setFont(title);
+    ipAddressLabel_ = label(), ipAddressValue_ = label();
+    portNumberLabel_ = label(), portNumberValue_ = label();
+    scopeTypeLabel_ = label(), scopeTypeValue_ = label();
+    scopeMountLabel_ = label(), scopeMountValue_ = label();
+    activityView_ = new QProgressBar;
+    activityView_->setRange(0, 0);  // busy
+    activityView_->setTextVisible(false);
+    activityView_->setFixedSize(48, 8);
+
+    auto* content = new QHBoxLayout(deviceStatusCell_->contentView());
+    content->setContentsMargins(12, 6, 12, 6);
+    content->addWidget(deviceIconImage_);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(deviceTitleLabel_, 1);
+    titleRow->addWidget(activityView_);
+    right->addLayout(titleRow);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(0);
+    const std::pair<kit::KVLabel*, kit::KVLabel*> pairs[] = {{ipAddressLabel_, ipAddressValue_},
+                                                             {portNumberLabel_, portNumberValue_},
+                                                             {scopeTypeLabel_, scopeTypeValue_},
+                                                             {scopeMountLabel_, scopeMountValue_}};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(pairs[i].first, i, 0);
+        grid->addWidget(pairs[i].second, i, 1);
+        QFont small = pairs[i].first->font();
+        small.setPixelSize(11);
+        pairs[i].first->setFont(small);
+        pairs[i].second->setFont(small);
+    }
+    grid->setColumnStretch(1, 1);
+    right->addLayout(grid);
+    content->addLayout(right, 1);
+
+    headerView_ = new kit::KVTableViewCell;
+    headerView_->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    headerLabel_ = label();
+    QFont headerFont = headerLabel_->font();
+    headerFont.setPixelSize(18);
+    headerLabel_->setFont(headerFont);
+    auto* headerLayout = new QHBoxLayout(headerView_->contentView());
+    headerLayout->setContentsMargins(16, 0, 16, 0);
+    headerLayout->addWidget(headerLabel_);
+
+    checkNowCell_ = new kit::KVTableViewCell;
+    checkNowCell_->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    checkNowButton_ = new kit::KVButton;
+    checkNowButton_->setCornerRadius(8);
+    checkNowButton_->setMinimumSize(200, 36);
+    descriptiveTextLabel_ = label();
+    descriptiveTextLabel_->setWordWrap(true);
+    QFont text = descriptiveTextLabel_->font();
+    text.setPixelSize(12);
+    descriptiveTextLabel_->setFont(text);
+    right->addWidget(descriptiveTextLabel_);
+    auto* checkLayout = new QVBoxLayout(checkNowCell_->contentView());
+    checkLayout->setContentsMargins(16, 4, 16, 4);
+    checkLayout->addWidget(checkNowButton_, 0, Qt::AlignCenter);
+
+    // Loading steps of the base: no Done, captions and placeholder values, colours.
+    ipAddressLabel_->setText(QString("%1:").arg(Tr("IP Address")));
+    portNumberLabel_->setText(QString("%1:").arg(Tr("Port Number")));
+    for (kit::KVLabel* value : {ipAddressValue_, portNumberValue_, scopeTypeValue_, scopeMountValue_})
+        value->setText(" - ");
+    for (kit::KVLabel* l :
+         {headerLabel_, deviceTitleLabel_, ipAddressLabel_, ipAddressValue_, portNumberLabel_, portNumberValue_,
+          descriptiveTextLabel_, scopeTypeLabel_, scopeMountLabel_, scopeTypeValue_, scopeMountValue_})
+        l->colors()->setThemeTextColor(QColor(Qt::white));
+    checkNowButton_->colors()->setThemeBackgroundColor(kit::AppTheme::themeTintColor());
+    checkNowButton_->colors()->setThemeTitleColor(QColor(Qt::white));
+    activityView_->hide();
+
+    tableView()->setRowSelectedHandler([this](int row) {
+        if (row < 0 || row >= static_cast<int>(rowIndex_.size()) || rowIndex_[row].first < 0) return;
+        tableView_didSelectRowAtIndexPath(rowIndex_[row].first, rowIndex_[row].second);
+    });
+}
+
+EquipmentSettingsEditViewController::~EquipmentSettingsEditViewController() { *alive_ = false; }
+
+void EquipmentSettingsEditViewController::loadViewIfNeeded()
+{
+    if (loaded_) return;
+    loaded_ = true;
+    viewDidLoad();
+}
+
+void EquipmentSettingsEditViewController::showEvent(QShowEvent* event)
+{
+    kit::SettingsSubviewTableController::showEvent(event);
+    loadViewIfNeeded();
+    viewWillAppear();
+}
+
+void EquipmentSettingsEditViewController::hideEvent(QHideEvent* event)
+{
+    kit::SettingsSubviewTableController::hideEvent(event);
+    viewWillDisappear();
+}
+
+void EquipmentSettingsEditViewController::resizeEvent(QResizeEvent* event)
+{
+    kit::SettingsSubviewTableController::resizeEvent(event);
+    tableView()->setColumnWidth(0, tableView()->viewport()->width());
+}
+
+void EquipmentSettingsEditViewController::viewWillAppear()
+{
+    updateViewTitle();
+    if (toolbarNextButton_) {
+        if (auto* navigation = navigationController()) navigation->navigationBar()->removeAction(toolbarNextButton_);
+        removeAction(toolbarNextButton_);
+        delete toolbarNextButton_;
+        toolbarNextButton_ = nullptr;
+    }
+    if (wantsNextButton_) {
+        toolbarNextButton_ = new QAction(Tr("Next\u2026"), this);
+        toolbarNextButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        connect(toolbarNextButton_, &QAction::triggered, this, [this] { nextButtonTapped(); });
+        addAction(toolbarNextButton_);
+        if (auto* navigation = navigationController()) navigation->navigationBar()->addAction(toolbarNextButton_);
+    }
+    const bool imager = equipmentSettings_ && equipmentSettings_->isImagerSettings();
+    scopeTypeLabel_->setText(QString("%1:").arg(imager ? Tr("Imager") : Tr("Scope")));
+    scopeMountLabel_->setText(QString("%1:").arg(imager ? Tr("Connection") : Tr("Mount")));
+}
+
+void EquipmentSettingsEditViewController::viewWillDisappear()
+{
+    // The Next action belongs to this screen: the bar shows it only while the screen is on top.
+    if (toolbarNextButton_) {
+        if (auto* navigation = navigationController()) navigation->navigationBar()->removeAction(toolbarNextButton_);
+    }
+}
+
+void EquipmentSettingsEditViewController::updateViewTitle()
+{
+    if (!creatingNewSettings_ || wizardStepNumber_ == 0) return;
+    QString title = Tr("Step %1").arg(wizardStepNumber_);
+    if (wizardStepNumberMax_ != 0) title += Tr(" of %1").arg(wizardStepNumberMax_);
+    setWindowTitle(title);
+}
+
+void EquipmentSettingsEditViewController::showHeaderValues()
+{
+    if (!equipmentSettings_) return;
+    const EquipmentSettings& p = *equipmentSettings_;
+    const std::string address = p.deviceCommIPAddress();
+    ipAddressValue_->setText(address.empty() ? QString(" - ") : QString::fromStdString(address));
+    portNumberValue_->setText(p.deviceCommPortNum() ? QString::number(p.deviceCommPortNum()) : QString(" - "));
+    deviceIconImage_->setPixmap(QPixmap::fromImage(equipmentSettingsImageWithSize(64)));
+}
+
+int EquipmentSettingsEditViewController::addRow(int section, int row, kit::KVTableViewCell* cell, int height)
+{
+    // The row's height is the cell's: gradients and layouts inside it follow from it.
+    cell->setFixedHeight(height);
+    const int tableRow = tableView()->addCell(cell);
+    tableView()->setRowHeight(tableRow, height);
+    rowIndex_.resize(tableRow + 1, {-1, -1});
+    rowIndex_[tableRow] = {section, row};
+    return tableRow;
+}
+
+void EquipmentSettingsEditViewController::addHeader(int /*section*/, const QString& title)
+{
+    const int tableRow = tableView()->addSectionHeader(title);
+    rowIndex_.resize(tableRow + 1, {-1, -1});
+}
+
+ui::NavigationController* EquipmentSettingsEditViewController::navigationController() const
+{
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* navigation = dynamic_cast<ui::NavigationController*>(up)) return navigation;
+    }
+    return nullptr;
+}
+
+void EquipmentSettingsEditViewController::pushViewController(QWidget* screen)
+{
+    if (!screen) return;
+    if (auto* navigation = navigationController()) {
+        navigation->pushViewController(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->show();
+    }
+}
+
+void EquipmentSettingsEditViewController::handOnTo(EquipmentSettingsEditViewController* next,
+                                                   std::optional<uint64_t> stepMax) const
+{
+    next->setEquipmentSettings(equipmentSettings_);
+    next->setCreatingNewSettings(creatingNewSettings_);
+    next->setWizardStepNumber(wizardStepNumber_ + 1);
+    if (stepMax) next->setWizardStepNumberMax(*stepMax);
+}
+
+void EquipmentSettingsEditViewController::setShowsBackButton(bool shows)
+{
+    if (auto* navigation = navigationController()) {
+        navigation->backAction()->setVisible(shows);
+        navigation->backAction()->setEnabled(shows && navigation->depth() > 1);
+        navigation->navigationBar()->setEnabled(shows);
+    }
+}
+
+// --- Saving --------------------------------------------------------------------------------------------
+
+void EquipmentSettingsEditViewController::saveEquipmentAndPopBackToListView(bool pop, std::function<void(bool)> done)
+{
+    EquipmentSettings::Ptr preset = equipmentSettings_;
+    if (!preset) return;
+    preset->setEditing(false);
+    const QString name =
+        preset->isDataAvailable() ? QString::fromStdString(preset->titleString()) : Tr("Telescope Preset");
+    UserProfile& profile = EquipmentWizardServices::shared().userProfile();
+    const bool resave = presets::HasEquipmentSettings(profile, preset.get());
+    QPointer<EquipmentSettingsEditViewController> self(this);
+    auto finished = [self, name, resave, pop, done](bool success, const fnd::Error* error) {
+        if (!success) {
+            const QString title = (resave ? Tr("Could Not Save %1") : Tr("Could Not Add %1")).arg(name);
+            EquipmentWizardServices::shared().alert(title, error ? QString::fromStdString(error->message) : QString());
+        }
+        if (pop && self) self->popBackToEquipmentSettingsListView();
+        if (done) done(success);
+    };
+    if (resave) {
+        preset->pinAndSaveWithBlock(finished);
+    } else {
+        presets::AddEquipmentSettings(profile, preset, finished);
+    }
+}
+
+void EquipmentSettingsEditViewController::popBackToEquipmentSettingsListView()
+{
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation) return;
+    // The stack's screens live in its stacked widget, the root first: search from the top down.
+    int listDepth = -1;
+    QWidget* top = navigation->topViewController();
+    if (auto* stacked = top ? qobject_cast<QStackedWidget*>(top->parentWidget()) : nullptr) {
+        for (int i = stacked->count() - 1; i >= 0; --i) {
+            if (stacked->widget(i)->objectName() == kEquipmentSettingsListName) {
+                listDepth = i + 1;
+                break;
+            }
+        }
+    }
+    if (listDepth < 0) {
+        navigation->popViewController();
+        return;
+    }
+    for (int depth = navigation->depth(); depth > listDepth; --depth) navigation->popViewController();
+}
+
+// --- Looks ---------------------------------------------------------------------------------------------
+
+QColor EquipmentSettingsEditViewController::gradientColor() const
+{
+    return gradientColorForEquipmentSettings(equipmentSettings_.get());
+}
+
+QColor EquipmentSettingsEditViewController::gradientColorForEquipmentSettings(const EquipmentSettings* p)
+{
+    if (!p) return kit::KVColor::gray600();
+    if (p->isAlpacaSettings()) return kit::KVColor::ascomYellow();
+    if (p->isINDISettings()) return kit::KVColor::indiOrange();
+    if (p->isWirloSettings()) return QColor(59, 42, 141);
+    if (p->isLumisightExplorerSettings()) return kit::KVColor::lumisightBlue();
+    if (p->isACorvantaScope()) return kit::KVColor::corvantaOrange();
+    if (p->isGlimmeraCameraSettings()) return kit::KVColor::glimmeraBlue();
+    return kit::KVColor::gray600();
+}
+
+QImage EquipmentSettingsEditViewController::connectionImage(const QString& name, int width, int height)
+{
+    QImage image = kit::KVUtility::imageNamed_ofType(name.toStdString(), "png");
+    image = image.isNull() ? DrawConnectionImage(name, width, height)
+                           : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (kit::AppTheme::isNightVision()) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), kit::AppTheme::defaultTintColor());
+    }
+    return image;
+}
+
+QImage EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(const EquipmentSettings* p, double size)
+{
+    const int s = static_cast<int>(std::lround(size));
+    if (p && p->isAlpacaSettings())
+        return connectionImage("ASCOM-icon", s, static_cast<int>(std::lround(size * 0.796875)));
+    const char* name = "v7-Telescope-duotone";
+    if (p && p->isINDISettings()) {
+        name = "indi_logo_black";
+    } else if (p && p->isWirloSettings()) {
+        name = "Scope-Connection-Wirlo";
+    } else if (p && p->isLumisightExplorerSettings()) {
+        name = "LumisightIcon";
+    } else if (p && p->isACorvantaScope()) {
+        name = "CorvantaIcon";
+    } else if (p && p->isGlimmeraCameraSettings()) {
+        name = "Glimmera";
+    }
+    return connectionImage(name, s, s);
+}
+
+QImage EquipmentSettingsEditViewController::equipmentSettingsImageWithSize(double size) const
+{
+    return equipmentSettings_imageWithSize(equipmentSettings_.get(), size);
+}
+
+void EquipmentSettingsEditViewController::styleAccentCell(kit::KVTableViewCell* cell, const QColor& accent) const
+{
+    kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(
+        cell, kit::KVColor::gray900(), accent, true, std::max(width(), 320));
+}
+
+kit::KVTableViewCell* EquipmentSettingsEditViewController::makeTFCellWithKeyboardType_andWidth(int64_t keyboardType,
+                                                                                               int width)
+{
+    auto* cell = new kit::KVTableViewCell;
+    cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    auto* field = new kit::KVTextField;
+    field->setFixedSize(width, 26);
+    field->setClearButtonEnabled(true);
+    if (keyboardType == kURLKeyboard) field->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    cell->setAccessoryView(field);
+    return cell;
+}
+
+// --- Connection test -----------------------------------------------------------------------------------
+
+int EquipmentSettingsEditViewController::testTCPConnectionToIPAddr_andPort(const std::string& address, int port,
+                                                                           int32_t protocol)
+{
+    if (address.empty()) return ScopeLinkNotConfigured;
+    CDeviceConnection link(protocol, address.c_str(), static_cast<uint16_t>(port));
+    return link.testConnection();
+}
+
+int EquipmentSettingsEditViewController::testNetworkConnectionOfPreset(const EquipmentSettings& p)
+{
+    if (!p.canBeNetwork()) return ScopeLinkNotConfigured;
+    return testTCPConnectionToIPAddr_andPort(p.deviceCommIPAddress(), p.deviceCommPortNum(), p.deviceProtocolType());
+}
+
+int EquipmentSettingsEditViewController::testConnectionOfPreset(const EquipmentSettings& p)
+{
+    return p.canBeNetwork() ? testNetworkConnectionOfPreset(p) : ScopeLinkNotConfigured;
+}
+
+int EquipmentSettingsEditViewController::testConnection() const
+{
+    return equipmentSettings_ ? testConnectionOfPreset(*equipmentSettings_) : ScopeLinkNotConfigured;
+}
+
+int EquipmentSettingsEditViewController::testNetworkConnection() const
+{
+    return equipmentSettings_ ? testNetworkConnectionOfPreset(*equipmentSettings_) : ScopeLinkNotConfigured;
+}
+
+void EquipmentSettingsEditViewController::startConnectionCheck(std::function<int()> work, std::function<void(int)> done)
+{
+    const uint64_t generation = ++checksStarted_;
+    checkGeneration_ = generation;
+    std::weak_ptr<bool> alive = alive_;
+    // Whichever comes first, the result or the deadline, ends the check; the other is dropped.
+    auto finish = [this, alive, generation, done](int result) {
+        if (alive.expired() || checkGeneration_ != generation) return;
+        checkGeneration_ = 0;
+        done(result);
+    };
+    fnd::DispatchQueue::global().async([work = std::move(work), finish] {
+        const int result = work();
+        fnd::DispatchQueue::main().async([finish, result] { finish(result); });
+    });
+    fnd::DispatchQueue::main().after(EquipmentWizardServices::shared().connectionCheckDeadline,
+                                     [finish] { finish(ScopeTimedOut); });
+}
+
+void EquipmentSettingsEditViewController::cancelConnectionCheck() { checkGeneration_ = 0; }
+
+QString EquipmentSettingsEditViewController::connectionResultText(int result) const
+{
+    if (result == ScopeSuccess) return Tr("Connection verified.");
+    return QString::fromStdString(
+        TelescopeSession::getErrorMessageForConnectionError(result, "", equipmentSettings_.get()));
+}
+
+// --- Wirlo page ----------------------------------------------------------------------------------------
+
+void EquipmentSettingsEditViewController::
+    showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(int mode,
+                                                                                    const std::string& automaticAddress,
+                                                                                    const std::string& manualAddress,
+                                                                                    QWidget* from)
+{
+    QPointer<QWidget> screen(from);
+    auto open = [screen](const std::string& address) {
+        const QString url = QString("http://%1/").arg(QString::fromStdString(address));
+        const EquipmentWizardServices& services = EquipmentWizardServices::shared();
+        if (services.openWebPage) {
+            services.openWebPage(url, Tr("Wirlo Settings"), screen.data());
+        } else {
+            QDesktopServices::openUrl(QUrl(url));
+        }
+    };
+    if (mode != 0) {
+        open(manualAddress);
+        return;
+    }
+    // Discovery waits on the network (3 tries of a second): never on the main thread.
+    fnd::DispatchQueue::global().async([open, automaticAddress] {
+        std::optional<std::string> found;
+        if (const auto& discover = EquipmentWizardServices::shared().discoverWirloAddress) {
+            found = discover();
+        } else {
+            char address[32] = {};
+            if (DiscoverWirloAddress("", address, sizeof address) && address[0]) found = address;
+        }
+        const std::string address = found.value_or(automaticAddress);
+        fnd::DispatchQueue::main().async([open, address] { open(address); });
+    });
+}
+
+}  // namespace app
