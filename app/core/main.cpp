@@ -221,6 +221,8 @@ int main(int argc, char** argv)
             if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
             screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
             screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
+            screens.setOpener("telescopeMountConfiguration",
+                              [controls](QWidget* from) { controls->showScopeSetup(from); });
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
@@ -253,6 +255,7 @@ int main(int argc, char** argv)
         if (app::TelescopeSession* session = delegate.telescopeSession()) session->setPollDeliveredHandler(nullptr);
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
+        app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's

@@ -2,6 +2,7 @@
 
 #include "ScopeControlViewController.h"
 #include "ScopeFocuserControlViewController.h"
+#include "ScopeGatewiseViewController.h"
 
 #include <CSkyChart.h>
 #include <CTelescope.h>
@@ -61,7 +62,7 @@ void ChartScopeControls::toggleScopeControlView(QWidget* sender)
     }
     if (sender && session_.chart().isInOrbitMode()) {
         alert("",
-              Text("The telescope controls cannot be used in while Orbit mode.  To use them, return to Earth by "
+              Text("The telescope controls cannot be used while in Orbit mode.  To use them, return to Earth by "
                    "tapping the Home icon below."),
               {{Text("OK"), SessionAlert::Style::Cancel, nullptr}});
         return;
@@ -70,6 +71,11 @@ void ChartScopeControls::toggleScopeControlView(QWidget* sender)
         showScopeControl(true);
         return;
     }
+    noPresetsAlert();
+}
+
+void ChartScopeControls::noPresetsAlert()
+{
     alert(Text("No Telescope Presets"),
           Text("You must create a telescope preset before attempting to connect via Menu > Settings > Telescope | "
                "Presets."),
@@ -169,6 +175,20 @@ void ChartScopeControls::showQVAlignPanel(bool show)
     if (panelShown_) panel_->show();
 }
 
+void ChartScopeControls::presentModally(kit::SettingsSubviewTableController* page, QWidget* sender, QSize size)
+{
+    auto* dialog = new QDialog(sender ? sender->window() : screen_.chartView);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    page->setModalDismiss(true);
+    auto* navigation = new kit::KVNavigationController(page, dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigation);
+    dialog->resize(size);
+    dialog->show();
+}
+
 void ChartScopeControls::showFocuserControlView(QWidget* sender)
 {
     CTelescope& t = session_.telescope();
@@ -178,18 +198,21 @@ void ChartScopeControls::showFocuserControlView(QWidget* sender)
               {{Text("Cancel"), SessionAlert::Style::Cancel, nullptr}});
         return;
     }
-    auto* dialog = new QDialog(sender ? sender->window() : screen_.chartView);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     auto* focuser = new ScopeFocuserControlViewController(session_, selectedPreset_);
-    focuser->setModalDismiss(true);
-    auto* navigation = new kit::KVNavigationController(focuser, dialog);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigation);
-    dialog->resize(420, 520);
     focuser_ = focuser;
-    dialog->show();
+    presentModally(focuser, sender, {420, 520});
+}
+
+void ChartScopeControls::showScopeSetup(QWidget* sender)
+{
+    const auto preset = selectedPreset_ ? selectedPreset_() : nullptr;
+    if (!preset) {
+        noPresetsAlert();
+        return;
+    }
+    auto* setup = new ScopeGatewiseViewController(session_, preset);
+    setup->setFocuserOpener([this, setup] { showFocuserControlView(setup); });
+    presentModally(setup, sender, {460, 640});
 }
 
 void ChartScopeControls::installScopeStatus(QWidget* statusView, bool installIt)

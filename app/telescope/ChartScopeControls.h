@@ -13,11 +13,16 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <memory>
 
 class QWidget;
+
+namespace kit {
+class SettingsSubviewTableController;
+}
 
 namespace app {
 
@@ -56,6 +61,8 @@ public:
     void positionScopeControlView();
     void showQVAlignPanel(bool show);
     void showFocuserControlView(QWidget* sender);
+    // The hand-control settings ("Scope Setup") of the selected preset; the presets alert without one.
+    void showScopeSetup(QWidget* sender);
     void installScopeStatus(QWidget* statusView, bool installIt);
     ScopeControlViewController* scopeControlViewController() const { return panel_.get(); }
     ScopeFocuserControlViewController* focuserControlViewController() const { return focuser_; }
@@ -70,6 +77,10 @@ public:
 
 private:
     void alert(const std::string& title, const std::string& message, std::vector<SessionAlert::Action> actions);
+    // "No Telescope Presets", with "Add Preset" opening the settings' preset list.
+    void noPresetsAlert();
+    // The page in a navigation stack of a window-modal dialog over the sender's window.
+    void presentModally(kit::SettingsSubviewTableController* page, QWidget* sender, QSize size);
 
     TelescopeSession& session_;
     TelescopeSession::PresetProvider selectedPreset_;

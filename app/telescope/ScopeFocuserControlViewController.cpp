@@ -1,5 +1,7 @@
 #include "ScopeFocuserControlViewController.h"
 
+#include "FocusKnob.h"
+
 #include <AppTheme.h>
 #include <AuxFocuser.h>
 #include <CTelescope.h>
@@ -76,7 +78,7 @@ ScopeFocuserControlViewController::ScopeFocuserControlViewController(TelescopeSe
     moveToButton_ = new QPushButton(Tr("Move"));
     auto* moveToCell = MakeWidgetCell({moveToLabel_, moveToField_, moveToButton_});
 
-    knob_ = new QDial;
+    knob_ = new FocusKnob;
     knob_->setObjectName("focusKnobControl");
     knob_->setWrapping(true);
     knob_->setRange(0, kDialSteps - 1);
@@ -193,18 +195,7 @@ void ScopeFocuserControlViewController::colorize()
 {
     const QColor background = kit::KVTableViewCell::backgroundColor();
     const QColor tint = kit::AppTheme::defaultTintColor();
-    // The knob's face in the cell's background, its rim and notch in the tint.
-    QPalette palette = knob_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            palette.setColor(group, role, background);
-        for (QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Highlight})
-            palette.setColor(group, role, tint);
-        for (QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Shadow})
-            palette.setColor(group, role, tint.darker(200));
-    }
-    knob_->setPalette(palette);
-    knob_->setAutoFillBackground(true);
+    knob_->setColors(background, tint);
     const QString text = kit::KVTableViewCell::textColor().name();
     for (QLabel* label : {knobLabel_, moveToLabel_, fineLabel_})
         label->setStyleSheet("color: " + text + "; background: transparent;");

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-class QDial;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +28,8 @@ class KVTableViewCell;
 }
 
 namespace app {
+
+class FocusKnob;
 
 class ScopeFocuserControlViewController : public kit::SettingsSubviewTableController {
 public:
@@ -66,7 +67,7 @@ public:
     QPushButton* focuserMoveToButton() const { return moveToButton_; }
     QPushButton* focuserCalibrateButton() const { return calibrateButton_; }
     QPushButton* fineAdjustButton(int index) const { return fineButtons_[index]; }  // -10, -1, +1, +10
-    QDial* focusKnobControl() const { return knob_; }
+    FocusKnob* focusKnobControl() const { return knob_; }
     float focusKnobPosition() const { return focusKnobPosition_; }
     kit::KVTableViewCell* statusCell() const { return statusCell_; }
     kit::KVTableViewCell* positionCell() const { return positionCell_; }
@@ -96,7 +97,7 @@ private:
     QLineEdit* moveToField_;
     QPushButton* moveToButton_;
     QLabel *knobLabel_, *moveToLabel_, *fineLabel_;
-    QDial* knob_;
+    FocusKnob* knob_;
     QPushButton* fineButtons_[4];
     float focusKnobPosition_ = kKnobUnset;
     // The knob's continuous angle, built from the dial's wrapping steps.

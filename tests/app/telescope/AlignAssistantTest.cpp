@@ -13,21 +13,26 @@
 #include <AuxMountPeer.h>
 #include <ChartScopeControls.h>
 #include <EngineBridge.h>
+#include <KVSwitch.h>
 #include <KVTableViewCell.h>
 #include <LumisightEngine.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
 #include <ScopeFocuserControlViewController.h>
+#include <ScopeGatewiseViewController.h>
+#include <SwitchedTableViewCell.h>
 #include <TelescopeResults.h>
 #include <WiFiModule.h>
 
-#include <QDial>
+#include <FocusKnob.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace sessiontest;
@@ -171,6 +176,23 @@ protected:
         ASSERT_FALSE(telescope->isSlewing);
         panel->updateScopeController();
     }
+    // Pictures of the widget in day and night vision: build/pictures/telescope-control/<stem>-day.png
+    // and -night.png.
+    void savePictures(QWidget& widget, const std::string& stem, const std::function<void()>& restyle)
+    {
+        const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-control/";
+        std::filesystem::create_directories(dir);
+        for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
+            kit::AppTheme::setAppTheme(theme);
+            kit::KVTableViewCell::appThemeChanged();
+            restyle();
+            const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
+            EXPECT_TRUE(widget.grab().save(QString::fromStdString(dir + stem + "-" + name + ".png")));
+        }
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        kit::KVTableViewCell::appThemeChanged();
+        restyle();
+    }
     std::string message() const { return panel->qvAlignMessageLabel()->text().toStdString(); }
     std::string status() const { return panel->qvAlignStatusLabel()->text().toStdString(); }
     std::string action() const { return panel->qvAlignAlignButton()->text().toStdString(); }
@@ -234,15 +256,7 @@ TEST_F(AuxPanel, ManualAlignmentWalksThreeObjectsToCompletion)
     EXPECT_TRUE(std::filesystem::exists(app::ScopeControlViewController::corvantaAuxAlignmentFilePath()));
     EXPECT_TRUE(alerts.empty());
 
-    const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-control/";
-    std::filesystem::create_directories(dir);
-    for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
-        kit::AppTheme::setAppTheme(theme);
-        panel->applyTheme();
-        const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
-        EXPECT_TRUE(host->grab().save(QString::fromStdString(dir + "alignment-complete-" + name + ".png")));
-    }
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    savePictures(*host, "alignment-complete", [this] { panel->applyTheme(); });
 
     panel->qvCancelTouched();  // Done
     EXPECT_EQ(alignPanelCalls.back(), false);
@@ -446,17 +460,7 @@ TEST_F(AuxPanel, FocuserCalibratesRefusesOutsideItsLimitsAndFollowsTheKnob)
     EXPECT_EQ(haptics.back(), "success");
     EXPECT_EQ(screen.statusText(), "Moving to 30250");
 
-    const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-control/";
-    std::filesystem::create_directories(dir);
-    for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
-        kit::AppTheme::setAppTheme(theme);
-        kit::KVTableViewCell::appThemeChanged();
-        screen.applyTheme();
-        const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
-        EXPECT_TRUE(screen.grab().save(QString::fromStdString(dir + "focuser-" + name + ".png")));
-    }
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    kit::KVTableViewCell::appThemeChanged();
+    savePictures(screen, "focuser", [&screen] { screen.applyTheme(); });
 }
 
 // The chart's telescope controls: the toggle hides a shown panel even in orbit mode and without
@@ -510,4 +514,99 @@ TEST_F(AuxPanel, ChartControlsToggleAlertAndPlaceThePanel)
     controls.showQVAlignPanel(false);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FALSE(meridian);
+}
+
+// The hand-control settings without a Wi-Fi AUX mount: only the preset's rows; the slew limits
+// never cross; closing saves the preset and sends nothing.
+TEST_F(AuxPanel, ScopeSetupWithoutAMountShowsThePresetsRowsOnly)
+{
+    int saves = 0;
+    app::ScopeGatewiseViewController screen(*session, preset);
+    screen.setPresetSaver([&](const app::EquipmentSettings::Ptr&) { ++saves; });
+    EXPECT_EQ(screen.sectionTitles(),
+              (std::vector<std::string>{"Tracking Rate", "Alignment", "Slew Limits", "Anti-Backlash",
+                                        "Reverse Approach Direction", "Advanced"}));
+    EXPECT_EQ(screen.rowTitles(1),
+              (std::vector<std::string>{"Align Using Pivorant", "Align Using Manual Align", "Hibernate Enabled"}));
+    EXPECT_EQ(screen.rowTitles(2), (std::vector<std::string>{"Minimum", "Maximum"}));
+    EXPECT_EQ(screen.rowTitles(3), (std::vector<std::string>{"Azimuth", "Altitude"}));
+    EXPECT_EQ(screen.rowTitles(5), std::vector<std::string>{"Cord Wrap Enabled"});
+
+    screen.sliderOf(screen.rowWithTitle("Maximum"))->setValue(4000);
+    screen.sliderOf(screen.rowWithTitle("Minimum"))->setValue(6050);  // above the maximum
+    EXPECT_EQ(preset->scopeQVSlewLimitMin(), 40);
+    EXPECT_EQ(screen.rowWithTitle("Minimum")->detailTextLabel()->text().toStdString(), "60\u00ba");
+    screen.sliderOf(screen.rowWithTitle("Maximum"))->setValue(1000);  // below the minimum
+    EXPECT_EQ(preset->scopeQVSlewLimitMax(), 40);
+
+    screen.tableView_didSelectRowAtIndexPath(1, 1);  // "Align Using Manual Align"
+    EXPECT_EQ(preset->scopeQVAlignmentType(), 1);
+    peer.takeLog();
+    screen.viewWillDisappear();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(screen.needsSave());  // kept until it closes with the telescope open
+    EXPECT_TRUE(peer.takeLog().empty());
+    EXPECT_EQ(app::ScopeGatewiseViewController::batteryStatusText(true, 12.345, 7, 9), " - 12.35V ()");
+    EXPECT_EQ(app::ScopeGatewiseViewController::batteryStatusText(true, 11.5, 2, 1), "Charging - 11.50V (High)");
+}
+
+// A German equatorial mount (model 0, with software RA limits): its rows replace the altazimuth
+// ones; the RA limit switch greys its sliders; "Set Home Position" stores the mount's axes; and
+// closing writes the user settings and applies the preset's options to the mount.
+TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
+{
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.model = 0;
+    }
+    preset->setScopeQVTelescopeModel(0);
+    preset->setScopeQVAlignmentType(2);
+    panel->connectScope(false);
+    fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
+    ASSERT_TRUE(session->scopeOpen());
+    app::ScopeGatewiseViewController screen(*session, preset);
+    int saves = 0;
+    screen.setPresetSaver([&](const app::EquipmentSettings::Ptr&) { ++saves; });
+    std::vector<std::string> screenAlerts;
+    screen.setAlertHandler([&](const std::string& m) { screenAlerts.push_back(m); });
+    EXPECT_TRUE(screen.telescopeConfig().telIsGemB);
+    for (const char* shown :
+         {"Track RA Only", "GoTo Home Position", "Set Home Position", "Align Using Equatorial Align", "RA", "Dec",
+          "Software RA Limits", "RA East", "RA West"}) {
+        bool found = false;
+        for (size_t s = 0; s < screen.sectionTitles().size(); s++)
+            for (const std::string& title : screen.rowTitles(int(s))) found = found || title == shown;
+        EXPECT_TRUE(found) << shown;
+    }
+    for (const char* hidden : {"Align Using Pivorant", "Cord Wrap Enabled", "Azimuth"})
+        for (size_t s = 0; s < screen.sectionTitles().size(); s++)
+            for (const std::string& title : screen.rowTitles(int(s))) EXPECT_NE(title, hidden);
+
+    auto* raLimits = dynamic_cast<kit::SwitchedTableViewCell*>(screen.rowWithTitle("Software RA Limits"));
+    ASSERT_NE(raLimits, nullptr);
+    raLimits->onOffSwitch()->setChecked(true);
+    EXPECT_TRUE(screen.sliderOf(screen.rowWithTitle("RA East"))->isEnabled());
+    raLimits->onOffSwitch()->setChecked(false);
+    EXPECT_FALSE(screen.sliderOf(screen.rowWithTitle("RA West"))->isEnabled());
+
+    setAxes(1.0, 0.5);
+    const std::vector<std::string> utilities = screen.rowTitles(0);
+    const auto at = std::find(utilities.begin(), utilities.end(), "Set Home Position") - utilities.begin();
+    screen.tableView_didSelectRowAtIndexPath(0, int(at));
+    EXPECT_NEAR(preset->scopeQVHomePositionRA(), 1.0, 1e-4);
+    EXPECT_NEAR(preset->scopeQVHomePositionDec(), 0.5, 1e-4);
+
+    screen.resize(460, 1400);
+    savePictures(screen, "scope-setup-gem", [&screen] { screen.applyTheme(); });
+
+    screen.sliderOf(screen.rowWithTitle("RA"))->setValue(4200);
+    peer.takeLog();
+    screen.viewWillDisappear();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(screenAlerts.empty());
+    bool backlashWritten = false;
+    for (const auto& r : peer.takeLog())
+        backlashWritten =
+            backlashWritten || (r.destination == 0x10 && r.command == 16 && !r.data.empty() && r.data[0] == 42);
+    EXPECT_TRUE(backlashWritten);
 }
