@@ -20,11 +20,13 @@
 #include <ScopeControlViewController.h>
 #include <ScopeFocuserControlViewController.h>
 #include <ScopeGatewiseViewController.h>
+#include <SplitSlewButtons.h>
 #include <SwitchedTableViewCell.h>
 #include <TelescopeResults.h>
 #include <WiFiModule.h>
 
 #include <FocusKnob.h>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -609,4 +611,21 @@ TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
         backlashWritten =
             backlashWritten || (r.destination == 0x10 && r.command == 16 && !r.data.empty() && r.data[0] == 42);
     EXPECT_TRUE(backlashWritten);
+}
+
+// The arrow keys reaching the chart drive the pads; the window going inactive releases them.
+TEST_F(AuxPanel, ArrowKeysDriveThePadsAndADeactivatedWindowStopsThem)
+{
+    connectAndAlign();
+    panel->showSlewButtons();
+    QWidget chartWidget(host.get());
+    panel->watchKeysAndFocusOf(&chartWidget);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chartWidget, &up);
+    EXPECT_NE(panel->slewButtonsRight()->currentMoveDirectionNS() | panel->slewButtonsRight()->currentMoveDirection(),
+              0);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&chartWidget, &deactivate);
+    EXPECT_EQ(panel->slewButtonsRight()->currentMoveDirectionNS() | panel->slewButtonsRight()->currentMoveDirection(),
+              0);
 }
