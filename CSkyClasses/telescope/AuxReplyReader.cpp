@@ -20,7 +20,14 @@ AuxReplyReader::Step AuxReplyReader::feedFrame(uint8_t byte)
     const size_t at = position_;
     if (at == 0 && byte != 0x3B) return Step::More;
     if ((at == 1 && byte < 3) || (at == 2 && byte != destination_) || (at == 4 && byte != command_)) {
+        // Not the wanted packet: a start byte among the bytes taken since (a checksum or data byte
+        // of 0x3B) may begin it, so they are read again from just after the rejected start.
+        uint8_t again[4];
+        size_t count = 0;
+        for (size_t i = 1; i < at; i++) again[count++] = frame_[i];
+        again[count++] = byte;
         position_ = 0;
+        for (size_t i = 0; i < count; i++) feedFrame(again[i]);
         return Step::More;
     }
     if (at < sizeof frame_) frame_[at] = byte;

@@ -140,12 +140,14 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     addToolbarButton(102, "objectInfo");
     addToolbarButton(103, "settings");
     addToolbarButton(104, "timeFlow");
+    addToolbarButton(105, "scopeControls");
     addToolbarButton(106, "help");
     connect(addToolbarButton(111, nullptr), &QPushButton::clicked, this, [this] { toggleNightVision(); });
     addToolbarButton(112, "calendar");
     addToolbarButton(113, "centerSelection");
     addToolbarButton(118, "tonight");
     addToolbarButton(120, "selectionMenu");
+    addToolbarButton(126, "focuser");
     addToolbarButton(127, "halcyonCamera");
     addToolbarButton(128, "photoGallery");
     addToolbarButton(130, "cameraControl");
@@ -230,6 +232,8 @@ void ChartScreen::setButtonsImages()
         {102, "v7-Info"},
         {113, "v7-Center"},
         {130, "Camera-WiFi"},
+        {105, "v7-Telescope"},
+        {126, "Focuser.png"},
         {127, "halcyon-camera"},
         {128, "v7-Gallery"},
     };

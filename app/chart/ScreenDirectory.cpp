@@ -36,6 +36,7 @@ ScreenDirectory::ScreenDirectory()
         {"specialEvents", "Special Events"},
         {"observingConditions", "Observing Conditions"},
         {"scopeControls", "Scope Controls"},
+        {"focuser", "Focuser"},
         {"savedSettings", "Saved Settings"},
         {"eclipse", "Eclipse"},
         {"apolloMissions", "Apollo Missions"},

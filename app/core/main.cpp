@@ -7,20 +7,30 @@
 #include "AppearanceSettingsViewController.h"
 #include "Application.h"
 #include "AppTheme.h"
+#include "ChartArtwork.h"
+#include "ChartScopeControls.h"
 #include "ChartScreen.h"
+#include "ChartScreenToolbar.h"
 #include "CSkyChart.h"
+#include "EquipmentPresets.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
 #include "KVThemeStyle.h"
+#include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "ScopeControlViewController.h"
 #include "ScreenDirectory.h"
+#include "Settings.h"
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
+#include "StatusBar.h"
 #include "TelescopeSession.h"
+#include "TimeFlowView.h"
 #include "ToolbarOrderViewController.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -139,6 +149,85 @@ int main(int argc, char** argv)
             if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
                 info::ShowObjectInfo(parent, sky->selectedObjectID());
         });
+        // The telescope's controls on the chart: the control panel over the toolbar (made on first
+        // use), its alignment panel and the focuser screen, joined to the chart screen here.
+        std::unique_ptr<app::ChartScopeControls> scopeControls;
+        if (app::TelescopeSession* session = delegate.telescopeSession()) {
+            app::ChartViewController* controller = delegate.chartViewController();
+            app::TelescopeSession::PresetProvider selected = [] {
+                return app::presets::SelectedScopeSettings(app::UserProfile::userProfile());
+            };
+            app::ChartScopeControls::Screen chartScreen;
+            chartScreen.chartView = screen;
+            chartScreen.toolbarFrame = [screen] {
+                QWidget* bar = screen->toolbar();
+                return bar && bar->isVisible() ? bar->geometry() : QRect();
+            };
+            chartScreen.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
+            chartScreen.timeFlowVisible = [screen] { return screen->timeFlowView()->isVisible(); };
+            chartScreen.hideTimeFlow = [screen, controller] {
+                screen->timeFlowView()->showTimeFlow(false);
+                controller->settings()->timeFlowVisible = false;
+            };
+            chartScreen.hideMenus = [screen] { screen->hideMenus(); };
+            chartScreen.setScopeButtonShown = [screen](bool shown) {
+                if (kit::KVToolbarButton* b = screen->toolbar()->button(105))
+                    b->setImage_forState(app::ChartArtwork::tinted(
+                        app::ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
+                        kit::AppTheme::defaultTintColor()));
+            };
+            chartScreen.showScopePresets = [screen] {
+                settings::SettingsViewController::showSettings(screen)->showScopeConfigurationsSettings();
+            };
+            chartScreen.updateHUD = [screen] { screen->updateHUD(); };
+            chartScreen.landscapeOrTablet = [screen] { return screen->isWide() || !screen->isPortrait(); };
+            chartScreen.setScopeControlVisible = [controller](bool visible) {
+                controller->settings()->scopeControlVisible = visible;
+            };
+            chartScreen.meridianShown = [controller] { return controller->pSkyChart()->document().showMeridian; };
+            chartScreen.setMeridianShown = [controller](bool on) {
+                controller->pSkyChart()->document().showMeridian = on;
+                controller->chartView()->setNeedsDisplay();
+            };
+            scopeControls = std::make_unique<app::ChartScopeControls>(*session, selected, std::move(chartScreen));
+            app::ChartScopeControls* controls = scopeControls.get();
+            controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart,
+                                              &window](app::ScopeControlViewController& panel) {
+                app::ScopeControlViewController::ChartHooks hooks;
+                hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
+                hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
+                hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
+                hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
+                hooks.presets = [] {
+                    std::vector<app::EquipmentSettings::Ptr> all;
+                    for (const auto& record : app::presets::EquipmentSettingsList(app::UserProfile::userProfile()))
+                        if (auto preset = std::dynamic_pointer_cast<app::EquipmentSettings>(record))
+                            all.push_back(preset);
+                    return all;
+                };
+                hooks.selectPreset = [](const app::EquipmentSettings::Ptr& p) {
+                    app::presets::SetSelectedScopeSettings(p);
+                };
+                hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
+                hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
+                hooks.showActivity = [&delegate](bool on, bool fullScreen) { delegate.showActivity(on, fullScreen); };
+                panel.setChartHooks(std::move(hooks));
+                // Every delivered poll refreshes the panel. The arrow keys on the chart drive the
+                // pads; the window losing focus, hiding or closing stops the mount.
+                session->setPollDeliveredHandler([&panel] { panel.updateScopeController(); });
+                panel.watchKeysAndFocusOf(chart);
+                panel.watchKeysAndFocusOf(&window);
+            });
+            if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
+            screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
+            screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
+            screens.setOpener("telescopeMountConfiguration",
+                              [controls](QWidget* from) { controls->showScopeSetup(from); });
+            for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
+                if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
+                    b->setText(QCoreApplication::translate("ChartScreen", title));
+            screen->updateButtonAvailability();
+        }
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -163,6 +252,11 @@ int main(int argc, char** argv)
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
         if (instance) instance->onArguments = nullptr;
+        if (app::TelescopeSession* session = delegate.telescopeSession()) session->setPollDeliveredHandler(nullptr);
+        app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
+        app::ScreenDirectory::shared().setOpener("focuser", nullptr);
+        app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
+        scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's
         // context still exists.

@@ -476,6 +476,23 @@ bool EquipmentSettings::canBeNetwork() const
     return (deviceConnectionType() & ScopeData::getScopeConnectionType(deviceProtocolType()) & 0x1e) != 0;
 }
 
+AuxMountOptions EquipmentSettings::auxMountOptions(const sTelescopeConfigTg& config) const
+{
+    AuxMountOptions o;
+    const int rate = scopeQVTrackingRate();
+    o.trackingOn = rate != 0;
+    o.rateKind = rate == 2 ? 1 : rate == 3 ? 2 : 0;
+    o.alignmentType = scopeQVAlignmentType();
+    o.cordWrap = scopeQVCordWrapEnabled();
+    o.slewLimitMin = scopeQVSlewLimitMin();
+    o.slewLimitMax = scopeQVSlewLimitMax();
+    o.trackRaOnly = scopeQVTrackRAOnly();
+    const bool camera = config.telCanDoLumisightB || config.telCanDoLumisightAutoGuiderB;
+    const bool wedge = camera ? scopeQVLumisightWedgeEnabled() : scopeQVWedgeAlignment();
+    o.preciseGotoAndWedge = (scopeQVLumisightUsePreciseGoto() ? 256 : 0) + (wedge ? 1 : 0);
+    return o;
+}
+
 void EquipmentSettings::adjustSettingsForCorvantaAuxConfig(const sTelescopeConfigTg& config,
                                                            const sUserSettingsTg& settings)
 {

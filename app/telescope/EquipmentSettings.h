@@ -15,6 +15,7 @@ class CSettings;
 struct CDeviceConfig;
 struct sTelescopeConfigTg;
 struct sUserSettingsTg;
+struct AuxMountOptions;
 
 namespace app {
 
@@ -93,6 +94,9 @@ public:
 
     // Adapts the hand-control fields to the Wi-Fi AUX mount whose configuration was just read.
     void adjustSettingsForCorvantaAuxConfig(const sTelescopeConfigTg& config, const sUserSettingsTg& settings);
+    // The preset's hand-control options as a Wi-Fi AUX mount takes them; the wedge option is the
+    // camera alignment's when the mount has a camera or autoguider.
+    AuxMountOptions auxMountOptions(const sTelescopeConfigTg& config) const;
 
     // --- Fields -------------------------------------------------------------------------------
     std::optional<std::string> name() const { return optionalText("name"); }

@@ -139,6 +139,9 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     }
     slewButtonsLeft_->setCounterpart(slewButtonsRight_);
     slewButtonsRight_->setCounterpart(slewButtonsLeft_);
+    buildAlignPanel(host);
+    buildAutoGuiderStrips(host);
+    QObject::connect(hvpaButton_, &QPushButton::clicked, [this] { startHVPA(); });
 
     alignButton_->setText(Tr("Align"));
     if (session_.connectingScope()) {
@@ -171,6 +174,9 @@ ScopeControlViewController::~ScopeControlViewController()
     }
     delete slewButtonsLeft_;
     delete slewButtonsRight_;
+    delete qvAlignMainView_;
+    delete lmagStatusView_;
+    delete lumisightStatusView_;
     delete ratePanel_;
     delete morePanel_;
     delete goToCoordsVC_;
@@ -210,8 +216,21 @@ void ScopeControlViewController::updateScopeController()
     // A hibernating Wi-Fi AUX mount disconnects once its axes have come to rest.
     if (dravAlignState == 9 && telescopeOpen() && !t.isSlewing) {
         dravAlignState = 0;
+        saveCorvantaAuxAlignmentFile();
+        showActivity(false);
         finishDisconnect();
     }
+    if (dravAlignState == 6 || dravAlignState == 7) updateScopeControllerForLumisightAlign();
+    if (slewingToAlignmentStar && !t.isSlewing) {
+        slewingToAlignmentStar = false;
+        updateScopeControllerForTelescopeDoingAlignment();
+        return;
+    }
+    if (slewingToAlignmentStar && alignmentType() >= 3 && alignmentType() <= 5 && dravAlignState != 4 &&
+        dravAlignState != 5)
+        qvAlignMessageLabel_->setText(
+            Tr("Starting Lumisight alignment. The telescope will slew to some positions and "
+               "determine alignment references. Press Cancel to abort alignment."));
     if (p && p->isCorvantaHalcyonSettings()) updateUIForHalcyonStatus(HalcyonCachedTaskState());
     if (telescopeOpen())
         updateScopeControllerForTelescopeOpen();
@@ -241,6 +260,7 @@ void ScopeControlViewController::updateScopeControllerForTelescopeOpen()
         connectButton_->setText(Tr("Disconnect"));
         showControlPanel();
     }
+    if (lmagStatusView_->isVisible()) updateLumisightAutoGuiderUI();
     const bool locating = hooks_.locateGuide && hooks_.locateGuide();
     goToButton_->setText(t.isSlewing || locating ? Tr("Stop") : QString::fromStdString(goToPushToLabel()));
     lockButton_->setText(session_.chart().telescopeLocked() ? Tr("Unlock") : Tr("Lock"));
@@ -258,6 +278,7 @@ void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
         connectButton_->setText(Tr("Connect"));
     }
     hideControlPanel();
+    if (lmagStatusView_->isVisible()) updateLMAGTrackingStatusWithRaError(0, 0, 0, 0);
     goToButton_->setText(QString::fromStdString(goToPushToLabel()));
     lockButton_->setText(Tr("Lock"));
     enableButtons();
@@ -352,12 +373,37 @@ void ScopeControlViewController::halcyonListenerHandleMessage(int type, int sour
 void ScopeControlViewController::telescopeConnectionOpened()
 {
     for (SplitSlewButtons* pad : {slewButtonsLeft_, slewButtonsRight_}) pad->connectionChanged();
+    const auto p = preset();
+    if (p && p->isCorvantaAuxSettings()) {
+        // A mount connected for a new alignment (or without one to load) starts the walk.
+        connectionChangedB();
+        bool aligned = false;
+        session_.perform([&aligned](CTelescope&) {
+            aligned = AuxIsAligned();
+            return 0;
+        });
+        if (qvNeedNewAlignment_ || !aligned) {
+            qvNeedNewAlignment_ = false;
+            resetCancelLabel();
+            qvAlignAlignButton_->setEnabled(true);
+            qvAlignCancelOrDoneButton_->setEnabled(true);
+            updateAlignStatus();
+            openAlignPanel();
+        } else {
+            dravAlignState = 0;
+        }
+        lmagStatusView_->setVisible(telescopeConfig_.telCanDoLumisightAutoGuiderB != 0);
+    }
     updateScopeController();
 }
 
 void ScopeControlViewController::telescopeConnectionClosed(bool)
 {
     releaseAllMotion();
+    slewingToAlignmentStar = false;
+    if (qvAlignMainView_->isVisible()) closeAlignPanel();
+    lmagStatusView_->hide();
+    lumisightStatusView_->hide();
     for (SplitSlewButtons* pad : {slewButtonsLeft_, slewButtonsRight_}) pad->connectionChanged();
     updateScopeController();
 }
@@ -366,6 +412,11 @@ void ScopeControlViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
     session_.addTelescopeConnectionListener(this);
+    const auto p = preset();
+    if (p && p->isCorvantaAuxSettings() && !qvAlignMainView_->isVisible()) {
+        resetCancelLabel();
+        readCorvantaAuxAlignmentFile();
+    }
     if (telescopeOpen())
         showControlPanel();
     else
@@ -424,6 +475,16 @@ void ScopeControlViewController::adjustButtonColor()
     ratePanel_->setStyleSheet("#ScopeRatePanel { " + panelBackground + " }");
     for (kit::KVSwitch* s : {reverseNSSwitch_, reverseEWSwitch_}) s->colorize();
     for (SplitSlewButtons* pad : {slewButtonsLeft_, slewButtonsRight_}) pad->colorize();
+    // The alignment panel and the autoguider strips: the panels' background, the tint's text.
+    const QString labels = "QLabel { color: " + tint.name() + "; background: transparent; } ";
+    const QString framedButtons =
+        QString(
+            "QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 6px; "
+            "padding: 4px 8px; } QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(tint.name(), disabled.name());
+    qvAlignMainView_->setStyleSheet("#QVAlignPanel { " + panelBackground + " } " + labels + framedButtons);
+    lmagStatusView_->setStyleSheet("#LumisightAutoguiderStrip { " + panelBackground + " } " + labels + buttons);
+    lumisightStatusView_->setStyleSheet("#LumisightStatusStrip { " + panelBackground + " } " + labels);
 }
 
 // --- Actions -------------------------------------------------------------------------------------
@@ -595,17 +656,28 @@ void ScopeControlViewController::connectScope(bool withNewAlignment)
     connectButton_->setText(Tr("Connecting\u2026"));
     if (p && p->isCorvantaAuxSettings()) {
         if (withNewAlignment) {
-            AuxResetAlignment(session_.telescope());
-        } else if (AuxWakeUpPending() && p->scopeQVHibernateEnabled()) {
-            SessionAlert a{
-                Text("Wake Up Telescope"), Text("Do you want to wake up the telescope at your current position?"), {}};
-            a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, [this] {
-                                     AuxCancelWakeUp();
-                                     session_.connectScope();
-                                 }});
-            a.actions.push_back({Text("Wake Up"), SessionAlert::Style::Default, [this] { session_.connectScope(); }});
-            session_.presentAlert(std::move(a));
-            return;
+            resetCancelLabel();
+            positionLumisightInitialized = false;
+            qvNeedNewAlignment_ = true;
+            session_.perform([](CTelescope& t) {
+                AuxResetAlignment(t);
+                return 0;
+            });
+        } else {
+            readCorvantaAuxAlignmentFile();
+            if (AuxWakeUpPending() && p->scopeQVHibernateEnabled()) {
+                SessionAlert a{Text("Wake Up Telescope"),
+                               Text("Do you want to wake up the telescope at your current position?"),
+                               {}};
+                a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, [this] {
+                                         AuxCancelWakeUp();
+                                         session_.connectScope();
+                                     }});
+                a.actions.push_back(
+                    {Text("Wake Up"), SessionAlert::Style::Default, [this] { session_.connectScope(); }});
+                session_.presentAlert(std::move(a));
+                return;
+            }
         }
     }
     session_.connectScope();
@@ -715,14 +787,22 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
                                  });
                                  // The refresh after the poll disconnects once the axes are at rest.
                                  dravAlignState = 9;
+                                 showActivity(true);
                              }});
-        a.actions.push_back({Text("Disconnect"), SessionAlert::Style::Default, [this] { finishDisconnect(); }});
+        a.actions.push_back({Text("Disconnect"), SessionAlert::Style::Default, [this] {
+                                 saveCorvantaAuxAlignmentFile();
+                                 finishDisconnect();
+                             }});
         session_.presentAlert(std::move(a));
+        handleLMAGTrackingStatus();
         return;
     }
     if (p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux) {
         session_.perform([](CTelescope& scope) { return scope.stop(); });
         slewingToAlignmentStar = false;
+        finishDisconnect();
+        handleLMAGTrackingStatus();
+        return;
     }
     finishDisconnect();
 }
@@ -794,6 +874,29 @@ void ScopeControlViewController::releaseAllMotion()
 {
     slewButtonsLeft_->releaseAll();
     slewButtonsRight_->releaseAll();
+}
+
+void ScopeControlViewController::watchKeysAndFocusOf(QWidget* widget)
+{
+    if (widget) widget->installEventFilter(this);
+}
+
+bool ScopeControlViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isVisible() && handleArrowKey(key->key(), event->type() == QEvent::KeyPress, key->isAutoRepeat()))
+            return true;
+        break;
+    }
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::Close: releaseAllMotion(); break;
+    default: break;
+    }
+    return kit::KVViewController::eventFilter(watched, event);
 }
 
 bool ScopeControlViewController::handleArrowKey(int key, bool pressed, bool autoRepeat)

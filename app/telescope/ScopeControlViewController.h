@@ -14,6 +14,8 @@
 #include "TelescopeConnectionListener.h"
 #include "TelescopeSession.h"
 
+#include <AuxMountConfig.h>
+#include <AuxMountDriver.h>
 #include <KVViewController.h>
 
 #include <QPointer>
@@ -58,6 +60,12 @@ public:
         std::function<void()> stopTimeFlow;
         std::function<void(QWidget* sender)> showCradloMenu;
         std::function<void()> toggleCradloTracking;
+        // The alignment panel over the chart (shown in place of the control panel) and the
+        // application's activity indicator (fullScreen: it blocks the whole window).
+        std::function<void(bool)> showQVAlignPanel;
+        std::function<void(bool on, bool fullScreen)> showActivity;
+        // An alert with a message and no title.
+        std::function<void(const std::string&)> showAlertWithMessage;
     };
 
     // The pads are placed in chartHost (the chart view); the session is borrowed and outlives
@@ -112,6 +120,10 @@ public:
     bool handleArrowKey(int key, bool pressed, bool autoRepeat);
     // Releases every held direction of both pads (and what is queued behind them).
     void releaseAllMotion();
+    // Arrow keys reaching the widget drive the pads while the panel is shown; the widget's window
+    // losing focus, hiding or closing releases every held direction.
+    void watchKeysAndFocusOf(QWidget* widget);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // --- Listeners ------------------------------------------------------------------------------
     void telescopeConnectionOpening() override { updateScopeController(); }
@@ -141,6 +153,61 @@ public:
     size_t pendingMoves() const { return pendingMoves_.size(); }
     int dravAlignState = 0;
     bool slewingToAlignmentStar = false;
+    bool positionLumisightInitialized = false;
+
+    // --- Mount alignment assistant (Wi-Fi AUX mounts) -------------------------------------------
+    // The walk: star alignment (three or four stars), manual and equatorial alignment, the camera
+    // alignments and the polar alignment after them; dravAlignState holds where it stands.
+    int alignmentType() const;
+    bool doingManualOrEquatorialAlignment() const;
+    bool isEQMountAlign() const;
+    // Re-reads the mount's settings and flags after a (re)connection and starts the walk at the
+    // start state of the preset's alignment type.
+    void connectionChangedB();
+    void setQvNeedNewAlignment(bool need) { qvNeedNewAlignment_ = need; }
+    bool qvNeedNewAlignment() const { return qvNeedNewAlignment_; }
+    void qvActionTouched();
+    void qvCancelTouched();
+    void updateAlignStatus();
+    void updateScopeControllerForTelescopeDoingAlignment();
+    void doFineAlign();
+    bool doingFineAlignment() const { return dravAlignState == 2; }
+    void enableQVAlignActionButton(bool enable);
+    void resetCancelLabel();
+    void setUpForPossibleHVPA();
+    void startHVPA();
+    int readCorvantaAuxAlignmentFile();
+    int saveCorvantaAuxAlignmentFile();
+    static std::string alignmentFailedMessage();
+    static std::string alignmentSucceededMessage();
+    static std::string halvardPolarAlignmentMessage();
+    static std::string setToIndexMarksMessageWithCardinalDirection(const std::string& direction);
+    static std::string manuallyMoveScopeMessageWithCardinalDirection(const std::string& direction);
+    // "<Documents>/Corvanta.dat".
+    static std::string corvantaAuxAlignmentFilePath();
+    QWidget* qvAlignMainView() const { return qvAlignMainView_; }
+    QLabel* qvAlignMessageLabel() const { return qvAlignMessageLabel_; }
+    QLabel* qvAlignStatusLabel() const { return qvAlignStatusLabel_; }
+    QPushButton* qvAlignAlignButton() const { return qvAlignAlignButton_; }
+    QPushButton* qvAlignCancelOrDoneButton() const { return qvAlignCancelOrDoneButton_; }
+
+    // --- Camera alignment progress and the autoguider strips -------------------------------------
+    void updateScopeControllerForLumisightAlign();
+    std::string lumisightAlignmentProgressStatusMessage() const;
+    static std::string lumisightAlignmentMessageForError(int code);
+    static bool shouldContinueLumisightAlignAfterError(int code) { return code != 1; }
+    std::string lumisightAlignmentMessageForCameraState(int cameraState, int resultCode, int starCount) const;
+    bool isLumisightAutoguiderGuiding() const;
+    void handleLMAGTrackingStatus();
+    void toggleLMAGTrackingTouched();
+    void updateLumisightAutoGuiderUI();
+    void updateLMAGTrackingStatusWithRaError(float raError, float decError, int numGuideStars, int quality);
+    void updateLMAGTrackingStatusWithIdle();
+    void updateLMAGTrackingStatusWithCalibration();
+    QWidget* lmagStatusView() const { return lmagStatusView_; }
+    QWidget* lumisightStatusView() const { return lumisightStatusView_; }
+    QLabel* lmagTrackingLabel() const { return lmagTrackingLabel_; }
+    QPushButton* lmagTrackingButton() const { return lmagTrackingButton_; }
 
     static constexpr double kTapDelay = 0.05;
 
@@ -166,6 +233,15 @@ private:
     void finishDisconnect();
     void layoutPanel();
     void adjustButtonColor();
+    void buildAlignPanel(QWidget* host);
+    void buildAutoGuiderStrips(QWidget* host);
+    void setAlignActionTitle(const std::string& title);
+    void setAlignCancelTitle(const std::string& title);
+    void showActivity(bool on, bool fullScreen = false);
+    void showAlert(const std::string& message);
+    void positionPrompt(bool wedge);
+    void closeAlignPanel();
+    void openAlignPanel();
 
     TelescopeSession& session_;
     TelescopeSession::PresetProvider selectedPreset_;
@@ -186,6 +262,15 @@ private:
     SplitSlewButtons* slewButtonsRight_;
     bool motionLocked_ = false;
     GoToCoordsViewController* goToCoordsVC_ = nullptr;
+    bool qvNeedNewAlignment_ = false;
+    sTelescopeConfigTg telescopeConfig_{};
+    sUserSettingsTg userSettings_{};
+    QWidget* qvAlignMainView_ = nullptr;
+    QLabel *qvAlignMessageLabel_ = nullptr, *qvAlignStatusLabel_ = nullptr;
+    QPushButton *qvAlignAlignButton_ = nullptr, *qvAlignCancelOrDoneButton_ = nullptr;
+    QWidget *lmagStatusView_ = nullptr, *lumisightStatusView_ = nullptr;
+    QLabel* lmagTrackingLabel_ = nullptr;
+    QPushButton* lmagTrackingButton_ = nullptr;
 
     struct PendingMove {
         ScopeButtonMoveParams params;

@@ -3,6 +3,7 @@
 #include "EquipmentPresets.h"
 #include "SynScanHandOff.h"
 
+#include <AuxFocuser.h>
 #include <Calendars.h>
 #include <CSkyChart.h>
 #include <CSkyObject.h>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace app {
 
@@ -273,9 +275,10 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
             char beacon[32] = {};
             if (ProbeWiFiModuleBeacon(beacon, sizeof beacon, &t)) ResolveHostIPv4(beacon, &address, 1);
         } else {
-            ResolveHostIPv4("1.2.3.4", &address, 1);
+            // The module's own network address (a setting; tests point it at loopback).
+            ResolveHostIPv4(GetWiFiModuleSettings().directAddress.c_str(), &address, 1);
         }
-        t.setAddress(address, 2000);
+        t.setAddress(address, GetWiFiModuleSettings().auxPort);
         t.keepOpen = true;
         break;
     }
@@ -526,12 +529,56 @@ void TelescopeSession::updateScope()
             }
         }
         const bool slewing = telescope_.isSlewing;
-        post([this, read, result, ra, dec, slewing] {
+        const FocuserReading focuser = read ? readCorvantaFocuser() : FocuserReading{};
+        post([this, read, result, ra, dec, slewing, focuser] {
             pollInFlight_ = false;
             if (read) pollDelivered(result, ra, dec, slewing);
+            if (focuser.present) updateCorvantaFocuser(focuser);
             if (slewing) runOnLink([this] { chart_.updateTelescopeSatelliteTracking(); });
+            if (read && pollDelivered_) pollDelivered_();
         });
     });
+}
+
+TelescopeSession::FocuserReading TelescopeSession::readCorvantaFocuser()
+{
+    FocuserReading f;
+    if (telescope_.protocolId != EquipmentSettings::kCorvantaAux || !telescope_.hasFocuser()) return f;
+    f.present = true;
+    AuxFocuserPoll(telescope_);
+    f.calibrating = AuxFocuserIsCalibrating(telescope_);
+    int32_t position = -1;
+    if (f.calibrating) {
+        focuserWasCalibrating_ = true;
+        f.positionRead = AuxFocuserPosition(telescope_, position) == ScopeSuccess;
+    } else if (focuserWasCalibrating_) {
+        // The first poll after a calibration: the motor's limits, and its position whatever the reads gave.
+        focuserWasCalibrating_ = false;
+        f.calibrationEnded = true;
+        f.minimum = 0;
+        f.maximum = 60000;
+        AuxFocuserPositionLimits(telescope_, f.minimum, f.maximum);
+        AuxFocuserPosition(telescope_, position);
+        f.positionRead = true;
+    } else {
+        f.positionRead = AuxFocuserPosition(telescope_, position) == ScopeSuccess;
+    }
+    f.position = position;
+    return f;
+}
+
+void TelescopeSession::updateCorvantaFocuser(const FocuserReading& f)
+{
+    EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr;
+    if (!preset || !preset->isCorvantaAuxSettings()) return;
+    if (f.positionRead) preset->setScopeFocusMotorPosition(f.position);
+    if (f.calibrating) {
+        preset->setScopeFocusMotorPositionMin(0);
+        preset->setScopeFocusMotorPositionMax(0);
+    } else if (f.calibrationEnded) {
+        preset->setScopeFocusMotorPositionMin(f.minimum);
+        preset->setScopeFocusMotorPositionMax(f.maximum);
+    }
 }
 
 void TelescopeSession::pollDelivered(int result, double ra, double dec, bool /*slewing*/)
@@ -701,6 +748,17 @@ void TelescopeSession::selectedObjectPosition(CSkyObject* object, double* ra, do
     object->getPosition(&v.x);
     double r = 0;
     CartesianToSpherical(&v, ra, dec, &r);
+}
+
+bool TelescopeSession::selectedObjectJ2000(double* ra, double* dec)
+{
+    CSkyObject* object = chart_.selectedObject();
+    if (!object) {
+        *ra = *dec = std::numeric_limits<double>::infinity();
+        return false;
+    }
+    selectedObjectPosition(object, ra, dec);
+    return true;
 }
 
 void TelescopeSession::alignScope()

@@ -78,6 +78,9 @@ public:
     void setAlertPresenter(AlertPresenter presenter) { alerts_ = std::move(presenter); }
     void setSoundPlayer(SoundPlayer player) { sounds_ = std::move(player); }
     void setChartChangedHandler(std::function<void()> handler) { chartChanged_ = std::move(handler); }
+    // Runs on the main run loop after every poll of an open telescope has been delivered, whatever
+    // it read (the control panel refreshes there).
+    void setPollDeliveredHandler(std::function<void()> handler) { pollDelivered_ = std::move(handler); }
     // The clock and sleep of the reconnection retries (milliseconds); for tests.
     void setRetryClock(std::function<double()> nowMs, std::function<void(double ms)> sleepMs);
 
@@ -124,6 +127,9 @@ public:
     void cancelScopeSlew();
     void alignScope();
     void alignScopeWithConfirm();
+    // The chart's selected object computed for the chart's time: J2000 right ascension and
+    // declination (radians); false, with both infinite, when nothing is selected.
+    bool selectedObjectJ2000(double* ra, double* dec);
     bool slewToRADec() const { return slewToRADec_; }
     double slewToRA() const { return slewToRA_; }
     double slewToDec() const { return slewToDec_; }
@@ -150,6 +156,14 @@ private:
     void initializeScopeConnection(const ConnectRequest& request, ConnectOutcome& outcome);
     void finishConnectingScope(const ConnectOutcome& outcome);
     void pollDelivered(int result, double ra, double dec, bool slewing);
+    // The Wi-Fi AUX focuser after a poll: read on the link queue, stored in the preset on the main
+    // thread (its position, and its limits around a calibration).
+    struct FocuserReading {
+        bool present = false, calibrating = false, calibrationEnded = false, positionRead = false;
+        int32_t position = -1, minimum = 0, maximum = 0;
+    };
+    FocuserReading readCorvantaFocuser();
+    void updateCorvantaFocuser(const FocuserReading& reading);
     void showConnectionFailure();
     void commandResult(int code, bool align);
     // The object recomputed for the chart's time: J2000 right ascension and declination.
@@ -167,6 +181,7 @@ private:
     AlertPresenter alerts_;
     SoundPlayer sounds_;
     std::function<void()> chartChanged_;
+    std::function<void()> pollDelivered_;
     std::function<double()> retryNowMs_;
     std::function<void(double)> retrySleepMs_;
 
@@ -183,6 +198,7 @@ private:
     std::shared_ptr<fnd::Timer> scopeUpdateTimer_;
     bool pollInFlight_ = false;
     int readFailures_ = 0;
+    bool focuserWasCalibrating_ = false;  // link queue only
     bool backgroundDisconnected_ = false;
 
     bool slewToRADec_ = false;

@@ -94,6 +94,9 @@ TEST(AuxReplyReader, KeepsOnlyTheAddressedDevicesReplyToTheCommand)
         {"length 41 with a correct checksum is dropped", Packet(0x10, 0x20, 1, Bytes(38, 0x10)), false},
         {"a reply cut short never completes", Bytes(wanted.begin(), wanted.end() - 1), false},
         {"only the echo", echo, false},
+        // Another device's packet whose checksum is the start byte: the reply right after it is
+        // still found.
+        {"a checksum of 0x3B just before the reply", Join({Packet(0x20, 0x10, 2, {0x8D, 0, 0}), wanted}), true},
     };
     cases[2].stream[6] ^= 0x55;  // spoil the first packet's checksum
     for (const Case& c : cases) {

@@ -1,0 +1,631 @@
+// The control panel's alignment assistant, the camera alignment watch, the focuser screen and the
+// chart's telescope controls, against the scripted Wi-Fi AUX mount on 127.0.0.1 (its two axis
+// motors and its focus motor). The mount behind the scripted axes is a synthetic one whose zero
+// points the alignment has to find: each object is "centred" by putting the axes where that
+// mount would point them. Pictures of the alignment panel and the focuser screen, day and night
+// vision, go to build/pictures/telescope-control.
+#include "SessionFixture.h"
+
+#include <AlignModel.h>
+#include <AppTheme.h>
+#include <AuxFocuser.h>
+#include <AuxMountDriver.h>
+#include <AuxMountPeer.h>
+#include <ChartScopeControls.h>
+#include <EngineBridge.h>
+#include <KVSwitch.h>
+#include <KVTableViewCell.h>
+#include <LumisightEngine.h>
+#include <QtTestApplication.h>
+#include <ScopeControlViewController.h>
+#include <ScopeFocuserControlViewController.h>
+#include <ScopeGatewiseViewController.h>
+#include <SplitSlewButtons.h>
+#include <SwitchedTableViewCell.h>
+#include <TelescopeResults.h>
+#include <WiFiModule.h>
+
+#include <FocusKnob.h>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace sessiontest;
+
+namespace {
+
+constexpr int kAltAzModel = 16;  // alt-azimuth fork
+constexpr double kAxis2Zero = 0.4, kAxis1Zero = -0.02;
+// The device clock and the chart's time: 2026 Jan 1, 0h UT plus the hour the test picks.
+constexpr double kJd0 = 2461041.5;
+
+class AuxPanel : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        appfixture::QtTestApplication();
+        SessionFixture::SetUp();
+        if (IsSkipped()) return;
+        {
+            std::lock_guard<std::mutex> lock(peer.mutex);
+            peer.model = kAltAzModel;
+            peer.slewCountsPerSecond = 1e9;
+        }
+        GetWiFiModuleSettings().directAddress = "127.0.0.1";
+        GetWiFiModuleSettings().auxPort = peer.port;
+        telescope->wifiModuleType = 2;
+        preset->initForCorvantaAux();
+        preset->setScopeTimeoutSecs(5);
+        preset->setScopeQVTelescopeModel(kAltAzModel);
+        preset->setScopeQVAlignmentType(1);
+        preset->setScopeQVSlewLimitMin(10);
+        preset->setScopeQVSlewLimitMax(70);
+        AuxSetLocalClock([this] { return jd; });
+        chart()->setJulianDate(jd);
+
+        host = std::make_unique<QWidget>();
+        host->resize(800, 480);
+        host->setStyleSheet("background: black;");
+        panel = new app::ScopeControlViewController(
+            *session, [this] { return preset; }, host.get(), host.get());
+        app::ScopeControlViewController::ChartHooks hooks;
+        hooks.showQVAlignPanel = [this](bool show) {
+            alignPanelCalls.push_back(show);
+            panel->qvAlignMainView()->setVisible(show);
+        };
+        hooks.showActivity = [this](bool on, bool) { activity = on; };
+        hooks.showAlertWithMessage = [this](const std::string& m) { alerts.push_back({"", m, {}}); };
+        panel->setChartHooks(std::move(hooks));
+        session->addTelescopeConnectionListener(panel);
+        panel->qvAlignMainView()->move(220, 250);
+        host->show();
+    }
+    void TearDown() override
+    {
+        if (session) session->removeTelescopeConnectionListener(panel);
+        host.reset();
+        SessionFixture::TearDown();
+        AuxSetLocalClock({});
+        GetWiFiModuleSettings() = WiFiModuleSettings{};
+        std::filesystem::remove(app::ScopeControlViewController::corvantaAuxAlignmentFilePath());
+    }
+
+    // Connects through the panel's "Connect and Align".
+    void connectAndAlign()
+    {
+        panel->connectScope(true);
+        fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
+        ASSERT_EQ(session->telError(), ScopeSuccess);
+        ASSERT_TRUE(session->scopeOpen());
+    }
+    void setAxes(double azimuth, double altitude)
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.axes[0].position = peer.axes[0].target = AuxAngleToCounts(azimuth);
+        peer.axes[1].position = peer.axes[1].target = AuxAngleToCounts(altitude);
+        peer.axes[0].slewing = peer.axes[1].slewing = false;
+    }
+    // Where the synthetic mount points its axes for a J2000 position at the device clock.
+    void trueAxes(double ra, double dec, double& azimuth, double& altitude)
+    {
+        const AlignModelState saved = AlignModelCurrentState();
+        AlignModelState& m = AlignModelCurrentState();
+        m = AlignModelState{};
+        m.longitude = kLongitude;
+        m.latitude = kLatitude;
+        m.pressure = saved.pressure;
+        m.temperature = saved.temperature;
+        m.axis2Reversed = m.axis1Complemented = 1;
+        m.termCount = 4;
+        m.axis2Zero = kAxis2Zero;
+        m.axis1Zero = kAxis1Zero;
+        double julianDate, lst;
+        AuxTimeBase(julianDate, lst);
+        AlignModelSkyToMountAngles(1, altitude, azimuth, lst, julianDate, ra, dec);
+        AlignModelCurrentState() = saved;
+    }
+    // Selects the body and centres it: the axes go where the synthetic mount sees it.
+    void selectAndCentre(uint16_t body)
+    {
+        const SkyObjectID id = sky.bodyID(body);
+        chart()->setSelectedObject(&id);
+        double ra, dec, azimuth, altitude;
+        ASSERT_TRUE(session->selectedObjectJ2000(&ra, &dec));
+        trueAxes(ra, dec, azimuth, altitude);
+        setAxes(azimuth, altitude);
+    }
+    // Three bodies between 20 and 60 degrees high, at least 15 degrees apart, at the first whole
+    // hour of the day that has them (the device clock and the chart then stay at that hour).
+    std::vector<uint16_t> pickThreeBodies()
+    {
+        CTelescope site;
+        site.setSite(kLongitude, kLatitude, 0);
+        for (int hour = 0; hour < 48; hour++) {
+            jd = kJd0 + hour / 24.0;
+            chart()->setJulianDate(jd);
+            site.setJulianDate(jd);
+            std::vector<uint16_t> chosen;
+            std::vector<std::pair<double, double>> places;
+            for (uint16_t body = 1; body <= 9 && chosen.size() < 3; body++) {
+                const SkyObjectID id = sky.bodyID(body);
+                chart()->setSelectedObject(&id);
+                double ra, dec, azimuth, altitude;
+                if (!session->selectedObjectJ2000(&ra, &dec)) continue;
+                site.j2000ToHorizon(ra, dec, &azimuth, &altitude);
+                if (altitude < 20 * kDegree || altitude > 60 * kDegree) continue;
+                bool apart = true;
+                for (auto [r, d] : places) apart = apart && AlignModelSeparation(r, d, ra, dec) > 15 * kDegree;
+                if (!apart) continue;
+                chosen.push_back(body);
+                places.push_back({ra, dec});
+            }
+            if (chosen.size() == 3) return chosen;
+        }
+        return {};
+    }
+    // Polls until the mount's GoTo has ended, then lets the panel refresh (a real-time bound
+    // only limits a failure).
+    void finishSlew()
+    {
+        for (int i = 0; i < 100 && (i == 0 || telescope->isSlewing); i++) poll();
+        ASSERT_FALSE(telescope->isSlewing);
+        panel->updateScopeController();
+    }
+    // Pictures of the widget in day and night vision: build/pictures/telescope-control/<stem>-day.png
+    // and -night.png.
+    void savePictures(QWidget& widget, const std::string& stem, const std::function<void()>& restyle)
+    {
+        const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-control/";
+        std::filesystem::create_directories(dir);
+        for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
+            kit::AppTheme::setAppTheme(theme);
+            kit::KVTableViewCell::appThemeChanged();
+            restyle();
+            const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
+            EXPECT_TRUE(widget.grab().save(QString::fromStdString(dir + stem + "-" + name + ".png")));
+        }
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        kit::KVTableViewCell::appThemeChanged();
+        restyle();
+    }
+    std::string message() const { return panel->qvAlignMessageLabel()->text().toStdString(); }
+    std::string status() const { return panel->qvAlignStatusLabel()->text().toStdString(); }
+    std::string action() const { return panel->qvAlignAlignButton()->text().toStdString(); }
+
+    AuxMountPeer peer;
+    double jd = kJd0;
+    std::unique_ptr<QWidget> host;
+    app::ScopeControlViewController* panel = nullptr;
+    std::vector<bool> alignPanelCalls;
+    bool activity = false;
+};
+
+}  // namespace
+
+// Manual alignment: select, Enter, centre, Align; the next object by GoTo; after three objects
+// the model is complete, saved to its file, and Done closes the panel with the mount connected.
+TEST_F(AuxPanel, ManualAlignmentWalksThreeObjectsToCompletion)
+{
+    const std::vector<uint16_t> bodies = pickThreeBodies();
+    ASSERT_EQ(bodies.size(), 3u) << "no hour with three bodies well placed";
+    connectAndAlign();
+    ASSERT_EQ(alignPanelCalls, std::vector<bool>{true});
+    EXPECT_EQ(panel->dravAlignState, 1);
+    EXPECT_EQ(status(), "Objects Aligned: 0");
+    EXPECT_EQ(message(),
+              "Tap an object in the chart to select it.  Then use the on-screen buttons to move the "
+              "scope's finder to the object in the sky and tap Enter.");
+    EXPECT_EQ(panel->qvAlignCancelOrDoneButton()->text().toStdString(), "Done");
+
+    for (size_t i = 0; i < bodies.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "object " << i);
+        if (i > 0) {
+            // The next object: selected, then the GoTo moves the scope close to it.
+            ASSERT_EQ(panel->dravAlignState, 3);
+            EXPECT_EQ(action(), "GoTo");
+            const SkyObjectID id = sky.bodyID(bodies[i]);
+            chart()->setSelectedObject(&id);
+            finishSlew();  // the polls since the sync (the mount settles after it)
+            telescope->setJulianDate(jd);  // the poll set the clock's time; the test stays at its hour
+            panel->qvActionTouched();
+            EXPECT_TRUE(panel->slewingToAlignmentStar) << (alerts.empty() ? "" : alerts.back().message);
+            finishSlew();
+            EXPECT_FALSE(panel->slewingToAlignmentStar);
+            ASSERT_EQ(panel->dravAlignState, 1);
+            EXPECT_EQ(message(),
+                      "Use the on-screen buttons to move the scope's finder to the object in the sky and "
+                      "tap Enter.");
+        }
+        selectAndCentre(bodies[i]);
+        panel->qvActionTouched();  // Enter
+        ASSERT_EQ(panel->dravAlignState, 2);
+        EXPECT_TRUE(panel->doingFineAlignment());
+        EXPECT_EQ(action(), "Align");
+        panel->qvActionTouched();  // Align: the mount syncs on the object
+        EXPECT_EQ(telescope->alignmentPointCount(), int(i + 1));
+    }
+    EXPECT_EQ(panel->dravAlignState, 1);
+    EXPECT_EQ(status(), "Alignment Succeeded.");
+    EXPECT_EQ(message(), "Three star alignment is complete.\nTap Done to begin using your telescope.");
+    EXPECT_FALSE(panel->qvAlignAlignButton()->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(app::ScopeControlViewController::corvantaAuxAlignmentFilePath()));
+    EXPECT_TRUE(alerts.empty());
+
+    savePictures(*host, "alignment-complete", [this] { panel->applyTheme(); });
+
+    panel->qvCancelTouched();  // Done
+    EXPECT_EQ(alignPanelCalls.back(), false);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(session->scopeOpen());
+}
+
+// Cancel compares the references with the count the status line shows: none disconnects, a
+// partial alignment warns with the required count.
+TEST_F(AuxPanel, CancelDisconnectsWithoutReferencesAndWarnsWhenIncomplete)
+{
+    const std::vector<uint16_t> bodies = pickThreeBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    connectAndAlign();
+    panel->qvCancelTouched();
+    EXPECT_FALSE(session->scopeOpen());
+    EXPECT_EQ(sounds.back(), "ScopeDisconnect.caf");
+
+    connectAndAlign();
+    selectAndCentre(bodies[0]);
+    panel->qvActionTouched();
+    panel->qvActionTouched();
+    ASSERT_EQ(telescope->alignmentPointCount(), 1);
+    panel->qvCancelTouched();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().title, "Alignment incomplete");
+    EXPECT_EQ(alerts.back().message, "You haven't completed aligning on 3 stars.  GoTo commands may not be accurate.");
+    EXPECT_TRUE(session->scopeOpen());
+    EXPECT_EQ(panel->dravAlignState, 3);
+}
+
+// A pad pressed while the panel's GoTo runs stops that GoTo and moves nothing.
+TEST_F(AuxPanel, APadStopsTheAlignmentGoTo)
+{
+    const std::vector<uint16_t> bodies = pickThreeBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.slewCountsPerSecond = 1000;  // a slew that lasts
+    }
+    connectAndAlign();
+    selectAndCentre(bodies[0]);
+    panel->qvActionTouched();
+    panel->qvActionTouched();
+    const SkyObjectID id = sky.bodyID(bodies[1]);
+    chart()->setSelectedObject(&id);
+    panel->qvActionTouched();
+    ASSERT_TRUE(telescope->isSlewing);
+    ASSERT_TRUE(panel->slewingToAlignmentStar);
+    panel->handleMoveButton(1, true);
+    EXPECT_FALSE(telescope->isSlewing);
+    EXPECT_FALSE(panel->slewingToAlignmentStar);
+    EXPECT_EQ(panel->pendingMoves(), 0u);
+}
+
+// The camera alignment watch: each progress text once per change of camera state or sub-state,
+// no "Solved Plate!" for a failed solve, errors re-arm the engine except a lost camera, and a
+// manual camera alignment completes only at the required count.
+TEST_F(AuxPanel, CameraAlignmentWatchShowsProgressOncePerChange)
+{
+    preset->setScopeQVAlignmentType(4);
+    panel->dravAlignState = 7;
+    LumisightRecord& engine = Lumisight();
+    auto watch = [&](int camera, int sub, int state, int result = 0, int stars = 0) {
+        engine.cameraState = camera;
+        engine.subState = sub;
+        engine.state = state;
+        engine.resultCode = result;
+        engine.starCount = stars;
+        panel->qvAlignMessageLabel()->clear();
+        panel->updateScopeControllerForLumisightAlign();
+        return message();
+    };
+    EXPECT_EQ(watch(2, 1, 6), "Lumisight:\nCapturing Image...");
+    EXPECT_EQ(watch(2, 1, 6), "");  // unchanged: nothing again
+    EXPECT_EQ(watch(7, 1, 6, 0, 23), "Lumisight:\nFound 23 Stars.\nSolving Plate...");
+    EXPECT_EQ(watch(8, 1, 6, 3), "");
+    EXPECT_EQ(watch(8, 2, 6, 0), "Lumisight:\nSolved Plate!");
+    EXPECT_EQ(watch(1, 2, 6), "");  // moving is told only in the automatic alignment
+
+    // Errors: a failed capture in manual alignment asks for a new position and re-arms; a lost
+    // camera stops the engine.
+    EXPECT_EQ(watch(9, 2, 6, 2),
+              "Lumisight Error:\nAn error occurred. Move telescope to a new position and try "
+              "again.");
+    EXPECT_EQ(engine.cameraState, 0);
+    watch(9, 2, 6, 1);
+    EXPECT_EQ(message(),
+              "Lumisight Error:\nError communicating to Lumisight camera. You will need to reconnect and "
+              "start a new alignment.");
+    EXPECT_EQ(engine.state, 0);
+
+    // A good single reference below the required count only refreshes the status.
+    watch(3, 3, 6);
+    watch(3, 3, kLumisightSingleWell);
+    EXPECT_EQ(panel->dravAlignState, 7);
+    EXPECT_EQ(status(), "0 of 3 Aligned");
+    // A poor one fails the alignment and clears the model.
+    watch(3, 3, kLumisightSinglePoorly);
+    EXPECT_EQ(status(), "Alignment Failed.");
+    EXPECT_EQ(message(), "Alignment pointing error is too large. Please try another alignment.");
+}
+
+// Texts of the walk that depend on the mount and the site: the position prompt follows the
+// hemisphere and the wedge; the camera alignment errors read as the engine's codes.
+TEST_F(AuxPanel, PromptsFollowHemisphereWedgeAndErrorCode)
+{
+    struct Row {
+        double latitude;
+        bool wedge;
+        const char* text;
+    };
+    preset->setScopeQVAlignmentType(2);
+    for (const Row& row : {Row{40, false,
+                               "Manually move the scope so it is pointing North with the counterweight "
+                               "down.  Tap OK when done."},
+                           Row{40, true,
+                               "Set telescope to the index marks. Optical tube should be level to the "
+                               "base, pointing towards the South.  Tap OK when done."},
+                           Row{-30, false,
+                               "Manually move the scope so it is pointing South with the counterweight "
+                               "down.  Tap OK when done."},
+                           Row{-30, true,
+                               "Set telescope to the index marks. Optical tube should be level to the "
+                               "base, pointing towards the North.  Tap OK when done."}}) {
+        SCOPED_TRACE(row.text);
+        telescope->setSite(kLongitude, row.latitude * kDegree, 0);
+        preset->setScopeQVWedgeAlignment(row.wedge);
+        panel->dravAlignState = 4;
+        panel->updateAlignStatus();
+        EXPECT_EQ(message(), row.text);
+        EXPECT_EQ(action(), "OK");
+    }
+    using P = app::ScopeControlViewController;
+    EXPECT_EQ(P::lumisightAlignmentMessageForError(4), "Lumisight Auto Failed. No more auto align positions to try.");
+    EXPECT_EQ(P::lumisightAlignmentMessageForError(2), "Lumisight Error:\nToo few stars found in image. (error 2)");
+    EXPECT_EQ(P::lumisightAlignmentMessageForError(7), "Lumisight Error:\nUnknown error. Will retry at new position");
+}
+
+// The focuser screen on the scripted focus motor: uncalibrated it only offers calibration; the
+// calibration runs to its end through the session's poll, which writes the motor's limits into
+// the preset; then targets outside the limits are refused with the error sound, and the knob
+// turns a quarter turn into 250 steps that its release sends.
+TEST_F(AuxPanel, FocuserCalibratesRefusesOutsideItsLimitsAndFollowsTheKnob)
+{
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.axes[2].position = peer.axes[2].target = 20000;
+    }
+    connectAndAlign();
+    ASSERT_TRUE(telescope->hasFocuser());
+    std::vector<std::string> screenSounds, haptics;
+    app::ScopeFocuserControlViewController screen(*session, [this] { return preset; });
+    screen.setSoundPlayer([&](const std::string& s) { screenSounds.push_back(s); });
+    screen.setHapticPlayer([&](const std::string& h) { haptics.push_back(h); });
+    screen.resize(420, 560);
+    screen.show();
+    EXPECT_EQ(screen.statusText(), "Calibration Required");
+    EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Calibrate Focus Motor");
+    EXPECT_FALSE(screen.focuserMoveToButton()->isEnabled());
+    EXPECT_FALSE(screen.focusKnobControl()->isEnabled());
+
+    screen.calibrateButtonTapped();
+    EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Cancel Calibration");
+    EXPECT_EQ(screen.statusText().rfind("Calibration ", 0), 0u);
+    EXPECT_FALSE(screen.fineAdjustButton(2)->isEnabled());
+    // The session's poll follows the calibration (a real-time bound only limits a failure).
+    for (int i = 0; i < 200 && session->perform([](CTelescope& t) { return AuxFocuserIsCalibrating(t); }); i++) {
+        telescope->auxFocuserNextPollMs = 0;
+        poll();
+    }
+    telescope->auxFocuserNextPollMs = 0;
+    poll();  // the poll after the end writes the limits
+    screen.observePresetValues();
+    EXPECT_EQ(preset->scopeFocusMotorPositionMin(), 1000);
+    EXPECT_EQ(preset->scopeFocusMotorPositionMax(), 60000);
+    EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Re-Calibrate Focus Motor");
+    EXPECT_TRUE(screen.focuserMoveToButton()->isEnabled());
+    ASSERT_NE(preset->scopeFocusMotorPosition(), -1);
+
+    // Outside the limits: the field shows the limit, the error sound plays, nothing moves.
+    peer.takeLog();
+    screen.moveToPosition(70000);
+    EXPECT_EQ(screen.focuserMoveToTextField()->text().toStdString(), "60000");
+    EXPECT_EQ(screenSounds, std::vector<std::string>{"ScopeError.mp3"});
+    EXPECT_EQ(haptics, std::vector<std::string>{"error"});
+    for (const auto& r : peer.takeLog()) EXPECT_FALSE(r.destination == AuxFocusMotor && r.command == 2);
+
+    // The knob: the first change only records the angle; a quarter turn shows 250 steps more and
+    // its release moves there.
+    preset->setScopeFocusMotorPosition(30000);
+    screen.knobPositionChanged(1.0);
+    EXPECT_EQ(screen.focusKnobPosition(), 1.0f);
+    EXPECT_EQ(screen.focuserMoveToTextField()->text().toStdString(), "60000");
+    screen.knobPositionChanged(1.0 + M_PI / 2);
+    EXPECT_EQ(screen.focuserMoveToTextField()->text().toStdString(), "30250");
+    screen.knobRotationFinished(1.0 + M_PI / 2);
+    int32_t target = 0;
+    EXPECT_TRUE(session->perform([&target](CTelescope& t) { return AuxFocuserTarget(t, &target) ? 1 : 0; }));
+    EXPECT_EQ(target, 30250);
+    EXPECT_EQ(haptics.back(), "success");
+    EXPECT_EQ(screen.statusText(), "Moving to 30250");
+
+    savePictures(screen, "focuser", [&screen] { screen.applyTheme(); });
+}
+
+// The chart's telescope controls: the toggle hides a shown panel even in orbit mode and without
+// presets; a request without a preset gets the presets alert; the panel sits above the toolbar,
+// no wider than its design width in landscape; the focuser needs an open telescope with a
+// focuser; and the alignment panel of an equatorial alignment forces the meridian line only
+// while it is shown.
+TEST_F(AuxPanel, ChartControlsToggleAlertAndPlaceThePanel)
+{
+    bool scopeVisible = false, landscape = false, meridian = false;
+    std::vector<bool> buttonShown;
+    app::ChartScopeControls::Screen screen;
+    screen.chartView = host.get();
+    screen.toolbarFrame = [] { return QRect(0, 430, 800, 50); };
+    screen.setScopeButtonShown = [&](bool shown) { buttonShown.push_back(shown); };
+    screen.setScopeControlVisible = [&](bool v) { scopeVisible = v; };
+    screen.landscapeOrTablet = [&] { return landscape; };
+    screen.meridianShown = [&] { return meridian; };
+    screen.setMeridianShown = [&](bool on) { meridian = on; };
+    app::EquipmentSettings::Ptr selected;
+    app::ChartScopeControls controls(
+        *session, [&] { return selected; }, screen);
+
+    controls.toggleScopeControlView(host.get());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "No Telescope Presets");
+    EXPECT_FALSE(controls.scopeControlsVisible());
+
+    selected = preset;
+    controls.toggleScopeControlView(host.get());
+    ASSERT_TRUE(controls.scopeControlsVisible());
+    EXPECT_TRUE(scopeVisible);
+    app::ScopeControlViewController* shown = controls.scopeControlViewController();
+    EXPECT_EQ(shown->geometry().bottom() + 1, 430 - 8);
+    EXPECT_EQ(shown->width(), 800);
+    selected = nullptr;
+    controls.toggleScopeControlView(host.get());  // hides without asking for a preset
+    EXPECT_FALSE(controls.scopeControlsVisible());
+    EXPECT_FALSE(scopeVisible);
+    EXPECT_EQ(buttonShown, (std::vector<bool>{true, false}));
+
+    landscape = true;
+    selected = preset;
+    controls.showScopeControl(true);
+    EXPECT_LE(shown->width(), app::ChartScopeControls::designWidth());
+
+    controls.showFocuserControlView(host.get());
+    EXPECT_EQ(alerts.back().title, "No Focuser Found");
+
+    // Hiding the alignment panel when it is not shown brings the control panel back.
+    controls.showQVAlignPanel(false);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(meridian);
+}
+
+// The hand-control settings without a Wi-Fi AUX mount: only the preset's rows; the slew limits
+// never cross; closing saves the preset and sends nothing.
+TEST_F(AuxPanel, ScopeSetupWithoutAMountShowsThePresetsRowsOnly)
+{
+    int saves = 0;
+    app::ScopeGatewiseViewController screen(*session, preset);
+    screen.setPresetSaver([&](const app::EquipmentSettings::Ptr&) { ++saves; });
+    EXPECT_EQ(screen.sectionTitles(),
+              (std::vector<std::string>{"Tracking Rate", "Alignment", "Slew Limits", "Anti-Backlash",
+                                        "Reverse Approach Direction", "Advanced"}));
+    EXPECT_EQ(screen.rowTitles(1),
+              (std::vector<std::string>{"Align Using Pivorant", "Align Using Manual Align", "Hibernate Enabled"}));
+    EXPECT_EQ(screen.rowTitles(2), (std::vector<std::string>{"Minimum", "Maximum"}));
+    EXPECT_EQ(screen.rowTitles(3), (std::vector<std::string>{"Azimuth", "Altitude"}));
+    EXPECT_EQ(screen.rowTitles(5), std::vector<std::string>{"Cord Wrap Enabled"});
+
+    screen.sliderOf(screen.rowWithTitle("Maximum"))->setValue(4000);
+    screen.sliderOf(screen.rowWithTitle("Minimum"))->setValue(6050);  // above the maximum
+    EXPECT_EQ(preset->scopeQVSlewLimitMin(), 40);
+    EXPECT_EQ(screen.rowWithTitle("Minimum")->detailTextLabel()->text().toStdString(), "60\u00ba");
+    screen.sliderOf(screen.rowWithTitle("Maximum"))->setValue(1000);  // below the minimum
+    EXPECT_EQ(preset->scopeQVSlewLimitMax(), 40);
+
+    screen.tableView_didSelectRowAtIndexPath(1, 1);  // "Align Using Manual Align"
+    EXPECT_EQ(preset->scopeQVAlignmentType(), 1);
+    peer.takeLog();
+    screen.viewWillDisappear();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(screen.needsSave());  // kept until it closes with the telescope open
+    EXPECT_TRUE(peer.takeLog().empty());
+    EXPECT_EQ(app::ScopeGatewiseViewController::batteryStatusText(true, 12.345, 7, 9), " - 12.35V ()");
+    EXPECT_EQ(app::ScopeGatewiseViewController::batteryStatusText(true, 11.5, 2, 1), "Charging - 11.50V (High)");
+}
+
+// A German equatorial mount (model 0, with software RA limits): its rows replace the altazimuth
+// ones; the RA limit switch greys its sliders; "Set Home Position" stores the mount's axes; and
+// closing writes the user settings and applies the preset's options to the mount.
+TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
+{
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.model = 0;
+    }
+    preset->setScopeQVTelescopeModel(0);
+    preset->setScopeQVAlignmentType(2);
+    panel->connectScope(false);
+    fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
+    ASSERT_TRUE(session->scopeOpen());
+    app::ScopeGatewiseViewController screen(*session, preset);
+    int saves = 0;
+    screen.setPresetSaver([&](const app::EquipmentSettings::Ptr&) { ++saves; });
+    std::vector<std::string> screenAlerts;
+    screen.setAlertHandler([&](const std::string& m) { screenAlerts.push_back(m); });
+    EXPECT_TRUE(screen.telescopeConfig().telIsGemB);
+    for (const char* shown :
+         {"Track RA Only", "GoTo Home Position", "Set Home Position", "Align Using Equatorial Align", "RA", "Dec",
+          "Software RA Limits", "RA East", "RA West"}) {
+        bool found = false;
+        for (size_t s = 0; s < screen.sectionTitles().size(); s++)
+            for (const std::string& title : screen.rowTitles(int(s))) found = found || title == shown;
+        EXPECT_TRUE(found) << shown;
+    }
+    for (const char* hidden : {"Align Using Pivorant", "Cord Wrap Enabled", "Azimuth"})
+        for (size_t s = 0; s < screen.sectionTitles().size(); s++)
+            for (const std::string& title : screen.rowTitles(int(s))) EXPECT_NE(title, hidden);
+
+    auto* raLimits = dynamic_cast<kit::SwitchedTableViewCell*>(screen.rowWithTitle("Software RA Limits"));
+    ASSERT_NE(raLimits, nullptr);
+    raLimits->onOffSwitch()->setChecked(true);
+    EXPECT_TRUE(screen.sliderOf(screen.rowWithTitle("RA East"))->isEnabled());
+    raLimits->onOffSwitch()->setChecked(false);
+    EXPECT_FALSE(screen.sliderOf(screen.rowWithTitle("RA West"))->isEnabled());
+
+    setAxes(1.0, 0.5);
+    const std::vector<std::string> utilities = screen.rowTitles(0);
+    const auto at = std::find(utilities.begin(), utilities.end(), "Set Home Position") - utilities.begin();
+    screen.tableView_didSelectRowAtIndexPath(0, int(at));
+    EXPECT_NEAR(preset->scopeQVHomePositionRA(), 1.0, 1e-4);
+    EXPECT_NEAR(preset->scopeQVHomePositionDec(), 0.5, 1e-4);
+
+    screen.resize(460, 1400);
+    savePictures(screen, "scope-setup-gem", [&screen] { screen.applyTheme(); });
+
+    screen.sliderOf(screen.rowWithTitle("RA"))->setValue(4200);
+    peer.takeLog();
+    screen.viewWillDisappear();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(screenAlerts.empty());
+    bool backlashWritten = false;
+    for (const auto& r : peer.takeLog())
+        backlashWritten =
+            backlashWritten || (r.destination == 0x10 && r.command == 16 && !r.data.empty() && r.data[0] == 42);
+    EXPECT_TRUE(backlashWritten);
+}
+
+// The arrow keys reaching the chart drive the pads; the window going inactive releases them.
+TEST_F(AuxPanel, ArrowKeysDriveThePadsAndADeactivatedWindowStopsThem)
+{
+    connectAndAlign();
+    panel->showSlewButtons();
+    QWidget chartWidget(host.get());
+    panel->watchKeysAndFocusOf(&chartWidget);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chartWidget, &up);
+    EXPECT_NE(panel->slewButtonsRight()->currentMoveDirectionNS() | panel->slewButtonsRight()->currentMoveDirection(),
+              0);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&chartWidget, &deactivate);
+    EXPECT_EQ(panel->slewButtonsRight()->currentMoveDirectionNS() | panel->slewButtonsRight()->currentMoveDirection(),
+              0);
+}
