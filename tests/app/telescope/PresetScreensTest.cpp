@@ -624,6 +624,65 @@ TEST_F(PresetScreens, IndiPageFindsTheSimulator)
     EXPECT_TRUE(page.toolbarNextButton()->isEnabled());
 }
 
+// The adapter looked for is the one of the preset on the page, not the chart's selected preset;
+// its web page opens with the address typed in manual mode.
+TEST_F(PresetScreens, WirloSearchAsksForTheEditedPresetsAdapter)
+{
+    Preset selected = add("Selected", 1);
+    selected->initForWirlo();
+    selected->setScopeWirloName("Other");
+    presets::SetSelectedScopeSettings(selected);
+    Preset p = EquipmentSettings::createDefaultEquipmentSettings();
+    p->initForWirlo();
+    p->setScopeWirloName("Scope1");
+    p->setDeviceAutoDetectType(0);
+
+    const uint16_t port = ClosedPort();
+    GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    GetDiscoverySettings().wirloPort = port;
+    GetBroadcastSettings().address = "127.0.0.2";
+    GetBroadcastSettings().interfaceName.clear();
+    std::string heard;
+    const int s = BindUdpResponder("127.0.0.2", port);
+    std::thread adapter([s, &heard] {
+        char buffer[128] = {};
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        if (recvfrom(s, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) > 0) {
+            heard = buffer;
+            const std::string answer = "wirlo:Scope1@127.0.0.5";
+            sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        }
+        close(s);
+    });
+    app::WiFiDeviceConfigurationViewController page(p, hooks);
+    page.viewWillAppear();
+    EXPECT_TRUE(page.rowShown(page.settingsWebPageCell()));
+    page.checkConnectionTapped();
+    EXPECT_EQ(page.descriptiveTextLabel()->text(), "Searching for Wirlo…");
+    ASSERT_TRUE(finished(page));
+    adapter.join();
+    GetDiscoverySettings() = DiscoverySettings{};
+    GetBroadcastSettings() = BroadcastSettings{};
+    EXPECT_EQ(heard, "wirlo:Scope1?");
+    EXPECT_EQ(page.descriptiveTextLabel()->text(), "Wirlo device \"127.0.0.5\" discovered.");
+    EXPECT_TRUE(page.successfullyConnected());
+
+    std::vector<std::string> opened;
+    app::PresetScreenHooks withBrowser = hooks;
+    withBrowser.showWirloSettingsWebPage = [&](int mode, const std::string& automatic, const std::string& manual,
+                                               QWidget*) {
+        opened = {std::to_string(mode), automatic, manual};
+    };
+    p->setDeviceCommIPAddress("127.0.0.7");
+    app::WiFiDeviceConfigurationViewController manual(p, withBrowser);
+    manual.viewWillAppear();
+    manual.selectModeRow(1);
+    manual.ipField()->setText("127.0.0.8");
+    manual.settingsWebPageTapped();
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", "127.0.0.7", "127.0.0.8"}));
+}
+
 // --- Pictures ----------------------------------------------------------------------------------
 
 TEST_F(PresetScreens, PicturesDayAndNight)
