@@ -29,7 +29,7 @@ ScopeCommunicationViewController::ScopeCommunicationViewController(EquipmentSett
     ipAddressCell_ = makeTFCell(Tr("IP Address"), 120, &ipField_);
     ipField_->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
     portNumCell_ = makeTFCell(Tr("Port Number"), 120, &portField_);
-    portField_->setText(QString::number(static_cast<uint32_t>(preset_->deviceCommPortNum())));
+    portField_->setText(PortText(preset_->deviceCommPortNum()));
     portField_->setInputMethodHints(Qt::ImhDigitsOnly);
     for (kit::KVTextField* field : {ipField_, portField_}) {
         QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { textFieldDidEndEditing(field); });
@@ -70,7 +70,7 @@ void ScopeCommunicationViewController::viewWillAppear()
     else
         deviceTitleLabel()->setText(Tr("No Connection"));
     ipAddressValue()->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
-    portNumberValue()->setText(QString::number(static_cast<uint32_t>(preset_->deviceCommPortNum())));
+    portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
     activityView()->hide();
 }
 
@@ -87,7 +87,7 @@ void ScopeCommunicationViewController::textFieldDidEndEditing(kit::KVTextField* 
     if (field == ipField_) preset_->setDeviceCommIPAddress(field->text().trimmed().toStdString());
     if (field == portField_) preset_->setDeviceCommPortNum(IntegerValueOfText(field->text()));
     ipAddressValue()->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
-    portNumberValue()->setText(QString::number(static_cast<uint32_t>(preset_->deviceCommPortNum())));
+    portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
 }
 
 void ScopeCommunicationViewController::checkConnectionTapped()
@@ -107,8 +107,8 @@ void ScopeCommunicationViewController::checkConnectionTapped()
         if (network && !address.empty()) {
             // A port the link cannot take fails here rather than reaching another port.
             result = ScopeNoConnection;
-            if (port > 0 && port <= 65535) {
-                CDeviceConnection link(protocol, address.c_str(), static_cast<uint16_t>(port));
+            if (const std::optional<uint16_t> linkPort = LinkPortOf(port)) {
+                CDeviceConnection link(protocol, address.c_str(), *linkPort);
                 result = link.testConnection();
             }
         }

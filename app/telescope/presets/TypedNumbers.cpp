@@ -24,4 +24,17 @@ double DoubleValueOfText(const QString& text)
     return match.hasMatch() ? QLocale::c().toDouble(match.captured(1)) : 0.0;
 }
 
+std::optional<uint16_t> LinkPortOf(int32_t stored)
+{
+    if (stored > 0 && stored <= 65535) return static_cast<uint16_t>(stored);
+    if (stored < 0 && stored >= INT16_MIN) return static_cast<uint16_t>(static_cast<int16_t>(stored));
+    return std::nullopt;
+}
+
+QString PortText(int32_t stored)
+{
+    const std::optional<uint16_t> port = LinkPortOf(stored);
+    return port ? QString::number(*port) : QString::number(stored);
+}
+
 }  // namespace app

@@ -27,9 +27,6 @@ QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSett
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr const char* kAppName = "Zenithara 7";
 
-// A port the device link can take (the preset keeps whatever was typed).
-bool UsablePort(int32_t port) { return port > 0 && port <= 65535; }
-
 // The mount type of a server's telescope (an Alpaca server is asked; an INDI one always says 5).
 int MountTypeOf(const CDeviceConfig& device)
 {
@@ -163,7 +160,7 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
     deviceTitleLabel()->setText(deviceTitle());
     if (connectionDiscovery_ == 1) {
         ipAddressValue()->setText(Q(preset_->deviceCommIPAddress()));
-        portNumberValue()->setText(QString::number(static_cast<uint32_t>(preset_->deviceCommPortNum())));
+        portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
     } else {
         ipAddressValue()->setText(QStringLiteral("-"));
         portNumberValue()->setText(QStringLiteral("-"));
@@ -236,7 +233,7 @@ void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
     portField_->setEnabled(mode == 1);
     if (mode == 1) {
         ipField_->setText(Q(preset_->deviceCommIPAddress()));
-        portField_->setText(QString::number(preset_->deviceCommPortNum()));
+        portField_->setText(PortText(preset_->deviceCommPortNum()));
     } else {
         ipField_->clear();
         portField_->clear();
@@ -392,11 +389,12 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
         if (k == kAlpaca) {
             std::vector<CDeviceConfig> found;
             int status = ScopeNoConnection;
-            if (mode == 2 || (!address.empty() && UsablePort(port))) {
+            const std::optional<uint16_t> linkPort = LinkPortOf(port);
+            if (mode == 2 || (!address.empty() && linkPort)) {
                 CDeviceConnection link;
                 link.protocolId = EquipmentSettings::kAlpaca;
                 if (mode == 1)
-                    link.setHost(address, static_cast<uint16_t>(port));
+                    link.setHost(address, *linkPort);
                 else
                     link.setURL(url.c_str());
                 status = link.findAlpacaDevices("telescope", found, 1);
@@ -424,8 +422,8 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
         if (k == kIndi) {
             std::vector<CDeviceConfig> found;
             int status = ScopeNoConnection;
-            if (!address.empty() && UsablePort(port)) {
-                CDeviceConnection link(EquipmentSettings::kIndi, address.c_str(), static_cast<uint16_t>(port));
+            if (const std::optional<uint16_t> linkPort = LinkPortOf(port); !address.empty() && linkPort) {
+                CDeviceConnection link(EquipmentSettings::kIndi, address.c_str(), *linkPort);
                 status = link.openLink(0, 'N', 8, 1);
                 if (status == ScopeSuccess) link.findIndiTelescopes(found);
                 link.closeLink();
@@ -452,8 +450,8 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
         int result = -1;
         if (!address.empty()) {
             result = ScopeNoConnection;
-            if (UsablePort(port)) {
-                CDeviceConnection link(protocol, address.c_str(), static_cast<uint16_t>(port));
+            if (const std::optional<uint16_t> linkPort = LinkPortOf(port)) {
+                CDeviceConnection link(protocol, address.c_str(), *linkPort);
                 result = link.testConnection();
             }
         }

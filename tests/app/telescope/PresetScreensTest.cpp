@@ -227,6 +227,16 @@ TEST_F(PresetScreens, FailedShareUndoesThePublicRead)
     EXPECT_TRUE(presets::IsPubliclyReadable(*p));
 }
 
+// A port kept as a signed 16-bit number (a discovered device's) still reaches its port; numbers
+// no port has reach none.
+TEST(TypedNumbers, LinkPorts)
+{
+    EXPECT_EQ(app::LinkPortOf(7624), 7624);
+    EXPECT_EQ(app::LinkPortOf(static_cast<int16_t>(uint16_t{40000})), 40000);
+    EXPECT_EQ(app::LinkPortOf(65535), 65535);
+    for (int32_t none : {0, 65536, 70000, -40000}) EXPECT_FALSE(app::LinkPortOf(none)) << none;
+}
+
 TEST(TypedNumbers, LeadingNumberOrZero)
 {
     struct Row {
@@ -622,6 +632,39 @@ TEST_F(PresetScreens, IndiPageFindsTheSimulator)
     EXPECT_EQ(p->deviceNameAlpacaINDI(), IndiServerPeer::kSimulator);
     EXPECT_EQ(p->scopeMountType(), 5);
     EXPECT_TRUE(page.toolbarNextButton()->isEnabled());
+}
+
+// An INDI preset edited from the list end to end: the Wi-Fi device page finds the simulator on
+// the real server, the options page saves the new name, and the list shows it.
+TEST_F(PresetScreens, IndiPresetEditedFromTheListEndToEnd)
+{
+    IndiServerPeer server;
+    if (!server.running) GTEST_SKIP() << "indiserver is not installed";
+    Preset p = add("Old Server", 0);
+    p->initForINDI();
+    p->setDeviceCommIPAddress("127.0.0.1");
+    p->setDeviceAutoDetectType(1);
+    app::EquipmentSettingsListViewController* list = nullptr;
+    auto nav = stackWith(list);
+    list->editSettingsAfterDisconnecting(p);
+    auto* wifi = dynamic_cast<app::WiFiDeviceConfigurationViewController*>(nav->topViewController());
+    ASSERT_NE(wifi, nullptr);
+    EXPECT_TRUE(p->editing());
+    EXPECT_FALSE(wifi->creatingNewSettings());
+    wifi->portField()->setText(QString::number(server.port));
+    wifi->checkConnectionTapped();
+    ASSERT_TRUE(finished(*wifi));
+    ASSERT_TRUE(wifi->successfullyConnected()) << wifi->descriptiveTextLabel()->text().toStdString();
+    EXPECT_EQ(app::LinkPortOf(p->deviceCommPortNum()), server.port);
+    wifi->nextButtonTapped();
+    auto* options = dynamic_cast<app::ScopeOptionsViewController*>(nav->topViewController());
+    ASSERT_NE(options, nullptr);
+    options->presetsNameField()->setText("Observatory");
+    options->saveClicked();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return nav->topViewController() == list; }, 30));
+    EXPECT_FALSE(p->editing());
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"Observatory"}));
+    EXPECT_EQ(p->deviceNameAlpacaINDI(), IndiServerPeer::kSimulator);
 }
 
 // The adapter looked for is the one of the preset on the page, not the chart's selected preset;
