@@ -317,6 +317,15 @@ void PresetPage::runCheck(std::function<std::function<void()>()> work)
     const uint64_t generation = ++checkState_->generation;
     setChecking(true);
     auto state = checkState_;
+    // The time-out waits on a background queue, in real time whatever the main loop's clock.
+    fnd::DispatchQueue::global().after(checkTimeout_, [this, state, generation] {
+        fnd::DispatchQueue::main().async([this, state, generation] {
+            if (!state->alive || state->generation != generation || !checking_) return;
+            ++state->generation;
+            setChecking(false);
+            checkTimedOut();
+        });
+    });
     fnd::DispatchQueue::global().async([state, generation, work = std::move(work)] {
         std::function<void()> finish = work();
         fnd::DispatchQueue::main().async([state, generation, finish = std::move(finish)] {
@@ -324,6 +333,12 @@ void PresetPage::runCheck(std::function<std::function<void()>()> work)
             finish();
         });
     });
+}
+
+void PresetPage::checkTimedOut()
+{
+    checkCancelled();
+    descriptiveText_->setText(Tr("No answer in time. Check that the device is on and reachable, then try again."));
 }
 
 void PresetPage::cancelCheck()

@@ -95,6 +95,10 @@ public:
     // Checks: whether one runs, and cancelling it (its outcome is then dropped).
     bool checking() const { return checking_; }
     void cancelCheck();
+    // The most a check may take (seconds of real time, 30 by default; the links' own time-outs
+    // are shorter): a check still running then ends as timed out and its outcome is dropped.
+    double checkTimeout() const { return checkTimeout_; }
+    void setCheckTimeout(double seconds) { checkTimeout_ = seconds; }
 
     // Appearing and going away (also run by showing and hiding the page).
     virtual void viewWillAppear();
@@ -113,6 +117,8 @@ protected:
     virtual void setChecking(bool checking);
     // Called when the user cancels a running check (after the state went back to idle).
     virtual void checkCancelled() {}
+    // Called when a check ran out of time: as a cancel, with the time-out's text.
+    virtual void checkTimedOut();
     virtual void checkNowTapped() {}
     // Rebuilds the table's rows; pages add theirs after the two cells of section 0.
     virtual void reloadData() = 0;
@@ -151,6 +157,7 @@ private:
     QString checkNowButtonTitle_;
     bool checking_ = false;
     bool onScreen_ = false;
+    double checkTimeout_ = 30;
     struct CheckState {
         bool alive = true;
         uint64_t generation = 0;

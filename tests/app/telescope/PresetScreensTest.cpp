@@ -580,7 +580,8 @@ TEST_F(PresetScreens, AlpacaPageFindsTheServerByAddressAndByDiscovery)
     EXPECT_EQ(page.alpacaINDIDevices().size(), 1u);
 }
 
-// A check can be cancelled: the slow server's answer is dropped when it comes.
+// A check can be cancelled, and one that takes too long ends by itself: the slow server's answer
+// is dropped when it comes.
 TEST_F(PresetScreens, CancelledCheckDropsItsOutcome)
 {
     AlpacaServerPeer server("127.0.0.2");
@@ -600,6 +601,14 @@ TEST_F(PresetScreens, CancelledCheckDropsItsOutcome)
     fnd::RunLoop::main().runUntil([] { return false; }, 4);
     EXPECT_EQ(page.descriptiveTextLabel()->text(), "Cancelled.");
     EXPECT_TRUE(page.alpacaINDIDevices().empty());
+
+    // A check that outlasts the page's time-out ends as timed out.
+    page.setCheckTimeout(0.3);
+    page.checkConnectionTapped();
+    ASSERT_TRUE(finished(page));
+    EXPECT_EQ(page.descriptiveTextLabel()->text(),
+              "No answer in time. Check that the device is on and reachable, then try again.");
+    EXPECT_FALSE(page.successfullyConnected());
 }
 
 // The INDI check against a real indiserver: the simulator telescope is found and chosen (mount
