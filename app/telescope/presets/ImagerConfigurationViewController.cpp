@@ -51,13 +51,18 @@ void ImagerConfigurationViewController::reloadData()
 {
     tableView()->addSectionHeader(headerLabel()->text());
     tableView()->addCell(glimmeraCell_);
-    kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(
-        glimmeraCell_, kit::KVColor::gray900(), kit::KVColor::pegasusBlue(), true, std::max(width(), 320));
+}
+
+void ImagerConfigurationViewController::applyTheme()
+{
+    PresetPage::applyTheme();
+    styleGradientCell(glimmeraCell_, kit::KVColor::gray900(), kit::KVColor::pegasusBlue(), width());
 }
 
 void ImagerConfigurationViewController::viewWillAppear()
 {
     // Only the "Cancel" action; no step title on this page.
+    applyTheme();
     if (creatingNewSettings()) {
         if (auto* stack = navigationStack()) stack->navigationBar()->addAction(cancel_);
     }

@@ -21,6 +21,7 @@ public:
 
     void viewWillAppear() override;
     void viewWillDisappear() override;
+    void applyTheme() override;
 
 protected:
     void reloadData() override;

@@ -129,10 +129,17 @@ void PresetPage::addStatusRows()
     styleStatusCell();
 }
 
+void PresetPage::styleGradientCell(kit::KVTableViewCell* cell, const QColor& from, const QColor& to, int width)
+{
+    for (QWidget* old : cell->findChildren<QWidget*>("gradient", Qt::FindDirectChildrenOnly)) delete old;
+    if (cell->height() < cell->sizeHint().height()) cell->resize(cell->width(), cell->sizeHint().height());
+    kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(cell, from, to, true,
+                                                                                         std::max(width, 320));
+}
+
 void PresetPage::styleStatusCell()
 {
-    kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(
-        deviceStatusCell_, kit::KVColor::gray900(), gradientColor(), true, std::max(width(), 320));
+    styleGradientCell(deviceStatusCell_, kit::KVColor::gray900(), gradientColor(), width());
 }
 
 void PresetPage::setCheckNowButtonTitle(const QString& title)

@@ -85,6 +85,9 @@ public:
     // The navigation stack a screen is on (null when none).
     static ui::NavigationController* navigationStackOf(const QWidget* screen);
 
+    // Paints a row's gradient (the kit's gradient cell style) over the row's full height, in
+    // place of the one painted before (a theme change paints it again).
+    static void styleGradientCell(kit::KVTableViewCell* cell, const QColor& from, const QColor& to, int width);
     // The end colour of the device cell's gradient for the preset's kind.
     QColor gradientColor() const;
     // A text-field cell: the field (of the given width) as the accessory, "Done" ends editing.

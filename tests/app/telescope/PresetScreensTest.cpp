@@ -547,7 +547,8 @@ TEST_F(PresetScreens, AlpacaPageFindsTheServerByAddressAndByDiscovery)
     p->setDeviceCommPortNum(server.port);
     app::WiFiDeviceConfigurationViewController page(p, hooks);
     page.setCreatingNewSettings(true);
-    page.viewWillAppear();
+    page.resize(420, 640);
+    page.show();  // appears: the mode and texts of the preset
     EXPECT_EQ(page.checkNowButtonTitle(), "Check IP and Port For Devices");
     ASSERT_TRUE(page.toolbarNextButton());
     EXPECT_FALSE(page.toolbarNextButton()->isEnabled());
@@ -564,7 +565,10 @@ TEST_F(PresetScreens, AlpacaPageFindsTheServerByAddressAndByDiscovery)
     EXPECT_TRUE(page.deviceCell(0)->checked());
     EXPECT_TRUE(page.rowShown(page.deviceCell(0)));
     EXPECT_FALSE(page.rowShown(page.deviceCell(1)));
-
+    // The page with its found telescope (tables take the theme's colours when made: the night
+    // picture of the pages is taken by PicturesDayAndNight).
+    std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/pictures/telescope-presets");
+    EXPECT_TRUE(page.grab().save(ZENITHARA_BINARY_DIR "/pictures/telescope-presets/wifi-alpaca-found-day.png"));
     page.selectModeRow(0);
     EXPECT_EQ(p->deviceAutoDetectType(), 0);
     EXPECT_TRUE(page.ipField()->text().isEmpty());
