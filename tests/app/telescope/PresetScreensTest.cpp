@@ -318,6 +318,36 @@ TEST_F(PresetScreens, UseAndEditAskToDisconnectAnOpenTelescope)
     EXPECT_TRUE(a->editing());
 }
 
+// Camera mode: switching away from a connected camera, and editing the camera preset in use,
+// disconnect the camera first; editing drops the application's camera connection.
+TEST_F(PresetScreens, CameraModeDisconnectsTheCameraFirst)
+{
+    Preset a = add("Cam A", 0, true);
+    Preset b = add("Cam B", 0, true);
+    presets::SetSelectedCameraSettings(a);
+    int drops = 0;
+    hooks.dropCameraConnection = [&] { ++drops; };
+    app::EquipmentSettingsListViewController list(hooks);
+    list.setCameraAndImagerSettings(true);
+    cameraConnected = true;
+    list.useSettings(b);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Disconnect Camera?");
+    EXPECT_EQ(alerts[0].message, "The camera must disconnect before switching presets.");
+    choose("Disconnect");
+    EXPECT_FALSE(cameraConnected);
+    EXPECT_EQ(presets::SelectedCameraSettings(profile()), b);
+    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+
+    cameraConnected = true;
+    list.editSettingsAfterDisconnecting(b);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "The camera must disconnect before editing its preset.");
+    choose("Disconnect");
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(b->editing()) << "the Wi-Fi device page edits it";
+}
+
 // Every delete is confirmed and rebuilds the list; the preset in use is disconnected first, and
 // its selection goes with it.
 TEST_F(PresetScreens, DeleteConfirmsDisconnectsFirstAndRefreshesTheList)
