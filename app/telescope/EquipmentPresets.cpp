@@ -1,5 +1,6 @@
 #include "EquipmentPresets.h"
 
+#include <CloudFunction.h>
 #include <UserDefaults.h>
 
 #include <algorithm>
@@ -36,7 +37,23 @@ EquipmentSettings::Ptr FindEquipmentSettingsWithIdentifier(UserProfile& profile,
 
 EquipmentSettings::Ptr EquipmentSettingsWithTitle(UserProfile& profile, const std::string& title)
 {
-    return FindPreset(profile, [&](EquipmentSettings& p) { return p.titleString() == title; });
+    return FindPreset(profile, [&](EquipmentSettings& p) { return p.name() == title; });
+}
+
+bool EquipmentSettingsNameStrInUse(UserProfile& profile, const std::string& name)
+{
+    return EquipmentSettingsWithTitle(profile, name) != nullptr;
+}
+
+bool EquipmentSettingsNameInUse(UserProfile& profile, const EquipmentSettings* preset)
+{
+    return preset && EquipmentSettingsWithTitle(profile, preset->name().value_or("")) != nullptr;
+}
+
+EquipmentSettings::Ptr EquipmentSettingsAtIndex(UserProfile& profile, size_t index)
+{
+    const auto& list = EquipmentSettingsList(profile);
+    return index < list.size() ? std::dynamic_pointer_cast<EquipmentSettings>(list[index]) : nullptr;
 }
 
 EquipmentSettings::Ptr FindEquipmentSettingsWithDeviceProtocolType(UserProfile& profile, int32_t protocol)
@@ -58,18 +75,85 @@ void AddEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& pr
         preset->setSortOrder(list.size());
         list.push_back(preset);
     }
-    preset->pinAndSaveWithBlock(std::move(block));
+    UserProfile* p = &profile;
+    preset->pinAndSaveWithBlock([p, block = std::move(block)](bool ok, const fnd::Error* error) {
+        p->reconcileObjectsOrderInArray(&EquipmentSettingsList(*p));
+        if (block) block(ok, error);
+    });
 }
 
 void RemoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                              ZNPFObjectClass::ResultBlock block)
 {
     auto& defaults = fnd::UserDefaults::standard();
-    if (auto selected = defaults.stringForKey(kSelectedEquipmentSettingsIdKey);
-        selected && (preset->matchesId(*selected) || preset->objectForKey("uuid") == *selected))
-        defaults.removeObjectForKey(kSelectedEquipmentSettingsIdKey);
-    std::erase(EquipmentSettingsList(profile), preset);
+    for (const char* key : {kSelectedEquipmentSettingsIdKey, kSelectedCameraEquipmentSettingsIdKey}) {
+        if (auto selected = defaults.stringForKey(key);
+            selected && (preset->matchesId(*selected) || preset->objectForKey("uuid") == *selected))
+            defaults.removeObjectForKey(key);
+    }
+    auto& list = EquipmentSettingsList(profile);
+    std::erase(list, preset);
+    profile.reconcileObjectsOrderInArray(&list);
     preset->deleteLocally(std::move(block));
+}
+
+bool MoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& moved,
+                           const EquipmentSettings::Ptr& target)
+{
+    auto& list = EquipmentSettingsList(profile);
+    const auto from = std::find(list.begin(), list.end(), moved);
+    const auto to = std::find(list.begin(), list.end(), target);
+    if (from == list.end() || to == list.end()) return false;
+    if (from == to) return true;
+    return profile.moveOrderedObjectFromIndex_toIndex_inArray(from - list.begin(), to - list.begin(), &list);
+}
+
+bool IsPubliclyReadable(const EquipmentSettings& preset)
+{
+    const nlohmann::json acl = preset.objectForKey("ACL");
+    return acl.is_object() && acl.contains("*") && acl["*"].value("read", false);
+}
+
+void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset, const std::string& webHost,
+                            ShareBlock block)
+{
+    if (!preset) {
+        const fnd::Error error{"ZenitharaErrorDomain", -1, "Cannot share an empty preset.", {}};
+        if (block) block(std::nullopt, &error);
+        return;
+    }
+    const nlohmann::json previousAcl = preset->objectForKey("ACL");
+    const bool wasPublic = IsPubliclyReadable(*preset);
+    if (!wasPublic) {
+        nlohmann::json acl = previousAcl.is_object() ? previousAcl : nlohmann::json::object();
+        acl["*"]["read"] = true;
+        preset->setObject("ACL", acl);
+    }
+    UserProfile* p = &profile;
+    // A failed share takes back the public read it granted, so that nothing stays public by accident.
+    auto fail = [p, preset, previousAcl, wasPublic, block](const fnd::Error* error) {
+        if (!wasPublic) {
+            if (previousAcl.is_null())
+                preset->removeObjectForKey("ACL");
+            else
+                preset->setObject("ACL", previousAcl);
+            preset->persistForUserProfile_withBlock(*p, nullptr);
+        }
+        if (block) block(std::nullopt, error);
+    };
+    preset->persistForUserProfile_withBlock(profile, [preset, webHost, block, fail](bool ok, const fnd::Error* error) {
+        if (!ok || error) return fail(error);
+        const nlohmann::json params = {{"className", EquipmentSettings::kClassName}, {"objectId", preset->objectId()}};
+        cloud::CloudFunction::callFunctionInBackground(
+            "Share", params, [webHost, block, fail](const nlohmann::json& result, const fnd::Error* error) {
+                const bool hasFirst = !error && result.is_array() && !result.empty() && result[0].is_object() &&
+                                      result[0].contains("objectId") && result[0]["objectId"].is_string();
+                if (!hasFirst) return fail(error);
+                const std::string link = "https://" + webHost + "/shared.html#" + EquipmentSettings::kClassName + "/" +
+                                         result[0]["objectId"].get<std::string>();
+                if (block) block(link, nullptr);
+            });
+    });
 }
 
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
@@ -78,13 +162,33 @@ EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
     return identifier ? FindEquipmentSettingsWithIdentifier(profile, *identifier) : nullptr;
 }
 
-void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset)
+namespace {
+
+void StoreSelection(const char* key, const EquipmentSettings::Ptr& preset)
 {
     auto& defaults = fnd::UserDefaults::standard();
     if (preset)
-        defaults.setString(kSelectedEquipmentSettingsIdKey, preset->getUniqueId());
+        defaults.setString(key, preset->getUniqueId());
     else
-        defaults.removeObjectForKey(kSelectedEquipmentSettingsIdKey);
+        defaults.removeObjectForKey(key);
+}
+
+}  // namespace
+
+void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset)
+{
+    StoreSelection(kSelectedEquipmentSettingsIdKey, preset);
+}
+
+EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile)
+{
+    const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedCameraEquipmentSettingsIdKey);
+    return identifier ? FindEquipmentSettingsWithIdentifier(profile, *identifier) : nullptr;
+}
+
+void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset)
+{
+    StoreSelection(kSelectedCameraEquipmentSettingsIdKey, preset);
 }
 
 }  // namespace app::presets

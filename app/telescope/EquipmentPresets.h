@@ -1,7 +1,9 @@
-// The user profile's services for connection presets: the user's presets as one list (the
-// profile's collection "equipmentSettings"), finding one by identifier, title or protocol,
-// adding and removing one, and the selected telescope preset, remembered by identifier under the
-// user-defaults key "SelectedEquipmentSettingsId". Presets are pinned locally, so everything here
+// The user profile's services for connection presets: the user's presets as one ordered list
+// (the profile's collection "equipmentSettings", telescope and camera presets together, each
+// carrying its place as sortOrder), finding one by identifier, name, protocol or place, adding,
+// removing, moving and sharing one, and the selected telescope and camera presets, remembered by
+// identifier under the user-defaults keys "SelectedEquipmentSettingsId" and
+// "SelectedCameraEquipmentSettingsId". Presets are pinned locally, so everything here but sharing
 // works signed out and offline.
 #pragma once
 
@@ -9,25 +11,51 @@
 
 #include <UserProfile.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace app::presets {
 
 constexpr const char* kSelectedEquipmentSettingsIdKey = "SelectedEquipmentSettingsId";
+constexpr const char* kSelectedCameraEquipmentSettingsIdKey = "SelectedCameraEquipmentSettingsId";
 
 ZNPFObjectClass::List& EquipmentSettingsList(UserProfile& profile);
 EquipmentSettings::Ptr FindEquipmentSettingsWithIdentifier(UserProfile& profile, const std::string& identifier);
+// The first preset whose name is exactly the text (letter case and spaces count).
 EquipmentSettings::Ptr EquipmentSettingsWithTitle(UserProfile& profile, const std::string& title);
+bool EquipmentSettingsNameStrInUse(UserProfile& profile, const std::string& name);
+bool EquipmentSettingsNameInUse(UserProfile& profile, const EquipmentSettings* preset);
+EquipmentSettings::Ptr EquipmentSettingsAtIndex(UserProfile& profile, size_t index);
 EquipmentSettings::Ptr FindEquipmentSettingsWithDeviceProtocolType(UserProfile& profile, int32_t protocol);
 bool HasEquipmentSettings(UserProfile& profile, const EquipmentSettings* preset);
-// Adds the preset to the list and saves it as a user record (pinned first); the completion reports
-// the save.
+// Adds the preset at the end of the list and saves it as a user record (pinned first); the list is
+// then renumbered. The completion reports the save.
 void AddEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                           ZNPFObjectClass::ResultBlock block);
-// Removes the preset from the list and deletes the record; removing the selected preset clears
-// the selection.
+// Removes the preset from the list, renumbers the rest and deletes the record; removing the
+// selected telescope or camera preset clears that selection first (also when the deletion fails).
 void RemoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                              ZNPFObjectClass::ResultBlock block);
+// Moves `moved` to the place `target` holds in the list (so that a screen showing a filtered part
+// of the list moves what it shows), renumbers and saves the presets whose place changed. False
+// when either is not in the list.
+bool MoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& moved,
+                           const EquipmentSettings::Ptr& target);
+
+// Makes the preset readable by anyone, saves it and asks the server's "Share" function for the
+// shared record; the link is https://<webHost>/shared.html#EquipmentSettings/<id> with the id of
+// the first record the function returns. When the save or the function fails, the preset's access
+// list is put back as it was (and saved again), so that a failed share leaves nothing public.
+using ShareBlock = std::function<void(const std::optional<std::string>& link, const fnd::Error* error)>;
+void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset, const std::string& webHost,
+                            ShareBlock block);
+// Whether the access list lets anyone read the preset.
+bool IsPubliclyReadable(const EquipmentSettings& preset);
 
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile);
 void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset);
+EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile);
+void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset);
 
 }  // namespace app::presets

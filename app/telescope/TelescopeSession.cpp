@@ -145,6 +145,11 @@ void TelescopeSession::alert(SessionAlert a)
         alerts_(a);
         return;
     }
+    showKitAlert(std::move(a));
+}
+
+void TelescopeSession::showKitAlert(SessionAlert a)
+{
     auto* shown =
         kit::Utility::makeAlertWithTitle_message(QString::fromStdString(a.title), QString::fromStdString(a.message));
     if (a.actions.empty()) a.actions.push_back({Text("OK"), SessionAlert::Style::Cancel, nullptr});

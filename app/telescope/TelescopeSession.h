@@ -144,6 +144,8 @@ public:
     // The session's alert presenter and interface sounds, so that the screens' alerts and sounds
     // go where the session's go.
     void presentAlert(SessionAlert a) { alert(std::move(a)); }
+    // Shows the alert as the interface kit's alert (an "OK" action when it has none).
+    static void showKitAlert(SessionAlert a);
     void playSound(const char* name) { play(name); }
     CTelescope& telescope() const { return telescope_; }
     CSkyChart& chart() const { return chart_; }

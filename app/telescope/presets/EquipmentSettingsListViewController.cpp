@@ -1,0 +1,472 @@
+#include "EquipmentSettingsListViewController.h"
+
+#include "EquipmentPresets.h"
+#include "ImagerConfigurationViewController.h"
+#include "PresetPage.h"
+#include "WiFiDeviceConfigurationViewController.h"
+
+#include <AppTheme.h>
+#include <KVButton.h>
+#include <KVRoundedButton.h>
+#include <KVTableView.h>
+#include <KVTableViewCell.h>
+#include <NavigationController.h>
+#include <UserProfile.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// Forwards the profile's change notices to the screen while it lives (the profile holds its
+// listeners weakly).
+class EquipmentSettingsListViewController::Listener : public PFObjectUpdateListener {
+public:
+    explicit Listener(EquipmentSettingsListViewController* screen) : screen_(screen) {}
+    void dataUpdatedWithEventKey(const std::string& key) override
+    {
+        if (screen_) screen_->dataUpdatedWithEventKey(key);
+    }
+    EquipmentSettingsListViewController* screen_;
+};
+
+EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetScreenHooks hooks, QWidget* parent)
+    : kit::SettingsSubviewTableController(parent), hooks_(std::move(hooks)), listener_(std::make_shared<Listener>(this))
+{
+    setHelpFilename("Scope Presets.html");
+    setWindowTitle(Tr("Presets"));
+    createButton_ = new kit::KVRoundedButton(Tr("Add Device"), this);
+    createButton_->styleAsAddButton();
+    createButton_->setMinimumHeight(36);
+    QObject::connect(createButton_, &QAbstractButton::clicked, this, [this] { createButtonTapped(); });
+    editAction_ = new QAction(Tr("Edit"), this);
+    QObject::connect(editAction_, &QAction::triggered, this, [this] { setEditing(!editing_); });
+    doneAction_ = new QAction(Tr("Done"), this);
+    QObject::connect(doneAction_, &QAction::triggered, this, [this] { doneClicked(); });
+    refreshAction_ = new QAction(Tr("Refresh"), this);
+    refreshAction_->setShortcut(QKeySequence::Refresh);
+    addAction(refreshAction_);
+    QObject::connect(refreshAction_, &QAction::triggered, this, [this] { refreshData(); });
+    tableView()->setRowSelectedHandler([this](int row) {
+        if (row >= 0 && row < static_cast<int>(filteredSettings_.size())) tappedRowWithSettings(filteredSettings_[row]);
+    });
+    loadAndFilterSettings();
+}
+
+EquipmentSettingsListViewController::~EquipmentSettingsListViewController()
+{
+    *alive_ = false;
+    listener_->screen_ = nullptr;
+    hooks_.userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"equipmentSettings"});
+}
+
+void EquipmentSettingsListViewController::setCameraAndImagerSettings(bool camera)
+{
+    cameraAndImagerSettings_ = camera;
+    loadAndFilterSettings();
+}
+
+kit::KVTableViewCell* EquipmentSettingsListViewController::cellForRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(cells_.size()) ? cells_[row] : nullptr;
+}
+
+bool EquipmentSettingsListViewController::telescopeOpen() const
+{
+    return hooks_.telescopeOpen && hooks_.telescopeOpen();
+}
+
+bool EquipmentSettingsListViewController::cameraConnected() const
+{
+    return hooks_.cameraConnected && hooks_.cameraConnected();
+}
+
+bool EquipmentSettingsListViewController::isSelectedScope(const Preset& preset) const
+{
+    return preset && presets::SelectedScopeSettings(hooks_.userProfile()) == preset;
+}
+
+bool EquipmentSettingsListViewController::isSelectedCamera(const Preset& preset) const
+{
+    const Preset selected = presets::SelectedCameraSettings(hooks_.userProfile());
+    if (!preset || !selected) return false;
+    // A record loaded again is another object with the same identifier.
+    return selected == preset || (!preset->objectId().empty() && preset->objectId() == selected->objectId());
+}
+
+bool EquipmentSettingsListViewController::presetIsInUse(const Preset& preset) const
+{
+    return (cameraAndImagerSettings_ && isSelectedCamera(preset)) || isSelectedScope(preset);
+}
+
+void EquipmentSettingsListViewController::refreshData()
+{
+    // With no load started (no account, no server) nothing will call back: the list stays as it is.
+    if (!UserProfile::loadCurrentUserDataForcingFullRefresh(true)) loadAndFilterSettings();
+}
+
+void EquipmentSettingsListViewController::loadAndFilterSettings()
+{
+    filteredSettings_.clear();
+    for (const auto& record : presets::EquipmentSettingsList(hooks_.userProfile())) {
+        auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record);
+        if (preset && !preset->isDeleted() && preset->isImagerSettings() == cameraAndImagerSettings_)
+            filteredSettings_.push_back(preset);
+    }
+    if (!editing_) rebuildRows();
+}
+
+void EquipmentSettingsListViewController::rebuildRows()
+{
+    // The button lives in the last row; it is kept aside while the rows are made anew.
+    createButton_->setParent(this);
+    createButton_->hide();
+    tableView()->removeAllRows();
+    cells_.clear();
+    for (size_t row = 0; row < filteredSettings_.size(); ++row) {
+        const Preset& preset = filteredSettings_[row];
+        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Subtitle);
+        cell->textLabel()->setText(Q(preset->titleString()));
+        cell->detailTextLabel()->setText(Q(preset->commDescriptionString()));
+        cell->setAccessoryType(presetIsInUse(preset) ? kit::KVTableViewCell::kCheckmark
+                                                     : kit::KVTableViewCell::kAccessoryNone);
+        if (editing_) {
+            // Moving and deleting need the record's data (a record known only by its id cannot).
+            auto* tools = new QWidget;
+            auto* line = new QHBoxLayout(tools);
+            line->setContentsMargins(0, 0, 0, 0);
+            const bool available = preset->isDataAvailable();
+            const int r = static_cast<int>(row);
+            auto add = [&](const QString& title, std::function<void()> action, bool enabled) {
+                auto* button = new kit::KVButton(title, tools);
+                button->setEnabled(enabled);
+                button->setMinimumSize(28, 28);
+                QObject::connect(button, &QAbstractButton::clicked, this, action);
+                line->addWidget(button);
+            };
+            add(
+                QStringLiteral("▲"), [this, r] { moveRow(r, r - 1); }, available && r > 0);
+            add(
+                QStringLiteral("▼"), [this, r] { moveRow(r, r + 1); },
+                available && r + 1 < static_cast<int>(filteredSettings_.size()));
+            add(
+                Tr("Delete"), [this, preset] { deleteSettingsAfterConfirming(preset); },
+                available && !preset->isDeleted());
+            cell->setAccessoryView(tools);
+        }
+        tableView()->addCell(cell);
+        cells_.push_back(cell);
+    }
+    auto* buttonRow = PresetPage::makeFixedCell(64);
+    auto* line = new QHBoxLayout(buttonRow->contentView());
+    line->setContentsMargins(60, 12, 60, 12);
+    createButton_->setParent(buttonRow->contentView());
+    createButton_->show();
+    createButton_->setEnabled(!editing_);
+    line->addWidget(createButton_);
+    tableView()->addCell(buttonRow);
+}
+
+void EquipmentSettingsListViewController::dataUpdatedWithEventKey(const std::string& key)
+{
+    if (key == "equipmentSettings" && !editing_) loadAndFilterSettings();
+}
+
+void EquipmentSettingsListViewController::setEditing(bool editing)
+{
+    editing_ = editing;
+    editAction_->setText(editing ? Tr("End Edit") : Tr("Edit"));
+    rebuildRows();
+}
+
+void EquipmentSettingsListViewController::viewWillAppear()
+{
+    hooks_.userProfile().addFetchedDataListener_forKeys(listener_, {"equipmentSettings"});
+    if (auto* stack =
+            dynamic_cast<ui::NavigationController*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+        stack && stack->topViewController() == this) {
+        stack->navigationBar()->addAction(editAction_);
+        stack->navigationBar()->addAction(doneAction_);
+    }
+    loadAndFilterSettings();
+}
+
+void EquipmentSettingsListViewController::viewWillDisappear()
+{
+    hooks_.userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"equipmentSettings"});
+    if (auto* stack = PresetPage::navigationStackOf(this)) {
+        stack->navigationBar()->removeAction(editAction_);
+        stack->navigationBar()->removeAction(doneAction_);
+    }
+    if (editing_) setEditing(false);
+}
+
+void EquipmentSettingsListViewController::showEvent(QShowEvent* event)
+{
+    kit::SettingsSubviewTableController::showEvent(event);
+    if (onScreen_) return;
+    onScreen_ = true;
+    viewWillAppear();
+}
+
+void EquipmentSettingsListViewController::hideEvent(QHideEvent* event)
+{
+    kit::SettingsSubviewTableController::hideEvent(event);
+    if (!onScreen_) return;
+    onScreen_ = false;
+    viewWillDisappear();
+}
+
+void EquipmentSettingsListViewController::showDisconnectAlert(const QString& title, const QString& message,
+                                                              std::function<void()> disconnect)
+{
+    auto alive = alive_;
+    SessionAlert a{title.toStdString(), message.toStdString(), {}};
+    a.actions.push_back({Tr("Disconnect").toStdString(), SessionAlert::Style::Default, [alive, disconnect] {
+                             if (*alive) disconnect();
+                         }});
+    a.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, [this, alive] {
+                             if (*alive) rebuildRows();
+                         }});
+    hooks_.alert(std::move(a));
+}
+
+void EquipmentSettingsListViewController::tappedRowWithSettings(const Preset& preset)
+{
+    if (!preset) return;
+    auto alive = alive_;
+    auto guarded = [this, alive, preset](void (EquipmentSettingsListViewController::*action)(const Preset&)) {
+        return [this, alive, preset, action] {
+            if (*alive) (this->*action)(preset);
+        };
+    };
+    SessionAlert sheet{preset->titleString(), preset->commDescriptionString(), {}};
+    sheet.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
+    sheet.actions.push_back({Tr("Use This Preset").toStdString(), SessionAlert::Style::Default,
+                             guarded(&EquipmentSettingsListViewController::useSettings)});
+    sheet.actions.push_back({Tr("Edit").toStdString(), SessionAlert::Style::Default,
+                             guarded(&EquipmentSettingsListViewController::editSettingsAfterDisconnecting)});
+    if (preset->isWirloSettings()) {
+        sheet.actions.push_back(
+            {Tr("Open Settings Web Page").toStdString(), SessionAlert::Style::Default, [this, alive, preset] {
+                 if (*alive && hooks_.showWirloSettingsWebPage)
+                     hooks_.showWirloSettingsWebPage(preset->deviceAutoDetectType(), preset->deviceCommIPAddress(),
+                                                     preset->deviceCommIPAddress(), this);
+             }});
+    }
+    sheet.actions.push_back({Tr("Delete").toStdString(), SessionAlert::Style::Destructive,
+                             guarded(&EquipmentSettingsListViewController::deleteSettingsAfterConfirming)});
+    hooks_.alert(std::move(sheet));
+}
+
+void EquipmentSettingsListViewController::select(const Preset& preset)
+{
+    if (cameraAndImagerSettings_) {
+        if (hooks_.setSelectedCameraSettings)
+            hooks_.setSelectedCameraSettings(preset);
+        else
+            presets::SetSelectedCameraSettings(preset);
+    } else {
+        if (hooks_.setSelectedScopeSettings)
+            hooks_.setSelectedScopeSettings(preset);
+        else
+            presets::SetSelectedScopeSettings(preset);
+    }
+    rebuildRows();
+}
+
+void EquipmentSettingsListViewController::useSettings(const Preset& preset)
+{
+    if (cameraAndImagerSettings_) {
+        if (isSelectedCamera(preset)) return;
+        if (cameraConnected()) {
+            showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before switching presets."),
+                                [this, preset] {
+                                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                                    select(preset);
+                                });
+            return;
+        }
+        if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+        select(preset);
+        return;
+    }
+    if (isSelectedScope(preset)) return;
+    if (telescopeOpen()) {
+        showDisconnectAlert(Tr("Disconnect the Telescope?"),
+                            Tr("The telescope must disconnect before switching presets."), [this, preset] {
+                                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                                select(preset);
+                            });
+        return;
+    }
+    select(preset);
+}
+
+void EquipmentSettingsListViewController::editSettingsAfterDisconnecting(const Preset& preset)
+{
+    if (!cameraAndImagerSettings_ && telescopeOpen()) {
+        showDisconnectAlert(Tr("Disconnect the Telescope?"),
+                            Tr("The telescope must disconnect before editing a preset."), [this, preset] {
+                                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                                editSettings(preset);
+                            });
+        return;
+    }
+    if (cameraAndImagerSettings_ && isSelectedCamera(preset)) {
+        if (cameraConnected()) {
+            showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before editing its preset."),
+                                [this, preset] {
+                                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                                    if (hooks_.dropCameraConnection) hooks_.dropCameraConnection();
+                                    editSettings(preset);
+                                });
+            return;
+        }
+        if (hooks_.dropCameraConnection) hooks_.dropCameraConnection();
+    }
+    editSettings(preset);
+}
+
+void EquipmentSettingsListViewController::editSettings(const Preset& preset)
+{
+    QWidget* page = nullptr;
+    if (preset->isAlpacaSettings() || preset->isINDISettings() || preset->isGlimmeraCameraSettings()) {
+        page = new WiFiDeviceConfigurationViewController(preset, hooks_);
+    } else if (preset->isLumisightExplorerSettings() || preset->isCorvantaHalcyonSettings()) {
+        // The phone dock's own page is not part of this program; the smart telescope has none.
+        return;
+    } else if (hooks_.makeScopeTypeAndMountPage) {
+        page = hooks_.makeScopeTypeAndMountPage(preset, false);
+    }
+    if (!page) return;
+    preset->setEditing(true);
+    if (auto* wizardPage = dynamic_cast<PresetPage*>(page)) wizardPage->setCreatingNewSettings(false);
+    showPage(page);
+}
+
+void EquipmentSettingsListViewController::deleteSettingsAfterConfirming(const Preset& preset)
+{
+    if (!preset) return;
+    const bool inUseScope = !cameraAndImagerSettings_ && isSelectedScope(preset);
+    if (inUseScope && telescopeOpen()) {
+        showDisconnectAlert(Tr("Disconnect the Telescope?"),
+                            Tr("The telescope must disconnect before deleting the current preset."), [this, preset] {
+                                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                                deleteNow(preset);
+                            });
+        return;
+    }
+    const bool inUseCamera = cameraAndImagerSettings_ && isSelectedCamera(preset);
+    if (inUseCamera && cameraConnected()) {
+        showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before deleting its preset."),
+                            [this, preset] {
+                                if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                                deleteNow(preset);
+                            });
+        return;
+    }
+    auto alive = alive_;
+    const QString title = Q(preset->isDataAvailable() ? preset->titleString() : Tr("Telescope Preset").toStdString());
+    SessionAlert confirm{Tr("Delete %1?").arg(title).toStdString(),
+                         Tr("The preset will be removed from your presets.").toStdString(),
+                         {}};
+    confirm.actions.push_back({Tr("Delete").toStdString(), SessionAlert::Style::Destructive, [this, alive, preset] {
+                                   if (!*alive) return;
+                                   if (cameraAndImagerSettings_ && isSelectedCamera(preset) &&
+                                       hooks_.dropCameraConnection)
+                                       hooks_.dropCameraConnection();
+                                   deleteNow(preset);
+                               }});
+    confirm.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
+    hooks_.alert(std::move(confirm));
+}
+
+void EquipmentSettingsListViewController::deleteNow(const Preset& preset)
+{
+    auto alive = alive_;
+    deleteSettings_withCallback(preset, [this, alive](bool) {
+        if (!*alive) return;
+        loadAndFilterSettings();
+        if (hooks_.equipmentSettingsChanged) hooks_.equipmentSettingsChanged();
+    });
+}
+
+void EquipmentSettingsListViewController::deleteSettings_withCallback(const Preset& preset,
+                                                                      std::function<void(bool)> callback)
+{
+    if (!preset) {
+        if (callback) callback(false);
+        return;
+    }
+    const QString title = Q(preset->isDataAvailable() ? preset->titleString() : Tr("Telescope Preset").toStdString());
+    auto alive = alive_;
+    presets::RemoveEquipmentSettings(
+        hooks_.userProfile(), preset, [this, alive, title, callback](bool ok, const fnd::Error* error) {
+            if (!*alive) return;
+            if (ok) {
+                if (callback) callback(true);
+                return;
+            }
+            if (!error) return;
+            hooks_.alert({Tr("Could Not Delete %1").arg(title).toStdString(), error->message, {}});
+            if (callback) callback(false);
+        });
+}
+
+bool EquipmentSettingsListViewController::moveRow(int from, int to)
+{
+    const int count = static_cast<int>(filteredSettings_.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to) return false;
+    if (!filteredSettings_[from]->isDataAvailable() || !filteredSettings_[to]->isDataAvailable()) return false;
+    if (!presets::MoveEquipmentSettings(hooks_.userProfile(), filteredSettings_[from], filteredSettings_[to]))
+        return false;
+    // Rebuilt from the profile's new order, so that every row acts on the preset it shows.
+    filteredSettings_.clear();
+    const bool editing = editing_;
+    editing_ = false;
+    loadAndFilterSettings();
+    editing_ = editing;
+    rebuildRows();
+    return true;
+}
+
+void EquipmentSettingsListViewController::showPage(QWidget* page)
+{
+    if (auto* stack = PresetPage::navigationStackOf(this)) {
+        stack->pushViewController(page);
+        return;
+    }
+    page->setParent(this, Qt::Window);
+    page->show();
+}
+
+void EquipmentSettingsListViewController::createButtonTapped()
+{
+    if (editing_) return;
+    Preset preset = EquipmentSettings::createDefaultEquipmentSettings();
+    preset->setEditing(true);
+    QWidget* page = nullptr;
+    if (cameraAndImagerSettings_) {
+        auto* imager = new ImagerConfigurationViewController(preset, hooks_);
+        page = imager;
+    } else if (hooks_.makeScopeConfigurationPage) {
+        page = hooks_.makeScopeConfigurationPage(preset, true);
+    }
+    if (!page) return;
+    showPage(page);
+}
+
+}  // namespace app

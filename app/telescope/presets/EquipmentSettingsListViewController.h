@@ -1,0 +1,100 @@
+// The list of the user's connection presets: the telescope presets, or in camera mode the camera
+// and imager presets, in the profile's order, with a checkmark on the one in use. Tapping a row
+// offers to use, edit or delete the preset (and, for a Wi-Fi adapter, to open its own settings
+// page); "Add Device" starts the wizard. In editing mode ("Edit" / "End Edit") rows move up and
+// down (the profile's order follows) and can be deleted.
+//
+// Switching, editing or deleting a preset while its device is connected asks to disconnect
+// first. Every delete is confirmed (deleting the preset in use while connected is confirmed by
+// the disconnect question), disconnects the device of the preset in use first, and rebuilds the
+// list when done.
+#pragma once
+
+#include "PresetScreenHooks.h"
+
+#include <PFObjectUpdateListener.h>
+#include <SettingsSubviewTableController.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+
+namespace kit {
+class KVRoundedButton;
+class KVTableViewCell;
+}  // namespace kit
+
+namespace app {
+
+class EquipmentSettingsListViewController : public kit::SettingsSubviewTableController {
+public:
+    using Preset = EquipmentSettings::Ptr;
+
+    explicit EquipmentSettingsListViewController(PresetScreenHooks hooks, QWidget* parent = nullptr);
+    ~EquipmentSettingsListViewController() override;
+
+    bool cameraAndImagerSettings() const { return cameraAndImagerSettings_; }
+    void setCameraAndImagerSettings(bool camera);
+    const std::vector<Preset>& filteredSettings() const { return filteredSettings_; }
+    kit::KVRoundedButton* createConfigurationButton() const { return createButton_; }
+    QAction* editButton() const { return editAction_; }
+    // Row n's cell (showing filteredSettings()[n]).
+    kit::KVTableViewCell* cellForRow(int row) const;
+    // Whether the row's preset is the one in use (its checkmark).
+    bool presetIsInUse(const Preset& preset) const;
+
+    // Asks the profile for a full reload (pull to refresh, F5).
+    void refreshData();
+    void loadAndFilterSettings();
+    void dataUpdatedWithEventKey(const std::string& key);
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing);
+
+    // The preset's action sheet, and what its actions do.
+    void tappedRowWithSettings(const Preset& preset);
+    void useSettings(const Preset& preset);
+    void editSettingsAfterDisconnecting(const Preset& preset);
+    void editSettings(const Preset& preset);
+    void deleteSettingsAfterConfirming(const Preset& preset);
+    void deleteSettings_withCallback(const Preset& preset, std::function<void(bool)> callback);
+    // Moves the row's preset to the target row's place (both rows of this list).
+    bool moveRow(int from, int to);
+    void createButtonTapped();
+
+    void viewWillAppear();
+    void viewWillDisappear();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Listener;
+    bool telescopeOpen() const;
+    bool cameraConnected() const;
+    bool isSelectedCamera(const Preset& preset) const;
+    bool isSelectedScope(const Preset& preset) const;
+    void select(const Preset& preset);
+    void showDisconnectAlert(const QString& title, const QString& message, std::function<void()> disconnect);
+    void deleteNow(const Preset& preset);
+    // On this screen's navigation stack, else in a window of its own.
+    void showPage(QWidget* page);
+    void rebuildRows();
+
+    PresetScreenHooks hooks_;
+    bool cameraAndImagerSettings_ = false;
+    bool editing_ = false;
+    bool onScreen_ = false;
+    std::vector<Preset> filteredSettings_;
+    std::vector<kit::KVTableViewCell*> cells_;
+    kit::KVRoundedButton* createButton_;
+    QAction* editAction_;
+    QAction* doneAction_;
+    QAction* refreshAction_;
+    std::shared_ptr<Listener> listener_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#include "ImagerConfigurationViewController.h"
+
+#include "WiFiDeviceConfigurationViewController.h"
+
+#include <KVColor.h>
+#include <KVLabel.h>
+#include <KVTableView.h>
+#include <KVTableViewCell.h>
+#include <NavigationController.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QToolBar>
+
+namespace app {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+
+// A row of the device types' height.
+class TypeCell : public kit::KVTableViewCell {
+public:
+    TypeCell() : kit::KVTableViewCell(CellStyle::Subtitle) {}
+    QSize sizeHint() const override { return {320, 80}; }
+};
+
+}  // namespace
+
+ImagerConfigurationViewController::ImagerConfigurationViewController(EquipmentSettings::Ptr preset,
+                                                                     PresetScreenHooks hooks, QWidget* parent)
+    : PresetPage(std::move(preset), std::move(hooks), parent)
+{
+    setWantsNextButton(false);
+    setWizardStepNumber(1);
+    setCreatingNewSettings(true);
+    headerLabel()->setText(Tr("Choose A Device Type…"));
+    glimmeraCell_ = new TypeCell;
+    glimmeraCell_->textLabel()->setText(Tr("Glimmera"));
+    glimmeraCell_->detailTextLabel()->setText(Tr("Configure Glimmera Connection"));
+    glimmeraCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
+    cancel_ = new QAction(Tr("Cancel"), this);
+    QObject::connect(cancel_, &QAction::triggered, this, [this] { cancelButtonTapped(); });
+    reloadData();
+    tableView()->setRowSelectedHandler([this](int row) {
+        if (tableView()->cellAtRow(row) == glimmeraCell_) didSelectGlimmera();
+    });
+}
+
+void ImagerConfigurationViewController::reloadData()
+{
+    tableView()->addSectionHeader(headerLabel()->text());
+    tableView()->addCell(glimmeraCell_);
+}
+
+void ImagerConfigurationViewController::applyTheme()
+{
+    PresetPage::applyTheme();
+    styleGradientCell(glimmeraCell_, kit::KVColor::gray900(), kit::KVColor::pegasusBlue(), width());
+}
+
+void ImagerConfigurationViewController::viewWillAppear()
+{
+    // Only the "Cancel" action; no step title on this page.
+    applyTheme();
+    if (creatingNewSettings()) {
+        if (auto* stack = navigationStack()) stack->navigationBar()->addAction(cancel_);
+    }
+}
+
+void ImagerConfigurationViewController::viewWillDisappear()
+{
+    if (auto* stack = navigationStack()) stack->navigationBar()->removeAction(cancel_);
+}
+
+void ImagerConfigurationViewController::cancelButtonTapped()
+{
+    if (!preset_) return;
+    preset_->revert();
+    preset_->setEditing(false);
+    popBackToEquipmentSettingsListView();
+}
+
+void ImagerConfigurationViewController::didSelectGlimmera()
+{
+    preset_->initForGlimmera();
+    auto* next = new WiFiDeviceConfigurationViewController(preset_, hooks_);
+    next->setCreatingNewSettings(creatingNewSettings());
+    next->setWizardStepNumberMax(3);
+    next->setWizardStepNumber(wizardStepNumber() + 1);
+    if (!pushPage(next)) delete next;
+}
+
+}  // namespace app

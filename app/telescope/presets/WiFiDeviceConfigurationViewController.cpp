@@ -1,0 +1,528 @@
+#include "WiFiDeviceConfigurationViewController.h"
+
+#include "ScopeOptionsViewController.h"
+#include "TypedNumbers.h"
+
+#include <AlpacaDriver.h>
+#include <CDeviceConnection.h>
+#include <CTelescope.h>
+#include <IndiDriver.h>
+#include <KVLabel.h>
+#include <KVTableView.h>
+#include <KVTextField.h>
+#include <NetworkDiscovery.h>
+#include <RadioButtonTableViewCell.h>
+#include <ScopeData.h>
+#include <TelescopeResults.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStandardItemModel>
+
+namespace app {
+
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+constexpr const char* kAppName = "Zenithara 7";
+
+// The mount type of a server's telescope (an Alpaca server is asked; an INDI one always says 5).
+int MountTypeOf(const CDeviceConfig& device)
+{
+    if (device.protocolId == EquipmentSettings::kIndi) return IndiDefaultMountType();
+    CTelescope telescope;
+    telescope.commLogFlags = 0;
+    telescope.configure(device);
+    int result = 0;
+    const int type = AlpacaReadMountType(telescope, &result);
+    return result == ScopeSuccess ? type : 5;
+}
+
+}  // namespace
+
+WiFiDeviceConfigurationViewController::WiFiDeviceConfigurationViewController(EquipmentSettings::Ptr preset,
+                                                                             PresetScreenHooks hooks, QWidget* parent)
+    : PresetPage(std::move(preset), std::move(hooks), parent)
+{
+    setWantsNextButton(true);
+    const bool server = kind() == kAlpaca || kind() == kIndi;
+    headerLabel()->setText(server ? Tr("Network Connection And Device Selection…")
+                                  : Tr("Set Network Connection Options…"));
+    autoCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Auto-Detect"), true);
+    manualCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Manual Configuration"), false);
+    urlRadioCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Manual URL"), false);
+    ipCell_ = makeTFCell(Tr("IP Address"), 120, &ipField_);
+    portCell_ = makeTFCell(Tr("Port Number"), 120, &portField_);
+    urlCell_ = makeTFCell(Tr("URL"), 180, &urlField_);
+    portField_->setInputMethodHints(Qt::ImhDigitsOnly);
+    urlField_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    for (kit::KVTableViewCell* cell : {ipCell_, portCell_, urlCell_}) {
+        cell->setIndentationLevel(1);
+        cell->setIndentationWidth(30);
+    }
+    for (kit::KVTextField* field : {ipField_, portField_, urlField_}) {
+        QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { textFieldDidEndEditing(field); });
+    }
+    webPageCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
+    webPageCell_->textLabel()->setText(kind() == kGlimmera ? Tr("Glimmera Settings Web Page")
+                                                           : Tr("Wirlo Settings Web Page"));
+    webPageCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
+    for (int i = 0; i < kMaxDevices; ++i) {
+        deviceCells_.push_back(kit::RadioButtonTableViewCell::cellWithText_andStyle_checked(
+            {}, kit::KVTableViewCell::CellStyle::Subtitle, false));
+    }
+    reloadData();
+    tableView()->setRowSelectedHandler([this](int row) {
+        kit::KVTableViewCell* cell = tableView()->cellAtRow(row);
+        for (int i = 0; i < kMaxDevices; ++i) {
+            if (cell == deviceCells_[i]) return selectDeviceRow(i);
+        }
+        if (cell == autoCell_) return selectModeRow(0);
+        if (cell == manualCell_) return selectModeRow(1);
+        if (cell == urlRadioCell_) return selectModeRow(2);
+        if (cell == webPageCell_) settingsWebPageTapped();
+    });
+    updateCheckConnectionButton();
+    descriptiveTextLabel()->setText(Tr("Tap \"%1\" to find devices.").arg(checkNowButtonTitle()));
+    successfullyConnected_ = false;
+}
+
+WiFiDeviceConfigurationViewController::Kind WiFiDeviceConfigurationViewController::kind() const
+{
+    if (preset_->isAlpacaSettings()) return kAlpaca;
+    if (preset_->isINDISettings()) return kIndi;
+    if (preset_->isWirloSettings()) return kWirlo;
+    if (preset_->isGlimmeraCameraSettings()) return kGlimmera;
+    return kOther;
+}
+
+QString WiFiDeviceConfigurationViewController::deviceTitle() const
+{
+    QString name;
+    switch (kind()) {
+    case kAlpaca: name = Q(ScopeData::getScopeName(EquipmentSettings::kAlpaca).value_or("")); break;
+    case kIndi: name = Q(ScopeData::getScopeName(EquipmentSettings::kIndi).value_or("")); break;
+    case kWirlo: name = QStringLiteral("Wirlo"); break;
+    case kGlimmera: name = QStringLiteral("Glimmera"); break;
+    case kOther: break;
+    }
+    return QStringLiteral("%1 %2").arg(name, Tr("Connection"));
+}
+
+void WiFiDeviceConfigurationViewController::reloadData()
+{
+    // The rows are made once; what a kind does not list, and unused device rows, are hidden.
+    addStatusRows();
+    devicesHeaderRow_ = tableView()->addSectionHeader({});
+    for (auto* cell : deviceCells_) tableView()->addCell(cell);
+    connectionHeaderRow_ = tableView()->addSectionHeader({});
+    for (kit::KVTableViewCell* cell :
+         {static_cast<kit::KVTableViewCell*>(autoCell_), static_cast<kit::KVTableViewCell*>(manualCell_),
+          static_cast<kit::KVTableViewCell*>(urlRadioCell_), ipCell_, portCell_, urlCell_})
+        tableView()->addCell(cell);
+    webPageHeaderRow_ = tableView()->addSectionHeader(Tr("Wirlo Adapter Settings"));
+    tableView()->addCell(webPageCell_);
+}
+
+void WiFiDeviceConfigurationViewController::setHeader(int row, const QString& title)
+{
+    if (auto* label = qobject_cast<QLabel*>(tableView()->indexWidget(tableView()->model()->index(row, 0))))
+        label->setText(title.toUpper());
+    tableView()->setRowHidden(row, title.isEmpty());
+}
+
+void WiFiDeviceConfigurationViewController::showRow(kit::KVTableViewCell* cell, bool shown)
+{
+    for (int row = 0; row < tableView()->rowCount(); ++row) {
+        if (tableView()->cellAtRow(row) == cell) {
+            tableView()->setRowHidden(row, !shown);
+            return;
+        }
+    }
+}
+
+bool WiFiDeviceConfigurationViewController::rowShown(kit::KVTableViewCell* cell) const
+{
+    for (int row = 0; row < tableView()->rowCount(); ++row) {
+        if (tableView()->cellAtRow(row) == cell) return !tableView()->isRowHidden(row);
+    }
+    return false;
+}
+
+kit::RadioButtonTableViewCell* WiFiDeviceConfigurationViewController::deviceCell(int index) const
+{
+    return index >= 0 && index < kMaxDevices ? deviceCells_[index] : nullptr;
+}
+
+void WiFiDeviceConfigurationViewController::refreshDeviceCell()
+{
+    deviceTitleLabel()->setText(deviceTitle());
+    if (connectionDiscovery_ == 1) {
+        ipAddressValue()->setText(Q(preset_->deviceCommIPAddress()));
+        portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
+    } else {
+        ipAddressValue()->setText(QStringLiteral("-"));
+        portNumberValue()->setText(QStringLiteral("-"));
+    }
+    scopeTypeValue()->setText(Q(preset_->name().value_or("")));
+    const bool mount = kind() == kWirlo || (kind() == kAlpaca && successfullyConnected_);
+    scopeMountLabel()->setVisible(mount);
+    scopeMountValue()->setVisible(mount);
+    scopeMountValue()->setText(mount ? Q(ScopeData::getMountName(preset_->scopeMountType()).value_or("")) : QString());
+
+    // Found devices, then the rows of the kind.
+    const int found = static_cast<int>(std::min<size_t>(devices_.size(), kMaxDevices));
+    const std::string chosen = preset_->defaultNameString().value_or("");
+    for (int i = 0; i < kMaxDevices; ++i) {
+        const bool shown = i < found;
+        showRow(deviceCells_[i], shown);
+        if (!shown) continue;
+        const CDeviceConfig& device = devices_[i];
+        deviceCells_[i]->textLabel()->setText(Q(device.displayName()));
+        deviceCells_[i]->setChecked(device.displayName() == chosen);
+        QString detail;
+        if (kind() == kAlpaca)
+            detail = QString::number(device.deviceNumber);
+        else if (kind() == kGlimmera)
+            detail = QStringLiteral("%1, sn# %2").arg(Q(device.host), Q(device.uniqueId));
+        else
+            detail = Q(device.uniqueId);
+        // One device shows its name alone.
+        deviceCells_[i]->detailTextLabel()->setText(found == 1 ? QString() : detail);
+        deviceCells_[i]->detailTextLabel()->setVisible(found != 1);
+    }
+    setHeader(devicesHeaderRow_, found > 0 ? Tr("Devices") : QString());
+    setHeader(connectionHeaderRow_, found > 0 ? Tr("Connection") : QString());
+    const Kind k = kind();
+    showRow(autoCell_, k == kAlpaca || k == kWirlo || k == kGlimmera);
+    showRow(manualCell_, k == kAlpaca || k == kWirlo || k == kGlimmera);
+    showRow(urlRadioCell_, false);
+    showRow(ipCell_, k != kOther);
+    showRow(portCell_, k == kAlpaca || k == kIndi || k == kWirlo);
+    showRow(urlCell_, false);
+    const bool webPage = k == kWirlo || k == kGlimmera;
+    tableView()->setRowHidden(webPageHeaderRow_, !webPage);
+    showRow(webPageCell_, webPage);
+    autoCell_->setChecked(connectionDiscovery_ == 0);
+    manualCell_->setChecked(connectionDiscovery_ == 1);
+    urlRadioCell_->setChecked(connectionDiscovery_ == 2);
+}
+
+void WiFiDeviceConfigurationViewController::viewWillAppear()
+{
+    PresetPage::viewWillAppear();
+    setConnectionDiscovery(preset_->deviceAutoDetectType());
+    updateNextButton();
+}
+
+void WiFiDeviceConfigurationViewController::updateCheckConnectionButton()
+{
+    setCheckNowButtonTitle(connectionDiscovery_ == 0   ? Tr("Scan Network For Devices")
+                           : connectionDiscovery_ == 2 ? Tr("Check URL For Devices")
+                                                       : Tr("Check IP and Port For Devices"));
+}
+
+void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
+{
+    connectionDiscovery_ = mode;
+    preset_->setDeviceAutoDetectType(mode);
+    ipCell_->setEnabled(mode == 1);
+    portCell_->setEnabled(mode == 1);
+    ipField_->setEnabled(mode == 1);
+    portField_->setEnabled(mode == 1);
+    if (mode == 1) {
+        ipField_->setText(Q(preset_->deviceCommIPAddress()));
+        portField_->setText(PortText(preset_->deviceCommPortNum()));
+    } else {
+        ipField_->clear();
+        portField_->clear();
+    }
+    urlCell_->setEnabled(mode == 2);
+    urlField_->setEnabled(mode == 2);
+    if (mode == 2)
+        urlField_->setText(Q(preset_->deviceCommURL()));
+    else
+        urlField_->clear();
+    updateCheckConnectionButton();
+    const bool server = kind() == kAlpaca || kind() == kIndi;
+    descriptiveTextLabel()->setText(
+        QStringLiteral("%1 \"%2\" %3")
+            .arg(Tr("Tap"), checkNowButtonTitle(),
+                 server ? Tr("to query connection and select a device to control.") : Tr("to test current settings")));
+    refreshDeviceCell();
+}
+
+void WiFiDeviceConfigurationViewController::updateNextButton()
+{
+    if (!toolbarNextButton()) return;
+    const bool server = kind() == kAlpaca || kind() == kIndi;
+    toolbarNextButton()->setEnabled(!(creatingNewSettings() && server) || successfullyConnected_);
+}
+
+void WiFiDeviceConfigurationViewController::textFieldDidEndEditing(kit::KVTextField* field)
+{
+    // Stored as typed; the check tells whether it works.
+    if (connectionDiscovery_ == 2 && field == urlField_) {
+        preset_->setDeviceCommURL(field->text().toStdString());
+    } else if (connectionDiscovery_ == 1) {
+        if (field == ipField_) preset_->setDeviceCommIPAddress(field->text().trimmed().toStdString());
+        if (field == portField_) preset_->setDeviceCommPortNum(IntegerValueOfText(field->text()));
+    }
+    refreshDeviceCell();
+}
+
+void WiFiDeviceConfigurationViewController::checkConnectionTapped()
+{
+    if (checking()) return;
+    // Typed text not yet committed by the field counts.
+    for (kit::KVTextField* field : {ipField_, portField_, urlField_}) textFieldDidEndEditing(field);
+    const bool renameAfter = successfullyConnected_;
+    if (connectionDiscovery_ == 1 || connectionDiscovery_ == 2)
+        startManualDiscovery();
+    else if (connectionDiscovery_ == 0)
+        startAutoDiscovery();
+    else
+        return;
+    // The outcome of the previous check decides (this one has not run yet).
+    if (renameAfter) preset_->setName(preset_->titleString());
+}
+
+void WiFiDeviceConfigurationViewController::setupUIForSearch()
+{
+    ipField_->clearFocus();
+    portField_->clearFocus();
+    urlField_->clearFocus();
+    switch (kind()) {
+    case kAlpaca: descriptiveTextLabel()->setText(Tr("Searching for ASCOM Alpaca server…")); break;
+    case kIndi: descriptiveTextLabel()->setText(Tr("Searching for INDI server…")); break;
+    case kWirlo: descriptiveTextLabel()->setText(Tr("Searching for Wirlo…")); break;
+    case kGlimmera: descriptiveTextLabel()->setText(Tr("Searching for Glimmera…")); break;
+    case kOther: break;
+    }
+    refreshDeviceCell();
+}
+
+void WiFiDeviceConfigurationViewController::setupUIForSearchFinished()
+{
+    setChecking(false);
+    if (successfullyConnected_ && !devices_.empty()) selectDevice(devices_.front());
+    refreshDeviceCell();
+    updateNextButton();
+}
+
+void WiFiDeviceConfigurationViewController::checkCancelled()
+{
+    successfullyConnected_ = false;
+    descriptiveTextLabel()->setText(Tr("Cancelled."));
+    refreshDeviceCell();
+    updateNextButton();
+}
+
+void WiFiDeviceConfigurationViewController::startAutoDiscovery()
+{
+    const Kind k = kind();
+    const bool imager = preset_->isImagerSettings();
+    const std::string deviceName = preset_->deviceNameAlpacaINDI();
+    // The adapter looked for is the one of the preset on this page.
+    const std::string adapterName = preset_->scopeWirloName();
+    if (k == kAlpaca || imager) devices_.clear();
+    setChecking(true);
+    setupUIForSearch();
+    runCheck([this, k, imager, deviceName, adapterName]() -> std::function<void()> {
+        if (imager) {
+            // No camera kind of this program answers a network scan: nothing is found.
+            return [this, deviceName] {
+                successfullyConnected_ = false;
+                devices_.clear();
+                descriptiveTextLabel()->setText(Tr("No %1 devices were discovered.").arg(Q(deviceName)));
+                setupUIForSearchFinished();
+            };
+        }
+        if (k == kAlpaca) {
+            std::vector<CDeviceConfig> found;
+            const bool answered = DiscoverAlpacaDevices(found);
+            const int mount = !found.empty() ? MountTypeOf(found.front()) : 5;
+            return [this, answered, found, mount] {
+                devices_ = found;
+                successfullyConnected_ = answered && !found.empty();
+                if (successfullyConnected_) preset_->setScopeMountType(mount);
+                descriptiveTextLabel()->setText(
+                    successfullyConnected_
+                        ? Tr("Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…")
+                    : answered ? Tr("Found ASCOM Alpaca server but no connected telescopes. Please check your server "
+                                    "setup.")
+                               : Tr("Could not auto-discover ASCOM Alpaca server. Try a manual connection."));
+                setupUIForSearchFinished();
+            };
+        }
+        if (k == kWirlo) {
+            char address[32] = {};
+            const bool found = DiscoverWirloAddress(adapterName.c_str(), address, sizeof address);
+            const std::string text(address);
+            return [this, found, text] {
+                successfullyConnected_ = found;
+                descriptiveTextLabel()->setText(
+                    found ? Tr("Wirlo device \"%1\" discovered.").arg(Q(text))
+                          : Tr("Could not auto-discover a Wirlo device. Try a manual connection."));
+                setupUIForSearchFinished();
+            };
+        }
+        // Nothing is searched for any other kind (an INDI server is given by address).
+        return [this] { setupUIForSearchFinished(); };
+    });
+}
+
+void WiFiDeviceConfigurationViewController::startManualDiscovery()
+{
+    const Kind k = kind();
+    const bool imager = preset_->isImagerSettings();
+    const int mode = connectionDiscovery_;
+    const std::string address = preset_->deviceCommIPAddress();
+    const int32_t port = preset_->deviceCommPortNum();
+    const std::string url = preset_->deviceCommURL();
+    const int32_t protocol = preset_->deviceProtocolType();
+    if (k == kAlpaca || k == kIndi) devices_.clear();
+    setChecking(true);
+    setupUIForSearch();
+    runCheck([this, k, imager, mode, address, port, url, protocol]() -> std::function<void()> {
+        if (k == kAlpaca) {
+            std::vector<CDeviceConfig> found;
+            int status = ScopeNoConnection;
+            const std::optional<uint16_t> linkPort = LinkPortOf(port);
+            if (mode == 2 || (!address.empty() && linkPort)) {
+                CDeviceConnection link;
+                link.protocolId = EquipmentSettings::kAlpaca;
+                if (mode == 1)
+                    link.setHost(address, *linkPort);
+                else
+                    link.setURL(url.c_str());
+                status = link.findAlpacaDevices("telescope", found, 1);
+            }
+            const int mount = !found.empty() ? MountTypeOf(found.front()) : 5;
+            return [this, status, mode, found, mount] {
+                devices_ = found;
+                successfullyConnected_ = !found.empty();
+                if (successfullyConnected_) preset_->setScopeMountType(mount);
+                QString text;
+                if (status != ScopeSuccess)
+                    text = mode == 1 ? Tr("Could not connect to ASCOM Alpaca server. Please check your IP address "
+                                          "and port number.")
+                                     : Tr("Could not connect to ASCOM Alpaca server. Please check your URL.");
+                else if (found.empty())
+                    text =
+                        Tr("Connected to ASCOM Alpaca server but no telescopes are available. Please check your "
+                           "server setup.");
+                else
+                    text = Tr("Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…");
+                descriptiveTextLabel()->setText(text);
+                setupUIForSearchFinished();
+            };
+        }
+        if (k == kIndi) {
+            std::vector<CDeviceConfig> found;
+            int status = ScopeNoConnection;
+            if (const std::optional<uint16_t> linkPort = LinkPortOf(port); !address.empty() && linkPort) {
+                CDeviceConnection link(EquipmentSettings::kIndi, address.c_str(), *linkPort);
+                status = link.openLink(0, 'N', 8, 1);
+                if (status == ScopeSuccess) link.findIndiTelescopes(found);
+                link.closeLink();
+            }
+            return [this, status, found] {
+                devices_ = found;
+                successfullyConnected_ = !found.empty();
+                QString text;
+                if (status == ScopeNoConnection)
+                    text = Tr("Could not connect to INDI server. Please check your IP address and port number.");
+                else if (status != ScopeSuccess)
+                    text = Tr("Connected to INDI server but could not communicate. Please check your server setup.");
+                else if (found.empty())
+                    text =
+                        Tr("Connected to INDI server but no telescopes are available. Please check your server "
+                           "setup.");
+                else
+                    text = Tr("Found INDI server. Choose a device below, then tap Next to continue…");
+                descriptiveTextLabel()->setText(text);
+                setupUIForSearchFinished();
+            };
+        }
+        // The adapter and the camera: a TCP connection to the address and port.
+        int result = -1;
+        if (!address.empty()) {
+            result = ScopeNoConnection;
+            if (const std::optional<uint16_t> linkPort = LinkPortOf(port)) {
+                CDeviceConnection link(protocol, address.c_str(), *linkPort);
+                result = link.testConnection();
+            }
+        }
+        return [this, k, imager, result] {
+            successfullyConnected_ = result == ScopeSuccess;
+            if (imager) {
+                descriptiveTextLabel()->setText(
+                    successfullyConnected_ ? Tr("Validated connection.")
+                                           : Tr("%1 can't connect to Camera.  Make sure you've joined its Wi-Fi "
+                                                "network, and entered its IP address correctly.")
+                                                 .arg(kAppName));
+            } else if (k == kWirlo) {
+                descriptiveTextLabel()->setText(
+                    successfullyConnected_ ? Tr("Successfully connected.")
+                                           : Tr("%1 can't connect to Wirlo.  Make sure you've joined its Wi-Fi "
+                                                "network, and entered its IP address correctly.")
+                                                 .arg(kAppName));
+            }
+            setupUIForSearchFinished();
+        };
+    });
+}
+
+void WiFiDeviceConfigurationViewController::selectDevice(const CDeviceConfig& device)
+{
+    preset_->setWithCDeviceConfig(device);
+    preset_->setName(preset_->titleString());
+    if (preset_->isINDISettings()) preset_->setScopeMountType(IndiDefaultMountType());
+    refreshDeviceCell();
+}
+
+void WiFiDeviceConfigurationViewController::selectDeviceRow(int index)
+{
+    if (checking() || index < 0 || index >= static_cast<int>(devices_.size())) return;
+    const CDeviceConfig device = devices_[index];
+    selectDevice(device);
+    if (!preset_->isAlpacaSettings()) return;
+    // The chosen server telescope's mount type is read off the main thread.
+    setChecking(true);
+    runCheck([this, device]() -> std::function<void()> {
+        const int mount = MountTypeOf(device);
+        return [this, mount] {
+            preset_->setScopeMountType(mount);
+            setChecking(false);
+            refreshDeviceCell();
+        };
+    });
+}
+
+void WiFiDeviceConfigurationViewController::selectModeRow(int mode)
+{
+    if (checking()) return;
+    const Kind k = kind();
+    if (k != kAlpaca && k != kWirlo && k != kGlimmera) return;
+    setConnectionDiscovery(mode);
+}
+
+void WiFiDeviceConfigurationViewController::settingsWebPageTapped()
+{
+    if (kind() != kWirlo || !hooks_.showWirloSettingsWebPage) return;
+    hooks_.showWirloSettingsWebPage(connectionDiscovery_, preset_->deviceCommIPAddress(),
+                                    ipField_->text().toStdString(), this);
+}
+
+void WiFiDeviceConfigurationViewController::nextButtonTapped()
+{
+    auto* next = new ScopeOptionsViewController(preset_, hooks_);
+    next->setCreatingNewSettings(creatingNewSettings());
+    next->setWizardStepNumber(wizardStepNumber() + 1);
+    next->setWizardStepNumberMax(wizardStepNumberMax());
+    if (!pushPage(next)) delete next;
+}
+
+}  // namespace app
