@@ -4,6 +4,8 @@
 #include "Files.h"
 #include "Paths.h"
 #include "SavedSettingsListEntry.h"
+#include "Settings.h"
+#include "Utility.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +65,38 @@ bool SettingsDocumentImport::settingsNameStrInUse(const std::string& title) cons
     if (!services_.savedSettingsTitles) return false;
     const std::vector<std::string> titles = services_.savedSettingsTitles();
     return std::find(titles.begin(), titles.end(), title) != titles.end();
+}
+
+bool SettingsDocumentImport::applySettings(const Record& record, Settings& settings)
+{
+    if (!record) return false;
+    const std::string path = kit::Utility::temporaryFilePath();
+    if (!kit::Utility::writeString_toPath(record->skysetData(), path)) return false;
+    settings.readFromPath(path);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return true;
+}
+
+SettingsDocumentImport::Record SettingsDocumentImport::createSavedSettingsWithSettings(Settings& settings,
+                                                                                       const std::string& name)
+{
+    const std::string keptName = settings.savedSettingsName;
+    const std::string keptDescription = settings.savedSettingsDescription;
+    settings.savedSettingsDescription = settings.generateDefaultDescription();
+    settings.savedSettingsName = name;
+    const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+    auto record = std::make_shared<UserSavedSettingsListEntry>();
+    record->setTitle(name);
+    record->setFileDescription(settings.savedSettingsDescription);
+    if (settings.saveToPath(path)) record->setSkysetData(fnd::Files::read(path, kMaxDocumentBytes).value_or(""));
+    record->setRevision(kImportedRevision);
+    std::error_code error;
+    if (fs::exists(path) && !fs::remove(path, error))
+        std::fprintf(stderr, "Error removing file at path: %s\n", path.c_str());
+    settings.savedSettingsName = keptName;
+    settings.savedSettingsDescription = keptDescription;
+    return record;
 }
 
 SettingsDocumentImport::Record SettingsDocumentImport::importSavedSettings(const std::string& path)
