@@ -2,6 +2,7 @@
 
 #include "CSettings.h"
 #include "Files.h"
+#include "FolderPass.h"
 #include "Paths.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
@@ -132,13 +133,7 @@ SettingsDocumentImport::Record SettingsDocumentImport::importSavedSettings(const
 
 void SettingsDocumentImport::insertAddedSavedSettingsContinuing(bool continuing)
 {
-    if ((services_.inBackground && services_.inBackground()) ||
-        (services_.userDataLoaded && !services_.userDataLoaded())) {
-        importInProgress_ = false;
-        return;
-    }
-    if (importInProgress_ && !continuing) return;
-    importInProgress_ = true;
+    if (!BeginFolderPassStep(importInProgress_, continuing, services_.inBackground, services_.userDataLoaded)) return;
 
     const std::string folder = fnd::Paths::documentsDirectory();
     std::vector<std::string> names;

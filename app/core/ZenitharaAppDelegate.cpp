@@ -22,10 +22,12 @@
 #include "LocationDatabase.h"
 #include "LumisightStarMatcher.h"
 #include "MainWindow.h"
+#include "ObservingList.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
+#include "SkyObjectObservation.h"
 #include "SkyObjects.h"
 #include "TimeZone.h"
 #include "ToolbarOrdering.h"
@@ -111,6 +113,7 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
     : urlCommands_(std::make_unique<URLCommands>(*this)),
       filePresenter_(std::make_unique<FilePresenterForDocumentsDirectory>([this] { documentDirectoryDidChange(); })),
       settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices())),
+      observingListImport_(std::make_unique<ObservingListImport>(observingListImportServices())),
       launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, launchPromptServices()))
 {
     if (!gInstance) gInstance = this;
@@ -684,7 +687,32 @@ bool ZenitharaAppDelegate::showSettingsAtFileURL(const std::string& path)
 }
 void ZenitharaAppDelegate::importOldStyleObservingList(const std::string& path)
 {
-    if (navigator_) navigator_->importOldStyleObservingList(path);
+    observingListImport_->importOldStyleObservingList(path);
+}
+
+ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices()
+{
+    ObservingListImport::Services services;
+    services.inBackground = [this] { return inBackground_; };
+    services.userDataLoaded = [this] { return userDataLoaded(); };
+    services.addObservingList = [](const ObservingListImport::ListPtr& list,
+                                   ObservingListImport::SaveCompletion completion) {
+        list->persistForUserProfile_withBlock(UserProfile::userProfile(),
+                                              [completion](bool ok, const fnd::Error* error) {
+                                                  if (completion) completion(ok, error);
+                                              });
+    };
+    services.addObservations = [](const ObservingListImport::Observations& observations) {
+        for (const auto& observation : observations)
+            observation->persistForUserProfile_withBlock(UserProfile::userProfile(), {});
+    };
+    services.callFetchedDataListenersForKey = [](const std::string& key) {
+        UserProfile::userProfile().callFetchedDataListenersForKey(key);
+    };
+    services.showAlert = [](const std::string& title, const std::string& message) {
+        kit::Utility::showAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    return services;
 }
 void ZenitharaAppDelegate::showSettingsAtPath(const std::string& path, const std::string& title)
 {

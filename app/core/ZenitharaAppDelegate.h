@@ -15,6 +15,7 @@
 #include "LocalNotifications.h"
 #include "MessagePanel.h"
 #include "NetworkPathMonitor.h"
+#include "ObservingListImport.h"
 #include "SettingsDocumentImport.h"
 #include "URLCommands.h"
 #include "Window.h"
@@ -143,8 +144,10 @@ public:
     void applySettings(const SettingsDocumentImport::Record& record);
     // An unsaved record of the chart screen's current settings under their default name.
     SettingsDocumentImport::Record createSavedSettings();
-    // Legacy observing lists dropped into the folder wait until they are opened.
+    // Legacy observing lists dropped into the folder wait until they are opened; one opened in
+    // the application becomes an observing list of the user.
     void scanForOldObservingLists() {}
+    ObservingListImport& observingListImport() { return *observingListImport_; }
     // "Equipment.txt" becomes equipment records once the user's data are loaded (the sink holds
     // them; none until the user profile joins it).
     void scanForNewEquipment();
@@ -293,12 +296,14 @@ private:
                           const std::function<void(const std::string&)>& handler);
 
     LaunchPrompts::Services launchPromptServices();
+    ObservingListImport::Services observingListImportServices();
     void runLaunchChecks();
 
     std::unique_ptr<URLCommands> urlCommands_;
-    std::unique_ptr<LaunchPrompts> launchPrompts_;
     std::unique_ptr<FilePresenterForDocumentsDirectory> filePresenter_;
     std::unique_ptr<SettingsDocumentImport> settingsImport_;
+    std::unique_ptr<ObservingListImport> observingListImport_;
+    std::unique_ptr<LaunchPrompts> launchPrompts_;
     std::vector<DirectoryListener*> directoryListeners_;
     LegacyImportSink* legacyImportSink_ = nullptr;
     int directoryScans_ = 0;
