@@ -23,6 +23,7 @@
 #include "LumisightStarMatcher.h"
 #include "MainWindow.h"
 #include "ObservingList.h"
+#include "OrbitraUserAccount.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -254,6 +255,12 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         monitorsNetwork_ = true;
         startNetworkConnectionMonitoring();
         runLaunchChecks();
+        // The cloud layer's automatic log-in invites accounts that are not signed up.
+        OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
+        hooks.doSignUpAlert = [] {
+            if (ZenitharaAppDelegate* delegate = instance()) delegate->doSignUpAlert();
+        };
+        OrbitraUserAccount::setHooks(std::move(hooks));
     }
     openFromOptions(options);
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
