@@ -2,8 +2,11 @@
 
 #include "CSettings.h"
 #include "Files.h"
+#include "FolderPass.h"
 #include "Paths.h"
 #include "SavedSettingsListEntry.h"
+#include "Settings.h"
+#include "Utility.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +68,38 @@ bool SettingsDocumentImport::settingsNameStrInUse(const std::string& title) cons
     return std::find(titles.begin(), titles.end(), title) != titles.end();
 }
 
+bool SettingsDocumentImport::applySettings(const Record& record, Settings& settings)
+{
+    if (!record) return false;
+    const std::string path = kit::Utility::temporaryFilePath();
+    if (!kit::Utility::writeString_toPath(record->skysetData(), path)) return false;
+    settings.readFromPath(path);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return true;
+}
+
+SettingsDocumentImport::Record SettingsDocumentImport::createSavedSettingsWithSettings(Settings& settings,
+                                                                                       const std::string& name)
+{
+    const std::string keptName = settings.savedSettingsName;
+    const std::string keptDescription = settings.savedSettingsDescription;
+    settings.savedSettingsDescription = settings.generateDefaultDescription();
+    settings.savedSettingsName = name;
+    const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+    auto record = std::make_shared<UserSavedSettingsListEntry>();
+    record->setTitle(name);
+    record->setFileDescription(settings.savedSettingsDescription);
+    if (settings.saveToPath(path)) record->setSkysetData(fnd::Files::read(path, kMaxDocumentBytes).value_or(""));
+    record->setRevision(kImportedRevision);
+    std::error_code error;
+    if (fs::exists(path) && !fs::remove(path, error))
+        std::fprintf(stderr, "Error removing file at path: %s\n", path.c_str());
+    settings.savedSettingsName = keptName;
+    settings.savedSettingsDescription = keptDescription;
+    return record;
+}
+
 SettingsDocumentImport::Record SettingsDocumentImport::importSavedSettings(const std::string& path)
 {
     const std::string fileName = fs::path(path).filename().string();
@@ -98,13 +133,7 @@ SettingsDocumentImport::Record SettingsDocumentImport::importSavedSettings(const
 
 void SettingsDocumentImport::insertAddedSavedSettingsContinuing(bool continuing)
 {
-    if ((services_.inBackground && services_.inBackground()) ||
-        (services_.userDataLoaded && !services_.userDataLoaded())) {
-        importInProgress_ = false;
-        return;
-    }
-    if (importInProgress_ && !continuing) return;
-    importInProgress_ = true;
+    if (!BeginFolderPassStep(importInProgress_, continuing, services_.inBackground, services_.userDataLoaded)) return;
 
     const std::string folder = fnd::Paths::documentsDirectory();
     std::vector<std::string> names;

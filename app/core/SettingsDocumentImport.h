@@ -17,6 +17,7 @@
 
 namespace app {
 
+class Settings;
 class UserSavedSettingsListEntry;
 
 class SettingsDocumentImport {
@@ -52,6 +53,12 @@ public:
     // its file name; reports at once. Null when the file is not a readable settings document.
     Record importSavedSettings(const std::string& path);
     bool settingsNameStrInUse(const std::string& title) const;
+    // Reads a record's document into settings through a temporary copy, which is removed; false
+    // without a record or when the copy cannot be written.
+    static bool applySettings(const Record& record, Settings& settings);
+    // An unsaved record of the settings under name, described by the settings' default
+    // description; the settings keep their own name and description.
+    static Record createSavedSettingsWithSettings(Settings& settings, const std::string& name);
     // Starts the Documents-folder pass unless one is running.
     void scanForNewSettingsFiles() { insertAddedSavedSettingsContinuing(false); }
     // One step of the pass: imports the first new document in the folder.

@@ -78,6 +78,8 @@ public:
         virtual void showEventsFinder() {}
         virtual void showTonightAtAGlancePanel() {}
         virtual void showSearch() {}
+        // The notifications page of the settings (asked for by a notification's settings link).
+        virtual void showNotificationsSettings() {}
         // Universal links.
         virtual void askToBeginFollowingObservingStatus(const std::string& /*userId*/) {}
         virtual void showSharedSettingsRecord(const std::string& /*recordId*/) {}

@@ -2,12 +2,14 @@
 
 #include "AppBridge.h"
 #include "AppTheme.h"
+#include "AstroImageView.h"
 #include "Calendars.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
 #include "DBusNotificationPresenter.h"
+#include "ElementsDownloader.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Files.h"
@@ -20,10 +22,13 @@
 #include "LocationDatabase.h"
 #include "LumisightStarMatcher.h"
 #include "MainWindow.h"
+#include "ObservingList.h"
+#include "OrbitraUserAccount.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
+#include "SkyObjectObservation.h"
 #include "SkyObjects.h"
 #include "TimeZone.h"
 #include "ToolbarOrdering.h"
@@ -32,6 +37,7 @@
 #include "Utility.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QUrl>
 
 #include <algorithm>
@@ -107,7 +113,9 @@ int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 ZenitharaAppDelegate::ZenitharaAppDelegate()
     : urlCommands_(std::make_unique<URLCommands>(*this)),
       filePresenter_(std::make_unique<FilePresenterForDocumentsDirectory>([this] { documentDirectoryDidChange(); })),
-      settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices()))
+      settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices())),
+      observingListImport_(std::make_unique<ObservingListImport>(observingListImportServices())),
+      launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, launchPromptServices()))
 {
     if (!gInstance) gInstance = this;
     LocalNotifications::registerDefaults();
@@ -155,6 +163,9 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     if (mainWindow_) mainWindow_->onKey = nullptr;
+    messagePanel_.reset();
+    delete astroImageView_.data();
+    delete altImageView_.data();
     if (chartWidget_) {
         chartWidget_->onDraw = nullptr;
         if (chartWidget_->window().rootView() == chartView_.get()) chartWidget_->window().setRootView(nullptr);
@@ -243,6 +254,13 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         startLocalNotifications();
         monitorsNetwork_ = true;
         startNetworkConnectionMonitoring();
+        runLaunchChecks();
+        // The cloud layer's automatic log-in invites accounts that are not signed up.
+        OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
+        hooks.doSignUpAlert = [] {
+            if (ZenitharaAppDelegate* delegate = instance()) delegate->doSignUpAlert();
+        };
+        OrbitraUserAccount::setHooks(std::move(hooks));
     }
     openFromOptions(options);
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
@@ -263,6 +281,7 @@ void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& c
     if (!chartView_) return;
     mainWindow_ = &window;
     chartWidget_ = &chart;
+    messagePanel_ = std::make_unique<MessagePanel>(&window);
     ChartView* view = chartView_.get();
     chart.onDraw = [view] { view->drawImmediately(true); };
     window.onKey = [view](int key) {
@@ -360,6 +379,51 @@ void ZenitharaAppDelegate::hideActivity()
     });
 }
 
+void ZenitharaAppDelegate::showMessageWithTitle(const std::string& title, const std::string& text, double hideAfter,
+                                                std::function<void()> onHide)
+{
+    if (messagePanel_) messagePanel_->showMessage(title, text, hideAfter, std::move(onHide));
+}
+
+void ZenitharaAppDelegate::hideMessage(std::function<void()> onHidden)
+{
+    if (messagePanel_) messagePanel_->hideMessage(std::move(onHidden));
+}
+
+void ZenitharaAppDelegate::hideMessageImmediately()
+{
+    if (messagePanel_) messagePanel_->hideMessageImmediately();
+}
+
+void ZenitharaAppDelegate::showImage(const QImage& image, QWidget* background, bool fullScreen)
+{
+    QWidget* container = fullScreen ? static_cast<QWidget*>(mainWindow_) : static_cast<QWidget*>(chartWidget_);
+    if (!container) return;
+    kit::AstroImageView* viewer = nullptr;
+    if (fullScreen) {
+        if (!astroImageView_) astroImageView_ = new kit::AstroImageView(container);
+        viewer = astroImageView_;
+    } else {
+        if (altImageView_) altImageView_->removeViewWithAnimation(true);
+        altImageView_ = new kit::AstroImageView(container);
+        altImageView_->resize(100, 100);
+        viewer = altImageView_;
+    }
+    if (!background) {
+        background = new QWidget;
+        background->setStyleSheet("background: black");
+    }
+    viewer->setImage(image);
+    viewer->setBackgroundView(background);
+    viewer->fullScreen = fullScreen;
+    viewer->setGeometry(container->rect());
+    viewer->show();
+    viewer->raise();
+    // The message panel stays above pictures.
+    if (messagePanel_ && messagePanel_->isShown()) messagePanel_->view()->raise();
+    viewer->fadeIn();
+}
+
 void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
 {
     if (networkMonitor_) return;
@@ -454,7 +518,58 @@ void ZenitharaAppDelegate::startLocalNotifications()
     localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
     // The desktop asks the user nothing before showing notifications, so no launch need wait.
     localNotifications_->registerForUserNotifications(2);
-    fnd::RunLoop::main().performAfter(0.5, this, "setUpLocalNotifications", [this] { setUpLocalNotifications(); });
+}
+
+void ZenitharaAppDelegate::runLaunchChecks()
+{
+    launchPrompts_->incrementLaunchCount();
+    launchPrompts_->doRatingCheck();
+    launchPrompts_->doOrbitalElementCheck();
+}
+
+namespace {
+// Told when an automatic update of the orbital elements ends.
+class OrbitUpdateListener : public ElementsDownloaderDelegate {
+public:
+    void downloadFinished(const ElementsUpdateResult*) override
+    {
+        if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->downloadFinished();
+    }
+};
+}  // namespace
+
+LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
+{
+    LaunchPrompts::Services services;
+    // A Linux desktop has no store-review prompt: the threshold moves on all the same.
+    services.openURL = [this](const std::string& url) { openURL(url); };
+    services.showAlert = [](const std::string& title, const std::string& message,
+                            const std::vector<std::string>& actions, std::function<void(const std::string&)> handler) {
+        showAlert(title, message, actions, handler);
+    };
+    services.currentJulianDate = [] { return CurrentJulianDate(); };
+    services.updatingOrbitData = [] { return ElementsDownloader::updatingOrbitData(); };
+    // Until the data server is named (the placeholder host serves nothing) no download starts.
+    if (ElementsDownloader::serverURL() != ElementsDownloader::kDefaultServer)
+        services.startOrbitDataUpdate = [] {
+            ElementsDownloader::setElementsDownloaderDelegate(std::make_shared<OrbitUpdateListener>());
+            ElementsDownloader::setFinishHook([] {
+                if (ZenitharaAppDelegate* delegate = instance()) delegate->setUpLocalNotifications();
+            });
+            ElementsDownloader::doUpdateOrbitData(false);
+        };
+    services.setUpLocalNotificationsLater = [this] {
+        fnd::RunLoop::main().cancelPreviousPerformRequests(this, "setUpLocalNotifications");
+        fnd::RunLoop::main().performAfter(LaunchPrompts::kNotificationsDelay, this, "setUpLocalNotifications",
+                                          [this] { setUpLocalNotifications(); });
+    };
+    return services;
+}
+
+void ZenitharaAppDelegate::downloadFinished()
+{
+    UserProfile& profile = UserProfile::userProfile();
+    if (profile.isLoadedForCurrentUser()) profile.clearSkyObjectValidations();
 }
 
 SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
@@ -488,6 +603,26 @@ SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
     return services;
 }
 
+void ZenitharaAppDelegate::applySettings(const SettingsDocumentImport::Record& record)
+{
+    if (!controller_ || !controller_->settings() || !chartView_) return;
+    if (!SettingsDocumentImport::applySettings(record, *controller_->settings())) return;
+    chartView_->chart()->setSkyChanged(true);
+    chartView_->setNeedsDisplay();
+    fnd::RunLoop::main().performAfter(0.5, this, "adjustColorScheme", [this] {
+        if (controller_ && controller_->screen()) controller_->screen()->adjustColorScheme();
+    });
+}
+
+SettingsDocumentImport::Record ZenitharaAppDelegate::createSavedSettings()
+{
+    if (!controller_ || !controller_->settings()) return nullptr;
+    Settings& settings = *controller_->settings();
+    const std::string name = settings.generateDefaultName(
+        [this](const std::string& title) { return settingsImport_->settingsNameStrInUse(title); });
+    return SettingsDocumentImport::createSavedSettingsWithSettings(settings, name);
+}
+
 bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProfile().isLoadedForCurrentUser(); }
 
 void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
@@ -509,6 +644,13 @@ void ZenitharaAppDelegate::setTelescopeSession(TelescopeSessionPtr session,
     synScanReturn_ = nullptr;
     telescopeSession_ = std::move(session);
     synScanReturn_ = std::move(synScanReturn);
+}
+
+bool ZenitharaAppDelegate::isPossiblyATelescopeNetworkConnection() const
+{
+    if (!pTelCon_) return false;
+    if (!pTelCon_->connected && !(connectingScope_ && connectingScope_())) return false;
+    return pTelCon_->isConfigured();
 }
 
 // The telescope's hand-shake return arrives as zenithara://local/synscan-connect-return/<id>.
@@ -552,7 +694,32 @@ bool ZenitharaAppDelegate::showSettingsAtFileURL(const std::string& path)
 }
 void ZenitharaAppDelegate::importOldStyleObservingList(const std::string& path)
 {
-    if (navigator_) navigator_->importOldStyleObservingList(path);
+    observingListImport_->importOldStyleObservingList(path);
+}
+
+ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices()
+{
+    ObservingListImport::Services services;
+    services.inBackground = [this] { return inBackground_; };
+    services.userDataLoaded = [this] { return userDataLoaded(); };
+    services.addObservingList = [](const ObservingListImport::ListPtr& list,
+                                   ObservingListImport::SaveCompletion completion) {
+        list->persistForUserProfile_withBlock(UserProfile::userProfile(),
+                                              [completion](bool ok, const fnd::Error* error) {
+                                                  if (completion) completion(ok, error);
+                                              });
+    };
+    services.addObservations = [](const ObservingListImport::Observations& observations) {
+        for (const auto& observation : observations)
+            observation->persistForUserProfile_withBlock(UserProfile::userProfile(), {});
+    };
+    services.callFetchedDataListenersForKey = [](const std::string& key) {
+        UserProfile::userProfile().callFetchedDataListenersForKey(key);
+    };
+    services.showAlert = [](const std::string& title, const std::string& message) {
+        kit::Utility::showAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
+    };
+    return services;
 }
 void ZenitharaAppDelegate::showSettingsAtPath(const std::string& path, const std::string& title)
 {
@@ -585,6 +752,10 @@ void ZenitharaAppDelegate::showTonightAtAGlancePanel()
 void ZenitharaAppDelegate::showSearch()
 {
     if (navigator_) navigator_->showSearch();
+}
+void ZenitharaAppDelegate::showNotificationsSettings()
+{
+    if (navigator_) navigator_->showNotificationsSettings();
 }
 void ZenitharaAppDelegate::askToBeginFollowingObservingStatus(const std::string& userId)
 {
@@ -619,7 +790,10 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
 {
     if (!inBackground_) return;
     inBackground_ = false;
-    if (monitorsNetwork_) startNetworkConnectionMonitoring();
+    if (monitorsNetwork_) {
+        startNetworkConnectionMonitoring();
+        runLaunchChecks();
+    }
     applicationDidBecomeActive();
 }
 

@@ -4,17 +4,23 @@
 #pragma once
 
 #include "AnnouncementChecker.h"
+#include "AstroImageView.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Color.h"
 #include "FilePresenterForDocumentsDirectory.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
+#include "LaunchPrompts.h"
 #include "LocalNotifications.h"
+#include "MessagePanel.h"
 #include "NetworkPathMonitor.h"
+#include "ObservingListImport.h"
 #include "SettingsDocumentImport.h"
 #include "URLCommands.h"
 #include "Window.h"
+
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -29,6 +35,9 @@ namespace ui {
 class GLWidget;
 class MainWindow;
 }  // namespace ui
+
+class QImage;
+class QWidget;
 
 namespace app {
 
@@ -93,6 +102,11 @@ public:
     }
     void setTelescopeSession(TelescopeSessionPtr session, std::function<bool(const std::string& url)> synScanReturn);
     TelescopeSession* telescopeSession() const { return telescopeSession_.get(); }
+    // Whether the network may be a telescope's own (the cloud layer asks before it talks to its
+    // server): a telescope whose link is open, or is being connected, that has an address, a
+    // port or a device URL. The telescope layer answers whether a connection is being made.
+    bool isPossiblyATelescopeNetworkConnection() const;
+    void setConnectingScopeQuery(std::function<bool()> query) { connectingScope_ = std::move(query); }
     // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
     // screen and asks for a frame, on the next pass of the main run loop.
     void updateChartForNewTelescopePositionAsync();
@@ -125,8 +139,15 @@ public:
     // New settings documents in the folder become saved settings, one after another.
     void scanForNewSettingsFiles() { settingsImport_->scanForNewSettingsFiles(); }
     SettingsDocumentImport& settingsDocumentImport() { return *settingsImport_; }
-    // Legacy observing lists dropped into the folder wait until they are opened.
+    // A saved-settings record onto the live chart: its document is read, every position is
+    // recomputed and the chart screen takes its colours again 0.5 s later.
+    void applySettings(const SettingsDocumentImport::Record& record);
+    // An unsaved record of the chart screen's current settings under their default name.
+    SettingsDocumentImport::Record createSavedSettings();
+    // Legacy observing lists dropped into the folder wait until they are opened; one opened in
+    // the application becomes an observing list of the user.
     void scanForOldObservingLists() {}
+    ObservingListImport& observingListImport() { return *observingListImport_; }
     // "Equipment.txt" becomes equipment records once the user's data are loaded (the sink holds
     // them; none until the user profile joins it).
     void scanForNewEquipment();
@@ -147,6 +168,24 @@ public:
     int activityCount() const { return activityCount_; }
     ui::View* activityView() const { return activityView_.get(); }
 
+    // The message panel over the main window (none before connectWindow: messages then go
+    // nowhere). A message without a title shows its text in the title's place.
+    void showMessageWithTitle(const std::string& title, const std::string& text, double hideAfter,
+                              std::function<void()> onHide = {});
+    void showMessage(const std::string& text, double hideAfter, std::function<void()> onHide = {})
+    {
+        showMessageWithTitle({}, text, hideAfter, std::move(onHide));
+    }
+    void hideMessage(std::function<void()> onHidden = {});
+    void hideMessageImmediately();
+    MessagePanel* messagePanel() const { return messagePanel_.get(); }
+    // The image viewer: full screen over the main window (one viewer for the life of the
+    // process; a click fades it out), or over the chart, where each image replaces the last.
+    // A background of null is a new black view.
+    void showImage(const QImage& image, QWidget* background = nullptr, bool fullScreen = true);
+    kit::AstroImageView* astroImageView() const { return astroImageView_; }
+    kit::AstroImageView* altImageView() const { return altImageView_; }
+
     // The network path: monitored while the application is active (a second start does
     // nothing); the flags keep their last values while it is stopped. Every change asks the
     // user profile to check the cloud server, on the main run loop.
@@ -165,6 +204,16 @@ public:
     void showAnnouncementWithTitle_text_url(const std::string& title, const std::string& text,
                                             const std::string& url) override;
     AnnouncementChecker* announcementChecker() const { return announcementChecker_.get(); }
+    // The launch counter, the rating and sign-up prompts and the orbital elements' freshness
+    // check of this version (kShortVersion), run at launch of a program with a window and at
+    // each return to the foreground; downloadFinished follows an automatic update.
+    static constexpr const char* kShortVersion = "7.0";
+    LaunchPrompts& launchPrompts() { return *launchPrompts_; }
+    void doRatingCheck() { launchPrompts_->doRatingCheck(); }
+    void doRatingOnStore() { launchPrompts_->doRatingOnStore(); }
+    void doSignUpAlert() { launchPrompts_->doSignUpAlert(); }
+    void doOrbitalElementCheck() { launchPrompts_->doOrbitalElementCheck(); }
+    void downloadFinished();
     void setUpLocalNotifications()
     {
         if (localNotifications_) localNotifications_->setUpLocalNotifications();
@@ -188,6 +237,9 @@ public:
     void showEventsFinder() override;
     void showTonightAtAGlancePanel() override;
     void showSearch() override;
+    void showNotificationsSettings() override;
+    // A notification's link to its settings: the settings root with its notifications page.
+    void openSettingsForNotification() { showNotificationsSettings(); }
     void askToBeginFollowingObservingStatus(const std::string& userId) override;
     void showSharedSettingsRecord(const std::string& recordId) override;
     void openURL(const std::string& url) override;
@@ -243,14 +295,22 @@ private:
     static void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& actions,
                           const std::function<void(const std::string&)>& handler);
 
+    LaunchPrompts::Services launchPromptServices();
+    ObservingListImport::Services observingListImportServices();
+    void runLaunchChecks();
+
     std::unique_ptr<URLCommands> urlCommands_;
     std::unique_ptr<FilePresenterForDocumentsDirectory> filePresenter_;
     std::unique_ptr<SettingsDocumentImport> settingsImport_;
+    std::unique_ptr<ObservingListImport> observingListImport_;
+    std::unique_ptr<LaunchPrompts> launchPrompts_;
     std::vector<DirectoryListener*> directoryListeners_;
     LegacyImportSink* legacyImportSink_ = nullptr;
     int directoryScans_ = 0;
     std::unique_ptr<dev::UserNotificationCenter> notificationCenter_;
     std::unique_ptr<ui::View> activityView_;
+    std::unique_ptr<MessagePanel> messagePanel_;
+    QPointer<kit::AstroImageView> astroImageView_, altImageView_;
     struct NetworkState {
         std::atomic<bool> connected{false}, cellularOnly{false};
         std::atomic<int> changes{0};
@@ -271,6 +331,7 @@ private:
     TelescopeSessionPtr telescopeSession_{nullptr, nullptr};
     std::function<bool(const std::string&)> synScanReturn_;
     std::function<void(ZenitharaAppDelegate&)> telescopeSessionMaker_;
+    std::function<bool()> connectingScope_;
     std::unique_ptr<ui::View> blackView_;
     std::unique_ptr<ui::View> screenDimmerView_;
     std::string ambientSoundPath_;

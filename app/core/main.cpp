@@ -23,6 +23,7 @@
 #include "RunLoop.h"
 #include "ScopeControlViewController.h"
 #include "ScreenDirectory.h"
+#include "ScreenNavigator.h"
 #include "Settings.h"
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
@@ -132,7 +133,28 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
+        // URL commands, quick actions and notifications open the directory's screens over the
+        // chart screen; the navigator outlives the delegate that holds it.
+        app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [screen] { return screen; });
         app::ZenitharaAppDelegate delegate;
+        {
+            delegate.setNavigator(&navigator);
+            delegate.setConnectingScopeQuery([&delegate] {
+                const app::TelescopeSession* session = delegate.telescopeSession();
+                return session && session->connectingScope();
+            });
+            using settings::SettingsViewController;
+            app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+            screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [](QWidget* parent) {
+                if (auto* root = SettingsViewController::showSettings(parent)) root->showOnDemandData();
+            });
+            screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [](QWidget* parent) {
+                if (auto* root = SettingsViewController::showSettings(parent)) root->showAccountSettings();
+            });
+            screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [](QWidget* parent) {
+                if (auto* root = SettingsViewController::showSettings(parent)) root->showNotificationsSettings();
+            });
+        }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
             [](app::ZenitharaAppDelegate& d) { app::TelescopeSession::installInApplication(d); });

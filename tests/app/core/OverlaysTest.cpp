@@ -1,9 +1,10 @@
 // The overlays of the launched program on a headless window: the busy overlay's counted
 // requests (also from another thread) and its input lock, and the screen dimmer darkening the
-// whole frame by the brightness setting.
+// whole frame by the brightness setting; the guess whether the network is a telescope's own.
 #include "AppBridge.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
+#include "CTelescope.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "RunLoop.h"
@@ -112,6 +113,33 @@ TEST_F(OverlaysTest, ScreenDimmerDarkensTheWholeFrame)
     const pgl::Frame again = frame("dimmer-removed.png");
     ASSERT_EQ(again.rgba.size(), bright.rgba.size());
     for (size_t i = 0; i < again.rgba.size(); i += 97) EXPECT_NEAR(again.rgba[i], bright.rgba[i], 1) << i;
+}
+
+TEST_F(OverlaysTest, TelescopeNetworkGuess)
+{
+    CTelescope& scope = *delegate.telescope();
+    bool connecting = false;
+    delegate.setConnectingScopeQuery([&connecting] { return connecting; });
+    struct Case {
+        bool open, connecting;
+        uint32_t address;
+        uint16_t port;
+        const char* url;
+        bool expected;
+    };
+    // Port 65535, address 0 and no URL is a telescope with no network place at all.
+    for (const Case& c : {Case{false, false, 0x0100007f, 4030, "", false}, Case{true, false, 0, 65535, "", false},
+                          Case{true, false, 0, 65535, "tcp://bridge.local", true},
+                          Case{false, true, 0x0100007f, 65535, "", true}, Case{true, false, 0, 11880, "", true}}) {
+        scope.connected = c.open;
+        connecting = c.connecting;
+        scope.ipAddress.s_addr = c.address;
+        scope.port = c.port;
+        scope.url = c.url;
+        EXPECT_EQ(delegate.isPossiblyATelescopeNetworkConnection(), c.expected)
+            << c.open << c.connecting << " " << c.address << ":" << c.port << " " << c.url;
+    }
+    scope.connected = false;
 }
 
 }  // namespace

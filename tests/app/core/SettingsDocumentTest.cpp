@@ -9,7 +9,9 @@
 #include "Frame.h"
 #include "ListMgr.h"
 #include "Paths.h"
+#include "SavedSettingsListEntry.h"
 #include "Settings.h"
+#include "SettingsDocumentImport.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -639,6 +641,44 @@ TEST_F(SettingsDocument, TheColourStyleKeyRecoloursTheChart)
     EXPECT_GT(blueOverRed[0].first, 0) << "the chart's own colours hold blue";
     EXPECT_GT(blueOverRed[1].second, 0) << "night vision still draws";
     EXPECT_EQ(blueOverRed[1].first, 0) << "night vision has no blue";
+}
+
+}  // namespace
+
+namespace {
+
+// A saved copy of the settings and its application to the live chart, with the temporary folder
+// pointed at the test's own, which must be empty afterwards.
+TEST_F(SettingsDocument, ASavedCopyAppliesBackAndNeitherLeavesAFileNorRenamesTheSettings)
+{
+    const fs::path temporary = folder / "tmp";
+    fs::create_directories(temporary);
+    const char* keptTmp = std::getenv("TMPDIR");
+    const std::string kept = keptTmp ? keptTmp : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+
+    settings().savedSettingsName = "Current";
+    settings().savedSettingsDescription = "as it is";
+    settings().setFontScale(2);
+    const auto record = app::SettingsDocumentImport::createSavedSettingsWithSettings(settings(), "Copy of Tonight");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->title(), "Copy of Tonight");
+    EXPECT_EQ(record->revision(), 3);
+    EXPECT_EQ(record->fileDescription(), settings().generateDefaultDescription());
+    EXPECT_EQ(record->valueForKey("SavedSettingsName").value_or(""), "Copy of Tonight");
+    EXPECT_EQ(settings().savedSettingsName, "Current");
+    EXPECT_EQ(settings().savedSettingsDescription, "as it is");
+
+    settings().setFontScale(3);
+    EXPECT_TRUE(app::SettingsDocumentImport::applySettings(record, settings()));
+    EXPECT_EQ(settings().fontScale, 2);
+    EXPECT_FALSE(app::SettingsDocumentImport::applySettings(nullptr, settings()));
+    EXPECT_TRUE(fs::is_empty(temporary));
+
+    if (keptTmp)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "UserImages.h"
+
+#include "CSkyChart.h"
+#include "GImage.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace app {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180;
+
+// The chart's table is process-wide: the loader reaches the one set of images that installed it.
+UserImages* gInstalled = nullptr;
+}  // namespace
+
+UserImages::UserImages(Source source, double screenScale) : source_(std::move(source)), screenScale_(screenScale) {}
+
+UserImages::~UserImages()
+{
+    if (gInstalled == this) {
+        SetUserImageDataLoader(nullptr);
+        gInstalled = nullptr;
+    }
+}
+
+double UserImages::raFromStoredLongitude(double longitudeDegrees)
+{
+    const double ra = std::fmod((longitudeDegrees + 180) * kDegree, 2 * kPi);
+    return ra < 0 ? ra + 2 * kPi : ra;
+}
+
+UserImage UserImages::entryFor(const UserSkyImage& image)
+{
+    UserImage entry;
+    entry.title = image.uuid;
+    entry.angularWidth = image.angularWidth;
+    entry.angularHeight = image.angularHeight;
+    SkyImageRecord& r = entry.record;
+    if (image.object) r.object = *image.object;
+    r.ra = image.ra;
+    r.dec = image.dec;
+    r.rotation = image.rotation;
+    r.pixelScale = -1;
+    r.width = r.height = -1;
+    return entry;
+}
+
+void UserImages::addUserImageDataLoadCallback()
+{
+    if (loaderInstalled_) return;
+    loaderInstalled_ = true;
+    gInstalled = this;
+    SetUserImageDataLoader([](const std::string& key, float) {
+        if (gInstalled) gInstalled->loadImage(key);
+    });
+}
+
+void UserImages::addUserImagesFromVLParseData(CSkyChart& chart)
+{
+    addUserImageDataLoadCallback();
+    if (!chart.document().showUserImages || !source_.images) return;
+    for (const UserSkyImage& image : source_.images()) {
+        std::error_code error;
+        if (image.photoPath.empty() || !std::filesystem::is_regular_file(image.photoPath, error)) continue;
+        AddUserImage(image.uuid, entryFor(image));
+    }
+}
+
+void UserImages::loadImage(const std::string& key)
+{
+    loadsRequested_++;
+    const std::optional<UserSkyImage> image = source_.imageWithUUID ? source_.imageWithUUID(key) : std::nullopt;
+    if (!image) return;
+    QImage photo(QString::fromStdString(image->photoPath));
+    if (photo.isNull()) return;
+    // Wider than 1024 points: drawn 1024 points wide, keeping the aspect ratio.
+    const double pointWidth = photo.width() / screenScale_;
+    if (pointWidth > kMaxPointWidth) {
+        const int width = int(std::lround(kMaxPointWidth * screenScale_));
+        const int height = std::max(1, int(std::lround(photo.height() * double(width) / photo.width())));
+        photo = photo.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    photo = photo.convertToFormat(QImage::Format_RGBA8888);
+    GImage* pixels = GImageNew(photo.width(), photo.height(), 32);
+    if (!pixels) return;
+    for (int y = 0; y < photo.height(); y++)
+        std::memcpy(GImageRow(pixels, y), photo.constScanLine(y), size_t(photo.width()) * 4);
+    const GLuint texture = GImageCreateTexture(pixels);
+    GImageFree(pixels);
+    if (!texture) return;
+
+    UserImage entry = entryFor(*image);
+    SkyImageRecord& r = entry.record;
+    r.texture = {texture, uint64_t(photo.width()), uint64_t(photo.height())};
+    r.width = photo.width();
+    r.height = photo.height();
+    r.pixelScale = image->angularWidth / double(photo.width());
+    ImageCornerVectors(r.width, r.height, r.corners, r.ra, r.dec, r.rotation, r.pixelScale);
+    UpdateUserImage(key, entry);
+}
+
+}  // namespace app

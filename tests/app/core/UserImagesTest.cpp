@@ -1,0 +1,137 @@
+// The user's images on a drawn chart: a large photo becomes a texture 1024 points wide with the
+// matching pixel scale and shows at its place in the frame; filling twice adds nothing and the
+// loader is asked once per image; with user images off nothing is added; an image whose record
+// went is never loaded.
+#include "AppCoreFixture.h"
+#include "CSkyChart.h"
+#include "Frame.h"
+#include "UserImages.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using appfixture::kDegree;
+
+class UserImagesTest : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        ClearUserImages();
+        appfixture::ChartViewFixture::SetUp();
+        if (!window) return;
+        folder = fs::temp_directory_path() / ("user-images-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        photo = (folder / "m42.png").string();
+        QImage red(4000, 3000, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(red.save(QString::fromStdString(photo)));
+        record.uuid = "8C6A1F1E";
+        record.photoPath = photo;
+        record.ra = 1.0;
+        record.dec = 0.3;
+        record.angularWidth = 2 * kDegree;
+        record.angularHeight = 1.5 * kDegree;
+        chart()->document().showUserImages = true;
+        // The chart draws once it has a selection; Pluto lies far from the field.
+        SkyObjectID pluto{};
+        ASSERT_EQ(sky.database()->searchByText("Pluto", &pluto, 1), 1);
+        chart()->setSelectedObject(&pluto);
+        controller->setDisplayFOV(10);
+        // The field centred on the image's J2000 place.
+        const int system = chart()->getDisplayCoordSystem();
+        double lon = 0, lat = 0;
+        chart()->convertLonLat(kCoordFundamental, system, &lon, &lat, record.ra, record.dec);
+        controller->setDisplayCenterLon_lat(lon, lat);
+        // Laid out in its window, the view draws.
+        view->layoutSubviews();
+    }
+    void TearDown() override
+    {
+        images.reset();
+        ClearUserImages();
+        appfixture::ChartViewFixture::TearDown();
+        fs::remove_all(folder);
+    }
+    void makeImages()
+    {
+        app::UserImages::Source source;
+        source.images = [this] { return std::vector<app::UserSkyImage>{record}; };
+        source.imageWithUUID = [this](const std::string& uuid) -> std::optional<app::UserSkyImage> {
+            if (recordDeleted || uuid != record.uuid) return std::nullopt;
+            return record;
+        };
+        images = std::make_unique<app::UserImages>(source, 1.0);
+    }
+    pgl::Frame drawFrame()
+    {
+        view->drawImmediately(true);
+        if (!window->surface().makeCurrent()) return {};
+        return pgl::ReadFrame(window->surface());
+    }
+    fs::path folder;
+    std::string photo;
+    app::UserSkyImage record;
+    bool recordDeleted = false;
+    std::unique_ptr<app::UserImages> images;
+};
+
+TEST_F(UserImagesTest, LargePhotoBecomesATexture1024PointsWideAtItsPlace)
+{
+    makeImages();
+    images->addUserImagesFromVLParseData(*chart());
+    images->addUserImagesFromVLParseData(*chart());
+    UserImage entry;
+    ASSERT_TRUE(FindUserImage(record.uuid, &entry));
+    EXPECT_FALSE(TextureIsLoaded(&entry.record.texture));
+
+    drawFrame();
+    const pgl::Frame frame = drawFrame();
+    EXPECT_EQ(images->loadsRequested(), 1);
+    ASSERT_TRUE(FindUserImage(record.uuid, &entry));
+    ASSERT_TRUE(TextureIsLoaded(&entry.record.texture));
+    EXPECT_EQ(entry.record.width, 1024);
+    EXPECT_EQ(entry.record.height, 768);
+    EXPECT_DOUBLE_EQ(entry.record.pixelScale, 2 * kDegree / 1024);
+    // The photo covers the centre of the field (2° of 10°).
+    ASSERT_FALSE(frame.empty());
+    const uint8_t* centre = frame.pixel(frame.width / 2, frame.height / 2);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_LT(centre[1], 60);
+    EXPECT_LT(centre[2], 60);
+    std::string error;
+    fs::create_directories(ZENITHARA_BINARY_DIR "/test-output");
+    EXPECT_TRUE(app::WriteFramePNG(frame, ZENITHARA_BINARY_DIR "/test-output/user-image.png", &error)) << error;
+}
+
+TEST_F(UserImagesTest, NothingAddedWhileOffOrWithoutPhotoAndADeletedRecordIsNeverLoaded)
+{
+    makeImages();
+    chart()->document().showUserImages = false;
+    images->addUserImagesFromVLParseData(*chart());
+    EXPECT_FALSE(FindUserImage(record.uuid, nullptr));
+
+    chart()->document().showUserImages = true;
+    const std::string kept = record.photoPath;
+    record.photoPath = (folder / "gone.png").string();
+    images->addUserImagesFromVLParseData(*chart());
+    EXPECT_FALSE(FindUserImage(record.uuid, nullptr));
+
+    record.photoPath = kept;
+    images->addUserImagesFromVLParseData(*chart());
+    recordDeleted = true;
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(images->loadsRequested(), 1);
+    UserImage entry;
+    ASSERT_TRUE(FindUserImage(record.uuid, &entry));
+    EXPECT_FALSE(TextureIsLoaded(&entry.record.texture));
+}
+
+}  // namespace
