@@ -458,6 +458,9 @@ public:
 
     // Where the last frame drew the selection; -1 when it was not drawn.
     float selectedScreenX = -1, selectedScreenY = -1, selectedScreenRadius = -1;
+    // The selection's centre on the screen as the last frame drew it, in pixels; false when that
+    // frame did not draw it.
+    bool selectedObjectScreenPosition(float* x, float* y) const;
     float selectedLabelRect[4] = {-1, -1, -1, -1};
 
     // Graphed objects and the graph's time span (days).

@@ -44,7 +44,9 @@ void CSkyChart::loadFrameTransforms()
 
 void CSkyChart::drawSkyChart()
 {
-    if (!selectedObject_) return;
+    // Without catalogues there is nothing to draw. A selection is not needed: every pass that
+    // concerns the selected object skips itself when nothing is selected.
+    if (!database_) return;
 
     updateEclipseCircumstances();
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
@@ -68,7 +70,7 @@ void CSkyChart::drawSkyChart()
         noteFrameStep("updateOrbitModeViewpoint");
         updateOrbitModeViewpoint();
     }
-    if (selectedObjectLocked_) {
+    if (selectedObjectLocked_ && selectedObject_) {
         noteFrameStep("centerOnObject");
         centerOnObject(&selectedObjectID_);
     }

@@ -294,6 +294,14 @@ bool CSkyChart::selectedShapeContains(CSkyObject* object, const float* point, fl
     return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
 }
 
+bool CSkyChart::selectedObjectScreenPosition(float* x, float* y) const
+{
+    if (!selectedObject_ || !std::isfinite(selectedScreenRadius) || selectedScreenRadius < 0) return false;
+    *x = selectedScreenX;
+    *y = selectedScreenY;
+    return true;
+}
+
 bool CSkyChart::selectedObjectContains(const float* point)
 {
     CSkyObject* object = selectedObject_;

@@ -11,12 +11,14 @@
 #include "KVRoundedButton.h"
 #include "KVToolbarButton.h"
 #include "Localized.h"
+#include "LoopAnimation.h"
 #include "MainMenuViewController.h"
 #include "ObserveMenuController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "SelectableTimeLabel.h"
 #include "Settings.h"
+#include "SpeedPanelViewController.h"
 #include "StatusBar.h"
 #include "TimeFlowView.h"
 #include "TimeViewController.h"
@@ -32,11 +34,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace app {
@@ -164,6 +166,7 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
 void ChartScreen::setController(ChartViewController* controller)
 {
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
+    speedPanel_.reset();
     controller_ = controller;
     if (controller_) controller_->setScreen(this);
     timeFlowView_->timeLabel()->setChartViewController(controller_);
@@ -305,9 +308,8 @@ void ChartScreen::layoutForCurrentOrientation()
     const int toolbarHeight = toolbar_->preferredHeight(toolbarWidth);
     toolbar_->setGeometry(kToolbarMargin, h - toolbarHeight - kToolbarMargin, toolbarWidth, toolbarHeight);
 
-    timeDateButton_->adjustSize();
-    timeDateButton_->setGeometry(10, 10, timeDateButton_->fontMetrics().horizontalAdvance(timeDateButton_->text()) + 32,
-                                 32);
+    timeDateButton_->setGeometry(10, 10, timeDateButtonWidth(), 32);
+    updateZoomAndFlyButtonsConstraintsForOrientation();
     onScreenStatusBar_->adjustSize();
     const QSize bar = onScreenStatusBar_->sizeHint();
     // On a narrow window the bar sits beside the time button when it fits, else under it.
@@ -333,18 +335,69 @@ void ChartScreen::layoutForCurrentOrientation()
     locationLabel_->move(12, placeY);
     dateLabel_->move(12, placeY + locationLabel_->height() + 2);
 
-    // Zoom buttons and the compass: 20 points from the right edge, above the toolbar.
-    const int side = 40, margin = 20;
-    zoomOutButton_->setGeometry(w - margin - side, toolbar_->y() - 28 - side, side, side);
-    zoomInButton_->setGeometry(w - margin - side, zoomOutButton_->y() - side - 8, side, side);
-    compassButton_->setGeometry(w - margin - side, 10, side, side);
     updateZoomButtons();
     compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
                                !(controller_ && controller_->doingLiveAdjust()));
     layoutPointingAndSelection();
+    layoutSpeedPanels();
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
     if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+}
+
+ChartScreen::ButtonPlacement ChartScreen::zoomAndFlyButtonPlacement(bool phone, bool portrait, bool hasToolbar,
+                                                                    const ScopePanelState& scope, bool timeFlowVisible,
+                                                                    bool bottomInset)
+{
+    // The telescope panel's connect button lifts the buttons over it: 100 while it is hidden,
+    // 50 while it shows.
+    const int P = !scope.hasConnectButton ? 0 : scope.connectButtonHidden ? 100 : 50;
+    const bool slewPadsOnly = scope.visible && scope.hasConnectButton && scope.connectButtonHidden;
+    const int listBottom = scope.visible ? P + 92 : timeFlowVisible ? 180 : 92;
+    if (phone && portrait && hasToolbar) {
+        if (scope.visible) return {P + 88, P + 96, P + 92, P + 92, 20, 20, 10};
+        if (timeFlowVisible) return {176, 184, 180, 180, 20, 20, 10};
+        return {88, 96, 92, 92, 20, 20, 10};
+    }
+    const bool phoneLandscape = phone && !portrait;
+    int margin = 20;
+    if (phoneLandscape) margin = bottomInset ? (slewPadsOnly ? 100 : 30) : (slewPadsOnly ? 60 : 20);
+    return {88, 96, listBottom, listBottom, margin, phoneLandscape ? 30 : 20, phoneLandscape ? 20 : 10};
+}
+
+void ChartScreen::updateZoomAndFlyButtonsConstraintsForOrientation()
+{
+    ScopePanelState scope;
+    if (scopePanelState)
+        scope = scopePanelState();
+    else if (controller_ && controller_->settings())
+        scope.visible = controller_->settings()->scopeControlVisible;
+    const bool timeFlow = timeFlowView_->isShown();
+    const ButtonPlacement at =
+        zoomAndFlyButtonPlacement(!isWide(), isPortrait(), !toolbar_->isHidden(), scope, timeFlow, false);
+    const int w = width(), h = height(), side = 40, gap = 8;
+    // Never into the toolbar, whatever its height.
+    const int floor = h - toolbar_->y() + gap;
+    const auto bottomAt = [&](int distance) { return h - std::max(distance, floor) - side; };
+    const int right = w - at.sideMargin - side;
+    zoomOutButton_->setGeometry(right, bottomAt(at.zoomOutBottom), side, side);
+    zoomInButton_->setGeometry(right, zoomOutButton_->y() - side - gap, side, side);
+    if (flyOutButton_) {
+        flyOutButton_->setGeometry(right, bottomAt(at.flyOutBottom), side, side);
+        flyInButton_->setGeometry(right, flyOutButton_->y() - side - gap, side, side);
+        homeButton_->setGeometry(20, bottomAt(at.homeBottom), side, side);
+        currentListButton_->setGeometry(20, bottomAt(at.listBottom), side, side);
+    }
+    compassButton_->setGeometry(w - at.compassTrailing - side, 10, side, side);
+    timeDateButton_->move(at.timeButtonLeading, timeDateButton_->y());
+}
+
+int ChartScreen::timeDateButtonWidth() const
+{
+    // Measured in the font the style sheet gives the button, which its polish sets.
+    timeDateButton_->ensurePolished();
+    return std::max(timeDateButton_->sizeHint().width(),
+                    timeDateButton_->fontMetrics().horizontalAdvance(timeDateButton_->text()) + 32);
 }
 
 bool ChartScreen::shouldHideZoomButtons() const
@@ -417,8 +470,7 @@ void ChartScreen::timeDateChanged()
     const QString title = QString::fromUtf8(time);
     if (title != timeDateButton_->text()) {
         timeDateButton_->setText(title);
-        timeDateButton_->setGeometry(timeDateButton_->x(), timeDateButton_->y(),
-                                     timeDateButton_->fontMetrics().horizontalAdvance(title) + 32, 32);
+        timeDateButton_->resize(timeDateButtonWidth(), 32);
     }
     if (timeFlowView_->isShown() || timeFlowView_->timeLabel()->forceUpdate) timeFlowView_->updateTimeFlowTimeStr();
 }
@@ -523,12 +575,22 @@ void ChartScreen::showMainMenu()
     const QRect end = mainMenuFrameAboveToolbar();
     const QRect start(end.x(), height(), end.width(), end.height());
     mainMenu_->setGeometry(start);
-    auto* slide = new QPropertyAnimation(mainMenu_, "geometry", mainMenu_);
-    slide->setDuration(300);
-    slide->setStartValue(start);
-    slide->setEndValue(end);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    slideMainMenu(start, end);
     setButtonsImages();
+}
+
+void ChartScreen::slideMainMenu(QRect from, QRect to)
+{
+    MainMenuViewController* menu = mainMenu_;
+    kit::LoopAnimation::run(
+        menu, "slide", kMenuSlideSeconds,
+        [menu, from, to](double t) {
+            const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+            menu->setGeometry(mix(from.x(), to.x()), mix(from.y(), to.y()), to.width(), to.height());
+        },
+        [this] {
+            if (!mainMenuShowing_) mainMenu_->hide();
+        });
 }
 
 void ChartScreen::hideMainMenu()
@@ -539,14 +601,7 @@ void ChartScreen::hideMainMenu()
     int x = (width() - from.width()) / 2;
     if (isWide())
         if (kit::KVToolbarButton* button = mainMenuButton()) x = button->mapTo(this, QPoint(0, 0)).x();
-    auto* slide = new QPropertyAnimation(mainMenu_, "geometry", mainMenu_);
-    slide->setDuration(300);
-    slide->setStartValue(from);
-    slide->setEndValue(QRect(x, height(), from.width(), from.height()));
-    connect(slide, &QPropertyAnimation::finished, mainMenu_, [this] {
-        if (!mainMenuShowing_) mainMenu_->hide();
-    });
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    slideMainMenu(from, QRect(x, height(), from.width(), from.height()));
     setButtonsImages();
 }
 
@@ -585,10 +640,57 @@ void ChartScreen::showObservingMore(QWidget* anchor)
     dialog->open();
 }
 
+void ChartScreen::loadSpeedPanelViewControllerIfNeeded()
+{
+    if (speedPanel_ || !controller_ || controller_->doingLiveAdjust() || controller_->viewSettingsMode()) return;
+    speedPanel_ = std::make_unique<SpeedPanelViewController>(controller_, this);
+    layoutSpeedPanels();
+}
+
+void ChartScreen::layoutSpeedPanels()
+{
+    if (!speedPanel_) return;
+    QWidget *left = speedPanel_->leftView(), *right = speedPanel_->rightView();
+    const QRect bar = onScreenStatusBar_->geometry();
+    const int top = bar.bottom() + 1 + 8;
+    const QSize l = left->sizeHint(), r = right->sizeHint();
+    if (isWide()) {
+        // Under the status bar's two ends.
+        left->setGeometry(bar.left(), top, l.width(), l.height());
+        right->setGeometry(bar.right() + 1 - r.width(), top, r.width(), r.height());
+    } else {
+        // Centred, no wider than the toolbar.
+        const int T = toolbar_->width();
+        const int wl = std::min(T, l.width()), wr = std::min(T, r.width());
+        left->setGeometry((width() - wl) / 2, top, wl, l.height());
+        right->setGeometry((width() - wr) / 2, top, wr, r.height());
+    }
+}
+
+void ChartScreen::toggleLeftSpeedPanel()
+{
+    QWidget* panel = speedPanel_ ? speedPanel_->leftView() : nullptr;
+    if (panel && panel->isHidden())
+        showLeftSpeedPanel();
+    else
+        hideLeftSpeedPanel();
+}
+
+void ChartScreen::toggleRightSpeedPanel()
+{
+    QWidget* panel = speedPanel_ ? speedPanel_->rightView() : nullptr;
+    if (panel && panel->isHidden())
+        showRightSpeedPanel();
+    else
+        hideRightSpeedPanel();
+}
+
 void ChartScreen::toggleNightVision()
 {
     hideLeftSpeedPanel();
     hideRightSpeedPanel();
+    // Built again, in the new colours, by the loader.
+    speedPanel_.reset();
     if (controller_ && !controller_->viewSettingsMode()) controller_->saveDefaultSettings();
     kit::AppTheme::setAppTheme(kit::AppTheme::isNightVision() ? kit::AppTheme::kDefault : kit::AppTheme::kNightVision);
     adjustColorScheme();
@@ -713,12 +815,18 @@ std::vector<CoachMark> ChartScreen::coachMarks()
     const QRect chartFrame = chartWidget_ ? chartWidget_->geometry() : rect();
     const int W = chartFrame.width(), H = chartFrame.height();
     const bool landscape = !isPortrait();
+    // Marks 4 and 5 circle the object at the centre of the chart where it is drawn once centred;
+    // without one (or drawn at the very edge) a square just below the centre stands in.
     QRect objectSquare(W / 2 - 30, H / 2 + 15, 60, 60);
-    if (CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr) {
-        const double s = controller_->chartView() ? controller_->chartView()->scaleFactor() : 1.0;
+    CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+    if (chart && controller_->chartView()) {
+        const double s = controller_->chartView()->scaleFactor();
         if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
-            chart->setSkyChanged(true);
-            if (controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+            controller_->updateSelectedObject();
+            controller_->centerSelectedObject();
+            float x = 0, y = 0;
+            if (chart->selectedObjectScreenPosition(&x, &y) && x > 20 && y > 20)
+                objectSquare = QRect(int(std::lround(x / s)) - 30, int(std::lround(y / s)) - 30, 60, 60);
         }
     }
     const QRect captionBelow = chartFrame.translated(0, int(H / 2.5));

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class ChartScreenToolbar;
 class ChartViewController;
 class MainMenuViewController;
 class RadialSelectionMenu;
+class SpeedPanelViewController;
 class StatusBar;
 class TimeFlowView;
 
@@ -41,6 +43,7 @@ class ChartScreen : public QWidget, public ChartScreenHooks {
 public:
     static constexpr int kWideWidth = 700;
     static constexpr double kSnapshotLifetime = 60;
+    static constexpr double kMenuSlideSeconds = 0.3;
 
     // The chart widget (the GL widget in the program, any widget in tests) becomes the screen's
     // bottom child and fills it.
@@ -96,6 +99,32 @@ public:
     // "DisplayZoomButtons" off, or orbit mode, camera mode or live adjust.
     bool shouldHideZoomButtons() const;
 
+    // The telescope panel over the chart as far as the buttons' places depend on it. The panel is
+    // another screen's: the program tells through scopePanelState; without it the panel counts as
+    // shown while the settings say so, and without a connect button.
+    struct ScopePanelState {
+        bool visible = false;
+        bool hasConnectButton = false;
+        bool connectButtonHidden = false;
+    };
+    std::function<ScopePanelState()> scopePanelState;
+    // Where the zoom, fly, list and home buttons stand: their bottom edges' distances from the
+    // bottom of the screen, the side margin of the zoom and fly buttons, and the compass's and
+    // the time button's distances from their edges (points). The phone's upright layout leaves
+    // room for the telescope panel or the time-flow bar above the toolbar; a phone lying on its
+    // side keeps the buttons clear of the rounded corners and of the panel's slew pads.
+    struct ButtonPlacement {
+        int zoomOutBottom, flyOutBottom, listBottom, homeBottom, sideMargin, compassTrailing, timeButtonLeading;
+        bool operator==(const ButtonPlacement&) const = default;
+    };
+    static ButtonPlacement zoomAndFlyButtonPlacement(bool phone, bool portrait, bool hasToolbar,
+                                                     const ScopePanelState& scope, bool timeFlowVisible,
+                                                     bool bottomInset);
+    // Places the buttons for the window's present shape (a narrow window is a phone, an upright
+    // one portrait; a desktop window has no bottom inset). The time-flow bar and the telescope
+    // panel call it when they open or close.
+    void updateZoomAndFlyButtonsConstraintsForOrientation();
+
     // Time flow: the bar above the toolbar (the time button and the toolbar's Time button toggle
     // it) and the date-and-time page, which also offers dates before 1 AD.
     TimeFlowView* timeFlowView() const { return timeFlowView_; }
@@ -119,14 +148,18 @@ public:
     void toggleNightVision();
     void reCenterOnScope();
 
-    // Speed panels: in this system nothing builds them, so showing and hiding do nothing and
-    // answer false, and a toggle always chooses the hide operation.
+    // Speed panels. The loader builds them once, hidden, under the status bar (not during live
+    // adjust); night vision drops them. Showing and hiding them do nothing and answer false, so
+    // that they never reach the screen; a toggle shows a hidden panel and hides any other, and
+    // without panels it chooses the hide operation.
+    void loadSpeedPanelViewControllerIfNeeded();
+    SpeedPanelViewController* speedPanelViewController() const { return speedPanel_.get(); }
     bool showLeftSpeedPanel() { return false; }
     bool hideLeftSpeedPanel() { return false; }
     bool showRightSpeedPanel() { return false; }
     bool hideRightSpeedPanel() { return false; }
-    void toggleLeftSpeedPanel() { hideLeftSpeedPanel(); }
-    void toggleRightSpeedPanel() { hideRightSpeedPanel(); }
+    void toggleLeftSpeedPanel();
+    void toggleRightSpeedPanel();
     // The middle of the status bar: the selected object's information.
     void showStatusObjectInfo();
 
@@ -189,7 +222,11 @@ protected:
 private:
     kit::KVToolbarButton* addToolbarButton(int tag, const char* directoryKey);
     void updateZoomButtons();
+    void layoutSpeedPanels();
+    int timeDateButtonWidth() const;
     void closeShareSheet();
+    // Moves the main menu between the two frames; a menu no longer showing hides at the end.
+    void slideMainMenu(QRect from, QRect to);
 
     void setupPointingAndSelection();
     void layoutPointingAndSelection();
@@ -216,6 +253,7 @@ private:
     QPointer<QWidget> shareSheet_;
     float brightnessBeforeShare_ = 1.0f;
     bool appeared_ = false;
+    std::unique_ptr<SpeedPanelViewController> speedPanel_;
 };
 
 }  // namespace app

@@ -122,12 +122,10 @@ void ChartScreen::setupPointingAndSelection()
 void ChartScreen::layoutPointingAndSelection()
 {
     if (!arModeButton_) return;
-    const int side = 40, margin = 20, w = width();
-    arModeButton_->setGeometry(w - margin - side, compassButton_->geometry().bottom() + 8, side, side);
-    homeButton_->setGeometry(w - margin - side, toolbar_->y() - 28 - side, side, side);
-    flyOutButton_->setGeometry(w - margin - side, homeButton_->y() - side - 8, side, side);
-    flyInButton_->setGeometry(w - margin - side, flyOutButton_->y() - side - 8, side, side);
-    currentListButton_->setGeometry(margin, toolbar_->y() - 28 - side, side, side);
+    const int side = 40, w = width();
+    // The zoom, fly, home and list buttons are placed with the zoom buttons; the camera button
+    // stands under the compass.
+    arModeButton_->setGeometry(compassButton_->x(), compassButton_->geometry().bottom() + 8, side, side);
     const int bannerWidth = std::min(w - 40, 520);
     selectedObjectLabel_->setFixedWidth(bannerWidth);
     selectedObjectLabel_->adjustSize();

@@ -2,11 +2,11 @@
 
 #include "AppTheme.h"
 #include "KVToolbarButton.h"
+#include "LoopAnimation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -86,17 +86,15 @@ void ChartScreenToolbar::toggleToolbar()
 {
     auto* effect = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(200);
     const bool showing = isHidden();
-    fade->setStartValue(showing ? 0.0 : 1.0);
-    fade->setEndValue(showing ? 1.0 : 0.0);
+    effect->setOpacity(showing ? 0.0 : 1.0);
     if (showing) show();
-    connect(fade, &QPropertyAnimation::finished, this, [this, showing] {
-        if (!showing) hide();
-        setGraphicsEffect(nullptr);
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    kit::LoopAnimation::run(
+        this, "fade", 0.2, [effect, showing](double t) { effect->setOpacity(showing ? t : 1 - t); },
+        [this, showing] {
+            if (!showing) hide();
+            setGraphicsEffect(nullptr);
+        });
 }
 
 int ChartScreenToolbar::preferredHeight(int width) const
@@ -110,6 +108,20 @@ int ChartScreenToolbar::preferredHeight(int width) const
 void ChartScreenToolbar::adjustColorScheme()
 {
     background_ = kit::AppTheme::controlBackgroundColor();
+    // When the icons scroll, a thin bar in the tint colour inside the toolbar's own background
+    // shows where they are (the platform's light scroll bar would glare over the dark chart).
+    QColor handle = kit::AppTheme::defaultTintColor();
+    handle.setAlphaF(0.6f);
+    scrollArea_->horizontalScrollBar()->setStyleSheet(
+        QString("QScrollBar:horizontal { height: 4px; background: transparent; margin: 0px 12px 3px 12px; }"
+                " QScrollBar::handle:horizontal { background: rgba(%1,%2,%3,%4); border-radius: 2px;"
+                " min-width: 24px; }"
+                " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; border: none; }"
+                " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alphaF()));
     update();
 }
 

@@ -12,6 +12,7 @@
 #include "KVLabel.h"
 #include "KVSegmentedControl.h"
 #include "Localized.h"
+#include "LoopAnimation.h"
 #include "PluralFormatter.h"
 #include "RunLoop.h"
 #include "SelectableTimeLabel.h"
@@ -62,8 +63,7 @@ constexpr UnitForms kUnitForms[] = {
     {"%@ Saros", "%@ Saroses"},
 };
 
-// The widget's opacity from the other end to opacity over the fade, stepped once per display
-// refresh on the main run loop (so that tests run it on the virtual clock).
+// The widget's opacity from the other end to opacity over the fade.
 void FadeTo(QWidget* widget, double opacity)
 {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
@@ -73,20 +73,8 @@ void FadeTo(QWidget* widget, double opacity)
     }
     const double from = 1 - opacity;
     effect->setOpacity(from);
-    fnd::RunLoop& loop = fnd::RunLoop::main();
-    loop.cancelPreviousPerformRequests(widget, "fadeStep");
-    const double start = loop.now();
-    QPointer<QGraphicsOpacityEffect> guard(effect);
-    auto step = std::make_shared<std::function<void()>>();
-    // Only the pending call holds the step, so the last step lets it go.
-    *step = [guard, widget, from, opacity, start, self = std::weak_ptr(step)] {
-        if (!guard) return;
-        const double t = std::min(1.0, (fnd::RunLoop::main().now() - start) / kFadeSeconds);
-        guard->setOpacity(from + (opacity - from) * t);
-        if (auto next = self.lock(); next && t < 1)
-            fnd::RunLoop::main().performAfter(1.0 / 60, widget, "fadeStep", [next] { (*next)(); });
-    };
-    loop.performAfter(1.0 / 60, widget, "fadeStep", [step] { (*step)(); });
+    kit::LoopAnimation::run(effect, "fade", kFadeSeconds,
+                            [effect, from, opacity](double t) { effect->setOpacity(from + (opacity - from) * t); });
 }
 }  // namespace
 
@@ -218,6 +206,7 @@ void TimeFlowView::showTimeFlow(bool show)
         if (c) c->settings()->timeFlowVisible = true;
         FadeTo(this, 1);
         adjustTimeFlowBtns();
+        screen_->updateZoomAndFlyButtonsConstraintsForOrientation();
         if (c && c->chartView()) c->chartView()->setNeedsDisplay();
         return;
     }
@@ -226,6 +215,7 @@ void TimeFlowView::showTimeFlow(bool show)
     if (!shown_) return;
     FadeTo(this, 0);
     shown_ = false;
+    screen_->updateZoomAndFlyButtonsConstraintsForOrientation();
     fnd::RunLoop::main().performAfter(kFadeSeconds, this, "hideTimeFlow", [this] {
         if (ChartViewController* controller = this->controller()) {
             controller->settings()->timeFlowVisible = false;

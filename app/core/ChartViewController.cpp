@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
+#include "LocationDatabase.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
 #include "Settings.h"
@@ -167,7 +168,17 @@ void ChartViewController::updateHUD()
 void ChartViewController::locationChanged()
 {
     ++locationChanges_;
+    CSkyChart* chart = pSkyChart();
+    if (!chart || chart->isInOrbitMode()) return;
+    // The daylight-saving rule follows the new place, the place label is rewritten, and a
+    // telescope that is not connected takes the place and the civil time zone in effect there.
+    if (chart->autoDST()) chart->setDSTRule(DSTRuleForLocation(chart->longitude(), chart->latitude()));
     if (screen_) screen_->locationChanged();
+    if (CTelescope* scope = chart->telescope(); scope && !telescopeConnected())
+        scope->setSite(chart->longitude(), chart->latitude(),
+                       chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));
+    if (chartView_) chartView_->setNeedsDisplay();
+    timeDateChanged();
 }
 
 void ChartViewController::showHUDIndicator(bool on)

@@ -123,4 +123,15 @@ void KVToolbarButton::paintEvent(QPaintEvent* event)
     for (double y : {16.0, 10.0, 22.0}) painter.drawEllipse(QRectF(x, y, 3, 3));
 }
 
+QSize KVToolbarButton::sizeHint() const
+{
+    const QSize sideBySide = KVButton::sizeHint();
+    if (text().isEmpty()) return sideBySide;
+    const QSizeF icon = currentImage().isNull() ? QSizeF() : currentImage().deviceIndependentSize();
+    const QSize title = fontMetrics().size(Qt::TextSingleLine, text());
+    // The title's line under the icon, with the descenders' room below it.
+    const double h = kIconTop + icon.height() + title.height() + fontMetrics().descent() + 2;
+    return QSize(sideBySide.width(), std::max(sideBySide.height(), int(std::ceil(h))));
+}
+
 }  // namespace kit

@@ -37,6 +37,8 @@ public:
     bool isPulsating() const;
     // The opacity the button is drawn with (1 when not pulsing).
     double opacity() const;
+    // A titled button stacks its icon over its title: room for both, one above the other.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

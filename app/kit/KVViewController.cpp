@@ -2,13 +2,13 @@
 
 #include "AppTheme.h"
 #include "KVNavigationController.h"
+#include "LoopAnimation.h"
 #include "Paths.h"
 #include "Utility.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
@@ -17,7 +17,7 @@
 namespace kit {
 
 namespace {
-constexpr int kFadeMilliseconds = 400;
+constexpr double kFadeSeconds = 0.4;
 }
 
 KVViewController::KVViewController(QWidget* parent) : QWidget(parent)
@@ -81,10 +81,10 @@ void KVViewController::fadeTo(double opacity)
         effect->setOpacity(1);
         setGraphicsEffect(effect);
     }
-    auto* animation = new QPropertyAnimation(effect, "opacity", this);
-    animation->setDuration(kFadeMilliseconds);
-    animation->setEndValue(opacity);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // On the run loop's clock, from the opacity the screen has now.
+    const double from = effect->opacity();
+    LoopAnimation::run(effect, "fade", kFadeSeconds,
+                       [effect, from, opacity](double t) { effect->setOpacity(from + (opacity - from) * t); });
 }
 
 bool KVViewController::orientationMaskAllows(int mask, QSize size)

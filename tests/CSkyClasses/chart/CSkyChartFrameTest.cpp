@@ -119,7 +119,7 @@ TEST_F(Frame, NothingChangedSkipsTheRecomputations)
     EXPECT_TRUE(chart.ran("eclipseSearch"));
 }
 
-TEST_F(Frame, NoSelectedObjectDrawsNothing)
+TEST_F(Frame, WithoutCataloguesNothingIsDrawn)
 {
     CSkyChart empty(nullptr, "");
     std::vector<std::string> steps;
@@ -129,6 +129,29 @@ TEST_F(Frame, NoSelectedObjectDrawsNothing)
     EXPECT_TRUE(empty.skyChanged());
     EXPECT_TRUE(empty.reloadTextures());
     EXPECT_FALSE(empty.glObjectsExist());
+}
+
+TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
+{
+    ASSERT_TRUE(sky.ok());
+    // A selection whose object is not in the catalogues: the sky is drawn all the same, and the
+    // passes that follow the selection (its path, its pointer, the measurement from it, a locked
+    // centre) pass over it.
+    SkyObjectID missing;
+    ClearSkyObjectID(&missing);
+    missing.file = 4000;
+    missing.region = missing.index = 0;
+    chart.setSelectedObject(&missing);
+    ASSERT_EQ(chart.selectedObject(), nullptr);
+    chart.setSelectedObjectLocked(true);
+    chart.document().showSelectedObjectPath = 1;
+    chart.showSelectionPointer = 1;
+    chart.measureMode = 1;
+    chart.frame();
+    for (const char* step : {"drawSkyBackground", "drawStars", "drawSolarSystem", "drawCardinalPoints"})
+        EXPECT_TRUE(chart.ran(step)) << step;
+    EXPECT_FALSE(chart.ran("centerOnObject"));
+    EXPECT_TRUE(chart.glObjectsExist());
 }
 
 TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)

@@ -24,6 +24,7 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <memory>
@@ -70,6 +71,9 @@ protected:
         screen->resize(width, height);
         screen->show();
         fnd::RunLoop::main().runFor(0.1);
+        // The layouts and scroll areas settle on posted events, as the program's event loop
+        // delivers them (no timer of the toolkit runs here).
+        QCoreApplication::sendPostedEvents();
     }
 
     // Draws a chart frame and lays it, scaled, into the stand-in chart widget, so that a picture

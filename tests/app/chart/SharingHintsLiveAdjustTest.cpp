@@ -202,6 +202,8 @@ TEST_F(ChartScreenFixture, Pictures)
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen/";
     for (const auto& shot : shots) {
         kit::AppTheme::setAppTheme(shot.night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        // As the program's reload after a change of theme: the chart's colours, then the screen's.
+        controller->settings()->setColorStyle(controller->settings()->colorStyle);
         screen->adjustColorScheme();
         showAt(shot.w, shot.h);
         showChartFrame();

@@ -239,7 +239,8 @@ TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
     page.eventTouched(TimeViewController::kMoonrise);
     EXPECT_EQ(takeAlert(), "");
     EXPECT_EQ(int(chart()->day()), 15);
-    EXPECT_NEAR(chart()->second(), 0, 1e-3);
+    // On the minute (a few microseconds short of it reads as second 59.99...).
+    EXPECT_NEAR(std::remainder(chart()->second(), 60.0), 0, 1e-3);
     // And sunrise: the Sun rises in the morning, local time.
     page.eventTouched(TimeViewController::kSunrise);
     EXPECT_EQ(int(chart()->day()), 15);

@@ -108,7 +108,11 @@ TEST_F(ChartScreenFixture, MainMenuStandsAboveTheToolbar)
         screen->toggleMainMenu();
         ASSERT_TRUE(screen->mainMenuShowing());
         app::MainMenuViewController* menu = screen->currentMainMenuController();
-        QTRY_COMPARE_WITH_TIMEOUT(menu->geometry(), screen->mainMenuFrameAboveToolbar(), 5000);
+        // The slide runs on the run loop's clock.
+        fnd::RunLoop::main().runFor(app::ChartScreen::kMenuSlideSeconds / 2);
+        EXPECT_NE(menu->geometry(), screen->mainMenuFrameAboveToolbar()) << "half way up";
+        fnd::RunLoop::main().runFor(app::ChartScreen::kMenuSlideSeconds);
+        ASSERT_EQ(menu->geometry(), screen->mainMenuFrameAboveToolbar());
         const QRect frame = menu->geometry(), toolbar = screen->toolbar()->geometry();
         EXPECT_EQ(frame.bottom() + 1 + 8, toolbar.top());
         EXPECT_LE(frame.width(), toolbar.width());
@@ -117,7 +121,9 @@ TEST_F(ChartScreenFixture, MainMenuStandsAboveTheToolbar)
         else
             EXPECT_NEAR(frame.center().x(), screen->width() / 2, 1);
         EXPECT_TRUE(screen->hideMenus());
-        QTRY_VERIFY_WITH_TIMEOUT(menu->isHidden(), 5000);
+        EXPECT_FALSE(menu->isHidden()) << "it slides out first";
+        fnd::RunLoop::main().runFor(app::ChartScreen::kMenuSlideSeconds * 1.5);
+        EXPECT_TRUE(menu->isHidden());
     }
 }
 

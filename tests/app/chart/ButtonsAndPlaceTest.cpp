@@ -1,0 +1,180 @@
+// Where the zoom, fly, list and home buttons stand for each shape of window and state of the
+// panels above the toolbar; what a change of place does (the daylight-saving rule, a
+// disconnected telescope's site, the redraw and the time hook); and the hints that circle the
+// object at the centre of the chart where it is drawn.
+#include "ChartScreenFixture.h"
+#include "ChartScreenToolbar.h"
+#include "CoachMarksView.h"
+#include "CSkyDatabase.h"
+#include "CTelescope.h"
+#include "KVRoundedButton.h"
+#include "LocationDatabase.h"
+#include "Settings.h"
+#include "TimeFlowView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using app::ChartScreen;
+using chartscreen::ChartScreenFixture;
+using chartscreen::kDegree;
+
+TEST(ZoomAndFlyButtons, PlacementTable)
+{
+    using Scope = ChartScreen::ScopePanelState;
+    const Scope closed{}, noConnect{true, false, false}, connectHidden{true, true, true},
+        connectShown{true, true, false};
+    const struct {
+        const char* what;
+        bool phone, portrait, toolbar;
+        Scope scope;
+        bool timeFlow, inset;
+        ChartScreen::ButtonPlacement at;
+    } cases[] = {
+        {"phone upright", true, true, true, closed, false, false, {88, 96, 92, 92, 20, 20, 10}},
+        {"phone upright, time flow", true, true, true, closed, true, false, {176, 184, 180, 180, 20, 20, 10}},
+        {"phone upright, panel, connect hidden",
+         true,
+         true,
+         true,
+         connectHidden,
+         true,
+         false,
+         {188, 196, 192, 192, 20, 20, 10}},
+        {"phone upright, panel, connect shown",
+         true,
+         true,
+         true,
+         connectShown,
+         false,
+         false,
+         {138, 146, 142, 142, 20, 20, 10}},
+        {"phone upright without toolbar", true, true, false, closed, true, false, {88, 96, 180, 180, 20, 20, 10}},
+        {"phone lying, inset, slew pads",
+         true,
+         false,
+         true,
+         connectHidden,
+         false,
+         true,
+         {88, 96, 192, 192, 100, 30, 20}},
+        {"phone lying, inset, panel closed", true, false, true, closed, false, true, {88, 96, 92, 92, 30, 30, 20}},
+        {"phone lying, no inset, slew pads",
+         true,
+         false,
+         true,
+         connectHidden,
+         false,
+         false,
+         {88, 96, 192, 192, 60, 30, 20}},
+        {"phone lying, no inset, no connect button",
+         true,
+         false,
+         true,
+         noConnect,
+         false,
+         false,
+         {88, 96, 92, 92, 20, 30, 20}},
+        {"tablet upright, time flow", false, true, true, closed, true, false, {88, 96, 180, 180, 20, 20, 10}},
+        {"tablet lying, inset, slew pads",
+         false,
+         false,
+         true,
+         connectHidden,
+         false,
+         true,
+         {88, 96, 192, 192, 20, 20, 10}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartScreen::zoomAndFlyButtonPlacement(c.phone, c.portrait, c.toolbar, c.scope, c.timeFlow, c.inset),
+                  c.at)
+            << c.what;
+}
+
+TEST_F(ChartScreenFixture, ZoomButtonsMakeRoomForTheTimeFlowBar)
+{
+    fnd::UserDefaults::standard().setBool("DisplayZoomButtons", true);
+    showAt(420, 760);
+    const auto bottomGap = [&] { return screen->height() - screen->zoomOutButton()->geometry().bottom() - 1; };
+    // 88 points up, or 8 above the toolbar when a scrolling toolbar stands higher.
+    const int low = std::max(88, screen->height() - screen->toolbar()->y() + 8);
+    EXPECT_EQ(bottomGap(), low);
+    EXPECT_EQ(screen->zoomOutButton()->geometry().right() + 1, screen->width() - 20);
+    screen->timeFlowView()->showTimeFlow(true);
+    EXPECT_EQ(bottomGap(), 176);
+    EXPECT_LT(screen->zoomOutButton()->geometry().bottom(), screen->timeFlowView()->geometry().top())
+        << "above the bar";
+    screen->timeFlowView()->showTimeFlow(false);
+    EXPECT_EQ(bottomGap(), low);
+    // A wide window keeps them low whatever shows above the toolbar.
+    showAt(1000, 640);
+    screen->timeFlowView()->showTimeFlow(true);
+    EXPECT_EQ(bottomGap(), 88);
+    screen->timeFlowView()->showTimeFlow(false);
+}
+
+TEST_F(ChartScreenFixture, ANewPlaceReachesTheDaylightRuleAndAnIdleTelescope)
+{
+    // Paris on 2025-07-01 12:00 UT: Central European Summer Time, UTC+2.
+    if (GetCityCount() == 0) InitLocationDatabase(false);
+    CTelescope scope;
+    chart()->setTelescope(&scope);
+    chart()->setTimeZone(1.0 / 24);
+    chart()->setAutoDST(true);
+    chart()->setLocation(2.35 * kDegree, 48.85 * kDegree, 0);
+    controller->setJulianDate(2460858.0);
+    chart()->setDSTRule(0);  // as if the rule had been lost
+    const int times = controller->timeChanges(), places = controller->locationChanges();
+    controller->locationChanged();
+    EXPECT_EQ(chart()->dstRule(), DSTRuleForLocation(2.35 * kDegree, 48.85 * kDegree));
+    EXPECT_NE(chart()->dstRule(), 0);
+    EXPECT_TRUE(chart()->dstInEffect());
+    EXPECT_DOUBLE_EQ(scope.longitude, 2.35 * kDegree);
+    EXPECT_DOUBLE_EQ(scope.latitude, 48.85 * kDegree);
+    EXPECT_NEAR(scope.timeZone * 24, 2.0, 1e-9);
+    EXPECT_EQ(controller->timeChanges(), times + 1);
+    EXPECT_EQ(controller->locationChanges(), places + 1);
+
+    // Without automatic daylight saving the rule is left alone.
+    chart()->setAutoDST(false);
+    chart()->setDSTRule(0);
+    controller->locationChanged();
+    EXPECT_EQ(chart()->dstRule(), 0);
+    EXPECT_NEAR(scope.timeZone * 24, 1.0, 1e-9);
+    chart()->setTelescope(nullptr);
+}
+
+TEST_F(ChartScreenFixture, HintsCircleTheObjectAtTheCentreWhereItIsDrawn)
+{
+    // The chart view and the screen the same size, so that the centre of one is that of the other.
+    showAt(400, 300);
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), kCoordEquatorial, &lon, &lat));
+    // The Sun just off the centre, large enough that the centre falls on it: once centred, the
+    // marks circle it in the middle rather than the square below.
+    controller->setDisplayCenterLon_lat(lon + 0.5 * kDegree, lat);
+    chart()->symbolSize = 600;
+    controller->settings()->showAnimation = false;
+    std::vector<app::CoachMark> marks = screen->coachMarks();
+    ASSERT_EQ(chart()->selectedObject(), sky.database()->getSun());
+    EXPECT_EQ(marks[3].rect, QRect(200 - 30, 150 - 30, 60, 60));
+    EXPECT_EQ(marks[4].rect, marks[3].rect);
+    EXPECT_EQ(marks[3].shape, app::CoachMark::Shape::Circle);
+
+    // Nothing under the centre: the square below the centre.
+    SkyObjectID none;
+    ClearSkyObjectID(&none);
+    none.file = 4000;
+    none.region = none.index = 0;
+    chart()->setSelectedObject(&none);
+    chart()->symbolSize = 1;
+    // Toward the north ecliptic pole, far from every body of the solar system.
+    controller->setDisplayCenterLon_lat(270 * kDegree, 66.56 * kDegree);
+    marks = screen->coachMarks();
+    ASSERT_EQ(chart()->selectedObject(), nullptr);
+    EXPECT_EQ(marks[3].rect, QRect(200 - 30, 150 + 15, 60, 60));
+}
+
+}  // namespace
