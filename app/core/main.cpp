@@ -13,15 +13,22 @@
 #include "ChartScreenToolbar.h"
 #include "CSkyChart.h"
 #include "EquipmentPresets.h"
+#include "EquipmentSettingsEditViewController.h"
+#include "EquipmentSettingsListViewController.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
+#include "KVNavigationController.h"
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "ScopeCommunicationViewController.h"
+#include "ScopeConfigurationViewController.h"
 #include "ScopeControlViewController.h"
+#include "ScopeOptionsViewController.h"
+#include "ScopeTypeAndMountSettingsViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "Settings.h"
@@ -32,6 +39,7 @@
 #include "TimeFlowView.h"
 #include "ToolbarOrderViewController.h"
 #include "UserProfile.h"
+#include "WiFiDeviceConfigurationViewController.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -83,6 +91,65 @@ bool WaitForGL(ui::GLWidget& widget)
     clock.start();
     while (!widget.isValid() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return widget.isValid();
+}
+
+// The equipment presets and the connection wizard: the Observe menu's "My Equipment" opens the
+// preset list, and the wizard's steps, made by two folders, reach each other through the makers
+// set here.
+void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirectory& screens)
+{
+    using Preset = app::EquipmentSettings::Ptr;
+    app::PresetScreenHooks hooks;
+    hooks.telescopeOpen = [&delegate] {
+        app::TelescopeSession* session = delegate.telescopeSession();
+        return session && session->scopeOpen();
+    };
+    hooks.disconnectScope = [&delegate] {
+        if (app::TelescopeSession* session = delegate.telescopeSession()) session->disconnectScope();
+    };
+    hooks.setSelectedScopeSettings = [](const Preset& preset) { app::presets::SetSelectedScopeSettings(preset); };
+    hooks.makeScopeConfigurationPage = [](const Preset& preset, bool creating) -> QWidget* {
+        auto* page = new app::ScopeConfigurationViewController(preset);
+        page->setCreatingNewSettings(creating);
+        return page;
+    };
+    hooks.makeScopeTypeAndMountPage = [](const Preset& preset, bool creating) -> QWidget* {
+        auto* page = new app::ScopeTypeAndMountSettingsViewController;
+        page->setEquipmentSettings(preset);
+        page->setCreatingNewSettings(creating);
+        return page;
+    };
+    hooks.showWirloSettingsWebPage = [](int mode, const std::string& automatic, const std::string& manual,
+                                        QWidget* from) {
+        app::EquipmentSettingsEditViewController::
+            showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(mode, automatic, manual,
+                                                                                            from);
+    };
+    const auto step = [](auto* page, bool creating, uint64_t number, uint64_t count) -> QWidget* {
+        page->setCreatingNewSettings(creating);
+        page->setWizardStepNumber(number);
+        page->setWizardStepNumberMax(count);
+        return page;
+    };
+    app::EquipmentWizardServices& wizard = app::EquipmentWizardServices::shared();
+    wizard.scopeCommunication = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
+        return step(new app::ScopeCommunicationViewController(preset, hooks), creating, n, count);
+    };
+    wizard.wiFiDeviceConfiguration = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
+        return step(new app::WiFiDeviceConfigurationViewController(preset, hooks), creating, n, count);
+    };
+    wizard.scopeOptions = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
+        return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
+    };
+    screens.setOpener("myEquipment", [hooks](QWidget* parent) {
+        auto* list = new app::EquipmentSettingsListViewController(hooks);
+        auto* stack = new kit::KVNavigationController(list, parent);
+        stack->setWindowFlag(Qt::Window);
+        stack->setAttribute(Qt::WA_DeleteOnClose);
+        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "My Equipment"));
+        stack->resize(480, 640);
+        stack->show();
+    });
 }
 
 }  // namespace
@@ -171,6 +238,7 @@ int main(int argc, char** argv)
             if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
                 info::ShowObjectInfo(parent, sky->selectedObjectID());
         });
+        JoinEquipmentScreens(delegate, screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
@@ -198,9 +266,7 @@ int main(int argc, char** argv)
                         app::ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
                         kit::AppTheme::defaultTintColor()));
             };
-            chartScreen.showScopePresets = [screen] {
-                settings::SettingsViewController::showSettings(screen)->showScopeConfigurationsSettings();
-            };
+            chartScreen.showScopePresets = [screen] { app::ScreenDirectory::shared().open("myEquipment", screen); };
             chartScreen.updateHUD = [screen] { screen->updateHUD(); };
             chartScreen.landscapeOrTablet = [screen] { return screen->isWide() || !screen->isPortrait(); };
             chartScreen.setScopeControlVisible = [controller](bool visible) {
@@ -278,6 +344,7 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
+        app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's
