@@ -1,14 +1,12 @@
 #include "CSkyDataFile.h"
 
 #include "CatalogFileHelpers.h"
-#include "CSkyDataRecords.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -225,32 +223,6 @@ CSkyObject* CSkyDataFile::getObjectOfEntry(const CIndexEntry* entry, bool* resid
         return nullptr;
     }
     return getObject(static_cast<uint32_t>(entry->region), entry->index, resident);
-}
-
-CSkyObject* CSkyDataFile::peekObject(uint32_t regionId, uint32_t record, bool* resident)
-{
-    const uint16_t fixed = fixedRecordLength();
-    // Star records are small; a longer fixed length takes the general path.
-    constexpr uint16_t kMaxPeekedRecord = 512;
-    CSkyDataRegion* region = findRegion(regionId);
-    if (!region || region->isLoaded() || folder_ || !stream_ || dataStart_ < 0 || fixed == 0 ||
-        fixed > kMaxPeekedRecord)
-        return getObject(regionId, record, resident);
-    if (resident) *resident = false;
-    if (record >= region->recordCount()) return nullptr;
-    const int64_t start = int64_t(dataStart_) + region->dataOffset() + int64_t(record) * fixed;
-    if (int64_t(record + 1) * fixed > int64_t(region->dataSize()) || start + fixed > fileSize_) return nullptr;
-    uint8_t bytes[kMaxPeekedRecord];
-    // A positioned read leaves the stream's position and buffer alone.
-    if (pread(fileno(stream_), bytes, fixed, static_cast<off_t>(start)) != ssize_t(fixed)) return nullptr;
-    const SkyRecordCodec& codec = GetSkyRecordCodec();
-    size_t consumed = 0;
-    CSkyObject* object = codec.decode(bytes, fixed, true, isSwapped(), &consumed);
-    if (object && (consumed == 0 || consumed > fixed)) {
-        codec.release(object);
-        return nullptr;
-    }
-    return object;
 }
 
 CSkyObject* CSkyDataFile::readSingleObject(uint32_t regionId, uint32_t record)

@@ -45,11 +45,6 @@ public:
     CSkyObject* getObject(uint32_t region, uint32_t record, bool* resident);
     CSkyObject* getObjectOfEntry(const CIndexEntry* entry, bool* resident);
     CSkyObject* readSingleObject(uint32_t region, uint32_t record);
-    // The object at (region, record) without loading its region: the resident object when the
-    // region is loaded; in a single file of fixed-length records, that record alone, read and
-    // decoded for the caller (*resident false); otherwise as getObject. A search that visits a
-    // few records of many regions decodes those records only.
-    CSkyObject* peekObject(uint32_t region, uint32_t record, bool* resident);
     // Header, every region's records read in tree order, every index with its entries; with a
     // path the file is reopened from it first. Total bytes read, or -1.
     int64_t loadAll(const char* path);

@@ -261,27 +261,16 @@ const SkyObjectID* CSkyDatabase::getHRSkyObjectID(int number) const
 
 CSkyObject* CSkyDatabase::getSkyObject(const SkyObjectID* id, bool* resident)
 {
-    return findSkyObject(id, resident, &CSkyDataFile::getObject);
-}
-
-CSkyObject* CSkyDatabase::peekSkyObject(const SkyObjectID* id, bool* resident)
-{
-    return findSkyObject(id, resident, &CSkyDataFile::peekObject);
-}
-
-CSkyObject* CSkyDatabase::findSkyObject(const SkyObjectID* id, bool* resident,
-                                        CSkyObject* (CSkyDataFile::*read)(uint32_t, uint32_t, bool*))
-{
     if (resident) *resident = false;
     if (!id) return nullptr;
     if (CSkyDataFile* file = getDataFile(id->file))
-        if (CSkyObject* object = (file->*read)(id->region, id->index, resident)) return object;
+        if (CSkyObject* object = file->getObject(id->region, id->index, resident)) return object;
     // A place that no longer leads to a record may be served by a proxy object.
     auto proxy = proxies_.find(ProxyKey(id->file, id->region, id->index));
     if (proxy == proxies_.end()) return nullptr;
     const SkyObjectID& mapped = proxy->second;
     CSkyDataFile* file = getDataFile(mapped.file);
-    return file ? (file->*read)(mapped.region, mapped.index, resident) : nullptr;
+    return file ? file->getObject(mapped.region, mapped.index, resident) : nullptr;
 }
 
 bool CSkyDatabase::isDeepSkyObjectID(const SkyObjectID* id) const

@@ -188,9 +188,6 @@ public:
 
     // References.
     CSkyObject* getSkyObject(const SkyObjectID* id, bool* resident);
-    // The same without loading the object's region where its record can be read alone (see
-    // CSkyDataFile::peekObject); searches use it for candidates they only look at.
-    CSkyObject* peekSkyObject(const SkyObjectID* id, bool* resident);
     bool isDeepSkyObjectID(const SkyObjectID* id) const;
     // Fills an ID; the place of a proxy object is reported as the reference it stands for.
     SkyObjectID* fillSkyObjectID(SkyObjectID* out, uint16_t file, uint32_t region, uint16_t index, int64_t number,
@@ -283,9 +280,6 @@ protected:
     int findByNumber(int fileCode, int64_t number, SkyObjectID* out, int maximum);
     int findByName(int fileCode, const char* name, int type, SkyObjectID* out, int maximum);
     bool makeProxy(SkyObjectID* id, const CSettings* list);
-    // getSkyObject and peekSkyObject: the record of the ID (or of its proxy) through read.
-    CSkyObject* findSkyObject(const SkyObjectID* id, bool* resident,
-                              CSkyObject* (CSkyDataFile::*read)(uint32_t, uint32_t, bool*));
 
     using ProxyKey = std::tuple<uint16_t, uint32_t, uint16_t>;
 

@@ -346,8 +346,7 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
         SkyObjectID place;
         fillSkyObjectID(&place, static_cast<uint16_t>(fileCode), region, candidate->index, 0, "", 0);
         bool resident = false;
-        // Candidates of the indexes are looked at once: their regions are not loaded for them.
-        CSkyObject* object = byIndex ? peekSkyObject(&place, &resident) : getSkyObject(&place, &resident);
+        CSkyObject* object = getSkyObject(&place, &resident);
         if (!object) continue;
         if (byIndex && !SearchFilterTest(nullptr, object, this)) {
             if (!resident) delete object;

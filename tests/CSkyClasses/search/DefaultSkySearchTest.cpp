@@ -4,8 +4,6 @@
 #include "BuiltInObjectTables.h"
 #include "CatalogNumbers.h"
 #include "CSkyDatabase.h"
-#include "CSkyDataFile.h"
-#include "CSkyDataRegion.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "DeepSkyDesignations.h"
@@ -104,41 +102,6 @@ TEST_F(DefaultSkySearch, BareNumberListsFilesInTheirOrderAndMessierFirstAmongDee
     bool hr31 = false;
     for (int i = 0; i < n; i++) hr31 = hr31 || ids_[i].catalogNumber == MakeCatalogNumber(kCatalogHR, 31);
     EXPECT_TRUE(hr31);
-}
-
-// Every region of a file's tree emptied, as the chart's purge leaves those it does not show.
-void UnloadRegions(CSkyDataRegion* region)
-{
-    if (!region) return;
-    region->unloadObjects();
-    for (int k = 0; k < 8; k++) UnloadRegions(region->child(k));
-}
-
-TEST_F(DefaultSkySearch, MatchesAreTheSameWhetherTheirRegionsAreInMemoryOrNot)
-{
-    // A search reads the star records of its candidates one by one while their regions are not
-    // in memory; with the regions loaded it takes the resident objects. Both give one list.
-    const char* const texts[] = {"HIP", "HIP 3",  "HD 4891",   "SAO 1",      "1",    "12",
-                                 "7",   "Si",     "Sirius",    "Al",         "Ve",   "M",
-                                 "M3",  "NGC 22", "Alpha CMa", "Betelgeuse", "HR 24"};
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        for (int file : {kStarsFile, kTychoStarsFile, kDeepSkyFile})
-            if (CSkyDataFile* data = db_->getDataFile(file)) UnloadRegions(data->root());
-        db_->resetSearchFilter();
-        const int n = db_->searchByText(text, ids_, 500);
-        std::vector<SkyObjectID> peeked(ids_, ids_ + n);
-        // Load every match's region, then search again.
-        for (const SkyObjectID& id : peeked) load(id);
-        db_->resetSearchFilter();
-        ASSERT_EQ(db_->searchByText(text, ids_, 500), n);
-        for (int i = 0; i < n; i++) {
-            EXPECT_TRUE(SkyObjectIDsEqual(&ids_[i], &peeked[i])) << i;
-            EXPECT_EQ(ids_[i].catalogNumber, peeked[i].catalogNumber) << i;
-            EXPECT_STREQ(ids_[i].name, peeked[i].name) << i;
-            EXPECT_EQ(ids_[i].type, peeked[i].type) << i;
-        }
-    }
 }
 
 TEST_F(DefaultSkySearch, NamesAndDesignationsReachTheSameStar)
