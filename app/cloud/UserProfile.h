@@ -137,6 +137,19 @@ public:
     bool sortArrayToMatchObjectsOrder(List* array);
     bool moveOrderedObjectFromIndex_toIndex_inArray(long from, long to, List* array);
 
+    // The user's saved settings, in their stored order (the collection "settingsFiles", made when
+    // missing); add appends a record and saves it, remove deletes it.
+    static constexpr const char* kSettingsFilesKey = "settingsFiles";
+    List& settingsFiles() { return collectionForKey(kSettingsFilesKey); }
+    void addSettingsFile_withBlock(const Ptr& record, ResultBlock block)
+    {
+        addUserObject_toArray_withBlock(record, &settingsFiles(), std::move(block));
+    }
+    void removeSettingsFile_withBlock(const Ptr& record, ResultBlock block)
+    {
+        removeUserObject_fromArray_withBlock(record, &settingsFiles(), std::move(block));
+    }
+
     // The client-info accessors (on the first record of "userClientInfos").
     void setProtectedName(const std::string& name);
     std::optional<std::string> getProtectedName();

@@ -16,6 +16,7 @@
 #include "MessagePanel.h"
 #include "NetworkPathMonitor.h"
 #include "ObservingListImport.h"
+#include "SavedSettingsListEntry.h"
 #include "SettingsDocumentImport.h"
 #include "URLCommands.h"
 #include "Window.h"
@@ -30,6 +31,7 @@
 
 class CSkyDatabase;
 class CTelescope;
+class QWidget;
 
 namespace ui {
 class GLWidget;
@@ -243,6 +245,17 @@ public:
     void askToBeginFollowingObservingStatus(const std::string& userId) override;
     void showSharedSettingsRecord(const std::string& recordId) override;
     void openURL(const std::string& url) override;
+    // Saved settings (ZenitharaAppDelegateSavedSettings.cpp), on the main chart screen's
+    // settings: a new record of the current cloud user holding the current settings under the
+    // default name and description (the chart's own name and description stay); the same for a
+    // settings object under a name; a record's text read into the chart (its colours adjusted
+    // 0.5 s later); and a record shown in the chart's view-settings mode. Nothing without a chart
+    // screen or a record.
+    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettings();
+    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettingsWithSettings_andName(Settings& settings,
+                                                                                               const std::string& name);
+    static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record);
+    static void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
     // Draws one frame even while the application is not yet active (0.1 s after launch).
     void forceInitialDraw();
     // Number of catalogues that opened.

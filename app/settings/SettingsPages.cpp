@@ -11,11 +11,14 @@
 #include "KVTableViewCell.h"
 #include "MilkyWaySettingsViewController.h"
 #include "NotificationsSettingsViewController.h"
+#include "SavedSettingsListViewController.h"
 #include "SettingsViewController.h"
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,20 @@ QString Magnitude(float limit)
     return QString::fromUtf8(text);
 }
 
+QWidget* PageBar(QWidget* parent, QAction* left, QWidget* right)
+{
+    auto* bar = new QWidget(parent);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 8, 12, 8);
+    auto* button = new QToolButton(bar);
+    button->setDefaultAction(left);
+    layout->addWidget(button);
+    layout->addStretch();
+    right->setParent(bar);
+    layout->addWidget(right);
+    return bar;
+}
+
 QLabel* CellLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -128,6 +145,7 @@ std::map<std::string, std::function<QWidget*()>> DefaultPageFactories()
         {"Constellations", [] { return static_cast<QWidget*>(new ConstellationSettingsViewController); }},
         {"Horizon & Sky", [] { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController); }},
         {"Milky Way", [] { return static_cast<QWidget*>(new MilkyWaySettingsViewController); }},
+        {"Saved Settings", [] { return static_cast<QWidget*>(new SavedSettingsListViewController); }},
     };
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CSkyChart;
+class QAction;
 class QLabel;
 class QWidget;
 
@@ -43,6 +44,10 @@ QString FormatText(const char* format, double value);
 QString Percent(float fraction);
 // "%2.1f" of a limiting magnitude, or "Unlimited" for no limit (plus infinity).
 QString Magnitude(float limit);
+
+// A bar above a page's content: the button of an action on the left, a widget (taken into the
+// bar) on the right.
+QWidget* PageBar(QWidget* parent, QAction* left, QWidget* right);
 
 // A label of a row's own layout in the rows' text colour.
 QLabel* CellLabel(const QString& text, QWidget* parent);

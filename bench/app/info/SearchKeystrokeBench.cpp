@@ -1,13 +1,16 @@
 // From a keystroke in the search field to the updated matches below it, over the build's default
 // catalogues: the engine's text search into the shared list, the sort by number then name, the
 // model's reset and the rows a screen shows first (names, summaries and icons of the first
-// twelve). Each prefix of a few names is timed as its own case; the goal is one frame (16 ms).
+// twelve). Each prefix of a few names is timed as its own case, with the matches' catalogue
+// regions in memory and after the chart has purged them; the goal is one frame (16 ms).
 #include <benchmark/benchmark.h>
 
 #include "AppBridge.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyDatabase.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
 #include "ListMgr.h"
 #include "RunLoop.h"
 #include "SearchViewController.h"
@@ -74,6 +77,37 @@ void BM_KeystrokeToResults(benchmark::State& state, const char* prefix)
     state.counters["found"] = found;
 }
 
+// Every region of a file's tree emptied.
+void UnloadRegions(CSkyDataRegion* region)
+{
+    if (!region) return;
+    region->unloadObjects();
+    for (int k = 0; k < 8; k++) UnloadRegions(region->child(k));
+}
+
+// The same keystroke with none of the star and deep-sky records in memory, as after the chart's
+// purge of the regions it does not show (every 257 frames). The unloading is not timed.
+void BM_KeystrokeAfterPurge(benchmark::State& state, const char* prefix)
+{
+    Sky* sky = OpenSky();
+    if (!sky) {
+        state.SkipWithError("no OpenGL ES surface");
+        return;
+    }
+    info::SkyObjectResultsModel model;
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int file : {kStarsFile, kTychoStarsFile, kDeepSkyFile})
+            if (CSkyDataFile* data = sky->database->getDataFile(file)) UnloadRegions(data->root());
+        state.ResumeTiming();
+        found = info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        model.setObjectIDs(ListMgr::getSkyObjectIDs(), found);
+        for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
+    }
+    state.counters["found"] = found;
+}
+
 // Every prefix of names a user types, from the second letter (a single letter searches no names).
 const char* const kPrefixes[] = {"An",   "And",    "Andr",   "Andro",   "Androm",  "Andromeda", "Si",        "Sir",
                                  "Siri", "Sirius", "Ju",     "Jup",     "Jupiter", "M",         "M3",        "M31",
@@ -83,6 +117,10 @@ const char* const kPrefixes[] = {"An",   "And",    "Andr",   "Andro",   "Androm"
 [[maybe_unused]] const bool kRegistered = [] {
     for (const char* prefix : kPrefixes)
         benchmark::RegisterBenchmark((std::string("BM_KeystrokeToResults/") + prefix).c_str(), BM_KeystrokeToResults,
+                                     prefix)
+            ->Unit(benchmark::kMillisecond);
+    for (const char* prefix : kPrefixes)
+        benchmark::RegisterBenchmark((std::string("BM_KeystrokeAfterPurge/") + prefix).c_str(), BM_KeystrokeAfterPurge,
                                      prefix)
             ->Unit(benchmark::kMillisecond);
     return true;

@@ -1,0 +1,360 @@
+#include "SavedSettingsListViewController.h"
+
+#include "AppTheme.h"
+#include "KVAlertController.h"
+#include "KVRoundedButton.h"
+#include "KVTableView.h"
+#include "KVTableViewCell.h"
+#include "KVUtility.h"
+#include "NavigationController.h"
+#include "RunLoop.h"
+#include "SavedSettingsEditViewController.h"
+#include "SavedSettingsListEntry.h"
+#include "SettingsPages.h"
+#include "URL.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
+#include "Utility.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace settings {
+
+namespace {
+
+constexpr const char* kDefaultMakerWebServer = "https://www.zenithara.example";
+
+SavedSettingsListViewController::RepositoryOpener& Opener()
+{
+    static SavedSettingsListViewController::RepositoryOpener opener = [](const std::string& url, const QString&,
+                                                                         QWidget*) {
+        // Only a web address leaves the program.
+        const QUrl address(QString::fromStdString(url));
+        if (address.scheme() == "https" || address.scheme() == "http") QDesktopServices::openUrl(address);
+    };
+    return opener;
+}
+
+// The rows' picture: the bundle's "SavedSettings.png" when there is one, else a sheet with three
+// slider lines drawn in white, tinted like the bundle picture.
+QPixmap RowImage()
+{
+    QImage image = kit::KVUtility::imageNamed_ofType("SavedSettings", "png");
+    if (image.isNull()) {
+        image = QImage(28, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1.6));
+        painter.drawRoundedRect(QRectF(5, 2, 18, 24), 2, 2);
+        for (int line = 0; line < 3; ++line) {
+            const double y = 9 + 5 * line;
+            painter.drawLine(QPointF(9, y), QPointF(19, y));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(line == 1 ? 16 : 12, y), 1.8, 1.8);
+        }
+    }
+    const QColor tint = kit::AppTheme::isNightVision() ? QColor::fromRgbF(0.8, 0, 0) : QColor::fromRgbF(0.8, 0.8, 0.8);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), tint);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QString ErrorText(const fnd::Error* error)
+{
+    return QString::fromStdString(error->message.empty() ? error->description() : error->message);
+}
+
+void ShowActivity(bool show)
+{
+    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(show);
+}
+
+}  // namespace
+
+struct SavedSettingsListViewController::Listener : app::PFObjectUpdateListener {
+    explicit Listener(SavedSettingsListViewController* page) : page(page) {}
+    void dataUpdatedWithEventKey(const std::string& key) override
+    {
+        if (page) page->dataUpdatedWithEventKey(key);
+    }
+    QPointer<SavedSettingsListViewController> page;
+};
+
+SavedSettingsListViewController::SavedSettingsListViewController(QWidget* parent)
+    : SettingsSubviewController(parent), listener_(std::make_shared<Listener>(this))
+{
+    setObjectName("SavedSettingsListView");
+    setWindowTitle(L("Saved Settings"));
+    setHelpFilename("Settings Files.html");
+
+    edit_ = new QAction(L("Edit"), this);
+    edit_->setObjectName("editButton");
+    connect(edit_, &QAction::triggered, this, [this] { setEditing_animated(!editing_, true); });
+    addAction(edit_);
+    refresh_ = new QAction(L("Refresh"), this);
+    refresh_->setObjectName("refreshAction");
+    refresh_->setShortcut(QKeySequence::Refresh);
+    connect(refresh_, &QAction::triggered, this, [this] { refreshData(); });
+    addAction(refresh_);
+
+    // The bar above the rows: the edit button on the left, the create button on the right.
+    create_ = new kit::KVRoundedButton(L("Create Settings"));
+    create_->setObjectName("createButton");
+    create_->styleAsAddButton();
+    create_->setFixedHeight(36);
+    connect(create_, &QAbstractButton::clicked, this, [this] { createSettingsTouched(); });
+    QWidget* bar = PageBar(this, edit_, create_);
+
+    // The refresh control: a busy bar on black between the bar and the rows while refreshing.
+    refreshControl_ = new QProgressBar(this);
+    refreshControl_->setObjectName("refreshControl");
+    refreshControl_->setRange(0, 0);
+    refreshControl_->setTextVisible(false);
+    refreshControl_->setFixedHeight(6);
+    refreshControl_->hide();
+    colorRefreshControl();
+
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->insertWidget(0, bar);
+    layout->insertWidget(1, refreshControl_);
+
+    tableView()->setRowSelectedHandler([this](int row) {
+        if (!editing_) editSavedSettings(row);
+    });
+    reloadData();
+}
+
+SavedSettingsListViewController::~SavedSettingsListViewController()
+{
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
+                                                                      {app::UserProfile::kSettingsFilesKey});
+}
+
+std::shared_ptr<app::SavedSettingsListEntry> SavedSettingsListViewController::recordAt(int row)
+{
+    const app::UserProfile::List& records = app::UserProfile::userProfile().settingsFiles();
+    if (row < 0 || row >= static_cast<int>(records.size())) return nullptr;
+    return std::dynamic_pointer_cast<app::SavedSettingsListEntry>(records[static_cast<size_t>(row)]);
+}
+
+int SavedSettingsListViewController::numberOfRows()
+{
+    return static_cast<int>(app::UserProfile::userProfile().settingsFiles().size());
+}
+
+kit::KVTableViewCell* SavedSettingsListViewController::cellForRow(int row) const
+{
+    return row >= 0 && row < tableView()->rowCount() ? tableView()->cellAtRow(row) : nullptr;
+}
+
+void SavedSettingsListViewController::reloadData()
+{
+    tableView()->removeAllRows();
+    const QPixmap image = RowImage();
+    for (int row = 0; row < numberOfRows(); ++row) {
+        const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
+        const bool available = record && record->isDataAvailable();
+        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default);
+        cell->setObjectName("SavedSettingsCell");
+        cell->textLabel()->setText(available ? QString::fromStdString(record->title()) : L("Fetching…"));
+        cell->imageView()->setPixmap(image);
+        if (editing_ && tableView_canEditRowAtIndexPath(row)) {
+            // The edit controls of a row: move up, move down, delete.
+            auto* controls = new QWidget;
+            auto* controlsLayout = new QHBoxLayout(controls);
+            controlsLayout->setContentsMargins(0, 0, 0, 0);
+            const std::pair<const char*, int> moves[] = {{"▲", -1}, {"▼", 1}};
+            for (const auto& [glyph, step] : moves) {
+                auto* move = new QToolButton(controls);
+                move->setText(QString::fromUtf8(glyph));
+                move->setObjectName(step < 0 ? "moveUpButton" : "moveDownButton");
+                move->setEnabled(row + step >= 0 && row + step < numberOfRows());
+                connect(move, &QToolButton::clicked, this,
+                        [this, row, step = step] { tableView_moveRowAtIndexPath_toIndexPath(row, row + step); });
+                controlsLayout->addWidget(move);
+            }
+            auto* remove = new QToolButton(controls);
+            remove->setText(L("Delete"));
+            remove->setObjectName("deleteButton");
+            remove->setStyleSheet(kit::AppTheme::isNightVision()
+                                      ? "QToolButton { color: black; background: #b00000; border-radius: 4px; "
+                                        "padding: 2px 8px; }"
+                                      : "QToolButton { color: white; background: #c8102e; border-radius: 4px; "
+                                        "padding: 2px 8px; }");
+            connect(remove, &QToolButton::clicked, this, [this, row] { tableView_commitDeleteForRowAtIndexPath(row); });
+            controlsLayout->addWidget(remove);
+            cell->setAccessoryView(controls);
+        } else {
+            cell->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
+        }
+        cell->setEditing_animated(editing_, false);
+        tableView()->addCell(cell);
+    }
+}
+
+void SavedSettingsListViewController::viewWillAppear()
+{
+    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {app::UserProfile::kSettingsFilesKey});
+    reloadData();
+}
+
+void SavedSettingsListViewController::viewWillDisappear()
+{
+    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
+                                                                      {app::UserProfile::kSettingsFilesKey});
+}
+
+void SavedSettingsListViewController::setEditing_animated(bool editing, bool /*animated*/)
+{
+    editing_ = editing;
+    edit_->setText(editing ? L("End Edit") : L("Edit"));
+    reloadData();
+}
+
+bool SavedSettingsListViewController::tableView_canEditRowAtIndexPath(int row) const
+{
+    const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
+    return record && record->isDataAvailable();
+}
+
+void SavedSettingsListViewController::tableView_commitDeleteForRowAtIndexPath(int row)
+{
+    if (!tableView_canEditRowAtIndexPath(row)) return;
+    const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
+    if (record->isDeleted()) return;
+    const QString title = record->isDataAvailable() ? QString::fromStdString(record->title()) : L("Saved Settings");
+    QPointer<SavedSettingsListViewController> self(this);
+    app::UserProfile::userProfile().removeSettingsFile_withBlock(record, [self, title](bool success,
+                                                                                       const fnd::Error* error) {
+        if (success) {
+            if (self) self->reloadData();
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(QString(L("Could Not Delete %1")).arg(title), ErrorText(error));
+        }
+    });
+}
+
+bool SavedSettingsListViewController::tableView_moveRowAtIndexPath_toIndexPath(int from, int to)
+{
+    if (from == to || !tableView_canEditRowAtIndexPath(from) || !tableView_canEditRowAtIndexPath(to)) return false;
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.moveOrderedObjectFromIndex_toIndex_inArray(from, to, &profile.settingsFiles());
+    reloadData();
+    return true;
+}
+
+bool SavedSettingsListViewController::editSavedSettings(int row)
+{
+    const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
+    if (!record || !record->isDataAvailable()) return false;
+    auto* editor = new SavedSettingsEditViewController;
+    editor->setSavedSettingsListEntry(record);
+    editor->setSavedSettingsListViewController(this);
+    if (!pushPage(editor)) {
+        delete editor;
+        return false;
+    }
+    return true;
+}
+
+void SavedSettingsListViewController::editEditModeSavedSettingsAtIndexPath(int row)
+{
+    const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
+    if (!record) return;
+    auto* editor = new SavedSettingsEditViewController;
+    editor->setSavedSettingsListEntry(record);
+    editor->setSavedSettingsListViewController(this);
+    editor->setInitialEditMode(true);
+    if (!pushPage(editor)) delete editor;
+}
+
+void SavedSettingsListViewController::refreshData()
+{
+    refreshing_ = true;
+    refreshControl_->show();
+    if (!app::UserProfile::loadCurrentUserDataForcingFullRefresh(true)) stopRefreshing();
+}
+
+void SavedSettingsListViewController::stopRefreshing()
+{
+    refreshing_ = false;
+    refreshControl_->hide();
+}
+
+void SavedSettingsListViewController::dataUpdatedWithEventKey(const std::string& /*key*/)
+{
+    if (!editing_) reloadData();
+    stopRefreshing();
+}
+
+void SavedSettingsListViewController::colorRefreshControl()
+{
+    const QString tint = kit::AppTheme::isNightVision() ? "#cc0000" : "white";
+    refreshControl_->setStyleSheet(
+        QString("QProgressBar { background: black; border: none; } QProgressBar::chunk { background: %1; }").arg(tint));
+}
+
+void SavedSettingsListViewController::createSettingsTouched()
+{
+    kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(L("Create Settings File"), {});
+    kit::Utility::addCancelAlertAction_toAlert_handler(L("Cancel"), sheet, nullptr);
+    QPointer<SavedSettingsListViewController> self(this);
+    kit::Utility::addAlertAction_toAlert_handler(L("Save Current Settings"), sheet, [self] {
+        if (self) self->saveCurrentSettings();
+    });
+    kit::Utility::addAlertAction_toAlert_handler(L("Import From Online Repository"), sheet, [self] {
+        if (self) self->browseSavedSettingsRepository();
+    });
+    kit::Utility::showAlert(sheet);
+}
+
+void SavedSettingsListViewController::saveCurrentSettings()
+{
+    ShowActivity(true);
+    QPointer<SavedSettingsListViewController> self(this);
+    app::UserProfile::userProfile().addSettingsFile_withBlock(
+        app::ZenitharaAppDelegate::createSavedSettings(), [self](bool success, const fnd::Error* error) {
+            ShowActivity(false);
+            if (success) {
+                if (!self) return;
+                self->reloadData();
+                const int last = numberOfRows() - 1;
+                fnd::RunLoop::main().performAfter(0, self.data(), "openNewSettings", [self, last] {
+                    if (self) self->editEditModeSavedSettingsAtIndexPath(last);
+                });
+            } else if (error) {
+                kit::Utility::showAlertWithTitle_message(L("Could Not Create Settings File"), ErrorText(error));
+            }
+        });
+}
+
+std::string SavedSettingsListViewController::repositoryURL(bool nightVision)
+{
+    std::string server =
+        fnd::UserDefaults::standard().stringForKey("MakerWebServerURL").value_or(kDefaultMakerWebServer);
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    return server + "/repositories/?dir=skyset&theme=" + (nightVision ? "nightvision" : "onyx");
+}
+
+void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opener) { Opener() = std::move(opener); }
+
+void SavedSettingsListViewController::browseSavedSettingsRepository()
+{
+    if (Opener()) Opener()(repositoryURL(kit::AppTheme::isNightVision()), L("Saved Settings Repository"), this);
+}
+
+}  // namespace settings

@@ -1,0 +1,93 @@
+// The list of the user's saved settings (the user profile's "settingsFiles" records, read anew
+// every time): one row per record, "Fetching…" while a record's contents are still on their way.
+// A row opens the editor. In edit mode rows whose data are available can be deleted or moved (the
+// order is stored with the records). "Create Settings" offers a copy of the current chart
+// settings, which opens in the editor ready to be named, or the online repository of shared
+// settings documents. Refresh reloads the user's data from the cloud; the list follows the
+// profile's changes while it is on screen.
+#pragma once
+
+#include "SettingsSubviewController.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QProgressBar;
+
+namespace app {
+class SavedSettingsListEntry;
+}
+
+namespace kit {
+class KVRoundedButton;
+class KVTableViewCell;
+}  // namespace kit
+
+namespace settings {
+
+class SavedSettingsListViewController : public SettingsSubviewController {
+public:
+    explicit SavedSettingsListViewController(QWidget* parent = nullptr);
+    ~SavedSettingsListViewController() override;
+
+    // The record of a row (null past the end or for a record of another kind).
+    static std::shared_ptr<app::SavedSettingsListEntry> recordAt(int row);
+    static int numberOfRows();
+
+    kit::KVRoundedButton* createButton() const { return create_; }
+    QAction* editButton() const { return edit_; }
+    QProgressBar* refreshControl() const { return refreshControl_; }
+    bool isRefreshing() const { return refreshing_; }
+    kit::KVTableViewCell* cellForRow(int row) const;
+
+    // The create button: an action sheet with "Save Current Settings" and "Import From Online
+    // Repository".
+    void createSettingsTouched();
+    // A record of the current chart settings added at the end and opened in the editor.
+    void saveCurrentSettings();
+    void browseSavedSettingsRepository();
+    // Opens the editor on the record of a row when its data are available; false otherwise.
+    bool editSavedSettings(int row);
+    void editEditModeSavedSettingsAtIndexPath(int row);
+    void refreshData();
+    void dataUpdatedWithEventKey(const std::string& key);
+
+    bool isEditing() const { return editing_; }
+    void setEditing_animated(bool editing, bool animated);
+    bool tableView_canEditRowAtIndexPath(int row) const;
+    void tableView_commitDeleteForRowAtIndexPath(int row);
+    bool tableView_moveRowAtIndexPath_toIndexPath(int from, int to);
+    void reloadData();
+
+    // The repository page: the maker's web server (the setting "MakerWebServerURL") with the path
+    // "/repositories/" and the query of the theme.
+    static std::string repositoryURL(bool nightVision);
+    // Opens the repository page over a parent: the application's web page screen joins here; by
+    // default the desktop's browser shows it (a settings document opened from there is imported
+    // by the program).
+    using RepositoryOpener = std::function<void(const std::string& url, const QString& title, QWidget* parent)>;
+    static void setRepositoryOpener(RepositoryOpener opener);
+
+protected:
+    void viewWillAppear() override;
+    void viewWillDisappear() override;
+
+private:
+    struct Listener;
+    void stopRefreshing();
+    void colorRefreshControl();
+
+    kit::KVRoundedButton* create_;
+    QAction* edit_;
+    QAction* refresh_;
+    QProgressBar* refreshControl_;
+    bool editing_ = false;
+    bool refreshing_ = false;
+    std::shared_ptr<Listener> listener_;
+};
+
+}  // namespace settings
