@@ -4,8 +4,8 @@
 // display, or where the window system shows no OpenGL widgets, one frame is drawn on a headless
 // surface and written as PNG instead.
 #include "AppBridge.h"
-#include "Application.h"
 #include "AppearanceSettingsViewController.h"
+#include "Application.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
 #include "CSkyChart.h"
@@ -14,6 +14,7 @@
 #include "KVThemeStyle.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "ObjectInfoViewController.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
+        // The delegate's sounds find an object's pronunciation and audio tour by the object
+        // information screen's file rules.
+        app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
         app::ZenitharaAppDelegate delegate;
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
