@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "KVTableViewCell.h"
 #include "Settings.h"
 #include "UserDefaults.h"
 #include "ZenitharaAppDelegate.h"
@@ -49,6 +50,8 @@ void ZenitharaAppDelegate::setWindowTintColor()
 void ZenitharaAppDelegate::reloadUI(bool reloadInPlace)
 {
     setWindowTintColor();
+    // Table cells keep their colours until told.
+    kit::KVTableViewCell::appThemeChanged();
     if (!reloadInPlace) return;
     ChartViewController* controller = ChartViewController::currentController();
     if (!controller) return;

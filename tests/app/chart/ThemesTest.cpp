@@ -108,4 +108,23 @@ TEST_F(ChartScreenFixture, NightVisionPictureOfTheChartIsRedOnBlack)
     }
 }
 
+// Pictures of the chart screen in every theme the application draws, for review.
+TEST_F(ChartScreenFixture, PicturesInEveryTheme)
+{
+    if (!window) GTEST_SKIP();
+    fnd::UserDefaults::standard().setBool("DisplayZoomButtons", true);
+    controller->centerObject_withAnimation(sky.bodyID(0), false);
+    controller->setDisplayFOV(3);
+    const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen/";
+    for (const auto& [theme, name] : {std::pair{2, "standard"}, {4, "orange"}, {6, "eclipse"}, {3, "night"}}) {
+        // A theme change as the application makes it: the theme, then the reload in place.
+        delegate->setAppTheme(theme);
+        delegate->reloadUI(true);
+        showAt(700, 500);
+        showChartFrame();
+        std::string error;
+        ASSERT_TRUE(ui::ScreenPicture::write(*screen, folder + "theme-" + name + ".png", &error)) << error;
+    }
+}
+
 }  // namespace
