@@ -492,8 +492,7 @@ TimeViewController* ChartScreen::showTimePanel()
 
 void ChartScreen::adjustColorScheme()
 {
-    const bool night = kit::AppTheme::isNightVision();
-    const QColor hud = night ? QColor(255, 0, 0) : QColor(Qt::white);
+    const QColor hud = kit::AppTheme::getHUDColor();
     const double alpha =
         onScreenStatusBar_->property("hudAlpha").isValid() ? onScreenStatusBar_->property("hudAlpha").toDouble() : 1.0;
     QColor text = hud;
@@ -692,8 +691,13 @@ void ChartScreen::toggleNightVision()
     // Built again, in the new colours, by the loader.
     speedPanel_.reset();
     if (controller_ && !controller_->viewSettingsMode()) controller_->saveDefaultSettings();
-    kit::AppTheme::setAppTheme(kit::AppTheme::isNightVision() ? kit::AppTheme::kDefault : kit::AppTheme::kNightVision);
-    adjustColorScheme();
+    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) {
+        delegate->toggleNightVision();
+    } else {
+        kit::AppTheme::setAppTheme(kit::AppTheme::isNightVision() ? kit::AppTheme::kDefault
+                                                                  : kit::AppTheme::kNightVision);
+        adjustColorScheme();
+    }
 }
 
 void ChartScreen::reCenterOnScope()

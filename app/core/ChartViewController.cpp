@@ -1,5 +1,6 @@
 #include "ChartViewController.h"
 
+#include "AppTheme.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -28,10 +29,14 @@ ChartViewController::ChartViewController(ChartView* view)
         chartView_->setChartViewController(this);
         chartView_->adjustColorScheme();
     }
+    themeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        this, kit::AppTheme::kDidChangeNotification, nullptr,
+        [this](const fnd::Notification&) { settings_->setColorStyle(settings_->colorStyle); });
 }
 
 ChartViewController::~ChartViewController()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(themeObserver_);
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
     endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);
@@ -39,6 +44,14 @@ ChartViewController::~ChartViewController()
 }
 
 ChartViewController* ChartViewController::currentController() { return gCurrent; }
+
+void ChartViewController::adjustColorScheme()
+{
+    if (screen_)
+        screen_->adjustColorScheme();
+    else if (chartView_)
+        chartView_->adjustColorScheme();
+}
 
 void ChartViewController::readDefaultSettings() { settings_->readFromDefaults(); }
 

@@ -13,6 +13,7 @@
 #include "SkyObjectID.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -292,6 +293,10 @@ public:
     // View-settings mode: the chart shows a settings preview and taps open nothing.
     bool viewSettingsMode() const { return viewSettingsMode_; }
     void setViewSettingsMode(bool on) { viewSettingsMode_ = on; }
+    // The theme changed (every change is followed at once, whoever made it): the chart takes its
+    // colour style again for the new theme (night vision draws the chart itself in red) and the
+    // controls over the chart take their colours again.
+    void adjustColorScheme();
 
     // Real time: the chart follows the present once a second while it is on.
     bool realTime() const { return realTime_; }
@@ -331,6 +336,7 @@ private:
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
     std::unique_ptr<Settings> settings_;
+    std::uint64_t themeObserver_ = 0;
     bool realTime_ = true;
     bool hudShown_ = false;
     float fpsFontSize_ = 0;

@@ -459,7 +459,7 @@ void Settings::setAmbientSound(const std::string& name)
     ambientSound = name;
     if (!chartViewController_) return;
     if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
-        delegate->playAmbientSound(name.empty() ? std::string() : AmbientSoundPath(name), 0.3f);
+        delegate->playAmbientSound_volume(name.empty() ? std::string() : AmbientSoundPath(name), 0.3f);
 }
 
 float Settings::FontSizeForScale(int32_t index) { return index == 2 ? 16.0f : index == 3 ? 18.0f : 14.0f; }
@@ -502,6 +502,10 @@ void Settings::setColorStyle(int32_t style)
         c->setColorStyle(style == 2 ? 4 : 3);
     else if (style >= 0 && style <= 2)
         c->setColorStyle(style);
+    // The main chart's style decides the interface's tint and the read-outs' colour (black over
+    // the inverted chart).
+    if (!chartViewController_->viewSettingsMode()) kit::AppTheme::setChartColorStyle(style);
+    chartViewController_->adjustColorScheme();
     chartViewController_->chartView()->setNeedsDisplay();
 }
 

@@ -76,22 +76,6 @@ double ZenitharaAppDelegate::systemStandardTimeZoneHours()
     return (zone.offsetAt(now) - (zone.isDaylightSavingTime(now) ? 3600 : 0)) / 3600.0;
 }
 
-// The theme lives in the kit, which keeps it in the user defaults and tells every themed control.
-int ZenitharaAppDelegate::appTheme() { return kit::AppTheme::appTheme(); }
-
-void ZenitharaAppDelegate::setAppTheme(int theme) { kit::AppTheme::setAppTheme(theme); }
-
-ui::Color ZenitharaAppDelegate::defaultTintColor()
-{
-    return appTheme() == kThemeNightVision ? ui::Color{0.75, 0, 0, 1} : ui::Color::white();
-}
-
-ui::Color ZenitharaAppDelegate::controlBackgroundColor()
-{
-    return appTheme() == kThemeNightVision ? ui::Color{0.1, 0, 0, 1}
-                                           : ui::Color{27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7};
-}
-
 int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 {
     static const char* const kLanguages[] = {"en", "es",    "fr",      "de", "it", "ru", "ja",
@@ -117,7 +101,11 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
       observingListImport_(std::make_unique<ObservingListImport>(observingListImportServices())),
       launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, launchPromptServices()))
 {
-    if (!gInstance) gInstance = this;
+    ClearSkyObjectID(&objectIDForAudioTour_);
+    if (!gInstance) {
+        gInstance = this;
+        restoreSavedTheme();
+    }
     LocalNotifications::registerDefaults();
     // Values a read returns while the user has stored nothing under the key.
     fnd::UserDefaults::standard().registerDefaults({
@@ -804,8 +792,6 @@ void ZenitharaAppDelegate::applicationWillTerminate()
     stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
 }
-
-void ZenitharaAppDelegate::playAmbientSound(const std::string& path, float /*volume*/) { ambientSoundPath_ = path; }
 
 void ZenitharaAppDelegate::useScreenDimmer(bool on)
 {

@@ -5,6 +5,7 @@
 
 #include "AnnouncementChecker.h"
 #include "AstroImageView.h"
+#include "AudioPlayer.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Color.h"
@@ -18,6 +19,7 @@
 #include "ObservingListImport.h"
 #include "SavedSettingsListEntry.h"
 #include "SettingsDocumentImport.h"
+#include "SkyObjectID.h"
 #include "URLCommands.h"
 #include "Window.h"
 
@@ -26,10 +28,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CSkyDatabase;
+class CSkyObject;
 class CTelescope;
 class QWidget;
 
@@ -53,7 +57,9 @@ public:
     virtual void documentDirectoryDidChange() = 0;
 };
 
-class ZenitharaAppDelegate : public URLCommands::Target, public AnnouncementChecker::Delegate {
+class ZenitharaAppDelegate : public URLCommands::Target,
+                             public AnnouncementChecker::Delegate,
+                             public dev::AudioPlayer::Delegate {
 public:
     // Registers the default values of the user defaults; the first delegate made is the
     // process's one (instance) until it goes.
@@ -267,13 +273,34 @@ public:
     void fadeFromBlack();
     ui::View* blackView() const { return blackView_.get(); }
 
-    // Themes: 2 standard, 3 night vision, 4 and 5 maker themes, 6 eclipse companion.
+    // Themes: 2 standard, 3 night vision, 4 and 5 maker themes, 6 eclipse companion. The theme
+    // and its colours live in the kit (kit::AppTheme), which stores it under "AppTheme2" and
+    // announces every change; these are the application's operations on it.
     static constexpr int kThemeStandard = 2;
     static constexpr int kThemeNightVision = 3;
+    // The theme night vision replaced, so that switching it off returns to it.
+    static constexpr const char* kThemeRestoreKey = "AppThemeRestore";
+    static int defaultTheme() { return kThemeStandard; }
     static int appTheme();
     static void setAppTheme(int theme);
+    static bool isNightVision() { return appTheme() == kThemeNightVision; }
+    // The stored theme (the default one when none is stored), applied and announced; the first
+    // delegate made does it before any screen asks for a colour.
+    void restoreSavedTheme();
+    // Night vision on, keeping the current theme under "AppThemeRestore", or off, back to that
+    // theme (the default one when it is 0 or 3); then the interface is reloaded in place.
+    // Returns the new theme.
+    int toggleNightVision();
+    // The interface takes the theme's colours: the chart screen's controls and read-outs.
+    void setWindowTintColor();
+    // After a theme change (reloadInPlace): the colours, the chart's colour style for the theme
+    // (night vision draws the chart itself in red) and one frame at once. The chart screen itself
+    // is built by launch.
+    void reloadUI(bool reloadInPlace);
     static ui::Color defaultTintColor();
     static ui::Color controlBackgroundColor();
+    static ui::Color getHUDColor();
+    static ui::Color defaultControlViewsBackgroundColor();
     // Engine language index of a locale identifier ("en" 0 .. "el" 13); 0 for any other.
     static int EngineLanguageForLocale(const std::string& identifier);
 
@@ -282,12 +309,68 @@ public:
     // The system time zone's standard offset from UT, hours east.
     static double systemStandardTimeZoneHours();
 
-    // Services the settings apply. The ambient sound to loop (a path or file name; empty for
-    // none) and its volume: kept until the sound player exists. The screen dimmer: a black cover
-    // over the chart whose opacity is 1 - brightness while it is used. The idle timer: whether
-    // the desktop's screen saver should be held off.
-    void playAmbientSound(const std::string& path, float volume);
-    const std::string& ambientSoundPath() const { return ambientSoundPath_; }
+    // ---- Sounds, on the main thread. Volumes are linear, 0 to 1.
+    // Interface sounds: a name of the bundle's "Sounds" folder or a full path ("/..."); an empty
+    // name plays nothing. Unless forced they are silent while the current chart's settings have
+    // sound effects off. One plays at a time: each new one cuts the one before off. True when
+    // playing started.
+    bool playInterfaceSound_volume(const std::string& name, float volume)
+    {
+        return playInterfaceSound_volume_force(name, volume, false);
+    }
+    bool playInterfaceSound_volume_force(const std::string& name, float volume, bool force);
+    bool playSoundAtPath_volume_force(const std::string& path, float volume, bool force);
+    // The ambient sound, looped: a name of the bundle's "AmbientSounds" folder or a full path;
+    // empty stops it (the player stays). The previous ambient sound goes first. The sound-effects
+    // switch does not apply. True when playing started.
+    bool playAmbientSound_volume(const std::string& name, float volume);
+    // Lowers the ambient sound to a third while a tour speaks, and gives it its volume back.
+    void hushAmbientAudio();
+    void resumeAmbientAudioVolume();
+
+    // The selected object's spoken name and audio tour: its designations, in the chart's order,
+    // looked up in the bundle's "Pronunciations" (mp3) and "SkyAudio" (m4a) folders; the first
+    // designation with a file wins for each. Nothing changes while a tour plays or is paused.
+    using SoundFileFinder = std::function<std::optional<std::string>(
+        const std::string& designation, const std::string& folder, const std::string& extension)>;
+    // The lookup of an object's file in a bundle folder by one designation, giving its full path
+    // (the object information screen's rules, joined at program entry); without one, no object
+    // has sound files.
+    static void setSoundFileFinder(SoundFileFinder finder);
+    void getSoundFilesForSelectedObject();
+    void getSoundFilesForObject(CSkyObject* object);
+    bool hasPronunciationForCurrentObject() const { return !objectPronunciationFilePath_.empty(); }
+    bool hasAudioTourForCurrentObject() const { return !objectAudioTourFilePath_.empty(); }
+    const std::string& objectPronunciationFilePath() const { return objectPronunciationFilePath_; }
+    const std::string& objectAudioTourFilePath() const { return objectAudioTourFilePath_; }
+    const SkyObjectID& objectIDForAudioTour() const { return objectIDForAudioTour_; }
+    // The pronunciation, at full volume, also with sound effects off.
+    bool playPronunciationForCurrentObject();
+    void clearValuesForAudioTour();
+    // Audio tour: ready (a tour file) -> playing -> paused -> playing; stopping or its end goes
+    // back to the current selection's files. The delegate is told when the tour ends (the object
+    // information screen takes the part while it is shown); by default it is this delegate.
+    bool playAudioTour() { return playAudioTourWithDelegate(this); }
+    bool playAudioTourWithDelegate(dev::AudioPlayer::Delegate* delegate);
+    bool isPlayingAudioTour() const;
+    bool isCurrentAudioForObject(const SkyObjectID* id) const;
+    bool isPlayingAudioTourForObject(const SkyObjectID* id) const
+    {
+        return isCurrentAudioForObject(id) && isPlayingAudioTour();
+    }
+    bool pauseAudioTour();
+    bool resumePlayingAudioTour();
+    void stopAudioTour();
+    bool isAudioTourPaused() const;
+    void setAudioTourPlayerDelegate(dev::AudioPlayer::Delegate* delegate);
+    void audioPlayerDidFinishPlaying_successfully(dev::AudioPlayer& player, bool successfully) override;
+    dev::AudioPlayer* uxAudioPlayer() const { return uxAudioPlayer_.get(); }
+    dev::AudioPlayer* ambientAudioPlayer() const { return ambientAudioPlayer_.get(); }
+    dev::AudioPlayer* audioTourPlayer() const { return audioTourPlayer_.get(); }
+
+    // Services the settings apply. The screen dimmer: a black cover over the chart whose opacity
+    // is 1 - brightness while it is used. The idle timer: whether the desktop's screen saver
+    // should be held off.
     void useScreenDimmer(bool on);
     void setScreenBrightness(float brightness);
     ui::View* screenDimmerView() const { return screenDimmerView_.get(); }
@@ -347,7 +430,14 @@ private:
     std::function<bool()> connectingScope_;
     std::unique_ptr<ui::View> blackView_;
     std::unique_ptr<ui::View> screenDimmerView_;
-    std::string ambientSoundPath_;
+    std::unique_ptr<dev::AudioPlayer> uxAudioPlayer_;
+    std::unique_ptr<dev::AudioPlayer> ambientAudioPlayer_;
+    std::unique_ptr<dev::AudioPlayer> audioTourPlayer_;
+    std::string objectAudioTourFilePath_;
+    std::string objectPronunciationFilePath_;
+    SkyObjectID objectIDForAudioTour_;
+    bool objectAudioTourPaused_ = false;
+    float oldAmbientVolume_ = 0;
     std::vector<int> toolbarIconTags_;
     float screenBrightness_ = 1.0f;
     bool idleTimerDisabled_ = false;

@@ -22,6 +22,7 @@
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "ObjectInfoViewController.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScopeCommunicationViewController.h"
@@ -203,6 +204,9 @@ int main(int argc, char** argv)
         // URL commands, quick actions and notifications open the directory's screens over the
         // chart screen; the navigator outlives the delegate that holds it.
         app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [screen] { return screen; });
+        // The delegate's sounds find an object's pronunciation and audio tour by the object
+        // information screen's file rules.
+        app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
         app::ZenitharaAppDelegate delegate;
         {
             delegate.setNavigator(&navigator);

@@ -151,11 +151,15 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
     audioBtn_ = new QPushButton(header);
     audioBtn_->setObjectName("audioBtn");
     audioBtn_->hide();
+    connect(audioBtn_, &QPushButton::clicked, this, [this] { playAudioTourTouched(); });
     pronunciationBtn_ = new QPushButton(header);
     pronunciationBtn_->setObjectName("pronunciationBtn");
     pronunciationBtn_->setFlat(true);
     pronunciationBtn_->hide();
+    connect(pronunciationBtn_, &QPushButton::clicked, this, [this] { playPronunciationTouched(); });
+    headerLayout->addWidget(audioBtn_, 2, 4, 1, 1, Qt::AlignRight);
     headerLayout->addWidget(pronunciationBtn_, 2, 5, 1, 2, Qt::AlignRight);
+    setAudioBtnPlaying(false);
     headerLayout->setColumnStretch(1, 1);
     headerLayout->setColumnStretch(6, 1);
     layout->addWidget(header);
@@ -233,6 +237,7 @@ ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewCont
 
 ObjectInfoViewController::~ObjectInfoViewController()
 {
+    takeAudioTour(false);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (gCurrent == this) gCurrent = nullptr;
     freePairs();
@@ -300,6 +305,7 @@ void ObjectInfoViewController::loadObjectInfo(bool full)
         numPages_ = 0;
         hasTips_ = false;
         findDescription(sky, object);
+        showSoundButtons();
         dataPage_ = numPages_;
         numPages_++;
         fillHeader(sky, object);
@@ -487,6 +493,7 @@ void ObjectInfoViewController::showEvent(QShowEvent* event)
 {
     KVViewController::showEvent(event);
     setUpModeButtons();
+    takeAudioTour(true);
     // The chart's selection may have moved since the screen was made: show that one.
     if (CSkyChart* sky = chart()) {
         if (SkyObjectIDsEqual(&currentObjID_, &sky->selectedObjectID())) {
@@ -508,6 +515,7 @@ void ObjectInfoViewController::showEvent(QShowEvent* event)
 void ObjectInfoViewController::hideEvent(QHideEvent* event)
 {
     if (gCurrent == this) gCurrent = nullptr;
+    takeAudioTour(false);
     KVViewController::hideEvent(event);
     if (delayedAlign_) {
         delayedAlign_ = false;

@@ -8,6 +8,7 @@
 // the observing screens the toolbar gives way to one bar button that completes the pick.
 #pragma once
 
+#include "AudioPlayer.h"
 #include "CObjectInfo.h"
 #include "KVViewController.h"
 #include "SkyObjectID.h"
@@ -41,7 +42,7 @@ class KVTableView;
 
 namespace info {
 
-class ObjectInfoViewController : public kit::KVViewController {
+class ObjectInfoViewController : public kit::KVViewController, public dev::AudioPlayer::Delegate {
 public:
     static constexpr int kMaxPairs = kObjectInfoCapacity;
     static constexpr int kNameCount = 16;
@@ -110,6 +111,12 @@ public:
     static std::optional<std::string> findFilenameForObject_number_inDirectory_parentDirectory_extension(
         const std::string& name, int number, const std::string& directory, const std::string& parent,
         const std::string& extension);
+    // The full path of an object's file in a top folder of the bundle, found by one designation
+    // with the rules above (no number): the application's sounds find pronunciations and audio
+    // tours with it.
+    static std::optional<std::string> bundleFileForDesignation(const std::string& designation,
+                                                               const std::string& directory,
+                                                               const std::string& extension);
     // The bundle's folder (the application's; tests put their own).
     static std::string bundleDirectory();
     static void setBundleDirectory(std::string path);
@@ -121,6 +128,16 @@ public:
     // The pronunciation text found in the bundle's table (empty: none).
     const QString& pronunciationText() const { return pronunciationText_; }
     QPushButton* pronunciationBtn() const { return pronunciationBtn_; }
+    // --- Audio tour and recorded pronunciation, played by the application delegate ----------
+    QPushButton* audioBtn() const { return audioBtn_; }
+    // The tour button: pause this object's playing tour (stop another's), else resume or start.
+    void playAudioTourTouched();
+    void playPronunciationTouched();
+    void setAudioBtnPlaying(bool playing);
+    void setPronunciationBtnPlaying(bool playing);
+    bool audioBtnPlaying() const { return audioBtnPlaying_; }
+    // The tour ended while this screen was its player's delegate.
+    void audioPlayerDidFinishPlaying_successfully(dev::AudioPlayer& player, bool successfully) override;
     // A link of the description: pictures show in the application's viewer and the page stays;
     // pages of the description folder open in place; web pages (http and https only) open in the
     // desktop's browser; anything else is refused. True when the description moved to the link.
@@ -224,6 +241,11 @@ private:
     QAction* modeButton_ = nullptr;
     QPushButton* audioBtn_ = nullptr;
     QPushButton* pronunciationBtn_ = nullptr;
+    bool audioBtnPlaying_ = false;
+    // Finds the object's sound files and shows the buttons of those it has.
+    void showSoundButtons();
+    // While shown the screen is told when a playing tour ends; afterwards the delegate is.
+    void takeAudioTour(bool take);
     QStackedWidget* pages_ = nullptr;
     QWidget* descriptionView_ = nullptr;
     QTextBrowser* descriptionWebView_ = nullptr;

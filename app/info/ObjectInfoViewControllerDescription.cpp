@@ -204,6 +204,16 @@ std::optional<std::string> ObjectInfoViewController::findFilenameForObject_numbe
     return std::nullopt;
 }
 
+std::optional<std::string> ObjectInfoViewController::bundleFileForDesignation(const std::string& designation,
+                                                                              const std::string& directory,
+                                                                              const std::string& extension)
+{
+    const auto file =
+        findFilenameForObject_number_inDirectory_parentDirectory_extension(designation, 0, directory, "", extension);
+    if (!file) return std::nullopt;
+    return (std::filesystem::path(bundleDirectory()) / directory / *file).string();
+}
+
 void ObjectInfoViewController::findDescription(CSkyChart* sky, CSkyObject* object)
 {
     descriptionPage_ = -1;

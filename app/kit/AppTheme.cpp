@@ -27,17 +27,34 @@ void AppTheme::setAppTheme(int theme)
 void AppTheme::restore()
 {
     const auto saved = fnd::UserDefaults::standard().objectForKey(kDefaultsKey);
-    gTheme = saved.is_number_integer() ? saved.get<int>() : kDefault;
+    // 0 (or nothing) means that no theme was stored.
+    gTheme = saved.is_number_integer() && saved.get<int>() != 0 ? saved.get<int>() : kDefault;
 }
 
 void AppTheme::setChartColorStyle(int style) { gChartColorStyle = style; }
+int AppTheme::chartColorStyle() { return gChartColorStyle.load(); }
+
+QColor AppTheme::controlBackgroundColorOpaque()
+{
+    return isNightVision() ? QColor::fromRgbF(0.1f, 0, 0, 1) : QColor(27, 30, 55);
+}
 
 QColor AppTheme::controlBackgroundColor()
 {
-    if (isNightVision()) return QColor::fromRgbF(0.1f, 0, 0, 1);
-    QColor color = viewBackgroundColor();
-    color.setAlphaF(0.7f);
+    QColor color = controlBackgroundColorOpaque();
+    if (!isNightVision()) color.setAlphaF(0.7f);
     return color;
+}
+
+QColor AppTheme::defaultControlViewsBackgroundColor()
+{
+    return appTheme() == 4 ? KVColor::corvantaGray() : defaultTintColor();
+}
+
+QColor AppTheme::getHUDColor()
+{
+    if (chartColorStyle() == 2) return Qt::black;
+    return isNightVision() ? QColor::fromRgbF(0.8f, 0, 0, 1) : QColor(Qt::white);
 }
 
 QColor AppTheme::controlHighlightColor()
@@ -81,9 +98,10 @@ QColor AppTheme::themeHighlightColor()
 QColor AppTheme::themeHighlight2Color()
 {
     switch (appTheme()) {
-    case kNightVision: return QColor::fromRgbF(0.6f, 0, 0, 1);
-    case 4:
-    case 5: return KVColor::corvantaOrange2();
+    // red700's red alone, as for the control highlight.
+    case kNightVision: return QColor(KVColor::red700().red(), 0, 0);
+    case 4: return corvantaOrange();
+    case 6: return umbravaOrange();
     default: return KVColor::purple300();
     }
 }

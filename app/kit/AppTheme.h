@@ -27,7 +27,9 @@ public:
     static void restore();
     static bool isNightVision() { return appTheme() == kNightVision; }
 
+    // The controls' background: the opaque colour, seen through at 70 % (night vision: opaque).
     static QColor controlBackgroundColor();
+    static QColor controlBackgroundColorOpaque();
     // Night vision: the red of KVColor::red700 alone.
     static QColor controlHighlightColor();
     static QColor corvantaOrange();
@@ -37,7 +39,14 @@ public:
     // Night vision (0.75, 0, 0); white for the chart's grey colour styles (1 and 2, as the
     // chart's settings report them through setChartColorStyle); the maker orange in theme 4.
     static QColor defaultTintColor();
+    // The colour style of the current chart (0, 1 or 2; 2 the inverted style with a light
+    // background), which the tint and the HUD colour follow.
     static void setChartColorStyle(int style);
+    static int chartColorStyle();
+    // The background of the control views: the maker grey in theme 4, else the default tint.
+    static QColor defaultControlViewsBackgroundColor();
+    // The chart screen's on-screen texts: black over the inverted chart, else night red or white.
+    static QColor getHUDColor();
     static QColor themeHighlightColor();
     static QColor themeHighlight2Color();
     static QColor themeLabelColor();

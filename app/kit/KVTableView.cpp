@@ -66,6 +66,23 @@ KVTableView::KVTableView(QWidget* parent) : QTableView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
+    colorize();
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (static_ && model() == static_ && cellAtRow(index.row()) && rowSelected_) rowSelected_(index.row());
+    });
+}
+
+namespace {
+QString SectionHeaderSheet()
+{
+    return QStringLiteral("QLabel { background-color: %1; color: %2; }")
+        .arg(KVTableView::sectionHeaderBackgroundColor().name(), KVTableView::sectionHeaderTextColor().name());
+}
+}  // namespace
+
+void KVTableView::colorize()
+{
+    for (QLabel* header : findChildren<QLabel*>("sectionHeader")) header->setStyleSheet(SectionHeaderSheet());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, tableBackgroundColor());
     palette.setColor(QPalette::Window, tableBackgroundColor());
@@ -74,9 +91,6 @@ KVTableView::KVTableView(QWidget* parent) : QTableView(parent)
     setPalette(palette);
     setStyleSheet(QStringLiteral("QTableView { border: none; gridline-color: %1; background: %2; }")
                       .arg(tableSeparatorColor().name(), tableBackgroundColor().name()));
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (static_ && model() == static_ && cellAtRow(index.row()) && rowSelected_) rowSelected_(index.row());
-    });
 }
 
 QColor KVTableView::tableBackgroundColor() { return AppTheme::viewBackgroundColor(); }
@@ -184,8 +198,7 @@ int KVTableView::addSectionHeader(const QString& title)
     header->setContentsMargins(16, 0, 16, 0);
     header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     // Its own sheet: under the table's, a palette would give way to the application's colours.
-    header->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; }")
-                              .arg(sectionHeaderBackgroundColor().name(), sectionHeaderTextColor().name()));
+    header->setStyleSheet(SectionHeaderSheet());
     QFont font = header->font();
     font.setPixelSize(13);
     header->setFont(font);

@@ -27,6 +27,8 @@ public:
 
     explicit KVTableView(QWidget* parent = nullptr);
 
+    // Takes the theme's background and separator colours (again after a theme change).
+    void colorize();
     static QColor tableBackgroundColor();
     static QColor tableSeparatorColor();
     static QColor sectionHeaderTextColor();

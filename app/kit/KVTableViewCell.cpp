@@ -147,25 +147,37 @@ void KVTableViewCell::setAccessoryView(QWidget* view)
     layoutSubviews();
 }
 
+namespace {
+// The theme's disclosure arrow or check mark, 16 points square; null for other types.
+QPixmap AccessoryPixmap(int type)
+{
+    const bool night = AppTheme::isNightVision();
+    QImage image;
+    if (type == KVTableViewCell::kDisclosureIndicator) {
+        image = KitArtwork::imageNamed("Disclosure.png");
+        if (night) image = Sizing::tintedImageUsingColor(image, Rgb(0.8, 0, 0));
+    } else if (type == KVTableViewCell::kCheckmark) {
+        image = KitArtwork::imageNamed("Checkmark.png");
+        if (night) image = Sizing::tintedImageUsingColor(image, QColor(255, 0, 0));
+    } else {
+        return {};
+    }
+    return QPixmap::fromImage(Sizing::resizedImageUsingSize(image, QSizeF(16, 16)));
+}
+}  // namespace
+
 void KVTableViewCell::setAccessoryType(int type)
 {
     setAccessoryView(nullptr);
     accessoryType_ = type;
-    const bool night = AppTheme::isNightVision();
-    QImage image;
-    if (type == kDisclosureIndicator) {
-        image = KitArtwork::imageNamed("Disclosure.png");
-        if (night) image = Sizing::tintedImageUsingColor(image, Rgb(0.8, 0, 0));
-    } else if (type == kCheckmark) {
-        image = KitArtwork::imageNamed("Checkmark.png");
-        if (night) image = Sizing::tintedImageUsingColor(image, QColor(255, 0, 0));
-    } else {
+    const QPixmap pixmap = AccessoryPixmap(type);
+    if (pixmap.isNull()) {
         update();
         return;
     }
     auto* view = new AccessoryImage;
     view->setObjectName(type == kCheckmark ? "Checkmark" : "Disclosure");
-    view->setPixmap(QPixmap::fromImage(Sizing::resizedImageUsingSize(image, QSizeF(16, 16))));
+    view->setPixmap(pixmap);
     view->setFixedSize(16, 16);
     setAccessoryView(view);
 }
@@ -208,7 +220,16 @@ void KVTableViewCell::setEnabled(bool enabled)
     }
 }
 
-void KVTableViewCell::colorize() { colors_->colorize(); }
+void KVTableViewCell::colorize()
+{
+    colors_->colorize();
+    // The standard accessory takes the theme's image (the view stays: a theme change may be
+    // walking every widget).
+    if (auto* image = dynamic_cast<AccessoryImage*>(accessoryView_)) {
+        const QPixmap pixmap = AccessoryPixmap(accessoryType_);
+        if (!pixmap.isNull()) image->setPixmap(pixmap);
+    }
+}
 
 void KVTableViewCell::applyStandardColors(KVThemeColors& /*colors*/)
 {

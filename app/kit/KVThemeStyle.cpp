@@ -2,6 +2,11 @@
 
 #include "AppTheme.h"
 #include "KVColor.h"
+#include "KVDatePicker.h"
+#include "KVNavigationController.h"
+#include "KVStepper.h"
+#include "KVSwitch.h"
+#include "KVTableView.h"
 #include "KVTableViewCell.h"
 #include "NotificationCenter.h"
 
@@ -194,9 +199,21 @@ void KVThemeStyle::reloadForThemeChange(QApplication& application)
     KVTableViewCell::appThemeChanged();
     apply(application, AppTheme::appTheme());
     // Cells that heard of the change before the cache was emptied took the previous theme's
-    // colours from it.
+    // colours from it. The kit's own controls took their colours when they were made: every open
+    // one takes the new theme's now.
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* cell = dynamic_cast<KVTableViewCell*>(widget)) cell->colorize();
+        if (auto* cell = dynamic_cast<KVTableViewCell*>(widget))
+            cell->colorize();
+        else if (auto* table = dynamic_cast<KVTableView*>(widget))
+            table->colorize();
+        else if (auto* onOff = dynamic_cast<KVSwitch*>(widget))
+            onOff->colorize();
+        else if (auto* stack = dynamic_cast<KVNavigationController*>(widget))
+            stack->colorize();
+        else if (auto* stepper = dynamic_cast<KVStepper*>(widget))
+            stepper->colorize();
+        else if (auto* picker = dynamic_cast<KVDatePicker*>(widget))
+            picker->colorize();
     }
 }
 

@@ -193,3 +193,58 @@ TEST_F(PaletteAndThemes, LabelWalkColoursLabelsButLeavesSwitchesAlone)
 }
 
 }  // namespace
+
+namespace {
+
+using ThemeColour = QColor (*)();
+constexpr std::pair<const char*, ThemeColour> kThemeColours[] = {
+    {"themeHighlightColor", &AppTheme::themeHighlightColor},
+    {"themeHighlight2Color", &AppTheme::themeHighlight2Color},
+    {"themeTintColor", &AppTheme::themeTintColor},
+    {"themeLabelColor", &AppTheme::themeLabelColor},
+    {"defaultTintColor", &AppTheme::defaultTintColor},
+    {"viewBackgroundColor", &AppTheme::viewBackgroundColor},
+    {"controlBackgroundColorOpaque", &AppTheme::controlBackgroundColorOpaque},
+    {"controlBackgroundColor", &AppTheme::controlBackgroundColor},
+    {"controlHighlightColor", &AppTheme::controlHighlightColor},
+    {"defaultControlViewsBackgroundColor", &AppTheme::defaultControlViewsBackgroundColor},
+    {"getHUDColor", &AppTheme::getHUDColor}};
+
+}  // namespace
+
+// The theme colours by theme and chart colour style: the second maker theme draws as the
+// standard one; the first takes its orange only over the normal chart; night vision keeps its
+// red whatever the style, but the read-outs turn black over the inverted chart.
+TEST_F(PaletteAndThemes, ThemeColoursFollowTheThemeAndTheChartColourStyle)
+{
+    for (int style : {0, 1, 2}) {
+        AppTheme::setChartColorStyle(style);
+        for (const auto& [name, colour] : kThemeColours) {
+            AppTheme::setAppTheme(2);
+            const QColor standard = colour();
+            AppTheme::setAppTheme(5);
+            EXPECT_EQ(colour(), standard) << name << " style " << style;
+        }
+        AppTheme::setAppTheme(4);
+        EXPECT_EQ(AppTheme::defaultTintColor(), style == 0 ? KVColor::corvantaOrange() : QColor(Qt::white)) << style;
+        AppTheme::setAppTheme(6);
+        EXPECT_EQ(AppTheme::defaultTintColor(), QColor(Qt::white));
+        AppTheme::setAppTheme(3);
+        ExpectRgba(AppTheme::defaultTintColor(), 0.75, 0, 0, 1, "night tint");
+        if (style == 2) {
+            EXPECT_EQ(AppTheme::getHUDColor(), QColor(Qt::black));
+        } else {
+            ExpectRgba(AppTheme::getHUDColor(), 0.8, 0, 0, 1, "night read-outs");
+        }
+    }
+    AppTheme::setChartColorStyle(0);
+    AppTheme::setAppTheme(2);
+    ExpectRgba(AppTheme::controlBackgroundColor(), 27 / 255.0, 30 / 255.0, 55 / 255.0, 0.7, "controls");
+    EXPECT_EQ(AppTheme::getHUDColor(), QColor(Qt::white));
+    AppTheme::setAppTheme(4);
+    EXPECT_EQ(AppTheme::defaultControlViewsBackgroundColor(), KVColor::corvantaGray());
+    EXPECT_EQ(AppTheme::themeHighlight2Color(), KVColor::corvantaOrange());
+    AppTheme::setAppTheme(6);
+    EXPECT_EQ(AppTheme::themeHighlight2Color(), KVColor::umbravaOrange());
+    EXPECT_EQ(AppTheme::themeTintColor(), KVColor::umbravaBlue());
+}
