@@ -591,26 +591,6 @@ SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
     return services;
 }
 
-void ZenitharaAppDelegate::applySettings(const SettingsDocumentImport::Record& record)
-{
-    if (!controller_ || !controller_->settings() || !chartView_) return;
-    if (!SettingsDocumentImport::applySettings(record, *controller_->settings())) return;
-    chartView_->chart()->setSkyChanged(true);
-    chartView_->setNeedsDisplay();
-    fnd::RunLoop::main().performAfter(0.5, this, "adjustColorScheme", [this] {
-        if (controller_ && controller_->screen()) controller_->screen()->adjustColorScheme();
-    });
-}
-
-SettingsDocumentImport::Record ZenitharaAppDelegate::createSavedSettings()
-{
-    if (!controller_ || !controller_->settings()) return nullptr;
-    Settings& settings = *controller_->settings();
-    const std::string name = settings.generateDefaultName(
-        [this](const std::string& title) { return settingsImport_->settingsNameStrInUse(title); });
-    return SettingsDocumentImport::createSavedSettingsWithSettings(settings, name);
-}
-
 bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProfile().isLoadedForCurrentUser(); }
 
 void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)

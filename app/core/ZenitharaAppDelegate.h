@@ -147,11 +147,6 @@ public:
     // New settings documents in the folder become saved settings, one after another.
     void scanForNewSettingsFiles() { settingsImport_->scanForNewSettingsFiles(); }
     SettingsDocumentImport& settingsDocumentImport() { return *settingsImport_; }
-    // A saved-settings record onto the live chart: its document is read, every position is
-    // recomputed and the chart screen takes its colours again 0.5 s later.
-    void applySettings(const SettingsDocumentImport::Record& record);
-    // An unsaved record of the chart screen's current settings under their default name.
-    SettingsDocumentImport::Record createSavedSettings();
     // Legacy observing lists dropped into the folder wait until they are opened; one opened in
     // the application becomes an observing list of the user.
     void scanForOldObservingLists() {}
