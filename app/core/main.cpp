@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
+#include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
@@ -17,10 +18,13 @@
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "Settings.h"
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
 #include "TelescopeSession.h"
 #include "ToolbarOrderViewController.h"
+#include "Utility.h"
+#include "WiFiNetworkName.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -120,6 +124,24 @@ int main(int argc, char** argv)
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
 
+    // The kit's shared operations reach the chart screen and the Wi-Fi network name through
+    // these seams.
+    kit::Utility::ChartHooks chartHooks;
+    chartHooks.chart = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return current ? current->pSkyChart() : nullptr;
+    };
+    chartHooks.allowRotation = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return !current || !current->settings() || current->settings()->allowRotation;
+    };
+    chartHooks.lastDeviceOrientation = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return current ? static_cast<int>(current->lastDeviceOrientation()) : 0;
+    };
+    kit::Utility::setChartHooks(std::move(chartHooks));
+    kit::Utility::setNetworkSSIDQuery(dev::WiFiNetworkName::queryInBackground);
+
     int status = 0;
     {
         app::ZenitharaAppDelegate delegate;
@@ -167,5 +189,6 @@ int main(int argc, char** argv)
         // The delegate goes first: the chart lets go of its GL objects while the widget's
         // context still exists.
     }
+    kit::Utility::setChartHooks({});
     return status;
 }
