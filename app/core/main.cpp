@@ -155,6 +155,10 @@ int main(int argc, char** argv)
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
         screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
         screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+        screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
+            if (settings::SettingsViewController* page = settings::SettingsViewController::showSettings(parent))
+                page->showDateAndTimeSettings();
+        });
         settings::AppearanceSettingsViewController::setToolbarOrderPageFactory(
             [] { return new app::ToolbarOrderViewController; });
         screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
