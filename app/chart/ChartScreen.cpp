@@ -105,7 +105,11 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     // The time-flow bar and the date-and-time page are screens of this library: their entries
     // open them on this screen.
     timeFlowView_ = new TimeFlowView(this);
-    timeFlowView_->showAdvancedTimeControls = [this] { showTimePanel(); };
+    // Dates before year 1 are edited in the settings' date and time page; a program without
+    // the settings screen shows the time panel, whose numeric page takes them too.
+    timeFlowView_->showAdvancedTimeControls = [this] {
+        if (!ScreenDirectory::shared().open("dateAndTimeSettings", this)) showTimePanel();
+    };
     QPointer<ChartScreen> self(this);
     ScreenDirectory::shared().setOpener("timeFlow", [self](QWidget*) {
         if (self) self->timeFlowView_->toggleTimeFlowView();

@@ -21,6 +21,7 @@ ScreenDirectory::ScreenDirectory()
         {"calendar", "Calendar"},
         {"settings", "Settings"},
         {"notificationsSettings", "Notifications"},
+        {"dateAndTimeSettings", "Date and Time"},
         {"help", "Help"},
         {"quickStart", "Quick Start"},
         {"eventsFinder", "Event Finder"},

@@ -11,6 +11,7 @@
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
+#include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
@@ -40,7 +41,9 @@
 #include "TimeFlowView.h"
 #include "ToolbarOrderViewController.h"
 #include "UserProfile.h"
+#include "Utility.h"
 #include "WiFiDeviceConfigurationViewController.h"
+#include "WiFiNetworkName.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -199,6 +202,24 @@ int main(int argc, char** argv)
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
 
+    // The kit's shared operations reach the chart screen and the Wi-Fi network name through
+    // these seams.
+    kit::Utility::ChartHooks chartHooks;
+    chartHooks.chart = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return current ? current->pSkyChart() : nullptr;
+    };
+    chartHooks.allowRotation = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return !current || !current->settings() || current->settings()->allowRotation;
+    };
+    chartHooks.lastDeviceOrientation = [] {
+        app::ChartViewController* current = app::ChartViewController::currentController();
+        return current ? static_cast<int>(current->lastDeviceOrientation()) : 0;
+    };
+    kit::Utility::setChartHooks(std::move(chartHooks));
+    kit::Utility::setNetworkSSIDQuery(dev::WiFiNetworkName::queryInBackground);
+
     int status = 0;
     {
         // URL commands, quick actions and notifications open the directory's screens over the
@@ -236,6 +257,10 @@ int main(int argc, char** argv)
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
         screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
         screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+        screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
+            if (settings::SettingsViewController* page = settings::SettingsViewController::showSettings(parent))
+                page->showDateAndTimeSettings();
+        });
         settings::AppearanceSettingsViewController::setToolbarOrderPageFactory(
             [] { return new app::ToolbarOrderViewController; });
         screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
@@ -354,5 +379,6 @@ int main(int argc, char** argv)
         // The delegate goes first: the chart lets go of its GL objects while the widget's
         // context still exists.
     }
+    kit::Utility::setChartHooks({});
     return status;
 }

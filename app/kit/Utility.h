@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "SkyObjectID.h"
+
 class QAction;
 class QWidget;
 class CObjectInfo;
+class CSkyChart;
 class CSkyObject;
 
 namespace kit {
@@ -100,12 +103,35 @@ public:
     static bool isValidIPAddress(const char* text);
     static bool userLoggedIn() { return true; }
 
+    // --- The chart ----------------------------------------------------------------------------
+    // What the kit asks of the chart screen, which lies above it: the program sets these once.
+    struct ChartHooks {
+        std::function<CSkyChart*()> chart;  // the current chart, or null
+        std::function<bool()> allowRotation;  // the chart settings' rotation switch
+        std::function<int()> lastDeviceOrientation;  // 1 portrait, 2 upside down, 3 and 4 landscape
+        bool tablet = true;  // a desktop window is a large screen
+    };
+    static void setChartHooks(ChartHooks hooks);
+    // An object's designation and name joined by style: 1 "D - N", 2 "N - D", 3 D, 4 N.
+    static std::string nameForObject_style(SkyObjectID object, int style);
+    // The next rise or set (by flag) of the planet or moon of that number for the chart's
+    // observer, or the crossing of a given altitude in degrees; none when it does not happen.
+    static std::optional<double> riseSetFor_rtsFlag_alt(int32_t body, int16_t flag, double altitude);
+    // The place and time zone of an observing site: degrees east and north, hours east of UTC.
+    struct SiteClock {
+        double longitude = 0, latitude = 0, timeZone = 0;
+    };
+    // The date and time of the chart's formats, at the chart's place or at the site's.
+    static std::string formatLocalDateTime_forSite(double julianDate, const std::optional<SiteClock>& site);
+    // All orientations when the chart allows rotation, else the chart's last device orientation.
+    static int supportedInterfaceOrientations();
+
     // --- Network, device and credentials ------------------------------------------------------
     // Starts a query of the joined Wi-Fi network and returns the name remembered from the last
     // completed one (none at first, and when not joined).
     static std::optional<std::string> currentNetworkSSID();
     // The query behind currentNetworkSSID: it calls its completion, on any thread, with the name
-    // or none. The default knows no network (a desktop has no Wi-Fi query here).
+    // or none. The default knows no network; the program asks NetworkManager.
     using SSIDQuery = std::function<void(std::function<void(std::optional<std::string>)>)>;
     static void setNetworkSSIDQuery(SSIDQuery query);
     // An identifier of this installation: made once, kept in the preferences, or given by the seam.

@@ -5,6 +5,7 @@
 #include "ChartScreenToolbar.h"
 #include "KVAlertController.h"
 #include "KVSegmentedControl.h"
+#include "ScreenDirectory.h"
 #include "SelectableTimeLabel.h"
 #include "Settings.h"
 #include "TimeDateEditViewController.h"
@@ -348,8 +349,12 @@ TEST_F(TimeFlowTest, UnitsPanelChoosesAUnitWithMultiplierOne)
 TEST_F(TimeFlowTest, DatesBeforeYearOneGoToTheAdvancedControls)
 {
     showAt(900, 600);
+    // The action opens the settings' date and time page through the screen directory.
     bool advanced = false;
-    bar().showAdvancedTimeControls = [&] { advanced = true; };
+    app::ScreenDirectory::shared().setOpener("dateAndTimeSettings", [&](QWidget*) { advanced = true; });
+    struct RemoveOpener {
+        ~RemoveOpener() { app::ScreenDirectory::shared().setOpener("dateAndTimeSettings", nullptr); }
+    } removeOpener;
     controller->setJulianDate(1721423.4);
     bar().editTimeButtonTapped();
     fnd::RunLoop::main().runFor(0.1);
