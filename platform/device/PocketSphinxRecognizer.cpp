@@ -6,6 +6,7 @@
 #include <pocketsphinx.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -83,6 +84,35 @@ std::string NumberRunDigits(const std::vector<int>& values)
 }
 
 }  // namespace
+
+bool PocketSphinxRecognizer::HasVoicedSound(const std::vector<int16_t>& samples)
+{
+    // 30 ms frames every 20 ms; a frame is voiced when it is louder than a whisper and repeats
+    // itself (normalised autocorrelation above 0.6) at a pitch period of 2.5 to 16 ms.
+    constexpr size_t kFrame = kSampleRate * 3 / 100, kHop = kSampleRate / 50;
+    constexpr size_t kShortestPeriod = kSampleRate / 400, kLongestPeriod = kSampleRate / 60;
+    constexpr double kMinimumRms = 300, kMinimumCorrelation = 0.6;
+    constexpr int kVoicedFramesNeeded = 3;
+    int voiced = 0;
+    for (size_t start = 0; start + kFrame + kLongestPeriod <= samples.size(); start += kHop) {
+        const int16_t* frame = samples.data() + start;
+        double energy = 0;
+        for (size_t i = 0; i < kFrame; ++i) energy += static_cast<double>(frame[i]) * frame[i];
+        if (std::sqrt(energy / kFrame) < kMinimumRms) continue;
+        for (size_t lag = kShortestPeriod; lag <= kLongestPeriod; ++lag) {
+            double cross = 0, lagged = 0;
+            for (size_t i = 0; i < kFrame; ++i) {
+                cross += static_cast<double>(frame[i]) * frame[i + lag];
+                lagged += static_cast<double>(frame[i + lag]) * frame[i + lag];
+            }
+            if (cross > kMinimumCorrelation * std::sqrt(energy * lagged)) {
+                if (++voiced >= kVoicedFramesNeeded) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
 
 std::string PocketSphinxRecognizer::FormatTranscription(const std::string& text)
 {
@@ -198,7 +228,8 @@ PocketSphinxRecognizer::Result PocketSphinxRecognizer::endUtterance(const std::v
     const char* hypothesis = ps_get_hyp(decoder_, &grammarScore);
     const std::string words = hypothesis ? hypothesis : "";
     const int frames = std::max(1, ps_get_n_frames(decoder_));
-    if (words.empty() || utterance.empty()) return result;
+    // Noise and silence hold no voiced sound; the grammar would still find its likeliest phrase.
+    if (words.empty() || !HasVoicedSound(utterance)) return result;
     // The phone loop as the yardstick of how well the grammar's phrase fits the sound. It is
     // scored with context-independent phones, which keeps it fast.
     if (hasPhoneLoop_ && rejectionThreshold_ > -kNoRejection) {

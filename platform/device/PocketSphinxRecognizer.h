@@ -1,6 +1,7 @@
 // The offline speech recognizer: CMU PocketSphinx with its US English acoustic model and
 // pronouncing dictionary, restricted to a grammar of the phrases the application understands.
-// Sound in which no phrase of the grammar is found gives an empty result. A phrase can also be
+// Sound in which no phrase of the grammar is found, or without voiced sound (noise, silence),
+// gives an empty result. A phrase can also be
 // scored against a free loop of phones (setRejectionThreshold): when it fits the sound much worse
 // than the phones do, it is refused as other speech.
 #pragma once
@@ -53,6 +54,9 @@ public:
     // or tens word too), runs of single letters one word ("n g c" "ngc"); a lone "one" to "nine"
     // stays a word.
     static std::string FormatTranscription(const std::string& words);
+    // Whether 16 kHz audio holds voiced sound (a few loud frames with a pitch between 60 and
+    // 400 Hz), as every spoken phrase does and noise and silence do not.
+    static bool HasVoicedSound(const std::vector<int16_t>& samples);
 
 private:
     friend class PocketSphinxTask;
