@@ -297,16 +297,14 @@ public:
         }
         wake_.notify_all();
     }
+    // No callback follows a cancel: the delegate may be going away with it.
     void cancel() override
     {
         {
             std::lock_guard lock(mutex_);
-            if (cancelled_) return;
             cancelled_ = true;
         }
         wake_.notify_all();
-        // The callback keeps the task's order: after any result already posted.
-        deliver([](SpeechRecognitionTaskDelegate* d) { d->speechRecognitionTaskWasCancelled(); }, true);
     }
 
 private:
@@ -350,15 +348,14 @@ private:
             }
         }
     }
-    // Calls the delegate on the main run loop unless the task was cancelled meanwhile (or, for
-    // the cancel callback itself, only once).
-    void deliver(std::function<void(SpeechRecognitionTaskDelegate*)> call, bool evenIfCancelled = false)
+    // Calls the delegate on the main run loop unless the task was cancelled meanwhile.
+    void deliver(std::function<void(SpeechRecognitionTaskDelegate*)> call)
     {
         std::weak_ptr<PocketSphinxTask> weak = weak_from_this();
-        fnd::RunLoop::main().post([weak, call = std::move(call), evenIfCancelled] {
+        fnd::RunLoop::main().post([weak, call = std::move(call)] {
             auto task = weak.lock();
             if (!task || !task->delegate_) return;
-            if (!evenIfCancelled) {
+            {
                 std::lock_guard lock(task->mutex_);
                 if (task->cancelled_) return;
             }

@@ -31,7 +31,7 @@ public:
     virtual void appendAudio(const int16_t* samples, size_t count, int sampleRate) = 0;
     // No more audio: the final result follows.
     virtual void endAudio() = 0;
-    // Stops the task; no result follows, only the cancel callback.
+    // Stops the task; no result follows (a recognizer may report the cancel).
     virtual void cancel() = 0;
 };
 

@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 namespace {
 
@@ -42,6 +44,9 @@ struct Voice {
     const char* name;
     int wordsPerMinute;
 };
+
+// The test names' parameter text (by default the structure's bytes, a pointer among them).
+void PrintTo(const Voice& voice, std::ostream* out) { *out << voice.name << " at " << voice.wordsPerMinute; }
 
 std::vector<int16_t> ReadWav(const std::string& path, int* rate)
 {
@@ -172,6 +177,54 @@ TEST_P(VoiceRecognition, OtherSpeechAndNoiseAreNotRecognised)
         EXPECT_TRUE(target.failed()) << heard(result.transcriptions);
         EXPECT_TRUE(target.pressed.empty());
     }
+}
+
+// The microphone of the listening test: it hands the test's audio to the tap.
+struct FeedingMicrophone : dev::AudioInput {
+    bool start(Tap t, std::string*) override
+    {
+        tap = std::move(t);
+        running = true;
+        return true;
+    }
+    void stop() override { running = false; }
+    bool isRunning() const override { return running; }
+    Tap tap;
+    bool running = false;
+};
+
+TEST_P(VoiceRecognition, ListeningThroughTheMicrophoneActsOnThePhrase)
+{
+    FeedingMicrophone microphone;
+    makeManager(recognizer.get(), &microphone);
+    auto logged = [this](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    speech->startRecording();
+    ASSERT_TRUE(microphone.running);
+    int rate = 0;
+    std::vector<int16_t> audio = speak("help", &rate);
+    audio.resize(audio.size() + rate / 2);  // half a second of silence after the word
+    for (size_t at = 0; at < audio.size(); at += 2048)
+        microphone.tap(audio.data() + at, std::min<size_t>(2048, audio.size() - at), rate);
+    // Partial transcriptions come from the recognizer's thread; a second later the phrase ends.
+    auto& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return logged("didHypothesizeTranscription:"); }, 60));
+    // Later partial transcriptions push the end back: the loop clock stands still while the
+    // recognizer's thread decodes (until they stop coming for a second), then moves on.
+    auto hypotheses = [this] { return std::count(log.begin(), log.end(), "didHypothesizeTranscription:"); };
+    for (int wait = 0, still = 0; wait < 600 && still < 10; ++wait) {
+        const auto before = hypotheses();
+        loop.runUntil([] { return false; }, 0.1);
+        still = hypotheses() == before ? still + 1 : 0;
+    }
+    // A second after the last one the phrase ends, the microphone closes and the final result
+    // is acted on.
+    loop.runFor(1.1);
+    EXPECT_TRUE(logged("phraseFinished"));
+    ASSERT_TRUE(loop.runUntil([&] { return logged("didFinishRecognition:"); }, 60));
+    EXPECT_EQ(target.pressed, std::vector<std::string>{"helpButton"});
+    EXPECT_TRUE(microphone.running);  // listening goes on
+    speech->stopRecording();
+    EXPECT_FALSE(microphone.running);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoVoicesTwoSpeeds, VoiceRecognition,
