@@ -1,0 +1,77 @@
+// The offline speech recognizer: CMU PocketSphinx with its US English acoustic model and
+// pronouncing dictionary, restricted to a grammar of the phrases the application understands.
+// Sound in which no phrase of the grammar is found, or without voiced sound (noise, silence),
+// gives an empty result. A phrase can also be
+// scored against a free loop of phones (setRejectionThreshold): when it fits the sound much worse
+// than the phones do, it is refused as other speech.
+#pragma once
+
+#include "SpeechRecognizer.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+
+namespace dev {
+
+class PocketSphinxRecognizer : public SpeechRecognizer {
+public:
+    // Where the model lives; the default is the Debian package's folder.
+    struct Model {
+        std::string acousticModel, dictionary, phoneLanguageModel;
+        static Model systemDefault();
+    };
+    explicit PocketSphinxRecognizer(Model model = Model::systemDefault());
+    ~PocketSphinxRecognizer() override;
+    PocketSphinxRecognizer(const PocketSphinxRecognizer&) = delete;
+    PocketSphinxRecognizer& operator=(const PocketSphinxRecognizer&) = delete;
+
+    // Available once the model has loaded and a grammar is set.
+    bool isAvailable() const override;
+    // Why the model or the grammar could not be loaded.
+    const std::string& error() const { return error_; }
+    bool setGrammar(const std::string& jsgf) override;
+    bool knowsWord(const std::string& word) const override;
+    std::shared_ptr<SpeechRecognitionTask> recognitionTask(SpeechRecognitionTaskDelegate* delegate) override;
+
+    // One whole phrase at once (any thread; one recognition at a time).
+    struct Result {
+        std::vector<std::string> transcriptions;
+        // The grammar's score less the phone loop's, per 10 ms frame (higher fits better).
+        double fit = 0;
+    };
+    Result recognize(const std::vector<int16_t>& samples, int sampleRate);
+    // A phrase whose fit is below this is not taken as one of the grammar's (off by default).
+    void setRejectionThreshold(double threshold) { rejectionThreshold_ = threshold; }
+    static constexpr int kSampleRate = 16000;
+
+    // The written form of recognised words, as dictation writes it: runs of two or more number
+    // words become digits ("thirty one" 31, "two two four" 224, "one hundred ten" 110, a lone "ten"
+    // or tens word too), runs of single letters one word ("n g c" "ngc"); a lone "one" to "nine"
+    // stays a word.
+    static std::string FormatTranscription(const std::string& words);
+    // Whether 16 kHz audio holds voiced sound (a few loud frames with a pitch between 60 and
+    // 400 Hz), as every spoken phrase does and noise and silence do not.
+    static bool HasVoicedSound(const std::vector<int16_t>& samples);
+
+private:
+    friend class PocketSphinxTask;
+    // Decoding of one utterance, under the lock.
+    void beginUtterance();
+    void processSamples(const int16_t* samples, size_t count);
+    std::string partialHypothesis();
+    Result endUtterance(const std::vector<int16_t>& utterance);
+
+    std::string error_;
+    cmd_ln_s* config_ = nullptr;
+    ps_decoder_s* decoder_ = nullptr;
+    bool hasGrammar_ = false, hasPhoneLoop_ = false;
+    double rejectionThreshold_;
+    std::mutex decoding_;
+};
+
+}  // namespace dev

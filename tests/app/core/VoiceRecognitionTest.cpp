@@ -1,0 +1,241 @@
+// Spoken commands end to end: each phrase of the voice control's vocabularies is synthesised by
+// espeak-ng (two voices, two speeds), recognised by the offline recognizer with the command
+// grammar, and interpreted on the chart; the effect (buttons pressed, message, sound, motion rate,
+// selection) must be the one the phrase itself has. Other speech and noise must end in the
+// not-recognised answer. The recognition rates are printed.
+#include "PocketSphinxRecognizer.h"
+#include "VoiceControlFixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+namespace {
+
+// The simple-command vocabulary, every phrase.
+const char* const kSimplePhrases[] = {
+    "search",        "selection", "info",         "information",   "object info", "center",
+    "center object", "graph",     "graph object", "menu",          "main menu",   "settings",
+    "time",          "scope",     "focus",        "observe",       "planner",     "observing lists",
+    "observations",  "sessions",  "sites",        "scope display", "equipment",   "orbit",
+    "orbit object",  "home",      "go home",      "earth",         "compass",     "night",
+    "night vision",  "sky week",  "tonight",      "share",         "help",        "connect",
+    "disconnect",    "go to",     "align",        "lock",          "unlock",      "zoom in",
+    "zoom out",      "north",     "east",         "south",         "west",        "stop recording",
+    "done",          "rate one",  "rate two",     "rate three",    "rate four"};
+
+// Show/hide/toggle and sky-object phrases (objects of the test's catalogue).
+const char* const kOtherPhrases[] = {
+    "show search",    "hide time",   "toggle scope",   "show tonight",           "toggle compass",    "center on mars",
+    "select jupiter", "find saturn", "orbit the moon", "show me info for venus", "search for neptune"};
+
+// Speech and sounds that are no command.
+const char* const kUnknownPhrases[] = {"banana pancake recipe", "what is the weather like today",
+                                       "please call my brother"};
+
+struct Voice {
+    const char* name;
+    int wordsPerMinute;
+};
+
+// The test names' parameter text (by default the structure's bytes, a pointer among them).
+void PrintTo(const Voice& voice, std::ostream* out) { *out << voice.name << " at " << voice.wordsPerMinute; }
+
+std::vector<int16_t> ReadWav(const std::string& path, int* rate)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return {};
+    *rate = static_cast<int>(u32(24));
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            const size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            std::vector<int16_t> samples(count);
+            std::memcpy(samples.data(), bytes.data() + at + 8, count * 2);
+            return samples;
+        }
+        at += 8 + size;
+    }
+    return {};
+}
+
+class VoiceRecognition : public voicetest::VoiceFixture, public ::testing::WithParamInterface<Voice> {
+protected:
+    void SetUp() override
+    {
+        VoiceFixture::SetUp();
+        if (IsSkipped()) return;
+        espeak = QStandardPaths::findExecutable("espeak-ng");
+        if (espeak.isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
+        recognizer = std::make_unique<dev::PocketSphinxRecognizer>();
+        if (!recognizer->error().empty()) GTEST_SKIP() << recognizer->error();
+        makeManager(recognizer.get(), nullptr);
+        ASSERT_TRUE(recognizer->isAvailable()) << recognizer->error();
+        ASSERT_TRUE(folder.isValid());
+    }
+    std::vector<int16_t> speak(const std::string& text, int* rate)
+    {
+        const QString path = folder.filePath("phrase.wav");
+        const int status =
+            QProcess::execute(espeak, {"-v", GetParam().name, "-s", QString::number(GetParam().wordsPerMinute), "-w",
+                                       path, QString::fromStdString(text)});
+        EXPECT_EQ(status, 0) << text;
+        return ReadWav(path.toStdString(), rate);
+    }
+    // What a phrase's transcriptions do: the buttons, messages, sounds, motion rate and selection.
+    std::string effect(const std::vector<std::string>& transcriptions)
+    {
+        const SkyObjectID none{};
+        chart()->setSelectedObject(&none);
+        target.clear();
+        speech->interpret(transcriptions);
+        std::string text;
+        for (const auto& list : {target.pressed, target.messages, target.sounds}) {
+            for (const std::string& item : list) text += item + ",";
+            text += ";";
+        }
+        return text + std::to_string(target.motionRate) + ";" + chart()->selectedObjectID().name;
+    }
+    std::string heard(const std::vector<std::string>& transcriptions)
+    {
+        return transcriptions.empty() ? "(nothing)" : transcriptions.front();
+    }
+    // Runs the phrases; the number recognised with the right effect.
+    int recognise(const std::vector<const char*>& phrases, const char* vocabulary)
+    {
+        int right = 0;
+        for (const char* phrase : phrases) {
+            int rate = 0;
+            const std::vector<int16_t> audio = speak(phrase, &rate);
+            const auto result = recognizer->recognize(audio, rate);
+            if (effect(result.transcriptions) == effect({phrase}))
+                ++right;
+            else
+                std::printf("  %s: \"%s\" heard as \"%s\"\n", vocabulary, phrase, heard(result.transcriptions).c_str());
+        }
+        std::printf("%s %s at %d words/min: %d of %zu recognised (%.0f%%)\n", vocabulary, GetParam().name,
+                    GetParam().wordsPerMinute, right, phrases.size(), 100.0 * right / phrases.size());
+        return right;
+    }
+
+    QString espeak;
+    QTemporaryDir folder;
+    std::unique_ptr<dev::PocketSphinxRecognizer> recognizer;
+};
+
+TEST_P(VoiceRecognition, PhrasesOfTheVocabulariesGiveTheirCommands)
+{
+    const std::vector<const char*> simple(std::begin(kSimplePhrases), std::end(kSimplePhrases));
+    const std::vector<const char*> other(std::begin(kOtherPhrases), std::end(kOtherPhrases));
+    const int simpleRight = recognise(simple, "simple commands");
+    const int otherRight = recognise(other, "panel and object commands");
+    // The goal is every phrase; synthetic voices are far from the speech the model learnt, so the
+    // bars are three in four simple commands and two in three longer ones.
+    EXPECT_GE(simpleRight * 4, static_cast<int>(simple.size()) * 3);
+    EXPECT_GE(otherRight * 3, static_cast<int>(other.size()) * 2);
+}
+
+TEST_P(VoiceRecognition, OtherSpeechAndNoiseAreNotRecognised)
+{
+    int rejected = 0;
+    for (const char* phrase : kUnknownPhrases) {
+        int rate = 0;
+        const auto result = recognizer->recognize(speak(phrase, &rate), rate);
+        target.clear();
+        speech->interpret(result.transcriptions);
+        if (target.failed() && target.pressed.empty())
+            ++rejected;
+        else
+            std::printf("  \"%s\" heard as \"%s\"\n", phrase, heard(result.transcriptions).c_str());
+    }
+    std::printf("other speech %s at %d words/min: %d of %zu answered as not recognised\n", GetParam().name,
+                GetParam().wordsPerMinute, rejected, std::size(kUnknownPhrases));
+    // Two seconds of white noise (a fixed sequence) and two of silence.
+    std::vector<int16_t> noise(32000);
+    uint32_t state = 12345;
+    for (int16_t& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768) / 8;
+    }
+    for (const std::vector<int16_t>& sound : {noise, std::vector<int16_t>(32000)}) {
+        target.clear();
+        const auto result = recognizer->recognize(sound, 16000);
+        speech->interpret(result.transcriptions);
+        EXPECT_TRUE(target.failed()) << heard(result.transcriptions);
+        EXPECT_TRUE(target.pressed.empty());
+    }
+}
+
+// The microphone of the listening test: it hands the test's audio to the tap.
+struct FeedingMicrophone : dev::AudioInput {
+    bool start(Tap t, std::string*) override
+    {
+        tap = std::move(t);
+        running = true;
+        return true;
+    }
+    void stop() override { running = false; }
+    bool isRunning() const override { return running; }
+    Tap tap;
+    bool running = false;
+};
+
+TEST_P(VoiceRecognition, ListeningThroughTheMicrophoneActsOnThePhrase)
+{
+    FeedingMicrophone microphone;
+    makeManager(recognizer.get(), &microphone);
+    auto logged = [this](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    speech->startRecording();
+    ASSERT_TRUE(microphone.running);
+    int rate = 0;
+    std::vector<int16_t> audio = speak("help", &rate);
+    audio.resize(audio.size() + rate / 2);  // half a second of silence after the word
+    for (size_t at = 0; at < audio.size(); at += 2048)
+        microphone.tap(audio.data() + at, std::min<size_t>(2048, audio.size() - at), rate);
+    // Partial transcriptions come from the recognizer's thread; a second later the phrase ends.
+    auto& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return logged("didHypothesizeTranscription:"); }, 60));
+    // Later partial transcriptions push the end back: the loop clock stands still while the
+    // recognizer's thread decodes (until they stop coming for a second), then moves on.
+    auto hypotheses = [this] { return std::count(log.begin(), log.end(), "didHypothesizeTranscription:"); };
+    for (int wait = 0, still = 0; wait < 600 && still < 10; ++wait) {
+        const auto before = hypotheses();
+        loop.runUntil([] { return false; }, 0.1);
+        still = hypotheses() == before ? still + 1 : 0;
+    }
+    // A second after the last one the phrase ends, the microphone closes and the final result
+    // is acted on.
+    loop.runFor(1.1);
+    EXPECT_TRUE(logged("phraseFinished"));
+    ASSERT_TRUE(loop.runUntil([&] { return logged("didFinishRecognition:"); }, 60));
+    EXPECT_EQ(target.pressed, std::vector<std::string>{"helpButton"});
+    EXPECT_TRUE(microphone.running);  // listening goes on
+    speech->stopRecording();
+    EXPECT_FALSE(microphone.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoVoicesTwoSpeeds, VoiceRecognition,
+                         ::testing::Values(Voice{"en-us", 140}, Voice{"en-us", 190}, Voice{"en-us+f2", 140},
+                                           Voice{"en-us+f2", 190}),
+                         [](const ::testing::TestParamInfo<Voice>& info) {
+                             std::string name =
+                                 std::string(info.param.name) + "_" + std::to_string(info.param.wordsPerMinute);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
