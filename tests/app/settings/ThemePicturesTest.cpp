@@ -38,7 +38,9 @@ TEST_F(SettingsFixture, AnOpenSettingsScreenTakesEveryThemeAtOnce)
         const std::string path = folder + "/settings-theme-" + name + ".png";
         std::string error;
         ASSERT_TRUE(ui::ScreenPicture::write(*dialog, path, &error)) << error;
-        if (theme == 3) EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*dialog)));
+        if (theme == 3) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*dialog)));
+        }
     }
     // Off again: back to the eclipse companion's theme it replaced.
     EXPECT_EQ(delegate.toggleNightVision(), 6);
