@@ -380,8 +380,10 @@ void ChartScreen::updateZoomAndFlyButtonsConstraintsForOrientation()
     const ButtonPlacement at =
         zoomAndFlyButtonPlacement(!isWide(), isPortrait(), !toolbar_->isHidden(), scope, timeFlow, false);
     const int w = width(), h = height(), side = 40, gap = 8;
-    // Never into the toolbar, whatever its height.
-    const int floor = h - toolbar_->y() + gap;
+    // Never into the toolbar, whatever its height, nor on a narrow window into the time-flow bar
+    // above it.
+    int floor = h - toolbar_->y() + gap;
+    if (timeFlow && !isWide()) floor = std::max(floor, h - timeFlowView_->y() + gap);
     const auto bottomAt = [&](int distance) { return h - std::max(distance, floor) - side; };
     const int right = w - at.sideMargin - side;
     zoomOutButton_->setGeometry(right, bottomAt(at.zoomOutBottom), side, side);
