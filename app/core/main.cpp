@@ -374,6 +374,8 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
         app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
+        // The wizard's makers hold the preset screens' hooks, which reach into the delegate.
+        app::EquipmentWizardServices::shared() = app::EquipmentWizardServices{};
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's
