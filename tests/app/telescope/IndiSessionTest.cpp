@@ -4,6 +4,7 @@
 // server is gone ending the session with its alert, and the reconnection once it is back.
 #include "SessionFixture.h"
 
+#include <CINDIClient.h>
 #include <IndiServerPeer.h>
 #include <TelescopeResults.h>
 
@@ -55,6 +56,12 @@ TEST_F(IndiSession, GoToFollowsAndAFailedServerDisconnectsThenReconnects)
     EXPECT_TRUE(alerts.empty());
 
     server.kill();
+    // The client learns of the closed connection on its own thread; until then reads still answer
+    // from the last values received, so the three failed reads start once it has.
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    for (int i = 0; i < 300 && client->deviceCount() > 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(client->deviceCount(), 0);
     for (int i = 0; i < 3; i++) poll();
     fnd::RunLoop::main().runUntilIdle();
     ASSERT_EQ(alerts.size(), 1u);
