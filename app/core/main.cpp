@@ -332,6 +332,7 @@ int main(int argc, char** argv)
                 // Every delivered poll refreshes the panel. The arrow keys on the chart drive the
                 // pads; the window losing focus, hiding or closing stops the mount.
                 session->setPollDeliveredHandler([&panel] { panel.updateScopeController(); });
+                session->setAuxPanelHooks(panel.auxPanelHooks());
                 panel.watchKeysAndFocusOf(chart);
                 panel.watchKeysAndFocusOf(&window);
             });
@@ -369,7 +370,10 @@ int main(int argc, char** argv)
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
         if (instance) instance->onArguments = nullptr;
-        if (app::TelescopeSession* session = delegate.telescopeSession()) session->setPollDeliveredHandler(nullptr);
+        if (app::TelescopeSession* session = delegate.telescopeSession()) {
+            session->setPollDeliveredHandler(nullptr);
+            session->setAuxPanelHooks({});
+        }
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);

@@ -165,6 +165,8 @@ public:
     // start state of the preset's alignment type.
     void connectionChangedB();
     void setQvNeedNewAlignment(bool need) { qvNeedNewAlignment_ = need; }
+    // The panel's side of the session's Wi-Fi AUX step after a poll (bound to this panel).
+    TelescopeSession::AuxPanelHooks auxPanelHooks();
     bool qvNeedNewAlignment() const { return qvNeedNewAlignment_; }
     void qvActionTouched();
     void qvCancelTouched();

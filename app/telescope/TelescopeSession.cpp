@@ -4,6 +4,8 @@
 #include "SynScanHandOff.h"
 
 #include <AuxFocuser.h>
+#include <AuxMountConfig.h>
+#include <AuxMountDriver.h>
 #include <Calendars.h>
 #include <CSkyChart.h>
 #include <CSkyObject.h>
@@ -516,13 +518,22 @@ void TelescopeSession::stopScopeUpdateTimer()
     scopeUpdateTimer_.reset();
 }
 
-void TelescopeSession::updateScope()
+void TelescopeSession::updateScope() { poll(true); }
+
+// The smart telescope's poll: a failed read is neither counted nor alerted, since the telescope's
+// own status messages tell when it is gone.
+void TelescopeSession::updateCorvantaHalcyon() { poll(false); }
+
+void TelescopeSession::poll(bool countFailures)
 {
     // One read at a time: a mount slower than the readout rate is read as often as it answers.
     if (pollInFlight_) return;
     pollInFlight_ = true;
     const bool read = scopeOpen() && !connectingScope_;
-    link_->async([this, alive = alive_, read] {
+    EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr;
+    const int alignmentType = preset && preset->isCorvantaAuxSettings() ? preset->scopeQVAlignmentType() : 0;
+    const bool cameraAlignment = alignmentType == 3 || alignmentType == 4;
+    link_->async([this, alive = alive_, read, cameraAlignment, countFailures] {
         if (!*alive) return;
         int result = ScopeLinkNotConfigured;
         double ra = 0, dec = 0;
@@ -535,10 +546,12 @@ void TelescopeSession::updateScope()
         }
         const bool slewing = telescope_.isSlewing;
         const FocuserReading focuser = read ? readCorvantaFocuser() : FocuserReading{};
-        post([this, read, result, ra, dec, slewing, focuser] {
+        const AlignmentReading alignment = read && cameraAlignment ? readCorvantaAlignment() : AlignmentReading{};
+        post([this, read, result, ra, dec, focuser, alignment, slewing, countFailures] {
             pollInFlight_ = false;
-            if (read) pollDelivered(result, ra, dec, slewing);
+            if (read && (countFailures || result == ScopeSuccess)) pollDelivered(result, ra, dec, slewing);
             if (focuser.present) updateCorvantaFocuser(focuser);
+            if (read) updateCorvantaAuxScope(alignment, slewing);
             if (slewing) runOnLink([this] { chart_.updateTelescopeSatelliteTracking(); });
             if (read && pollDelivered_) pollDelivered_();
         });
@@ -584,6 +597,115 @@ void TelescopeSession::updateCorvantaFocuser(const FocuserReading& f)
         preset->setScopeFocusMotorPositionMin(f.minimum);
         preset->setScopeFocusMotorPositionMax(f.maximum);
     }
+}
+
+TelescopeSession::AlignmentReading TelescopeSession::readCorvantaAlignment()
+{
+    AlignmentReading a;
+    if (telescope_.protocolId != EquipmentSettings::kCorvantaAux) return a;
+    a.present = true;
+    int region = 0, subState = 0, starCount = 0;
+    LumisightGetStatus(telescope_, region, a.cameraState, subState, a.state, starCount);
+    LumisightGetResultCode(telescope_, a.resultCode);
+    if (a.state == kLumisightCalibrated) {
+        sTelescopeConfigTg config{};
+        if (AuxGetTelescopeConfig(&telescope_, &config) == ScopeSuccess)
+            a.autoguider = config.telCanDoLumisightAutoGuiderB != 0;
+        if (!a.autoguider) LumisightCalibrationCenter(telescope_, a.centerX, a.centerY);
+    }
+    return a;
+}
+
+// The Wi-Fi AUX step after a poll. The focuser's part runs with the poll's focuser reading; a
+// hibernating mount (alignment state 9) is saved and disconnected by the control panel's refresh,
+// which follows every poll; otherwise a camera alignment's engine outcome is handled here.
+void TelescopeSession::updateCorvantaAuxScope(const AlignmentReading& reading, bool slewing)
+{
+    EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr;
+    if (!preset || !preset->isCorvantaAuxSettings()) return;
+    if (auxPanel_.alignState && auxPanel_.alignState() == 9 && !slewing) return;
+    const int type = preset->scopeQVAlignmentType();
+    if ((type == 3 || type == 4) && reading.present) updateCorvantaAlignment(reading);
+}
+
+void TelescopeSession::updateCorvantaAlignment(const AlignmentReading& r)
+{
+    auto hideActivity = [this] {
+        if (auxPanel_.showActivity) auxPanel_.showActivity(false);
+    };
+    auto stopEngine = [this] { runOnLink([this] { LumisightStopEngine(telescope_); }); };
+    if (r.cameraState == 9 && r.state != kLumisightAligning && r.state != kLumisightSingleCapture) {
+        hideActivity();
+        stopEngine();
+        const char* message = nullptr;
+        switch (r.resultCode) {
+        case kLumisightNoPosition:
+            message =
+                "Lumisight Error:\nError communicating to Lumisight camera. Check connection, or power-cycle "
+                "the telescope.";
+            break;
+        case kLumisightTooFewStars:
+            message = "Lumisight Error:\nToo few stars found in image. Try at a new position.";
+            break;
+        case kLumisightUnsolved:
+            message = "Lumisight Error:\nCould not plate-solve the image. Try at a new position.";
+            break;
+        default:
+            message =
+                "Lumisight Error:\nUnspecified Error. There was a problem capturing an image to plate-solve. "
+                "Try again at a new position.";
+            break;
+        }
+        alert({Text("Operation Failed"), Text(message), {}});
+    }
+    if (r.state == kLumisightAddedWell || r.state == kLumisightAddedPoorly) {
+        hideActivity();
+        stopEngine();
+        if (r.state == kLumisightAddedWell) {
+            if (auxPanel_.saveAlignmentFile) auxPanel_.saveAlignmentFile();
+            alert({Text("Reference Added"),
+                   Tr("Added Lumisight alignment\nreference: %1 of 10")
+                       .arg(telescope_.alignmentPointCount())
+                       .toStdString(),
+                   {}});
+        } else {
+            alert({Text("Add Align Failed"),
+                   Text("Alignment pointing error is too large. Please reconnect and try another alignment."),
+                   {}});
+        }
+    }
+    if (r.state == kLumisightCalibrated) {
+        hideActivity();
+        stopEngine();
+        SessionAlert a{Text("Calibration Complete"), {}, {}};
+        if (r.autoguider) {
+            a.message = Text("You can now use your telescope. Tap OK to finish.");
+            a.actions.push_back({Text("OK"), SessionAlert::Style::Default, nullptr});
+        } else {
+            a.message = Tr("New calibration center: %1, %2\n\nA new Lumisight alignment is required. Tap OK to start a "
+                           "new Lumisight alignment, or tap Cancel to ignore the calibration.")
+                            .arg(r.centerX)
+                            .arg(r.centerY)
+                            .toStdString();
+            a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
+            a.actions.push_back(
+                {Text("OK"), SessionAlert::Style::Default, [this] { restartAfterLumisightCalibration(); }});
+        }
+        alert(std::move(a));
+    }
+}
+
+// After a calibration the mount's pointing model no longer fits the camera: start again.
+void TelescopeSession::restartAfterLumisightCalibration()
+{
+    runOnLink([this] { LumisightStopEngine(telescope_); });
+    if (EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr)
+        preset->setScopeQVLumisightCalRequired(false);
+    if (auxPanel_.stopCompassOrGyro) auxPanel_.stopCompassOrGyro();
+    runOnLink([this] { AuxResetAlignment(telescope_); });
+    if (auxPanel_.restartAlignment) auxPanel_.restartAlignment();
+    chart_.setTelescopeLocked(false);
+    startScopeUpdateThreadOrTimer();
 }
 
 void TelescopeSession::pollDelivered(int result, double ra, double dec, bool /*slewing*/)

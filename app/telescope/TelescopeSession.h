@@ -81,6 +81,19 @@ public:
     // Runs on the main run loop after every poll of an open telescope has been delivered, whatever
     // it read (the control panel refreshes there).
     void setPollDeliveredHandler(std::function<void()> handler) { pollDelivered_ = std::move(handler); }
+    // What the Wi-Fi AUX step after a poll asks of the control panel and the chart screen: the
+    // panel's alignment state, saving the mount's alignment file, the activity indicator, the
+    // panel's restart of the camera alignment after a calibration (its status, a new alignment
+    // required, the alignment panel shown after 0.75 s, the slew pads) and stopping the chart's
+    // compass or gyroscope mode. Unset hooks do nothing.
+    struct AuxPanelHooks {
+        std::function<int()> alignState;
+        std::function<void()> saveAlignmentFile;
+        std::function<void(bool)> showActivity;
+        std::function<void()> restartAlignment;
+        std::function<void()> stopCompassOrGyro;
+    };
+    void setAuxPanelHooks(AuxPanelHooks hooks) { auxPanel_ = std::move(hooks); }
     // The clock and sleep of the reconnection retries (milliseconds); for tests.
     void setRetryClock(std::function<double()> nowMs, std::function<void(double ms)> sleepMs);
 
@@ -114,6 +127,8 @@ public:
     double pollInterval() const;
     // One poll: queues a position read and returns; the outcome arrives on the main run loop.
     void updateScope();
+    // The same poll for the smart telescope, whose failed reads are not counted.
+    void updateCorvantaHalcyon();
     // A queued read whose outcome has not yet reached the main thread.
     bool pollPending() const { return pollInFlight_; }
     int consecutiveReadFailures() const { return readFailures_; }
@@ -157,6 +172,7 @@ private:
     void connectWork(const ConnectRequest& request, ConnectOutcome& outcome);
     void initializeScopeConnection(const ConnectRequest& request, ConnectOutcome& outcome);
     void finishConnectingScope(const ConnectOutcome& outcome);
+    void poll(bool countFailures);
     void pollDelivered(int result, double ra, double dec, bool slewing);
     // The Wi-Fi AUX focuser after a poll: read on the link queue, stored in the preset on the main
     // thread (its position, and its limits around a calibration).
@@ -166,6 +182,18 @@ private:
     };
     FocuserReading readCorvantaFocuser();
     void updateCorvantaFocuser(const FocuserReading& reading);
+    // The camera alignment engine's outcome after a poll, read on the link queue while a camera
+    // alignment type is chosen, and what the session does with it on the main thread.
+    struct AlignmentReading {
+        bool present = false;
+        int cameraState = 0, state = 0, resultCode = 0;
+        bool autoguider = false;  // calibration finished: the mount reports the camera autoguider
+        int32_t centerX = 0, centerY = 0;  // calibration finished: the new calibration centre
+    };
+    AlignmentReading readCorvantaAlignment();
+    void updateCorvantaAuxScope(const AlignmentReading& reading, bool slewing);
+    void updateCorvantaAlignment(const AlignmentReading& reading);
+    void restartAfterLumisightCalibration();
     void showConnectionFailure();
     void commandResult(int code, bool align);
     // The object recomputed for the chart's time: J2000 right ascension and declination.
@@ -184,6 +212,7 @@ private:
     SoundPlayer sounds_;
     std::function<void()> chartChanged_;
     std::function<void()> pollDelivered_;
+    AuxPanelHooks auxPanel_;
     std::function<double()> retryNowMs_;
     std::function<void(double)> retrySleepMs_;
 

@@ -9,6 +9,7 @@
 #include <AlignModel.h>
 #include <AppTheme.h>
 #include <AuxFocuser.h>
+#include <AuxMountConfig.h>
 #include <AuxMountDriver.h>
 #include <AuxMountPeer.h>
 #include <ChartScopeControls.h>
@@ -360,6 +361,87 @@ TEST_F(AuxPanel, CameraAlignmentWatchShowsProgressOncePerChange)
     watch(3, 3, kLumisightSinglePoorly);
     EXPECT_EQ(status(), "Alignment Failed.");
     EXPECT_EQ(message(), "Alignment pointing error is too large. Please try another alignment.");
+}
+
+// After each poll the session tells the outcome of the camera engine's step the user started
+// from the chart (a reference added or refused, a capture failed, a calibration finished) and
+// stops the engine; failures during the panel's own alignment watch are the panel's to tell.
+// A calibration without the autoguider asks for a new alignment, and its OK starts one.
+TEST_F(AuxPanel, PollsTellTheOutcomeOfTheCameraEnginesStep)
+{
+    session->setAuxPanelHooks(panel->auxPanelHooks());
+    ASSERT_EQ(connect(), ScopeSuccess);
+    preset->setScopeQVAlignmentType(3);  // after the mount's own settings were read
+    LumisightRecord& engine = Lumisight();
+    auto step = [&](int camera, int state, int result) {
+        session->waitForLink();
+        engine.cameraState = camera;
+        engine.state = state;
+        engine.resultCode = result;
+        engine.nextTickMs = 1e300;  // the engine itself takes no step meanwhile
+        alerts.clear();
+        poll();
+        session->waitForLink();
+    };
+    const std::string added =
+        "Added Lumisight alignment\nreference: " + std::to_string(telescope->alignmentPointCount()) + " of 10";
+    const struct {
+        int camera, state, result;
+        const char* title;
+        std::string message;
+    } cases[] = {
+        {9, kLumisightAdding, kLumisightTooFewStars, "Operation Failed",
+         "Lumisight Error:\nToo few stars found in image. Try at a new position."},
+        {9, kLumisightCalibrating, kLumisightNoPosition, "Operation Failed",
+         "Lumisight Error:\nError communicating to Lumisight camera. Check connection, or power-cycle the telescope."},
+        {9, kLumisightAdding, 7, "Operation Failed",
+         "Lumisight Error:\nUnspecified Error. There was a problem capturing an image to plate-solve. Try again at a "
+         "new position."},
+        {0, kLumisightAddedWell, 0, "Reference Added", added},
+        {0, kLumisightAddedPoorly, 0, "Add Align Failed",
+         "Alignment pointing error is too large. Please reconnect and try another alignment."},
+    };
+    for (const auto& c : cases) {
+        activity = true;
+        step(c.camera, c.state, c.result);
+        ASSERT_EQ(alerts.size(), 1u) << c.title;
+        EXPECT_EQ(alerts[0].title, c.title);
+        EXPECT_EQ(alerts[0].message, c.message);
+        EXPECT_EQ(engine.state, 0) << "the engine is stopped";
+        EXPECT_FALSE(activity);
+    }
+    EXPECT_TRUE(std::filesystem::exists(app::ScopeControlViewController::corvantaAuxAlignmentFilePath()))
+        << "an added reference is saved with the mount's alignment";
+    step(9, kLumisightAligning, kLumisightTooFewStars);
+    EXPECT_TRUE(alerts.empty()) << "the panel's alignment watch tells this one";
+
+    AuxMountConfig().telCanDoLumisightAutoGuiderB = 1;
+    step(0, kLumisightCalibrated, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "You can now use your telescope. Tap OK to finish.");
+
+    AuxMountConfig().telCanDoLumisightAutoGuiderB = 0;
+    AuxMountConfig().telCanDoLumisightB = 0;
+    engine.centreX = 612;
+    engine.centreY = 455;
+    preset->setScopeQVLumisightCalRequired(true);
+    chart()->setTelescopeLocked(true);
+    step(0, kLumisightCalibrated, 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Calibration Complete");
+    EXPECT_EQ(alerts[0].message,
+              "New calibration center: 612, 455\n\nA new Lumisight alignment is required. Tap OK to start a new "
+              "Lumisight alignment, or tap Cancel to ignore the calibration.");
+    ASSERT_EQ(alerts[0].actions.size(), 2u);
+    alignPanelCalls.clear();
+    alerts[0].actions[1].handler();  // "OK"
+    EXPECT_FALSE(preset->scopeQVLumisightCalRequired());
+    EXPECT_FALSE(chart()->telescopeLocked());
+    EXPECT_TRUE(session->pollTimerRunning());
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(alignPanelCalls.empty()) << "the alignment panel shows after a moment";
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(alignPanelCalls, std::vector<bool>{true});
 }
 
 // Texts of the walk that depend on the mount and the site: the position prompt follows the

@@ -135,6 +135,14 @@ TEST_F(Session, ThreeFailedReadsDisconnectWithTheAlertAndAFailedReadKeepsTheReti
     EXPECT_EQ(session->consecutiveReadFailures(), 0) << "a good read starts the count again";
 
     mount.silent = true;
+    // The smart telescope's poll neither counts nor alerts a failed read.
+    for (int i = 0; i < 3; i++) {
+        session->updateCorvantaHalcyon();
+        fnd::RunLoop::main().runUntil([this] { return !session->pollPending(); }, 30);
+    }
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(session->consecutiveReadFailures(), 0);
+    EXPECT_TRUE(alerts.empty());
     for (int i = 0; i < 3; i++) poll();
     fnd::RunLoop::main().runUntilIdle();
     ASSERT_EQ(alerts.size(), 1u);
