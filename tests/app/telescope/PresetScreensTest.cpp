@@ -269,9 +269,14 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     EXPECT_EQ(names(list), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kAccessoryNone);
     EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    // Each row shows its kind's picture at 32 points.
+    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().size(), QSize(32, 32));
     list.setCameraAndImagerSettings(true);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Glimmera One"}));
     EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              app::EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(camera.get(), 32)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // The sheet: the adapter's web page only for an adapter preset.
     list.tappedRowWithSettings(camera);

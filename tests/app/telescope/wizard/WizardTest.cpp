@@ -150,6 +150,9 @@ TEST_F(Wizard, StepCountsAndTitles)
     screen->tableView_didSelectRowAtIndexPath(2, rowOf(*screen, 1));  // serial and network
     EXPECT_EQ(screen->wizardStepNumberMax(), 4u);
     EXPECT_EQ(screen->windowTitle(), "Step 2 of 4");
+    auto* barTitle = navigation->navigationBar()->findChild<QLabel*>();
+    ASSERT_NE(barTitle, nullptr);
+    EXPECT_EQ(barTitle->text(), "Step 2 of 4") << "the bar shows the new count";
     EXPECT_EQ(screen->scopeTypeValue()->text(), "Meade LX200 Classic");
     screen->tableView_didSelectRowAtIndexPath(1, 2);
     EXPECT_EQ(preset->scopeMountType(), 2);
