@@ -213,6 +213,8 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
 void WiFiDeviceConfigurationViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
+    // This page's device picture is the smaller one.
+    deviceIconImage()->setPixmap(QPixmap::fromImage(equipmentSettingsImageWithSize(48)));
     setConnectionDiscovery(equipmentSettings()->deviceAutoDetectType());
     updateNextButton();
 }
