@@ -258,7 +258,8 @@ QSize KVTableViewCell::sizeHint() const { return {320, kRowHeight}; }
 double KVTableViewCell::contentLeft() const
 {
     const double indent = indentationLevel_ * indentationWidth_;
-    if (imageView_->isVisible() && !imageView_->pixmap().isNull()) {
+    // Not isVisible(): a cell laid out before its window shows still makes room for its image.
+    if (!imageView_->isHidden() && !imageView_->pixmap().isNull()) {
         return indent + 16 + imageView_->width() + 12;
     }
     return indent + 16;

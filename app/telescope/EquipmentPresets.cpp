@@ -1,6 +1,8 @@
 #include "EquipmentPresets.h"
 
+#include <CloudError.h>
 #include <CloudFunction.h>
+#include <User.h>
 #include <UserDefaults.h>
 
 #include <algorithm>
@@ -70,11 +72,21 @@ bool HasEquipmentSettings(UserProfile& profile, const EquipmentSettings* preset)
 void AddEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                           ZNPFObjectClass::ResultBlock block)
 {
+    // A preset belongs to an account: with nobody signed in the profile takes no new one (those
+    // already stored stay usable).
+    cloud::User::Ptr user = cloud::User::currentUser();
+    if (!user) {
+        fnd::Error error = cloud::makeError(-1, "Cannot add object to your saved data. No current user.");
+        error.domain = "ZenitharaParse";
+        if (block) block(false, &error);
+        return;
+    }
     auto& list = EquipmentSettingsList(profile);
     if (!HasEquipmentSettings(profile, preset.get())) {
         preset->setSortOrder(list.size());
         list.push_back(preset);
     }
+    preset->setPointer("user", user);
     UserProfile* p = &profile;
     preset->pinAndSaveWithBlock([p, block = std::move(block)](bool ok, const fnd::Error* error) {
         p->reconcileObjectsOrderInArray(&EquipmentSettingsList(*p));

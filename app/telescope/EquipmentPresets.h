@@ -3,8 +3,8 @@
 // carrying its place as sortOrder), finding one by identifier, name, protocol or place, adding,
 // removing, moving and sharing one, and the selected telescope and camera presets, remembered by
 // identifier under the user-defaults keys "SelectedEquipmentSettingsId" and
-// "SelectedCameraEquipmentSettingsId". Presets are pinned locally, so everything here but sharing
-// works signed out and offline.
+// "SelectedCameraEquipmentSettingsId". Presets are pinned locally, so everything here but adding
+// and sharing works signed out, and everything but sharing works offline.
 #pragma once
 
 #include "EquipmentSettings.h"
@@ -29,8 +29,10 @@ bool EquipmentSettingsNameInUse(UserProfile& profile, const EquipmentSettings* p
 EquipmentSettings::Ptr EquipmentSettingsAtIndex(UserProfile& profile, size_t index);
 EquipmentSettings::Ptr FindEquipmentSettingsWithDeviceProtocolType(UserProfile& profile, int32_t protocol);
 bool HasEquipmentSettings(UserProfile& profile, const EquipmentSettings* preset);
-// Adds the preset at the end of the list and saves it as a user record (pinned first); the list is
-// then renumbered. The completion reports the save.
+// Adds the preset at the end of the list, owned by the signed-in account, and saves it as a user
+// record (pinned first); the list is then renumbered. The completion reports the save; with nobody
+// signed in nothing is added and it reports the profile's error "Cannot add object to your saved
+// data. No current user." (domain "ZenitharaParse", code -1).
 void AddEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                           ZNPFObjectClass::ResultBlock block);
 // Removes the preset from the list, renumbers the rest and deletes the record; removing the

@@ -32,6 +32,7 @@ NavigationController::NavigationController(QWidget* root, QWidget* parent)
     layout->addWidget(bar_);
     layout->addWidget(stack_, 1);
     stack_->addWidget(root);
+    watchTitle(root);
     stackChanged();
 }
 
@@ -39,6 +40,7 @@ void NavigationController::pushViewController(QWidget* screen)
 {
     if (!screen) return;
     stack_->addWidget(screen);
+    watchTitle(screen);
     stack_->setCurrentWidget(screen);
     stackChanged();
 }
@@ -64,6 +66,7 @@ void NavigationController::setRootViewController(QWidget* screen)
 {
     if (!screen) return;
     stack_->addWidget(screen);
+    watchTitle(screen);
     stack_->setCurrentWidget(screen);
     while (stack_->count() > 1) {
         QWidget* old = stack_->widget(0);
@@ -78,6 +81,14 @@ QWidget* NavigationController::topViewController() const { return stack_->widget
 QWidget* NavigationController::rootViewController() const { return stack_->widget(0); }
 
 int NavigationController::depth() const { return stack_->count(); }
+
+void NavigationController::watchTitle(QWidget* screen)
+{
+    // A screen may retitle itself while it is shown (a wizard learning its step count, say).
+    connect(screen, &QWidget::windowTitleChanged, this, [this, screen](const QString& title) {
+        if (screen == topViewController()) title_->setText(title);
+    });
+}
 
 void NavigationController::stackChanged()
 {

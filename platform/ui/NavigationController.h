@@ -1,7 +1,8 @@
 // A navigation stack of screens: a bar with the back action and the top screen's title (its
 // windowTitle) over a QStackedWidget that shows the top screen. Pushing puts a screen on top;
 // the back action (the bar's button, the Back key, Alt+Left) pops it, which deletes it, and is
-// enabled only above the root screen. The stack owns its screens.
+// enabled only above the root screen. The bar follows the top screen's title when it changes.
+// The stack owns its screens.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +33,7 @@ public:
 
 private:
     void stackChanged();
+    void watchTitle(QWidget* screen);
 
     QStackedWidget* stack_;
     QToolBar* bar_;

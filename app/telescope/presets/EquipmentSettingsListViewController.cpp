@@ -2,6 +2,7 @@
 
 #include "EquipmentPresets.h"
 #include "ImagerConfigurationViewController.h"
+#include "LumisightExplorerSettingsViewController.h"
 #include "PresetPage.h"
 #include "WiFiDeviceConfigurationViewController.h"
 
@@ -47,6 +48,8 @@ EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetS
 {
     setHelpFilename("Scope Presets.html");
     setWindowTitle(Tr("Presets"));
+    // The name the wizard's screens look for when they return to the list.
+    setObjectName(EquipmentSettingsEditViewController::kEquipmentSettingsListName);
     createButton_ = new kit::KVRoundedButton(Tr("Add Device"), this);
     createButton_->styleAsAddButton();
     createButton_->setMinimumHeight(36);
@@ -128,6 +131,20 @@ void EquipmentSettingsListViewController::loadAndFilterSettings()
     if (!editing_) rebuildRows();
 }
 
+void EquipmentSettingsListViewController::showIcon(kit::KVTableViewCell* cell, const Preset& preset)
+{
+    cell->imageView()->setPixmap(
+        QPixmap::fromImage(EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(preset.get(), 32)));
+}
+
+void EquipmentSettingsListViewController::applyTheme()
+{
+    kit::SettingsSubviewTableController::applyTheme();
+    // The icons follow night vision.
+    for (size_t row = 0; row < cells_.size() && row < filteredSettings_.size(); ++row)
+        showIcon(cells_[row], filteredSettings_[row]);
+}
+
 void EquipmentSettingsListViewController::rebuildRows()
 {
     // The button lives in the last row; it is kept aside while the rows are made anew.
@@ -142,6 +159,7 @@ void EquipmentSettingsListViewController::rebuildRows()
         cell->detailTextLabel()->setText(Q(preset->commDescriptionString()));
         cell->setAccessoryType(presetIsInUse(preset) ? kit::KVTableViewCell::kCheckmark
                                                      : kit::KVTableViewCell::kAccessoryNone);
+        showIcon(cell, preset);
         if (editing_) {
             // Moving and deleting need the record's data (a record known only by its id cannot).
             auto* tools = new QWidget;
@@ -169,7 +187,7 @@ void EquipmentSettingsListViewController::rebuildRows()
         tableView()->addCell(cell);
         cells_.push_back(cell);
     }
-    auto* buttonRow = PresetPage::makeFixedCell(64);
+    auto* buttonRow = EquipmentSettingsEditViewController::makeFixedCell(64);
     auto* line = new QHBoxLayout(buttonRow->contentView());
     line->setContentsMargins(60, 12, 60, 12);
     createButton_->setParent(buttonRow->contentView());
@@ -206,7 +224,7 @@ void EquipmentSettingsListViewController::viewWillAppear()
 void EquipmentSettingsListViewController::viewWillDisappear()
 {
     hooks_.userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"equipmentSettings"});
-    if (auto* stack = PresetPage::navigationStackOf(this)) {
+    if (auto* stack = EquipmentSettingsEditViewController::navigationControllerOf(this)) {
         stack->navigationBar()->removeAction(editAction_);
         stack->navigationBar()->removeAction(doneAction_);
     }
@@ -345,15 +363,20 @@ void EquipmentSettingsListViewController::editSettings(const Preset& preset)
     QWidget* page = nullptr;
     if (preset->isAlpacaSettings() || preset->isINDISettings() || preset->isGlimmeraCameraSettings()) {
         page = new WiFiDeviceConfigurationViewController(preset, hooks_);
-    } else if (preset->isLumisightExplorerSettings() || preset->isCorvantaHalcyonSettings()) {
-        // The phone dock's own page is not part of this program; the smart telescope has none.
+    } else if (preset->isLumisightExplorerSettings()) {
+        // The phone dock's page takes the preset without the editing mark.
+        showPage(new LumisightExplorerSettingsViewController(preset, hooks_));
+        return;
+    } else if (preset->isCorvantaHalcyonSettings()) {
+        // The smart telescope has no page to edit.
         return;
     } else if (hooks_.makeScopeTypeAndMountPage) {
         page = hooks_.makeScopeTypeAndMountPage(preset, false);
     }
     if (!page) return;
     preset->setEditing(true);
-    if (auto* wizardPage = dynamic_cast<PresetPage*>(page)) wizardPage->setCreatingNewSettings(false);
+    if (auto* wizardPage = dynamic_cast<EquipmentSettingsEditViewController*>(page))
+        wizardPage->setCreatingNewSettings(false);
     showPage(page);
 }
 
@@ -445,7 +468,7 @@ bool EquipmentSettingsListViewController::moveRow(int from, int to)
 
 void EquipmentSettingsListViewController::showPage(QWidget* page)
 {
-    if (auto* stack = PresetPage::navigationStackOf(this)) {
+    if (auto* stack = EquipmentSettingsEditViewController::navigationControllerOf(this)) {
         stack->pushViewController(page);
         return;
     }

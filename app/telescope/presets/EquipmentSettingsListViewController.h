@@ -65,6 +65,7 @@ public:
 
     void viewWillAppear();
     void viewWillDisappear();
+    void applyTheme() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +83,7 @@ private:
     // On this screen's navigation stack, else in a window of its own.
     void showPage(QWidget* page);
     void rebuildRows();
+    static void showIcon(kit::KVTableViewCell* cell, const Preset& preset);
 
     PresetScreenHooks hooks_;
     bool cameraAndImagerSettings_ = false;

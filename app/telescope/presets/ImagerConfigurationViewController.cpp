@@ -39,6 +39,7 @@ ImagerConfigurationViewController::ImagerConfigurationViewController(EquipmentSe
     glimmeraCell_->textLabel()->setText(Tr("Glimmera"));
     glimmeraCell_->detailTextLabel()->setText(Tr("Configure Glimmera Connection"));
     glimmeraCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
+    showGlimmeraImage();
     cancel_ = new QAction(Tr("Cancel"), this);
     QObject::connect(cancel_, &QAction::triggered, this, [this] { cancelButtonTapped(); });
     reloadData();
@@ -56,7 +57,14 @@ void ImagerConfigurationViewController::reloadData()
 void ImagerConfigurationViewController::applyTheme()
 {
     PresetPage::applyTheme();
-    styleGradientCell(glimmeraCell_, kit::KVColor::gray900(), kit::KVColor::pegasusBlue(), width());
+    styleAccentCell(glimmeraCell_, kit::KVColor::pegasusBlue());
+    showGlimmeraImage();
+}
+
+void ImagerConfigurationViewController::showGlimmeraImage()
+{
+    // The row's picture (tinted in night vision) at 42 x 33.47 points.
+    glimmeraCell_->imageView()->setPixmap(QPixmap::fromImage(connectionImage("Glimmera", 42, 33)));
 }
 
 void ImagerConfigurationViewController::viewWillAppear()
@@ -64,27 +72,27 @@ void ImagerConfigurationViewController::viewWillAppear()
     // Only the "Cancel" action; no step title on this page.
     applyTheme();
     if (creatingNewSettings()) {
-        if (auto* stack = navigationStack()) stack->navigationBar()->addAction(cancel_);
+        if (auto* stack = navigationController()) stack->navigationBar()->addAction(cancel_);
     }
 }
 
 void ImagerConfigurationViewController::viewWillDisappear()
 {
-    if (auto* stack = navigationStack()) stack->navigationBar()->removeAction(cancel_);
+    if (auto* stack = navigationController()) stack->navigationBar()->removeAction(cancel_);
 }
 
 void ImagerConfigurationViewController::cancelButtonTapped()
 {
-    if (!preset_) return;
-    preset_->revert();
-    preset_->setEditing(false);
+    if (!equipmentSettings()) return;
+    equipmentSettings()->revert();
+    equipmentSettings()->setEditing(false);
     popBackToEquipmentSettingsListView();
 }
 
 void ImagerConfigurationViewController::didSelectGlimmera()
 {
-    preset_->initForGlimmera();
-    auto* next = new WiFiDeviceConfigurationViewController(preset_, hooks_);
+    equipmentSettings()->initForGlimmera();
+    auto* next = new WiFiDeviceConfigurationViewController(equipmentSettings(), hooks_);
     next->setCreatingNewSettings(creatingNewSettings());
     next->setWizardStepNumberMax(3);
     next->setWizardStepNumber(wizardStepNumber() + 1);

@@ -27,6 +27,8 @@ protected:
     void reloadData() override;
 
 private:
+    void showGlimmeraImage();
+
     kit::KVTableViewCell* glimmeraCell_;
     QAction* cancel_;
 };

@@ -3,7 +3,6 @@
 #include "ScopeOptionsViewController.h"
 #include "TypedNumbers.h"
 
-#include <CDeviceConnection.h>
 #include <KVLabel.h>
 #include <KVTableView.h>
 #include <KVTextField.h>
@@ -11,6 +10,7 @@
 #include <TelescopeResults.h>
 
 #include <QCoreApplication>
+#include <QProgressBar>
 
 namespace app {
 
@@ -27,9 +27,9 @@ ScopeCommunicationViewController::ScopeCommunicationViewController(EquipmentSett
 {
     setWantsNextButton(true);
     ipAddressCell_ = makeTFCell(Tr("IP Address"), 120, &ipField_);
-    ipField_->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
+    ipField_->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
     portNumCell_ = makeTFCell(Tr("Port Number"), 120, &portField_);
-    portField_->setText(PortText(preset_->deviceCommPortNum()));
+    portField_->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     portField_->setInputMethodHints(Qt::ImhDigitsOnly);
     for (kit::KVTextField* field : {ipField_, portField_}) {
         QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { textFieldDidEndEditing(field); });
@@ -43,7 +43,7 @@ ScopeCommunicationViewController::ScopeCommunicationViewController(EquipmentSett
 bool ScopeCommunicationViewController::isNetwork() const
 {
     if (isDirect() || isSynScanLink() || isCorvantaAux()) return false;
-    return preset_->canBeNetwork();
+    return equipmentSettings()->canBeNetwork();
 }
 
 void ScopeCommunicationViewController::reloadData()
@@ -59,8 +59,9 @@ void ScopeCommunicationViewController::reloadData()
 void ScopeCommunicationViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
-    const int32_t protocol = preset_->deviceProtocolType();
-    setDeviceValues(Name(ScopeData::getScopeName(protocol)), Name(ScopeData::getMountName(preset_->scopeMountType())));
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
+    setDeviceValues(Name(ScopeData::getScopeName(protocol)),
+                    Name(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
     if (isSynScanLink())
         deviceTitleLabel()->setText(Name(ScopeData::getScopeName(protocol)));
     else if (isDirect())
@@ -69,8 +70,8 @@ void ScopeCommunicationViewController::viewWillAppear()
         deviceTitleLabel()->setText(Tr("Network Connection"));
     else
         deviceTitleLabel()->setText(Tr("No Connection"));
-    ipAddressValue()->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
-    portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
+    ipAddressValue()->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
+    portNumberValue()->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     activityView()->hide();
 }
 
@@ -84,10 +85,10 @@ void ScopeCommunicationViewController::viewWillDisappear()
 void ScopeCommunicationViewController::textFieldDidEndEditing(kit::KVTextField* field)
 {
     // Stored as typed: the check tells whether it works.
-    if (field == ipField_) preset_->setDeviceCommIPAddress(field->text().trimmed().toStdString());
-    if (field == portField_) preset_->setDeviceCommPortNum(IntegerValueOfText(field->text()));
-    ipAddressValue()->setText(QString::fromStdString(preset_->deviceCommIPAddress()));
-    portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
+    if (field == ipField_) equipmentSettings()->setDeviceCommIPAddress(field->text().trimmed().toStdString());
+    if (field == portField_) equipmentSettings()->setDeviceCommPortNum(IntegerValueOfText(field->text()));
+    ipAddressValue()->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
+    portNumberValue()->setText(PortText(equipmentSettings()->deviceCommPortNum()));
 }
 
 void ScopeCommunicationViewController::checkConnectionTapped()
@@ -98,25 +99,15 @@ void ScopeCommunicationViewController::checkConnectionTapped()
     ipField_->clearFocus();
     portField_->clearFocus();
     descriptiveTextLabel()->setText(Tr("Checking network connection to scope…"));
-    const bool network = preset_->canBeNetwork();
-    const std::string address = preset_->deviceCommIPAddress();
-    const int32_t port = preset_->deviceCommPortNum();
-    const int32_t protocol = preset_->deviceProtocolType();
+    const bool network = equipmentSettings()->canBeNetwork();
+    const std::string address = equipmentSettings()->deviceCommIPAddress();
+    const int32_t port = equipmentSettings()->deviceCommPortNum();
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
     runCheck([this, network, address, port, protocol]() -> std::function<void()> {
-        int result = -1;
-        if (network && !address.empty()) {
-            // A port the link cannot take fails here rather than reaching another port.
-            result = ScopeNoConnection;
-            if (const std::optional<uint16_t> linkPort = LinkPortOf(port)) {
-                CDeviceConnection link(protocol, address.c_str(), *linkPort);
-                result = link.testConnection();
-            }
-        }
+        const int result =
+            network ? testTCPConnectionToIPAddr_andPort(address, port, protocol) : ScopeLinkNotConfigured;
         return [this, result] {
-            descriptiveTextLabel()->setText(
-                result == ScopeSuccess ? Tr("Connection verified.")
-                                       : QString::fromStdString(TelescopeSession::getErrorMessageForConnectionError(
-                                             result, "", preset_.get())));
+            descriptiveTextLabel()->setText(connectionResultText(result));
             setupUIForConnectionCheckFinished();
         };
     });
@@ -132,7 +123,7 @@ void ScopeCommunicationViewController::checkCancelled() { descriptiveTextLabel()
 
 void ScopeCommunicationViewController::nextButtonTapped()
 {
-    auto* next = new ScopeOptionsViewController(preset_, hooks_);
+    auto* next = new ScopeOptionsViewController(equipmentSettings(), hooks_);
     next->setCreatingNewSettings(creatingNewSettings());
     next->setWizardStepNumber(wizardStepNumber() + 1);
     if (wizardStepNumberMax() != 0) next->setWizardStepNumberMax(wizardStepNumberMax());

@@ -14,8 +14,8 @@ public:
 
     // There is no direct (cable) connection on this page.
     bool isDirect() const { return false; }
-    bool isSynScanLink() const { return preset_->deviceProtocolType() == EquipmentSettings::kSynScanLink; }
-    bool isCorvantaAux() const { return preset_->deviceProtocolType() == EquipmentSettings::kCorvantaAux; }
+    bool isSynScanLink() const { return equipmentSettings()->deviceProtocolType() == EquipmentSettings::kSynScanLink; }
+    bool isCorvantaAux() const { return equipmentSettings()->deviceProtocolType() == EquipmentSettings::kCorvantaAux; }
     bool isNetwork() const;
     // Whether the address rows are listed.
     bool showsCommunicationSettings() const { return isNetwork() && !isSynScanLink() && !isDirect(); }

@@ -28,12 +28,12 @@ ScopeOptionsViewController::ScopeOptionsViewController(EquipmentSettings::Ptr pr
                                                        QWidget* parent)
     : PresetPage(std::move(preset), std::move(hooks), parent)
 {
-    sendTimeLocationCell_ = kit::SwitchedTableViewCell::cellWithText_state(Tr("Set Device Time & Location"),
-                                                                           preset_->scopeSendTimeAndLocation());
+    sendTimeLocationCell_ = kit::SwitchedTableViewCell::cellWithText_state(
+        Tr("Set Device Time & Location"), equipmentSettings()->scopeSendTimeAndLocation());
     nameCell_ = makeTFCell(Tr("Preset Name"), 160, &nameField_);
-    nameField_->setText(QString::fromStdString(preset_->titleString()));
+    nameField_->setText(QString::fromStdString(equipmentSettings()->titleString()));
     timeoutCell_ = makeTFCell(Tr("Timeout Seconds"), 120, &timeoutField_);
-    timeoutField_->setText(QString::asprintf("%1.2f", preset_->scopeTimeoutSecs()));
+    timeoutField_->setText(QString::asprintf("%1.2f", equipmentSettings()->scopeTimeoutSecs()));
     readoutRateCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
     readoutRateCell_->textLabel()->setText(Tr("Readout Rate"));
     readoutRateCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
@@ -70,13 +70,13 @@ ScopeOptionsViewController::ScopeOptionsViewController(EquipmentSettings::Ptr pr
 
 bool ScopeOptionsViewController::isEncoder() const
 {
-    const int32_t protocol = preset_->deviceProtocolType();
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
     return protocol == EquipmentSettings::kSiTech || (protocol >= 50 && protocol <= 59);
 }
 
 bool ScopeOptionsViewController::hasSendTimeLocationRow() const
 {
-    return preset_->deviceProtocolType() != EquipmentSettings::kGlimmera;
+    return equipmentSettings()->deviceProtocolType() != EquipmentSettings::kGlimmera;
 }
 
 void ScopeOptionsViewController::reloadData()
@@ -99,7 +99,8 @@ QString ScopeOptionsViewController::readoutRateStr() const
 {
     const _ReadoutRate* rates = ScopeData::getReadoutRates();
     for (int i = 0; i < ScopeData::numReadoutRates(); ++i) {
-        if (rates[i].pollsPerSecond == preset_->scopeReadoutRate()) return QString::fromStdString(rates[i].label);
+        if (rates[i].pollsPerSecond == equipmentSettings()->scopeReadoutRate())
+            return QString::fromStdString(rates[i].label);
     }
     return {};
 }
@@ -108,29 +109,29 @@ void ScopeOptionsViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
     const QString save = Tr("Save Preset");
-    if (preset_->isImagerSettings()) {
+    if (equipmentSettings()->isImagerSettings()) {
         deviceTitleLabel()->setText(Tr("Imager Options"));
         descriptiveTextLabel()->setText(Tr("Set the camera or imager options below then tap %1.").arg(save));
-        scopeTypeValue()->setText(QString::fromStdString(preset_->titleString()));
-        scopeMountValue()->setText(QString::fromStdString(preset_->commDescriptionString()));
+        scopeTypeValue()->setText(QString::fromStdString(equipmentSettings()->titleString()));
+        scopeMountValue()->setText(QString::fromStdString(equipmentSettings()->commDescriptionString()));
     } else {
         deviceTitleLabel()->setText(Tr("Telescope Options"));
         descriptiveTextLabel()->setText(Tr("Set the telescope options below then tap %1.").arg(save));
-        scopeTypeValue()->setText(Name(ScopeData::getScopeName(preset_->deviceProtocolType())));
-        scopeMountValue()->setText(Name(ScopeData::getMountName(preset_->scopeMountType())));
+        scopeTypeValue()->setText(Name(ScopeData::getScopeName(equipmentSettings()->deviceProtocolType())));
+        scopeMountValue()->setText(Name(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
     }
     // The mount is shown only where the user chose it for a network device.
-    const bool mount = preset_->isWirloSettings() || preset_->isAlpacaSettings();
+    const bool mount = equipmentSettings()->isWirloSettings() || equipmentSettings()->isAlpacaSettings();
     scopeMountLabel()->setVisible(mount);
     scopeMountValue()->setVisible(mount);
     if (!mount) scopeMountValue()->clear();
 
     readoutRateCell_->detailTextLabel()->setText(readoutRateStr());
-    timeoutField_->setText(QString::asprintf("%0.1f", preset_->scopeTimeoutSecs()));
-    nameField_->setText(QString::fromStdString(preset_->titleString()));
+    timeoutField_->setText(QString::asprintf("%0.1f", equipmentSettings()->scopeTimeoutSecs()));
+    nameField_->setText(QString::fromStdString(equipmentSettings()->titleString()));
     setCheckNowButtonTitle(save);
 
-    const int32_t protocol = preset_->deviceProtocolType();
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
     if (protocol == EquipmentSettings::kTemma2 || protocol == EquipmentSettings::kSiTech) {
         // These drivers always send the date, time and place.
         kit::Utility::setCell_enabled(sendTimeLocationCell_, false);
@@ -138,13 +139,13 @@ void ScopeOptionsViewController::viewWillAppear()
     } else {
         const bool can = hooks_.canSetTimeAndLocation && hooks_.canSetTimeAndLocation(protocol);
         kit::Utility::setCell_enabled(sendTimeLocationCell_, can);
-        sendTimeLocationCell_->setChecked(can && preset_->scopeSendTimeAndLocation());
+        sendTimeLocationCell_->setChecked(can && equipmentSettings()->scopeSendTimeAndLocation());
     }
 
     raField_->clearFocus();
     decField_->clearFocus();
     querySwitch_->blockSignals(true);
-    querySwitch_->setOn(preset_->scopeQueryEncoderTicks());
+    querySwitch_->setOn(equipmentSettings()->scopeQueryEncoderTicks());
     querySwitch_->blockSignals(false);
     queryEncodersUpdateTextFields();
 }
@@ -152,14 +153,15 @@ void ScopeOptionsViewController::viewWillAppear()
 void ScopeOptionsViewController::storeTimeout()
 {
     const double seconds = DoubleValueOfText(timeoutField_->text());
-    preset_->setScopeTimeoutSecs(seconds > 0 ? seconds : 3.0);
+    equipmentSettings()->setScopeTimeoutSecs(seconds > 0 ? seconds : 3.0);
 }
 
 void ScopeOptionsViewController::viewWillDisappear()
 {
-    preset_->setName(nameField_->text().toStdString());
+    equipmentSettings()->setName(nameField_->text().toStdString());
     storeTimeout();
-    if (sendTimeLocationCell_->enabled()) preset_->setScopeSendTimeAndLocation(sendTimeLocationCell_->checked());
+    if (sendTimeLocationCell_->enabled())
+        equipmentSettings()->setScopeSendTimeAndLocation(sendTimeLocationCell_->checked());
     timeoutField_->clearFocus();
     nameField_->clearFocus();
     PresetPage::viewWillDisappear();
@@ -168,30 +170,30 @@ void ScopeOptionsViewController::viewWillDisappear()
 void ScopeOptionsViewController::textFieldDidEndEditing(kit::KVTextField* field)
 {
     if (field == raField_) {
-        preset_->setScopeRAEncoderTicksPerRev(IntegerValueOfText(field->text()));
+        equipmentSettings()->setScopeRAEncoderTicksPerRev(IntegerValueOfText(field->text()));
         queryEncodersToggled();
     } else if (field == decField_) {
-        preset_->setScopeDecEncoderTicksPerRev(IntegerValueOfText(field->text()));
+        equipmentSettings()->setScopeDecEncoderTicksPerRev(IntegerValueOfText(field->text()));
         queryEncodersToggled();
     } else if (field == timeoutField_) {
         storeTimeout();
         if (hooks_.updateSettingsViewController) hooks_.updateSettingsViewController();
     } else if (field == nameField_) {
-        preset_->setName(field->text().toStdString());
+        equipmentSettings()->setName(field->text().toStdString());
         if (hooks_.updateSettingsViewController) hooks_.updateSettingsViewController();
     }
 }
 
 void ScopeOptionsViewController::queryEncodersToggled()
 {
-    preset_->setScopeQueryEncoderTicks(querySwitch_->isOn());
+    equipmentSettings()->setScopeQueryEncoderTicks(querySwitch_->isOn());
     queryEncodersUpdateTextFields();
 }
 
 void ScopeOptionsViewController::queryEncodersUpdateTextFields()
 {
-    raField_->setText(QString::asprintf("%+d", preset_->scopeRAEncoderTicksPerRev()));
-    decField_->setText(QString::asprintf("%+d", preset_->scopeDecEncoderTicksPerRev()));
+    raField_->setText(QString::asprintf("%+d", equipmentSettings()->scopeRAEncoderTicksPerRev()));
+    decField_->setText(QString::asprintf("%+d", equipmentSettings()->scopeDecEncoderTicksPerRev()));
     const bool query = querySwitch_->isOn();
     // A disabled field is drawn in the theme's dimmed text colour.
     raField_->setEnabled(!query);
@@ -207,7 +209,7 @@ void ScopeOptionsViewController::showReadoutRates()
     const _ReadoutRate* rates = ScopeData::getReadoutRates();
     for (int i = 0; i < ScopeData::numReadoutRates(); ++i) {
         items << QString::fromStdString(rates[i].label);
-        if (rates[i].pollsPerSecond == preset_->scopeReadoutRate()) checked = i;
+        if (rates[i].pollsPerSecond == equipmentSettings()->scopeReadoutRate()) checked = i;
     }
     list->setTableItems(items);
     list->setSelectedIndexPath(checked);
@@ -223,7 +225,7 @@ void ScopeOptionsViewController::itemPicked_fromTable(int row, kit::KVTableView*
 {
     if (!readoutRateVC_ || table != readoutRateVC_->tableView()) return;
     if (row < 0 || row >= ScopeData::numReadoutRates()) return;
-    preset_->setScopeReadoutRate(ScopeData::getReadoutRates()[row].pollsPerSecond);
+    equipmentSettings()->setScopeReadoutRate(ScopeData::getReadoutRates()[row].pollsPerSecond);
     readoutRateCell_->detailTextLabel()->setText(readoutRateStr());
 }
 

@@ -26,7 +26,7 @@ public:
     // The label of the first readout-rate row of the preset's rate; "" when none has it.
     QString readoutRateStr() const;
 
-    void saveClicked() { saveEquipmentAndPopBackToListView(true); }
+    void saveClicked() { savePresetAndReturnToList(); }
     void connectToTelescope() { saveClicked(); }
     void itemPicked_fromTable(int row, kit::KVTableView* table) override;
     void queryEncodersToggled();

@@ -90,10 +90,10 @@ WiFiDeviceConfigurationViewController::WiFiDeviceConfigurationViewController(Equ
 
 WiFiDeviceConfigurationViewController::Kind WiFiDeviceConfigurationViewController::kind() const
 {
-    if (preset_->isAlpacaSettings()) return kAlpaca;
-    if (preset_->isINDISettings()) return kIndi;
-    if (preset_->isWirloSettings()) return kWirlo;
-    if (preset_->isGlimmeraCameraSettings()) return kGlimmera;
+    if (equipmentSettings()->isAlpacaSettings()) return kAlpaca;
+    if (equipmentSettings()->isINDISettings()) return kIndi;
+    if (equipmentSettings()->isWirloSettings()) return kWirlo;
+    if (equipmentSettings()->isGlimmeraCameraSettings()) return kGlimmera;
     return kOther;
 }
 
@@ -159,21 +159,22 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
 {
     deviceTitleLabel()->setText(deviceTitle());
     if (connectionDiscovery_ == 1) {
-        ipAddressValue()->setText(Q(preset_->deviceCommIPAddress()));
-        portNumberValue()->setText(PortText(preset_->deviceCommPortNum()));
+        ipAddressValue()->setText(Q(equipmentSettings()->deviceCommIPAddress()));
+        portNumberValue()->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     } else {
         ipAddressValue()->setText(QStringLiteral("-"));
         portNumberValue()->setText(QStringLiteral("-"));
     }
-    scopeTypeValue()->setText(Q(preset_->name().value_or("")));
+    scopeTypeValue()->setText(Q(equipmentSettings()->name().value_or("")));
     const bool mount = kind() == kWirlo || (kind() == kAlpaca && successfullyConnected_);
     scopeMountLabel()->setVisible(mount);
     scopeMountValue()->setVisible(mount);
-    scopeMountValue()->setText(mount ? Q(ScopeData::getMountName(preset_->scopeMountType()).value_or("")) : QString());
+    scopeMountValue()->setText(mount ? Q(ScopeData::getMountName(equipmentSettings()->scopeMountType()).value_or(""))
+                                     : QString());
 
     // Found devices, then the rows of the kind.
     const int found = static_cast<int>(std::min<size_t>(devices_.size(), kMaxDevices));
-    const std::string chosen = preset_->defaultNameString().value_or("");
+    const std::string chosen = equipmentSettings()->defaultNameString().value_or("");
     for (int i = 0; i < kMaxDevices; ++i) {
         const bool shown = i < found;
         showRow(deviceCells_[i], shown);
@@ -212,7 +213,9 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
 void WiFiDeviceConfigurationViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
-    setConnectionDiscovery(preset_->deviceAutoDetectType());
+    // This page's device picture is the smaller one.
+    deviceIconImage()->setPixmap(QPixmap::fromImage(equipmentSettingsImageWithSize(48)));
+    setConnectionDiscovery(equipmentSettings()->deviceAutoDetectType());
     updateNextButton();
 }
 
@@ -226,14 +229,14 @@ void WiFiDeviceConfigurationViewController::updateCheckConnectionButton()
 void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
 {
     connectionDiscovery_ = mode;
-    preset_->setDeviceAutoDetectType(mode);
+    equipmentSettings()->setDeviceAutoDetectType(mode);
     ipCell_->setEnabled(mode == 1);
     portCell_->setEnabled(mode == 1);
     ipField_->setEnabled(mode == 1);
     portField_->setEnabled(mode == 1);
     if (mode == 1) {
-        ipField_->setText(Q(preset_->deviceCommIPAddress()));
-        portField_->setText(PortText(preset_->deviceCommPortNum()));
+        ipField_->setText(Q(equipmentSettings()->deviceCommIPAddress()));
+        portField_->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     } else {
         ipField_->clear();
         portField_->clear();
@@ -241,7 +244,7 @@ void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
     urlCell_->setEnabled(mode == 2);
     urlField_->setEnabled(mode == 2);
     if (mode == 2)
-        urlField_->setText(Q(preset_->deviceCommURL()));
+        urlField_->setText(Q(equipmentSettings()->deviceCommURL()));
     else
         urlField_->clear();
     updateCheckConnectionButton();
@@ -264,10 +267,10 @@ void WiFiDeviceConfigurationViewController::textFieldDidEndEditing(kit::KVTextFi
 {
     // Stored as typed; the check tells whether it works.
     if (connectionDiscovery_ == 2 && field == urlField_) {
-        preset_->setDeviceCommURL(field->text().toStdString());
+        equipmentSettings()->setDeviceCommURL(field->text().toStdString());
     } else if (connectionDiscovery_ == 1) {
-        if (field == ipField_) preset_->setDeviceCommIPAddress(field->text().trimmed().toStdString());
-        if (field == portField_) preset_->setDeviceCommPortNum(IntegerValueOfText(field->text()));
+        if (field == ipField_) equipmentSettings()->setDeviceCommIPAddress(field->text().trimmed().toStdString());
+        if (field == portField_) equipmentSettings()->setDeviceCommPortNum(IntegerValueOfText(field->text()));
     }
     refreshDeviceCell();
 }
@@ -285,7 +288,7 @@ void WiFiDeviceConfigurationViewController::checkConnectionTapped()
     else
         return;
     // The outcome of the previous check decides (this one has not run yet).
-    if (renameAfter) preset_->setName(preset_->titleString());
+    if (renameAfter) equipmentSettings()->setName(equipmentSettings()->titleString());
 }
 
 void WiFiDeviceConfigurationViewController::setupUIForSearch()
@@ -322,10 +325,10 @@ void WiFiDeviceConfigurationViewController::checkCancelled()
 void WiFiDeviceConfigurationViewController::startAutoDiscovery()
 {
     const Kind k = kind();
-    const bool imager = preset_->isImagerSettings();
-    const std::string deviceName = preset_->deviceNameAlpacaINDI();
+    const bool imager = equipmentSettings()->isImagerSettings();
+    const std::string deviceName = equipmentSettings()->deviceNameAlpacaINDI();
     // The adapter looked for is the one of the preset on this page.
-    const std::string adapterName = preset_->scopeWirloName();
+    const std::string adapterName = equipmentSettings()->scopeWirloName();
     if (k == kAlpaca || imager) devices_.clear();
     setChecking(true);
     setupUIForSearch();
@@ -346,7 +349,7 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
             return [this, answered, found, mount] {
                 devices_ = found;
                 successfullyConnected_ = answered && !found.empty();
-                if (successfullyConnected_) preset_->setScopeMountType(mount);
+                if (successfullyConnected_) equipmentSettings()->setScopeMountType(mount);
                 descriptiveTextLabel()->setText(
                     successfullyConnected_
                         ? Tr("Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…")
@@ -376,12 +379,12 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
 void WiFiDeviceConfigurationViewController::startManualDiscovery()
 {
     const Kind k = kind();
-    const bool imager = preset_->isImagerSettings();
+    const bool imager = equipmentSettings()->isImagerSettings();
     const int mode = connectionDiscovery_;
-    const std::string address = preset_->deviceCommIPAddress();
-    const int32_t port = preset_->deviceCommPortNum();
-    const std::string url = preset_->deviceCommURL();
-    const int32_t protocol = preset_->deviceProtocolType();
+    const std::string address = equipmentSettings()->deviceCommIPAddress();
+    const int32_t port = equipmentSettings()->deviceCommPortNum();
+    const std::string url = equipmentSettings()->deviceCommURL();
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
     if (k == kAlpaca || k == kIndi) devices_.clear();
     setChecking(true);
     setupUIForSearch();
@@ -403,7 +406,7 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
             return [this, status, mode, found, mount] {
                 devices_ = found;
                 successfullyConnected_ = !found.empty();
-                if (successfullyConnected_) preset_->setScopeMountType(mount);
+                if (successfullyConnected_) equipmentSettings()->setScopeMountType(mount);
                 QString text;
                 if (status != ScopeSuccess)
                     text = mode == 1 ? Tr("Could not connect to ASCOM Alpaca server. Please check your IP address "
@@ -477,9 +480,9 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
 
 void WiFiDeviceConfigurationViewController::selectDevice(const CDeviceConfig& device)
 {
-    preset_->setWithCDeviceConfig(device);
-    preset_->setName(preset_->titleString());
-    if (preset_->isINDISettings()) preset_->setScopeMountType(IndiDefaultMountType());
+    equipmentSettings()->setWithCDeviceConfig(device);
+    equipmentSettings()->setName(equipmentSettings()->titleString());
+    if (equipmentSettings()->isINDISettings()) equipmentSettings()->setScopeMountType(IndiDefaultMountType());
     refreshDeviceCell();
 }
 
@@ -488,13 +491,13 @@ void WiFiDeviceConfigurationViewController::selectDeviceRow(int index)
     if (checking() || index < 0 || index >= static_cast<int>(devices_.size())) return;
     const CDeviceConfig device = devices_[index];
     selectDevice(device);
-    if (!preset_->isAlpacaSettings()) return;
+    if (!equipmentSettings()->isAlpacaSettings()) return;
     // The chosen server telescope's mount type is read off the main thread.
     setChecking(true);
     runCheck([this, device]() -> std::function<void()> {
         const int mount = MountTypeOf(device);
         return [this, mount] {
-            preset_->setScopeMountType(mount);
+            equipmentSettings()->setScopeMountType(mount);
             setChecking(false);
             refreshDeviceCell();
         };
@@ -512,13 +515,13 @@ void WiFiDeviceConfigurationViewController::selectModeRow(int mode)
 void WiFiDeviceConfigurationViewController::settingsWebPageTapped()
 {
     if (kind() != kWirlo || !hooks_.showWirloSettingsWebPage) return;
-    hooks_.showWirloSettingsWebPage(connectionDiscovery_, preset_->deviceCommIPAddress(),
+    hooks_.showWirloSettingsWebPage(connectionDiscovery_, equipmentSettings()->deviceCommIPAddress(),
                                     ipField_->text().toStdString(), this);
 }
 
 void WiFiDeviceConfigurationViewController::nextButtonTapped()
 {
-    auto* next = new ScopeOptionsViewController(preset_, hooks_);
+    auto* next = new ScopeOptionsViewController(equipmentSettings(), hooks_);
     next->setCreatingNewSettings(creatingNewSettings());
     next->setWizardStepNumber(wizardStepNumber() + 1);
     next->setWizardStepNumberMax(wizardStepNumberMax());

@@ -7,6 +7,7 @@
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
 #include <NavigationController.h>
+#include <UserDefaults.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -126,10 +127,10 @@ void ScopeConfigurationViewController::tableView_didSelectRowAtIndexPath(int sec
     }
     case 2: {
         preset->initForLumisightExplorer();
-        if (services.phoneDockModelName) {
-            const std::string model = services.phoneDockModelName();
-            if (!model.empty()) preset->setName(model);
-        }
+        const std::string model = services.phoneDockModelName
+                                      ? services.phoneDockModelName()
+                                      : fnd::UserDefaults::standard().stringForKey("CradloScopeModel").value_or("");
+        if (!model.empty()) preset->setName(model);
         saveEquipmentAndPopBackToListView(true);
         return;
     }

@@ -342,6 +342,22 @@ TEST_F(TablesAndCells, CheckboxAndRadioIndentation)
     EXPECT_FALSE(radio->imageView()->pixmap().isNull());
 }
 
+// The first layout of a row comes while it is being shown, before it counts as visible: the
+// texts must still start after its picture.
+TEST_F(TablesAndCells, TextsStartAfterThePictureFromTheFirstLayout)
+{
+    kit::KVTableViewCell cell(kit::KVTableViewCell::CellStyle::Subtitle);
+    QPixmap picture(42, 33);
+    picture.fill(Qt::white);
+    cell.imageView()->setPixmap(picture);
+    cell.textLabel()->setText("Glimmera");
+    cell.resize(320, 80);
+    cell.show();
+    EXPECT_EQ(cell.imageView()->x(), 16);
+    EXPECT_EQ(cell.textLabel()->x(), 16 + 42 + 12);
+    EXPECT_EQ(cell.detailTextLabel()->x(), 16 + 42 + 12);
+}
+
 TEST_F(TablesAndCells, LeftAlignedFlowPacksEveryRowAgainstTheLeftEdge)
 {
     // Frames as a justified flow gives them: one row spread out, then a second row.

@@ -10,6 +10,7 @@
 #include <LaunchOptions.h>
 #include <SynScanHandOff.h>
 #include <TelescopeResults.h>
+#include <User.h>
 #include <UserProfile.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,8 @@ protected:
         c.server = "http://127.0.0.1:9/1/";
         c.localDatastorePath = cloudtest::temporaryStore();
         cloud::Client::configure(c);
+        // An account not yet known to the server, as on a first launch: presets need one.
+        cloud::Client::shared().setCurrentUser(cloud::User::create());
         auto& profile = app::UserProfile::userProfile();
         profile.setParseServerConnected(false);
         app::presets::EquipmentSettingsList(profile).clear();

@@ -10,6 +10,7 @@
 #include <EquipmentPresets.h>
 #include <EquipmentSettings.h>
 #include <RunLoop.h>
+#include <User.h>
 #include <UserDefaults.h>
 
 #include "CloudServer.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using app::EquipmentSettings;
 
@@ -252,9 +254,10 @@ TEST(EquipmentSettings, WiFiAuxAdaptation)
     EXPECT_EQ(p->scopeQVAlignmentType(), 2);
 }
 
-// The presets live in the local store: a signed-out user without a server still finds the
-// selected preset after it was saved, and removing it clears the selection.
-TEST(EquipmentPresets, SelectedPresetWorksSignedOutAndOffline)
+// The presets live in the local store: after signing out, and without a server, the selected
+// preset is still found after it was saved, and removing it clears the selection. Adding a preset
+// needs an account: signed out the profile refuses it with its error and keeps it out of the list.
+TEST(EquipmentPresets, StoredPresetsWorkSignedOutAndOfflineButAddingNeedsAnAccount)
 {
     cloud::Client::Configuration c;
     c.server = "http://127.0.0.1:9/1/";
@@ -263,18 +266,35 @@ TEST(EquipmentPresets, SelectedPresetWorksSignedOutAndOffline)
     auto& profile = app::UserProfile::userProfile();
     profile.setParseServerConnected(false);
     app::presets::EquipmentSettingsList(profile).clear();
+    auto add = [&](const EquipmentSettings::Ptr& preset) {
+        std::optional<fnd::Error> error;
+        bool done = false;
+        app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error* e) {
+            if (e) error = *e;
+            done = true;
+        });
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return done; }, 30));
+        return error;
+    };
 
+    cloud::Client::shared().setCurrentUser(cloud::User::create());
     auto preset = EquipmentSettings::createDefaultEquipmentSettings();
     preset->initForINDI();
     preset->setName("Simulator");
-    bool saved = false, done = false;
-    app::presets::AddEquipmentSettings(profile, preset, [&](bool ok, const fnd::Error*) {
-        saved = ok;
-        done = true;
-    });
-    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return done; }, 30));
+    add(preset);
     EXPECT_TRUE(preset->alreadyPinned()) << "pinned locally whether or not the server took it";
-    (void)saved;
+    EXPECT_TRUE(app::presets::HasEquipmentSettings(profile, preset.get()));
+
+    cloud::Client::shared().setCurrentUser(nullptr);
+    auto refused = EquipmentSettings::createDefaultEquipmentSettings();
+    refused->initForAlpaca();
+    const std::optional<fnd::Error> error = add(refused);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "ZenitharaParse");
+    EXPECT_EQ(error->code, -1);
+    EXPECT_EQ(error->message, "Cannot add object to your saved data. No current user.");
+    EXPECT_FALSE(app::presets::HasEquipmentSettings(profile, refused.get()));
+    EXPECT_FALSE(refused->alreadyPinned());
 
     app::presets::SetSelectedScopeSettings(preset);
     EXPECT_EQ(app::presets::SelectedScopeSettings(profile), preset);
@@ -282,7 +302,7 @@ TEST(EquipmentPresets, SelectedPresetWorksSignedOutAndOffline)
     EXPECT_EQ(app::presets::EquipmentSettingsWithTitle(profile, "Simulator"), preset);
     EXPECT_EQ(app::presets::FindEquipmentSettingsWithDeviceProtocolType(profile, 1000), nullptr);
 
-    done = false;
+    bool done = false;
     app::presets::RemoveEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { done = true; });
     ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return done; }, 30));
     EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey(app::presets::kSelectedEquipmentSettingsIdKey));

@@ -22,6 +22,7 @@
 #include <KVTableViewCell.h>
 #include <KVTextField.h>
 #include <LoopbackListener.h>
+#include <LumisightExplorerSettingsViewController.h>
 #include <NetworkDiscovery.h>
 #include <NightVisionPicture.h>
 #include <QtTestApplication.h>
@@ -33,6 +34,7 @@
 #include <SocketUtilities.h>
 #include <SwitchedTableViewCell.h>
 #include <TypedNumbers.h>
+#include <User.h>
 #include <UserDefaults.h>
 #include <UserProfile.h>
 #include <WiFiDeviceConfigurationViewController.h>
@@ -74,6 +76,8 @@ protected:
         c.server = "http://127.0.0.1:9/1/";  // nothing listens: the cloud is out of reach
         c.localDatastorePath = cloudtest::temporaryStore();
         cloud::Client::configure(c);
+        // An account not yet known to the server, as on a first launch: presets need one.
+        cloud::Client::shared().setCurrentUser(cloud::User::create());
         profile().setParseServerConnected(false);
         presets::EquipmentSettingsList(profile()).clear();
         presets::SetSelectedScopeSettings(nullptr);
@@ -265,9 +269,14 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     EXPECT_EQ(names(list), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kAccessoryNone);
     EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    // Each row shows its kind's picture at 32 points.
+    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().size(), QSize(32, 32));
     list.setCameraAndImagerSettings(true);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Glimmera One"}));
     EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              app::EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(camera.get(), 32)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // The sheet: the adapter's web page only for an adapter preset.
     list.tappedRowWithSettings(camera);
@@ -316,6 +325,32 @@ TEST_F(PresetScreens, UseAndEditAskToDisconnectAnOpenTelescope)
     EXPECT_EQ(editors[0].first, a);
     EXPECT_FALSE(editors[0].second);
     EXPECT_TRUE(a->editing());
+}
+
+// A phone-dock preset opens its own page from "Edit", without the editing mark: the dock
+// telescope's model typed there names the preset, and "Save Preset" saves it and returns to the
+// list.
+TEST_F(PresetScreens, PhoneDockPresetIsEditedOnItsOwnPage)
+{
+    Preset dock = add("Dock", 93);
+    dock->initForLumisightExplorer();
+    dock->setName("Dock");
+    app::EquipmentSettingsListViewController* list = nullptr;
+    auto nav = stackWith(list);
+    list->editSettingsAfterDisconnecting(dock);
+    auto* page = dynamic_cast<app::LumisightExplorerSettingsViewController*>(nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->equipmentSettings(), dock);
+    EXPECT_FALSE(dock->editing());
+    EXPECT_EQ(page->scopeModelField()->text(), "Dock");
+
+    page->scopeModelField()->setText("Explorer 80");
+    page->checkNowButton()->click();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return nav->topViewController() == list; }, 30));
+    EXPECT_EQ(dock->name(), "Explorer 80");
+    EXPECT_EQ(presets::EquipmentSettingsWithTitle(profile(), "Explorer 80"), dock);
+    EXPECT_EQ(listChanges, 1) << "the chart screen re-resolves its selection";
+    EXPECT_TRUE(alerts.empty());
 }
 
 // Camera mode: switching away from a connected camera, and editing the camera preset in use,
@@ -636,10 +671,11 @@ TEST_F(PresetScreens, CancelledCheckDropsItsOutcome)
     EXPECT_EQ(page.descriptiveTextLabel()->text(), "Cancelled.");
     EXPECT_TRUE(page.alpacaINDIDevices().empty());
 
-    // A check that outlasts the page's time-out ends as timed out.
+    // A check that outlasts the page's time-out (on the main loop's clock) ends as timed out.
     page.setCheckTimeout(0.3);
     page.checkConnectionTapped();
-    ASSERT_TRUE(finished(page));
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(page.checking());
     EXPECT_EQ(page.descriptiveTextLabel()->text(),
               "No answer in time. Check that the device is on and reachable, then try again.");
     EXPECT_FALSE(page.successfullyConnected());
@@ -776,6 +812,10 @@ TEST_F(PresetScreens, PicturesDayAndNight)
     Preset scope = add("Backyard LX200", 1);
     Preset indi = add("Simulator", 1001);
     indi->initForINDI();
+    Preset wirlo = add("Wirlo", 0);
+    wirlo->initForWirlo();
+    Preset dock = add("Explorer 80", 93);
+    dock->initForLumisightExplorer();
     presets::SetSelectedScopeSettings(scope);
     const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-presets/";
     std::filesystem::create_directories(dir);
@@ -801,6 +841,8 @@ TEST_F(PresetScreens, PicturesDayAndNight)
         pages.push_back({"imager", &imager});
         pages.push_back({"options", &options});
         pages.push_back({"communication", &communication});
+        app::LumisightExplorerSettingsViewController phoneDock(dock, hooks);
+        pages.push_back({"phone-dock", &phoneDock});
         for (auto& [page, widget] : pages) {
             if (widget != nav.get()) {
                 widget->resize(420, 640);

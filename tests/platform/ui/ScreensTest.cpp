@@ -79,6 +79,26 @@ TEST(NavigationController, PushesScreensAndGoesBackToTheRoot)
     EXPECT_FALSE(navigation.backAction()->isEnabled());
 }
 
+// A screen that retitles itself after it was pushed (a wizard step learning its step count) is
+// shown with its new title; a screen underneath retitles unseen until it comes back on top.
+TEST(NavigationController, BarFollowsTheTopScreensTitle)
+{
+    TestApplication();
+    ui::NavigationController navigation(Screen("Presets"));
+    auto* title = navigation.navigationBar()->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    QWidget* below = Screen("Step 2");
+    navigation.pushViewController(below);
+    QWidget* top = Screen("Step 3");
+    navigation.pushViewController(top);
+    top->setWindowTitle("Step 3 of 4");
+    EXPECT_EQ(title->text(), "Step 3 of 4");
+    below->setWindowTitle("Step 2 of 4");
+    EXPECT_EQ(title->text(), "Step 3 of 4");
+    navigation.popViewController();
+    EXPECT_EQ(title->text(), "Step 2 of 4");
+}
+
 TEST(ScreenPicture, WritesWhatTheScreenShows)
 {
     TestApplication();

@@ -24,6 +24,7 @@
 #include <ScopeGatewiseCommunicationViewController.h>
 #include <ScopeTypeAndMountSettingsViewController.h>
 #include <TelescopeResults.h>
+#include <User.h>
 #include <UserProfile.h>
 #include <VexoLinkConfigViewController.h>
 #include <WiFiModule.h>
@@ -75,6 +76,8 @@ protected:
         c.server = "http://127.0.0.1:9/1/";
         c.localDatastorePath = cloudtest::temporaryStore();
         cloud::Client::configure(c);
+        // An account not yet known to the server, as on a first launch: presets need one.
+        cloud::Client::shared().setCurrentUser(cloud::User::create());
         app::UserProfile::userProfile().setParseServerConnected(false);
         app::presets::EquipmentSettingsList(app::UserProfile::userProfile()).clear();
         setTheme(kit::AppTheme::kDefault);

@@ -8,6 +8,8 @@
 #include <IndiServerPeer.h>
 #include <ScriptedMount.h>
 
+#include <functional>
+
 using namespace wizardtest;
 
 namespace {
@@ -148,6 +150,9 @@ TEST_F(Wizard, StepCountsAndTitles)
     screen->tableView_didSelectRowAtIndexPath(2, rowOf(*screen, 1));  // serial and network
     EXPECT_EQ(screen->wizardStepNumberMax(), 4u);
     EXPECT_EQ(screen->windowTitle(), "Step 2 of 4");
+    auto* barTitle = navigation->navigationBar()->findChild<QLabel*>();
+    ASSERT_NE(barTitle, nullptr);
+    EXPECT_EQ(barTitle->text(), "Step 2 of 4") << "the bar shows the new count";
     EXPECT_EQ(screen->scopeTypeValue()->text(), "Meade LX200 Classic");
     screen->tableView_didSelectRowAtIndexPath(1, 2);
     EXPECT_EQ(preset->scopeMountType(), 2);
@@ -356,29 +361,77 @@ TEST_F(Wizard, SavingAddsOrResavesAndReturnsToTheList)
     EXPECT_EQ(app::presets::EquipmentSettingsList(profile).size(), 1u);
 }
 
+// Signed out, the profile takes no new preset: the save says so with the profile's reason and
+// still returns to the list; nothing was added.
+TEST_F(Wizard, AddingAPresetSignedOutIsRefused)
+{
+    cloud::Client::shared().setCurrentUser(nullptr);
+    auto* screen = typeAndMountFor(5);
+    preset->setName("Backyard LX200");
+    bool done = false, saved = true;
+    screen->saveEquipmentAndPopBackToListView(true, [&](bool ok) {
+        saved = ok;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(top(), list);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Could Not Add Backyard LX200");
+    EXPECT_EQ(alerts[0].second, "Cannot add object to your saved data. No current user.");
+    EXPECT_TRUE(app::presets::EquipmentSettingsList(app::UserProfile::userProfile()).empty());
+}
+
+// Each kind of preset has its own picture and accent colour; the pictures are drawn red on
+// transparent in night vision.
 TEST_F(Wizard, PresetIconsAndAccentColours)
 {
     using Screen = app::EquipmentSettingsEditViewController;
-    auto p = EquipmentSettings::createDefaultEquipmentSettings();
-    p->initForAlpaca();
-    EXPECT_EQ(Screen::equipmentSettings_imageWithSize(p.get(), 64).size(), QSize(64, 51));
-    EXPECT_EQ(Screen::gradientColorForEquipmentSettings(p.get()), kit::KVColor::ascomYellow());
-    p = EquipmentSettings::createDefaultEquipmentSettings();
-    p->initForWirlo();
-    EXPECT_EQ(Screen::equipmentSettings_imageWithSize(p.get(), 64).size(), QSize(64, 64));
-    EXPECT_EQ(Screen::gradientColorForEquipmentSettings(p.get()), QColor(59, 42, 141));
-    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
-    const QImage night = Screen::equipmentSettings_imageWithSize(p.get(), 64);
-    bool anyInk = false;
-    for (int y = 0; y < night.height(); ++y)
-        for (int x = 0; x < night.width(); ++x) {
-            const QColor c = night.pixelColor(x, y);
-            if (c.alpha() == 0) continue;
-            anyInk = true;
-            EXPECT_EQ(c.green(), 0);
-            EXPECT_EQ(c.blue(), 0);
-        }
-    EXPECT_TRUE(anyInk);
+    struct Kind {
+        const char* what;
+        std::function<void(EquipmentSettings&)> make;
+        QSize size;
+        QColor accent;
+    };
+    const Kind kinds[] = {
+        {"Alpaca", [](EquipmentSettings& p) { p.initForAlpaca(); }, {64, 51}, kit::KVColor::ascomYellow()},
+        {"INDI", [](EquipmentSettings& p) { p.initForINDI(); }, {64, 64}, kit::KVColor::indiOrange()},
+        {"Wirlo", [](EquipmentSettings& p) { p.initForWirlo(); }, {64, 64}, QColor(59, 42, 141)},
+        {"phone dock",
+         [](EquipmentSettings& p) { p.initForLumisightExplorer(); },
+         {64, 64},
+         kit::KVColor::lumisightBlue()},
+        {"maker's mount",
+         [](EquipmentSettings& p) { p.initForCorvantaAux(); },
+         {64, 64},
+         kit::KVColor::corvantaOrange()},
+        {"camera", [](EquipmentSettings& p) { p.initForGlimmera(); }, {64, 64}, kit::KVColor::glimmeraBlue()},
+        {"other", [](EquipmentSettings& p) { p.setDeviceProtocolType(1); }, {64, 64}, kit::KVColor::gray600()},
+    };
+    std::vector<QImage> pictures;
+    for (const Kind& kind : kinds) {
+        auto p = EquipmentSettings::createDefaultEquipmentSettings();
+        kind.make(*p);
+        const QImage day = Screen::equipmentSettings_imageWithSize(p.get(), 64);
+        EXPECT_EQ(day.size(), kind.size) << kind.what;
+        EXPECT_EQ(Screen::gradientColorForEquipmentSettings(p.get()), kind.accent) << kind.what;
+        for (const QImage& other : pictures) EXPECT_NE(day, other) << kind.what << " looks like another kind";
+        pictures.push_back(day);
+
+        kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+        const QImage night = Screen::equipmentSettings_imageWithSize(p.get(), 64);
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        int ink = 0;
+        for (int y = 0; y < night.height(); ++y)
+            for (int x = 0; x < night.width(); ++x) {
+                const QColor c = night.pixelColor(x, y);
+                if (c.alpha() == 0) continue;
+                ++ink;
+                ASSERT_EQ(c.green() + c.blue(), 0) << kind.what << " at " << x << "," << y;
+            }
+        EXPECT_GT(ink, 64 * 64 / 10) << kind.what << " draws hardly anything";
+    }
 }
 
 // Create, test and save end to end: "Other", an LX200 over the network, its address pointed at a

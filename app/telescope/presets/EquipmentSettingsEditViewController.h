@@ -1,9 +1,10 @@
-// The base of every screen of the telescope and camera connection wizard and of the screens that
+// The base of every screen of the telescope and camera connection wizard and of the pages that
 // edit an existing preset. It holds the preset being created or edited (the same object is handed
 // from screen to screen), fills the shared header (device icon, title, address, port, scope type
-// and mount), numbers the wizard steps in the title, offers a Next action, tests a TCP connection
-// to the preset's address off the main thread (cancellable, with a deadline), opens the Wirlo
-// adapter's web page, and saves the preset into the user's presets before returning to the list.
+// and mount), numbers the wizard steps in the title, offers a Next action, runs checks off the main
+// thread (cancellable, with a deadline; a TCP connection test to the preset's address among them),
+// opens the Wirlo adapter's web page, and saves the preset into the user's presets before
+// returning to the list.
 //
 // A screen is made, given its preset and step (setEquipmentSettings, setCreatingNewSettings,
 // setWizardStepNumber, setWizardStepNumberMax) and pushed on a navigation stack; it loads its
@@ -56,7 +57,8 @@ struct EquipmentWizardServices {
     ScreenMaker wiFiDeviceConfiguration;  // "WiFiDeviceConfigurationView"
     ScreenMaker scopeCommunication;  // "ScopeCommunicationView"
     ScreenMaker scopeOptions;  // "ScopeOptionsView"
-    // The name of the phone-dock telescope model the user has chosen.
+    // The name of the phone-dock telescope model the user has chosen (default: the user-defaults
+    // text "CradloScopeModel").
     std::function<std::string()> phoneDockModelName;
     // Opens a web page titled title over the screen (default: the desktop's browser).
     std::function<void(const QString& url, const QString& title, QWidget* from)> openWebPage;
@@ -116,7 +118,8 @@ public:
     kit::KVTableViewCell* checkNowCell() const { return checkNowCell_; }
     kit::KVButton* checkNowButton() const { return checkNowButton_; }
     const QString& checkNowButtonTitle() const { return checkNowButtonTitle_; }
-    void setCheckNowButtonTitle(const QString& title) { checkNowButtonTitle_ = title; }
+    // The check button's title at rest; the button shows it at once unless a check runs.
+    void setCheckNowButtonTitle(const QString& title);
 
     // --- Life cycle --------------------------------------------------------------------------------
     // Runs viewDidLoad once (the first showing does it otherwise).
@@ -136,6 +139,8 @@ public:
     // Pops to the nearest preset list below (a screen named kEquipmentSettingsListName), else one
     // screen.
     void popBackToEquipmentSettingsListView();
+    // How the screen shows an alert with one OK button (the services' alert by default).
+    virtual void showAlert(const QString& title, const QString& message) const;
     static constexpr const char* kEquipmentSettingsListName = "EquipmentSettingsListViewController";
 
     // --- Looks -------------------------------------------------------------------------------------
@@ -149,7 +154,10 @@ public:
     // A row whose accessory is a text field of that width (26 high).
     kit::KVTableViewCell* makeTFCellWithKeyboardType_andWidth(int64_t keyboardType, int width);
     static constexpr int64_t kURLKeyboard = 3;
-    // Paints a row's accent gradient from gray900 to the colour over the screen's width.
+    // An empty row of a fixed height for widgets of a screen's own.
+    static kit::KVTableViewCell* makeFixedCell(int height);
+    // Paints a row's accent gradient from gray900 to the colour over the screen's width, in place
+    // of the one painted before.
     void styleAccentCell(kit::KVTableViewCell* cell, const QColor& accent) const;
 
     // --- Connection test (blocking: call it off the main thread) -----------------------------------
@@ -159,12 +167,18 @@ public:
     static int testNetworkConnectionOfPreset(const EquipmentSettings& preset);
     static int testTCPConnectionToIPAddr_andPort(const std::string& address, int port, int32_t protocol = 0);
 
-    // Runs work on a background queue and hands its result to done on the main loop, unless the
-    // check was cancelled or the screen is gone; after the services' deadline a check still
-    // running ends with -13. Starting a check cancels the one running.
+    // Runs work on a background queue; the function it returns runs on the main loop, unless the
+    // check was cancelled or the screen is gone. After checkDeadline() seconds a check still
+    // running ends with timedOut instead and its outcome is dropped. Starting a check cancels the
+    // one running.
+    void startCheck(std::function<std::function<void()>()> work, std::function<void()> timedOut);
+    // startCheck for a telescope result code: the deadline gives -13.
     void startConnectionCheck(std::function<int()> work, std::function<void(int)> done);
     void cancelConnectionCheck();
     bool connectionCheckRunning() const { return checkGeneration_ != 0; }
+    // The services' deadline unless the screen has one of its own.
+    double checkDeadline() const;
+    void setCheckDeadline(double seconds) { checkDeadline_ = seconds; }
     // The text a connection result shows: "Connection verified." or the session's error text.
     QString connectionResultText(int result) const;
 
@@ -175,6 +189,7 @@ public:
 
     // The navigation stack the screen is on (none when it is on none); pushes a screen on it.
     ui::NavigationController* navigationController() const;
+    static ui::NavigationController* navigationControllerOf(const QWidget* screen);
     void pushViewController(QWidget* screen);
     // The hand-on to a following wizard screen of this folder.
     void handOnTo(EquipmentSettingsEditViewController* next, std::optional<uint64_t> stepMax) const;
@@ -224,6 +239,7 @@ private:
     std::vector<std::pair<int, int>> rowIndex_;  // table row -> (section, row); (-1, -1) for headers
     uint64_t checkGeneration_ = 0;
     uint64_t checksStarted_ = 0;
+    std::optional<double> checkDeadline_;
     std::shared_ptr<bool> alive_;
 };
 

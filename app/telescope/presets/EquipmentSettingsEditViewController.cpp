@@ -1,5 +1,8 @@
 #include "EquipmentSettingsEditViewController.h"
 
+#include "EquipmentIcon.h"
+#include "TypedNumbers.h"
+
 #include <AppTheme.h>
 #include <CDeviceConnection.h>
 #include <CTelescope.h>
@@ -44,41 +47,15 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettingsEditViewController", text); }
 
-// The screen's own drawing of a connection kind when the bundle has no picture of it: white on
-// transparent, so that tinting gives the night colour.
-QImage DrawConnectionImage(const QString& name, int width, int height)
-{
-    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = image.width(), h = image.height(), line = std::max(1.5, std::min(w, h) / 16);
-    p.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (name == "v7-Telescope-duotone") {
-        // A tube on a tripod.
-        QPainterPath tube;
-        tube.moveTo(w * 0.15, h * 0.55);
-        tube.lineTo(w * 0.80, h * 0.20);
-        p.setPen(QPen(Qt::white, std::min(w, h) * 0.16, Qt::SolidLine, Qt::RoundCap));
-        p.drawPath(tube);
-        p.setPen(QPen(Qt::white, line, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.3, h * 0.92));
-        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.7, h * 0.92));
-        p.drawLine(QPointF(w * 0.5, h * 0.42), QPointF(w * 0.5, h * 0.92));
-        return image;
-    }
-    QString mark = name.left(1).toUpper();
-    if (name == "indi_logo_black") mark = "INDI";
-    if (name == "Scope-Connection-Wirlo") mark = "W";
-    if (name == "LumisightIcon") mark = "L";
-    p.drawRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), w * 0.18, h * 0.18);
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(6, static_cast<int>(h * (mark.size() > 1 ? 0.28 : 0.5))));
-    p.setFont(font);
-    p.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, mark);
-    return image;
-}
+// A row of a fixed height holding widgets of a screen's own.
+class FixedCell : public kit::KVTableViewCell {
+public:
+    explicit FixedCell(int height) : height_(height) {}
+    QSize sizeHint() const override { return {320, height_}; }
+
+private:
+    int height_;
+};
 
 }  // namespace
 
@@ -270,6 +247,12 @@ void EquipmentSettingsEditViewController::viewWillDisappear()
     }
 }
 
+void EquipmentSettingsEditViewController::setCheckNowButtonTitle(const QString& title)
+{
+    checkNowButtonTitle_ = title;
+    if (!connectionCheckRunning()) checkNowButton_->setText(title);
+}
+
 void EquipmentSettingsEditViewController::updateViewTitle()
 {
     if (!creatingNewSettings_ || wizardStepNumber_ == 0) return;
@@ -307,7 +290,12 @@ void EquipmentSettingsEditViewController::addHeader(int /*section*/, const QStri
 
 ui::NavigationController* EquipmentSettingsEditViewController::navigationController() const
 {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+    return navigationControllerOf(this);
+}
+
+ui::NavigationController* EquipmentSettingsEditViewController::navigationControllerOf(const QWidget* screen)
+{
+    for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget()) {
         if (auto* navigation = dynamic_cast<ui::NavigationController*>(up)) return navigation;
     }
     return nullptr;
@@ -357,7 +345,11 @@ void EquipmentSettingsEditViewController::saveEquipmentAndPopBackToListView(bool
     auto finished = [self, name, resave, pop, done](bool success, const fnd::Error* error) {
         if (!success) {
             const QString title = (resave ? Tr("Could Not Save %1") : Tr("Could Not Add %1")).arg(name);
-            EquipmentWizardServices::shared().alert(title, error ? QString::fromStdString(error->message) : QString());
+            const QString message = error ? QString::fromStdString(error->message) : QString();
+            if (self)
+                self->showAlert(title, message);
+            else
+                EquipmentWizardServices::shared().alert(title, message);
         }
         if (pop && self) self->popBackToEquipmentSettingsListView();
         if (done) done(success);
@@ -367,6 +359,11 @@ void EquipmentSettingsEditViewController::saveEquipmentAndPopBackToListView(bool
     } else {
         presets::AddEquipmentSettings(profile, preset, finished);
     }
+}
+
+void EquipmentSettingsEditViewController::showAlert(const QString& title, const QString& message) const
+{
+    EquipmentWizardServices::shared().alert(title, message);
 }
 
 void EquipmentSettingsEditViewController::popBackToEquipmentSettingsListView()
@@ -413,7 +410,7 @@ QColor EquipmentSettingsEditViewController::gradientColorForEquipmentSettings(co
 QImage EquipmentSettingsEditViewController::connectionImage(const QString& name, int width, int height)
 {
     QImage image = kit::KVUtility::imageNamed_ofType(name.toStdString(), "png");
-    image = image.isNull() ? DrawConnectionImage(name, width, height)
+    image = image.isNull() ? EquipmentIcon::drawing(name, width, height)
                            : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (kit::AppTheme::isNightVision()) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -451,8 +448,19 @@ QImage EquipmentSettingsEditViewController::equipmentSettingsImageWithSize(doubl
 
 void EquipmentSettingsEditViewController::styleAccentCell(kit::KVTableViewCell* cell, const QColor& accent) const
 {
+    // In place of the gradient painted before (a theme change paints it again), over the row's
+    // full height.
+    for (QWidget* old : cell->findChildren<QWidget*>("gradient", Qt::FindDirectChildrenOnly)) delete old;
+    if (cell->height() < cell->sizeHint().height()) cell->resize(cell->width(), cell->sizeHint().height());
     kit::KVTableView::styleTableViewCell_withGradientFromColor_toColor_leftToRight_width(
         cell, kit::KVColor::gray900(), accent, true, std::max(width(), 320));
+}
+
+kit::KVTableViewCell* EquipmentSettingsEditViewController::makeFixedCell(int height)
+{
+    auto* cell = new FixedCell(height);
+    cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    return cell;
 }
 
 kit::KVTableViewCell* EquipmentSettingsEditViewController::makeTFCellWithKeyboardType_andWidth(int64_t keyboardType,
@@ -475,7 +483,10 @@ int EquipmentSettingsEditViewController::testTCPConnectionToIPAddr_andPort(const
                                                                            int32_t protocol)
 {
     if (address.empty()) return ScopeLinkNotConfigured;
-    CDeviceConnection link(protocol, address.c_str(), static_cast<uint16_t>(port));
+    // A port the link cannot take fails here rather than reaching another port.
+    const std::optional<uint16_t> linkPort = LinkPortOf(port);
+    if (!linkPort) return ScopeNoConnection;
+    CDeviceConnection link(protocol, address.c_str(), *linkPort);
     return link.testConnection();
 }
 
@@ -500,23 +511,42 @@ int EquipmentSettingsEditViewController::testNetworkConnection() const
     return equipmentSettings_ ? testNetworkConnectionOfPreset(*equipmentSettings_) : ScopeLinkNotConfigured;
 }
 
-void EquipmentSettingsEditViewController::startConnectionCheck(std::function<int()> work, std::function<void(int)> done)
+void EquipmentSettingsEditViewController::startCheck(std::function<std::function<void()>()> work,
+                                                     std::function<void()> timedOut)
 {
     const uint64_t generation = ++checksStarted_;
     checkGeneration_ = generation;
     std::weak_ptr<bool> alive = alive_;
-    // Whichever comes first, the result or the deadline, ends the check; the other is dropped.
-    auto finish = [this, alive, generation, done](int result) {
-        if (alive.expired() || checkGeneration_ != generation) return;
+    // Whichever comes first, the outcome or the deadline, ends the check; the other is dropped.
+    auto claim = [this, alive, generation] {
+        if (alive.expired() || checkGeneration_ != generation) return false;
         checkGeneration_ = 0;
-        done(result);
+        return true;
     };
-    fnd::DispatchQueue::global().async([work = std::move(work), finish] {
-        const int result = work();
-        fnd::DispatchQueue::main().async([finish, result] { finish(result); });
+    fnd::DispatchQueue::global().async([work = std::move(work), claim] {
+        std::function<void()> finish = work();
+        fnd::DispatchQueue::main().async([claim, finish = std::move(finish)] {
+            if (claim() && finish) finish();
+        });
     });
-    fnd::DispatchQueue::main().after(EquipmentWizardServices::shared().connectionCheckDeadline,
-                                     [finish] { finish(ScopeTimedOut); });
+    fnd::DispatchQueue::main().after(checkDeadline(), [claim, timedOut = std::move(timedOut)] {
+        if (claim() && timedOut) timedOut();
+    });
+}
+
+void EquipmentSettingsEditViewController::startConnectionCheck(std::function<int()> work, std::function<void(int)> done)
+{
+    startCheck(
+        [work = std::move(work), done]() -> std::function<void()> {
+            const int result = work();
+            return [done, result] { done(result); };
+        },
+        [done] { done(ScopeTimedOut); });
+}
+
+double EquipmentSettingsEditViewController::checkDeadline() const
+{
+    return checkDeadline_.value_or(EquipmentWizardServices::shared().connectionCheckDeadline);
 }
 
 void EquipmentSettingsEditViewController::cancelConnectionCheck() { checkGeneration_ = 0; }
