@@ -197,6 +197,7 @@ void TimeFlowView::showTimeFlow(bool show)
     ChartViewController* c = controller();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this, "hideTimeFlow");
     if (show) {
+        if (hideScopeControl) hideScopeControl();
         updateTimeFlowTimeStr();
         shown_ = true;
         QWidget::show();

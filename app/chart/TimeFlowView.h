@@ -73,6 +73,9 @@ public:
     void dismissTimeDateEdit();
     // Opens the advanced time controls (the time panel); set by the chart screen.
     std::function<void()> showAdvancedTimeControls;
+    // Hides the telescope control panel when it is on screen (and records it hidden); the bar
+    // takes its place above the toolbar. Set by the program.
+    std::function<void()> hideScopeControl;
 
     void timeFlowColorize();
 

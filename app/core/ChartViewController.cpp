@@ -32,11 +32,13 @@ ChartViewController::ChartViewController(ChartView* view)
     themeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         this, kit::AppTheme::kDidChangeNotification, nullptr,
         [this](const fnd::Notification&) { settings_->setColorStyle(settings_->colorStyle); });
+    listenToProfile(true);
 }
 
 ChartViewController::~ChartViewController()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(themeObserver_);
+    listenToProfile(false);
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
     endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);

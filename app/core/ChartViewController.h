@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSkyChart;
@@ -326,6 +327,21 @@ public:
     int timeChanges() const { return timeChanges_; }
     double fps() const { return fps_; }
 
+    // ---- The user's equipment (ChartViewControllerEquipment.cpp) -------------------------------
+    // The controller hears the user profile's data events while it lives. "equipmentSettings" (a
+    // preset added, saved, removed or fetched): the selected telescope and camera presets are
+    // resolved again (equipmentSettingsChanged, set by the telescope layer above this one) and the
+    // field-of-view indicators applied again; any other key changes nothing. "fovIndicators"
+    // reaches the settings, which apply the indicators again.
+    void dataUpdatedWithEventKey(const std::string& key);
+    std::function<void()> equipmentSettingsChanged;
+    // The selected telescope preset's protocol identifier and mount type, which the indicators
+    // hand to the telescope; none while no preset is selected (or nothing answers).
+    std::function<std::optional<std::pair<int, int>>()> selectedScopeProtocolAndMount;
+    // Registers with the user profile for those events, or stops (the constructor and the
+    // destructor do).
+    void listenToProfile(bool listen);
+
 private:
     // Marks the chart for recomputation and asks for a frame.
     void chartChanged();
@@ -335,6 +351,9 @@ private:
 
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
+    // Registered with the user profile for the controller's life (weakly held there).
+    class DataListener;
+    std::shared_ptr<DataListener> dataListener_;
     std::unique_ptr<Settings> settings_;
     std::uint64_t themeObserver_ = 0;
     bool realTime_ = true;

@@ -12,9 +12,12 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
+#include "FOVIndicator.h"
 #include "ListMgr.h"
 #include "Paths.h"
+#include "ProfileCollections.h"
 #include "SkyObjects.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <chrono>
@@ -566,9 +569,21 @@ void Settings::applyFOVs()
 {
     CTelescope* scope = telescope();
     if (!scope) return;
-    for (TelescopeField& field : scope->telescopeFields) field = TelescopeField{};
-    // No telescope preset is selected and the user has no indicators on this platform yet, and
-    // nobody is followed: the protocol, the mount type and the followed field are cleared.
+    // The selected preset's protocol and mount type go to the telescope, but never under a link
+    // that is open or opening: its driver was chosen by the protocol it has.
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    if (!scope->connected && !(delegate && delegate->connectingScope())) {
+        const auto selected = chartViewController_ && chartViewController_->selectedScopeProtocolAndMount
+                                  ? chartViewController_->selectedScopeProtocolAndMount()
+                                  : std::nullopt;
+        scope->scopeId = static_cast<uint16_t>(selected ? selected->first : 0);
+        scope->mountType = static_cast<uint16_t>(selected ? selected->second : 0);
+    }
+    std::vector<FOVIndicator::Ptr> indicators;
+    for (const auto& record : records::FOVIndicators(UserProfile::userProfile()))
+        if (auto indicator = std::dynamic_pointer_cast<FOVIndicator>(record)) indicators.push_back(indicator);
+    FOVIndicator::applyToTelescopeFields(indicators, scope->telescopeFields, scopeLabelFOVs);
+    // Nobody is followed: the followed observer's field is cleared.
     scope->targetField = TelescopeField{};
     if (chartViewController_) chartViewController_->chartView()->setNeedsDisplay();
 }

@@ -115,6 +115,7 @@ public:
     // port or a device URL. The telescope layer answers whether a connection is being made.
     bool isPossiblyATelescopeNetworkConnection() const;
     void setConnectingScopeQuery(std::function<bool()> query) { connectingScope_ = std::move(query); }
+    bool connectingScope() const { return connectingScope_ && connectingScope_(); }
     // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
     // screen and asks for a frame, on the next pass of the main run loop.
     void updateChartForNewTelescopePositionAsync();

@@ -111,7 +111,14 @@ void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirect
     hooks.disconnectScope = [&delegate] {
         if (app::TelescopeSession* session = delegate.telescopeSession()) session->disconnectScope();
     };
-    hooks.setSelectedScopeSettings = [](const Preset& preset) { app::presets::SetSelectedScopeSettings(preset); };
+    hooks.setSelectedScopeSettings = [&delegate](const Preset& preset) {
+        app::presets::SetSelectedScopeSettings(preset);
+        if (app::ChartViewController* controller = delegate.chartViewController()) controller->settings()->applyFOVs();
+    };
+    // The chart screen hears of a changed preset through the profile's listeners.
+    hooks.equipmentSettingsChanged = [] {
+        app::presets::PostEquipmentSettingsChanged(app::UserProfile::userProfile());
+    };
     hooks.makeScopeConfigurationPage = [](const Preset& preset, bool creating) -> QWidget* {
         auto* page = new app::ScopeConfigurationViewController(preset);
         page->setCreatingNewSettings(creating);
@@ -283,12 +290,13 @@ int main(int argc, char** argv)
                 return bar && bar->isVisible() ? bar->geometry() : QRect();
             };
             chartScreen.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
-            chartScreen.timeFlowVisible = [screen] { return screen->timeFlowView()->isVisible(); };
+            chartScreen.timeFlowVisible = [screen] { return screen->timeFlowView()->isShown(); };
             chartScreen.hideTimeFlow = [screen, controller] {
                 screen->timeFlowView()->showTimeFlow(false);
                 controller->settings()->timeFlowVisible = false;
             };
             chartScreen.hideMenus = [screen] { screen->hideMenus(); };
+            chartScreen.dismissTimeDateEditor = [screen] { screen->timeFlowView()->dismissTimeDateEdit(); };
             chartScreen.setScopeButtonShown = [screen](bool shown) {
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(105))
                     b->setImage_forState(app::ChartArtwork::tinted(
@@ -322,8 +330,9 @@ int main(int argc, char** argv)
                             all.push_back(preset);
                     return all;
                 };
-                hooks.selectPreset = [](const app::EquipmentSettings::Ptr& p) {
+                hooks.selectPreset = [controller](const app::EquipmentSettings::Ptr& p) {
                     app::presets::SetSelectedScopeSettings(p);
+                    controller->settings()->applyFOVs();
                 };
                 hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
                 hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
@@ -336,6 +345,16 @@ int main(int argc, char** argv)
                 panel.watchKeysAndFocusOf(chart);
                 panel.watchKeysAndFocusOf(&window);
             });
+            screen->timeFlowView()->hideScopeControl = [controls] {
+                if (controls->scopeControlsVisible()) controls->showScopeControl(false);
+            };
+            // A change of the presets (told through the profile) resolves the chart's selections
+            // again, refreshes the panel's preset menu and the field-of-view indicators.
+            app::presets::JoinChartToPresets(*controller, [controls] {
+                if (app::ScopeControlViewController* panel = controls->scopeControlViewController())
+                    panel->rebuildScopeControlEquipmentSettingsPopup();
+            });
+            controller->settings()->applyFOVs();
             if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
             screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
             screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
@@ -374,6 +393,11 @@ int main(int argc, char** argv)
             session->setPollDeliveredHandler(nullptr);
             session->setAuxPanelHooks({});
         }
+        if (app::ChartViewController* controller = delegate.chartViewController()) {
+            controller->equipmentSettingsChanged = nullptr;
+            controller->selectedScopeProtocolAndMount = nullptr;
+        }
+        screen->timeFlowView()->hideScopeControl = nullptr;
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
@@ -75,16 +74,8 @@ void KVViewController::fadeViewOn() { fadeTo(1); }
 
 void KVViewController::fadeTo(double opacity)
 {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(1);
-        setGraphicsEffect(effect);
-    }
     // On the run loop's clock, from the opacity the screen has now.
-    const double from = effect->opacity();
-    LoopAnimation::run(effect, "fade", kFadeSeconds,
-                       [effect, from, opacity](double t) { effect->setOpacity(from + (opacity - from) * t); });
+    LoopAnimation::fade(this, opacity, kFadeSeconds);
 }
 
 bool KVViewController::orientationMaskAllows(int mask, QSize size)

@@ -2,7 +2,9 @@
 
 #include "RunLoop.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +44,42 @@ void LoopAnimation::run(QObject* owner, const char* name, double seconds, std::f
 void LoopAnimation::cancel(QObject* owner, const char* name)
 {
     fnd::RunLoop::main().cancelPreviousPerformRequests(owner, name);
+}
+
+namespace {
+QGraphicsOpacityEffect* OpacityEffect(QWidget* widget)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1);
+        widget->setGraphicsEffect(effect);
+    }
+    return effect;
+}
+}  // namespace
+
+void LoopAnimation::fade(QWidget* widget, double opacity, double seconds, std::function<void()> finished)
+{
+    QGraphicsOpacityEffect* effect = OpacityEffect(widget);
+    const double from = effect->opacity();
+    run(
+        effect, "fade", seconds,
+        [effect, from, opacity](double t) { effect->setOpacity(t < 1 ? from + (opacity - from) * t : opacity); },
+        std::move(finished));
+}
+
+double LoopAnimation::opacity(const QWidget* widget)
+{
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+void LoopAnimation::setOpacity(QWidget* widget, double opacity)
+{
+    QGraphicsOpacityEffect* effect = OpacityEffect(widget);
+    cancel(effect, "fade");
+    effect->setOpacity(opacity);
 }
 
 }  // namespace kit

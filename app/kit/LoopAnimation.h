@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 #include <functional>
 
 namespace kit {
@@ -17,6 +19,14 @@ public:
     static void run(QObject* owner, const char* name, double seconds, std::function<void(double t)> step,
                     std::function<void()> finished = {});
     static void cancel(QObject* owner, const char* name);
+
+    // Fades the widget from the opacity it has now to the given one (through an opacity effect
+    // made on first use); a new fade of the widget replaces the running one.
+    static void fade(QWidget* widget, double opacity, double seconds, std::function<void()> finished = {});
+    // The widget's opacity (1 without an opacity effect), and setting it at once (which stops a
+    // running fade).
+    static double opacity(const QWidget* widget);
+    static void setOpacity(QWidget* widget, double opacity);
 };
 
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include <CSkyChart.h>
 #include <CTelescope.h>
 #include <KVNavigationController.h>
+#include <LoopAnimation.h>
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -28,6 +30,8 @@ int gDesignWidth = 0;
 bool gMeridianForced = false;
 
 constexpr int kGap = 8;
+constexpr double kPanelFadeSeconds = 0.5;
+constexpr double kAlignSlideSeconds = 0.75;
 
 }  // namespace
 
@@ -99,12 +103,22 @@ void ChartScopeControls::showScopeControl(bool show)
 {
     if (show) {
         if (panel_) panel_->hideMorePanel();
+        if (screen_.dismissTimeDateEditor) screen_.dismissTimeDateEditor();
         if (screen_.hideMenus) screen_.hideMenus();
         createScopeControl();
         if (screen_.timeFlowVisible && screen_.timeFlowVisible() && screen_.hideTimeFlow) screen_.hideTimeFlow();
         positionScopeControlView();
         panelShown_ = true;
-        if (!panel_->qvAlignMainView()->isVisible()) panel_->show();
+        // Fades in from where a fade out left it (a show during the fade out keeps the panel).
+        panel_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        QWidget* align = panel_->qvAlignMainView();
+        if (align->isVisible()) {
+            kit::LoopAnimation::fade(align, 1, kPanelFadeSeconds);
+        } else {
+            if (!panel_->isVisible()) kit::LoopAnimation::setOpacity(panel_.get(), 0);
+            panel_->show();
+            kit::LoopAnimation::fade(panel_.get(), 1, kPanelFadeSeconds);
+        }
         panel_->raise();
         if (screen_.setScopeControlVisible) screen_.setScopeControlVisible(true);
         panel_->sizeAndPositionButtons();
@@ -116,10 +130,18 @@ void ChartScopeControls::showScopeControl(bool show)
     }
     if (panel_) {
         panel_->hideMorePanel();
-        // Taking the panel off the chart releases what its pads hold.
         panelShown_ = false;
-        panel_->hide();
-        if (panel_->qvAlignMainView()->isVisible()) showQVAlignPanel(false);
+        // The pads let go at once; the panel fading out takes no more clicks.
+        panel_->releaseAllMotion();
+        panel_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        QWidget* align = panel_->qvAlignMainView();
+        if (align->isVisible()) kit::LoopAnimation::fade(align, 0, kPanelFadeSeconds);
+        kit::LoopAnimation::fade(panel_.get(), 0, kPanelFadeSeconds, [this] {
+            panel_->hide();
+            panel_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            kit::LoopAnimation::setOpacity(panel_.get(), 1);
+            if (panel_->qvAlignMainView()->isVisible()) showQVAlignPanel(false);
+        });
         if (screen_.setScopeControlVisible) screen_.setScopeControlVisible(false);
         panel_->hideSlewButtons();
     }
@@ -160,19 +182,46 @@ void ChartScopeControls::showQVAlignPanel(bool show)
     const int chartWidth = screen_.chartView ? screen_.chartView->width() : align->width();
     const int top = toolbar.isNull() ? (screen_.chartView ? screen_.chartView->height() : 0) : toolbar.top();
     if (show) {
-        // The alignment panel takes the control panel's place; the rate panel rides above it.
+        // The alignment panel rises into the control panel's place while the rate panel rides
+        // up above it.
         const int x = (chartWidth - align->width()) / 2;
         const int y = top - align->height() - kGap;
         panel_->hide();
-        align->move(x, y);
+        kit::LoopAnimation::setOpacity(align, 1);
+        align->move(x, y + align->height());
         align->show();
         align->raise();
-        rates->move((chartWidth - rates->width()) / 2, y - rates->height() - kGap);
+        slide(align, QPoint(x, y), rates, QPoint((chartWidth - rates->width()) / 2, y - rates->height() - kGap), {});
         return;
     }
-    align->hide();
-    rates->move(rates->x(), panel_->y() - rates->height());
-    if (panelShown_) panel_->show();
+    // Slides down out of sight, the rate panel back onto the control panel's top edge; then the
+    // control panel returns.
+    slide(align, align->pos() + QPoint(0, align->height()), rates, QPoint(rates->x(), panel_->y() - rates->height()),
+          [this] {
+              QWidget* alignView = panel_->qvAlignMainView();
+              alignView->hide();
+              kit::LoopAnimation::setOpacity(alignView, 1);
+              kit::LoopAnimation::setOpacity(panel_.get(), 1);
+              if (panelShown_) panel_->show();
+          });
+}
+
+void ChartScopeControls::slide(QWidget* first, QPoint firstTo, QWidget* second, QPoint secondTo,
+                               std::function<void()> finished)
+{
+    const QPoint firstFrom = first->pos(), secondFrom = second->pos();
+    QPointer<QWidget> other(second);
+    const auto along = [](QPoint from, QPoint to, double t) {
+        return QPoint(int(std::lround(from.x() + (to.x() - from.x()) * t)),
+                      int(std::lround(from.y() + (to.y() - from.y()) * t)));
+    };
+    kit::LoopAnimation::run(
+        first, "slide", kAlignSlideSeconds,
+        [=](double t) {
+            first->move(along(firstFrom, firstTo, t));
+            if (other) other->move(along(secondFrom, secondTo, t));
+        },
+        std::move(finished));
 }
 
 void ChartScopeControls::presentModally(kit::SettingsSubviewTableController* page, QWidget* sender, QSize size)

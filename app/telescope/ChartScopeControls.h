@@ -11,6 +11,7 @@
 #include "ScopeFocuserControlViewController.h"
 #include "TelescopeSession.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -37,6 +38,7 @@ public:
         std::function<bool()> timeFlowVisible;
         std::function<void()> hideTimeFlow;  // and records it hidden
         std::function<void()> hideMenus;
+        std::function<void()> dismissTimeDateEditor;  // when open
         std::function<void(bool panelShown)> setScopeButtonShown;  // "v7-Close-outlined" / "v7-Telescope"
         std::function<void()> showScopePresets;  // the settings' telescope preset list
         std::function<void()> updateHUD;
@@ -81,6 +83,8 @@ private:
     void noPresetsAlert();
     // The page in a navigation stack of a window-modal dialog over the sender's window.
     void presentModally(kit::SettingsSubviewTableController* page, QWidget* sender, QSize size);
+    // Moves both widgets from where they are to their places over the alignment panel's slide.
+    void slide(QWidget* first, QPoint firstTo, QWidget* second, QPoint secondTo, std::function<void()> finished);
 
     TelescopeSession& session_;
     TelescopeSession::PresetProvider selectedPreset_;

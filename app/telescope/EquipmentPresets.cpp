@@ -1,5 +1,6 @@
 #include "EquipmentPresets.h"
 
+#include <ChartViewController.h>
 #include <CloudError.h>
 #include <CloudFunction.h>
 #include <User.h>
@@ -201,6 +202,42 @@ EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile)
 void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset)
 {
     StoreSelection(kSelectedCameraEquipmentSettingsIdKey, preset);
+}
+
+void PostEquipmentSettingsChanged(UserProfile& profile)
+{
+    profile.callFetchedDataListenersForKey(kEquipmentSettingsKey);
+}
+
+void ResolveSelectedPresets(UserProfile& profile)
+{
+    auto& defaults = fnd::UserDefaults::standard();
+    if (const auto identifier = defaults.stringForKey(kSelectedEquipmentSettingsIdKey);
+        identifier && !identifier->empty()) {
+        const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
+        if (!found)
+            SetSelectedScopeSettings(nullptr);
+        else if (!found->isImagerSettings())
+            SetSelectedScopeSettings(found);
+    }
+    if (const auto identifier = defaults.stringForKey(kSelectedCameraEquipmentSettingsIdKey);
+        identifier && !identifier->empty()) {
+        const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
+        if (found && found->isImagerSettings()) SetSelectedCameraSettings(found);
+    }
+}
+
+void JoinChartToPresets(ChartViewController& controller, std::function<void()> changed)
+{
+    controller.equipmentSettingsChanged = [changed = std::move(changed)] {
+        ResolveSelectedPresets(UserProfile::userProfile());
+        if (changed) changed();
+    };
+    controller.selectedScopeProtocolAndMount = []() -> std::optional<std::pair<int, int>> {
+        const EquipmentSettings::Ptr preset = SelectedScopeSettings(UserProfile::userProfile());
+        if (!preset || preset->isImagerSettings()) return std::nullopt;
+        return std::pair<int, int>(preset->deviceProtocolType(), preset->scopeMountType());
+    };
 }
 
 }  // namespace app::presets

@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+namespace app {
+class ChartViewController;
+}
+
 namespace app::presets {
 
 constexpr const char* kSelectedEquipmentSettingsIdKey = "SelectedEquipmentSettingsId";
@@ -54,6 +58,19 @@ void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& 
                             ShareBlock block);
 // Whether the access list lets anyone read the preset.
 bool IsPubliclyReadable(const EquipmentSettings& preset);
+
+// The profile's data-listener key of the presets, under which a change is told.
+constexpr const char* kEquipmentSettingsKey = "equipmentSettings";
+// Tells the profile's listeners of the presets (the chart screen among them) that one changed.
+void PostEquipmentSettingsChanged(UserProfile& profile);
+// After the presets changed, both selections are read again from their user-defaults keys: an
+// identifier that no preset carries clears the telescope selection; a camera preset is never the
+// telescope selection, and the camera selection only ever becomes a camera preset.
+void ResolveSelectedPresets(UserProfile& profile);
+// Joins the chart screen's controller to the presets: when they change, the selections are
+// resolved again and then `changed` runs (the control panel's preset menu, for one); the
+// field-of-view indicators take the selected telescope preset's protocol and mount type.
+void JoinChartToPresets(ChartViewController& controller, std::function<void()> changed);
 
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile);
 void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset);

@@ -857,9 +857,33 @@ void TelescopeSession::commandResult(int code, bool align)
         runOnLink([&] { deviceMessage = telescope_.lastErrorMessage; });
         message = deviceMessage;
     }
-    if (message.empty()) return;
+    // A failure with neither a text of its own nor one from the device still tells the user
+    // that the command did not happen, and why as far as the code says.
+    if (message.empty()) message = commandFailureText(code, align);
     play("ScopeError.mp3");
     alert({Text("Command Failure"), message, {}});
+}
+
+std::string TelescopeSession::commandFailureText(int code, bool align)
+{
+    const char* cause = nullptr;
+    switch (code) {
+    case ScopeLinkNotConfigured:
+    case ScopeNoConnection: cause = "The connection to the scope is not open."; break;
+    case ScopeReadFailed:
+    case ScopeShortSend: cause = "The connection to the scope failed."; break;
+    case ScopeTimedOut: cause = "The scope did not answer in time."; break;
+    case ScopeBadReply: cause = "The scope's answer could not be understood."; break;
+    case ScopeBusyImaging: cause = "The telescope is busy imaging."; break;
+    case ScopeHandControlRefused: cause = "The hand control refused the command."; break;
+    case ScopeSmartTelescopeRefused: cause = "The telescope refused the command."; break;
+    default: break;
+    }
+    const QString what =
+        align ? Tr("The scope could not align (error %1).") : Tr("The scope could not slew (error %1).");
+    QString text = what.arg(code);
+    if (cause) text += QStringLiteral("  ") + Tr(cause);
+    return text.toStdString();
 }
 
 void TelescopeSession::cancelScopeSlew()

@@ -196,6 +196,9 @@ private:
     void restartAfterLumisightCalibration();
     void showConnectionFailure();
     void commandResult(int code, bool align);
+    // The "Command Failure" text of a failed go to (or alignment) whose code has no text of its own
+    // and whose device gave none: the error number and, for link failures and refusals, the cause.
+    static std::string commandFailureText(int code, bool align);
     // The object recomputed for the chart's time: J2000 right ascension and declination.
     void selectedObjectPosition(CSkyObject* object, double* ra, double* dec);
     void runOnLink(const std::function<void()>& work);

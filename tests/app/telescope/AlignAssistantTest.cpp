@@ -16,6 +16,7 @@
 #include <EngineBridge.h>
 #include <KVSwitch.h>
 #include <KVTableViewCell.h>
+#include <LoopAnimation.h>
 #include <LumisightEngine.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
@@ -598,6 +599,90 @@ TEST_F(AuxPanel, ChartControlsToggleAlertAndPlaceThePanel)
     controls.showQVAlignPanel(false);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FALSE(meridian);
+}
+
+// The chart controls move on the run loop's clock: the panel fades in and out over 0.5 s (taking
+// no clicks while it fades out), the alignment panel rises into its place over 0.75 s with the
+// rate panel riding above it and slides away again, and showing the panel closes an open date
+// editor and the time-flow bar.
+TEST_F(AuxPanel, ChartControlsFadeAndSlideOnTheLoopClock)
+{
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    int editorDismissals = 0, timeFlowHides = 0;
+    bool timeFlowShown = true;
+    app::ChartScopeControls::Screen screen;
+    screen.chartView = host.get();
+    screen.toolbarFrame = [] { return QRect(0, 430, 800, 50); };
+    screen.dismissTimeDateEditor = [&] { ++editorDismissals; };
+    screen.timeFlowVisible = [&] { return timeFlowShown; };
+    screen.hideTimeFlow = [&] {
+        ++timeFlowHides;
+        timeFlowShown = false;
+    };
+    app::ChartScopeControls controls(
+        *session, [this] { return preset; }, screen);
+
+    controls.showScopeControl(true);
+    EXPECT_EQ(editorDismissals, 1);
+    EXPECT_EQ(timeFlowHides, 1);
+    app::ScopeControlViewController* shown = controls.scopeControlViewController();
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_EQ(kit::LoopAnimation::opacity(shown), 0);
+    loop.runFor(0.25);
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), 0.5, 0.05);
+    loop.runFor(0.3);
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), 1, 1e-9);
+
+    controls.showScopeControl(false);
+    EXPECT_FALSE(controls.scopeControlsVisible());
+    loop.runFor(0.25);
+    EXPECT_TRUE(shown->isVisible()) << "still fading";
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), 0.5, 0.05);
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
+    loop.runFor(0.3);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), 1, 1e-9) << "ready for the next show";
+
+    // A show during the fade out keeps the panel, fading back in from where it was.
+    controls.showScopeControl(true);
+    loop.runFor(0.6);
+    controls.showScopeControl(false);
+    loop.runFor(0.2);
+    const double faded = kit::LoopAnimation::opacity(shown);
+    controls.showScopeControl(true);
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), faded, 1e-9);
+    EXPECT_FALSE(shown->testAttribute(Qt::WA_TransparentForMouseEvents));
+    loop.runFor(1);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_NEAR(kit::LoopAnimation::opacity(shown), 1, 1e-9);
+
+    // The alignment panel rises from one height below its place to 8 points above the toolbar.
+    QWidget* align = shown->qvAlignMainView();
+    QWidget* rates = shown->ratePanel();
+    const int x = (800 - align->width()) / 2, y = 430 - align->height() - 8;
+    const int rateX = (800 - rates->width()) / 2, rateY = y - rates->height() - 8;
+    const QPoint rateFrom = rates->pos();
+    controls.showQVAlignPanel(true);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(align->pos(), QPoint(x, y + align->height()));
+    // Halfway through (within a refresh's step of the way).
+    loop.runFor(0.375);
+    EXPECT_NEAR(align->y(), y + align->height() / 2.0, 0.03 * align->height() + 1);
+    EXPECT_NEAR(rates->y(), (rateFrom.y() + rateY) / 2.0, 0.03 * std::abs(rateFrom.y() - rateY) + 1);
+    loop.runFor(0.4);
+    EXPECT_EQ(align->pos(), QPoint(x, y));
+    EXPECT_EQ(rates->pos(), QPoint(rateX, rateY));
+
+    // And slides down by its own height; then the control panel is back.
+    controls.showQVAlignPanel(false);
+    loop.runFor(0.375);
+    EXPECT_TRUE(align->isVisible());
+    EXPECT_NEAR(align->y(), y + align->height() / 2.0, 0.03 * align->height() + 1);
+    EXPECT_FALSE(shown->isVisible());
+    loop.runFor(0.4);
+    EXPECT_FALSE(align->isVisible());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(rates->y(), shown->y() - rates->height());
 }
 
 // The hand-control settings without a Wi-Fi AUX mount: only the preset's rows; the slew limits

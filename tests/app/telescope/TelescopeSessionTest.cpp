@@ -111,6 +111,16 @@ TEST_F(Session, RefusedGoTosTellTheUser)
     poll();
     EXPECT_NEAR(reticle().first, before.first, 1e-7) << "a refused go to does not move the mount";
     EXPECT_NEAR(reticle().second, before.second, 1e-7);
+
+    // A mount that falls silent fails the go to with a link code and no text of its own: the
+    // user still hears of it, with the code and its cause.
+    mount.outOfReach = false;
+    mount.silent = true;
+    session->slewToRA_dec(ra, dec);
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[2].title, "Command Failure");
+    EXPECT_EQ(alerts[2].message, "The scope could not slew (error -13).  The scope did not answer in time.");
+    EXPECT_EQ(sounds.size(), 3u);
 }
 
 TEST_F(Session, ThreeFailedReadsDisconnectWithTheAlertAndAFailedReadKeepsTheReticle)
