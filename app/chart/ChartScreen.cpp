@@ -40,6 +40,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace app {
 
@@ -65,6 +66,15 @@ QLabel* MakeHUDLabel(QWidget* parent)
     font.setPointSizeF(11);
     label->setFont(font);
     return label;
+}
+
+// Where a 12-hour clock's two-letter marker starts in a formatted time: "am" in any case, else
+// "pm"; -1 when the text has neither (a language with other markers).
+int AmPmMarkerStart(const QString& time)
+{
+    const QString lower = time.toLower();
+    const qsizetype am = lower.indexOf(QLatin1String("am"));
+    return int(am >= 0 ? am : lower.indexOf(QLatin1String("pm")));
 }
 
 }  // namespace
@@ -402,8 +412,7 @@ int ChartScreen::timeDateButtonWidth() const
 {
     // Measured in the font the style sheet gives the button, which its polish sets.
     timeDateButton_->ensurePolished();
-    return std::max(timeDateButton_->sizeHint().width(),
-                    timeDateButton_->fontMetrics().horizontalAdvance(timeDateButton_->text()) + 32);
+    return std::max(timeDateButton_->sizeHint().width(), int(std::ceil(timeDateButton_->titleWidth())) + 32);
 }
 
 bool ChartScreen::shouldHideZoomButtons() const
@@ -475,7 +484,9 @@ void ChartScreen::timeDateChanged()
     dateLabel_->adjustSize();
     const QString title = QString::fromUtf8(time);
     if (title != timeDateButton_->text()) {
-        timeDateButton_->setText(title);
+        // A 12-hour clock's AM or PM marker is drawn at half size.
+        const int marker = std::strstr(chart->timeFormat(), "%p") ? AmPmMarkerStart(title) : -1;
+        timeDateButton_->setTitle_withSmallRange(title, marker, marker < 0 ? 0 : 2);
         timeDateButton_->resize(timeDateButtonWidth(), 32);
     }
     if (timeFlowView_->isShown() || timeFlowView_->timeLabel()->forceUpdate) timeFlowView_->updateTimeFlowTimeStr();

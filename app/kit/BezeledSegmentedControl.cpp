@@ -3,7 +3,10 @@
 #include "KVButton.h"
 #include "RunLoop.h"
 
+#include <QKeyEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -22,6 +25,7 @@ KVButton* BezeledSegmentedControl::addSegment(const QString& title, int tag)
     button->setProperty("tag", tag);
     button->setCornerRadius(6);
     connect(button, &QAbstractButton::clicked, this, [this, button] { btnUp(button); });
+    button->installEventFilter(this);
     buttons_.push_back(button);
     button->show();
     layoutSegments();
@@ -82,6 +86,22 @@ void BezeledSegmentedControl::layoutSegments()
         const float next = std::round(share * float(i + 1));
         buttons_[i]->setGeometry(int(x), 0, int(next - x), height());
     }
+}
+
+bool BezeledSegmentedControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    const auto it = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (it == buttons_.end()) return false;
+    const long long index = (it - buttons_.begin()) + (key == Qt::Key_Right ? 1 : -1);
+    // At either end the key does nothing rather than leave the control.
+    if (index < 0 || index >= numberOfSegments()) return true;
+    KVButton* next = buttons_[size_t(index)];
+    next->setFocus(key == Qt::Key_Right ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    btnUp(next);
+    return true;
 }
 
 void BezeledSegmentedControl::resizeEvent(QResizeEvent* event)

@@ -35,6 +35,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The Left and Right keys on a segment pick the segment beside it, as a click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<KVButton*> buttons_;

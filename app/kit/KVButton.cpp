@@ -1,11 +1,18 @@
 #include "KVButton.h"
 
 #include "AppTheme.h"
+#include "KitAccessibility.h"
 #include "Sizing.h"
 
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -51,6 +58,11 @@ void KVButton::setImage_forState(const QImage& image, ControlState /*state*/)
     } else {
         storeImage(image);
     }
+}
+
+void KVButton::setColorsForAppTheme(int /*theme*/)
+{
+    if (selected_) setSelected(true);
 }
 
 void KVButton::setSelected(bool selected)
@@ -145,10 +157,74 @@ void KVButton::setTitleInsets(const QMargins& insets)
     updateGeometry();
 }
 
+void KVButton::setTitle_withSmallRange(const QString& title, int start, int length)
+{
+    smallTitle_ = title;
+    smallStart_ = start;
+    smallLength_ = length;
+    setText(title);
+    updateGeometry();
+    update();
+}
+
+bool KVButton::hasSmallPart() const
+{
+    return smallLength_ > 0 && smallStart_ >= 0 && smallStart_ + smallLength_ <= smallTitle_.size() &&
+           text() == smallTitle_;
+}
+
+QFont KVButton::smallFont() const
+{
+    QFont small = font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() / 2);
+    else
+        small.setPixelSize(std::max(1, small.pixelSize() / 2));
+    return small;
+}
+
+double KVButton::titleWidth() const
+{
+    if (text().isEmpty()) return 0;
+    const QFontMetricsF metrics(font());
+    if (!hasSmallPart()) return metrics.horizontalAdvance(text());
+    const QString& t = smallTitle_;
+    return metrics.horizontalAdvance(t.left(smallStart_)) +
+           QFontMetricsF(smallFont()).horizontalAdvance(t.mid(smallStart_, smallLength_)) +
+           metrics.horizontalAdvance(t.mid(smallStart_ + smallLength_));
+}
+
+void KVButton::drawTitle(QPainter& painter, const QRectF& rect) const
+{
+    if (!hasSmallPart()) {
+        painter.setFont(font());
+        painter.drawText(rect, Qt::AlignCenter, text());
+        return;
+    }
+    // One baseline for the pieces, that of the full-size text centred in the rectangle; the small
+    // piece sits a quarter of the font's size above it.
+    const QFontMetricsF metrics(font());
+    const QFont small = smallFont();
+    const QFontMetricsF smallMetrics(small);
+    const double baseline = rect.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    const double raise = QFontInfo(font()).pixelSize() * 0.5 - QFontInfo(small).pixelSize() * 0.5;
+    double x = rect.center().x() - titleWidth() / 2;
+    const QString& t = smallTitle_;
+    const QString pieces[] = {t.left(smallStart_), t.mid(smallStart_, smallLength_), t.mid(smallStart_ + smallLength_)};
+    for (int i = 0; i < 3; ++i) {
+        const bool isSmall = i == 1;
+        painter.setFont(isSmall ? small : font());
+        painter.drawText(QPointF(x, isSmall ? baseline - raise : baseline), pieces[i]);
+        x += (isSmall ? smallMetrics : metrics).horizontalAdvance(pieces[i]);
+    }
+}
+
 QSize KVButton::sizeHint() const
 {
     const QSizeF imageSize = image_.isNull() ? QSizeF() : image_.deviceIndependentSize();
-    const QSize textSize = text().isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text());
+    const QSize textSize =
+        text().isEmpty() ? QSize()
+                         : QSize(int(std::ceil(titleWidth())), fontMetrics().size(Qt::TextSingleLine, text()).height());
     const double w = imageSize.width() + textSize.width() + titleInsets_.left() + titleInsets_.right() +
                      contentInsets_.left() + contentInsets_.right() + (contentInsets_.isNull() ? 16 : 0);
     const double h = std::max(imageSize.height(), double(textSize.height())) + contentInsets_.top() +
@@ -160,7 +236,7 @@ void KVButton::contentRects(QRectF& imageRect, QRectF& titleRect) const
 {
     const QRectF area = QRectF(rect()).marginsRemoved(QMarginsF(contentInsets_));
     const QSizeF imageSize = image_.isNull() ? QSizeF() : image_.deviceIndependentSize();
-    const double textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
+    const double textWidth = titleWidth();
     const double total = imageSize.width() + textWidth + titleInsets_.left() - titleInsets_.right();
     double x = area.center().x() - total / 2;
     imageRect = QRectF(QPointF(x, area.center().y() - imageSize.height() / 2), imageSize);
@@ -192,9 +268,15 @@ void KVButton::paintEvent(QPaintEvent* /*event*/)
         QColor title = title_;
         if (!isEnabled()) title.setAlphaF(title.alphaF() * 0.5f);
         painter.setPen(title);
-        painter.setFont(font());
-        painter.drawText(titleRect, Qt::AlignCenter, text());
+        drawTitle(painter, titleRect);
     }
+    if (KitAccessibility::showsFocusRing(*this))
+        KitAccessibility::drawFocusRing(painter, QRectF(rect()), cornerRadius());
+}
+
+void KVButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!KitAccessibility::clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void KVButton::changeEvent(QEvent* event)

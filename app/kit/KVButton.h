@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QMargins>
 
+class QPainter;
+
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,8 @@ public:
     KVThemeColors* colors() override { return colors_.get(); }
     void setColors(std::unique_ptr<KVThemeColors> colors) { colors_ = std::move(colors); }
     void colorize() { colors_->colorize(); }
+    // A selected button takes the new theme's tint colour.
+    void setColorsForAppTheme(int theme) override;
     void applyNightVisionColors(KVThemeColors& colors) override;
     void applyStandardColors(KVThemeColors& colors) override;
     std::optional<bool> isHighlighted() const override { return isDown(); }
@@ -50,6 +54,13 @@ public:
     double borderWidth() const { return borderWidth_; }
     void setContentInsets(const QMargins& insets);
     void setTitleInsets(const QMargins& insets);
+    // A title with one part drawn small (a 12-hour clock's AM/PM marker): that part takes half the
+    // font's size and is raised by a quarter of it, so that it sits level with the middle of the
+    // rest. The whole title stays the button's text, which is what accessibility reads. The small
+    // part holds while the text stays this title; a range outside it draws the title plainly.
+    void setTitle_withSmallRange(const QString& title, int start, int length);
+    // The width the title is drawn in (small part included).
+    double titleWidth() const;
     QSize sizeHint() const override;
     // Makes the button its preferred size.
     void sizeToFit() { resize(sizeHint()); }
@@ -57,12 +68,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Return and Enter click the button as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
     // Stores an image as it is (no tinting).
     void storeImage(const QImage& image);
     // The rectangles of image and title for the current size.
     virtual void contentRects(QRectF& imageRect, QRectF& titleRect) const;
+    // Draws the title centred in the rectangle, its small part small.
+    void drawTitle(QPainter& painter, const QRectF& rect) const;
 
 private:
+    // True when the text is the title with a small part.
+    bool hasSmallPart() const;
+    QFont smallFont() const;
+
     std::unique_ptr<KVThemeColors> colors_;
     QImage image_;
     QImage sourceImage_;
@@ -74,6 +93,10 @@ private:
     double cornerRadius_ = 0;
     QMargins contentInsets_;
     QMargins titleInsets_;
+    // The title the small part belongs to, and where the part lies in it.
+    QString smallTitle_;
+    int smallStart_ = 0;
+    int smallLength_ = 0;
     bool selected_ = false;
     bool toggleOnOff_ = false;
     QMetaObject::Connection toggleConnection_;

@@ -36,15 +36,24 @@ const QImage& KVCheckbox::uncheckedImage() { return Images().unchecked; }
 KVCheckbox::KVCheckbox(QWidget* parent) : KVButton({}, parent)
 {
     setAccessibleName("Check box");
+    // Checkable, so that assistive technology reads it as a box that is checked or not.
+    setCheckable(true);
     setChecked(false);
     connect(this, &QAbstractButton::clicked, this, [this] { toggleCheck(); });
     colors()->setThemeTintColor(AppTheme::themeHighlightColor());
     colorize();
 }
 
+void KVCheckbox::setColorsForAppTheme(int theme)
+{
+    KVButton::setColorsForAppTheme(theme);
+    colors()->setThemeTintColor(AppTheme::themeHighlightColor());
+}
+
 void KVCheckbox::setChecked(bool checked)
 {
     checked_ = checked;
+    KVButton::setChecked(checked);
     setImage_forState(checked ? checkedImage() : uncheckedImage());
     setAccessibleDescription(checked ? "checked" : "unchecked");
     colorize();

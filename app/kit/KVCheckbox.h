@@ -18,6 +18,8 @@ public:
     static const QImage& checkedImage();
     static const QImage& uncheckedImage();
     QSize sizeHint() const override { return {34, 34}; }
+    // The box takes the new theme's highlight colour.
+    void setColorsForAppTheme(int theme) override;
 
 private:
     bool checked_ = false;

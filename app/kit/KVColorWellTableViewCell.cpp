@@ -10,7 +10,6 @@ KVColorWellTableViewCell::KVColorWellTableViewCell(CellStyle style, QWidget* par
 {
     well_ = new QToolButton;
     well_->setFixedSize(25, 25);
-    well_->setAccessibleName("Colour");
     setAccessoryView(well_);
     setSelectedColor(color_);
     connect(well_, &QToolButton::clicked, this, [this] {

@@ -13,6 +13,7 @@ KVDatePicker::KVDatePicker(QWidget* parent) : KVDatePicker(QDateTime::currentDat
 KVDatePicker::KVDatePicker(const QDateTime& dateTime, QWidget* parent) : QDateTimeEdit(dateTime, parent)
 {
     setCalendarPopup(true);
+    setAccessibleName(QStringLiteral("Date and time"));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd  HH:mm"));
     colorize();
 }

@@ -1,7 +1,9 @@
 #include "KVHighlightButton.h"
 
 #include "AppTheme.h"
+#include "KitAccessibility.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kit {
@@ -53,6 +55,12 @@ void KVHighlightButton::paintEvent(QPaintEvent* /*event*/)
         fill.setAlphaF(0.2f);
         painter.fillRect(rect(), fill);
     }
+    if (KitAccessibility::showsFocusRing(*this)) KitAccessibility::drawFocusRing(painter, QRectF(rect()), 4);
+}
+
+void KVHighlightButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!KitAccessibility::clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace kit

@@ -21,6 +21,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return and Enter click the button as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor tint_;

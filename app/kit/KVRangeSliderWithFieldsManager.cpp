@@ -33,6 +33,9 @@ KVRangeSliderWithFieldsManager::managerForSlider_minField_maxField_setStyle(Rang
         if (!field) continue;
         SetKeyboard(field, kKeyboardNumbersAndPunctuation);
         field->setProperty("returnKeyType", kReturnKeyDone);
+        // What the field holds, for assistive technology, unless the screen named it.
+        if (field->accessibleName().isEmpty())
+            field->setAccessibleName(field == minField ? QStringLiteral("Minimum") : QStringLiteral("Maximum"));
     }
     std::unique_ptr<KVRangeSliderWithFieldsManager> manager(new KVRangeSliderWithFieldsManager);
     manager->slider_ = slider;

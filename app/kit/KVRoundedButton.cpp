@@ -10,8 +10,15 @@ KVRoundedButton::KVRoundedButton(const QString& title, QWidget* parent) : KVButt
 
 void KVRoundedButton::styleAsRoundedButton()
 {
+    styledAsRounded_ = true;
     colors()->setThemeBackgroundColor(AppTheme::themeTintColor());
     update();
+}
+
+void KVRoundedButton::setColorsForAppTheme(int theme)
+{
+    KVButton::setColorsForAppTheme(theme);
+    if (styledAsRounded_) colors()->setThemeBackgroundColor(AppTheme::themeTintColor());
 }
 
 void KVRoundedButton::styleAsAddButton()

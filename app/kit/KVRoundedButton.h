@@ -12,9 +12,14 @@ public:
 
     void styleAsRoundedButton();
     void styleAsAddButton();
+    // A button styled as rounded takes the new theme's tint colour.
+    void setColorsForAppTheme(int theme) override;
     // Half the height: widgets get their size from layouts after they are made, so the pill
     // follows the height.
     double cornerRadius() const override { return height() / 2.0; }
+
+private:
+    bool styledAsRounded_ = false;
 };
 
 }  // namespace kit

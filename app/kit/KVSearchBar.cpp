@@ -21,6 +21,7 @@ KVSearchBar::KVSearchBar(QWidget* parent) : QWidget(parent)
     column->setSpacing(6);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Search"));
+    field_->setAccessibleName(QStringLiteral("Search"));
     field_->setClearButtonEnabled(true);
     field_->setMinimumHeight(32);
     column->addWidget(field_);

@@ -58,11 +58,18 @@ void KVSegmentedControl::paintSegments(const QColor& background, const QColor& s
     selectedTint_ = selected;
     title_ = title;
     for (QToolButton* segment : segments_) {
+        // The segment the keyboard is on is framed in its title's colour.
         segment->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; color: %3; border: none;"
                                               " padding: 4px 10px; }"
-                                              " QToolButton:checked { background-color: %2; color: %4; }")
+                                              " QToolButton:checked { background-color: %2; color: %4; }"
+                                              " QToolButton:focus { border: 2px solid %3; padding: 2px 8px; }")
                                    .arg(background.name(), selected.name(), title.name(), selectedTitle.name()));
     }
+}
+
+void KVSegmentedControl::setColorsForAppTheme(int /*theme*/)
+{
+    colors_->setThemeSelectedSegmentTintColor(AppTheme::themeHighlightColor());
 }
 
 void KVSegmentedControl::applyStandardColors(KVThemeColors& colors)

@@ -31,6 +31,8 @@ public:
     void setValueChangedHandler(std::function<void(int)> handler) { valueChanged_ = std::move(handler); }
 
     KVThemeColors* colors() override { return colors_.get(); }
+    // The selected segment takes the new theme's highlight colour.
+    void setColorsForAppTheme(int theme) override;
     void applyNightVisionColors(KVThemeColors& colors) override;
     void applyStandardColors(KVThemeColors& colors) override;
     const QColor& selectedSegmentTint() const { return selectedTint_; }

@@ -1,6 +1,7 @@
 #include "KVStepper.h"
 
 #include "AppTheme.h"
+#include "KitAccessibility.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@ namespace kit {
 
 KVStepper::KVStepper(QWidget* parent) : QWidget(parent), tint_(AppTheme::defaultTintColor())
 {
+    KitAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
@@ -155,6 +157,7 @@ void KVStepper::paintEvent(QPaintEvent* /*event*/)
         painter.drawLine(centre - QPointF(6, 0), centre + QPointF(6, 0));
         if (direction > 0) painter.drawLine(centre - QPointF(0, 6), centre + QPointF(0, 6));
     }
+    if (KitAccessibility::showsFocusRing(*this)) KitAccessibility::drawFocusRing(painter, QRectF(rect()), 8);
 }
 
 }  // namespace kit

@@ -1,7 +1,9 @@
 #include "KVSwitch.h"
 
 #include "AppTheme.h"
+#include "KitAccessibility.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,6 +55,13 @@ void KVSwitch::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(Qt::NoPen);
     painter.setBrush(thumb);
     painter.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    if (KitAccessibility::showsFocusRing(*this))
+        KitAccessibility::drawFocusRing(painter, QRectF(rect()), height() / 2.0);
+}
+
+void KVSwitch::keyPressEvent(QKeyEvent* event)
+{
+    if (!KitAccessibility::clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace kit

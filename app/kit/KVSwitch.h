@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return and Enter flip the switch as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor onTint_;

@@ -4,6 +4,7 @@
 #include "KVColor.h"
 #include "KVTableViewCell.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -66,6 +67,8 @@ KVTableView::KVTableView(QWidget* parent) : QTableView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
+    // Tab walks the rows' controls and leaves the table; the arrow keys move between rows.
+    setTabKeyNavigation(false);
     colorize();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (static_ && model() == static_ && cellAtRow(index.row()) && rowSelected_) rowSelected_(index.row());
@@ -181,8 +184,47 @@ QStandardItemModel* KVTableView::staticModel()
     if (!static_) {
         static_ = new QStandardItemModel(0, 1, this);
         setModel(static_);
+        // The rows and their controls take the focus themselves: the table is no stop of its own,
+        // and it scrolls to whichever of them the keyboard moves to.
+        setFocusPolicy(Qt::NoFocus);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
+            if (!now || !viewport()->isAncestorOf(now)) return;
+            for (int row = 0; row < static_->rowCount(); ++row) {
+                QWidget* rowWidget = indexWidget(static_->index(row, 0));
+                if (rowWidget && (rowWidget == now || rowWidget->isAncestorOf(now))) {
+                    scrollTo(static_->index(row, 0));
+                    return;
+                }
+            }
+        });
     }
     return static_;
+}
+
+void KVTableView::setRowSelectedHandler(std::function<void(int row)> handler)
+{
+    rowSelected_ = std::move(handler);
+    for (int row = 0; row < rowCount(); ++row)
+        if (KVTableViewCell* cell = cellAtRow(row)) updateRowFocus(cell);
+}
+
+void KVTableView::updateRowFocus(KVTableViewCell* cell)
+{
+    bool holdsControl = false;
+    for (QWidget* child : cell->findChildren<QWidget*>())
+        holdsControl = holdsControl || (child->focusPolicy() & Qt::TabFocus);
+    cell->setFocusPolicy(rowSelected_ && !holdsControl ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void KVTableView::pickRowOfCell(const KVTableViewCell* cell)
+{
+    if (!static_ || !rowSelected_) return;
+    for (int row = 0; row < static_->rowCount(); ++row) {
+        if (cellAtRow(row) == cell) {
+            rowSelected_(row);
+            return;
+        }
+    }
 }
 
 int KVTableView::addSectionHeader(const QString& title)
@@ -216,6 +258,7 @@ int KVTableView::addCell(KVTableViewCell* cell)
     model->appendRow(item);
     setIndexWidget(model->index(row, 0), cell);
     setRowHeight(row, cell->sizeHint().height());
+    updateRowFocus(cell);
     return row;
 }
 

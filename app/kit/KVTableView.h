@@ -60,11 +60,17 @@ public:
     KVTableViewCell* cellAtRow(int row) const;
     int rowCount() const;
     void removeAllRows();
-    // Called with the row of a cell the user picked (headers are not pickable).
-    void setRowSelectedHandler(std::function<void(int row)> handler) { rowSelected_ = std::move(handler); }
+    // Called with the row of a cell the user picked (headers are not pickable). While there is
+    // one, a row without a control of its own takes the keyboard focus, so that the keyboard can
+    // pick it too.
+    void setRowSelectedHandler(std::function<void(int row)> handler);
+    // Picks the cell's row as a click on it does (nothing for a cell of another table).
+    void pickRowOfCell(const KVTableViewCell* cell);
 
 private:
     QStandardItemModel* staticModel();
+    // Lets a row take the keyboard focus when it can be picked and holds no control to focus.
+    void updateRowFocus(KVTableViewCell* cell);
 
     QStandardItemModel* static_ = nullptr;
     std::function<void(int)> rowSelected_;

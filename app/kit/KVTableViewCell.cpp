@@ -1,12 +1,16 @@
 #include "KVTableViewCell.h"
 
 #include "AppTheme.h"
+#include "KitAccessibility.h"
 #include "KitArtwork.h"
 #include "KVColor.h"
 #include "KVLabel.h"
+#include "KVTableView.h"
 #include "SectionTitleTableViewCell.h"
 #include "Sizing.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -80,6 +84,7 @@ KVTableViewCell::KVTableViewCell(CellStyle style, QWidget* parent) : QWidget(par
     detailTextLabel_->setVisible(style_ != CellStyle::Default);
     resize(320, kRowHeight);
     colors_ = std::make_unique<KVThemeColors>(std::nullopt, backgroundColor(), this);
+    KitAccessibility::install();
 }
 
 KVTableViewCell::~KVTableViewCell() = default;
@@ -220,11 +225,13 @@ void KVTableViewCell::setEnabled(bool enabled)
     }
 }
 
-void KVTableViewCell::colorize()
+void KVTableViewCell::colorize() { colors_->colorize(); }
+
+void KVTableViewCell::recolorAccessory()
 {
-    colors_->colorize();
     // The standard accessory takes the theme's image (the view stays: a theme change may be
-    // walking every widget).
+    // walking every widget). Done with the colours, so that the arrow follows every theme change
+    // the row hears of, not only the application's reload.
     if (auto* image = dynamic_cast<AccessoryImage*>(accessoryView_)) {
         const QPixmap pixmap = AccessoryPixmap(accessoryType_);
         if (!pixmap.isNull()) image->setPixmap(pixmap);
@@ -236,6 +243,7 @@ void KVTableViewCell::applyStandardColors(KVThemeColors& /*colors*/)
     SetLabelColors(textLabel_, textColor(), Qt::white);
     SetLabelColors(detailTextLabel_, detailTextColor(), Qt::white);
     SetFill(selectedBackgroundView_, selectedBackgroundColor());
+    recolorAccessory();
 }
 
 void KVTableViewCell::applyNightVisionColors(KVThemeColors& /*colors*/)
@@ -244,6 +252,7 @@ void KVTableViewCell::applyNightVisionColors(KVThemeColors& /*colors*/)
     SetLabelColors(detailTextLabel_, detailTextColor(), Qt::black);
     setBackgroundColor(Qt::black);
     SetFill(selectedBackgroundView_, Rgb(0.5, 0, 0));
+    recolorAccessory();
 }
 
 bool KVTableViewCell::setBackgroundColor(const QColor& color)
@@ -303,6 +312,32 @@ void KVTableViewCell::layoutSubviews()
     }
 }
 
+void KVTableViewCell::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return QWidget::keyPressEvent(event);
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* table = dynamic_cast<KVTableView*>(up)) {
+            table->pickRowOfCell(this);
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void KVTableViewCell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    const QString title = KitAccessibility::readableText(textLabel_);
+    if (title.isEmpty()) return;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (!(child->focusPolicy() & Qt::TabFocus) || !child->accessibleName().isEmpty()) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);
+        if (accessible && accessible->text(QAccessible::Name).isEmpty()) child->setAccessibleName(title);
+    }
+}
+
 void KVTableViewCell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -316,6 +351,7 @@ void KVTableViewCell::paintEvent(QPaintEvent* event)
     // The cell fills itself: under a style sheet, such as its table's, Qt would fill it from the
     // application's palette instead of the cell's colour.
     if (autoFillBackground() && background_.alpha() > 0) painter.fillRect(rect(), background_);
+    if (KitAccessibility::showsFocusRing(*this)) KitAccessibility::drawFocusRing(painter, QRectF(rect()), 4);
     if (!editing_) return;
     // The reorder grip: three short bars at the right end, white (pure red in night vision).
     const QColor grip = AppTheme::isNightVision() ? QColor(255, 0, 0) : QColor(Qt::white);

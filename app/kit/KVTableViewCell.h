@@ -106,10 +106,18 @@ protected:
     virtual void layoutSubviews();
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A row that takes the keyboard focus (one its table lets the user pick) is picked with
+    // Space, Return or Enter.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The row's controls that have no name of their own (a switch, a stepper, a slider) take the
+    // row's title as theirs, which is what assistive technology reads for them.
+    void showEvent(QShowEvent* event) override;
     // The x where the labels start (after the indentation and the image).
     double contentLeft() const;
 
 private:
+    void recolorAccessory();
+
     CellStyle style_;
     QWidget* contentView_;
     QLabel* textLabel_;

@@ -11,6 +11,8 @@ KVTextView::KVTextView(QWidget* parent) : QPlainTextEdit(parent)
 {
     colors_ = std::make_unique<KVThemeColors>(std::nullopt, QColor(Qt::black), this);
     colors_->setThemeTextColor(QColor(Qt::white));
+    // Tab moves on to the next control, as in every other field, rather than typing a tab.
+    setTabChangesFocus(true);
 }
 
 void KVTextView::applyStandardColors(KVThemeColors& /*colors*/)

@@ -2,8 +2,10 @@
 
 #include "AppTheme.h"
 #include "CategoryInformation.h"
+#include "KitAccessibility.h"
 #include "KVColor.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +77,12 @@ void ObjectTypeCell::paintEvent(QPaintEvent*)
     painter.fillPath(path, fill_);
     painter.setPen(QPen(border_, kBorderWidth));
     painter.drawPath(path);
+    if (KitAccessibility::showsFocusRing(*this)) KitAccessibility::drawFocusRing(painter, QRectF(rect()), radius);
+}
+
+void ObjectTypeCell::keyPressEvent(QKeyEvent* event)
+{
+    if (!KitAccessibility::clickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void ObjectTypeCell::resizeEvent(QResizeEvent* event)

@@ -35,6 +35,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Return and Enter pick the tile as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* objectTypeLabel_;

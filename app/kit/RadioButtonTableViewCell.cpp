@@ -52,6 +52,11 @@ void RadioButtonTableViewCell::showMark()
     imageView()->setPixmap(QPixmap::fromImage(Sizing::tintedImageUsingColor(image, tint)));
 }
 
+void RadioButtonTableViewCell::setColorsForAppTheme(int /*theme*/)
+{
+    colors()->setThemeTintColor(AppTheme::themeHighlightColor());
+}
+
 void RadioButtonTableViewCell::applyStandardColors(KVThemeColors& colors)
 {
     KVTableViewCell::applyStandardColors(colors);

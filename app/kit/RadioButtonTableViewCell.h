@@ -21,6 +21,8 @@ public:
     double radioButtonLeft() const;
     const QImage& checkedImage() const { return checkedImage_; }
     const QImage& unCheckedImage() const { return unCheckedImage_; }
+    // The mark takes the new theme's highlight colour.
+    void setColorsForAppTheme(int theme) override;
     void applyStandardColors(KVThemeColors& colors) override;
     void applyNightVisionColors(KVThemeColors& colors) override;
 

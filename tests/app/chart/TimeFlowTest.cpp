@@ -5,7 +5,9 @@
 #include "ChartScreenToolbar.h"
 #include "KVAlertController.h"
 #include "KVSegmentedControl.h"
+#include "NightVisionPicture.h"
 #include "ScreenDirectory.h"
+#include "ScreenPicture.h"
 #include "SelectableTimeLabel.h"
 #include "Settings.h"
 #include "TimeDateEditViewController.h"
@@ -258,6 +260,45 @@ TEST_F(TimeFlowTest, TimeLabelShowsSecondsWhileTheTimeButtonKeepsTheChartsFormat
     controller->timeDateChanged();
     EXPECT_EQ(bar().timeLabel()->text(), "Wed Jan 01, 2025   22:15:30");
     EXPECT_EQ(screen->timeDateButton()->text(), "00:15");
+}
+
+// On a 12-hour clock the time button draws its AM or PM marker at half size, so the button is
+// narrower than the plain text; a 24-hour clock's time is drawn plainly. Pictures by day and night.
+TEST_F(TimeFlowTest, TimeButtonDrawsItsAmPmMarkerAtHalfSize)
+{
+    if (!window) GTEST_SKIP();
+    chart()->setTimeZone(0);
+    chart()->setAutoDST(false);
+    chart()->setTimeFormat("%I:%M %p");
+    showAt(900, 600);
+    controller->setJulianDate(kJ2025 + (21 * 3600 + 30 * 60) / 86400.0);
+    kit::KVRoundedButton& button = *screen->timeDateButton();
+    EXPECT_EQ(button.text(), "09:30 PM") << "the whole time is what accessibility reads";
+    const QFontMetricsF metrics(button.font());
+    QFont half = button.font();
+    if (half.pointSizeF() > 0)
+        half.setPointSizeF(half.pointSizeF() / 2);
+    else
+        half.setPixelSize(half.pixelSize() / 2);
+    EXPECT_NEAR(button.titleWidth(), metrics.horizontalAdvance("09:30 ") + QFontMetricsF(half).horizontalAdvance("PM"),
+                0.01);
+    EXPECT_LT(button.width(), int(metrics.horizontalAdvance("09:30 PM")) + 32);
+
+    const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen/";
+    for (bool night : {false, true}) {
+        if (night != kit::AppTheme::isNightVision()) delegate->toggleNightVision();
+        showAt(900, 600);
+        std::string error;
+        ASSERT_TRUE(ui::ScreenPicture::write(button, folder + (night ? "time-button-night.png" : "time-button-day.png"),
+                                             &error))
+            << error;
+        if (night) EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(button)));
+    }
+
+    chart()->setTimeFormat("%H:%M");
+    controller->timeDateChanged();
+    EXPECT_EQ(button.text(), "21:30");
+    EXPECT_NEAR(button.titleWidth(), metrics.horizontalAdvance("21:30"), 0.01);
 }
 
 // The x in the middle of the first occurrence of piece at or after from.

@@ -4,9 +4,12 @@
 // flow, the single-choice list and the settings page's Done, and a large table that paints its
 // rows without making widgets.
 #include "AppTheme.h"
+#include "BezeledSegmentedControl.h"
 #include "CheckboxTableViewCell.h"
 #include "KitTestSupport.h"
 #include "KVCheckbox.h"
+#include "KVRoundedButton.h"
+#include "KVSegmentedControl.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
@@ -340,6 +343,40 @@ TEST_F(TablesAndCells, CheckboxAndRadioIndentation)
     EXPECT_EQ(radio->radioButtonLeft(), 44);
     EXPECT_EQ(radio->imageView()->x(), 44);
     EXPECT_FALSE(radio->imageView()->pixmap().isNull());
+    // Laid out before it is shown (a page builds its rows hidden), the text still starts after
+    // the mark.
+    EXPECT_GT(radio->textLabel()->x(), radio->imageView()->geometry().right());
+}
+
+// An open page whose theme changes (the maker's orange, the eclipse companion's) shows the new
+// theme's radio marks, check boxes, selected segments and rounded buttons at once, not the colours
+// of the theme it was opened in.
+TEST_F(TablesAndCells, AnOpenPageTakesTheNewThemesMarksAndHighlights)
+{
+    std::unique_ptr<kit::RadioButtonTableViewCell> radio(
+        kit::RadioButtonTableViewCell::cellWithText_checked("Sidereal", true));
+    kit::KVCheckbox box;
+    box.setChecked(true);
+    kit::KVSegmentedControl segments({"Off", "On"});
+    segments.setSelectedSegmentIndex(1);
+    kit::BezeledSegmentedControl bezeled({"Alt-Az", "Equatorial"});
+    bezeled.setSelectedSegmentIndex(0);
+    kit::KVRoundedButton add("Add");
+    add.styleAsAddButton();
+    const auto markColour = [&] {
+        const QImage mark = radio->imageView()->pixmap().toImage();
+        return QColor(mark.pixel(mark.width() / 2, mark.height() / 2)).rgb();
+    };
+    for (int theme : {4, 6, AppTheme::kDefault}) {
+        SCOPED_TRACE(theme);
+        AppTheme::setAppTheme(theme);
+        EXPECT_EQ(markColour(), AppTheme::themeHighlightColor().rgb());
+        EXPECT_EQ(box.tintColor(), AppTheme::themeHighlightColor());
+        EXPECT_EQ(segments.selectedSegmentTint(), AppTheme::themeHighlightColor());
+        EXPECT_EQ(bezeled.btnAtIndex(0)->backgroundColor(), AppTheme::themeTintColor());
+        EXPECT_EQ(bezeled.btnAtIndex(1)->backgroundColor().alpha(), 0);
+        EXPECT_EQ(add.backgroundColor(), AppTheme::themeTintColor());
+    }
 }
 
 // The first layout of a row comes while it is being shown, before it counts as visible: the
