@@ -31,20 +31,26 @@ constexpr int kImageSide = 20;
 
 // Buttons of the chart screen's toolbar, by their tags.
 constexpr std::pair<const char*, int> kToolbarButtons[] = {
-    {"mainMenuButton", 100}, {"searchButton", 101},      {"infoButton", 102},        {"settingsButton", 103},
-    {"timeButton", 104},     {"scopeButton", 105},       {"helpButton", 106},        {"nightVisionButton", 111},
-    {"calendarButton", 112}, {"centerButton", 113},      {"tonightAtAGlanceButton", 118},
-    {"selectionButton", 120}, {"focuserButton", 126},
+    {"mainMenuButton", 100},
+    {"searchButton", 101},
+    {"infoButton", 102},
+    {"settingsButton", 103},
+    {"timeButton", 104},
+    {"scopeButton", 105},
+    {"helpButton", 106},
+    {"nightVisionButton", 111},
+    {"calendarButton", 112},
+    {"centerButton", 113},
+    {"tonightAtAGlanceButton", 118},
+    {"selectionButton", 120},
+    {"focuserButton", 126},
 };
 
 // Buttons of the main menu: the screens they open.
 constexpr std::pair<const char*, const char*> kMenuScreens[] = {
-    {"plannerButton", "planner"},
-    {"observingListsButton", "observingLists"},
-    {"observationsButton", "observations"},
-    {"observingSessionsButton", "observingSessions"},
-    {"sitesButton", "observingSites"},
-    {"scopeDisplayButton", "scopeDisplay"},
+    {"plannerButton", "planner"},           {"observingListsButton", "observingLists"},
+    {"observationsButton", "observations"}, {"observingSessionsButton", "observingSessions"},
+    {"sitesButton", "observingSites"},      {"scopeDisplayButton", "scopeDisplay"},
     {"equipmentButton", "myEquipment"},
 };
 
@@ -69,8 +75,7 @@ ChartScreenVoice::Devices ChartScreenVoice::systemDevices()
 }
 
 ChartScreenVoice::ChartScreenVoice(ChartScreen* screen, DeviceMaker makeDevices)
-    : screen_(screen), makeDevices_(std::move(makeDevices)),
-      recordButton_(new kit::KVRoundedButton({}, screen))
+    : screen_(screen), makeDevices_(std::move(makeDevices)), recordButton_(new kit::KVRoundedButton({}, screen))
 {
     recordButton_->setObjectName("recordButton");
     recordButton_->setToolTip(QObject::tr("Voice Control"));

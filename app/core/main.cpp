@@ -10,8 +10,8 @@
 #include "ChartArtwork.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
-#include "ChartScreenVoice.h"
 #include "ChartScreenToolbar.h"
+#include "ChartScreenVoice.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -50,8 +50,8 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,8 +162,7 @@ void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirect
 // Voice control: spoken commands press the telescope panel's buttons (the panel is made on first
 // use, so a command finds none before) and an ambiguous name opens the search results list.
 // Passing null controls lets go of the panel.
-void JoinVoiceControl(app::ChartScreen& screen, app::ZenitharaAppDelegate& delegate,
-                      app::ChartScopeControls* controls)
+void JoinVoiceControl(app::ChartScreen& screen, app::ZenitharaAppDelegate& delegate, app::ChartScopeControls* controls)
 {
     app::ChartScreenVoice& voice = *screen.voice();
     voice.setResultsPresenter([](QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {

@@ -15,6 +15,8 @@
 #include "SpokenPhrases.h"
 #include "TimeFlowView.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -60,10 +62,7 @@ protected:
         ChartScreenFixture::TearDown();
     }
     app::ChartScreenVoice* voice() const { return screen->voice(); }
-    void setVoiceControl(bool on)
-    {
-        fnd::UserDefaults::standard().setBool(app::ChartScreenVoice::kEnabledKey, on);
-    }
+    void setVoiceControl(bool on) { fnd::UserDefaults::standard().setBool(app::ChartScreenVoice::kEnabledKey, on); }
     app::ChartScreenVoice::Devices makeDevices()
     {
         app::ChartScreenVoice::Devices devices;
@@ -122,8 +121,8 @@ TEST_F(VoiceControlScreen, TheManagerAndTheRecordButtonExistOnlyWhileVoiceContro
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     screen->adjustColorScheme();
     EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(voice()->recordButton()->grab().toImage()));
-    EXPECT_TRUE(ui::ScreenPicture::write(*screen, ZENITHARA_BINARY_DIR "/pictures/voice-control/listening-night.png",
-                                         &error))
+    EXPECT_TRUE(
+        ui::ScreenPicture::write(*screen, ZENITHARA_BINARY_DIR "/pictures/voice-control/listening-night.png", &error))
         << error;
 
     // Live adjust hides the button; voice control switched off while listening closes the
@@ -165,6 +164,30 @@ TEST_F(VoiceControlScreen, ButtonNamesPressTheScreensOwnButtons)
     voice()->setScopePanel(panel);
     voice()->speechMgr()->interpret({"rate to"});
     EXPECT_EQ(rate, 2);
+}
+
+TEST_F(VoiceControlScreen, DoneClosesTheFrontScreenOrEndsListeningOnTheChart)
+{
+    setVoiceControl(true);
+    showAt(1000, 700);
+    voice()->speechMgr()->startRecording();
+    ASSERT_TRUE(microphone->running);
+    // A screen over the chart closes as its Done button would; listening goes on.
+    auto* dialog = new QDialog(screen.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> front(dialog);
+    dialog->show();
+    dialog->activateWindow();
+    QCoreApplication::processEvents();
+    voice()->speechMgr()->interpret({"done"});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!front || !front->isVisible());
+    EXPECT_TRUE(microphone->running);
+    // On the chart screen itself "done" ends listening.
+    screen->activateWindow();
+    QCoreApplication::processEvents();
+    voice()->speechMgr()->interpret({"done"});
+    EXPECT_FALSE(microphone->running);
 }
 
 TEST_F(VoiceControlScreen, ASpokenPhraseAfterTheRecordButtonChangesTheChart)

@@ -47,8 +47,8 @@ inline std::vector<int16_t> ReadWav(const std::string& path, int* rate)
 inline QString EspeakPath() { return QStandardPaths::findExecutable("espeak-ng"); }
 
 // The phrase said by the voice at the speed into wavPath, read back; empty when espeak failed.
-inline std::vector<int16_t> Speak(const QString& espeak, const QString& wavPath, const char* voice,
-                                  int wordsPerMinute, const std::string& text, int* rate)
+inline std::vector<int16_t> Speak(const QString& espeak, const QString& wavPath, const char* voice, int wordsPerMinute,
+                                  const std::string& text, int* rate)
 {
     const int status = QProcess::execute(
         espeak, {"-v", voice, "-s", QString::number(wordsPerMinute), "-w", wavPath, QString::fromStdString(text)});

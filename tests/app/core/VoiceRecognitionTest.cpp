@@ -126,11 +126,12 @@ TEST_P(VoiceRecognition, PhrasesOfTheVocabulariesGiveTheirCommands)
 // pronunciations.
 TEST_P(VoiceRecognition, ObjectNamesAreHeard)
 {
-    const std::pair<const char*, const char*> planets[] = {
-        {"show me jupiter", "show jupiter"}, {"center on saturn", "center on saturn"}, {"select the moon", "select moon"}};
-    const char* const stars[] = {"center on betelgeuse",    "find fomalhaut",      "select achernar",
-                                 "show info for rasalhague", "search for polaris",  "center on kaus australis",
-                                 "go to aldebaran",          "select miaplacidus",  "find dschubba"};
+    const std::pair<const char*, const char*> planets[] = {{"show me jupiter", "show jupiter"},
+                                                           {"center on saturn", "center on saturn"},
+                                                           {"select the moon", "select moon"}};
+    const char* const stars[] = {"center on betelgeuse",     "find fomalhaut",     "select achernar",
+                                 "show info for rasalhague", "search for polaris", "center on kaus australis",
+                                 "go to aldebaran",          "select miaplacidus", "find dschubba"};
     int right = 0, total = 0;
     for (const auto& [spoken, meaning] : planets) {
         int rate = 0;
