@@ -54,6 +54,16 @@ QImage ChartArtwork::imageNamed(const QString& name, int side)
             else
                 triangle(b, c);
         }
+    } else if (base.startsWith(QLatin1String("Microphone"))) {
+        // A capsule on a stand; filled while listening ("MicrophoneOn").
+        if (base.endsWith(QLatin1String("On"))) p.setBrush(Qt::white);
+        const double w = side * 0.3, top = side * 0.1, bottom = side * 0.58;
+        p.drawRoundedRect(QRectF((side - w) / 2, top, w, bottom - top), w / 2, w / 2);
+        p.setBrush(Qt::NoBrush);
+        const QRectF cup(side * 0.25, side * 0.3, side * 0.5, side * 0.42);
+        p.drawArc(cup, 180 * 16, 180 * 16);
+        p.drawLine(QPointF(side * 0.5, cup.bottom()), QPointF(side * 0.5, side * 0.88));
+        p.drawLine(QPointF(side * 0.35, side * 0.88), QPointF(side * 0.65, side * 0.88));
     } else {
         p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
         const QString word = base.section(QLatin1Char('-'), -1);

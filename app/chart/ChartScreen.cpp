@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ChartArtwork.h"
 #include "ChartScreenToolbar.h"
+#include "ChartScreenVoice.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -168,6 +169,7 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     addToolbarButton(128, "photoGallery");
     addToolbarButton(130, "cameraControl");
     setupPointingAndSelection();
+    voice_ = std::make_unique<ChartScreenVoice>(this);
     setButtonTitles();
     setButtonsImages();
     layoutToolbarIcons();
@@ -191,6 +193,7 @@ void ChartScreen::setController(ChartViewController* controller)
     locationChanged();
     timeDateChanged();
     updateHUD();
+    if (voice_) voice_->adjustRecordBtnVisibility();
 }
 
 ChartScreen::~ChartScreen()
@@ -527,6 +530,7 @@ void ChartScreen::adjustColorScheme()
     dateLabel_->setStyleSheet(highlight);
     for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_})
         b->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
+    if (voice_) voice_->recordButton()->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
     toolbar_->adjustColorScheme();
     timeFlowView_->timeFlowColorize();
     setButtonsImages();
@@ -538,6 +542,7 @@ void ChartScreen::adjustColorScheme()
 void ChartScreen::doingLiveAdjustChanged(bool on)
 {
     updateZoomButtons();
+    voice_->adjustRecordBtnVisibility();
     timeDateButton_->setHidden(on);
     // The read-outs and the frame rate hide while another screen borrows the chart and show
     // again when it comes back.

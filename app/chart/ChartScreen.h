@@ -32,6 +32,7 @@ class KVToolbarButton;
 namespace app {
 
 class ChartScreenToolbar;
+class ChartScreenVoice;
 class ChartViewController;
 class MainMenuViewController;
 class RadialSelectionMenu;
@@ -148,6 +149,9 @@ public:
     void toggleNightVision();
     void reCenterOnScope();
 
+    // Voice control: the record button and the speech manager while "VoiceControlEnabled" is on.
+    ChartScreenVoice* voice() const { return voice_.get(); }
+
     // Speed panels. The loader builds them once, hidden, under the status bar (not during live
     // adjust); night vision drops them. Showing and hiding them do nothing and answer false, so
     // that they never reach the screen; a toggle shows a hidden panel and hides any other, and
@@ -254,6 +258,7 @@ private:
     float brightnessBeforeShare_ = 1.0f;
     bool appeared_ = false;
     std::unique_ptr<SpeedPanelViewController> speedPanel_;
+    std::unique_ptr<ChartScreenVoice> voice_;
 };
 
 }  // namespace app

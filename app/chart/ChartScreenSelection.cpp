@@ -6,6 +6,7 @@
 #include "AppTheme.h"
 #include "ChartArtwork.h"
 #include "ChartScreenToolbar.h"
+#include "ChartScreenVoice.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -126,6 +127,7 @@ void ChartScreen::layoutPointingAndSelection()
     // The zoom, fly, home and list buttons are placed with the zoom buttons; the camera button
     // stands under the compass.
     arModeButton_->setGeometry(compassButton_->x(), compassButton_->geometry().bottom() + 8, side, side);
+    if (voice_) voice_->layoutRecordButton();
     const int bannerWidth = std::min(w - 40, 520);
     selectedObjectLabel_->setFixedWidth(bannerWidth);
     selectedObjectLabel_->adjustSize();
@@ -177,6 +179,7 @@ void ChartScreen::pointingModeChanged()
     // Camera mode takes the toolbar, the time button and the list button away.
     const bool ar = controller_->isARMode();
     toolbar_->setHidden(ar);
+    if (voice_) voice_->adjustRecordBtnVisibility();
     timeDateButton_->setHidden(ar || controller_->doingLiveAdjust());
     currentListButton_->setHidden(on || controller_->currentListButtonHidden());
     if (kit::KVToolbarButton* center = toolbar_->button(113)) center->setText(Localized(on ? "Locate" : "Center"));

@@ -11,8 +11,10 @@
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
+#include "ChartScreenVoice.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "CTelescope.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
@@ -49,6 +51,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +164,46 @@ void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirect
         stack->resize(480, 640);
         stack->show();
     });
+}
+
+// Voice control: spoken commands press the telescope panel's buttons (the panel is made on first
+// use, so a command finds none before) and an ambiguous name opens the search results list.
+// Passing null controls lets go of the panel.
+void JoinVoiceControl(app::ChartScreen& screen, app::ZenitharaAppDelegate& delegate, app::ChartScopeControls* controls)
+{
+    app::ChartScreenVoice& voice = *screen.voice();
+    voice.setResultsPresenter([](QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
+        info::ShowSpokenSearchResults(over, ids, count, std::move(picked));
+    });
+    if (!controls) {
+        voice.setScopePanel({});
+        return;
+    }
+    app::ChartScreenVoice::ScopePanel panel;
+    panel.button = [controls](const std::string& name) -> QAbstractButton* {
+        const app::ScopeControlViewController* p = controls->scopeControlViewController();
+        if (!p) return nullptr;
+        if (name == "connectButton") return p->connectButton();
+        if (name == "disconnectButton") return p->disconnectButton();
+        if (name == "goToButton") return p->goToButton();
+        if (name == "alignButton") return p->alignButton();
+        if (name == "lockButton") return p->lockButton();
+        return nullptr;
+    };
+    panel.shown = [controls] { return controls->scopeControlsVisible(); };
+    panel.telescopeOpen = [&delegate] {
+        const app::TelescopeSession* session = delegate.telescopeSession();
+        return session && session->scopeOpen();
+    };
+    panel.telescopeSlewing = [&delegate] {
+        const app::TelescopeSession* session = delegate.telescopeSession();
+        return session && session->scopeOpen() && session->telescope().isSlewing;
+    };
+    panel.setScopeMotionRate = [](int rate) {
+        if (auto preset = app::presets::SelectedScopeSettings(app::UserProfile::userProfile()))
+            preset->setScopeMotionRate(rate);
+    };
+    voice.setScopePanel(std::move(panel));
 }
 
 }  // namespace
@@ -365,6 +408,7 @@ int main(int argc, char** argv)
                     b->setText(QCoreApplication::translate("ChartScreen", title));
             screen->updateButtonAvailability();
         }
+        JoinVoiceControl(*screen, delegate, scopeControls.get());
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -404,6 +448,7 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
         // The wizard's makers hold the preset screens' hooks, which reach into the delegate.
         app::EquipmentWizardServices::shared() = app::EquipmentWizardServices{};
+        JoinVoiceControl(*screen, delegate, nullptr);
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's

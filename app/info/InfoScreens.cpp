@@ -5,6 +5,7 @@
 #include "CSkyChart.h"
 #include "KVNavigationController.h"
 #include "ObjectInfoViewController.h"
+#include "SearchResultsViewController.h"
 #include "SearchViewController.h"
 
 #include <QBoxLayout>
@@ -51,6 +52,17 @@ SearchViewController* ShowSearch(QWidget* parent)
     screen->setWindowTitle(QObject::tr("Search"));
     Present(parent, screen);
     return screen;
+}
+
+SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectID* ids, int count,
+                                                     std::function<void()> picked)
+{
+    auto* results = new SearchResultsViewController;
+    results->setObjectIDs_count(ids, count);
+    results->setSpeechDelegate(std::move(picked));
+    results->setNeedsDone(true);
+    Present(parent, results);
+    return results;
 }
 
 ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,

@@ -5,6 +5,7 @@
 
 #include "SkyObjectID.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -20,12 +21,17 @@ class NavigationController;
 namespace info {
 
 class ObjectInfoViewController;
+class SearchResultsViewController;
 class SearchViewController;
 
 // Selects the object on the chart and opens its information screen.
 ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id);
 // Opens the search screen.
 SearchViewController* ShowSearch(QWidget* parent);
+// Lists the objects a spoken name found (the list is not copied); the row the user picks goes
+// into entry 0 of ids and picked is called 1 s later.
+SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectID* ids, int count,
+                                                     std::function<void()> picked);
 
 // Opens the information screen of the object from a screen of a navigation stack (pushed on it),
 // handing on the picking modes; the object becomes the chart's selection.

@@ -202,6 +202,14 @@ bool PocketSphinxRecognizer::knowsWord(const std::string& word) const
     return known;
 }
 
+bool PocketSphinxRecognizer::addWord(const std::string& word, const std::string& phones)
+{
+    if (!decoder_ || word.empty() || phones.empty()) return false;
+    std::lock_guard lock(decoding_);
+    // The grammar set afterwards takes the word; the current search is not rebuilt.
+    return ps_add_word(decoder_, word.c_str(), phones.c_str(), FALSE) >= 0;
+}
+
 void PocketSphinxRecognizer::beginUtterance()
 {
     ps_set_search(decoder_, kGrammarSearch);

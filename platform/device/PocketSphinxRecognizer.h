@@ -36,6 +36,7 @@ public:
     const std::string& error() const { return error_; }
     bool setGrammar(const std::string& jsgf) override;
     bool knowsWord(const std::string& word) const override;
+    bool addWord(const std::string& word, const std::string& phones) override;
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(SpeechRecognitionTaskDelegate* delegate) override;
 
     // One whole phrase at once (any thread; one recognition at a time).

@@ -44,6 +44,9 @@ public:
     virtual bool setGrammar(const std::string& jsgf) = 0;
     // Whether a (lower-case) word can be recognised at all; a grammar may use only such words.
     virtual bool knowsWord(const std::string& word) const = 0;
+    // Teaches a word by its pronunciation (the recognizer's phones, space-separated) before a
+    // grammar uses it; false when the recognizer takes no new words or not these phones.
+    virtual bool addWord(const std::string& /*word*/, const std::string& /*phones*/) { return false; }
     // A new task; the delegate is borrowed until the task is cancelled or has finished.
     virtual std::shared_ptr<SpeechRecognitionTask> recognitionTask(SpeechRecognitionTaskDelegate* delegate) = 0;
     // Called (main run loop) when the availability changes.

@@ -6,6 +6,7 @@
 #include "CSkyDatabase.h"
 #include "ListMgr.h"
 #include "RunLoop.h"
+#include "SpokenNamesTable.h"
 #include "VoiceControlTarget.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -125,6 +126,9 @@ SpeechMgr::SpeechMgr(ChartViewController* controller, VoiceControlTarget* target
     : controller_(controller), target_(target), recognizer_(recognizer), audioEngine_(microphone)
 {
     if (recognizer_) {
+        // Object names the dictionary lacks, by their generated pronunciations.
+        for (const auto& [word, phones] : SpokenNamePronunciations())
+            if (!recognizer_->knowsWord(word)) recognizer_->addWord(word, phones);
         recognizer_->setGrammar(commandGrammar(*recognizer_));
         recognizer_->availabilityDidChange = [this](bool available) {
             speechRecognizer_availabilityDidChange(available);

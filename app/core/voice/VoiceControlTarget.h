@@ -32,9 +32,9 @@ public:
     // the front one (its done action, as its Done button would).
     virtual bool chartScreenInFront() const { return true; }
     virtual void performDoneOnFrontScreen() {}
-    // Shows the objects found for a spoken name; a pick puts the object first in ids and calls
-    // picked (1 s later).
-    virtual void showSearchResults(const SkyObjectID* /*ids*/, int /*count*/, std::function<void()> /*picked*/) {}
+    // Shows the objects found for a spoken name (the shared list, not copied); a pick puts the
+    // object first in ids and calls picked (1 s later).
+    virtual void showSearchResults(SkyObjectID* /*ids*/, int /*count*/, std::function<void()> /*picked*/) {}
     // The record button shows whether voice control is listening.
     virtual void updateRecordButton() {}
     virtual void showAlert(const std::string& /*title*/, const std::string& /*message*/) {}

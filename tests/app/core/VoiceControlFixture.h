@@ -29,7 +29,7 @@ struct RecordingTarget : app::VoiceControlTarget {
     void setScopeMotionRate(int rate) override { motionRate = rate; }
     bool chartScreenInFront() const override { return chartInFront; }
     void performDoneOnFrontScreen() override { ++dones; }
-    void showSearchResults(const SkyObjectID* ids, int count, std::function<void()> pick) override
+    void showSearchResults(SkyObjectID* ids, int count, std::function<void()> pick) override
     {
         results.assign(ids, ids + count);
         picked = std::move(pick);
