@@ -209,7 +209,9 @@ TEST_F(ChartScreenIII, TheSelectionPanelStandsAboveTheToolbarAndItsCentreButtonF
     screen->adjustColorScheme();
     panel->selectionMenuShown();
     picture("selection-panel-night");
-    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*screen).copy(panel->geometry())));
+    // The panel's own pixels (its antialiased rim blends with whatever lies under it).
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(
+        ui::ScreenPicture::grab(*screen).copy(panel->geometry().adjusted(2, 2, -2, -2))));
 
     // The shortcut itself: a GoTo of the selection, or the cancel while slewing; nothing
     // without a connected telescope.
