@@ -630,7 +630,9 @@ bool ChartScreen::hideMenus()
 {
     // A touch on the chart also closes the time-flow units panel, but that touch still selects.
     timeFlowView_->hideTimeFlowUnitsView();
-    if (!mainMenuShowing_) return false;
+    const bool panel = selectionMenuShowing_;
+    if (panel) hideSelectionMenu();
+    if (!mainMenuShowing_) return panel;
     hideMainMenu();
     return true;
 }

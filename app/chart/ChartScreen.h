@@ -36,6 +36,7 @@ class ChartScreenVoice;
 class ChartViewController;
 class MainMenuViewController;
 class RadialSelectionMenu;
+class SelectionMenuViewController;
 class SpeedPanelViewController;
 class StatusBar;
 class TimeFlowView;
@@ -138,8 +139,15 @@ public:
     void toggleMainMenu();
     void showMainMenu();
     void hideMainMenu();
-    // Hides the main menu when shown; true when it was.
+    // Hides the main menu and the selection panel when shown; true when one was.
     bool hideMenus() override;
+    // The selection panel (ChartScreenSelection.cpp): made on first show and kept; it slides up
+    // to stand 8 points above the toolbar, and down below the chart when hidden.
+    SelectionMenuViewController* currentSelectionMenuController() const { return selectionMenu_; }
+    bool selectionMenuShowing() const { return selectionMenuShowing_; }
+    void toggleSelectionMenu();
+    void showSelectionMenu();
+    void hideSelectionMenu();
     // The main menu's resting frame: W = min(toolbar width, natural width), centred on a narrow
     // window, aligned with the menu button on a wide one, 8 points above the toolbar.
     QRect mainMenuFrameAboveToolbar() const;
@@ -216,7 +224,9 @@ public:
     RadialSelectionMenu* onScreenSelectionMenu() const { return radialMenu_; }
     // The toolbar selection button's pull-down: the selection commands with their titles.
     QMenu* selectionPullDownMenu();
-    // The current list's action sheet: show, next object, surprise, unhighlight.
+    // The current list's action sheet: its title (the list's, empty for a user list that is gone)
+    // and its buttons: show, next object, surprise, Galaxy View, unhighlight, cancel.
+    QString currentListActionSheetTitle() const;
     QStringList currentListActionTitles() const;
 
 protected:
@@ -241,6 +251,8 @@ private:
                          *flyOutButton_ = nullptr, *currentListButton_ = nullptr;
     QLabel *selectedObjectLabel_ = nullptr, *messageLabel_ = nullptr;
     RadialSelectionMenu* radialMenu_ = nullptr;
+    SelectionMenuViewController* selectionMenu_ = nullptr;
+    bool selectionMenuShowing_ = false;
     QMenu* selectionPullDown_ = nullptr;
     ChartScreenToolbar* toolbar_;
     StatusBar* onScreenStatusBar_;

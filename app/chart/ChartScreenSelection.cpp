@@ -14,17 +14,24 @@
 #include "KVRoundedButton.h"
 #include "KVToolbarButton.h"
 #include "Localized.h"
+#include "LoopAnimation.h"
 #include "MotionManager.h"
 #include "RadialSelectionMenu.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "SelectionMenuViewController.h"
 #include "StatusBar.h"
+#include "TimeFlowView.h"
 #include "UserDefaults.h"
 #include "Utility.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace app {
 
@@ -33,6 +40,21 @@ namespace {
 constexpr double kSelectionLabelSeconds = 4.0;
 constexpr const char* kHideSelectionLabel = "hideSelectedObjectLabel";
 constexpr const char* kHideMessage = "hideMessage";
+constexpr const char* kSlideSelectionMenu = "slideSelectionMenu";
+// The selection panel's natural size, measured at its first showing.
+QSize gSelectionMenuNaturalSize;
+
+// Moves the panel from one frame to the other over the menus' slide time.
+void SlidePanel(QWidget* panel, QRect from, QRect to, std::function<void()> finished = {})
+{
+    kit::LoopAnimation::run(
+        panel, kSlideSelectionMenu, ChartScreen::kMenuSlideSeconds,
+        [panel, from, to](double t) {
+            const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+            panel->setGeometry(mix(from.x(), to.x()), mix(from.y(), to.y()), to.width(), to.height());
+        },
+        std::move(finished));
+}
 
 // The chart screen a directory entry was opened from (the screen itself or a menu over it).
 ChartScreen* ScreenFrom(QWidget* from)
@@ -97,12 +119,25 @@ void ChartScreen::setupPointingAndSelection()
         if (!controller_) return;
         const QStringList titles = currentListActionTitles();
         QMenu sheet(this);
+        const QString title = currentListActionSheetTitle();
+        if (!title.isEmpty()) sheet.addSection(title);
+        const ScreenDirectory& directory = ScreenDirectory::shared();
+        const auto addScreen = [&](const QString& text, const char* key) {
+            QAction* action = sheet.addAction(text);
+            action->setEnabled(directory.isAvailable(key));
+            if (!action->isEnabled()) action->setToolTip(directory.unavailableTooltip(directory.entry(key)->title));
+            return action;
+        };
+        QAction* show = addScreen(titles[0], controller_->highlightedObservingList() ? "observingList" : "objectList");
         QAction* next = sheet.addAction(titles[1]);
         QAction* surprise = sheet.addAction(titles[2]);
+        QAction* galaxy = addScreen(titles[3], "galaxyView");
         QAction* unhighlight = sheet.addAction(titles[4]);
         QAction* chosen = sheet.exec(currentListButton_->mapToGlobal(QPoint(0, 0)));
+        if (chosen == show) controller_->showCurrentList();
         if (chosen == next) controller_->selectNextObjectInHighlightedList();
         if (chosen == surprise) controller_->surpriseMeInHighlightedList();
+        if (chosen == galaxy) controller_->showHighlightedListInGalaxyView();
         if (chosen == unhighlight) controller_->unhighlightList();
     });
 
@@ -281,11 +316,71 @@ void ChartScreen::highlightChanged()
     currentListButton_->setToolTip(QString::fromStdString(controller_->highlightedListName()));
 }
 
+QString ChartScreen::currentListActionSheetTitle() const
+{
+    return controller_ ? QString::fromStdString(controller_->highlightedListTitle()) : QString();
+}
+
 QStringList ChartScreen::currentListActionTitles() const
 {
-    return {Localized("Show List"),        Localized("Select Next Object"),
-            Localized("Surprise Me"),      Localized("Show List in Galaxy View"),
-            Localized("Unhighlight List"), Localized("Cancel")};
+    const QString title = currentListActionSheetTitle();
+    return {title.isEmpty() ? Localized("Show List") : Localized("Show \"%1\"").arg(title),
+            Localized("Select Next Object"),
+            Localized("Surprise Me"),
+            Localized("Show List in Galaxy View"),
+            Localized("Unhighlight List"),
+            Localized("Cancel")};
+}
+
+// --- Selection panel ------------------------------------------------------------------------------
+
+void ChartScreen::toggleSelectionMenu()
+{
+    if (!selectionMenu_) selectionMenuShowing_ = false;
+    if (selectionMenuShowing_)
+        hideSelectionMenu();
+    else
+        showSelectionMenu();
+}
+
+void ChartScreen::showSelectionMenu()
+{
+    // The bottom of the screen is cleared first.
+    if (timeFlowView_->isVisible()) timeFlowView_->showTimeFlow(false);
+    timeFlowView_->dismissTimeDateEdit();
+    hideLeftSpeedPanel();
+    hideRightSpeedPanel();
+    if (mainMenuShowing_) hideMainMenu();
+    if (!selectionMenu_) {
+        selectionMenu_ = new SelectionMenuViewController(this, this);
+        selectionMenu_->stackUnder(toolbar_);
+    }
+    selectionMenuShowing_ = true;
+    selectionMenu_->selectionMenuShown();
+    if (gSelectionMenuNaturalSize.isEmpty()) gSelectionMenuNaturalSize = selectionMenu_->sizeHint();
+    selectionMenu_->show();
+    const int w = std::min(toolbar_->width(), gSelectionMenuNaturalSize.width());
+    int x = (width() - w) / 2;
+    if (isWide())
+        if (kit::KVToolbarButton* button = mainMenuButton()) x = button->mapTo(this, QPoint(0, 0)).x();
+    const int h = gSelectionMenuNaturalSize.height();
+    const QRect from(x, height(), w, h), to(x, toolbar_->y() - h - 8, w, h);
+    selectionMenu_->setGeometry(from);
+    SlidePanel(selectionMenu_, from, to);
+}
+
+void ChartScreen::hideSelectionMenu()
+{
+    if (!selectionMenu_ || !selectionMenuShowing_) return;
+    selectionMenuShowing_ = false;
+    SelectionMenuViewController* panel = selectionMenu_;
+    const QRect from = panel->geometry();
+    int x = (width() - from.width()) / 2;
+    if (isWide())
+        if (kit::KVToolbarButton* button = mainMenuButton()) x = button->mapTo(this, QPoint(0, 0)).x();
+    SlidePanel(panel, from, QRect(x, height(), from.width(), from.height()), [this, panel] {
+        if (!selectionMenuShowing_) panel->hide();
+    });
 }
 
 }  // namespace app

@@ -260,6 +260,20 @@ public:
     // Keeps the open menu on the selection after each frame.
     void positionOnScreenSelectionMenu();
     int menuPlacements() const { return menuPlacements_; }
+    // The selection's name, "name - designation" (empty without a selection).
+    std::string selectedObjectName() const;
+    // The telescope layer's GoTo of the selection and its cancel, joined by the program.
+    void setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel);
+    // With a connected telescope: cancels a GoTo (or a smart telescope's centring) in progress,
+    // else starts a GoTo of the selection. Nothing without one.
+    void slewScopeOrCancelInProgress();
+    // The selection panel's centre button: disabled without a connected telescope or a smart
+    // telescope's task state; "Cancel Centering" while the telescope slews or centres.
+    struct CenterObjectButtonState {
+        bool enabled = false;
+        std::string title = "Center Object";
+    };
+    CenterObjectButtonState centerObjectButtonState() const;
     // Pronunciations and audio tours of the selection (none until sounds exist).
     bool hasPronunciationForCurrentObject() const { return false; }
     bool hasAudioTourForCurrentObject() const { return false; }
@@ -275,6 +289,13 @@ public:
     void refreshHighlightedList();
     void updateHighlightedList();
     bool currentListButtonHidden() const;
+    // The highlighted list's title: a user list's own, a built-in list's name; empty for a user
+    // list that no longer exists.
+    std::string highlightedListTitle() const;
+    // The list's screen: the user list's ("observingList") or the built-in list's ("objectList");
+    // and the Milky Way views showing the highlighted objects ("galaxyView").
+    void showCurrentList();
+    void showHighlightedListInGalaxyView();
     void selectNextObjectInHighlightedList();
     void surpriseMeInHighlightedList();
     // Adds the selection to the list: false (and the "already" message) when it is there.
@@ -392,6 +413,7 @@ private:
     bool oldSelectedObjLocked_ = false;
     bool orbitFlightInProgress_ = false;
     std::vector<SelectionAction> selectedObjectMenuActions_;
+    std::function<void()> slewScope_, cancelScopeSlew_;
     bool selectionMenuBuilt_ = false;
     std::string highlightedListName_;
     std::function<int()> randomSource_;

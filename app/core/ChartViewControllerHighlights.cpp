@@ -147,6 +147,24 @@ bool ChartViewController::currentListButtonHidden() const
            highlightedListName_ == kCoviewListName;
 }
 
+std::string ChartViewController::highlightedListTitle() const
+{
+    if (!EndsWith(highlightedListName_, kListExtension)) return highlightedListName_;
+    const std::shared_ptr<ObservingList> list = highlightedObservingList();
+    return list ? list->title() : std::string();
+}
+
+void ChartViewController::showCurrentList()
+{
+    if (screen_ && !highlightedListName_.empty())
+        screen_->openScreen(EndsWith(highlightedListName_, kListExtension) ? "observingList" : "objectList");
+}
+
+void ChartViewController::showHighlightedListInGalaxyView()
+{
+    if (screen_) screen_->openScreen("galaxyView");
+}
+
 bool ChartViewController::aboveHorizon(const SkyObjectID& id)
 {
     CSkyChart* chart = pSkyChart();

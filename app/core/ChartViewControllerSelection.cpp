@@ -5,9 +5,11 @@
 
 #include "ChartView.h"
 #include "CSkyChart.h"
+#include "HalcyonCachedValues.h"
 #include "ListMgr.h"
 #include "Settings.h"
 #include "UserDefaults.h"
+#include "Utility.h"
 
 namespace app {
 
@@ -18,6 +20,8 @@ constexpr const char* kInfo = "Selection-Info";
 constexpr const char* kGalaxy = "Selection-Galaxy";
 constexpr const char* kPronounce = "Selection-Pronounce";
 constexpr const char* kAudioTour = "Selection-AudioTour";
+// The smart telescope's task state while it centres an object.
+constexpr int32_t kCenteringTaskState = 3;
 }  // namespace
 
 void ChartViewController::updateSelectedObject()
@@ -161,6 +165,42 @@ void ChartViewController::positionOnScreenSelectionMenu()
     if (!chart || !chartView_ || !screen_) return;
     const double s = chartView_->scaleFactor();
     screen_->placeSelectionMenu(chart->selectedScreenX / s, chart->selectedScreenY / s);
+}
+
+std::string ChartViewController::selectedObjectName() const
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return {};
+    const SkyObjectID id = chart->selectedObjectID();
+    if (IsSkyObjectIDEmpty(&id)) return {};
+    return kit::Utility::nameForObject_style(id, 2);
+}
+
+void ChartViewController::setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel)
+{
+    slewScope_ = std::move(slew);
+    cancelScopeSlew_ = std::move(cancel);
+}
+
+void ChartViewController::slewScopeOrCancelInProgress()
+{
+    if (!telescopeConnected()) return;
+    if (pSkyChart()->telescopeController().isSlewing() || HalcyonCachedTaskState() == kCenteringTaskState) {
+        if (cancelScopeSlew_) cancelScopeSlew_();
+    } else if (slewScope_) {
+        slewScope_();
+    }
+}
+
+ChartViewController::CenterObjectButtonState ChartViewController::centerObjectButtonState() const
+{
+    CenterObjectButtonState state;
+    if (!telescopeConnected()) return state;
+    const int32_t task = HalcyonCachedTaskState();
+    state.enabled = task != -1;
+    if (task == kCenteringTaskState) state.title = "Cancel Centering";
+    if (pSkyChart()->telescopeController().isSlewing()) state.title = "Cancel Centering";
+    return state;
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
+#include "SkyDatabaseCatalogue.h"
 #include "SkyObjectObservation.h"
 #include "SkyObjects.h"
 #include "TimeZone.h"
@@ -163,6 +164,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     blackView_.reset();
     ListMgr::setChart(nullptr);
     ListMgr::setSkyDatabase(nullptr);
+    SkyDatabaseCatalogue::installFor(nullptr);
     synScanReturn_ = nullptr;
     telescopeSession_.reset();
     controller_.reset();
@@ -222,6 +224,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
+    // The user's observing lists and observations resolve their objects in the same database.
+    SkyDatabaseCatalogue::installFor(pSkyData_.get());
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start

@@ -15,6 +15,7 @@
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
+#include "DeviceCameraSource.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
@@ -35,6 +36,7 @@
 #include "ScopeTypeAndMountSettingsViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
+#include "SensorMotionManager.h"
 #include "Settings.h"
 #include "SettingsViewController.h"
 #include "SingleInstance.h"
@@ -206,6 +208,31 @@ void JoinVoiceControl(app::ChartScreen& screen, app::ZenitharaAppDelegate& deleg
     voice.setScopePanel(std::move(panel));
 }
 
+// The machine's motion sensors and camera behind the chart's compass, gyroscope and camera modes,
+// kept for the life of the program. A machine without them has neither, and the chart screen
+// offers the modes disabled with the reason. The selection panel's GoTo and its cancel are the
+// telescope session's.
+struct DevicePointing {
+    std::unique_ptr<app::SensorMotionManager> motion;
+    std::unique_ptr<app::DeviceCameraSource> camera;
+};
+
+void JoinPointingAndSelection(app::ZenitharaAppDelegate& delegate, DevicePointing& devices)
+{
+    app::ChartViewController& controller = *delegate.chartViewController();
+    devices.motion = app::SensorMotionManager::makeForMachine();
+    if (devices.motion) devices.camera = app::DeviceCameraSource::makeForMachine();
+    controller.setMotionManager(devices.motion.get());
+    controller.setCameraSource(devices.camera.get());
+    controller.setScopeSlewHandlers(
+        [&delegate] {
+            if (app::TelescopeSession* session = delegate.telescopeSession()) session->slewScope();
+        },
+        [&delegate] {
+            if (app::TelescopeSession* session = delegate.telescopeSession()) session->cancelScopeSlew();
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -278,6 +305,8 @@ int main(int argc, char** argv)
         // The delegate's sounds find an object's pronunciation and audio tour by the object
         // information screen's file rules.
         app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
+        // The sensors and camera outlive the delegate, whose chart screen borrows them.
+        DevicePointing devicePointing;
         app::ZenitharaAppDelegate delegate;
         {
             delegate.setNavigator(&navigator);
@@ -302,6 +331,7 @@ int main(int argc, char** argv)
             [](app::ZenitharaAppDelegate& d) { app::TelescopeSession::installInApplication(d); });
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
+        JoinPointingAndSelection(delegate, devicePointing);
         screen->setController(delegate.chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });

@@ -2,15 +2,19 @@
 // highlighted list: the compass offered disabled with the reason on a machine without sensors,
 // the camera button in compass mode, the orbit buttons, the radial menu opened by a double tap on
 // the centred selection, and pictures of a highlighted list with the menu open
-// (build/pictures/chart-screen-iii/).
+// and the selection panel over the toolbar (build/pictures/chart-screen-iii/).
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
+#include "CTelescope.h"
 #include "KVToolbarButton.h"
 #include "ListMgr.h"
+#include "NightVisionPicture.h"
 #include "RadialSelectionMenu.h"
 #include "ScreenPicture.h"
 #include "ScriptedMotionManager.h"
+#include "SelectionMenuViewController.h"
 #include "Settings.h"
+#include "Utility.h"
 
 #include <QPushButton>
 
@@ -146,6 +150,87 @@ TEST_F(ChartScreenIII, AHighlightedListWithTheMenuOpenedByADoubleTapOnTheCentred
     picture("highlighted-list-with-menu-night");
     fnd::RunLoop::main().runFor(4.1);
     EXPECT_FALSE(screen->selectedObjectLabel()->isVisible());
+}
+
+TEST_F(ChartScreenIII, TheSelectionPanelStandsAboveTheToolbarAndItsCentreButtonFollowsTheTelescope)
+{
+    CTelescope telescope;
+    chart()->setTelescope(&telescope);
+    // Names come through the kit's chart seam, as the program joins it.
+    kit::Utility::ChartHooks hooks;
+    hooks.chart = [this] { return chart(); };
+    kit::Utility::setChartHooks(hooks);
+    int slews = 0, cancels = 0;
+    controller->setScopeSlewHandlers([&] { ++slews; }, [&] { ++cancels; });
+    const SkyObjectID jupiter = sky.bodyID(5);
+    chart()->setSelectedObject(&jupiter);
+    controller->updateSelectedObject();
+
+    // Narrow windows centre the panel; wide ones align it with the main menu button.
+    for (const bool wide : {false, true}) {
+        showAt(wide ? 1000 : 390, 700);
+        screen->toggleSelectionMenu();
+        fnd::RunLoop::main().runFor(0.4);
+        app::SelectionMenuViewController* panel = screen->currentSelectionMenuController();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_TRUE(screen->selectionMenuShowing());
+        EXPECT_EQ(panel->geometry().bottom() + 1, screen->toolbar()->y() - 8) << wide;
+        const int x = wide ? screen->mainMenuButton()->mapTo(screen.get(), QPoint(0, 0)).x()
+                           : (screen->width() - panel->width()) / 2;
+        EXPECT_EQ(panel->x(), x) << wide;
+        EXPECT_TRUE(panel->closeButton()->text().startsWith("Jupiter")) << panel->closeButton()->text().toStdString();
+        if (wide) break;
+        // A touch on the chart closes it; it slides below the chart and hides.
+        EXPECT_TRUE(screen->hideMenus());
+        fnd::RunLoop::main().runFor(0.4);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_FALSE(screen->selectionMenuShowing());
+    }
+    app::SelectionMenuViewController* panel = screen->currentSelectionMenuController();
+
+    // The centre button: disabled without a connected telescope or a smart telescope's state;
+    // with a slew in progress it cancels.
+    struct Case {
+        bool connected, slewing;
+        bool enabled;
+        const char* title;
+    };
+    for (const Case& c : {Case{false, false, false, "Center Object"}, Case{true, false, false, "Center Object"},
+                          Case{true, true, false, "Cancel Centering"}}) {
+        telescope.connected = c.connected;
+        telescope.isSlewing = c.slewing;
+        panel->selectionMenuShown();
+        EXPECT_EQ(panel->centerObjectButton()->isEnabled(), c.enabled) << c.connected << c.slewing;
+        EXPECT_EQ(panel->centerObjectButton()->text().toStdString(), c.title);
+    }
+    picture("selection-panel-day");
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    screen->adjustColorScheme();
+    panel->selectionMenuShown();
+    picture("selection-panel-night");
+    // The panel's own pixels (its antialiased rim blends with whatever lies under it).
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(
+        ui::ScreenPicture::grab(*screen).copy(panel->geometry().adjusted(2, 2, -2, -2))));
+
+    // The shortcut itself: a GoTo of the selection, or the cancel while slewing; nothing
+    // without a connected telescope.
+    controller->slewScopeOrCancelInProgress();
+    telescope.isSlewing = false;
+    controller->slewScopeOrCancelInProgress();
+    telescope.connected = false;
+    controller->slewScopeOrCancelInProgress();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(slews, 1);
+
+    // Object Info closes the panel and opens the selection's information.
+    telescope.connected = false;
+    const int infos = controller->infoRequests();
+    panel->objectInfoButton()->click();
+    EXPECT_FALSE(screen->selectionMenuShowing());
+    EXPECT_EQ(controller->infoRequests(), infos + 1);
+    chart()->setTelescope(nullptr);
+    kit::Utility::setChartHooks({});
 }
 
 }  // namespace

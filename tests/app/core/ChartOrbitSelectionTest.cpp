@@ -3,15 +3,17 @@
 // through it.
 #include "AppCoreFixture.h"
 #include "ChartViewController.h"
+#include "Client.h"
 #include "CSettings.h"
 #include "CTelescope.h"
 #include "ListMgr.h"
 #include "ObservingList.h"
+#include "Paths.h"
 #include "ProfileCollections.h"
 #include "RecordClasses.h"
 #include "ScriptedMotionManager.h"
 #include "Settings.h"
-#include "SkyObjectCatalogue.h"
+#include "SkyDatabaseCatalogue.h"
 #include "SkyObjectObservation.h"
 #include "SkyObjects.h"
 #include "UserDefaults.h"
@@ -73,23 +75,6 @@ struct RecordingScreen : app::ChartScreenHooks {
     std::vector<std::string> alerts, positionTexts, opened, messages;
     std::vector<bool> menuChanges;
     bool wide = true;
-};
-
-// The records' references resolve in the test's sky database.
-class DatabaseCatalogue : public app::SkyObjectCatalogue {
-public:
-    explicit DatabaseCatalogue(CSkyDatabase* database) : database_(database) {}
-    bool resolve(SkyObjectID& id) const override
-    {
-        bool resident = false;
-        CSkyObject* object = database_->getSkyObject(&id, &resident);
-        if (object && !resident) delete object;
-        return object != nullptr;
-    }
-    std::optional<Names> names(const SkyObjectID& id) const override { return Names{"Planet", id.name, ""}; }
-
-private:
-    CSkyDatabase* database_;
 };
 
 class OrbitAndSelection : public ::testing::Test {
@@ -325,6 +310,11 @@ TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)
     for (int i = 0; i < n; ++i) names.push_back(chart()->highlightedObjectID(i).name);
     EXPECT_NE(std::find(names.begin(), names.end(), "Jupiter"), names.end());
     EXPECT_FALSE(controller->currentListButtonHidden());
+    // "Show List" opens the built-in list's screen; its title is the list's name.
+    EXPECT_EQ(controller->highlightedListTitle(), "Sun & Planets");
+    controller->showCurrentList();
+    EXPECT_EQ(screen.opened, std::vector<std::string>{"objectList"});
+    screen.opened.clear();
 
     // The Moon is not in the list.
     select(kMoon);
@@ -361,7 +351,7 @@ TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)
 TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservationStarted)
 {
     app::RegisterObservingRecordClasses();
-    app::SkyObjectCatalogue::install(std::make_shared<DatabaseCatalogue>(sky.database()));
+    app::SkyDatabaseCatalogue::installFor(sky.database());
     app::UserProfile& profile = app::UserProfile::userProfile();
     auto& lists = profile.collectionForKey("observingLists");
     lists.clear();
@@ -376,6 +366,14 @@ TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservat
     controller->highlightList(list->listName());
     EXPECT_EQ(controller->highlightedObservingList(), list);
     EXPECT_EQ(chart()->highlightedCount(), 2);
+    EXPECT_EQ(controller->highlightedListTitle(), "Tonight");
+    controller->showCurrentList();
+    EXPECT_EQ(screen.opened, std::vector<std::string>{"observingList"});
+    screen.opened.clear();
+    // The objects resolve in the sky database and carry its names for validation.
+    const std::optional<app::SkyObjectCatalogue::Names> names = app::SkyObjectCatalogue::installed()->names(id(6));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->commonNames, "Saturn");
 
     // Saturn goes in once; the highlight follows the list.
     select(6);
@@ -394,24 +392,47 @@ TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservat
     ASSERT_TRUE(made);
     EXPECT_DOUBLE_EQ(made->beginJD(), kJD);
     EXPECT_TRUE(app::records::PointsTo(made->objectForKey("observingList"), *list));
-    // Storing it needs the local datastore, which this test has none of: the failure is shown
-    // with its reason and no editor opens.
-    bool finished = false;
-    std::shared_ptr<app::SkyObjectObservation> stored;
-    controller->createNewObservation([&](std::shared_ptr<app::SkyObjectObservation> o) {
-        stored = std::move(o);
-        finished = true;
-    });
-    fnd::RunLoop::main().runUntil([&] { return finished; }, 30);
-    EXPECT_FALSE(stored);
+    // Stored in the local store, the observation opens its editor; without a store the failure
+    // is shown with its reason and nothing opens.
+    const auto store = [&] {
+        bool finished = false;
+        std::shared_ptr<app::SkyObjectObservation> stored;
+        controller->createNewObservation([&](std::shared_ptr<app::SkyObjectObservation> o) {
+            stored = std::move(o);
+            finished = true;
+        });
+        fnd::RunLoop::main().runUntil([&] { return finished; }, 30);
+        return stored;
+    };
+    cloud::Client::configure(cloud::Client::Configuration{});
+    EXPECT_FALSE(store());
     ASSERT_FALSE(screen.alerts.empty());
     EXPECT_EQ(screen.alerts.back().rfind("Could Not Create Observation For Saturn|", 0), 0u);
     EXPECT_TRUE(screen.opened.empty());
 
+    cloud::Client::Configuration local;
+    local.server = "http://127.0.0.1:9/1/";
+    local.localDatastorePath = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "observations-test.sqlite");
+    cloud::Client::configure(local);
+    profile.setParseServerConnected(false);
+    const size_t alerts = screen.alerts.size();
+    const std::shared_ptr<app::SkyObjectObservation> stored = store();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(screen.alerts.size(), alerts);
+    EXPECT_EQ(screen.opened, std::vector<std::string>{"observation"});
+    const auto& observations = app::records::Observations(profile);
+    EXPECT_NE(std::find(observations.begin(), observations.end(), stored), observations.end());
+    EXPECT_TRUE(stored->isSkyObjectDictionaryValid());
+    cloud::Client::configure(cloud::Client::Configuration{});
+
+    // A user list that is gone shows nothing and has no title.
+    controller->highlightList("gone.skylist");
+    EXPECT_EQ(chart()->highlightedCount(), 0);
+    EXPECT_EQ(controller->highlightedListTitle(), "");
     controller->unhighlightList();
     lists.clear();
     app::records::Observations(profile).clear();
-    app::SkyObjectCatalogue::install(nullptr);
+    app::SkyDatabaseCatalogue::installFor(nullptr);
 }
 
 }  // namespace

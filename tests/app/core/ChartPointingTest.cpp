@@ -5,9 +5,15 @@
 #include "AppCoreFixture.h"
 #include "ChartViewController.h"
 #include "CTelescope.h"
+#include "QtTestApplication.h"
 #include "ScriptedMotionManager.h"
+#include "SensorMotionManager.h"
 #include "Settings.h"
 #include "SyntheticCameraSource.h"
+#include "VideoCapture.h"
+
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 
 #include <erfa.h>
 
@@ -38,6 +44,40 @@ app::DeviceAttitude Attitude(double azimuth, double altitude, double roll)
     return a;
 }
 
+// Sensors whose readings the test sets: the stand-in for a machine's accelerometer,
+// magnetometer and rotation sensor.
+struct ScriptedSensors : dev::MotionSensors {
+    ScriptedSensors(bool compass, bool rotation) : compass(compass), rotation_(rotation) {}
+    bool hasAccelerometer() const override { return compass; }
+    bool hasMagnetometer() const override { return compass; }
+    bool hasRotationSensor() const override { return rotation_; }
+    void start() override { on = true; }
+    void stop() override { on = false; }
+    bool active() const override { return on; }
+    std::optional<dev::Vector3> acceleration() const override { return gravity; }
+    std::optional<dev::Vector3> magneticField() const override { return field; }
+    std::optional<dev::Vector3> rotation() const override { return angles; }
+
+    // What the accelerometer and magnetometer of a device at rest in that attitude read: the
+    // reaction to gravity (up) and a field of 20 uT north dipping 65 degrees, in device axes.
+    void hold(const app::DeviceAttitude& a)
+    {
+        const double up[3] = {0, 0, 9.81}, dip = 65 * appfixture::kDegree;
+        const double b[3] = {20e-6, 0, -20e-6 * std::tan(dip)};
+        double g[3] = {0, 0, 0}, f[3] = {0, 0, 0};
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t k = 0; k < 3; ++k) {
+                g[i] += a.m[i][k] * up[k];
+                f[i] += a.m[i][k] * b[k];
+            }
+        gravity = dev::Vector3{g[0], g[1], g[2]};
+        field = dev::Vector3{f[0], f[1], f[2]};
+    }
+
+    bool compass, rotation_, on = false;
+    std::optional<dev::Vector3> gravity, field, angles;
+};
+
 // Records what the controller asks of the screen.
 struct RecordingScreen : app::ChartScreenHooks {
     void showAlert(const std::string& title, const std::string& message) override
@@ -65,6 +105,8 @@ protected:
     void TearDown() override
     {
         if (controller) {
+            // A test's camera is gone by now.
+            controller->setCameraSource(nullptr);
             controller->setMotionManager(&compass);
             controller->stopCompassOrGyro();
             controller->tiltTimerStop();
@@ -257,6 +299,113 @@ TEST_F(Pointing, CameraFramesAreTurnedToTheScreenWithAlphaFromTheHorizon)
     controller->stopCompassOrGyro();
     EXPECT_FALSE(controller->isARMode());
     EXPECT_FALSE(camera.running());
+}
+
+TEST_F(Pointing, TheMachinesSensorsDriveCompassModeThroughTheirReadings)
+{
+    auto sensors = std::make_unique<ScriptedSensors>(true, false);
+    ScriptedSensors* readings = sensors.get();
+    app::SensorMotionManager manager(std::move(sensors));
+    EXPECT_TRUE(readings->active());
+    EXPECT_TRUE(manager.hasCompass());
+    EXPECT_FALSE(manager.hasGyro());
+    EXPECT_TRUE(manager.referenceIsMagneticNorth());
+    EXPECT_FALSE(manager.attitude());  // nothing read yet
+    controller->setMotionManager(&manager);
+
+    readings->hold(Attitude(0, 0, 0));
+    startMode();
+    const struct {
+        double azimuth, altitude, roll;
+    } cases[] = {{0, 0, 0}, {45, 30, 0}, {135, -20, 10}, {200, 60, -25}, {315, 5, 40}, {90, -80, 5}};
+    for (const auto& c : cases) {
+        const app::DeviceAttitude held = Attitude(c.azimuth * kDegree, c.altitude * kDegree, c.roll * kDegree);
+        readings->hold(held);
+        controller->readMotion();
+        const double lon = chart()->getDisplayCenterLon() / kDegree, lat = chart()->getDisplayCenterLat() / kDegree;
+        EXPECT_NEAR(std::remainder(lon - c.azimuth, 360.0), 0, 0.1) << c.azimuth << " " << c.altitude;
+        EXPECT_NEAR(lat, c.altitude, 0.1) << c.azimuth << " " << c.altitude;
+        EXPECT_NEAR(chart()->getDisplayRotation(),
+                    app::MotionManager::cameraPointing(held, DeviceOrientation::kPortrait).rotation, 0.1 * kDegree);
+    }
+
+    // Readings that tell no horizontal direction (field along gravity, or nothing) move nothing.
+    EXPECT_FALSE(app::SensorMotionManager::attitudeFromGravityAndField({0, 0, 9.8}, {0, 0, -4e-5}));
+    EXPECT_FALSE(app::SensorMotionManager::attitudeFromGravityAndField({0, 0, 0}, {2e-5, 0, 0}));
+    controller->stopCompassOrGyro();
+    controller->setMotionManager(&compass);
+}
+
+TEST_F(Pointing, ARotationSensorIsAGyroscopeAndMachinesWithoutSensorsHaveNoManager)
+{
+    // Qt's rotation angles, applied about z, then x, then y from the device lying face up with
+    // its top toward the zero direction: where the rear camera then looks.
+    const struct {
+        double z, x, y, azimuth, altitude;
+    } cases[] = {
+        {0, 90, 0, 0, 0},  // stood upright: the camera looks at the horizon ahead
+        {90, 90, 0, 270, 0},  // turned a quarter to the left first: toward the west
+        {0, 45, 0, 0, -45},  // half raised: the camera looks down
+        {0, 60, 180, 180, 30},  // upright, turned over: back and up
+        {0, 0, 0, 0, -90},  // lying face up: the camera looks at the ground
+    };
+    for (const auto& c : cases) {
+        const app::DevicePointing p = app::MotionManager::cameraPointing(
+            app::SensorMotionManager::attitudeFromRotation({c.x, c.y, c.z}), DeviceOrientation::kPortrait);
+        // Straight down has no azimuth.
+        if (std::fabs(c.altitude) < 90) {
+            EXPECT_NEAR(std::remainder(p.azimuth / kDegree - c.azimuth, 360.0), 0, 1e-6) << c.z << " " << c.x;
+        }
+        EXPECT_NEAR(p.altitude / kDegree, c.altitude, 1e-6) << c.z << " " << c.x;
+    }
+
+    auto sensors = std::make_unique<ScriptedSensors>(false, true);
+    sensors->angles = dev::Vector3{90, 0, 0};
+    app::SensorMotionManager gyroscope(std::move(sensors));
+    EXPECT_FALSE(gyroscope.hasCompass());
+    EXPECT_TRUE(gyroscope.hasGyro());
+    EXPECT_FALSE(gyroscope.referenceIsMagneticNorth());
+    ASSERT_TRUE(gyroscope.attitude());
+
+    // A machine without sensors gets no manager, and the modes say why.
+    dev::MotionSensors::setFactory([] { return std::unique_ptr<dev::MotionSensors>(); });
+    EXPECT_EQ(app::SensorMotionManager::makeForMachine(), nullptr);
+    EXPECT_FALSE(app::MotionManager::unavailableReason(nullptr).empty());
+    dev::MotionSensors::setFactory([] { return std::make_unique<ScriptedSensors>(false, false); });
+    std::unique_ptr<app::SensorMotionManager> none = app::SensorMotionManager::makeForMachine();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(app::MotionManager::unavailableReason(none.get()).empty());
+    dev::MotionSensors::setFactory(nullptr);
+}
+
+TEST_F(Pointing, ACameraFrameIsReadAsBlueGreenRedAlpha)
+{
+    // A 2 x 2 frame in the camera's own byte order (red, green, blue, x): each pixel must come out
+    // in the chart's order (blue, green, red, alpha). Frames are read inside the program's Qt
+    // application.
+    appfixture::QtTestApplication();
+    QVideoFrame frame(QVideoFrameFormat(QSize(2, 2), QVideoFrameFormat::Format_RGBX8888));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    const uint8_t rgb[4][3] = {{200, 10, 20}, {0, 250, 0}, {5, 6, 240}, {255, 255, 255}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = frame.bits(0) + y * frame.bytesPerLine(0) + x * 4;
+            const uint8_t* c = rgb[y * 2 + x];
+            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+        }
+    frame.unmap();
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(dev::VideoCapture::bgraPixels(frame, &pixels, &width, &height));
+    ASSERT_EQ(width, 2);
+    ASSERT_EQ(height, 2);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pixels[i * 4 + 0], rgb[i][2]) << i;
+        EXPECT_EQ(pixels[i * 4 + 1], rgb[i][1]) << i;
+        EXPECT_EQ(pixels[i * 4 + 2], rgb[i][0]) << i;
+        EXPECT_EQ(pixels[i * 4 + 3], 255) << i;
+    }
+    EXPECT_FALSE(dev::VideoCapture::bgraPixels(QVideoFrame(), &pixels, &width, &height));
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "DeviceCameraSource.h"
+
+namespace app {
+
+std::unique_ptr<DeviceCameraSource> DeviceCameraSource::makeForMachine()
+{
+    std::unique_ptr<dev::VideoCapture> capture = dev::VideoCapture::makeSystemCapture();
+    if (!capture) return nullptr;
+    return std::make_unique<DeviceCameraSource>(std::move(capture));
+}
+
+}  // namespace app
