@@ -450,3 +450,63 @@ TEST(OrderedDictionary, MovesByPositionAndRenumbers)
 }
 
 }  // namespace
+
+namespace {
+
+// The stored form of a reference: texts for every number, the type as its text, a placeholder
+// place for an entry that names only its type, and names that fit the 32-byte field.
+TEST(SkyObjectDictionaryForm, ReadsBackWhatItStoresAndPlaceholdersByType)
+{
+    SkyObjectID id{};
+    id.file = 4;
+    id.region = 4294967295u;
+    id.index = 65535;
+    id.type = 11;
+    std::strcpy(id.name, "NGC 869");
+    auto stored = app::SkyObjectDictionary::initWithSkyObjectID(id);
+    EXPECT_EQ(stored->parseDict()["region"], "4294967295");
+    EXPECT_EQ(stored->parseDict()["index"], "65535");
+    EXPECT_EQ(stored->parseDict()["type"], "KOxx");
+
+    struct Case {
+        nlohmann::json dict;
+        uint16_t file;
+        uint32_t region;
+        uint16_t index;
+        uint8_t type;
+        std::string name;
+    };
+    for (const Case& c : std::vector<Case>{
+             {stored->parseDict(), 4, 4294967295u, 65535, 11, "NGC 869"},
+             {nlohmann::json::object(), 0, 0, 0, 0, ""},
+             {{{"type", "KOxx"}}, 4, 4294967295u, 65535, 11, ""},
+             {{{"type", "Sxxx"}, {"name", "Vega"}}, 2, 4294967295u, 65535, 1, "Vega"},
+             {{{"type", "sCxx"}}, 1, 4294967295u, 65535, 34, ""},
+             {{{"type", "Ndxx"}, {"file", "4"}, {"region", "3"}, {"index", "9"}}, 4, 3, 9, 14, ""},
+             // Unknown type text: code 0, still a placeholder of the solar-system file.
+             {{{"type", "ZZZZ"}}, 1, 4294967295u, 65535, 0, ""},
+             // A name too long for the field, or not ASCII, is not read back.
+             {{{"name", std::string(32, 'x')}}, 0, 0, 0, 0, ""},
+             {{{"name", "Pl\u00e9iades"}}, 0, 0, 0, 0, ""},
+         }) {
+        auto entry = app::SkyObjectDictionary::initWithParseDict(c.dict);
+        entry->setIsDirty(false);
+        SkyObjectID read{};
+        // No catalogue: read the stored place as it is.
+        app::SkyObjectCatalogue::install(nullptr);
+        ASSERT_TRUE(entry->getSkyObjectID(&read)) << c.dict;
+        EXPECT_EQ(read.file, c.file) << c.dict;
+        EXPECT_EQ(read.region, c.region) << c.dict;
+        EXPECT_EQ(read.index, c.index) << c.dict;
+        EXPECT_EQ(read.type, c.type) << c.dict;
+        EXPECT_EQ(std::string(read.name), c.name) << c.dict;
+    }
+    // A damaged number never reads as some other place.
+    SkyObjectID read{};
+    EXPECT_FALSE(app::SkyObjectDictionary::initWithParseDict({{"file", "4x"}})->getSkyObjectID(&read));
+    // A name that is not ASCII is not stored.
+    std::strcpy(id.name, "Pl\xc3\xa9iades");
+    EXPECT_FALSE(app::SkyObjectDictionary::initWithSkyObjectID(id)->parseDict().contains("name"));
+}
+
+}  // namespace
