@@ -1,8 +1,12 @@
 #include "PFUserSynchronizeTimer.h"
 
 #include "OrbitraUserAccount.h"
+#include "UserProfile.h"
+#include "ZNPFObjectClass.h"
 
 #include <RunLoop.h>
+#include <User.h>
+#include <UserDefaults.h>
 
 namespace app {
 
@@ -37,6 +41,80 @@ void PFUserSynchronizeTimer::synchronizePFUser(const fnd::Timer* timer)
 {
     if (!timer || timer != timer_.get()) return;
     if (fnd::RunLoop::main().date() > lastSynchronizeTime_ + frequency_) synchronize_();
+}
+
+void PFUserSynchronizeTimer::synchronizePFUserLocallyOnStartup()
+{
+    UserProfile::userProfile().loadLocalDataIfItExists([this](bool loaded, const fnd::Error*) {
+        if (loaded && hooks_.directoryChanged) hooks_.directoryChanged();
+        synchronizePFUserWithServer();
+    });
+}
+
+void PFUserSynchronizeTimer::synchronizePFUserWithServer()
+{
+    UserProfile& profile = UserProfile::userProfile();
+    if (hooks_.isCloudConfigured && !hooks_.isCloudConfigured()) return;
+    if (timer_ || !profile.parseServerConnectionUpdated()) return;
+    if (!profile.isLoadedForCurrentUser() && !profile.currentUserHasNoData()) return;
+    auto restart = [this] { restartPFUserSynchronizeTimer(); };
+    if (hooks_.autoLogin) {
+        hooks_.autoLogin(restart);
+    } else {
+        OrbitraUserAccount::autoLogin();
+    }
+    if (hooks_.updateCurrentConfigFromRemote) hooks_.updateCurrentConfigFromRemote();
+}
+
+std::vector<std::string> PFUserSynchronizeTimer::listenedKeys()
+{
+    return {"observingListsComplete", UserProfile::kSettingsFilesKey, UserProfile::kDataLoadFinished,
+            UserProfile::kDataFetchFinished};
+}
+
+void PFUserSynchronizeTimer::dataUpdatedWithEventKey(const std::string& key)
+{
+    if (key == UserProfile::kDataLoadFinished) {
+        if (hooks_.directoryChanged) hooks_.directoryChanged();
+        writePFUserSummaryToSharedUserDefaults();
+    } else if (key == UserProfile::kDataFetchFinished) {
+        if (hooks_.updateUIForRelayoState) hooks_.updateUIForRelayoState();
+        if (hooks_.updateUIForObservingStatusStatistics) hooks_.updateUIForObservingStatusStatistics();
+    }
+}
+
+const std::vector<std::string>& PFUserSynchronizeTimer::parseTypesToSummarize()
+{
+    static const std::vector<std::string> types = {
+        "SavedSettings",  "EquipmentSettings", "ObservingList",        "ObservingSite", "ObservingSession",
+        "SkyObjectImage", "ImagingSchedule",   "SkyObjectObservation", "FOVIndicator",  "Equipment"};
+    return types;
+}
+
+void PFUserSynchronizeTimer::writePFUserSummaryToSharedUserDefaults()
+{
+    std::string group = fnd::UserDefaults::standard().stringForKey(kAppGroupKey).value_or(kDefaultAppGroup);
+    fnd::UserDefaults* shared = fnd::UserDefaults::suite(group);
+    if (!shared) return;
+    nlohmann::json summaries = shared->objectForKey(kSummariesKey);
+    if (!summaries.is_object()) summaries = nlohmann::json::object();
+    nlohmann::json summary = {{"email", ""}, {"isVerified", false}};
+    cloud::User::Ptr user = cloud::User::currentUser();
+    if (OrbitraUserAccount::isSignedUp(user.get())) {
+        summary["email"] = user->email();
+        summary["isVerified"] = OrbitraUserAccount::isVerified(user.get());
+    }
+    nlohmann::json counts = nlohmann::json::object();
+    UserProfile& profile = UserProfile::userProfile();
+    for (const std::string& className : parseTypesToSummarize()) {
+        if (!ZNPFObjectClass::isRegistered(className)) continue;
+        const ZNPFObjectClass& recordClass = ZNPFObjectClass::named(className);
+        counts[UserProfile::displayNameForClass(className)] = recordClass.arrayForUserProfile(profile).size();
+    }
+    summary["parseDataSummary"] = counts;
+    summaries[kBundleIdentifier] = summary;
+    shared->setObject(kSummariesKey, summaries);
+    shared->synchronize();
 }
 
 }  // namespace app

@@ -193,7 +193,7 @@ std::string UserProfile::displayNameForClass(const std::string& className)
     static const std::vector<std::pair<std::vector<std::string>, std::string>> kinds = {
         {{"Equipment", "UserEquipment", "StaticEquipment"}, "Equipment"},
         {{"FOVIndicator"}, "Scope Display"},
-        {{"SavedSettingsListEntry", "UserSavedSettingsListEntry"}, "Saved Settings"},
+        {{"SavedSettings", "SavedSettingsListEntry", "UserSavedSettingsListEntry"}, "Saved Settings"},
         {{"EquipmentSettings"}, "Scope Presets"},
         {{"ObservingList", "StaticObservingList"}, "Observing Lists"},
         {{"ObservingSite", "UserObservingSite"}, "Observing Sites"},
@@ -260,8 +260,16 @@ std::vector<const ZNPFObjectClass*> UserProfile::arrayOfClasses()
 {
     UserClientInfo::registerRecordClass();
     std::vector<const ZNPFObjectClass*> classes;
-    for (const char* name : {"UserSavedSettingsListEntry", "UserObservingSite", "UserClientInfo"})
-        if (ZNPFObjectClass::isRegistered(name)) classes.push_back(&ZNPFObjectClass::named(name));
+    // By cloud class: saved settings entries, the user's observing sites (the older name of their
+    // class still answers), the client info.
+    static const std::vector<std::vector<const char*>> kinds = {
+        {"SavedSettings"}, {"ObservingSite", "UserObservingSite"}, {"UserClientInfo"}};
+    for (const auto& names : kinds)
+        for (const char* name : names)
+            if (ZNPFObjectClass::isRegistered(name)) {
+                classes.push_back(&ZNPFObjectClass::named(name));
+                break;
+            }
     return classes;
 }
 

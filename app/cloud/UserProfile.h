@@ -16,6 +16,7 @@
 #include <Error.h>
 #include <User.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@ public:
         std::function<void()> synchronizePFUserWithServer;
         std::function<bool()> isPossiblyATelescopeNetworkConnection;
         std::function<void(double)> setPFUserLastSynchronizeTime;
+        // The device has no network (sharing then only tells the user).
+        std::function<bool()> isOffline;
     };
 
     // The user default that switches cloud backup off.
@@ -137,6 +140,75 @@ public:
     bool sortArrayToMatchObjectsOrder(List* array);
     bool moveOrderedObjectFromIndex_toIndex_inArray(long from, long to, List* array);
 
+    // Ordered maps (position as decimal text -> entry) of entries that keep their own sort order
+    // (sortOrder, setSortOrder), such as the sky objects of a list.
+    template <class T>
+    using OrderedDictionary = std::map<std::string, std::shared_ptr<T>>;
+    template <class T>
+    static bool moveOrderedObjectFromIndex_toIndex_inDictionary(long from, long to, OrderedDictionary<T>* dict);
+    template <class T>
+    static bool repopulateOrderedDictionary_withOrderedArray(OrderedDictionary<T>* dict,
+                                                             const std::vector<std::shared_ptr<T>>* list);
+
+    // Typed collections of the observing records. Each add makes its collection when missing and
+    // goes through addUserObject_toArray_withBlock; each remove through
+    // removeUserObject_fromArray_withBlock.
+    static constexpr const char* kObservingListsKey = "observingLists";
+    static constexpr const char* kObservingListAuxListsKey = "observingListAuxLists";
+    static constexpr const char* kObservationsKey = "observations";
+    static constexpr const char* kObservingSessionsKey = "observingSessions";
+    static constexpr const char* kObservingSitesKey = "observingSites";
+    static constexpr const char* kFOVIndicatorsKey = "fovIndicators";
+    static constexpr const char* kImagesKey = "images";
+    static constexpr const char* kImagingSchedulesKey = "imagingSchedules";
+
+    void addObservingList_withBlock(const Ptr& list, ResultBlock block);
+    // The first list whose data is available with that "title"; none when there is none.
+    Ptr findListWithTitle(const std::string& title);
+    Ptr findListWithIdentifier(const std::string& identifier);
+    void addObservingListAuxList_withBlock(const Ptr& page, ResultBlock block);
+    void removeObservingListAuxList_withBlock(const Ptr& page, ResultBlock block);
+    // The pages of the list whose data is available, in collection order (empty: none).
+    List auxListsForList(const ZNPFObject& list);
+
+    void addSkyObjectObservation_withBlock(const Ptr& observation, ResultBlock block);
+    void addSkyObjectObservations_withBlock(const List& observations, ResultBlock block);
+    void removeSkyObjectObservation_withBlock(const Ptr& observation, ResultBlock block);
+
+    void addObservingSession_withBlock(const Ptr& session, ResultBlock block);
+    // Refused ((false, error) with the reason) while observations refer to the session.
+    void removeObservingSession_withBlock(const Ptr& session, ResultBlock block);
+    void addObservingSite_withBlock(const Ptr& site, ResultBlock block);
+    // Refused while sessions refer to the site.
+    void removeObservingSite_withBlock(const Ptr& site, ResultBlock block);
+    // The last site with that "name"; none for an empty name.
+    Ptr siteWithName(const std::string& name);
+    // How an observation names what it observed and when ("M 31", the date and time of its start
+    // or the empty text); the observing records install it. Used in the texts of refusals.
+    using ObservationDescriber = std::function<std::pair<std::string, std::string>(ZNPFObject& observation)>;
+    static void setObservationDescriber(ObservationDescriber describer);
+    static std::pair<std::string, std::string> describeObservation(ZNPFObject& observation);
+    // The records of a collection whose data is available, not deleted, whose pointer field
+    // names the record.
+    List recordsReferencing(const std::string& collectionKey, const std::string& field, const ZNPFObject& record);
+
+    void addFOVIndicator_withBlock(const Ptr& indicator, ResultBlock block);
+    void removeFOVIndicator_withBlock(const Ptr& indicator, ResultBlock block);
+    Ptr fovIndicatorAtIndex(size_t index);
+    // The position of that very indicator; -1 when absent.
+    long indexForFOVIndicator(const ZNPFObject* indicator);
+
+    // Images. An image has a photo in the desktop's photo library when its "appleAssetID" is set;
+    // removing such images asks the photo library (the seam below) to delete their photos first.
+    Ptr skyObjectImageWithUUID(const std::string& uuid);
+    Ptr skyObjectImageAtIndex(size_t index);
+    void addSkyObjectImage_withBlock(const Ptr& image, ResultBlock block);
+    void addSkyObjectImages_withBlock(const List& images, ResultBlock block);
+    void removeSkyObjectImages_withBlock(const List& images, ResultBlock block);
+    void removeSkyObjectImage_withBlock(const Ptr& image, ResultBlock block);
+    using PhotoDeleter = std::function<void(const std::vector<std::string>& assetIDs, ResultBlock done)>;
+    void setPhotoDeleter(PhotoDeleter deleter) { photoDeleter_ = std::move(deleter); }
+
     // The user's saved settings, in their stored order (the collection "settingsFiles", made when
     // missing); add appends a record and saves it, remove deletes it.
     static constexpr const char* kSettingsFilesKey = "settingsFiles";
@@ -149,6 +221,26 @@ public:
     {
         removeUserObject_fromArray_withBlock(record, &settingsFiles(), std::move(block));
     }
+    // Exact comparison of titles ("Deep Sky" is not "deep sky").
+    Ptr settingsFileWithTitle(const std::string& title);
+    bool settingsNameStrInUse(const std::string& title) { return settingsFileWithTitle(title) != nullptr; }
+    bool settingsNameInUse(const ZNPFObject* entry);
+    bool hasSettingsFile(const ZNPFObject* entry);
+    // Makes the entry readable by everyone, saves it and asks the server for a copy to share:
+    // the link "https://<account web host>/shared.html#SavedSettings/<identifier>". Offline, only
+    // the "No Internet" alert.
+    using LinkBlock = std::function<void(const std::optional<std::string>& link, const fnd::Error* error)>;
+    void shareSettingsFile_withBlock(const Ptr& entry, LinkBlock block);
+    // The account service's web site ("AccountWebHost" of the user defaults).
+    static std::string accountWebHost();
+
+    // Imaging schedules.
+    void addImagingSchedule_withBlock(const Ptr& schedule, ResultBlock block);
+    // Saves the images first (their objects may point into the schedule), then removes it; when
+    // saving the images fails, nothing is removed and the block hears of the failure.
+    void removeImagingSchedule_withBlock(const Ptr& schedule, ResultBlock block);
+    void _removeImagingSchedule_withBlock(const Ptr& schedule, ResultBlock block);
+    Ptr imagingScheduleWithUUID(const std::string& identifier);
 
     // The client-info accessors (on the first record of "userClientInfos").
     void setProtectedName(const std::string& name);
@@ -175,6 +267,7 @@ private:
     std::shared_ptr<ZNPFObject> clientInfo();
 
     AppHooks hooks_;
+    PhotoDeleter photoDeleter_;
     bool parseServerConnected_ = false;
     bool parseServerConnectionUpdated_ = false;
     bool checkUnderWay_ = false;
@@ -191,5 +284,41 @@ private:
     // without unregistering is simply no longer called.
     std::vector<std::pair<std::string, std::vector<std::weak_ptr<PFObjectUpdateListener>>>> listeners_;
 };
+
+template <class T>
+bool UserProfile::repopulateOrderedDictionary_withOrderedArray(OrderedDictionary<T>* dict,
+                                                               const std::vector<std::shared_ptr<T>>* list)
+{
+    if (!dict || !list) return false;
+    dict->clear();
+    for (size_t i = 0; i < list->size(); ++i) {
+        if ((*list)[i]) (*list)[i]->setSortOrder(static_cast<long>(i));
+        (*dict)[std::to_string(i)] = (*list)[i];
+    }
+    return true;
+}
+
+template <class T>
+bool UserProfile::moveOrderedObjectFromIndex_toIndex_inDictionary(long from, long to, OrderedDictionary<T>* dict)
+{
+    if (!dict) return false;
+    // Values in the order of their numeric keys; keys that are not positions come last.
+    std::vector<std::pair<std::pair<bool, unsigned long>, std::shared_ptr<T>>> keyed;
+    for (const auto& [key, value] : *dict) {
+        unsigned long n = 0;
+        bool numeric = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos && key.size() < 19;
+        if (numeric) n = std::stoul(key);
+        keyed.push_back({{!numeric, n}, value});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<T>> list;
+    for (auto& entry : keyed) list.push_back(entry.second);
+    const long count = static_cast<long>(list.size());
+    if (to < 0 || to >= count || from < 0 || from >= count) return false;
+    std::shared_ptr<T> moved = list[from];
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, moved);
+    return repopulateOrderedDictionary_withOrderedArray(dict, &list);
+}
 
 }  // namespace app

@@ -68,7 +68,8 @@ std::string ZNPFObject::getUniqueId()
 
 bool ZNPFObject::matchesId(const std::string& identifier) const
 {
-    if (!objectId().empty()) return objectId() == identifier;
+    if (identifier.empty()) return false;
+    if (objectId() == identifier) return true;
     nlohmann::json uuid = objectForKey("uuid");
     return uuid.is_string() && !uuid.get<std::string>().empty() && uuid.get<std::string>() == identifier;
 }
@@ -245,6 +246,19 @@ void ZNPFObject::unpinAndDelete()
         if (!success && refusedDeletion(error) && alertPresenter())
             alertPresenter()("Could Not Delete Object", CloudErrorClassification::parseError(*error));
     });
+}
+
+bool ZNPFObject::pointsTo(const nlohmann::json& pointer, const cloud::Object& record)
+{
+    if (!cloud::Object::isPointer(pointer) || pointer.value("className", "") != record.parseClassName()) return false;
+    if (pointer.contains("objectId") && pointer["objectId"].is_string())
+        return !record.objectId().empty() && pointer["objectId"] == record.objectId();
+    return pointer.contains("localId") && pointer["localId"] == record.localId();
+}
+
+void ZNPFObject::showAlert(const std::string& title, const std::string& message)
+{
+    if (alertPresenter()) alertPresenter()(title, message);
 }
 
 void ZNPFObject::setAlertPresenter(std::function<void(const std::string&, const std::string&)> presenter)

@@ -97,6 +97,12 @@ public:
     void deleteForUserProfile_withBlock(UserProfile& profile, ResultBlock block);
     virtual void deleteAuxForUserProfile_withBlock(UserProfile& profile, ResultBlock block);
 
+    // True when the pointer value names the record (by its server identifier, or by its local
+    // identifier before the first save).
+    static bool pointsTo(const nlohmann::json& pointer, const cloud::Object& record);
+    // Shows a one-button alert through the installed presenter (nothing without one).
+    static void showAlert(const std::string& title, const std::string& message);
+
     // The alert seam of unpinAndDelete (the interface kit's alert where one is installed).
     static void setAlertPresenter(std::function<void(const std::string& title, const std::string& message)> presenter);
 

@@ -1,16 +1,22 @@
 #include "ProfileCollections.h"
 
 #include "FOVIndicator.h"
+#include "ImagingSchedule.h"
 #include "ObservingListAux.h"
 #include "ObservingListBase.h"
+#include "ObservingSession.h"
+#include "SkyObjectCatalogue.h"
 #include "SkyObjectObservation.h"
 #include "UserEquipment.h"
 
 #include <CloudLog.h>
+#include <CSkyTime.h>
 #include <DispatchQueue.h>
 #include <User.h>
+#include <UserDefaults.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace app::records {
 
@@ -39,14 +45,40 @@ void placeLast(ZNPFObject& record, const ZNPFObjectClass::List& collection)
     record.setObject("sortOrder", next);
 }
 
+QuestionPresenter& questionPresenter()
+{
+    static QuestionPresenter presenter;
+    return presenter;
+}
+
+std::function<void()>& applyFOVs()
+{
+    static std::function<void()> apply;
+    return apply;
+}
+
+std::string firstPiece(const std::string& joined) { return joined.substr(0, joined.find("%%")); }
+
+// The newest first by update time; records never saved count as newest.
+std::vector<std::shared_ptr<ImagingSchedule>> schedulesNewestFirst(UserProfile& profile)
+{
+    std::vector<std::shared_ptr<ImagingSchedule>> schedules;
+    if (auto* all = profile.existingCollectionForKey(UserProfile::kImagingSchedulesKey))
+        for (const auto& record : *all)
+            if (auto schedule = std::dynamic_pointer_cast<ImagingSchedule>(record)) schedules.push_back(schedule);
+    std::stable_sort(schedules.begin(), schedules.end(), [](const auto& a, const auto& b) {
+        return a->updatedAt().value_or(1e300) > b->updatedAt().value_or(1e300);
+    });
+    return schedules;
+}
+
+bool hasBeenRun(const ZNPFObject& schedule) { return schedule.objectForKey("hasAlreadyBeenRun") == true; }
+
 }  // namespace
 
 bool PointsTo(const nlohmann::json& pointer, const cloud::Object& record)
 {
-    if (!cloud::Object::isPointer(pointer) || pointer.value("className", "") != record.parseClassName()) return false;
-    if (pointer.contains("objectId") && pointer["objectId"].is_string())
-        return !record.objectId().empty() && pointer["objectId"] == record.objectId();
-    return pointer.contains("localId") && pointer["localId"] == record.localId();
+    return ZNPFObject::pointsTo(pointer, record);
 }
 
 fnd::Error ProfileError(const std::string& message)
@@ -60,12 +92,17 @@ fnd::Error ProfileError(const std::string& message)
 
 void AddObservingList(UserProfile& profile, const std::shared_ptr<ObservingListBase>& list, ResultBlock block)
 {
-    ZNPFObjectClass::List& lists = profile.collectionForKey("observingLists");
-    setOwner(*list);
+    ZNPFObjectClass::List& lists = profile.collectionForKey(UserProfile::kObservingListsKey);
+    // Numbered from the start, so that the profile numbers the list with the others.
     placeLast(*list, lists);
-    lists.push_back(list);
-    profile.callFetchedDataListenersForKey("observingLists");
-    list->persistForUserProfile_withBlock(profile, std::move(block));
+    if (cloud::User::currentUser()) {
+        profile.addObservingList_withBlock(list, std::move(block));
+    } else {
+        // Signed out the list is kept in the local datastore only.
+        lists.push_back(list);
+        list->persistForUserProfile_withBlock(profile, std::move(block));
+    }
+    profile.callFetchedDataListenersForKey(UserProfile::kObservingListsKey);
 }
 
 void AddObservingListAuxList(UserProfile& profile, const std::shared_ptr<ObservingListAux>& page)
@@ -213,6 +250,140 @@ void RemoveEquipment(UserProfile& profile, const std::shared_ptr<Equipment>& ite
         for (size_t i = 0; i < items->size(); ++i) (*items)[i]->setObject("sortOrder", static_cast<long>(i));
     }
     user->deleteForUserProfile_withBlock(profile, std::move(block));
+}
+
+void SetQuestionPresenter(QuestionPresenter presenter) { questionPresenter() = std::move(presenter); }
+
+std::pair<std::string, std::string> DescribeObservation(ZNPFObject& record)
+{
+    std::string name, date;
+    if (auto* observation = dynamic_cast<SkyObjectObservation*>(&record)) {
+        if (const SkyObjectDictionary::Ptr& object = observation->skyObjectDictionary()) {
+            SkyObjectID id{};
+            const SkyObjectCatalogue* catalogue = SkyObjectCatalogue::installed();
+            std::optional<SkyObjectCatalogue::Names> names;
+            if (catalogue && object->getSkyObjectID(&id)) names = catalogue->names(id);
+            if (names)
+                name = !names->commonNames.empty() ? firstPiece(names->commonNames) : firstPiece(names->catalogNumbers);
+            if (name.empty()) name = object->getNameForInvalidObject();
+        }
+        const double jd = observation->beginJD();
+        if (jd != 0 && std::isfinite(jd)) {
+            CSkyTime clock;
+            char text[256] = "";
+            clock.formatDateAndTime(text, sizeof text, jd);
+            date = text;
+        }
+    }
+    return {name, date};
+}
+
+void _removeObservingList_withBlock(UserProfile& profile, const ZNPFObject::Ptr& list, ResultBlock block)
+{
+    // The list's delete hook removes its pages before the list itself is deleted.
+    profile.removeUserObject_fromArray_withBlock(list, &profile.collectionForKey(UserProfile::kObservingListsKey),
+                                                 std::move(block));
+}
+
+void removeObservingList_withBlock(UserProfile& profile, const ZNPFObject::Ptr& list, ResultBlock block)
+{
+    if (!list) return _removeObservingList_withBlock(profile, list, std::move(block));
+    ZNPFObjectClass::List observations =
+        profile.recordsReferencing(UserProfile::kObservationsKey, "observingList", *list);
+    if (observations.empty()) return _removeObservingList_withBlock(profile, list, std::move(block));
+    nlohmann::json title = list->objectForKey("title");
+    std::string listTitle = title.is_string() ? title.get<std::string>() : std::string();
+    std::string message;
+    if (observations.size() == 1) {
+        auto [object, date] = UserProfile::describeObservation(*observations.front());
+        message = FormatCloudText(
+            "\n\u201c%@\u201d is referenced by an observation of %@ on %@. \n\nDeleting the list "
+            "will keep the observation but it will no longer reference this list.",
+            {listTitle, object, date});
+    } else {
+        message = FormatCloudText(
+            "\n\u201c%@\u201d is referenced by %li observations. \n\nDeleting the list will "
+            "keep the observations but they will no longer reference this list.",
+            {listTitle, std::to_string(observations.size())});
+    }
+    UserProfile* p = &profile;
+    auto answer = [p, list, observations, block](bool confirmed) {
+        if (!confirmed) {
+            if (block) block(false, nullptr);
+            return;
+        }
+        for (const auto& observation : observations) observation->removeObjectForKey("observingList");
+        observations.front()->recordClass().persistObjects_forUserProfile_includingAux_withBlock(
+            observations, *p, true, [p, list, block](bool ok, const fnd::Error* error) {
+                if (ok)
+                    _removeObservingList_withBlock(*p, list, block);
+                else if (block)
+                    block(false, error);
+            });
+    };
+    if (questionPresenter())
+        questionPresenter()("Delete Observing List", message, "Cancel", "Delete", answer);
+    else
+        answer(false);
+}
+
+void SetApplyFOVs(std::function<void()> apply) { applyFOVs() = std::move(apply); }
+
+void createDefaultFOVIndicators(UserProfile& profile)
+{
+    constexpr const char* kCreatedKey = "DefaultFOVsCreated";
+    ZNPFObjectClass::List* existing = profile.existingCollectionForKey(UserProfile::kFOVIndicatorsKey);
+    if (existing && !existing->empty()) return;
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (defaults.boolForKey(kCreatedKey)) return;
+    defaults.setBool(kCreatedKey, true);
+    defaults.synchronize();
+    ZNPFObjectClass::List& indicators = profile.collectionForKey(UserProfile::kFOVIndicatorsKey);
+    indicators.clear();
+    indicators.reserve(3);
+    for (float degrees : {5.0f, 2.0f, 1.0f}) {
+        FOVIndicator::Ptr indicator = FOVIndicator::create();
+        indicator->makeCustomWithFOV(degrees);
+        indicator->setObject("fovOn", false);
+        profile.addFOVIndicator_withBlock(indicator, [](bool ok, const fnd::Error* error) {
+            if (!ok && error)
+                CloudLog(FormatCloudText("Unable to create default FOV Indicator with error %@", {error->message}));
+        });
+    }
+    fnd::DispatchQueue::main().async([] {
+        if (applyFOVs()) applyFOVs()();
+    });
+}
+
+std::shared_ptr<ImagingSchedule> mostRecentScheduleAlreadyExecuted(UserProfile& profile)
+{
+    for (const auto& schedule : schedulesNewestFirst(profile))
+        if (hasBeenRun(*schedule)) {
+            schedule->buildSkyObjectArrayFromDictionaries();
+            return schedule;
+        }
+    return nullptr;
+}
+
+std::shared_ptr<ImagingSchedule> mostRecentScheduleNotYetExecuted(UserProfile& profile)
+{
+    for (const auto& schedule : schedulesNewestFirst(profile))
+        if (!hasBeenRun(*schedule)) {
+            schedule->buildSkyObjectArrayFromDictionaries();
+            return schedule;
+        }
+    auto schedule = std::static_pointer_cast<ImagingSchedule>(ZNPFObject::object(ImagingSchedule::kClassName));
+    schedule->setTitle("Current Imaging Schedule");
+    schedule->setObject("shutDownScopeAfterListExecuted", false);
+    schedule->setObject("autofocusAfterEachObject", false);
+    schedule->setObject("hasAlreadyBeenRun", false);
+    schedule->setObject("sortType", 15);
+    if (auto previous = mostRecentScheduleAlreadyExecuted(profile))
+        for (const auto& entry : previous->skyObjectsList())
+            if (auto copy = SkyObjectDictionary::initWithParseDict(entry->parseDict()))
+                schedule->addSkyObject_saveImmediately(copy, false);
+    profile.addImagingSchedule_withBlock(schedule, nullptr);
+    return schedule;
 }
 
 }  // namespace app::records

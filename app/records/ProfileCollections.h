@@ -7,7 +7,9 @@
 #include <UserProfile.h>
 #include <ZNPFObject.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -15,6 +17,7 @@ namespace app {
 class ObservingListBase;
 class ObservingListAux;
 class Equipment;
+class ImagingSchedule;
 
 namespace records {
 
@@ -47,6 +50,33 @@ bool HasEquipment(UserProfile& profile, const Equipment* item);
 void AddEquipment(UserProfile& profile, const std::shared_ptr<Equipment>& item, ResultBlock block);
 // Refused while an observation or an indicator uses the item.
 void RemoveEquipment(UserProfile& profile, const std::shared_ptr<Equipment>& item, ResultBlock block);
+
+// Removing a list that observations refer to asks the user first ("Delete Observing List"); on
+// "Delete" the observations are kept, unlinked from the list and saved, then the list goes.
+// "Cancel" reports (false, none). Saving the unlinked observations failing keeps the list and
+// reports that failure.
+void removeObservingList_withBlock(UserProfile& profile, const ZNPFObject::Ptr& list, ResultBlock block);
+// Removes the list; its pages go with it (the list's delete hook).
+void _removeObservingList_withBlock(UserProfile& profile, const ZNPFObject::Ptr& list, ResultBlock block);
+// The question seam: title, message, the cancel and the destructive button's texts, and what to
+// do with the answer (true: the destructive button). Without a presenter the answer is cancel.
+using QuestionPresenter =
+    std::function<void(const std::string& title, const std::string& message, const std::string& cancel,
+                       const std::string& action, std::function<void(bool confirmed)> answer)>;
+void SetQuestionPresenter(QuestionPresenter presenter);
+// The observed object's name and the observation's start as date and time text ("" for none).
+std::pair<std::string, std::string> DescribeObservation(ZNPFObject& observation);
+
+// The three default field-of-view indicators (5, 2 and 1 degrees, switched off), made once per
+// device ("DefaultFOVsCreated") and only for a user who has none.
+void createDefaultFOVIndicators(UserProfile& profile);
+// What places the indicators on the chart (queued after indicators change); the chart installs it.
+void SetApplyFOVs(std::function<void()> apply);
+
+// The newest schedule not run yet, made when there is none from the newest run schedule's
+// objects and added to the profile.
+std::shared_ptr<ImagingSchedule> mostRecentScheduleNotYetExecuted(UserProfile& profile);
+std::shared_ptr<ImagingSchedule> mostRecentScheduleAlreadyExecuted(UserProfile& profile);
 
 // The profile's error (domain "ZenitharaParse", code -1).
 fnd::Error ProfileError(const std::string& message);

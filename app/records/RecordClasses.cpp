@@ -4,6 +4,10 @@
 #include "ImagingSchedule.h"
 #include "ObservingList.h"
 #include "ObservingListAux.h"
+#include "ObservingSession.h"
+#include "ObservingSite.h"
+#include "ProfileCollections.h"
+#include "SkyObjectImage.h"
 #include "SkyObjectObservation.h"
 #include "StaticEquipment.h"
 #include "StaticObservingList.h"
@@ -39,6 +43,11 @@ void RegisterObservingRecordClasses()
     registerOnce<FOVIndicatorClass>(FOVIndicator::kClassName);
     registerOnce<EquipmentClass>(UserEquipment::kClassName);
     registerOnce<StaticEquipmentClass>(StaticEquipment::kClassName);
+    registerOnce<ObservingSessionClass>(ObservingSession::kClassName);
+    registerOnce<UserObservingSiteClass>(UserObservingSite::kClassName);
+    registerOnce<StaticObservingSiteClass>(StaticObservingSite::kClassName);
+    registerOnce<SkyObjectImageClass>(SkyObjectImage::kClassName);
+    UserProfile::setObservationDescriber(records::DescribeObservation);
 }
 
 }  // namespace app

@@ -15,7 +15,7 @@ namespace app {
 class SkyObjectCatalogue {
 public:
     struct Names {
-        std::string type;  // the object type's name
+        std::string type;  // the object type's text ("KOxx" for an open cluster); empty when unknown
         std::string commonNames;  // joined by "%%"
         std::string catalogNumbers;  // joined by "%%"
     };

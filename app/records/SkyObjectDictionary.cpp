@@ -2,6 +2,8 @@
 
 #include "SkyObjectCatalogue.h"
 
+#include <SkyObjects.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,6 +33,13 @@ std::optional<long long> readInteger(const nlohmann::json& value, long long min,
     return n;
 }
 
+bool isASCII(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 std::string text(const nlohmann::json& dict, const char* key)
 {
     auto it = dict.find(key);
@@ -53,20 +62,50 @@ SkyObjectDictionary::Ptr SkyObjectDictionary::initWithParseDict(const nlohmann::
     return Ptr(new SkyObjectDictionary(dict));
 }
 
+uint16_t SkyObjectDictionary::skyObjectIDFileForType(uint8_t type)
+{
+    if (type >= 1 && type <= 9) return 2;
+    if (type >= 10 && type <= 29) return 4;
+    return 1;
+}
+
 std::optional<SkyObjectID> SkyObjectDictionary::storedID() const
 {
-    auto file = readInteger(dict_.value("file", nlohmann::json()), 0, UINT16_MAX);
-    auto region = readInteger(dict_.value("region", nlohmann::json()), 0, UINT32_MAX);
-    auto index = readInteger(dict_.value("index", nlohmann::json()), 0, UINT16_MAX);
+    // An entry without any of the three keys reads as place 0 (a placeholder when it names its
+    // type); a place given in part, or with a value that is no number in range, is unreadable, so
+    // that a damaged entry never resolves to some other object.
+    const bool noPlace = !dict_.contains("file") && !dict_.contains("region") && !dict_.contains("index");
+    auto field = [this, noPlace](const char* key, long long max) -> std::optional<long long> {
+        if (noPlace) return 0;
+        auto it = dict_.find(key);
+        if (it == dict_.end()) return std::nullopt;
+        return readInteger(*it, 0, max);
+    };
+    auto file = field("file", UINT16_MAX);
+    auto region = field("region", UINT32_MAX);
+    auto index = field("index", UINT16_MAX);
     if (!file || !region || !index) return std::nullopt;
     SkyObjectID id{};
     id.file = static_cast<uint16_t>(*file);
     id.region = static_cast<uint32_t>(*region);
     id.index = static_cast<uint16_t>(*index);
     id.catalogNumber = readInteger(dict_.value("catnum", nlohmann::json()), INT64_MIN, INT64_MAX).value_or(0);
+    if (auto type = dict_.find("type"); type != dict_.end()) {
+        // The type's text ("KOxx"); a number is the form older entries of this program stored.
+        if (type->is_string())
+            id.type = static_cast<uint8_t>(ObjectTypeCodeFromName(type->get_ref<const std::string&>().c_str()));
+        if (id.type == 0) id.type = static_cast<uint8_t>(readInteger(*type, 0, UINT8_MAX).value_or(0));
+        // Only the type is known: a place in the catalogue of that type that validation finds
+        // again by names and designations.
+        if (id.file == 0 && id.region == 0 && id.index == 0) {
+            id.region = UINT32_MAX;
+            id.index = UINT16_MAX;
+            id.file = skyObjectIDFileForType(id.type);
+        }
+    }
+    // Names longer than the field or not plain ASCII are not read back.
     std::string name = text(dict_, "name");
-    std::strncpy(id.name, name.c_str(), sizeof id.name - 1);
-    id.type = static_cast<uint8_t>(readInteger(dict_.value("type", nlohmann::json()), 0, UINT8_MAX).value_or(0));
+    if (name.size() < sizeof id.name && isASCII(name)) std::memcpy(id.name, name.c_str(), name.size() + 1);
     return id;
 }
 
@@ -76,8 +115,12 @@ void SkyObjectDictionary::storeID(const SkyObjectID& id)
     dict_["region"] = std::to_string(id.region);
     dict_["index"] = std::to_string(id.index);
     dict_["catnum"] = std::to_string(id.catalogNumber);
-    dict_["name"] = std::string(id.name, strnlen(id.name, sizeof id.name));
-    if (!dict_.contains("type")) dict_["type"] = std::to_string(id.type);
+    if (id.type != 0 && *ObjectTypeNameFromCode(id.type)) dict_["type"] = ObjectTypeNameFromCode(id.type);
+    std::string name(id.name, strnlen(id.name, sizeof id.name));
+    if (isASCII(name))
+        dict_["name"] = name;
+    else
+        dict_.erase("name");
 }
 
 bool SkyObjectDictionary::getSkyObjectID(SkyObjectID* out)

@@ -44,6 +44,10 @@ public:
     // "file,region,index" of the stored place; empty when unreadable.
     std::string placeKey() const;
 
+    // The catalogue file of an object type: 2 for stars (1-9), 4 for deep-sky objects (10-29),
+    // 1 (the solar system) for every other type.
+    static uint16_t skyObjectIDFileForType(uint8_t type);
+
     long sortOrder() const;
     void setSortOrder(long order);
     bool isDirty() const { return dirty_; }

@@ -7,6 +7,7 @@ const USER_CLASSES = [
   'UserSavedSettingsListEntry',
   'SavedSettings',
   'UserObservingSite',
+  'ObservingSite',
   'UserClientInfo',
   'EquipmentSettings',
   'Equipment',

@@ -10,6 +10,7 @@
 #include <OrbitraUserAccount.h>
 #include <PFUserSynchronizeTimer.h>
 #include <RunLoop.h>
+#include <UserDefaults.h>
 #include <UserProfile.h>
 
 #include <gtest/gtest.h>
@@ -342,6 +343,79 @@ TEST_F(Profile, SynchronisationTimerRunsEvery60SecondsSignedUpAnd300Otherwise)
     timer.stopPFUserSynchronizeTimer();
     loop.runFor(1000);
     EXPECT_EQ(synchronisations, before + 1);
+}
+
+TEST_F(Profile, LaunchReachesTheServerOnlyWhenReadyAndTheSummaryKeepsOtherApplications)
+{
+    UserProfile& profile = UserProfile::userProfile();
+    cloud::Client::shared().setCurrentUser(serverUser("u3"));
+    std::map<std::string, int> calls;
+    app::PFUserSynchronizeTimer timer([] {});
+    app::PFUserSynchronizeTimer::Hooks hooks;
+    hooks.isCloudConfigured = [] { return true; };
+    hooks.directoryChanged = [&] { ++calls["directory"]; };
+    hooks.updateUIForRelayoState = [&] { ++calls["relayo"]; };
+    hooks.updateUIForObservingStatusStatistics = [&] { ++calls["statistics"]; };
+    hooks.updateCurrentConfigFromRemote = [&] { ++calls["config"]; };
+    hooks.autoLogin = [&](std::function<void()> done) {
+        ++calls["login"];
+        done();
+    };
+    timer.setHooks(hooks);
+
+    // Not before the server check answered and the user's data are known.
+    profile.setParseServerConnectionUpdated(false);
+    profile.setLoadedForCurrentUser(true);
+    timer.synchronizePFUserWithServer();
+    profile.setParseServerConnectionUpdated(true);
+    profile.setLoadedForCurrentUser(false);
+    timer.synchronizePFUserWithServer();
+    EXPECT_EQ(calls["login"], 0);
+    profile.setLoadedForCurrentUser(true);
+    timer.synchronizePFUserWithServer();
+    EXPECT_EQ(calls["login"], 1);
+    EXPECT_EQ(calls["config"], 1);
+    ASSERT_TRUE(timer.pFUserSynchronizeTimer()) << "the log-in's end starts the timer";
+    // While the timer runs the server is not tried again.
+    timer.synchronizePFUserWithServer();
+    EXPECT_EQ(calls["login"], 1);
+
+    fnd::UserDefaults* shared = fnd::UserDefaults::suite(app::PFUserSynchronizeTimer::kDefaultAppGroup);
+    ASSERT_TRUE(shared);
+    shared->setObject(app::PFUserSynchronizeTimer::kSummariesKey, {{"org.example.other", {{"email", "x@y.z"}}}});
+    class Sessions : public ZNPFObjectClass {
+    public:
+        Sessions() : ZNPFObjectClass("ObservingSession", [] { return std::make_shared<TestSite>(); }) {}
+        std::string keyForUserProfile() const override { return "observingSessions"; }
+        List& arrayForUserProfile(UserProfile& p) const override { return p.collectionForKey(keyForUserProfile()); }
+    };
+    if (!ZNPFObjectClass::isRegistered("ObservingSession"))
+        ZNPFObjectClass::registerClass(std::make_shared<Sessions>());
+    profile.collectionForKey("observingSessions") = {site("a"), site("b")};
+
+    // Data events: a fetch refreshes the chart's controls, a load scans the documents and writes
+    // the summary; other keys do nothing.
+    for (const char* key : {"DATA_FETCH_FINISHED", "observingListsComplete", "DATA_LOAD_FINISHED"})
+        timer.dataUpdatedWithEventKey(key);
+    EXPECT_EQ(calls["relayo"], 1);
+    EXPECT_EQ(calls["statistics"], 1);
+    EXPECT_EQ(calls["directory"], 1);
+    nlohmann::json summaries = shared->objectForKey(app::PFUserSynchronizeTimer::kSummariesKey);
+    EXPECT_EQ(summaries["org.example.other"]["email"], "x@y.z");
+    nlohmann::json own = summaries[app::PFUserSynchronizeTimer::kBundleIdentifier];
+    EXPECT_EQ(own["email"], "");
+    EXPECT_EQ(own["isVerified"], false);
+    EXPECT_EQ(own["parseDataSummary"]["Observing Sessions"], 2);
+
+    cloud::Client::shared().setCurrentUser(serverUser("u4", "me@example.org"));
+    timer.writePFUserSummaryToSharedUserDefaults();
+    own = shared->objectForKey(
+        app::PFUserSynchronizeTimer::kSummariesKey)[app::PFUserSynchronizeTimer::kBundleIdentifier];
+    EXPECT_EQ(own["email"], "me@example.org");
+
+    profile.collectionForKey("observingSessions").clear();
+    profile.setLoadedForCurrentUser(false);
+    profile.setParseServerConnectionUpdated(false);
 }
 
 }  // namespace

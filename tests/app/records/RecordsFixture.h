@@ -32,7 +32,7 @@ public:
     std::optional<Names> names(const SkyObjectID& id) const override
     {
         if (id.file == kMissingFile) return std::nullopt;
-        return Names{"Star", "Star " + std::to_string(id.index), "HR " + std::to_string(id.index)};
+        return Names{"Sxxx", "Star " + std::to_string(id.index), "HR " + std::to_string(id.index)};
     }
 };
 
