@@ -13,27 +13,45 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace app {
 
 ViewSettingsChartScreen::ViewSettingsChartScreen(CSkyDatabase* database, QWidget* parent)
-    : kit::KVViewController(parent), widget_(new ui::GLWidget(this))
+    : kit::KVViewController(parent), database_(database), widget_(new ui::GLWidget(this))
 {
     setObjectName("viewSettingsChartScreen");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(widget_);
     setMinimumSize(320, 240);
-    view_ = std::make_unique<ChartView>(database, &widget_->window().surface(), widget_->devicePixelRatioF());
+    widget_->onDraw = [this] {
+        if (!view_) makeChart();
+        if (view_) view_->drawImmediately(true);
+    };
+}
+
+void ViewSettingsChartScreen::makeChart()
+{
+    if (view_ || cleanedUp_ || !widget_->isValid()) return;
+    view_ = std::make_unique<ChartView>(database_, &widget_->window().surface(), widget_->devicePixelRatioF());
     controller_ = std::make_unique<ChartViewController>(view_.get(), true);
     widget_->window().setRootView(view_.get());
-    ChartView* view = view_.get();
-    widget_->onDraw = [view] { view->drawImmediately(true); };
+    if (pendingDocument_) {
+        const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+        if (kit::Utility::writeString_toPath(*pendingDocument_, path)) readSettingsFromPath(path);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        pendingDocument_.reset();
+    }
+    if (onChartReady) onChartReady();
 }
 
 ViewSettingsChartScreen::~ViewSettingsChartScreen() { cleanupAndDealloc(); }
 
 void ViewSettingsChartScreen::cleanupAndDealloc()
 {
+    cleanedUp_ = true;
     if (!view_) return;
     widget_->onDraw = nullptr;
     widget_->window().setRootView(nullptr);
@@ -43,7 +61,10 @@ void ViewSettingsChartScreen::cleanupAndDealloc()
 
 void ViewSettingsChartScreen::readSettingsFromPath(const std::string& path)
 {
-    if (!controller_) return;
+    if (!controller_) {
+        pendingDocument_ = kit::Utility::readStringFromPath(path);
+        return;
+    }
     controller_->settings()->readFromPath(path);
     view_->chart()->setSkyChanged(true);
     view_->setNeedsDisplay();

@@ -7,7 +7,9 @@
 
 #include "KVViewController.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CSkyDatabase;
@@ -31,8 +33,12 @@ public:
     ~ViewSettingsChartScreen() override;
 
     // Reads a settings document into this screen's chart (its own place included) and asks for
-    // a frame; the file may be removed as soon as this returns.
+    // a frame; the file may be removed as soon as this returns (before the chart exists, its
+    // text is kept until then).
     void readSettingsFromPath(const std::string& path);
+    // The chart is made once the widget's GL context exists (its first paint), since the chart
+    // view sets up its GL programs as it is made; then onChartReady runs.
+    std::function<void()> onChartReady;
 
     // Builds the screen, reads the document, titles the screen (when a title is given) and
     // presents it as the root of a new navigation stack over parent, window-modal, with a Done
@@ -53,7 +59,11 @@ public:
 private:
     // The chart and its controller go while the widget's GL context still exists.
     void cleanupAndDealloc();
+    void makeChart();
 
+    CSkyDatabase* database_;
+    std::optional<std::string> pendingDocument_;
+    bool cleanedUp_ = false;
     ui::GLWidget* widget_;
     std::unique_ptr<ChartView> view_;
     std::unique_ptr<ChartViewController> controller_;

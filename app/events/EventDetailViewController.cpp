@@ -211,18 +211,21 @@ void EventDetailViewController::buildPreview()
     savedInitialSettingsPath_ = path;
 
     preview_ = new app::ViewSettingsChartScreen(main->chartView()->database(), skyViewContainer_);
-    skyViewContainer_->layout()->addWidget(preview_);
-    app::ChartViewController* preview = preview_->chartViewController();
-    preview->settings()->readFromPath(path, !hasPlace());
     preview_->setWindowTitle(title);
-    preview->setRealTime(false);
-    preview->chartView()->setChartXOffset(0);
-    preview->chartView()->setChartYOffset(0);
-    preview->setDoingLiveAdjust(true);
-    timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
-        [this](const fnd::Notification&) { updateCurrentDateTime(); });
-    readEventAndUpdateUI();
+    // The preview's chart exists once its GL context does (its first paint).
+    preview_->onChartReady = [this] {
+        app::ChartViewController* preview = preview_->chartViewController();
+        preview->settings()->readFromPath(savedInitialSettingsPath_, !hasPlace());
+        preview->setRealTime(false);
+        preview->chartView()->setChartXOffset(0);
+        preview->chartView()->setChartYOffset(0);
+        preview->setDoingLiveAdjust(true);
+        timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
+            [this](const fnd::Notification&) { updateCurrentDateTime(); });
+        readEventAndUpdateUI();
+    };
+    skyViewContainer_->layout()->addWidget(preview_);
 }
 
 void EventDetailViewController::tearDownPreview()

@@ -100,7 +100,7 @@ TEST(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone
         if (action->objectName() == "doneButton") done = action;
     ASSERT_NE(done, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->chartWidget()->isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->chartViewController() != nullptr; }, 5000));
 
     app::ChartViewController* second = preview->chartViewController();
     CSkyChart& previewSky = *second->pSkyChart();
