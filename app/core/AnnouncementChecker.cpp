@@ -54,11 +54,16 @@ std::string AnnouncementChecker::displayText(const std::string& text)
     return "<qt>" + escaped.toStdString() + "</qt>";
 }
 
+std::string AnnouncementChecker::host()
+{
+    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kHostKey);
+    return set && !set->empty() ? *set : kDefaultHost;
+}
+
 void AnnouncementChecker::checkForAnnouncement()
 {
     net::HTTPRequest request;
-    const std::string host = fnd::UserDefaults::standard().stringForKey("AnnouncementHost").value_or(kDefaultHost);
-    request.url = host + kPath;
+    request.url = host() + kPath;
     request.timeout = 30;
     request.maxResponseBytes = kMaxBytes;
     request.headers.emplace_back("Cache-Control", "no-cache");

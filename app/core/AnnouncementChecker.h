@@ -26,8 +26,12 @@ public:
 
     static constexpr const char* kPath = "/announcements/zenithara7/iOS/announcement.txt";
     static constexpr const char* kLastAnnouncementKey = "LastAnnouncement";
-    // The news host: a setting ("AnnouncementHost") with this default.
+    // The news host: a setting ("AnnouncementHost") with this default, a placeholder that serves
+    // nothing: the application starts no check while the setting holds it (hostIsSet).
     static constexpr const char* kDefaultHost = "https://news.zenithara.example";
+    static constexpr const char* kHostKey = "AnnouncementHost";
+    static std::string host();
+    static bool hostIsSet() { return host() != kDefaultHost; }
     static constexpr size_t kMaxBytes = 64 * 1024;
 
     explicit AnnouncementChecker(Delegate& delegate) : delegate_(delegate) {}

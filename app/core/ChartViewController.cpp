@@ -18,10 +18,10 @@ namespace {
 ChartViewController* gCurrent = nullptr;
 }  // namespace
 
-ChartViewController::ChartViewController(ChartView* view)
-    : chartView_(view), settings_(std::make_unique<Settings>(this))
+ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
+    : chartView_(view), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
 {
-    gCurrent = this;
+    if (!viewSettingsMode_) gCurrent = this;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null())
         defaults.setBool("DisplayOnscreenInfoButton", true);
@@ -59,7 +59,7 @@ void ChartViewController::readDefaultSettings() { settings_->readFromDefaults();
 
 bool ChartViewController::saveDefaultSettings()
 {
-    if (settings_->isGuideSettings()) return false;
+    if (viewSettingsMode_ || settings_->isGuideSettings()) return false;
     return settings_->saveToDefaults();
 }
 

@@ -45,8 +45,10 @@ class UserProfile;
 class ChartViewController {
 public:
     // Borrows the view and becomes the current controller; the view routes its changes here.
-    // Writes the user default "DisplayOnscreenInfoButton" as on when it is absent.
-    explicit ChartViewController(ChartView* view);
+    // Writes the user default "DisplayOnscreenInfoButton" as on when it is absent. A controller
+    // made in view-settings mode (a second chart showing one settings document) never becomes
+    // the current controller and never writes the current settings document.
+    explicit ChartViewController(ChartView* view, bool viewSettingsMode = false);
     ~ChartViewController();
     ChartViewController(const ChartViewController&) = delete;
     ChartViewController& operator=(const ChartViewController&) = delete;
@@ -66,7 +68,8 @@ public:
     Settings* settings() const { return settings_.get(); }
     // Reads the current settings document; a missing one reads as every default.
     void readDefaultSettings();
-    // Writes the current settings document (not the guide's); false when it could not be written.
+    // Writes the current settings document (not the guide's, nor from view-settings mode); false
+    // when it could not be written.
     bool saveDefaultSettings();
     // The place for "Current Location": the location service's, applied through the settings.
     void requestDeviceLocation();
@@ -312,7 +315,8 @@ public:
     // A picture of the chart view asked for with ChartView::setNeedSnapshot (sharing keeps it).
     void snapshotTaken(const pgl::Frame& picture);
     const pgl::Frame& snapshot() const { return snapshot_; }
-    // View-settings mode: the chart shows a settings preview and taps open nothing.
+    // View-settings mode (given when the controller is made): the chart shows a settings
+    // preview and taps open nothing.
     bool viewSettingsMode() const { return viewSettingsMode_; }
     void setViewSettingsMode(bool on) { viewSettingsMode_ = on; }
     // The theme changed (every change is followed at once, whoever made it): the chart takes its

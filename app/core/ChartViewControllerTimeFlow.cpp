@@ -199,8 +199,10 @@ void ChartViewController::readFromEvent(const SkyEvent& event, double julianDate
     setJulianDate(julianDate);
     if (!event.skyObjectIds.empty() && !IsEmptyObjectID(event.skyObjectIds.front())) {
         const SkyObjectID id = event.skyObjectIds.front();
+        // From the Earth's surface, the object selected and centred where it is (never a flight
+        // into orbit around it).
         chart->setHomeObjectID(nullptr);
-        if (chartView_) chartView_->startPanToSelectedObject_withAnimation(&id, false);
+        centerObject_withAnimation(id, false);
         if (CSkyDatabase* database = chartView_ ? chartView_->database() : nullptr) {
             bool resident = true;
             if (CSkyObject* object = database->getSkyObject(&id, &resident)) {

@@ -35,6 +35,8 @@ public:
         std::function<void(const std::string& name, float volume)> playInterfaceSound;
         // The picture of an object ("" for none).
         std::function<std::string(const SkyObjectID& object)> iconPathFor;
+        // A notification's link to the application's notification settings.
+        std::function<void()> openSettingsForNotification;
         // The folder of the sound and picture files; the bundle's top folder by default.
         std::string resourceFolder;
     };
@@ -77,6 +79,10 @@ public:
     void didReceiveNotificationResponse(const dev::NotificationRequest& request) override
     {
         executeLocalNotification(request);
+    }
+    void openSettingsForNotification(const dev::NotificationRequest& /*request*/) override
+    {
+        if (hooks_.openSettingsForNotification) hooks_.openSettingsForNotification();
     }
     void executeLocalNotification(const dev::NotificationRequest& request);
 

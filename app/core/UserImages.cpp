@@ -2,6 +2,11 @@
 
 #include "CSkyChart.h"
 #include "GImage.h"
+#include "Object.h"
+#include "Paths.h"
+#include "SkyObjectDictionary.h"
+#include "UserProfile.h"
+#include "ZNPFObject.h"
 
 #include <QImage>
 
@@ -49,6 +54,57 @@ UserImage UserImages::entryFor(const UserSkyImage& image)
     r.pixelScale = -1;
     r.width = r.height = -1;
     return entry;
+}
+
+std::string UserImages::photoPathForAsset(const std::string& assetIdentifier)
+{
+    if (assetIdentifier.empty() || assetIdentifier.front() == '.' ||
+        assetIdentifier.find_first_of("/\\") != std::string::npos)
+        return {};
+    return fnd::Paths::join(fnd::Paths::join(fnd::Paths::documentsDirectory(), kPhotoFolderName), assetIdentifier);
+}
+
+std::optional<UserSkyImage> UserImages::imageFromRecord(const cloud::Object& record)
+{
+    const nlohmann::json uuid = record.objectForKey("uuid");
+    const nlohmann::json center = record.objectForKey("centerJ2000");
+    if (!uuid.is_string() || uuid.get<std::string>().empty() || !center.is_object()) return std::nullopt;
+    const auto number = [](const nlohmann::json& value) { return value.is_number() ? value.get<double>() : 0.0; };
+    if (!center.value("latitude", nlohmann::json()).is_number() ||
+        !center.value("longitude", nlohmann::json()).is_number())
+        return std::nullopt;
+    UserSkyImage image;
+    image.uuid = uuid.get<std::string>();
+    image.ra = raFromStoredLongitude(number(center["longitude"]));
+    image.dec = number(center["latitude"]) * kDegree;
+    image.angularWidth = number(record.objectForKey("widthRadians"));
+    image.angularHeight = number(record.objectForKey("heightRadians"));
+    image.rotation = number(record.objectForKey("rotationRadians"));
+    if (SkyObjectDictionary::Ptr object = SkyObjectDictionary::initWithParseDict(record.objectForKey("skyObject"))) {
+        SkyObjectID id{};
+        if (object->getSkyObjectID(&id)) image.object = id;
+    }
+    const nlohmann::json asset = record.objectForKey("appleAssetID");
+    if (asset.is_string()) image.photoPath = photoPathForAsset(asset.get<std::string>());
+    return image;
+}
+
+UserImages::Source UserImages::profileSource()
+{
+    Source source;
+    source.images = [] {
+        std::vector<UserSkyImage> images;
+        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("images"))
+            if (record && !record->isDeleted())
+                if (std::optional<UserSkyImage> image = imageFromRecord(*record)) images.push_back(std::move(*image));
+        return images;
+    };
+    source.imageWithUUID = [](const std::string& uuid) -> std::optional<UserSkyImage> {
+        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("images"))
+            if (record && !record->isDeleted() && record->objectForKey("uuid") == uuid) return imageFromRecord(*record);
+        return std::nullopt;
+    };
+    return source;
 }
 
 void UserImages::addUserImageDataLoadCallback()

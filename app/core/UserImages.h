@@ -16,6 +16,10 @@
 class CSkyChart;
 struct UserImage;
 
+namespace cloud {
+class Object;
+}
+
 namespace app {
 
 // What the chart needs of one image record of the user.
@@ -48,6 +52,18 @@ public:
     static double raFromStoredLongitude(double longitudeDegrees);
     // The chart's table entry of a record, without texture.
     static UserImage entryFor(const UserSkyImage& image);
+
+    // The desktop's photo library: the folder "Photos" of the Documents folder. A record's photo
+    // asset identifier ("appleAssetID") names a file there; an identifier that is not a plain
+    // file name (a folder, "..", a hidden name) resolves to no photo.
+    static constexpr const char* kPhotoFolderName = "Photos";
+    static std::string photoPathForAsset(const std::string& assetIdentifier);
+    // An image record of the user: its "uuid", its centre ("centerJ2000", a geographic point),
+    // "widthRadians", "heightRadians", "rotationRadians", the pictured object ("skyObject")
+    // when its reference is valid, and its photo. None without a uuid or a centre.
+    static std::optional<UserSkyImage> imageFromRecord(const cloud::Object& record);
+    // The image records of the user profile's "images" collection (deleted ones left out).
+    static Source profileSource();
 
     // Installs the loader (once), then, when the chart shows user images, offers it every image
     // whose photo resolves; the chart keeps the first entry of each key.

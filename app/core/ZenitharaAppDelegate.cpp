@@ -25,6 +25,7 @@
 #include "ObservingList.h"
 #include "OrbitraUserAccount.h"
 #include "Paths.h"
+#include "PFObjectUpdateListener.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
@@ -36,6 +37,7 @@
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
+#include "ViewSettingsChartScreen.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -167,6 +169,10 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     SkyDatabaseCatalogue::installFor(nullptr);
     synScanReturn_ = nullptr;
     telescopeSession_.reset();
+    if (userImagesListener_)
+        UserProfile::userProfile().removeFetchedDataListener_forKeys(userImagesListener_.get(),
+                                                                     {kUserImagesKey, kDataLoadFinishedKey});
+    userImages_.reset();
     controller_.reset();
     chartView_.reset();
     pTelCon_.reset();
@@ -238,6 +244,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // A fixed time from the command line is not the present: the clock stays still.
     if (options.julianDate) controller_->settings()->setRealTime(false);
     controller_->locationChanged();
+    startUserImages(window.scale());
     window.setRootView(chartView_.get());
     controller_->centerCoordsChanged();
     initialized_ = true;
@@ -246,7 +253,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         startLocalNotifications();
         monitorsNetwork_ = true;
         startNetworkConnectionMonitoring();
-        runLaunchChecks();
+        runLaunchChecks(false);
         // The cloud layer's automatic log-in invites accounts that are not signed up.
         OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
         hooks.doSignUpAlert = [] {
@@ -268,6 +275,35 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     }
 }
 
+namespace {
+// Calls its function when a collection of the user profile changes.
+class DataListener : public PFObjectUpdateListener {
+public:
+    explicit DataListener(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void dataUpdatedWithEventKey(const std::string&) override { changed_(); }
+
+private:
+    std::function<void()> changed_;
+};
+}  // namespace
+
+void ZenitharaAppDelegate::startUserImages(double screenScale)
+{
+    userImages_ = std::make_unique<UserImages>(UserImages::profileSource(), screenScale);
+    fillUserImages();
+    // The user's image records arrive with the cloud data, and change with them.
+    userImagesListener_ = std::make_shared<DataListener>([this] { fillUserImages(); });
+    UserProfile::userProfile().addFetchedDataListener_forKeys(userImagesListener_,
+                                                              {kUserImagesKey, kDataLoadFinishedKey});
+}
+
+void ZenitharaAppDelegate::fillUserImages()
+{
+    if (!userImages_ || !chartView_) return;
+    userImages_->addUserImagesFromVLParseData(*chartView_->chart());
+    chartView_->setNeedsDisplay();
+}
+
 void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& chart)
 {
     if (!chartView_) return;
@@ -282,7 +318,17 @@ void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& c
     };
 }
 
-void ZenitharaAppDelegate::handleDelayedStartupTasks() { ListMgr::loadHistory(); }
+void ZenitharaAppDelegate::handleDelayedStartupTasks()
+{
+    ListMgr::loadHistory();
+    if (monitorsNetwork_) startAnnouncementCheck();
+}
+
+void ZenitharaAppDelegate::startAnnouncementCheck()
+{
+    // Until the news host is named (the placeholder serves nothing) nothing is asked of it.
+    if (AnnouncementChecker::hostIsSet()) checkForAnnouncement(launchPrompts_->launchCount());
+}
 
 void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
 {
@@ -411,9 +457,32 @@ void ZenitharaAppDelegate::showImage(const QImage& image, QWidget* background, b
     viewer->setGeometry(container->rect());
     viewer->show();
     viewer->raise();
+    if (fullScreen) updateImageDimmer();
     // The message panel stays above pictures.
     if (messagePanel_ && messagePanel_->isShown()) messagePanel_->view()->raise();
     viewer->fadeIn();
+}
+
+void ZenitharaAppDelegate::updateImageDimmer()
+{
+    if (!astroImageView_) return;
+    auto* cover = astroImageView_->findChild<QWidget*>(kImageDimmerName, Qt::FindDirectChildrenOnly);
+    if (!screenDimmerView_) {
+        delete cover;
+        return;
+    }
+    if (!cover) {
+        cover = new QWidget(astroImageView_);
+        cover->setObjectName(kImageDimmerName);
+        // Clicks reach the viewer, which fades out on them.
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->setAttribute(Qt::WA_StyledBackground);
+    }
+    const int alpha = std::clamp(int(std::lround((1.0 - screenBrightness_) * 255)), 0, 255);
+    cover->setStyleSheet(QString("background: rgba(0, 0, 0, %1)").arg(alpha));
+    cover->setGeometry(astroImageView_->rect());
+    cover->raise();
+    cover->show();
 }
 
 void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
@@ -470,7 +539,8 @@ void ZenitharaAppDelegate::showAnnouncementWithTitle_text_url(const std::string&
     // The checker goes after this call returns: it is the caller.
     fnd::RunLoop::main().post([checker = std::shared_ptr<AnnouncementChecker>(std::move(announcementChecker_))] {});
     if (title.empty() || text.empty()) return;
-    const QString shownTitle = QString::fromStdString(AnnouncementChecker::displayText(title));
+    // The alert shows its title as plain text itself; the message is escaped here.
+    const QString shownTitle = QString::fromStdString(title);
     const QString shownText = QString::fromStdString(AnnouncementChecker::displayText(text));
     if (url.empty()) {
         kit::Utility::showAlertWithTitle_message(shownTitle, shownText);
@@ -507,14 +577,17 @@ void ZenitharaAppDelegate::startLocalNotifications()
         chartView_->chart()->setSelectedObject(&object);
         chartView_->startPanToSelectedObject(false);
     };
+    hooks.openSettingsForNotification = [this] { openSettingsForNotification(); };
     localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
     // The desktop asks the user nothing before showing notifications, so no launch need wait.
     localNotifications_->registerForUserNotifications(2);
 }
 
-void ZenitharaAppDelegate::runLaunchChecks()
+void ZenitharaAppDelegate::runLaunchChecks(bool returning)
 {
     launchPrompts_->incrementLaunchCount();
+    // At launch the announcement check waits for the deferred start-up tasks.
+    if (returning) startAnnouncementCheck();
     launchPrompts_->doRatingCheck();
     launchPrompts_->doOrbitalElementCheck();
 }
@@ -539,6 +612,8 @@ LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
                             const std::vector<std::string>& actions, std::function<void(const std::string&)> handler) {
         showAlert(title, message, actions, handler);
     };
+    // The account settings offer the sign-up form.
+    services.showModalSignUp = [this] { showAccountSettings(); };
     services.currentJulianDate = [] { return CurrentJulianDate(); };
     services.updatingOrbitData = [] { return ElementsDownloader::updatingOrbitData(); };
     // Until the data server is named (the placeholder host serves nothing) no download starts.
@@ -695,7 +770,22 @@ ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices(
 }
 void ZenitharaAppDelegate::showSettingsAtPath(const std::string& path, const std::string& title)
 {
-    if (navigator_) navigator_->showSettingsAtPath(path, title);
+    if (mainWindow_)
+        showSettingsAtPath_parent_title(path, mainWindow_, title);
+    else if (navigator_)
+        navigator_->showSettingsAtPath(path, title);
+}
+
+void ZenitharaAppDelegate::showEvent_parent(const SkyEvent& event, QWidget* parent)
+{
+    if (eventOpener_) eventOpener_(event, parent ? parent : mainWindow_);
+}
+
+ViewSettingsChartScreen* ZenitharaAppDelegate::showSettingsAtPath_parent_title(const std::string& path, QWidget* parent,
+                                                                               const std::string& title)
+{
+    if (!pSkyData_) return nullptr;
+    return ViewSettingsChartScreen::showSettingsAtPath(pSkyData_.get(), path, parent ? parent : mainWindow_, title);
 }
 void ZenitharaAppDelegate::showOnDemandData()
 {
@@ -764,7 +854,7 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
     inBackground_ = false;
     if (monitorsNetwork_) {
         startNetworkConnectionMonitoring();
-        runLaunchChecks();
+        runLaunchChecks(true);
     }
     applicationDidBecomeActive();
 }
@@ -782,6 +872,7 @@ void ZenitharaAppDelegate::useScreenDimmer(bool on)
     if (!on) {
         if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
         screenDimmerView_.reset();
+        updateImageDimmer();
         return;
     }
     if (screenDimmerView_ || !chartView_) return;
@@ -790,12 +881,14 @@ void ZenitharaAppDelegate::useScreenDimmer(bool on)
     screenDimmerView_->setUserInteractionEnabled(false);
     screenDimmerView_->setAlpha(1.0 - screenBrightness_);
     chartView_->addSubview(screenDimmerView_.get());
+    updateImageDimmer();
 }
 
 void ZenitharaAppDelegate::setScreenBrightness(float brightness)
 {
     screenBrightness_ = std::clamp(brightness, 0.0f, 1.0f);
     if (screenDimmerView_) screenDimmerView_->setAlpha(1.0 - screenBrightness_);
+    updateImageDimmer();
     if (chartView_) chartView_->setNeedsDisplay();
 }
 

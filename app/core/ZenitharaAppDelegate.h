@@ -21,6 +21,7 @@
 #include "SettingsDocumentImport.h"
 #include "SkyObjectID.h"
 #include "URLCommands.h"
+#include "UserImages.h"
 #include "Window.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@
 class CSkyDatabase;
 class CSkyObject;
 class CTelescope;
+struct SkyEvent;
 class QWidget;
 
 namespace ui {
@@ -48,7 +50,9 @@ class QWidget;
 namespace app {
 
 class LegacyImportSink;
+class PFObjectUpdateListener;
 class TelescopeSession;
+class ViewSettingsChartScreen;
 
 // A screen that shows files of the Documents folder (custom horizons, sounds) and reloads them.
 class DirectoryListener {
@@ -119,7 +123,8 @@ public:
     // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
     // screen and asks for a frame, on the next pass of the main run loop.
     void updateChartForNewTelescopePositionAsync();
-    // The next pass after launch: the object history is read.
+    // The next pass after launch: the object history is read and, in a program with a window,
+    // the announcement check starts (once the news host is set: "AnnouncementHost").
     void handleDelayedStartupTasks();
     ChartView* chartView() const { return chartView_.get(); }
     ChartViewController* chartViewController() const { return controller_.get(); }
@@ -185,7 +190,10 @@ public:
     MessagePanel* messagePanel() const { return messagePanel_.get(); }
     // The image viewer: full screen over the main window (one viewer for the life of the
     // process; a click fades it out), or over the chart, where each image replaces the last.
-    // A background of null is a new black view.
+    // A background of null is a new black view. While the screen dimmer is used the full-screen
+    // viewer lies under a cover as dark as the dimmer (kImageDimmerName), so that a picture is
+    // never brighter than the chart; the viewer over the chart stays in front of it.
+    static constexpr const char* kImageDimmerName = "imageScreenDimmer";
     void showImage(const QImage& image, QWidget* background = nullptr, bool fullScreen = true);
     kit::AstroImageView* astroImageView() const { return astroImageView_; }
     kit::AstroImageView* altImageView() const { return altImageView_; }
@@ -233,7 +241,12 @@ public:
     // Views a ".skyset" file from a temporary copy; false when the copy could not be made.
     bool showSettingsAtFileURL(const std::string& path);
     void importOldStyleObservingList(const std::string& path) override;
+    // A settings document shown in a second chart screen (ViewSettingsChartScreen) over the main
+    // window; without a window the navigator is asked.
     void showSettingsAtPath(const std::string& path, const std::string& title) override;
+    // The same over a given screen (the main window when null); null without a sky database.
+    ViewSettingsChartScreen* showSettingsAtPath_parent_title(const std::string& path, QWidget* parent,
+                                                             const std::string& title);
     void showOnDemandData() override;
     void showAccountSettings() override;
     void showFeaturedEvent(const std::string& identifier) override;
@@ -242,7 +255,8 @@ public:
     void showTonightAtAGlancePanel() override;
     void showSearch() override;
     void showNotificationsSettings() override;
-    // A notification's link to its settings: the settings root with its notifications page.
+    // A notification's "Notification Settings" action: the settings root with its notifications
+    // page.
     void openSettingsForNotification() { showNotificationsSettings(); }
     void askToBeginFollowingObservingStatus(const std::string& userId) override;
     void showSharedSettingsRecord(const std::string& recordId) override;
@@ -258,6 +272,12 @@ public:
                                                                                                const std::string& name);
     static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record);
     static void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
+    // One sky event shown in the event detail screen over parent (a copy of the event is kept).
+    // The screen belongs to the events layer above this one: the program's entry joins it here;
+    // without an opener nothing opens.
+    using EventOpener = std::function<void(const SkyEvent& event, QWidget* parent)>;
+    void setEventOpener(EventOpener opener) { eventOpener_ = std::move(opener); }
+    void showEvent_parent(const SkyEvent& event, QWidget* parent);
     // Draws one frame even while the application is not yet active (0.1 s after launch).
     void forceInitialDraw();
     // Number of catalogues that opened.
@@ -384,12 +404,23 @@ private:
     void openFromOptions(const LaunchOptions& options);
     SettingsDocumentImport::Services settingsImportServices();
     void startLocalNotifications();
+    // The user's own images on the chart: the table is filled at launch from the user profile's
+    // image records and again whenever those change or the user's data have loaded.
+    static constexpr const char* kUserImagesKey = "images";
+    static constexpr const char* kDataLoadFinishedKey = "DATA_LOAD_FINISHED";
+    void startUserImages(double screenScale);
+    void fillUserImages();
+    // The full-screen viewer's cover follows the screen dimmer and the brightness.
+    void updateImageDimmer();
     static void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& actions,
                           const std::function<void(const std::string&)>& handler);
 
     LaunchPrompts::Services launchPromptServices();
     ObservingListImport::Services observingListImportServices();
-    void runLaunchChecks();
+    // The launch count, then (on a return to the foreground) the announcement check, the rating
+    // check and the orbital elements' check.
+    void runLaunchChecks(bool returning);
+    void startAnnouncementCheck();
 
     std::unique_ptr<URLCommands> urlCommands_;
     std::unique_ptr<FilePresenterForDocumentsDirectory> filePresenter_;
@@ -412,8 +443,11 @@ private:
     bool monitorsNetwork_ = false;  // a program with a window follows the network
     int activityCount_ = 0;
     std::unique_ptr<AnnouncementChecker> announcementChecker_;
+    std::unique_ptr<UserImages> userImages_;
+    std::shared_ptr<PFObjectUpdateListener> userImagesListener_;
     std::unique_ptr<LocalNotifications> localNotifications_;
     URLCommands::Target* navigator_ = nullptr;
+    EventOpener eventOpener_;
     std::unique_ptr<CSkyDatabase> pSkyData_;
     // Declared before the chart view, which borrows it, so that it outlives the view.
     std::unique_ptr<CTelescope> pTelCon_;

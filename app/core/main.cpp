@@ -19,6 +19,7 @@
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
+#include "EventDetailViewController.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
 #include "KVNavigationController.h"
@@ -348,6 +349,8 @@ int main(int argc, char** argv)
                 info::ShowObjectInfo(parent, sky->selectedObjectID());
         });
         JoinEquipmentScreens(delegate, screens);
+        // Sky events open in the event detail screen.
+        delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;

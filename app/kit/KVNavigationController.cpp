@@ -55,4 +55,13 @@ void KVNavigationController::resizeEvent(QResizeEvent* event)
     if (border_) border_->setGeometry(rect());
 }
 
+void KVNavigationController::colorizeStackOf(QWidget* screen)
+{
+    for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<KVNavigationController*>(up)) {
+            stack->colorize();
+            return;
+        }
+}
+
 }  // namespace kit

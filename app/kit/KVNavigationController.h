@@ -16,6 +16,8 @@ public:
 
     // Paints the bar for the current theme; screens call it after a theme change.
     void colorize();
+    // Colorizes the stack that holds the screen, when there is one.
+    static void colorizeStackOf(QWidget* screen);
     const QColor& navbarTintColor() const { return navbarTintColor_; }
     bool bordered() const { return border_ != nullptr; }
     void setBordered(bool bordered);

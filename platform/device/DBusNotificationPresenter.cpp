@@ -43,7 +43,9 @@ void DBusNotificationPresenter::present(const NotificationRequest& request, cons
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Zenithara") << uint(0) << QStringLiteral("zenithara")
          << QString::fromStdString(request.title) << QString::fromStdString(request.body)
-         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
+         << QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("settings"),
+                        QStringLiteral("Notification Settings")}
+         << hints << int(-1);
     const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
     lastDelivered_ = reply.isValid();
     if (!lastDelivered_) {
@@ -56,10 +58,15 @@ void DBusNotificationPresenter::present(const NotificationRequest& request, cons
 void DBusNotificationPresenter::actionInvoked(uint id, const QString& actionKey)
 {
     const auto found = shown_.find(id);
-    if (found == shown_.end() || actionKey != QStringLiteral("default")) return;
+    if (found == shown_.end()) return;
     const std::string identifier = found->second;
-    shown_.erase(found);
-    if (onOpened) onOpened(identifier);
+    if (actionKey == QStringLiteral("default")) {
+        shown_.erase(found);
+        if (onOpened) onOpened(identifier);
+    } else if (actionKey == QStringLiteral("settings")) {
+        shown_.erase(found);
+        if (onOpenSettings) onOpenSettings(identifier);
+    }
 }
 
 void DBusNotificationPresenter::notificationClosed(uint id, uint /*reason*/) { shown_.erase(id); }

@@ -1,5 +1,6 @@
 // Shows notifications through the desktop's notification service (org.freedesktop.Notifications
-// on the session bus) and reports the user's click on one ("default" action).
+// on the session bus) with a second action, "Notification Settings", and reports the user's click
+// on one ("default" action) or on that action ("settings").
 #pragma once
 
 #include "UserNotificationCenter.h"

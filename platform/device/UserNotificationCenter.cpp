@@ -14,20 +14,30 @@ std::string FireSelector(const std::string& identifier) { return "fire:" + ident
 UserNotificationCenter::UserNotificationCenter(std::unique_ptr<NotificationPresenter> presenter, fnd::RunLoop& loop)
     : presenter_(std::move(presenter)), loop_(loop)
 {
-    if (presenter_)
-        presenter_->onOpened = [this](const std::string& identifier) {
-            const auto shown = delivered_.find(identifier);
-            if (shown == delivered_.end()) return;
-            const NotificationRequest request = shown->second;
-            delivered_.erase(shown);
-            if (delegate_) delegate_->didReceiveNotificationResponse(request);
-        };
+    if (!presenter_) return;
+    presenter_->onOpened = [this](const std::string& identifier) {
+        const auto shown = delivered_.find(identifier);
+        if (shown == delivered_.end()) return;
+        const NotificationRequest request = shown->second;
+        delivered_.erase(shown);
+        if (delegate_) delegate_->didReceiveNotificationResponse(request);
+    };
+    presenter_->onOpenSettings = [this](const std::string& identifier) {
+        const auto shown = delivered_.find(identifier);
+        if (shown == delivered_.end()) return;
+        const NotificationRequest request = shown->second;
+        delivered_.erase(shown);
+        if (delegate_) delegate_->openSettingsForNotification(request);
+    };
 }
 
 UserNotificationCenter::~UserNotificationCenter()
 {
     loop_.cancelPreviousPerformRequests(this);
-    if (presenter_) presenter_->onOpened = nullptr;
+    if (presenter_) {
+        presenter_->onOpened = nullptr;
+        presenter_->onOpenSettings = nullptr;
+    }
 }
 
 UserNotificationCenter::Authorization UserNotificationCenter::authorizationStatus() const

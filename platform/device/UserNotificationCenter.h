@@ -45,8 +45,10 @@ class NotificationPresenter {
 public:
     virtual ~NotificationPresenter() = default;
     virtual void present(const NotificationRequest& request, const PresentationOptions& options) = 0;
-    // Called with the request's identifier when the user opens a shown notification.
+    // Called with the request's identifier when the user opens a shown notification, or asks
+    // for the application's notification settings from it.
     std::function<void(const std::string& identifier)> onOpened;
+    std::function<void(const std::string& identifier)> onOpenSettings;
 };
 
 class UserNotificationCenter {
@@ -57,6 +59,8 @@ public:
         virtual ~Delegate() = default;
         virtual PresentationOptions willPresentNotification(const NotificationRequest& request) = 0;
         virtual void didReceiveNotificationResponse(const NotificationRequest& request) = 0;
+        // The user asked for the application's own notification settings from a notification.
+        virtual void openSettingsForNotification(const NotificationRequest& /*request*/) {}
     };
 
     // The centre keeps the presenter; the delegate is borrowed.

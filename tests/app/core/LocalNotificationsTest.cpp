@@ -293,6 +293,7 @@ public:
     struct Shown {
         uint id;
         std::string summary, body, soundFile;
+        QStringList actions;
     };
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
@@ -303,7 +304,7 @@ public:
             const uint id = uint(shown.size() + 1);
             const QVariantMap hints = qdbus_cast<QVariantMap>(args.value(6));
             shown.push_back({id, args.value(3).toString().toStdString(), args.value(4).toString().toStdString(),
-                             hints.value("sound-file").toString().toStdString()});
+                             hints.value("sound-file").toString().toStdString(), args.value(5).toStringList()});
             connection.send(message.createReply(QVariant::fromValue(id)));
             return true;
         }
@@ -349,6 +350,8 @@ TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
     std::vector<SkyObjectID> selected;
     app::LocalNotifications::Hooks hooks;
     hooks.selectAndCenterObject = [&](const SkyObjectID& id) { selected.push_back(id); };
+    int settingsOpened = 0;
+    hooks.openSettingsForNotification = [&] { settingsOpened++; };
     hooks.resourceFolder = "/bundle";
     app::LocalNotifications notifications(center, hooks);
     notifications.registerForUserNotifications(3);
@@ -389,17 +392,26 @@ TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
     EXPECT_EQ(shown.back().summary, "Mars at Opposition");
     EXPECT_EQ(shown.back().body, "13:00");
 
-    // The user clicks the opposition's notification.
-    QDBusMessage click =
-        QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
-    click << shown.back().id << QString("default");
-    ASSERT_TRUE(service.send(click));
+    // The user clicks the opposition's notification, then the settings action of the first one.
+    const auto invoke = [&](uint id, const char* action) {
+        QDBusMessage click = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                        "org.freedesktop.Notifications", "ActionInvoked");
+        click << id << QString(action);
+        return service.send(click);
+    };
+    ASSERT_TRUE(invoke(shown.back().id, "default"));
     QElapsedTimer clock;
     clock.start();
     while (selected.empty() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_STREQ(selected[0].name, "Mars");
     EXPECT_EQ(selected[0].index, 4);
+    EXPECT_EQ(listener.received()[0].actions, (QStringList{"default", "Open", "settings", "Notification Settings"}));
+    ASSERT_TRUE(invoke(shown[0].id, "settings"));
+    clock.restart();
+    while (settingsOpened == 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(selected.size(), 1u) << "the settings action opens no object";
 
     service.unregisterService("org.freedesktop.Notifications");
     service.unregisterObject("/org/freedesktop/Notifications");

@@ -1,17 +1,28 @@
 // The overlays of the launched program on a headless window: the busy overlay's counted
-// requests (also from another thread) and its input lock, and the screen dimmer darkening the
-// whole frame by the brightness setting; the guess whether the network is a telescope's own.
+// requests (also from another thread) and its input lock, the screen dimmer darkening the whole
+// frame by the brightness setting, the image viewer's picture (fitted, red in night vision,
+// dimmed with the screen full screen); the guess whether the network is a telescope's own.
 #include "AppBridge.h"
+#include "AppTheme.h"
+#include "AstroImageView.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "Frame.h"
+#include "GLWidget.h"
 #include "LaunchOptions.h"
+#include "MainWindow.h"
+#include "NightVisionPicture.h"
+#include "QtTestApplication.h"
 #include "RunLoop.h"
+#include "ScreenPicture.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
 
 #include <filesystem>
 #include <thread>
@@ -51,6 +62,8 @@ protected:
         return pgl::ReadFrame(window->surface());
     }
     std::unique_ptr<ui::Window> window;
+    // A main window for the overlays that need one; it outlives the delegate connected to it.
+    std::unique_ptr<ui::MainWindow> mainWindow;
     app::ZenitharaAppDelegate delegate;
 };
 
@@ -113,6 +126,62 @@ TEST_F(OverlaysTest, ScreenDimmerDarkensTheWholeFrame)
     const pgl::Frame again = frame("dimmer-removed.png");
     ASSERT_EQ(again.rgba.size(), bright.rgba.size());
     for (size_t i = 0; i < again.rgba.size(); i += 97) EXPECT_NEAR(again.rgba[i], bright.rgba[i], 1) << i;
+}
+
+TEST_F(OverlaysTest, ImageViewerFitsThePictureAndDimsItWithTheScreen)
+{
+    appfixture::QtTestApplication();
+    mainWindow = std::make_unique<ui::MainWindow>();
+    mainWindow->resize(400, 300);
+    auto* chart = new ui::GLWidget;
+    mainWindow->setCentralWidget(chart);
+    delegate.connectWindow(*mainWindow, *chart);
+    // A 2:1 picture, red on the left and blue on the right, fitted into 400 x 300: black bands
+    // of 50 points above and below.
+    QImage picture(200, 100, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 100, 100, Qt::red);
+        painter.fillRect(100, 0, 100, 100, Qt::blue);
+    }
+    const auto shown = [&](bool fullScreen) {
+        delegate.showImage(picture, nullptr, fullScreen);
+        kit::AstroImageView* viewer = fullScreen ? delegate.astroImageView() : delegate.altImageView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->opacity() >= 1.0; }, 10000)) << "the fade in ends";
+        return ui::ScreenPicture::grab(*viewer).convertToFormat(QImage::Format_RGB32);
+    };
+    struct Probe {
+        int x, y;
+        QRgb day;
+    };
+    const Probe probes[] = {
+        {100, 150, qRgb(255, 0, 0)}, {300, 150, qRgb(0, 0, 255)}, {200, 20, qRgb(0, 0, 0)}, {200, 280, qRgb(0, 0, 0)}};
+    QImage seen = shown(true);
+    ASSERT_EQ(seen.size(), QSize(400, 300));
+    for (const Probe& p : probes) EXPECT_EQ(seen.pixel(p.x, p.y), p.day) << p.x << "," << p.y;
+
+    // With the screen dimmed to 40 % the full-screen picture is as dim as the chart; the viewer
+    // over the chart lies above the chart's dimmer and is not dimmed again.
+    delegate.setScreenBrightness(0.4f);
+    delegate.useScreenDimmer(true);
+    seen = shown(true);
+    EXPECT_NEAR(qRed(seen.pixel(100, 150)), 0.4 * 255, 3);
+    EXPECT_NEAR(qBlue(seen.pixel(300, 150)), 0.4 * 255, 3);
+    delegate.setScreenBrightness(0.8f);
+    EXPECT_NEAR(qRed(ui::ScreenPicture::grab(*delegate.astroImageView()).pixel(100, 150)), 0.8 * 255, 3)
+        << "the cover follows the brightness";
+    seen = shown(false);
+    EXPECT_EQ(seen.pixel(100, 150), qRgb(255, 0, 0));
+    delegate.useScreenDimmer(false);
+    seen = shown(true);
+    EXPECT_EQ(seen.pixel(100, 150), qRgb(255, 0, 0)) << "the cover goes with the dimmer";
+
+    // Night vision: the picture in red, its brightness kept, on black.
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    seen = shown(true);
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(seen));
+    EXPECT_GT(qRed(seen.pixel(100, 150)), 40);
 }
 
 TEST_F(OverlaysTest, TelescopeNetworkGuess)

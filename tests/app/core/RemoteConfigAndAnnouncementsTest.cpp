@@ -4,6 +4,7 @@
 #include "AnnouncementChecker.h"
 #include "Client.h"
 #include "Config.h"
+#include "LoopbackHTTPServer.h"
 #include "RemoteConfig.h"
 #include "RunLoop.h"
 #include "URLCommands.h"
@@ -11,48 +12,12 @@
 #include "UserDefaults.h"
 #include "UserProfile.h"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
-
-// An HTTP server on 127.0.0.1 answering every GET with the body and status the test sets.
-struct LoopbackServer {
-    LoopbackServer()
-    {
-        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(mutex);
-            paths.push_back(request.path);
-            response.status = status;
-            response.set_content(body, "text/plain");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ~LoopbackServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
-    void serve(int code, std::string text)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = code;
-        body = std::move(text);
-    }
-    httplib::Server server;
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<std::string> paths;
-    int port = 0, status = 200;
-    std::string body;
-};
 
 template <typename Condition>
 bool RunUntil(Condition condition)
@@ -100,7 +65,7 @@ TEST(RemoteConfig, AnswersAndFallbacks)
 TEST(RemoteConfig, FetchedFromTheServerAndAFailedFetchKeepsTheOldOne)
 {
     fnd::RunLoop::main().useVirtualClock();
-    LoopbackServer server;
+    appfixture::LoopbackServer server;
     cloud::Client::Configuration configuration;
     configuration.server = server.base() + "/1/";
     configuration.networkRetryAttempts = 0;
@@ -174,7 +139,7 @@ struct RecordingDelegate : app::AnnouncementChecker::Delegate {
 TEST(Announcements, ShownOnceFromTheNewsHost)
 {
     fnd::RunLoop::main().useVirtualClock();
-    LoopbackServer server;
+    appfixture::LoopbackServer server;
     fnd::UserDefaults::standard().setString("AnnouncementHost", server.base());
     fnd::UserDefaults::standard().removeObjectForKey("LastAnnouncement");
     RecordingDelegate delegate;

@@ -1,12 +1,16 @@
 // The user's images on a drawn chart: a large photo becomes a texture 1024 points wide with the
 // matching pixel scale and shows at its place in the frame; filling twice adds nothing and the
 // loader is asked once per image; with user images off nothing is added; an image whose record
-// went is never loaded.
+// went is never loaded. The image records of the user profile: their centre, size and photo (in
+// the Documents folder's photo library, never outside it).
 #include "AppCoreFixture.h"
 #include "CSkyChart.h"
 #include "Frame.h"
+#include "Paths.h"
 #include "UserImages.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
+#include "ZNPFObject.h"
 
 #include <QImage>
 
@@ -132,6 +136,52 @@ TEST_F(UserImagesTest, NothingAddedWhileOffOrWithoutPhotoAndADeletedRecordIsNeve
     UserImage entry;
     ASSERT_TRUE(FindUserImage(record.uuid, &entry));
     EXPECT_FALSE(TextureIsLoaded(&entry.record.texture));
+}
+
+TEST_F(UserImagesTest, ImageRecordsOfTheUserProfile)
+{
+    const fs::path library = fs::path(fnd::Paths::documentsDirectory()) / app::UserImages::kPhotoFolderName;
+    fs::create_directories(library);
+    fs::copy_file(photo, library / "IMG_0042.png", fs::copy_options::overwrite_existing);
+    const auto makeRecord = [](const std::string& uuid, const std::string& asset, bool centred) {
+        auto image = std::make_shared<app::ZNPFObject>("SkyObjectImage");
+        image->setObject("uuid", uuid);
+        image->setObject("appleAssetID", asset);
+        // Stored as a geographic point: longitude = right ascension - 180 degrees.
+        if (centred)
+            image->setObject("centerJ2000", {{"__type", "GeoPoint"}, {"latitude", -5.39}, {"longitude", -96.18}});
+        image->setObject("widthRadians", 2 * kDegree);
+        image->setObject("heightRadians", 1.5 * kDegree);
+        image->setObject("rotationRadians", 0.25);
+        return image;
+    };
+    app::UserProfile::List& records = app::UserProfile::userProfile().collectionForKey("images");
+    const app::UserProfile::List kept = records;
+    records = {makeRecord("M42-1", "IMG_0042.png", true), makeRecord("M42-2", "../m42.png", true),
+               makeRecord("M42-3", "IMG_0042.png", false), makeRecord("M42-4", "IMG_0042.png", true)};
+    records[3]->setObject("deleted", true);
+
+    const std::optional<app::UserSkyImage> image = app::UserImages::imageFromRecord(*records[0]);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->ra, 83.82 * kDegree, 1e-9);
+    EXPECT_NEAR(image->dec, -5.39 * kDegree, 1e-9);
+    EXPECT_DOUBLE_EQ(image->angularWidth, 2 * kDegree);
+    EXPECT_DOUBLE_EQ(image->rotation, 0.25);
+    EXPECT_EQ(image->photoPath, (library / "IMG_0042.png").string());
+    EXPECT_EQ(app::UserImages::imageFromRecord(*records[1])->photoPath, "") << "no photo outside the library";
+    EXPECT_FALSE(app::UserImages::imageFromRecord(*records[2])) << "no place on the sky";
+
+    images = std::make_unique<app::UserImages>(app::UserImages::profileSource(), 1.0);
+    images->addUserImagesFromVLParseData(*chart());
+    EXPECT_TRUE(FindUserImage("M42-1", nullptr));
+    for (const char* absent : {"M42-2", "M42-3", "M42-4"}) EXPECT_FALSE(FindUserImage(absent, nullptr)) << absent;
+    ASSERT_TRUE(window->surface().makeCurrent());
+    images->loadImage("M42-1");
+    UserImage entry;
+    ASSERT_TRUE(FindUserImage("M42-1", &entry));
+    EXPECT_TRUE(TextureIsLoaded(&entry.record.texture));
+    records = kept;
+    fs::remove_all(library);
 }
 
 }  // namespace

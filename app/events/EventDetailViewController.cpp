@@ -1,0 +1,424 @@
+#include "EventDetailViewController.h"
+
+#include "AppTheme.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "CSkyObject.h"
+#include "KVColor.h"
+#include "KVLabel.h"
+#include "KVNavigationController.h"
+#include "KVRoundedButton.h"
+#include "KVSegmentedControl.h"
+#include "KVView.h"
+#include "Settings.h"
+#include "Utility.h"
+#include "ViewSettingsChartScreen.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+namespace events {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400;
+
+QString Tr(const char* text) { return QCoreApplication::translate("EventDetailViewController", text); }
+
+app::ChartViewController* MainController() { return app::ChartViewController::currentController(); }
+
+double MaximumOrStart(const SkyEvent& event) { return event.jdMax == kInfinity ? event.jdStart : event.jdMax; }
+
+kit::KVLabel* MakeLabel(QWidget* parent, const char* name)
+{
+    auto* label = new kit::KVLabel({}, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+// A box of a caption over a date and a time.
+kit::KVView* DateBox(QWidget* parent, kit::KVLabel* caption, kit::KVLabel* date, kit::KVLabel* time)
+{
+    auto* box = new kit::KVView(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(10, 6, 10, 6);
+    for (kit::KVLabel* label : {caption, date, time}) {
+        label->setParent(box);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    return box;
+}
+
+}  // namespace
+
+EventDetailViewController::EventDetailViewController(const SkyEvent& event, QWidget* parent)
+    : EventDetailViewController(event, MaximumOrStart(event), parent)
+{}
+
+EventDetailViewController::EventDetailViewController(const SkyEvent& event, double julianDate, QWidget* parent)
+    : kit::KVViewController(parent),
+      event_(event),
+      initialJD_(julianDate),
+      skyViewContainer_(new QWidget(this)),
+      startLabel_(MakeLabel(this, "startLabel")),
+      startDateLabel_(MakeLabel(this, "startDateLabel")),
+      startTimeLabel_(MakeLabel(this, "startTimeLabel")),
+      endLabel_(MakeLabel(this, "endLabel")),
+      endDateLabel_(MakeLabel(this, "endDateLabel")),
+      endTimeLabel_(MakeLabel(this, "endTimeLabel")),
+      currentDateTimeLabel_(MakeLabel(this, "currentDateTimeLabel")),
+      viewInSkyChartButton_(new kit::KVRoundedButton(Tr("View in SkyChart"), this)),
+      timeStepSizeButton_(new kit::KVRoundedButton({}, this)),
+      playbackControls_(new kit::KVSegmentedControl({"|◀", "◀", "■", "▶", "▶|"}, this))
+{
+    setObjectName("eventDetail");
+    skyViewContainer_->setObjectName("skyViewContainer");
+    skyViewContainer_->setMinimumSize(320, 200);
+    auto* skyLayout = new QVBoxLayout(skyViewContainer_);
+    skyLayout->setContentsMargins(0, 0, 0, 0);
+
+    beginDateContainer_ = DateBox(this, startLabel_, startDateLabel_, startTimeLabel_);
+    endDateContainer_ = DateBox(this, endLabel_, endDateLabel_, endTimeLabel_);
+    viewInSkyChartButton_->setObjectName("viewInSkyChartButton");
+    timeStepSizeButton_->setObjectName("timeStepSizeButton");
+    playbackControls_->setObjectName("playbackControls");
+    playbackControls_->sendsEventForTapOnSelected = true;
+    playbackControls_->setValueChangedHandler([this](int segment) { timeFlowValueChanged(segment); });
+    connect(viewInSkyChartButton_, &QAbstractButton::clicked, this, [this] { viewInSkyChart(); });
+    connect(timeStepSizeButton_, &QAbstractButton::clicked, this, [this] { showTimeStepMenu(); });
+    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospaced.setPointSize(16);
+    monospaced.setBold(true);
+    currentDateTimeLabel_->setFont(monospaced);
+    currentDateTimeLabel_->setAlignment(Qt::AlignCenter);
+
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(beginDateContainer_);
+    dates->addWidget(endDateContainer_);
+    auto* playback = new QHBoxLayout;
+    playback->addWidget(playbackControls_, 1);
+    playback->addWidget(timeStepSizeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(dates);
+    layout->addWidget(skyViewContainer_, 1);
+    layout->addWidget(currentDateTimeLabel_);
+    layout->addLayout(playback);
+    layout->addWidget(viewInSkyChartButton_);
+    applyTheme();
+}
+
+EventDetailViewController::~EventDetailViewController() { tearDownPreview(); }
+
+EventDetailViewController* EventDetailViewController::showEvent_parent(const SkyEvent& event, QWidget* parent)
+{
+    auto* screen = new EventDetailViewController(event);
+    for (QWidget* up = parent; up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) {
+            stack->pushViewController(screen);
+            return screen;
+        }
+    auto* stack = new kit::KVNavigationController(screen, parent);
+    stack->setObjectName("eventDetailStack");
+    stack->setWindowFlag(Qt::Window);
+    stack->setWindowModality(Qt::WindowModal);
+    stack->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* done = kit::Utility::tintedDoneButtonWithTarget_action(screen, [screen] { screen->doneTouched(); });
+    done->setText(Tr("Done"));
+    done->setObjectName("doneButton");
+    stack->navigationBar()->addAction(done);
+    stack->resize(480, 720);
+    stack->show();
+    return screen;
+}
+
+bool EventDetailViewController::isSolarEclipse() const
+{
+    return event_.type == kEventEclipse && (event_.subType & kSolarEclipseKinds) != 0;
+}
+
+bool EventDetailViewController::hasPlace() const
+{
+    return std::isfinite(event_.lonMax) && std::isfinite(event_.latMax);
+}
+
+double EventDetailViewController::durationSeconds() const { return (event_.jdEnd - event_.jdStart) * kSecondsPerDay; }
+
+app::ChartViewController* EventDetailViewController::chartViewController() const
+{
+    return preview_ ? preview_->chartViewController() : nullptr;
+}
+
+void EventDetailViewController::setJulianDate(double jd)
+{
+    if (app::ChartViewController* preview = chartViewController()) preview->setJulianDate(jd);
+}
+
+void EventDetailViewController::applyTheme()
+{
+    kit::KVViewController::applyTheme();
+    for (kit::KVView* box : {beginDateContainer_, endDateContainer_}) {
+        if (!box) continue;
+        box->setBackgroundColor(kit::KVColor::white8());
+    }
+    for (kit::KVLabel* caption : {startLabel_, endLabel_})
+        if (caption) caption->setTextColor(kit::KVColor::white50());
+    kit::KVNavigationController::colorizeStackOf(this);
+}
+
+void EventDetailViewController::showEvent(QShowEvent* event)
+{
+    kit::KVViewController::showEvent(event);
+    if (!preview_) buildPreview();
+}
+
+void EventDetailViewController::hideEvent(QHideEvent* event)
+{
+    tearDownPreview();
+    kit::KVViewController::hideEvent(event);
+}
+
+void EventDetailViewController::buildPreview()
+{
+    const QString title = QString::fromStdString(event_.title.empty() ? event_.description : event_.title);
+    setWindowTitle(title);
+    app::ChartViewController* main = MainController();
+    if (!main || !main->settings() || !main->chartView()) return;
+
+    // The main chart's settings, saved under the name "Event" with the title as description; the
+    // main chart's own name and description stay as they were.
+    app::Settings& mainSettings = *main->settings();
+    const std::string keptName = mainSettings.savedSettingsName;
+    const std::string keptDescription = mainSettings.savedSettingsDescription;
+    mainSettings.savedSettingsName = "Event";
+    mainSettings.savedSettingsDescription = title.toStdString();
+    const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+    const bool saved = mainSettings.saveToPath(path);
+    mainSettings.savedSettingsName = keptName;
+    mainSettings.savedSettingsDescription = keptDescription;
+    if (!saved) return;
+    savedInitialSettingsPath_ = path;
+
+    preview_ = new app::ViewSettingsChartScreen(main->chartView()->database(), skyViewContainer_);
+    preview_->setWindowTitle(title);
+    // The preview's chart exists once its GL context does (its first paint).
+    preview_->onChartReady = [this] {
+        app::ChartViewController* preview = preview_->chartViewController();
+        preview->settings()->readFromPath(savedInitialSettingsPath_, !hasPlace());
+        preview->setRealTime(false);
+        preview->chartView()->setChartXOffset(0);
+        preview->chartView()->setChartYOffset(0);
+        preview->setDoingLiveAdjust(true);
+        timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
+            [this](const fnd::Notification&) { updateCurrentDateTime(); });
+        readEventAndUpdateUI();
+    };
+    skyViewContainer_->layout()->addWidget(preview_);
+}
+
+void EventDetailViewController::tearDownPreview()
+{
+    if (!preview_) return;
+    fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
+    timeObserver_ = 0;
+    if (app::ChartViewController* preview = chartViewController()) {
+        preview->timeFlowStopTapped();
+        if (CSkyDatabase* database = preview->chartView()->database()) database->resetSearchFilter();
+    }
+    delete preview_;
+    preview_ = nullptr;
+}
+
+void EventDetailViewController::readEventAndUpdateUI()
+{
+    if (!chartViewController()) return;
+    setupChartUIForEventPreview();
+    setupSkyChartForEventPreview();
+    readFromEvent();
+    initTimeStepButton();
+}
+
+void EventDetailViewController::setupChartUIForEventPreview() { updateCurrentDateTime(); }
+
+void EventDetailViewController::setupSkyChartForEventPreview()
+{
+    ChartDocument& document = chartViewController()->pSkyChart()->document();
+    document.showDaylight = isSolarEclipse();
+    document.showHorizonGlow = false;
+    document.showHorizon = false;
+}
+
+void EventDetailViewController::readFromEvent()
+{
+    app::ChartViewController* preview = chartViewController();
+    preview->readFromEvent(event_, initialJD_);
+    preview->setTimeFlowTimeLabelDisplayUTC(false);
+    const CSkyChart& chart = *preview->pSkyChart();
+    const auto format = [&chart](const char* pattern, double jd) {
+        char text[32] = "";
+        chart.formatDateTime(text, sizeof text, pattern, jd);
+        return QString::fromUtf8(text);
+    };
+    startDateLabel_->setText(format(chart.dateFormat(), event_.jdStart));
+    startTimeLabel_->setText(format(chart.timeFormat(), event_.jdStart));
+    if (std::isfinite(event_.jdEnd)) {
+        endDateLabel_->setText(format(chart.dateFormat(), event_.jdEnd));
+        endTimeLabel_->setText(format(chart.timeFormat(), event_.jdEnd));
+    } else {
+        endDateLabel_->setText("-");
+        endTimeLabel_->setText("-");
+    }
+    // A start that is not known: the best time (the maximum) in its place.
+    if (!std::isfinite(event_.jdStart)) {
+        startLabel_->setText(Tr("Best Time (%1)").arg(Tr("Local")));
+        startDateLabel_->setText(format(chart.dateFormat(), MaximumOrStart(event_)));
+        startTimeLabel_->setText(format(chart.timeFormat(), MaximumOrStart(event_)));
+    } else {
+        startLabel_->setText(Tr("Start Time (%1)").arg(Tr("Local")));
+    }
+    endLabel_->setText(Tr("End Time (%1)").arg(Tr("Local")));
+    playbackControls_->setSelectedSegmentIndex(kStop);
+    preview->timeDateChanged();
+    const bool lasts = durationSeconds() > 0;
+    for (QWidget* control : {static_cast<QWidget*>(timeStepSizeButton_), static_cast<QWidget*>(playbackControls_)}) {
+        control->setEnabled(lasts);
+        control->setVisible(lasts);
+    }
+    currentDateTimeLabel_->setVisible(lasts);
+}
+
+void EventDetailViewController::initTimeStepButton()
+{
+    if (durationSeconds() <= 0) return;
+    delete timeStepMenu_;
+    timeStepMenu_ = new QMenu(timeStepSizeButton_);
+    timeStepMenu_->setObjectName("timeStepMenu");
+    const double duration = durationSeconds();
+    struct Item {
+        const char* title;
+        int code;
+        bool present;
+    };
+    QAction* tenSeconds = nullptr;
+    for (const Item& item :
+         {Item{"1 Second", kOneSecond, true}, Item{"10 Seconds", kTenSeconds, true},
+          Item{"1 Hour", kOneHour, duration > 36000}, Item{"1 Minute", kOneMinute, duration > 600}}) {
+        if (!item.present) continue;
+        QAction* action = timeStepMenu_->addAction(Tr(item.title));
+        action->setData(item.code);
+        action->setObjectName(QString::number(item.code));
+        connect(action, &QAction::triggered, this, [this, action] { timeStepChanged(action); });
+        if (item.code == kTenSeconds) tenSeconds = action;
+    }
+    if (tenSeconds) timeStepChanged(tenSeconds);
+}
+
+QStringList EventDetailViewController::timeStepTitles() const
+{
+    QStringList titles;
+    if (timeStepMenu_)
+        for (const QAction* action : timeStepMenu_->actions()) titles << action->text();
+    return titles;
+}
+
+void EventDetailViewController::showTimeStepMenu()
+{
+    if (timeStepMenu_) timeStepMenu_->popup(timeStepSizeButton_->mapToGlobal(QPoint(0, timeStepSizeButton_->height())));
+}
+
+void EventDetailViewController::timeStepChanged(QAction* item)
+{
+    if (!item) return;
+    timeStepSizeButton_->setText(item->text());
+    QFont underlined = timeStepSizeButton_->font();
+    underlined.setUnderline(true);
+    timeStepSizeButton_->setFont(underlined);
+    setTimeFlowRate(item->data().toInt());
+}
+
+void EventDetailViewController::setTimeFlowRate(int code)
+{
+    app::ChartViewController* preview = chartViewController();
+    if (!preview) return;
+    preview->setTimeFlowMultiplier(1);
+    switch (code) {
+    case kOneHour: preview->timeFlowUnitsChanged(3); break;
+    case kOneMinute: preview->timeFlowUnitsChanged(4); break;
+    case kOneSecond: preview->timeFlowUnitsChanged(5); break;
+    case kTenSeconds:
+        preview->timeFlowUnitsChanged(5);
+        preview->setTimeFlowMultiplier(10);
+        break;
+    default: break;
+    }
+}
+
+void EventDetailViewController::timeFlowValueChanged(int segment)
+{
+    app::ChartViewController* preview = chartViewController();
+    if (!preview) return;
+    switch (segment) {
+    case kStepBackward: preview->timeStepBackwardTapped(); break;
+    case kRunBackward: preview->timeFlowBackwardTapped(); break;
+    case kStop: preview->timeFlowStopTapped(); break;
+    case kRunForward: preview->timeFlowForwardTapped(); break;
+    case kStepForward: preview->timeStepForwardTapped(); break;
+    default: return;
+    }
+    if (segment == kStepBackward || segment == kStepForward) playbackControls_->setSelectedSegmentIndex(-1);
+}
+
+void EventDetailViewController::updateCurrentDateTime()
+{
+    if (app::ChartViewController* preview = chartViewController())
+        currentDateTimeLabel_->setText(QString::fromStdString(preview->timeFlowTimeString()));
+}
+
+void EventDetailViewController::viewInSkyChart()
+{
+    app::ChartViewController* main = MainController();
+    app::ChartViewController* preview = chartViewController();
+    if (main && preview && main->pSkyChart()) {
+        const SkyObjectID selected = preview->pSkyChart()->selectedObjectID();
+        main->centerObject_withAnimation(selected, false);
+        main->settings()->setRealTime(false);
+        main->setJulianDate(MaximumOrStart(event_));
+        if (!IsSkyObjectIDEmpty(&selected))
+            if (CSkyDatabase* database = main->chartView()->database()) {
+                bool resident = true;
+                if (CSkyObject* object = database->getSkyObject(&selected, &resident)) {
+                    main->setDisplayFOV(2.0 * preview->pSkyChart()->framingFOVForObject(object));
+                    if (!resident) delete object;
+                }
+            }
+    }
+    doneTouched();
+}
+
+void EventDetailViewController::doneTouched()
+{
+    tearDownPreview();
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) {
+            if (stack->rootViewController() == this)
+                stack->close();
+            else if (stack->topViewController() == this)
+                stack->popViewController();
+            return;
+        }
+    close();
+}
+
+}  // namespace events

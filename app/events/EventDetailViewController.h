@@ -1,0 +1,118 @@
+// The event detail screen: one sky event with its start and end in local time and a live preview
+// chart (a second chart, in view-settings mode, over the main chart's settings) that replays the
+// event. The playback control steps or runs the preview's time; the time-step menu sets its pace;
+// "View in SkyChart" moves the main chart to the event and closes the screen. The preview is
+// built each time the screen appears and torn down each time it disappears.
+#pragma once
+
+#include "EventsFinder.h"
+#include "KVViewController.h"
+#include "NotificationCenter.h"
+
+#include <QStringList>
+
+#include <string>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace kit {
+class KVLabel;
+class KVRoundedButton;
+class KVSegmentedControl;
+class KVView;
+}  // namespace kit
+
+namespace app {
+class ChartViewController;
+class ViewSettingsChartScreen;
+}  // namespace app
+
+namespace events {
+
+class EventDetailViewController : public kit::KVViewController {
+public:
+    // Playback segments and time-step codes.
+    enum Segment { kStepBackward = 0, kRunBackward, kStop, kRunForward, kStepForward };
+    enum TimeStep { kOneHour = 3, kOneMinute = 4, kOneSecond = 5, kTenSeconds = 101 };
+
+    // The screen opens the preview at julianDate (UT).
+    EventDetailViewController(const SkyEvent& event, double julianDate, QWidget* parent = nullptr);
+    // At the event's maximum, or its start when the maximum is not known.
+    explicit EventDetailViewController(const SkyEvent& event, QWidget* parent = nullptr);
+    ~EventDetailViewController() override;
+
+    // Shows a copy of the event: pushed onto the parent's navigation stack when it is in one,
+    // otherwise as the root of a new stack presented over the parent.
+    static EventDetailViewController* showEvent_parent(const SkyEvent& event, QWidget* parent);
+
+    const SkyEvent& event() const { return event_; }
+    double initialJD() const { return initialJD_; }
+    // Type 1 with a solar kind; a place when the maximum's longitude and latitude are finite;
+    // the duration in seconds (end - start).
+    bool isSolarEclipse() const;
+    bool hasPlace() const;
+    double durationSeconds() const;
+
+    // The date of the preview chart.
+    void setJulianDate(double jd);
+    // The preview's chart screen controller while the screen is shown; null otherwise.
+    app::ChartViewController* chartViewController() const;
+    const std::string& savedInitialSettingsPath() const { return savedInitialSettingsPath_; }
+
+    // Actions.
+    void doneTouched();
+    void viewInSkyChart();
+    void timeFlowValueChanged(int segment);
+    void timeStepChanged(QAction* item);
+    void readEventAndUpdateUI();
+
+    // The screen's parts, for the screen's owners and tests.
+    kit::KVLabel* startLabel() const { return startLabel_; }
+    kit::KVLabel* startDateLabel() const { return startDateLabel_; }
+    kit::KVLabel* startTimeLabel() const { return startTimeLabel_; }
+    kit::KVLabel* endLabel() const { return endLabel_; }
+    kit::KVLabel* endDateLabel() const { return endDateLabel_; }
+    kit::KVLabel* endTimeLabel() const { return endTimeLabel_; }
+    kit::KVLabel* currentDateTimeLabel() const { return currentDateTimeLabel_; }
+    kit::KVRoundedButton* viewInSkyChartButton() const { return viewInSkyChartButton_; }
+    kit::KVRoundedButton* timeStepSizeButton() const { return timeStepSizeButton_; }
+    kit::KVSegmentedControl* playbackControls() const { return playbackControls_; }
+    // The time-step menu's item titles in order (empty when no menu was built).
+    QStringList timeStepTitles() const;
+    // Opens the menu under the button.
+    void showTimeStepMenu();
+
+    void applyTheme() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildPreview();
+    void tearDownPreview();
+    void setupChartUIForEventPreview();
+    void setupSkyChartForEventPreview();
+    void readFromEvent();
+    void initTimeStepButton();
+    void setTimeFlowRate(int code);
+    void updateCurrentDateTime();
+
+    SkyEvent event_;
+    double initialJD_;
+    std::string savedInitialSettingsPath_;
+    app::ViewSettingsChartScreen* preview_ = nullptr;
+    QWidget* skyViewContainer_;
+    kit::KVView *beginDateContainer_, *endDateContainer_;
+    kit::KVLabel *startLabel_, *startDateLabel_, *startTimeLabel_;
+    kit::KVLabel *endLabel_, *endDateLabel_, *endTimeLabel_;
+    kit::KVLabel* currentDateTimeLabel_;
+    kit::KVRoundedButton *viewInSkyChartButton_, *timeStepSizeButton_;
+    kit::KVSegmentedControl* playbackControls_;
+    QMenu* timeStepMenu_ = nullptr;
+    fnd::NotificationCenter::ObserverId timeObserver_ = 0;
+};
+
+}  // namespace events

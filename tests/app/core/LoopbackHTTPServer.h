@@ -1,0 +1,48 @@
+// An HTTP server on 127.0.0.1 for the application core's tests: every GET is answered with the
+// body and status the test sets, and the paths asked for are recorded.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace appfixture {
+
+struct LoopbackServer {
+    LoopbackServer()
+    {
+        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            paths.push_back(request.path);
+            response.status = status;
+            response.set_content(body, "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~LoopbackServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    void serve(int code, std::string text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        status = code;
+        body = std::move(text);
+    }
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    int port = 0, status = 200;
+    std::string body;
+};
+
+}  // namespace appfixture
