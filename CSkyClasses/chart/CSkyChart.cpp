@@ -23,9 +23,6 @@ namespace {
 constexpr double kInitialViewLatitude = 0.92152464;
 constexpr double kInitialViewLongitude = 3.0207033;
 
-// Radians to degrees as the chart writes and frames them.
-constexpr double kChartRadToDeg = 57.29577951309679;
-
 // A rotation by angle about one axis (0 x, 1 y, 2 z) applied after m.
 void TurnAbout(Matrix3* m, int axis, double angle)
 {
@@ -64,29 +61,28 @@ int CompareStrings(const char* a, const char* b, size_t length, bool caseSensiti
     return caseSensitive ? strncmp(a, b, length) : strncasecmp(a, b, length);
 }
 
-CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
-    : CSkyMechanics(database),
-      positionBuffer_(new float[2 * kVertexCapacity]),
-      texCoordBuffer_(new float[2 * kVertexCapacity]),
-      colorBuffer_(new float[4 * kVertexCapacity]),
-      polygonPoints_(new Vector3[kPolygonCapacity]),
-      labelRects_(new float[4 * kLabelRectCapacity]())
+CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory) : CSkyMechanics(database)
 {
+    vertices_.positions.reset(new float[2 * kVertexCapacity]);
+    vertices_.texCoords.reset(new float[2 * kVertexCapacity]);
+    vertices_.colors.reset(new float[4 * kVertexCapacity]);
+    vertices_.polygon.reset(new Vector3[kPolygonCapacity]);
+    labels_.rects.reset(new float[4 * kLabelRectCapacity]());
     SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
     // A new chart shows what a document without chart keys reads as: the document's defaults,
     // with the magnitude limits taken at the field of view of the base.
     document_.readAllKeys(nullptr, getDisplayFOV());
 
-    for (SkyObjectID& id : graphedObjects) ClearSkyObjectID(&id);
-    MakeSunSkyObjectID(&graphedObjects[0]);
-    MakeMoonSkyObjectID(&graphedObjects[1]);
+    for (SkyObjectID& id : graph_.objects) ClearSkyObjectID(&id);
+    MakeSunSkyObjectID(&graph_.objects[0]);
+    MakeMoonSkyObjectID(&graph_.objects[1]);
 
-    ClearSkyObjectID(&selectedObjectID_);
-    ClearSkyObjectID(&previousSelectedObjectID_);
-    ClearSkyObjectID(&selectedObjectPath_.id);
-    ClearSkyObjectID(&measureTargetID_);
-    measureAnchor_ = {INFINITY, INFINITY, INFINITY};
-    memset(satelliteCategoryShown, 1, sizeof satelliteCategoryShown);
+    ClearSkyObjectID(&selection_.id);
+    ClearSkyObjectID(&selection_.previousID);
+    ClearSkyObjectID(&selection_.path.id);
+    ClearSkyObjectID(&measure_.targetID);
+    measure_.anchor = {INFINITY, INFINITY, INFINITY};
+    memset(solarSystem_.satelliteCategoryShown, 1, sizeof solarSystem_.satelliteCategoryShown);
 
     orientView(kInitialViewLongitude, kInitialViewLatitude);
 }
@@ -97,8 +93,8 @@ CSkyChart::~CSkyChart()
     forgetSelectedObject();
     releaseTextAtlases(true);
     releasePlanetTextures(true);
-    delete planetRenderer_;
-    selectedObjectPath_.points.clear();
+    delete renderers_.planet;
+    selection_.path.points.clear();
     clearHighlightedObjects();
     releaseStarTextures(true);
     releaseParticleGalaxy();
@@ -106,7 +102,7 @@ CSkyChart::~CSkyChart()
     releaseMilkyWayTextures(true);
     releaseConstellationArtTextures(true);
     releaseHorizonTextures(true);
-    FreeRowMatrix(reinterpret_cast<void**>(horizonMask_));
+    FreeRowMatrix(reinterpret_cast<void**>(horizon_.mask));
     freeMeteors();
     // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
     ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
@@ -124,11 +120,11 @@ void CSkyChart::setImageDirectory(const char* path)
     if (!path || strncmp(path, imageDirectory_, kImageDirectorySize - 1) == 0) return;
     SafeStrCopy(imageDirectory_, path, sizeof imageDirectory_);
     // Textures that came from the old folder load again from the new one when next drawn.
-    releasePlanetTextures(glObjectsExist_);
-    releaseDeepSkyImageTextures(glObjectsExist_);
-    releaseMilkyWayTextures(glObjectsExist_);
-    releaseConstellationArtTextures(glObjectsExist_);
-    releaseHorizonTextures(glObjectsExist_);
+    releasePlanetTextures(frame_.glObjectsExist);
+    releaseDeepSkyImageTextures(frame_.glObjectsExist);
+    releaseMilkyWayTextures(frame_.glObjectsExist);
+    releaseConstellationArtTextures(frame_.glObjectsExist);
+    releaseHorizonTextures(frame_.glObjectsExist);
 }
 
 void CSkyChart::setUserImageDirectory(const char* path)
@@ -140,13 +136,13 @@ void CSkyChart::setUserImageDirectory(const char* path)
 void CSkyChart::setJulianDate(double jd)
 {
     CSkyMechanics::setJulianDate(jd);
-    skyChanged_ = 1;
+    frame_.skyChanged = true;
 }
 
 void CSkyChart::setLocation(double longitude, double latitude, double altitude)
 {
     CSkyMechanics::setLocation(longitude, latitude, altitude);
-    skyChanged_ = 1;
+    frame_.skyChanged = true;
 }
 
 void CSkyChart::setDisplayCoordSystem(int code)
@@ -154,8 +150,8 @@ void CSkyChart::setDisplayCoordSystem(int code)
     if (code == getDisplayCoordSystem()) return;
     CSkyMechanics::setDisplayCoordSystem(code);
     // Paths are cached in the display system.
-    selectedObjectPath_.points.clear();
-    for (HighlightRecord& record : highlightedObjects_) record.path.points.clear();
+    selection_.path.points.clear();
+    for (HighlightRecord& record : highlights_.objects) record.path.points.clear();
 }
 
 void CSkyChart::orientView(double lon, double lat)
@@ -170,21 +166,22 @@ void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotati
     orientView(lon, lat);
     CSkyProjection::setDisplayCenter(code, lon, lat, rotation);
 
-    if (autoZoom && selectedObject_) {
+    if (screen_.autoZoom && selection_.object) {
         Vector3 centre, object;
         SphericalToCartesian(&centre, lon, lat, 1.0);
-        selectedObject_->getPosition(&object.x);
+        selection_.object->getPosition(&object.x);
         convertVector(kCoordFundamental, getDisplayCoordSystem(), &object, &object);
         VectorNormalize(&object);
-        double separation = AngularSeparation(&centre, &object) * kChartRadToDeg;
+        double separation = AngularSeparation(&centre, &object) * kRadToDeg;
         double field = std::max(3.0 * separation, 10.0);
         setFieldOfView(field < 60.0 ? field * kDegToRad : 1.0471975511963334);
     }
 
-    if (isInOrbitMode() && homePlanetLocked_) {
+    if (isInOrbitMode() && selection_.homePlanetLocked) {
         setDisplayCoordSystem(code);
-        setHomeOffset(NormalizeAngle2Pi(lon + 3.141592653589), -lat, homeOffsetDistance_);
-        skyChanged_ = 1;
+        // The engine's twelve-decimal pi (SkyConstants.h), so that stored home offsets stay the same.
+        setHomeOffset(NormalizeAngle2Pi(lon + kPi), -lat, homeOffsetDistance_);
+        frame_.skyChanged = true;
     }
 }
 
@@ -253,13 +250,13 @@ double CSkyChart::getObjectPositionAndDistance(CSkyObject* object, double* lon, 
 
 void CSkyChart::updateOrbitModeViewpoint()
 {
-    if (!homeObject_ || !selectedObject_) return;
+    if (!homeObject_ || !selection_.object) return;
     if (CSkyObject::getType(homeObject_) != kTypePlanet || static_cast<CPlanet*>(homeObject_)->getNumber() != 3) return;
     if (getDisplayCoordSystem() != kCoordEquatorial) return;
-    if (CSkyObject::getType(selectedObject_) != kTypeSatellite || !selectedObjectLocked_) return;
+    if (CSkyObject::getType(selection_.object) != kTypeSatellite || !selection_.locked) return;
 
     Vector3 position, velocity;
-    satelliteState(static_cast<CPlanet*>(selectedObject_), &position, &velocity, dynamicalJulianDate_);
+    satelliteState(static_cast<CPlanet*>(selection_.object), &position, &velocity, dynamicalJulianDate_);
     fundamentalToEquatorial(&position, &position);
     double lon, lat, radius;
     CartesianToSpherical(&position, &lon, &lat, &radius);
@@ -282,6 +279,7 @@ bool CSkyChart::getObjectCoordinates(CSkyObject* object, int code, double* lon, 
 
 float CSkyChart::framingFOVForObject(CSkyObject* object)
 {
+    // One degree, to nine places as the framing rule gives it, for objects without a size.
     double size = 0.017453292;
     int type = CSkyObject::getType(object);
     if (IsDeepSkyType(type)) {
@@ -299,7 +297,7 @@ float CSkyChart::framingFOVForObject(CSkyObject* object)
     } else if (type == kTypeMeteorShower) {
         size = 0.5235988;
     }
-    return static_cast<float>(1.5 * size * kChartRadToDeg);
+    return static_cast<float>(1.5 * size * kRadToDeg);
 }
 
 void CSkyChart::purgeUnusedRegions()
@@ -322,7 +320,7 @@ void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
     if (!region) region = file->root();
     if (!region) return;
 
-    bool candidate = region->objectCount() > 0 && !regionHoldsObject(fileCode, region, selectedObjectID_) &&
+    bool candidate = region->objectCount() > 0 && !regionHoldsObject(fileCode, region, selection_.id) &&
                      !regionHoldsObject(fileCode, region, homeObjectID_);
     if (candidate && isRegionHidden(fileCode, region)) region->unloadObjects();
     for (int k = 0; k < 8; k++)
@@ -332,6 +330,7 @@ void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
 void CSkyChart::setColorStyle(int style)
 {
     const auto next = static_cast<ChartColorStyle>(style);
-    if ((next == ChartColorStyle::kFullColor) != (colorStyle_ == ChartColorStyle::kFullColor)) reloadTextures_ = true;
+    if ((next == ChartColorStyle::kFullColor) != (colorStyle_ == ChartColorStyle::kFullColor))
+        frame_.reloadTextures = true;
     colorStyle_ = next;
 }

@@ -11,6 +11,7 @@
 // drawing order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -246,18 +247,18 @@ public:
     void setSelectedObject(const SkyObjectID* id);
     void setSelectedObjectLocked(bool locked);
     void setHomePlanetLocked(bool locked);
-    CSkyObject* selectedObject() const { return selectedObject_; }
-    const SkyObjectID& selectedObjectID() const { return selectedObjectID_; }
-    bool selectedObjectLocked() const { return selectedObjectLocked_; }
-    bool homePlanetLocked() const { return homePlanetLocked_; }
+    CSkyObject* selectedObject() const { return selection_.object; }
+    const SkyObjectID& selectedObjectID() const { return selection_.id; }
+    bool selectedObjectLocked() const { return selection_.locked; }
+    bool homePlanetLocked() const { return selection_.homePlanetLocked; }
     void setHighlightedObjects(const SkyObjectID* ids, int count);
     void clearHighlightedObjects();
-    int highlightedCount() const { return static_cast<int>(highlightedObjects_.size()); }
-    const SkyObjectID& highlightedObjectID(int i) const { return highlightedObjects_[i].id; }
+    int highlightedCount() const { return static_cast<int>(highlights_.objects.size()); }
+    const SkyObjectID& highlightedObjectID(int i) const { return highlights_.objects[i].id; }
     // Points in highlighted object i's trail.
-    int highlightedTrailPointCount(int i) const { return highlightedObjects_[i].path.filled; }
+    int highlightedTrailPointCount(int i) const { return highlights_.objects[i].path.filled; }
     // The next frame appends one point to each highlighted object's trail (a time-flow step).
-    void requestTrailStep() { highlightPathsDirty = 1; }
+    void requestTrailStep() { highlights_.pathsDirty = true; }
 
     // Selection and highlights (CSkyChartSelection.cpp, CSkyChartHighlights.cpp): the tap hit
     // test, the marker, the pointer toward an off-screen selection, badges and the measurement.
@@ -271,7 +272,7 @@ public:
     bool selectedObjectContains(const float* point);
     bool selectedObjectContainsPoint(float x, float y);
     void drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float radius);
-    const SkyObjectID& previousSelectedObjectID() const { return previousSelectedObjectID_; }
+    const SkyObjectID& previousSelectedObjectID() const { return selection_.previousID; }
     // A badge drawn beside a highlighted object: its text (empty: none) and a value the chart
     // only carries.
     struct HighlightBadge {
@@ -280,16 +281,16 @@ public:
     };
     void setHighlightedObjectLabels(const HighlightBadge* badges, int count);
     // Whether the badges are drawn (off by default).
-    bool showHighlightBadges() const { return showHighlightBadges_; }
-    void setShowHighlightBadges(bool on) { showHighlightBadges_ = on; }
-    int highlightLabelCount() const { return static_cast<int>(highlightLabels_.size()); }
+    bool showHighlightBadges() const { return highlights_.showBadges; }
+    void setShowHighlightBadges(bool on) { highlights_.showBadges = on; }
+    int highlightLabelCount() const { return static_cast<int>(highlights_.badges.size()); }
     bool getHighlightedObjectID(SkyObjectID* out, int index) const;
     bool isHighlighted(int file, int region, int index) const;
     void setMeasureMode(bool on);
     void setMeasureTargetAt(float x, float y);
     bool getMeasureAnchorScreenPoint(float* x, float* y) const;
-    const Vector3& measureAnchor() const { return measureAnchor_; }
-    const SkyObjectID& measureTargetID() const { return measureTargetID_; }
+    const Vector3& measureAnchor() const { return measure_.anchor; }
+    const SkyObjectID& measureTargetID() const { return measure_.targetID; }
     // The separation text of the measurement: degrees split and written by the azimuth format
     // flags (bit 1 degrees, minutes and seconds; bit 2 degrees and decimal minutes; neither:
     // decimal degrees).
@@ -324,21 +325,22 @@ public:
         float alpha;
     };
     // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
-    static double previousMeteorFrameMs;
+    static double previousMeteorFrameMs() { return previousMeteorFrameMs_; }
+    static void setPreviousMeteorFrameMs(double ms) { previousMeteorFrameMs_ = ms; }
     Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
     void drawMeteor(const Meteor* meteor, double age);
     void removeMeteor(int slot);
     void clearMeteors();
-    int meteorCount() const { return meteorCount_; }
-    const Meteor& meteor(int slot) const { return meteors_[slot]; }
+    int meteorCount() const { return meteors_.count; }
+    const Meteor& meteor(int slot) const { return meteors_.list[slot]; }
     // Restarts the uniform generator the meteors draw from.
     void seedMeteors(uint32_t seed);
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
     float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
     // The star symbols are drawn anew for the next frame (after a change of "StarScale").
-    void setStarSymbolsNeedRebuild() { starTextureDirty = 1; }
-    bool starSymbolsNeedRebuild() const { return starTextureDirty != 0; }
+    void setStarSymbolsNeedRebuild() { stars_.textureDirty = true; }
+    bool starSymbolsNeedRebuild() const { return stars_.textureDirty != 0; }
     void setStarMagLimit(float limit) { document_.setStarMagLimit(limit, getDisplayFOV()); }
     float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
     void setStarMagLimitMaximum(float limit) { document_.starMagLimitMaximum = limit; }
@@ -357,7 +359,7 @@ public:
     // Horizon panorama file name (at most 255 characters).
     void setHorizonTexture(const char* name);
     const char* horizonTexture() const { return document_.horizonTexture; }
-    bool horizonTextureChanged() const { return horizonTextureChanged_; }
+    bool horizonTextureChanged() const { return horizon_.textureChanged; }
 
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
     // between 0 and another style asks the next frame to reload the textures.
@@ -382,19 +384,19 @@ public:
     void setHorizonAltitude(double radians) { document_.horizonAltitude = radians; }
 
     // Frame fields that the sky background refreshes first in every frame.
-    float getSunAltitude() const { return sunAltitude_; }
-    float daylight() const { return daylight_; }
-    const float* skyColor() const { return skyColor_; }
+    float getSunAltitude() const { return sky_.sunAltitude; }
+    float daylight() const { return sky_.daylight; }
+    const float* skyColor() const { return sky_.color; }
 
     // Set whenever time, place, selection or options change; cleared at the end of each frame.
     // While it is set, cached positions are recomputed before they are used.
-    bool skyChanged() const { return skyChanged_; }
-    void setSkyChanged(bool changed) { skyChanged_ = changed; }
-    bool reloadTextures() const { return reloadTextures_; }
-    bool glObjectsExist() const { return glObjectsExist_; }
-    int maxTextureSize() const { return maxTextureSize_; }
+    bool skyChanged() const { return frame_.skyChanged; }
+    void setSkyChanged(bool changed) { frame_.skyChanged = changed; }
+    bool reloadTextures() const { return frame_.reloadTextures; }
+    bool glObjectsExist() const { return frame_.glObjectsExist; }
+    int maxTextureSize() const { return frame_.maxTextureSize; }
     // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
-    const GLMatrix4& frameProjection() const { return frameProjection_; }
+    const GLMatrix4& frameProjection() const { return frame_.projection; }
 
     // Time and place setters mark the sky as changed.
     void setJulianDate(double jd) override;
@@ -405,31 +407,78 @@ public:
     using FrameHook = void (*)(void* context, const char* step);
     void setFrameHook(FrameHook hook, void* context)
     {
-        frameHook_ = hook;
-        frameHookContext_ = context;
+        hooks_.frame = hook;
+        hooks_.frameContext = context;
     }
 
     // The eclipse circumstances kept current by the first step of every frame.
     void updateEclipseCircumstances();
-    double eclipseSearchJD() const { return eclipseSearchJD_; }
-    double eclipseObscuration() const { return eclipseObscuration_; }
-    const std::vector<ChartEclipse>& solarEclipses() const { return solarEclipses_; }
-    const std::vector<ChartEclipse>& lunarEclipses() const { return lunarEclipses_; }
+    double eclipseSearchJD() const { return eclipses_.searchJD; }
+    double eclipseObscuration() const { return eclipses_.obscuration; }
+    const std::vector<ChartEclipse>& solarEclipses() const { return eclipses_.solar; }
+    const std::vector<ChartEclipse>& lunarEclipses() const { return eclipses_.lunar; }
     // Draws the camera frame over the viewport; true when it drew.
     bool drawCameraBackground();
 
-    // Fields that other screens set directly.
-    uint8_t chartInMotion = 1;
-    uint8_t autoZoom = 0;
-    uint8_t graphMode = 0;
-    float graphRect[4] = {0, 0, 0, 0};  // left, top, width, height
-    uint8_t showSelectionPointer = 0;
-    uint8_t showTelescopeTargetArrow = 0;
-    uint8_t highlightPathsDirty = 0;
-    uint8_t scopeDrawWhenDisconnected = 0;
-    uint8_t scopeDrawTelrad = 0;
-    uint8_t horizonElevationEditing = 0;
-    uint8_t measureMode = 0;
+    // ---- What the screens set and read between frames.
+    // The chart is moving (markers and labels wait for it to settle).
+    bool chartInMotion() const { return screen_.chartInMotion; }
+    void setChartInMotion(bool on) { screen_.chartInMotion = on; }
+    // The next selection is zoomed to.
+    bool autoZoom() const { return screen_.autoZoom; }
+    void setAutoZoom(bool on) { screen_.autoZoom = on; }
+    // The pointer toward an off-screen selection, and the arrow toward the telescope's target.
+    bool showSelectionPointer() const { return screen_.showSelectionPointer; }
+    void setShowSelectionPointer(bool on) { screen_.showSelectionPointer = on; }
+    bool showTelescopeTargetArrow() const { return screen_.showTelescopeTargetArrow; }
+    void setShowTelescopeTargetArrow(bool on) { screen_.showTelescopeTargetArrow = on; }
+    // The telescope's reticle is drawn while no telescope is connected, and as a Telrad finder.
+    bool scopeDrawWhenDisconnected() const { return screen_.scopeDrawWhenDisconnected; }
+    void setScopeDrawWhenDisconnected(bool on) { screen_.scopeDrawWhenDisconnected = on; }
+    bool scopeDrawTelrad() const { return screen_.scopeDrawTelrad; }
+    void setScopeDrawTelrad(bool on) { screen_.scopeDrawTelrad = on; }
+    // The horizon's elevation is being edited: the ground is drawn whatever "ShowHorizon" says.
+    bool horizonElevationEditing() const { return screen_.horizonElevationEditing; }
+    void setHorizonElevationEditing(bool on) { screen_.horizonElevationEditing = on; }
+    // The measurement is on (setMeasureMode also sets its anchor).
+    bool measureMode() const { return measure_.mode; }
+    // Pixels per point (setScreenScale also sizes the symbols) and the nominal symbol size in
+    // pixels, whose half is the tolerance of the hit tests.
+    float screenScale() const { return screen_.scale; }
+    float symbolSize() const { return screen_.symbolSize; }
+    void setSymbolSize(float pixels) { screen_.symbolSize = pixels; }
+
+    // The altitude graph: shown in place of the sky, its rectangle (left, top, width, height in
+    // pixels), the graphed objects and the time span in days.
+    bool graphMode() const { return graph_.mode; }
+    void setGraphMode(bool on) { graph_.mode = on; }
+    const float* graphRect() const { return graph_.rect; }
+    const SkyObjectID& graphedObject(int index) const { return graph_.objects[index]; }
+    double graphTimeSpan() const { return graph_.timeSpan; }
+    void setGraphTimeSpan(double days) { graph_.timeSpan = days; }
+    // The highlighted objects' trails take a point in the next frame (see requestTrailStep).
+    bool highlightPathsDirty() const { return highlights_.pathsDirty; }
+    void setHighlightPathsDirty(bool on) { highlights_.pathsDirty = on; }
+    // Days per time-flow step (setTimeFlowAmount also clears the trails).
+    double timeFlowAmount() const { return highlights_.timeFlowAmount; }
+
+    // Where the last frame drew the selection: centre and radius in pixels (-1 when it was not
+    // drawn) and its label's rectangle (left, top, width, height; -1 when none). The screens move
+    // a marker they draw themselves by the setters.
+    float selectedScreenX() const { return selection_.screenX; }
+    float selectedScreenY() const { return selection_.screenY; }
+    float selectedScreenRadius() const { return selection_.screenRadius; }
+    void setSelectedScreenX(float x) { selection_.screenX = x; }
+    void setSelectedScreenY(float y) { selection_.screenY = y; }
+    void setSelectedScreenRadius(float radius) { selection_.screenRadius = radius; }
+    const float* selectedLabelRect() const { return selection_.labelRect; }
+    void setSelectedLabelRect(const float* rect) { std::copy(rect, rect + 4, selection_.labelRect); }
+
+    // The GPU renderers of the solar-system pass: the Sun, the shadows and the KML overlay. The
+    // chart view gives them the shader folder; the reload step releases their GL objects.
+    CSunRenderer& sunRenderer() { return renderers_.sun; }
+    CShadowRenderer& shadowRenderer() { return renderers_.shadow; }
+    CKMLOverlay& kmlOverlay() { return renderers_.kml; }
     // ---- Telescope on the chart (CSkyChartTelescope.cpp). The controller holds the borrowed
     // telescope, its read-back position (J2000), the target ID and the lock; the chart draws
     // them. Slews answer 0, -1 without a telescope or object, -201 below the horizon, or the
@@ -453,45 +502,43 @@ public:
     bool selectHighlightedObjectInTelescopeField();
     // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
     float telescopeReticleAlpha() const;
-    float screenScale = 1.0f;
-    float symbolSize = 16.0f;
 
-    // Where the last frame drew the selection; -1 when it was not drawn.
-    float selectedScreenX = -1, selectedScreenY = -1, selectedScreenRadius = -1;
     // The selection's centre on the screen as the last frame drew it, in pixels; false when that
     // frame did not draw it.
     bool selectedObjectScreenPosition(float* x, float* y) const;
-    float selectedLabelRect[4] = {-1, -1, -1, -1};
-
-    // Graphed objects and the graph's time span (days).
-    SkyObjectID graphedObjects[kGraphedObjectCount];
-    double graphTimeSpan = 1.0;
 
     // Shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
     // colours (4) of up to kVertexCapacity vertices, and the polygon points.
-    float* positionBuffer() const { return positionBuffer_.get(); }
-    float* texCoordBuffer() const { return texCoordBuffer_.get(); }
-    float* colorBuffer() const { return colorBuffer_.get(); }
-    int bufferCount = 0;
-    Vector3* polygonPoints() const { return polygonPoints_.get(); }
-    int polygonCount = 0;
+    float* positionBuffer() const { return vertices_.positions.get(); }
+    float* texCoordBuffer() const { return vertices_.texCoords.get(); }
+    float* colorBuffer() const { return vertices_.colors.get(); }
+    int bufferCount() const { return vertices_.count; }
+    void setBufferCount(int count) { vertices_.count = count; }
+    Vector3* polygonPoints() const { return vertices_.polygon.get(); }
+    int polygonCount() const { return vertices_.polygonCount; }
     // Placed-label rectangles (centre x, centre y, half width, half height), emptied at the start
     // of each frame.
-    const float* labelRects() const { return labelRects_.get(); }
-    int labelRectCount = 0;
-    void clearLabelRects() { labelRectCount = 0; }
-    const float* currentColor() const { return currentColor_; }
+    const float* labelRects() const { return labels_.rects.get(); }
+    int labelRectCount() const { return labels_.rectCount; }
+    void clearLabelRects() { labels_.rectCount = 0; }
+    const float* currentColor() const { return pen_.color; }
 
     // ---- Flat drawing (CSkyChartPrimitives.cpp). Screen values are pixels, y downwards. With a
     // 2-D context set (the export path) shapes and paths go there; otherwise through GL and the
     // lighting program, batched in the shared vertex buffers.
-    gfx::Context* cgContext = nullptr;
-    float lineWidth = 1.0f;
-    uint8_t thickLines = 0;
-    Vector3 lastVector = {0, 0, 0};
-    uint8_t starTextureDirty = 1;
+    gfx::Context* cgContext() const { return pen_.context; }
+    void setCGContext(gfx::Context* context) { pen_.context = context; }
+    float lineWidth() const { return pen_.lineWidth; }
+    // Lines are drawn as quads of their width (smooth wide lines) rather than GL lines.
+    bool thickLines() const { return pen_.thickLines; }
+    void setThickLines(bool on) { pen_.thickLines = on; }
+    // The direction of the pen's last point.
+    const Vector3& lastVector() const { return pen_.lastVector; }
+    // The star sprites are drawn anew in the next frame.
+    bool starTextureDirty() const { return stars_.textureDirty; }
+    void setStarTextureDirty(bool on) { stars_.textureDirty = on; }
 
-    float getScreenScale() const { return screenScale; }
+    float getScreenScale() const { return screen_.scale; }
     void setScreenScale(float scale);
     void styleColor(const float* in, float* out) const;
     void setColor(float red, float green, float blue, float alpha);
@@ -532,9 +579,11 @@ public:
     // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
     // texts, twelve placements around a point, and the frame's occupied label rectangles.
     static constexpr int kMaxTextAtlases = 10;
-    float labelFontSize = 12.0f;
-    int textAtlasCount = 0;
-    uint8_t recordLabelRect = 0;
+    float labelFontSize() const { return labels_.fontSize; }
+    int textAtlasCount() const { return labels_.atlasCount; }
+    // Labels drawn while set record their rectangle as the selection's label rectangle.
+    bool recordLabelRect() const { return labels_.recordRect; }
+    void setRecordLabelRect(bool on) { labels_.recordRect = on; }
     void setLabelFont(const char* name, float points);
     CTextAtlas* getTextAtlas();
     CTextAtlas* getGlyphAtlas();
@@ -545,7 +594,7 @@ public:
     bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y);
     bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance);
     bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance);
-    const float* getSelectedObjectLabelRect() const { return selectedLabelRect; }
+    const float* getSelectedObjectLabelRect() const { return selection_.labelRect; }
 
     // The tessellator's reports while a polygon is filled.
     void tessBegin(int primitive);
@@ -577,8 +626,8 @@ public:
     using DrawHook = void (*)(void* context, int primitive, int count, const float* positions);
     void setDrawHook(DrawHook hook, void* context)
     {
-        drawHook_ = hook;
-        drawHookContext_ = context;
+        hooks_.draw = hook;
+        hooks_.drawContext = context;
     }
 
     // ---- Stars (CSkyChartStars.cpp): the sprite texture and its queue, star colours, the star
@@ -591,7 +640,7 @@ public:
         float offset;  // +infinity while released
     };
     // Stars drawn by the last star pass (sprites queued through drawStar).
-    uint32_t starsDrawn = 0;
+    uint32_t starsDrawn() const { return stars_.drawn; }
 
     float getSaturationMagnitude() const;
     void starColorBytes(float bv, uint8_t* rgb) const;
@@ -630,8 +679,10 @@ public:
     // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
     static constexpr int kHorizonGridRows = 37;
     static constexpr int kHorizonGridColumns = 73;
-    TextureData horizonPanoramaTexture = {};
-    float cameraOpacity = 0.5f;
+    const TextureData& horizonPanoramaTexture() const { return horizon_.panoramaTexture; }
+    // The camera frame's opacity over the sky.
+    float cameraOpacity() const { return horizon_.cameraOpacity; }
+    void setCameraOpacity(float opacity) { horizon_.cameraOpacity = opacity; }
 
     bool isObserverUnderAtmosphere();
     bool isBelowHorizon(const Vector3* direction);
@@ -696,14 +747,22 @@ public:
     // and object paths (CSkyChartOrbits.cpp).
     static constexpr int kSatelliteCategoryCount = 256;
     // Element c - 1 for satellite category c.
-    uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
+    bool satelliteCategoryShown(int category) const
+    {
+        return category >= 1 && category <= kSatelliteCategoryCount &&
+               solarSystem_.satelliteCategoryShown[category - 1];
+    }
+    void setSatelliteCategoryShown(int category, bool shown)
+    {
+        if (category >= 1 && category <= kSatelliteCategoryCount)
+            solarSystem_.satelliteCategoryShown[category - 1] = shown;
+    }
     // Days per time-flow step; a change clears the highlighted objects' trails.
-    double timeFlowAmount = 1.0;
     // The draw list, farthest first; kept between frames and rebuilt when the sky changed.
-    const SolarSystemDrawEntry* solarSystemDrawList() const { return drawList_.get(); }
-    int solarSystemDrawCount = 0;
+    const SolarSystemDrawEntry* solarSystemDrawList() const { return solarSystem_.drawList.get(); }
+    int solarSystemDrawCount() const { return solarSystem_.drawCount; }
     // Entries the last rebuild made room for.
-    int solarSystemDrawCapacity = 0;
+    int solarSystemDrawCapacity() const { return solarSystem_.drawCapacity; }
 
     void buildSolarSystemDrawList(bool full);
     // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
@@ -821,7 +880,7 @@ public:
     // The KML overlay's lines, bands, markers and placemark names laid onto the Earth's disc.
     void drawSurfaceOverlays(CPlanet* body);
     // The GPU globe renderer, once a globe has been drawn with it (else null).
-    CPlanetRenderer* planetRenderer() const { return planetRenderer_; }
+    CPlanetRenderer* planetRenderer() const { return renderers_.planet; }
 
     // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
     // the deep-sky hit tests.
@@ -869,7 +928,8 @@ public:
 
     // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
     // axes, region names, a luminosity-class curve, and the hit tests inside it.
-    float hrStarScale = 1.0f;
+    float hrStarScale() const { return hr_.starScale; }
+    void setHRStarScale(float scale) { hr_.starScale = scale; }
     bool isPointInHRDiagram(float x, float y) const;
     // The screen point of a pair of diagram values; true when it lies inside the plot area.
     bool mapToHRDiagram(float xValue, float yValue, float* x, float* y) const;
@@ -963,12 +1023,6 @@ public:
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
 
-    // Sun, shadow and KML overlay renderers: the solar-system pass draws with them, the chart
-    // view gives them the bundle's shader folder, the reload step releases their GL objects.
-    CSunRenderer sunRenderer;
-    CShadowRenderer shadowRenderer;
-    CKMLOverlay kmlOverlay;
-
 protected:
     // The release operations of the texture reload step and the drawing passes the layers run
     // (ChartLayers.cpp holds their order and conditions).
@@ -1049,7 +1103,7 @@ protected:
     // Tells the frame hook about a step.
     void noteFrameStep(const char* step) const
     {
-        if (frameHook_) frameHook_(frameHookContext_, step);
+        if (hooks_.frame) hooks_.frame(hooks_.frameContext, step);
     }
     // Resets viewOrientation and turns it by lat about x and lon about -y.
     void orientView(double lon, double lat);
@@ -1090,120 +1144,235 @@ protected:
     virtual double wallClockMs() const;
     double nextUniform();
 
-    std::vector<HighlightBadge> highlightLabels_;
-    Meteor meteors_[kMeteorCapacity] = {};
-    int meteorCount_ = 0;
-    uint32_t meteorRandom_ = 1;
-    // Point lists of the altitude graph, kept between frames so that a frame allocates nothing.
-    std::vector<float> graphPoints_;
+    // ---- The chart's state, grouped by what uses it.
+    struct DrawListDeleter {
+        void operator()(SolarSystemDrawEntry* list) const;
+    };
+    struct TessellatorDeleter {
+        void operator()(CTessellator* t) const;
+    };
+    // Switches and sizes the screens set between frames.
+    struct ScreenState {
+        bool chartInMotion = true;
+        bool autoZoom = false;
+        bool showSelectionPointer = false;
+        bool showTelescopeTargetArrow = false;
+        bool scopeDrawWhenDisconnected = false;
+        bool scopeDrawTelrad = false;
+        bool horizonElevationEditing = false;
+        float scale = 1.0f;  // pixels per point
+        float symbolSize = 16.0f;  // pixels
+    };
+    // The selected object: its ID, the object while selected (owned when not resident), its
+    // path, the locks, the previous selection; where the last frame drew it (pixels, -1 when it
+    // was not drawn) and its label's rectangle (left, top, width, height).
+    struct SelectionState {
+        SkyObjectID id;
+        SkyObjectID previousID;
+        CSkyObject* object = nullptr;
+        bool resident = false;
+        ObjectPathCache path;
+        bool locked = false;
+        bool homePlanetLocked = false;
+        float screenX = -1, screenY = -1, screenRadius = -1;
+        float labelRect[4] = {-1, -1, -1, -1};
+    };
+    // The measurement: on or off, its anchor (J2000 unit vector) and its target.
+    struct MeasureState {
+        bool mode = false;
+        Vector3 anchor;
+        SkyObjectID targetID;
+    };
+    // Highlighted objects with their trails and badges; the trails take a point in the next frame
+    // while pathsDirty is set; days per time-flow step.
+    struct HighlightState {
+        std::vector<HighlightRecord> objects;
+        std::vector<HighlightBadge> badges;
+        bool showBadges = false;
+        bool pathsDirty = false;
+        double timeFlowAmount = 1.0;
+    };
+    // The altitude graph: shown or not, its rectangle (left, top, width, height in pixels), the
+    // graphed objects, the time span (days) and its point lists, kept between frames so that a
+    // frame allocates nothing.
+    struct GraphState {
+        bool mode = false;
+        float rect[4] = {0, 0, 0, 0};
+        SkyObjectID objects[kGraphedObjectCount];
+        double timeSpan = 1.0;
+        std::vector<float> points;
+    };
+    struct MeteorState {
+        Meteor list[kMeteorCapacity] = {};
+        int count = 0;
+        uint32_t random = 1;
+    };
+    // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
+    // exist, the largest texture size and the frame's projection (view pixels to clip space).
+    struct FrameState {
+        bool skyChanged = true;
+        bool reloadTextures = true;
+        bool glObjectsExist = false;
+        int32_t maxTextureSize = 0;
+        GLMatrix4 projection = {};
+    };
+    // What the sky background computes first in every frame: the Sun's altitude (degrees), the
+    // daylight (0..1) and the sky's colour.
+    struct SkyLight {
+        float sunAltitude = 0.0f;
+        float daylight = 0.0f;
+        float color[3] = {0, 0, 0};
+    };
+    // The eclipses near the chart time (searched from searchJD), the Sun's obscuration seen from
+    // here, and whether a pass drew the eclipsed Sun this frame (the Moon is then a black disc).
+    struct EclipseState {
+        double searchJD = 0.0;
+        std::vector<ChartEclipse> solar;
+        std::vector<ChartEclipse> lunar;
+        double obscuration = 0.0;
+        bool sunDrawn = false;
+    };
+    // The shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
+    // colours (4) of up to kVertexCapacity vertices, how many are queued, and the polygon points.
+    struct VertexBuffers {
+        std::unique_ptr<float[]> positions;
+        std::unique_ptr<float[]> texCoords;
+        std::unique_ptr<float[]> colors;
+        int count = 0;
+        std::unique_ptr<Vector3[]> polygon;
+        int polygonCount = 0;
+    };
+    // The pen of the flat drawing: the 2-D context of the export path (null: GL), the line width
+    // in points, wide lines as quads, the colour, down after a move, its last point and
+    // direction; the tessellator of filled polygons and the primitive it is reporting.
+    struct Pen {
+        gfx::Context* context = nullptr;
+        float lineWidth = 1.0f;
+        bool thickLines = false;
+        float color[4] = {0, 0, 0, 1};
+        bool down = false;
+        float point[2] = {0, 0};
+        Vector3 lastVector = {0, 0, 0};
+        std::unique_ptr<CTessellator, TessellatorDeleter> tessellator;
+        int tessPrimitive = 0;
+    };
+    // Labels: the font, the glyph atlases made for it, the placed-label rectangles (centre x,
+    // centre y, half width, half height) and whether drawn labels record the selection's.
+    struct LabelState {
+        char fontName[32] = "Arial";
+        float fontSize = 12.0f;
+        std::unique_ptr<CTextAtlas> atlases[kMaxTextAtlases];
+        int atlasCount = 0;
+        std::unique_ptr<float[]> rects;
+        int rectCount = 0;
+        bool recordRect = false;
+    };
+    struct Hooks {
+        FrameHook frame = nullptr;
+        void* frameContext = nullptr;
+        DrawHook draw = nullptr;
+        void* drawContext = nullptr;
+    };
+    // The solar system's draw list (farthest first, kept between frames), its entries and the
+    // room the last rebuild made; the satellite categories shown (element c - 1 for category c).
+    struct SolarSystemState {
+        std::unique_ptr<SolarSystemDrawEntry[], DrawListDeleter> drawList;
+        int drawCount = 0;
+        int drawCapacity = 0;
+        uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
+    };
+    // Stars: the sprite texture and its cells, drawn anew while textureDirty is set; the nearest
+    // stars drawn, the faintest labelled, and how many the last star pass drew.
+    struct StarState {
+        TextureData texture = {};
+        StarSprite sprites[kStarSpriteCells];
+        bool textureDirty = true;
+        CStar* nearStars[kNearStarCapacity] = {};
+        float labelMagLimit = -INFINITY;
+        uint32_t drawn = 0;
+    };
+    // The horizon: the panorama's texture (changed name: reload), the glow texture, the sidereal
+    // time and latitude its grid was made for; the camera's opacity and horizon mask (rows x
+    // columns weights).
+    struct HorizonState {
+        TextureData panoramaTexture = {};
+        bool textureChanged = false;
+        TextureData glowTexture = {};
+        double gridSiderealTime = 0.0;
+        double gridLatitude = 0.0;
+        float cameraOpacity = 0.5f;
+        float** mask = nullptr;
+        int32_t maskColumns = 0;
+        int32_t maskRows = 0;
+    };
+    // The GPU renderers of the solar-system pass; the globe renderer is made on first use (owned).
+    struct Renderers {
+        CSunRenderer sun;
+        CShadowRenderer shadow;
+        CKMLOverlay kml;
+        CPlanetRenderer* planet = nullptr;
+    };
+    // The H-R diagram's star size factor, and its selected star: x, y, radius (-1: not plotted).
+    struct HRDiagramState {
+        float starScale = 1.0f;
+        float selectedStar[3] = {-1, -1, -1};
+    };
+    // The compass letters of the telescope's reticle, looked up once per engine language.
+    struct CompassNames {
+        char names[4][16] = {};
+        int language = -1;
+    };
+
+    ScreenState screen_;
+    SelectionState selection_;
+    MeasureState measure_;
+    HighlightState highlights_;
+    GraphState graph_;
+    MeteorState meteors_;
+    FrameState frame_;
+    SkyLight sky_;
+    EclipseState eclipses_;
+    VertexBuffers vertices_;
+    Pen pen_;
+    LabelState labels_;
+    Hooks hooks_;
+    SolarSystemState solarSystem_;
+    StarState stars_;
+    HorizonState horizon_;
+    Renderers renderers_;
+    HRDiagramState hr_;
+    CompassNames telescopeCompass_;
 
     char imageDirectory_[kImageDirectorySize];
     char userImageDirectory_[kUserImageDirectorySize] = "";
     Matrix3 viewOrientation_;
-
-    bool skyChanged_ = true;
-    bool reloadTextures_ = true;
-    bool glObjectsExist_ = false;
-    int32_t maxTextureSize_ = 0;
     ChartColorStyle colorStyle_ = ChartColorStyle::kFullColor;
     ChartStyle style_;
-    float currentColor_[4] = {0, 0, 0, 1};
-    GLMatrix4 frameProjection_ = {};
-
-    float sunAltitude_ = 0.0f;
-    float daylight_ = 0.0f;
-    float skyColor_[3] = {0, 0, 0};
-
     ChartDocument document_;
-    bool horizonTextureChanged_ = false;
-
-    SkyObjectID selectedObjectID_;
-    SkyObjectID previousSelectedObjectID_;
-    CSkyObject* selectedObject_ = nullptr;
-    bool selectedObjectResident_ = false;
-    ObjectPathCache selectedObjectPath_;
-    bool selectedObjectLocked_ = false;
-    bool homePlanetLocked_ = false;
-    Vector3 measureAnchor_;
-    SkyObjectID measureTargetID_;
-    std::vector<HighlightRecord> highlightedObjects_;
-
     TelescopeController telescope_;
-    // Telescope on the chart: the compass letters of the reticle, looked up once per engine language.
-    char telescopeCompassNames_[4][16] = {};
-    int telescopeCompassLanguage_ = -1;
-
-    double eclipseSearchJD_ = 0.0;
-    std::vector<ChartEclipse> solarEclipses_;
-    std::vector<ChartEclipse> lunarEclipses_;
-    double eclipseObscuration_ = 0.0;
-
     SkyImageRecord* skyImage_ = nullptr;
 
-    std::unique_ptr<float[]> positionBuffer_;
-    std::unique_ptr<float[]> texCoordBuffer_;
-    std::unique_ptr<float[]> colorBuffer_;
-    std::unique_ptr<Vector3[]> polygonPoints_;
-    std::unique_ptr<float[]> labelRects_;
-
     // Solar system.
-    struct DrawListDeleter {
-        void operator()(SolarSystemDrawEntry* list) const;
-    };
-    std::unique_ptr<SolarSystemDrawEntry[], DrawListDeleter> drawList_;
     void addDrawListEntry(CPlanet* body, int region, int index, int file);
     void addOrbitDrawEntries(CPlanet* body, int region, int index, int file);
     bool drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body);
     bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
 
-    FrameHook frameHook_ = nullptr;
-    void* frameHookContext_ = nullptr;
-
-    std::unique_ptr<CTextAtlas> textAtlases_[kMaxTextAtlases];
     CTextAtlas* findOrCreateAtlas(bool glyphs);
-
-    // Flat drawing state.
-    struct TessellatorDeleter {
-        void operator()(CTessellator* t) const;
-    };
-    std::unique_ptr<CTessellator, TessellatorDeleter> tessellator_;
-    DrawHook drawHook_ = nullptr;
-    void* drawHookContext_ = nullptr;
     // Draws count vertices of the position buffer (and colours when colored) with a primitive.
     void drawPositions(int primitive, int count, bool colored);
 
 private:
-    // Frame state that only the chart's own passes read and write.
-    bool showHighlightBadges_ = false;
-    // The pen of the flat drawing: down after a move, its last point and direction; the primitive
-    // the tessellator is reporting.
-    bool penDown_ = false;
-    float penPoint_[2] = {0, 0};
-    int tessPrimitive_ = 0;
-    char labelFontName_[32] = "Arial";
-    // Stars: the sprite texture and its cells, the nearest stars drawn, the faintest labelled.
-    TextureData starTexture_ = {};
-    StarSprite starSprites_[kStarSpriteCells];
-    CStar* nearStars_[kNearStarCapacity] = {};
-    float starLabelMagLimit_ = -INFINITY;
-    // The horizon's glow texture, the sidereal time and latitude its grid was made for, and the
-    // camera's horizon mask (rows x columns weights).
-    TextureData horizonGlowTexture_ = {};
-    double horizonGridSiderealTime_ = 0.0;
-    double horizonGridLatitude_ = 0.0;
-    float** horizonMask_ = nullptr;
-    int32_t horizonMaskColumns_ = 0;
-    int32_t horizonMaskRows_ = 0;
-    // The particle galaxy's sprite texture and cells.
-    TextureData particleTexture_ = {};
-    ParticleSprite particleSprites_[14] = {};
+    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
+    static double previousMeteorFrameMs_;
     // A catalogue swap waiting for the next rebuild of the solar-system draw list (main thread only).
     static CSkyDataFile* pendingOldSolarSystemFile_;
     static CSkyDataFile* pendingNewSolarSystemFile_;
-    CPlanetRenderer* planetRenderer_ = nullptr;  // made on first use, owned
-    // Set while a pass has drawn the eclipsed Sun: the Moon is then drawn as a black disc.
-    bool eclipsedSunDrawn_ = false;
+    // The particle galaxy's sprite texture and cells.
+    struct ParticleState {
+        TextureData texture = {};
+        ParticleSprite sprites[14] = {};
+    };
+    ParticleState particles_;
     float deepSkyLabelMagLimit_ = -INFINITY;
-    // The selected star in the H-R diagram: x, y, radius; radius -1 when not plotted.
-    float hrSelectedStar_[3] = {-1, -1, -1};
 };

@@ -18,11 +18,14 @@
 #include <cstring>
 #include <string>
 
-void CSkyChart::releaseSunRendererResources(bool deleteObjects) { sunRenderer.releaseGLResources(deleteObjects); }
+void CSkyChart::releaseSunRendererResources(bool deleteObjects) { renderers_.sun.releaseGLResources(deleteObjects); }
 
-void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects) { kmlOverlay.releaseShaders(deleteObjects); }
+void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects) { renderers_.kml.releaseShaders(deleteObjects); }
 
-void CSkyChart::releaseShadowRendererResources(bool deleteObjects) { shadowRenderer.releaseGLResources(deleteObjects); }
+void CSkyChart::releaseShadowRendererResources(bool deleteObjects)
+{
+    renderers_.shadow.releaseGLResources(deleteObjects);
+}
 
 // ---------------------------------------------------------------------------------------------
 // 3-D models of bodies
@@ -163,8 +166,8 @@ void CSkyChart::drawModel(CPlanet* body)
 
 bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
 {
-    if (solarEclipses_.size() != 1 || isInOrbitMode()) return false;
-    const ChartEclipse& eclipse = solarEclipses_.front();
+    if (eclipses_.solar.size() != 1 || isInOrbitMode()) return false;
+    const ChartEclipse& eclipse = eclipses_.solar.front();
     constexpr double kRamp = 15.0 / 86400;
     const double t = julianDate();
     if (eclipse.type != ChartEclipse::kTotalSolar ||
@@ -193,15 +196,15 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     record.viewHeight = getViewportBottom();
     OrientationFrame frame;
     ResetFrame(&frame);
-    RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
+    RotateFrame(&frame, float(kPiFull / 2), frame.up[0], frame.up[1], frame.up[2]);
     // Before second and after third contact a sliver of the Sun still shows past the Moon: the
     // Sun is drawn in its own light under the dimmed eclipsed Sun, and the corona and beads ramp
     // in over it.
     if (std::fabs(record.eclipseTime) < 1) {
         static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
-        sunRenderer.drawSun(frame, kSurfaceColour, false, x, y, R, record.viewWidth, record.viewHeight);
+        renderers_.sun.drawSun(frame, kSurfaceColour, false, x, y, R, record.viewWidth, record.viewHeight);
     }
-    return sunRenderer.drawEclipsedSun(frame, record);
+    return renderers_.sun.drawEclipsedSun(frame, record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,9 +212,9 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
 
 bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
 {
-    if (!planetRenderer_) planetRenderer_ = new CPlanetRenderer();
-    if (!planetRenderer_->isSupported()) return false;
-    if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
+    if (!renderers_.planet) renderers_.planet = new CPlanetRenderer();
+    if (!renderers_.planet->isSupported()) return false;
+    if (R < 8 * screen_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
     const TextureData* day = getPlanetTexture(body, size, false, 0, 0, false);
@@ -223,11 +226,11 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
             nightName = night->texture;
     const TextureData* air = getAtmosphereTexture(body);
     const uint32_t airName = TextureIsLoaded(air) ? air->texture : 0;
-    const int resolution = R < 32 * screenScale                                        ? 32
+    const int resolution = R < 32 * screen_.scale                                      ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
                                                                                        : 128;
     if (!buildSphereMesh(body, resolution, true)) return true;
-    planetRenderer_->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
+    renderers_.planet->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
     return true;
 }
 
@@ -236,7 +239,7 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
 
 void CSkyChart::drawSurfaceOverlays(CPlanet* body)
 {
-    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber || !kmlOverlay.hasContent())
+    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber || !renderers_.kml.hasContent())
         return;
     const double R = objectRadiusAU(body);
     // Earth-fixed points placed on the drawn globe and projected. Points on the far side get a
@@ -253,21 +256,21 @@ void CSkyChart::drawSurfaceOverlays(CPlanet* body)
     auto fill = [&](const std::vector<Vector3>& globe, std::vector<float>& screen) {
         for (size_t i = 0; i < globe.size() && 3 * i + 2 < screen.size(); i++) place(globe[i], &screen[3 * i]);
     };
-    fill(kmlOverlay.lineGlobePoints, kmlOverlay.lineScreenPoints);
-    fill(kmlOverlay.polygonGlobePoints, kmlOverlay.polygonScreenPoints);
-    fill(kmlOverlay.pointGlobePoints, kmlOverlay.pointScreenPoints);
+    fill(renderers_.kml.lineGlobePoints, renderers_.kml.lineScreenPoints);
+    fill(renderers_.kml.polygonGlobePoints, renderers_.kml.polygonScreenPoints);
+    fill(renderers_.kml.pointGlobePoints, renderers_.kml.pointScreenPoints);
     flushStarSprites();
-    kmlOverlay.drawOverlay(getViewportRight(), getViewportBottom());
+    renderers_.kml.drawOverlay(getViewportRight(), getViewportBottom());
     // Placemark names beside the points that face the observer.
     static const float kLabel[3] = {0.85f, 0.8f, 0.75f};
     float c[3];
     styleColor(kLabel, c);
     setColor(c[0], c[1], c[2], 1);
-    for (size_t i = 0; i < kmlOverlay.labels.size() && 3 * i + 2 < kmlOverlay.labelScreenPoints.size(); i++) {
-        float* screen = &kmlOverlay.labelScreenPoints[3 * i];
-        const bool facing = place(kmlOverlay.labelGlobePoints[i], screen);
+    for (size_t i = 0; i < renderers_.kml.labels.size() && 3 * i + 2 < renderers_.kml.labelScreenPoints.size(); i++) {
+        float* screen = &renderers_.kml.labelScreenPoints[3 * i];
+        const bool facing = place(renderers_.kml.labelGlobePoints[i], screen);
         screen[2] = facing ? 1.0f : 0.0f;
-        if (facing) drawLabelAround(kmlOverlay.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
+        if (facing) drawLabelAround(renderers_.kml.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
     }
     beginStarSprites();
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
 constexpr double kArtworkMargin = 0.1745329251993889;  // 10 degrees
 constexpr int kArtworkCount = 88;
 constexpr int kMeshStep = 64;
@@ -289,7 +288,7 @@ void CSkyChart::strokeStarFigure(const int16_t* figure, int length)
         CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
         if (!star) continue;
         Vector3 v = ObjectDirection(star);
-        if (skyChanged_ || !IsFiniteVector(v)) {
+        if (frame_.skyChanged || !IsFiniteVector(v)) {
             computeStar(star);
             v = ObjectDirection(star);
         }
@@ -309,7 +308,7 @@ void CSkyChart::drawConstellationBoundary(CConstellation* c)
 void CSkyChart::fillConstellation(CConstellation* c)
 {
     const int n = c->getPointCount();
-    polygonCount = 0;
+    vertices_.polygonCount = 0;
     for (int i = 0; i < n; i++) {
         double p[3];
         if (!c->getPoint(i, p)) continue;
@@ -340,25 +339,25 @@ void CSkyChart::drawConstellations()
     ScaleColorClamped(figure, style_.constellationFigureColor, document_.constellationIntensity);
     ScaleColorClamped(boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
     if (isObserverUnderAtmosphere()) {
-        const float t = document_.horizonStyle < 3 ? daylight_ * 0.75f : daylight_;
-        BlendColors(figure, figure, skyColor_, t);
-        BlendColors(boundary, boundary, skyColor_, t);
+        const float t = document_.horizonStyle < 3 ? sky_.daylight * 0.75f : sky_.daylight;
+        BlendColors(figure, figure, sky_.color, t);
+        BlendColors(boundary, boundary, sky_.color, t);
     }
     styleColor(figure, figure);
     styleColor(boundary, boundary);
     styleColor(style_.constellationNameColor, name);
-    thickLines = 0;
+    pen_.thickLines = false;
     setLineWidth(1);
     setLabelFont("Arial", style_.starNameFontSize);
 
-    const bool selectedIsConstellation = selectedObjectID_.file == kConstellationsFile;
+    const bool selectedIsConstellation = selection_.id.file == kConstellationsFile;
     const bool farAway = isObserverFarAway();
     for (int number = 1; number <= kConstellationRowCount; number++) {
         CConstellation* c = constellationByNumber(number);
         if (!c) continue;
         if (!farAway && !isConstellationInView(c)) continue;
         const bool zodiacPasses = !document_.zodiacConstellationsOnly || c->isZodiacal();
-        if (selectedIsConstellation && selectedObjectID_.index == number - 1) {
+        if (selectedIsConstellation && selection_.id.index == number - 1) {
             drawConstellationLines(c, figure, boundary);
             continue;
         }
@@ -376,8 +375,8 @@ void CSkyChart::drawConstellations()
 
     // The selected constellation's area is shaded unless its artwork already marks it (and
     // names it); the marker stands at its centre.
-    CConstellation* selected = AsConstellation(selectedObject_);
-    if (selected && CSkyObject::getType(selectedObject_) == kTypeConstellation &&
+    CConstellation* selected = AsConstellation(selection_.object);
+    if (selected && CSkyObject::getType(selection_.object) == kTypeConstellation &&
         (farAway || isConstellationInView(selected))) {
         const bool artwork = document_.showConstellationsMythical;
         if (!artwork) {
@@ -409,18 +408,17 @@ void CSkyChart::drawAsterisms()
 
     float figure[3], name[3];
     ScaleColorClamped(figure, style_.asterismFigureColor, document_.constellationIntensity);
-    BlendColors(figure, figure, skyColor_, daylight_);
+    BlendColors(figure, figure, sky_.color, sky_.daylight);
     styleColor(figure, figure);
     styleColor(style_.asterismNameColor, name);
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    thickLines = 1;
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    pen_.thickLines = true;
     setLabelFont("Arial", style_.starNameFontSize);
 
     if (document_.showAsterisms || document_.showAsterismNames) {
         const bool farAway = isObserverFarAway();
         for (int i = 0; i < kAsterismCount; i++) {
-            if (selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == kFirstAsterismRecord + i)
-                continue;
+            if (selection_.id.file == kConstellationsFile && selection_.id.index == kFirstAsterismRecord + i) continue;
             CConstellation* a = constellationRecord(kFirstAsterismRecord + i);
             if (!a || (!farAway && !isConstellationInView(a))) continue;
             if (document_.showAsterisms) {
@@ -438,12 +436,12 @@ void CSkyChart::drawAsterisms()
         }
     }
     // The selected asterism: the marker at its centre with its name (and its figure).
-    const int selected = int(selectedObjectID_.index) - kFirstAsterismRecord;
-    CConstellation* a = AsConstellation(selectedObject_);
-    if (a && CSkyObject::getType(selectedObject_) == kTypeAsterism && selectedObjectID_.file == kConstellationsFile &&
+    const int selected = int(selection_.id.index) - kFirstAsterismRecord;
+    CConstellation* a = AsConstellation(selection_.object);
+    if (a && CSkyObject::getType(selection_.object) == kTypeAsterism && selection_.id.file == kConstellationsFile &&
         selected >= 0 && selected < kAsterismCount && (isObserverFarAway() || isConstellationInView(a)))
         markSelectedFigure(a, AsterismName(selected));
-    thickLines = 0;
+    pen_.thickLines = false;
 }
 
 // ---- Artwork
@@ -459,8 +457,7 @@ bool CSkyChart::isArtworkVisible(int entry)
         if (i >= gArtCount || !gArt[i].mesh || !gArt[i].number) continue;
         CConstellation* c = constellationByNumber(gArt[i].number);
         if (!c) continue;
-        const bool selected =
-            selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == gArt[i].number - 1;
+        const bool selected = selection_.id.file == kConstellationsFile && selection_.id.index == gArt[i].number - 1;
         const Vector3 centre = ObjectDirection(c);
         if (!selected && angleFromCenter(&centre) > c->getAngularDiameter() / 2 + kArtworkMargin) continue;
         MeshGrid* m = gArt[i].mesh;
@@ -487,7 +484,8 @@ float CSkyChart::artworkFade(int entry)
         CConstellation* c = constellationByNumber(gArt[i].number);
         if (!c) continue;
         const Vector3 centre = ObjectDirection(c);
-        const double f = (c->getAngularDiameter() / 2 / kDegree + 10 - angleFromCenter(&centre) / kDegree) / 10;
+        const double f =
+            (c->getAngularDiameter() / 2 / kDegToRadFull + 10 - angleFromCenter(&centre) / kDegToRadFull) / 10;
         fade = std::max(fade, float(std::clamp(f, 0.0, 1.0)));
     }
     return fade;
@@ -495,15 +493,15 @@ float CSkyChart::artworkFade(int entry)
 
 void CSkyChart::drawConstellationArt()
 {
-    if (getDisplayFOV() < kDegree || gArtCount == 0) return;
-    if (isObserverUnderAtmosphere() && daylight_ > 0.5f) return;
+    if (getDisplayFOV() < kDegToRadFull || gArtCount == 0) return;
+    if (isObserverUnderAtmosphere() && sky_.daylight > 0.5f) return;
     for (int i = 0; i < gArtCount; i++) {
         ArtEntry& e = gArt[i];
         if (!isArtworkVisible(i)) {
             releaseTexture(&e.texture);
             continue;
         }
-        if (reloadTextures_) releaseTexture(&e.texture);
+        if (frame_.reloadTextures) releaseTexture(&e.texture);
         if (!TextureIsLoaded(&e.texture)) {
             char path[kImageDirectorySize + 300];
             std::snprintf(path, sizeof path, "%s/Constellations/%s", imageDirectory_, e.image);
@@ -519,9 +517,9 @@ void CSkyChart::drawArtwork(int entry)
     ArtEntry& e = gArt[entry];
     CConstellation* c = e.number ? constellationByNumber(e.number) : nullptr;
     if (!c) return;
-    double a = std::min((getDisplayFOV() / kDegree - 10) / 10, 1.0);
-    if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(daylight_), 0.0, 1.0);
-    const bool selected = selectedObjectID_.file == kConstellationsFile && selectedObjectID_.index == e.number - 1;
+    double a = std::min((getDisplayFOV() / kDegToRadFull - 10) / 10, 1.0);
+    if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(sky_.daylight), 0.0, 1.0);
+    const bool selected = selection_.id.file == kConstellationsFile && selection_.id.index == e.number - 1;
     float color[3];
     if (selected) {
         if (a <= 0) return;

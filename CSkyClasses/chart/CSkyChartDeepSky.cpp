@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kArcsecond = M_PI / (180.0 * 3600.0);
+constexpr double kArcsecond = kPiFull / (180.0 * 3600.0);
 constexpr double kNarrowField = 0.26179938779908335;  // 15 degrees
 constexpr double kWideField = 0.7853981633974483;  // 45 degrees
 constexpr uint16_t kNoPositionAngle = 65535;
@@ -98,7 +98,7 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
     }
     float r = angleToScreenDistance(angle);
     const int type = CSkyObject::getType(object);
-    if (type >= 11 && type <= 19) r = std::max(r, 5 * screenScale);
+    if (type >= 11 && type <= 19) r = std::max(r, 5 * screen_.scale);
     *radius = r;
     return isOnScreenWithMargin(*x, *y, r);
 }
@@ -106,7 +106,7 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
 bool CSkyChart::deepSkyUsesContours(CSkyObject* object, float radius)
 {
     CDeepSkyObject* dso = AsDeepSkyObject(object);
-    return dso && 5 * screenScale < radius && dso->getContourCount() > 0 && !isObserverFarAway();
+    return dso && 5 * screen_.scale < radius && dso->getContourCount() > 0 && !isObserverFarAway();
 }
 
 float CSkyChart::deepSkyMinorRadius(CSkyObject* object)
@@ -115,7 +115,7 @@ float CSkyChart::deepSkyMinorRadius(CSkyObject* object)
     double angle = dso->getMinorSize() * kArcsecond / 2;
     const double catalogue = dso->getStarDistance();
     if (isObserverFarAway() && std::isfinite(catalogue)) angle *= catalogue / object->getDistance();
-    return std::max(angleToScreenDistance(angle), 2.5f * screenScale);
+    return std::max(angleToScreenDistance(angle), 2.5f * screen_.scale);
 }
 
 float CSkyChart::deepSkyRotation(CSkyObject* object)
@@ -125,7 +125,7 @@ float CSkyChart::deepSkyRotation(CSkyObject* object)
     object->getPosition(p);
     const Vector3 v = {p[0], p[1], p[2]};
     const uint16_t pa = dso->getSizeAngle();
-    const double positionAngle = pa == kNoPositionAngle ? 0.0 : pa * M_PI / 1800.0;
+    const double positionAngle = pa == kNoPositionAngle ? 0.0 : pa * kPiFull / 1800.0;
     return float(screenNorthAngle(&v) - positionAngle);
 }
 
@@ -150,7 +150,7 @@ void CSkyChart::drawDeepSkySymbol(CSkyObject* object, float x, float y, float r)
         if (x - r <= getViewportLeft() && y - r <= getViewportTop() &&
             x + r >= getViewportLeft() + getViewportWidth() && y + r >= getViewportTop() + getViewportHeight())
             return;
-        drawCircle(false, x, y, r, std::max(2 * screenScale, float(r * 2 * M_PI / 360)));
+        drawCircle(false, x, y, r, std::max(2 * screen_.scale, float(r * 2 * kPiFull / 360)));
         break;
     case 12:
         drawCircle(false, x, y, r, 0);
@@ -183,7 +183,7 @@ void CSkyChart::drawDeepSkyLabel(CSkyObject* object, bool selected, float x, flo
     getObjectLabel(object, text, sizeof text, 1);
     if (!text[0]) return;
     if (!selected) {
-        drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + r);
+        drawLabelAround(text, 1, 1, x, y, screen_.symbolSize * 0.5f + r);
         return;
     }
     // The marker sets its own colours and fonts: the pass's are put back for the others.
@@ -203,27 +203,27 @@ void CSkyChart::drawDeepSkyObjects()
     float color[3];
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    thickLines = 1;
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    pen_.thickLines = true;
     setLabelFont("Arial", style_.deepSkyNameFontSize);
 
-    if (db->isDeepSkyObjectID(&selectedObjectID_) && AsDeepSkyObject(selectedObject_)) {
-        computeStar(selectedObject_);
+    if (db->isDeepSkyObjectID(&selection_.id) && AsDeepSkyObject(selection_.object)) {
+        computeStar(selection_.object);
         float x, y, r;
-        if (deepSkyScreenGeometry(selectedObject_, &x, &y, &r)) {
-            drawDeepSkySymbol(selectedObject_, x, y, r);
-            drawDeepSkyLabel(selectedObject_, true, x, y, r);
+        if (deepSkyScreenGeometry(selection_.object, &x, &y, &r)) {
+            drawDeepSkySymbol(selection_.object, x, y, r);
+            drawDeepSkyLabel(selection_.object, true, x, y, r);
         }
     }
     const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
-    if (!tooWide && document_.showDeepSkyObjects && !(daylight_ > 0.5f)) {
+    if (!tooWide && document_.showDeepSkyObjects && !(sky_.daylight > 0.5f)) {
         setColor(color[0], color[1], color[2], 1);
         for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
             CSkyDataFile* file = db->getDataFile(fileType);
             if (file && file->root()) drawDeepSkyRegion(fileType, file->root());
         }
     }
-    thickLines = 0;
+    pen_.thickLines = false;
 }
 
 void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
@@ -237,12 +237,11 @@ void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
         CDeepSkyObject* dso = AsDeepSkyObject(object);
         if (!dso) continue;
         if (farAway && !std::isfinite(dso->getStarDistance())) continue;
-        if (skyChanged_ || !FinitePosition(object)) computeStar(object);
+        if (frame_.skyChanged || !FinitePosition(object)) computeStar(object);
         if (isDeepSkyHidden(object)) continue;
         float x, y, r;
         if (!deepSkyScreenGeometry(object, &x, &y, &r)) continue;
-        if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
-            selectedObjectID_.index == i)
+        if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
             continue;
         drawDeepSkySymbol(object, x, y, r);
         // A highlighted object is labelled by the highlight pass while highlights carry labels.
@@ -279,7 +278,7 @@ bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x
         }
         return false;
     }
-    const float f = symbolSize + r;
+    const float f = screen_.symbolSize + r;
     float dx = x - px, dy = y - py;
     const int type = CSkyObject::getType(object);
     switch (type) {
@@ -294,7 +293,7 @@ bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x
         const double turn = -deepSkyRotation(object);
         const double u = dx * std::cos(turn) - dy * std::sin(turn);
         const double v = dx * std::sin(turn) + dy * std::cos(turn);
-        const double k = f / (deepSkyMinorRadius(object) + symbolSize);
+        const double k = f / (deepSkyMinorRadius(object) + screen_.symbolSize);
         return k * k * u * u + v * v <= double(f) * f;
     }
     return dx * dx + dy * dy <= f * f;
@@ -316,7 +315,7 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
         CSkyObject* object = region->object(i);
         CDeepSkyObject* dso = AsDeepSkyObject(object);
         if (!dso || (farAway && !std::isfinite(dso->getStarDistance()))) continue;
-        if (skyChanged_ || !FinitePosition(object)) computeStar(object);
+        if (frame_.skyChanged || !FinitePosition(object)) computeStar(object);
         float x, y, r;
         if (isDeepSkyHidden(object) || !deepSkyScreenGeometry(object, &x, &y, &r)) continue;
         if (!isPointOnDeepSky(px, py, object, x, y, r) || !db->objectMatchesCriteria(object)) continue;

@@ -35,11 +35,11 @@ void CSkyChart::loadFrameTransforms()
     const double height = getViewportHeight() + getViewportTop();
     GLMatrix4 modelView;
     GLMatrix4Identity(&modelView);
-    GLMatrix4Ortho(&frameProjection_, -1, 1, -1, 1, -1, 1);
-    GLMatrix4Translate(&frameProjection_, -width / 2, -height / 2, 0);
-    GLMatrix4Scale(&frameProjection_, 2 / width, -2 / height, 1);
-    GLMatrix4RefreshFloats(&frameProjection_);
-    SetBasicLightingTransforms(modelView, frameProjection_);
+    GLMatrix4Ortho(&frame_.projection, -1, 1, -1, 1, -1, 1);
+    GLMatrix4Translate(&frame_.projection, -width / 2, -height / 2, 0);
+    GLMatrix4Scale(&frame_.projection, 2 / width, -2 / height, 1);
+    GLMatrix4RefreshFloats(&frame_.projection);
+    SetBasicLightingTransforms(modelView, frame_.projection);
 }
 
 void CSkyChart::drawSkyChart()
@@ -54,25 +54,25 @@ void CSkyChart::drawSkyChart()
 
     loadFrameTransforms();
 
-    maxTextureSize_ = chartframegl::MaxTextureSize();
-    if (maxTextureSize_ > kMaxTextureSizeCap) maxTextureSize_ = kMaxTextureSizeCap;
+    frame_.maxTextureSize = chartframegl::MaxTextureSize();
+    if (frame_.maxTextureSize > kMaxTextureSizeCap) frame_.maxTextureSize = kMaxTextureSizeCap;
 
-    if (reloadTextures_) {
+    if (frame_.reloadTextures) {
         noteFrameStep("reloadTextures");
-        releaseAllTextures(glObjectsExist_);
+        releaseAllTextures(frame_.glObjectsExist);
         CheckForOpenGLError("reload textures");
     }
 
-    selectedScreenX = selectedScreenY = selectedScreenRadius = -1;
-    for (float& v : selectedLabelRect) v = -1;
+    selection_.screenX = selection_.screenY = selection_.screenRadius = -1;
+    for (float& v : selection_.labelRect) v = -1;
 
-    if (skyChanged_) {
+    if (frame_.skyChanged) {
         noteFrameStep("updateOrbitModeViewpoint");
         updateOrbitModeViewpoint();
     }
-    if (selectedObjectLocked_ && selectedObject_) {
+    if (selection_.locked && selection_.object) {
         noteFrameStep("centerOnObject");
-        centerOnObject(&selectedObjectID_);
+        centerOnObject(&selection_.id);
     }
 
     // A camera frame narrows the field to the camera's along the frame's longer side. A frame
@@ -89,12 +89,12 @@ void CSkyChart::drawSkyChart()
 
     ChartLayers::Frame frame;
     frame.cameraFrame = GetCameraImageData() != nullptr;
-    frame.altitudeGraph = graphMode == 1 && graphRect[2] > 0 && graphRect[3] > 0;
+    frame.altitudeGraph = graph_.mode && graph_.rect[2] > 0 && graph_.rect[3] > 0;
     ChartLayers::run(*this, frame);
-    skyChanged_ = false;
+    frame_.skyChanged = false;
 
-    glObjectsExist_ = true;
-    reloadTextures_ = false;
+    frame_.glObjectsExist = true;
+    frame_.reloadTextures = false;
     CheckForOpenGLError("end of CSkyChart::drawSkyChart()");
 }
 
@@ -102,22 +102,22 @@ void CSkyChart::updateEclipseCircumstances()
 {
     const double jd = julianDate();
     if (!std::isfinite(jd)) return;
-    if (!(eclipseObscuration_ > 0) && solarEclipses_.empty() && lunarEclipses_.empty() &&
-        fabs(jd - eclipseSearchJD_) <= 1.0)
+    if (!(eclipses_.obscuration > 0) && eclipses_.solar.empty() && eclipses_.lunar.empty() &&
+        fabs(jd - eclipses_.searchJD) <= 1.0)
         return;
 
     noteFrameStep("eclipseSearch");
-    eclipseObscuration_ = 0;
-    solarEclipses_.clear();
-    lunarEclipses_.clear();
+    eclipses_.obscuration = 0;
+    eclipses_.solar.clear();
+    eclipses_.lunar.clear();
     if (!isInOrbitMode()) {
-        eclipseSearchJD_ = jd;
-        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &solarEclipses_) > 0)
-            eclipseObscuration_ = eclipseObscurationAt(dynamicalJulianDate());
+        eclipses_.searchJD = jd;
+        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &eclipses_.solar) > 0)
+            eclipses_.obscuration = eclipseObscurationAt(dynamicalJulianDate());
     } else if (observerIsOnEarth() || observerIsOnMoon()) {
-        eclipseSearchJD_ = jd;
+        eclipses_.searchJD = jd;
         const double jde = dynamicalJulianDate();
-        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &lunarEclipses_);
+        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &eclipses_.lunar);
     }
 }
 
@@ -136,17 +136,17 @@ bool CSkyChart::drawCameraBackground()
     // Two triangles over the viewport; the frame's first pixel row lies along the top edge.
     const float l = getViewportLeft(), t = getViewportTop(), r = getViewportRight(), b = getViewportBottom();
     const float corners[6][4] = {{l, b, 0, 1}, {r, b, 1, 1}, {l, t, 0, 0}, {r, b, 1, 1}, {l, t, 0, 0}, {r, t, 1, 0}};
-    float* positions = positionBuffer_.get();
-    float* texCoords = texCoordBuffer_.get();
+    float* positions = vertices_.positions.get();
+    float* texCoords = vertices_.texCoords.get();
     for (int i = 0; i < 6; i++) {
         positions[2 * i] = corners[i][0];
         positions[2 * i + 1] = corners[i][1];
         texCoords[2 * i] = corners[i][2];
         texCoords[2 * i + 1] = corners[i][3];
     }
-    bufferCount = 6;
+    vertices_.count = 6;
     drawTexturedTriangles(texture);
-    bufferCount = 0;
+    vertices_.count = 0;
     chartframegl::DeleteTexture(texture);
     return true;
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr long kCircle = 1296000;  // arc seconds
 constexpr long kPole = 324000;
-constexpr double kArcsec = M_PI / 648000;
+constexpr double kArcsec = kPiFull / 648000;
 constexpr double kPressure = 1010.0;
 constexpr double kTemperature = 10.0;
 constexpr double kFortyFiveDegrees = 0.78539816339725;
@@ -118,7 +118,7 @@ const char* Text(int which)
         for (int i = 0; i < kTextCompass; i++)
             SafeStrCopy(gTexts.text[i], LocalizeEngineString(kReferenceEnglish[i]), sizeof gTexts.text[i]);
         for (int k = 0; k < 8; k++) {
-            char* name = CompassPointName(true, k * M_PI / 4);
+            char* name = CompassPointName(true, k * kPiFull / 4);
             SafeStrCopy(gTexts.text[kTextCompass + k], name ? name : "", sizeof gTexts.text[0]);
             free(name);
         }
@@ -130,20 +130,20 @@ const char* Text(int which)
 // scale 2 and 1.5 otherwise; put back when the routine ends so that other passes keep theirs.
 class GridLineStyle {
 public:
-    explicit GridLineStyle(CSkyChart* chart) : chart_(chart), thick_(chart->thickLines), width_(chart->lineWidth)
+    explicit GridLineStyle(CSkyChart* chart) : chart_(chart), thick_(chart->thickLines()), width_(chart->lineWidth())
     {
-        chart->thickLines = 1;
+        chart->setThickLines(true);
         chart->setLineWidth(chart->getScreenScale() == 2 ? 1.0f : 1.5f);
     }
     ~GridLineStyle()
     {
-        chart_->thickLines = thick_;
+        chart_->setThickLines(thick_);
         chart_->setLineWidth(width_);
     }
 
 private:
     CSkyChart* chart_;
-    uint8_t thick_;
+    bool thick_;
     float width_;
 };
 
@@ -224,7 +224,7 @@ bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn
         first = ly > cy ? 1 : 4;
     else if (ly < cy)
         first = 7;
-    return drawLabelAround(text, first, 1, lx, ly, 5 * screenScale);
+    return drawLabelAround(text, first, 1, lx, ly, 5 * screen_.scale);
 }
 
 // ---- Drawing
@@ -296,14 +296,14 @@ void Tick(CSkyChart* chart, int system, double lon, double lat, bool draw, const
     float x = 0, y = 0;
     const bool shown = chart->project(&v, &x, &y);
     if (draw && shown && chart->isOnScreen(x, y)) {
-        const double angle = std::atan2(y - *py, x - *px) + M_PI / 2;
+        const double angle = std::atan2(y - *py, x - *px) + kPiFull / 2;
         const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
-        const float half = chart->symbolSize / 4;
+        const float half = chart->symbolSize() / 4;
         const float tick[1][4] = {{x - dx * half, y - dy * half, x + dx * half, y + dy * half}};
         chart->strokeSegments(tick, 1);
         if (label) {
-            const float d = chart->measureText(label, 0) / 2 + chart->symbolSize;
-            chart->drawLabel(label, 0, false, x + dx * d, y + dy * d + chart->labelFontSize / 2);
+            const float d = chart->measureText(label, 0) / 2 + chart->symbolSize();
+            chart->drawLabel(label, 0, false, x + dx * d, y + dy * d + chart->labelFontSize() / 2);
         }
     }
     *px = x;
@@ -331,9 +331,9 @@ void CSkyChart::drawCoordinateGrid(int system)
     const long bottom = std::max(static_cast<long>(std::floor((lat0 - c) / kArcsec)), -kPole);
     const long top = std::min(static_cast<long>(std::ceil((lat0 + c) / kArcsec)), kPole);
 
-    const double e = M_PI / 2 - std::fabs(lat0);
+    const double e = kPiFull / 2 - std::fabs(lat0);
     long start = 0, end = kCircle;
-    double A = 3.141592653589;
+    double A = kPi;  // the engine's twelve-decimal pi, as the grid's other angles use
     if (c < e) {
         const double p = std::tan((c + e) / 2), q = std::tan((e - c) / 2);
         A = std::asin(((p - q) / 2) / ((p + q) / 2));
@@ -349,7 +349,7 @@ void CSkyChart::drawCoordinateGrid(int system)
     const int32_t latFlags = LatitudeFormat(*this, system), lonFlags = LongitudeFormat(*this, system);
 
     UseGridColor(this, system, style_.gridLabelFontSize);
-    setColor(currentColor_[0] / 2, currentColor_[1] / 2, currentColor_[2] / 2, 1);
+    setColor(pen_.color[0] / 2, pen_.color[1] / 2, pen_.color[2] / 2, 1);
     char text[64];
 
     // Parallels.
@@ -465,7 +465,7 @@ void CSkyChart::drawEquinoxSolsticeMarkers()
         const bool equinox = k % 2 == 0;
         if (equinox ? document_.showEquinoxMarkers != 1 : document_.showSolsticeMarkers != 1) continue;
         Vector3 point;
-        SphericalToCartesian(&point, k * M_PI / 2, 0, 1);
+        SphericalToCartesian(&point, k * kPiFull / 2, 0, 1);
         MarkPoint(this, kCoordEcliptic, &point, Text(kNames[k]));
     }
 }
@@ -477,7 +477,7 @@ void CSkyChart::drawMeridian()
     double h = document_.horizonAltitude;
     if (refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
     // From the northern horizon through the zenith to the southern one.
-    const double step = (M_PI - 2 * h) / M_PI * 5 * kDegToRad;
+    const double step = (kPiFull - 2 * h) / kPiFull * 5 * kDegToRad;
     GridPath path{this, kCoordHorizon, Text(kTextMeridian), true};
     for (int i = 0; i < 37; i++) path.point(0, h + i * step);
     strokePath();
@@ -498,10 +498,10 @@ void CSkyChart::drawCardinalPoints()
     UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
     double altitude = 0;
     if (refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
-    const float s = screenScale;
+    const float s = screen_.scale;
     for (int k = 0; k < 8; k++) {
         Vector3 local, v;
-        SphericalToCartesian(&local, k * M_PI / 4, altitude, 1);
+        SphericalToCartesian(&local, k * kPiFull / 4, altitude, 1);
         convertVector(kCoordHorizon, kCoordFundamental, &local, &v);
         float x = 0, y = 0;
         if (!project(&v, &x, &y) || !isOnScreen(x, y)) continue;

@@ -93,7 +93,7 @@ bool CSkyChart::hrPointForClass(int classCode, int luminosityClass, float* x, fl
 bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
 {
     float m = star->getMagnitude();
-    if (skyChanged_ || std::isinf(m)) {
+    if (frame_.skyChanged || std::isinf(m)) {
         computeStar(star);
         m = star->getMagnitude();
     }
@@ -123,9 +123,9 @@ void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
             if (!star || !hrStarPoint(star, &x, &y)) continue;
             const float bv = star->getColorIndex();
             const float core = drawStarSpriteBV(m, x, y, std::isfinite(bv) ? bv : 0);
-            if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
-                selectedObjectID_.index == i)
-                hrSelectedStar_[0] = x, hrSelectedStar_[1] = y, hrSelectedStar_[2] = core;
+            if (selection_.id.file == fileType && selection_.id.region == region->identifier() &&
+                selection_.id.index == i)
+                hr_.selectedStar[0] = x, hr_.selectedStar[1] = y, hr_.selectedStar[2] = core;
         }
         flushStarSprites();
         beginStarSprites();
@@ -161,7 +161,7 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
     float grey[3] = {0.5f, 0.5f, 0.5f};
     styleColor(grey, grey);
     setLineWidth(1);
-    thickLines = 0;
+    pen_.thickLines = false;
     setLabelFont("Arial", size);
     const bool grid = document_.hrDiagramGridlines;
     const float tick = size / 4;
@@ -256,10 +256,10 @@ void CSkyChart::drawHRDiagram()
 
     CSkyDatabase* db = database();
     if (db && document_.showStars) {
-        hrSelectedStar_[0] = hrSelectedStar_[1] = hrSelectedStar_[2] = -1;
+        hr_.selectedStar[0] = hr_.selectedStar[1] = hr_.selectedStar[2] = -1;
         const float savedScale = document_.starScale;
-        document_.starScale = hrStarScale;
-        starTextureDirty = savedScale != hrStarScale;
+        document_.starScale = hr_.starScale;
+        stars_.textureDirty = savedScale != hr_.starScale;
         buildStarTexture();
         beginStarSprites();
         for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) drawHRStarFile(fileType, nullptr);
@@ -269,24 +269,24 @@ void CSkyChart::drawHRDiagram()
                 drawStarSpriteBV((getSaturationMagnitude() + document_.starMagLimit) / 2, x, y, kSunColorIndex);
             SkyObjectID sun;
             MakeSunSkyObjectID(&sun);
-            if (selectedObjectID_.file == sun.file && selectedObjectID_.region == sun.region &&
-                selectedObjectID_.index == sun.index)
-                hrSelectedStar_[0] = x, hrSelectedStar_[1] = y, hrSelectedStar_[2] = core;
+            if (selection_.id.file == sun.file && selection_.id.region == sun.region &&
+                selection_.id.index == sun.index)
+                hr_.selectedStar[0] = x, hr_.selectedStar[1] = y, hr_.selectedStar[2] = core;
         }
         flushStarSprites();
         document_.starScale = savedScale;
-        starTextureDirty = starTextureDirty || savedScale != hrStarScale;
+        stars_.textureDirty = stars_.textureDirty || savedScale != hr_.starScale;
 
-        if (hrSelectedStar_[2] > 0) {
-            const float r = hrSelectedStar_[2], s = symbolSize;
+        if (hr_.selectedStar[2] > 0) {
+            const float r = hr_.selectedStar[2], s = screen_.symbolSize;
             float rgb[3];
             styleColor(document_.starNameRGB, rgb);
             setColor(rgb[0], rgb[1], rgb[2], 1);
-            drawReticle(hrSelectedStar_[0], hrSelectedStar_[1], s / 2 + r, r + s);
+            drawReticle(hr_.selectedStar[0], hr_.selectedStar[1], s / 2 + r, r + s);
             char text[256] = "";
-            if (selectedObject_) getObjectLabel(selectedObject_, text, sizeof text, 1);
+            if (selection_.object) getObjectLabel(selection_.object, text, sizeof text, 1);
             setLabelFont("Arial", style_.starNameFontSize);
-            if (text[0]) drawLabelAround(text, 1, 1, hrSelectedStar_[0], hrSelectedStar_[1], s / 2 + r);
+            if (text[0]) drawLabelAround(text, 1, 1, hr_.selectedStar[0], hr_.selectedStar[1], s / 2 + r);
         }
     }
 
@@ -307,13 +307,13 @@ void CSkyChart::drawHRDiagram()
             if (!hrPointForClass(region.code, region.luminosity, &x, &y)) continue;
             const float width = measureText(region.text, int(strlen(region.text)));
             x = std::max(l, std::min(x, l + w - width));
-            drawLabel(region.text, 1, false, x, y + labelFontSize / 2);
+            drawLabel(region.text, 1, false, x, y + labels_.fontSize / 2);
         }
     }
     if (document_.hrDiagramLuminosityClass != 0) {
         setColor(1, 1, 1, 1);
         setLineWidth(1);
-        thickLines = 1;
+        pen_.thickLines = true;
         bool started = false;
         for (int code = 10; code <= 79; code++) {
             float x, y;
@@ -323,7 +323,7 @@ void CSkyChart::drawHRDiagram()
             started = true;
         }
         strokePath();
-        thickLines = 0;
+        pen_.thickLines = false;
     }
 }
 

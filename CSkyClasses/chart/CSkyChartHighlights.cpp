@@ -26,35 +26,35 @@ void CSkyChart::setHighlightedObjects(const SkyObjectID* ids, int count)
 {
     clearHighlightedObjects();
     if (!ids || count <= 0) return;
-    highlightedObjects_.resize(count);
+    highlights_.objects.resize(count);
     for (int i = 0; i < count; i++) {
-        highlightedObjects_[i].id = ids[i];
-        highlightedObjects_[i].path.id = ids[i];
+        highlights_.objects[i].id = ids[i];
+        highlights_.objects[i].path.id = ids[i];
     }
-    skyChanged_ = 1;
+    frame_.skyChanged = true;
 }
 
-void CSkyChart::clearHighlightedObjects() { highlightedObjects_.clear(); }
+void CSkyChart::clearHighlightedObjects() { highlights_.objects.clear(); }
 
 void CSkyChart::setHighlightedObjectLabels(const HighlightBadge* badges, int count)
 {
-    highlightLabels_.clear();
+    highlights_.badges.clear();
     if (!badges || count <= 0) return;
-    highlightLabels_.assign(badges, badges + count);
+    highlights_.badges.assign(badges, badges + count);
     // A badge text always ends inside its record.
-    for (HighlightBadge& badge : highlightLabels_) badge.text[sizeof badge.text - 1] = 0;
+    for (HighlightBadge& badge : highlights_.badges) badge.text[sizeof badge.text - 1] = 0;
 }
 
 bool CSkyChart::getHighlightedObjectID(SkyObjectID* out, int index) const
 {
     if (!out || index < 0 || index >= highlightedCount()) return false;
-    *out = highlightedObjects_[index].id;
+    *out = highlights_.objects[index].id;
     return true;
 }
 
 bool CSkyChart::isHighlighted(int file, int region, int index) const
 {
-    for (const HighlightRecord& record : highlightedObjects_)
+    for (const HighlightRecord& record : highlights_.objects)
         if (record.id.file == uint16_t(file) && record.id.region == uint32_t(region) &&
             record.id.index == uint16_t(index))
             return true;
@@ -65,7 +65,7 @@ bool CSkyChart::isHighlighted(int file, int region, int index) const
 
 void CSkyChart::drawHilitedObjects(bool solarSystem)
 {
-    if (highlightedObjects_.empty() ||
+    if (highlights_.objects.empty() ||
         (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
         return;
     float color[3];
@@ -73,12 +73,12 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
     const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
     if (telescope() && telescopeProtocol() == TelescopeController::kSmartTelescope)
         SetColorRGB(color, 1, 0.5137255f, 0);
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
     setLabelFont("Arial", style_.starNameFontSize);
-    const float s = symbolSize * 0.5f;
+    const float s = screen_.symbolSize * 0.5f;
 
-    for (size_t i = 0; i < highlightedObjects_.size(); i++) {
-        HighlightRecord& record = highlightedObjects_[i];
+    for (size_t i = 0; i < highlights_.objects.size(); i++) {
+        HighlightRecord& record = highlights_.objects[i];
         if ((record.id.file == kSolarSystemFile) != solarSystem) continue;
         bool resident = true;
         CSkyObject* object = database_ ? database_->getSkyObject(&record.id, &resident) : nullptr;
@@ -93,7 +93,7 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
         const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);
         float x, y;
         if (project(&direction, &x, &y) && isOnScreenWithMargin(x, y, R)) {
-            const bool selected = SkyObjectIDsEqual(&record.id, &selectedObjectID_);
+            const bool selected = SkyObjectIDsEqual(&record.id, &selection_.id);
             float rgb[3] = {color[0], color[1], color[2]};
             if (dock) {
                 const float orange[3] = {1, 0.5137255f, 0};
@@ -112,19 +112,19 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
                 drawLabelAround(label, 1, 1, x, y, float(c + s));
                 if (selected) setLabelFont("Arial", style_.starNameFontSize);
             }
-            if (showHighlightBadges_ && i < highlightLabels_.size() && highlightLabels_[i].text[0]) {
+            if (highlights_.showBadges && i < highlights_.badges.size() && highlights_.badges[i].text[0]) {
                 float white[3];
                 const float one[3] = {1, 1, 1};
                 styleColor(one, white);
                 setColor(white[0], white[1], white[2], 1);
                 setLabelFont("Arial", style_.starNameFontSize * 0.8f);
-                drawLabelAround(highlightLabels_[i].text, -1, 1, x, y, float(c));
+                drawLabelAround(highlights_.badges[i].text, -1, 1, x, y, float(c));
                 setLabelFont("Arial", style_.starNameFontSize);
             }
         }
         if (document_.showHighlightedObjectPaths == 1) {
             // Each time-flow step adds the object's place, so the trail grows as time flows.
-            if (highlightPathsDirty == 1) addPathPoint(object, &record.path, getDisplayCoordSystem());
+            if (highlights_.pathsDirty) addPathPoint(object, &record.path, getDisplayCoordSystem());
             drawObjectPath(object, &record.path, false);
         }
         if (!resident) delete object;
@@ -135,17 +135,17 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
 
 void CSkyChart::setMeasureMode(bool on)
 {
-    if (measureMode == uint8_t(on)) return;
-    measureAnchor_ = {INFINITY, INFINITY, INFINITY};
-    if (on && selectedObject_) selectedObject_->getPosition(&measureAnchor_.x);
-    measureMode = on;
+    if (measure_.mode == uint8_t(on)) return;
+    measure_.anchor = {INFINITY, INFINITY, INFINITY};
+    if (on && selection_.object) selection_.object->getPosition(&measure_.anchor.x);
+    measure_.mode = on;
 }
 
 void CSkyChart::setMeasureTargetAt(float x, float y)
 {
     Vector3 anchor;
     if (!screenToFundamental(&anchor, x, y)) return;
-    measureAnchor_ = anchor;
+    measure_.anchor = anchor;
     SkyObjectID candidates[kMeasureCandidateCapacity];
     const float point[2] = {x, y};
     if (selectCandidatesAt(point, candidates, kMeasureCandidateCapacity) > 0) {
@@ -158,18 +158,18 @@ void CSkyChart::setMeasureTargetAt(float x, float y)
             if (body) database_->findSkyObjectIDOfObject(body, &target);
             if (!resident) delete feature;
         }
-        if (!SkyObjectIDsEqual(&target, &selectedObjectID_)) {
-            measureTargetID_ = target;
+        if (!SkyObjectIDsEqual(&target, &selection_.id)) {
+            measure_.targetID = target;
             return;
         }
     }
-    ClearSkyObjectID(&measureTargetID_);
+    ClearSkyObjectID(&measure_.targetID);
 }
 
 bool CSkyChart::getMeasureAnchorScreenPoint(float* x, float* y) const
 {
     float px, py;
-    if (!Finite(measureAnchor_) || !project(&measureAnchor_, &px, &py)) return false;
+    if (!Finite(measure_.anchor) || !project(&measure_.anchor, &px, &py)) return false;
     if (x) *x = px;
     if (y) *y = py;
     return true;
@@ -246,20 +246,20 @@ const char* CSkyChart::formatDistance(double au)
 
 void CSkyChart::drawMeasurement()
 {
-    if (!Finite(measureAnchor_) || !selectedObject_) return;
+    if (!Finite(measure_.anchor) || !selection_.object) return;
     const float blue[3] = {0, 0.6f, 1};
     float rgb[3];
     styleColor(blue, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
 
     char a[kLabelSize] = "", b[kLabelSize] = "", distance[kLabelSize] = "";
-    getObjectLabel(selectedObject_, a, sizeof a, true);
+    getObjectLabel(selection_.object, a, sizeof a, true);
     bool keepB = false;
-    if (!IsSkyObjectIDEmpty(&measureTargetID_) && database_) {
+    if (!IsSkyObjectIDEmpty(&measure_.targetID) && database_) {
         bool resident = true;
-        CSkyObject* target = database_->getSkyObject(&measureTargetID_, &resident);
+        CSkyObject* target = database_->getSkyObject(&measure_.targetID, &resident);
         if (target) {
-            target->getPosition(&measureAnchor_.x);
+            target->getPosition(&measure_.anchor.x);
             getObjectLabel(target, b, sizeof b, true);
             keepB = b[0] != 0;
             // Both ends in space: the distance between them as well.
@@ -276,14 +276,14 @@ void CSkyChart::drawMeasurement()
                 return false;
             };
             Vector3 p, q;
-            if (heliocentric(selectedObject_, &p) && heliocentric(target, &q) && Finite(p) && Finite(q)) {
+            if (heliocentric(selection_.object, &p) && heliocentric(target, &q) && Finite(p) && Finite(q)) {
                 snprintf(distance, sizeof distance, "%s from %s", formatDistance(VectorDistance(&p, &q)), a);
             }
             const int type = CSkyObject::getType(target);
             const float m = target->getMagnitude();
             const ChartDocument& k = document_;
             if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
-                (IsStarType(type) && k.showStarNames == 1 && m < starLabelMagLimit_) ||
+                (IsStarType(type) && k.showStarNames == 1 && m < stars_.labelMagLimit) ||
                 ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
                 (type >= kTypeSpacecraft && type <= kTypeSatellite && k.showMinorPlanetNames == 1))
                 keepB = false;  // its own layer labels it already
@@ -292,25 +292,25 @@ void CSkyChart::drawMeasurement()
     }
 
     Vector3 from;
-    selectedObject_->getPosition(&from.x);
-    const double degrees = AngularSeparation(&from, &measureAnchor_) * kRadToDeg;
+    selection_.object->getPosition(&from.x);
+    const double degrees = AngularSeparation(&from, &measure_.anchor) * kRadToDeg;
     char separation[kLabelSize];
     FormatSeparation(separation, sizeof separation, azFormat(), degrees);
     const size_t used = strlen(separation);
     snprintf(separation + used, sizeof separation - used, " from %s @ %.1f\u00b0", a,
-             PositionAngle(&from, &measureAnchor_) * kRadToDeg);
+             PositionAngle(&from, &measure_.anchor) * kRadToDeg);
 
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    drawGreatCircle(&from, &measureAnchor_);
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    drawGreatCircle(&from, &measure_.anchor);
     strokePath();
 
     float x, y;
-    if (!project(&measureAnchor_, &x, &y) || !isOnScreen(x, y)) return;
+    if (!project(&measure_.anchor, &x, &y) || !isOnScreen(x, y)) return;
     styleColor(document_.starNameRGB, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
     setLabelFont("Arial", style_.referenceLabelFontSize);
-    const float L = style_.starNameFontSize * screenScale;
-    x += symbolSize * 0.5f;
+    const float L = style_.starNameFontSize * screen_.scale;
+    x += screen_.symbolSize * 0.5f;
     if (keepB) drawLabel(b, 1, false, x, y - 0.5f * L);
     drawLabel(separation, 1, false, x, y + 0.5f * L);
     if (distance[0]) drawLabel(distance, 1, false, x, y + 1.5f * L);

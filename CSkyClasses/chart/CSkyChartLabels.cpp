@@ -14,41 +14,41 @@
 
 void CSkyChart::releaseTextAtlases(bool deleteObjects)
 {
-    for (auto& atlas : textAtlases_) {
+    for (auto& atlas : labels_.atlases) {
         if (atlas && !deleteObjects) atlas->forgetTextures();
         atlas.reset();
     }
-    textAtlasCount = 0;
+    labels_.atlasCount = 0;
 }
 
 void CSkyChart::setLabelFont(const char* name, float points)
 {
-    SafeStrCopy(labelFontName_, name ? name : "", sizeof labelFontName_);
-    labelFontSize = points * screenScale;
+    SafeStrCopy(labels_.fontName, name ? name : "", sizeof labels_.fontName);
+    labels_.fontSize = points * screen_.scale;
 }
 
 CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
 {
     char key[256];
-    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labelFontName_, int(labelFontSize));
-    for (int i = textAtlasCount - 1; i >= 0; i--)
-        if (strcmp(textAtlases_[i]->atlasKey, key) == 0) return textAtlases_[i].get();
+    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labels_.fontName, int(labels_.fontSize));
+    for (int i = labels_.atlasCount - 1; i >= 0; i--)
+        if (strcmp(labels_.atlases[i]->atlasKey, key) == 0) return labels_.atlases[i].get();
     // A full cache gives up its oldest atlas; the passes use only a few fonts and sizes.
-    if (textAtlasCount == kMaxTextAtlases) {
-        for (int i = 1; i < kMaxTextAtlases; i++) textAtlases_[i - 1] = std::move(textAtlases_[i]);
-        textAtlasCount--;
+    if (labels_.atlasCount == kMaxTextAtlases) {
+        for (int i = 1; i < kMaxTextAtlases; i++) labels_.atlases[i - 1] = std::move(labels_.atlases[i]);
+        labels_.atlasCount--;
     }
     auto atlas = std::make_unique<CTextAtlas>();
     if (glyphs) {
-        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labelFontName_, labelFontSize);
+        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labels_.fontName, labels_.fontSize);
     } else {
         char printable[96];
         for (int c = 32; c <= 126; c++) printable[c - 32] = char(c);
-        atlas->initWithCharacters(printable, 95, labelFontName_, labelFontSize);
+        atlas->initWithCharacters(printable, 95, labels_.fontName, labels_.fontSize);
     }
     SafeStrCopy(atlas->atlasKey, key, sizeof atlas->atlasKey);
-    textAtlases_[textAtlasCount] = std::move(atlas);
-    return textAtlases_[textAtlasCount++].get();
+    labels_.atlases[labels_.atlasCount] = std::move(atlas);
+    return labels_.atlases[labels_.atlasCount++].get();
 }
 
 CTextAtlas* CSkyChart::getTextAtlas() { return findOrCreateAtlas(false); }
@@ -86,8 +86,8 @@ float CSkyChart::drawGlyphs(const uint16_t* codes, int count, float x, float y)
 
 bool CSkyChart::labelRectIsFree(float cx, float cy, float hw, float hh) const
 {
-    const float* r = labelRects_.get();
-    for (int i = 0; i < labelRectCount; i++, r += 4)
+    const float* r = labels_.rects.get();
+    for (int i = 0; i < labels_.rectCount; i++, r += 4)
         if (std::fabs(cx - r[0]) < hw + r[2] && std::fabs(cy - r[1]) < hh + r[3]) return false;
     return true;
 }
@@ -107,7 +107,7 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
         shown = text + 1;
     }
     const float w = measureText(shown, int(strlen(shown)));
-    const float h = labelFontSize;
+    const float h = labels_.fontSize;
     const float x0 = x + (alignment - 1) * w / 2;
     const float cx = x0 + w / 2, cy = y - h / 2;
     if (testOverlap && !labelRectIsFree(cx, cy, w / 2, h / 2)) return false;
@@ -131,24 +131,24 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
 
     // The count stops one short of the capacity: once full, the last slot takes each further
     // label without counting it.
-    float* r = labelRects_.get() + 4 * labelRectCount;
+    float* r = labels_.rects.get() + 4 * labels_.rectCount;
     r[0] = cx;
     r[1] = cy;
     r[2] = w / 2;
     r[3] = h / 2;
-    if (labelRectCount < kLabelRectCapacity - 1) labelRectCount++;
-    if (recordLabelRect) {
-        selectedLabelRect[0] = cx - w / 2;
-        selectedLabelRect[1] = cy - h / 2;
-        selectedLabelRect[2] = w;
-        selectedLabelRect[3] = h;
+    if (labels_.rectCount < kLabelRectCapacity - 1) labels_.rectCount++;
+    if (labels_.recordRect) {
+        selection_.labelRect[0] = cx - w / 2;
+        selection_.labelRect[1] = cy - h / 2;
+        selection_.labelRect[2] = w;
+        selection_.labelRect[3] = h;
     }
     return true;
 }
 
 bool CSkyChart::drawLabelAtPosition(const char* text, int p, float x, float y, float d)
 {
-    const float f = labelFontSize, e = 0.7071f * d;
+    const float f = labels_.fontSize, e = 0.7071f * d;
     struct Place {
         float x, y;
         int alignment;

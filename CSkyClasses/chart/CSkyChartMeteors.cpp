@@ -21,7 +21,7 @@ constexpr uint64_t kMultiplier = 48271u;
 
 }  // namespace
 
-double CSkyChart::previousMeteorFrameMs = 0.0;
+double CSkyChart::previousMeteorFrameMs_ = 0.0;
 
 double CSkyChart::wallClockMs() const
 {
@@ -31,41 +31,41 @@ double CSkyChart::wallClockMs() const
 
 void CSkyChart::seedMeteors(uint32_t seed)
 {
-    meteorRandom_ = seed % kModulus;
-    if (meteorRandom_ == 0) meteorRandom_ = 1;
+    meteors_.random = seed % kModulus;
+    if (meteors_.random == 0) meteors_.random = 1;
 }
 
 double CSkyChart::nextUniform()
 {
-    meteorRandom_ = uint32_t(meteorRandom_ * kMultiplier % kModulus);
-    return double(meteorRandom_) / kModulus;
+    meteors_.random = uint32_t(meteors_.random * kMultiplier % kModulus);
+    return double(meteors_.random) / kModulus;
 }
 
 void CSkyChart::freeMeteors() { clearMeteors(); }
 
 void CSkyChart::clearMeteors()
 {
-    memset(meteors_, 0, sizeof meteors_);
-    meteorCount_ = 0;
+    memset(meteors_.list, 0, sizeof meteors_.list);
+    meteors_.count = 0;
 }
 
 void CSkyChart::removeMeteor(int slot)
 {
-    if (slot < 0 || slot >= kMeteorCapacity || slot >= meteorCount_) return;
-    memmove(&meteors_[slot], &meteors_[slot + 1], sizeof(Meteor) * (meteorCount_ - slot - 1));
-    meteorCount_--;
-    meteors_[meteorCount_] = {};
+    if (slot < 0 || slot >= kMeteorCapacity || slot >= meteors_.count) return;
+    memmove(&meteors_.list[slot], &meteors_.list[slot + 1], sizeof(Meteor) * (meteors_.count - slot - 1));
+    meteors_.count--;
+    meteors_.list[meteors_.count] = {};
 }
 
 CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
 {
     CMeteorShower* source = AsMeteorShower(shower);
-    if (!source || meteorCount_ >= kMeteorCapacity) return nullptr;
+    if (!source || meteors_.count >= kMeteorCapacity) return nullptr;
     Vector3 r;
     shower->getPosition(&r.x);
     VectorNormalize(&r);
     const double v = source->getEntryVelocity();
-    Meteor& m = meteors_[meteorCount_];
+    Meteor& m = meteors_.list[meteors_.count];
     const double radiant[3] = {r.x, r.y, r.z};
     for (int k = 0; k < 3; k++) {
         const double u1 = nextUniform(), u2 = nextUniform();
@@ -79,7 +79,7 @@ CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
     m.lifetime = (length - 10) / v;
     const double u3 = nextUniform(), u4 = nextUniform();
     m.alpha = float(u3 * u4);
-    meteorCount_++;
+    meteors_.count++;
     return &m;
 }
 
@@ -105,7 +105,7 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
     CMeteorShower* source = AsMeteorShower(shower);
     if (!source) return;
     const double now = wallClockMs();
-    const double dt = (now - previousMeteorFrameMs) / 1000.0;
+    const double dt = (now - previousMeteorFrameMs_) / 1000.0;
     const double peak = source->getPeakRate();
     const double rate = std::isfinite(peak) && peak >= kMinimumRate ? peak : kMinimumRate;
     double expected = std::min(dt, 1.0) * rate;
@@ -115,13 +115,13 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
     } while (expected > 0);
 
     setLineWidth(1);
-    for (int i = 0; i < meteorCount_;) {
-        const double age = (now - meteors_[i].spawnTime) / 1000.0;
-        if (age > meteors_[i].lifetime + 0.5) {
+    for (int i = 0; i < meteors_.count;) {
+        const double age = (now - meteors_.list[i].spawnTime) / 1000.0;
+        if (age > meteors_.list[i].lifetime + 0.5) {
             removeMeteor(i);
             continue;
         }
-        if (age > 0) drawMeteor(&meteors_[i], age);
+        if (age > 0) drawMeteor(&meteors_.list[i], age);
         i++;
     }
 
@@ -132,7 +132,7 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
         float rgb[3];
         styleColor(style_.meteorColor, rgb);
         setColor(rgb[0], rgb[1], rgb[2], 1);
-        drawLabel(shower->getNameText(), 0, true, x, y + labelFontSize / 2);
+        drawLabel(shower->getNameText(), 0, true, x, y + labels_.fontSize / 2);
     }
-    previousMeteorFrameMs = now;
+    previousMeteorFrameMs_ = now;
 }

@@ -73,13 +73,13 @@ void CSkyChart::drawMilkyWayOutline()
     const float(*table)[3] = milkyWayOutlineVectors();
     float color[3];
     ScaleColorClamped(color, milkyWayColor, document_.milkyWayIntensity);
-    if (isObserverUnderAtmosphere()) BlendColors(color, color, skyColor_, daylight_);
+    if (isObserverUnderAtmosphere()) BlendColors(color, color, sky_.color, sky_.daylight);
     // An outline no brighter than the sky behind it would not show.
-    if (color[0] + color[1] + color[2] <= skyColor_[0] + skyColor_[1] + skyColor_[2]) return;
+    if (color[0] + color[1] + color[2] <= sky_.color[0] + sky_.color[1] + sky_.color[2]) return;
     styleColor(color, color);
     setColor(color[0], color[1], color[2], 1);
     setLineWidth(1.5f);
-    thickLines = 1;
+    pen_.thickLines = true;
 
     int entry = 0;
     for (int c = 0; c < kMilkyWayOutlineContours && entry < kMilkyWayOutlineEntries; c++) {
@@ -113,7 +113,7 @@ void CSkyChart::drawMilkyWayImage()
     char path[kImageDirectorySize];
     SafeStrCopy(path, imageDirectory_, sizeof path);
     SafeStrCat(path, kMilkyWayFiles[style - 2], sizeof path);
-    if (strcmp(path, gMilkyWay.path) != 0 || reloadTextures_) {
+    if (strcmp(path, gMilkyWay.path) != 0 || frame_.reloadTextures) {
         releaseTexture(&gMilkyWay.texture);
         FreeMeshGrid(gMilkyWay.mesh);
         gMilkyWay.mesh = nullptr;
@@ -127,7 +127,7 @@ void CSkyChart::drawMilkyWayImage()
     float f = 1;
     if (document_.milkyWayFades) f = std::min(static_cast<float>((getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
     f *= document_.milkyWayIntensity;
-    if (isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * daylight_, 0.0f, 1.0f);
+    if (isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * sky_.daylight, 0.0f, 1.0f);
     const double parsecs = VectorLength(&observerPosition_) / kAUPerParsec;
     if (document_.milkyWayParticleGalaxy == 1 && parsecs > 1000)
         f *= static_cast<float>(std::clamp((2000 - parsecs) / 1000, 0.0, 1.0));

@@ -10,9 +10,9 @@ ObjectInfoSettings CSkyChart::objectInfoSettings()
     settings.showStarProperNames = document_.showStarProperNames;
     settings.showDeepSkyProperNames = document_.showDeepSkyProperNames;
     settings.showConstellationAbbreviations = document_.showConstellationAbbreviations;
-    settings.recompute = skyChanged_;
-    settings.previousSelected = previousSelectedObjectID_;
-    settings.sunAltitudeDegrees = sunAltitude_;
+    settings.recompute = frame_.skyChanged;
+    settings.previousSelected = selection_.previousID;
+    settings.sunAltitudeDegrees = sky_.sunAltitude;
     settings.spacecraftHasOrbit = [this](CSkyObject* object) { return spacecraftHasOrbit(object); };
     return settings;
 }

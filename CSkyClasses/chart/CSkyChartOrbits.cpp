@@ -142,7 +142,8 @@ bool CSkyChart::computeOrbitPoints(CPlanet* body, double jd)
     const double limit = open ? std::max(std::fabs(nu), std::acos((el.e + 1 - 100) / (100 * el.e))) : 0;
     for (int k = 0; k <= n; k++) {
         const double s = OrbitSampleParameter(k, n);
-        const double angle = open ? std::clamp(nu - 2 * M_PI + 4 * M_PI * s, -limit, limit) : nu - M_PI + 2 * M_PI * s;
+        const double angle =
+            open ? std::clamp(nu - 2 * kPiFull + 4 * kPiFull * s, -limit, limit) : nu - kPiFull + 2 * kPiFull * s;
         record->orbitPoints[k] = OrbitPoint(el, angle);
     }
     // The curve is moved to pass exactly through the body's actual place.
@@ -163,11 +164,11 @@ void SetCurveStyle(CSkyChart* chart, const float* rgb)
 {
     float c[3];
     chart->styleColor(rgb, c);
-    if (chart->screenScale > 1) {
-        chart->thickLines = 0;
+    if (chart->screenScale() > 1) {
+        chart->setThickLines(false);
         chart->setColor(c[0] * 0.66f, c[1] * 0.66f, c[2] * 0.66f, 1);
     } else {
-        chart->thickLines = 1;
+        chart->setThickLines(true);
         chart->setColor(c[0], c[1], c[2], 0.5f);
     }
 }
@@ -191,7 +192,8 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         const Vector3 pd = {p[0], p[1], p[2]};
         const double pixels = screenRadius(&pd, AngularRadius(apo, dp));
         float x, y;
-        if (!(pixels >= 8 * screenScale) || !project(&pd, &x, &y) || !isOnScreenWithMargin(x, y, pixels)) return false;
+        if (!(pixels >= 8 * screen_.scale) || !project(&pd, &x, &y) || !isOnScreenWithMargin(x, y, pixels))
+            return false;
     }
     if (!prepareBodyRenderRecord(body)) return false;
     BodyRenderRecord* record = bodyRecord(body);
@@ -293,7 +295,7 @@ void CSkyChart::drawOrbitMarkers(CPlanet* body)
     strokePath();
     // Nodes: where the orbit crosses its reference plane, ascending at the node's longitude.
     for (int descending = 0; descending < 2; descending++) {
-        const double nu = descending ? M_PI - el.w : -el.w;
+        const double nu = descending ? kPiFull - el.w : -el.w;
         Vector3 node = OrbitPoint(el, nu), direction;
         if (!std::isfinite(node.x)) continue;
         place(node, &direction);
@@ -308,7 +310,7 @@ void CSkyChart::drawOrbitMarkers(CPlanet* body)
             lineToXY(x - 8, y + dy);
             lineToXY(x + 8, y + dy);
             lineToXY(x, y);
-            polygonCount = 0;
+            vertices_.polygonCount = 0;
             strokePath();
         } else {
             fillPolygon(true);
@@ -330,8 +332,8 @@ void CSkyChart::clearTrajectories(CSkyDataFile* file)
 
 void CSkyChart::setTimeFlowAmount(double days)
 {
-    if (days == timeFlowAmount) return;
-    timeFlowAmount = days;
+    if (days == highlights_.timeFlowAmount) return;
+    highlights_.timeFlowAmount = days;
     clearObjectPaths();
 }
 
@@ -346,7 +348,7 @@ void CSkyChart::freePathPoints(ObjectPathCache* path)
 
 void CSkyChart::clearObjectPaths()
 {
-    for (HighlightRecord& h : highlightedObjects_) freePathPoints(&h.path);
+    for (HighlightRecord& h : highlights_.objects) freePathPoints(&h.path);
 }
 
 void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem)
@@ -363,7 +365,7 @@ void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coor
         path->filled = 0;
         path->newest = kTrailCapacity;
         path->coordSystem = coordSystem;
-        path->step = timeFlowAmount;
+        path->step = highlights_.timeFlowAmount;
     }
     const int capacity = int(path->points.size());
     if (int(path->times.size()) != capacity) path->times.assign(capacity, 0.0);
@@ -496,9 +498,9 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
     formatDateTime(text, sizeof text, format, path->times[0]);
     const float w = measureText(text, int(strlen(text)));
     const float spacing = angleToScreenDistance(path->maxSeparation);
-    const float room = 2 * symbolSize + w;
+    const float room = 2 * screen_.symbolSize + w;
     const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
-    const float lineHeight = labelFontSize;
+    const float lineHeight = labels_.fontSize;
     float prevX = 0, prevY = 0;
     bool havePrevious = false;
     slot = path->newest % capacity;
@@ -512,14 +514,15 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
         }
         if (havePrevious && k > 0 && isOnScreen(x, y) && slot % every == 0) {
             // A tick across the path and the time beside it, on the same side.
-            const double along = std::atan2(y - prevY, x - prevX) + M_PI / 2;
+            const double along = std::atan2(y - prevY, x - prevX) + kPiFull / 2;
             const float cx = float(std::cos(along)), cy = float(std::sin(along));
             moveToXY(x, y);
-            lineToXY(x + cx * symbolSize / 2, y + cy * symbolSize / 2);
+            lineToXY(x + cx * screen_.symbolSize / 2, y + cy * screen_.symbolSize / 2);
             strokePath();
             formatDateTime(text, sizeof text, format, path->times[slot]);
             const float tw = measureText(text, int(strlen(text)));
-            const float lx = x + cx * (symbolSize + tw / 2), ly = y + cy * (symbolSize + lineHeight / 2);
+            const float lx = x + cx * (screen_.symbolSize + tw / 2),
+                        ly = y + cy * (screen_.symbolSize + lineHeight / 2);
             drawLabel(text, 0, false, lx, ly + lineHeight / 2);
         }
         prevX = x;

@@ -53,7 +53,7 @@ void CSkyChart::releaseParticleGalaxy()
     releaseParticleTexture();
 }
 
-void CSkyChart::releaseParticleTexture() { releaseTexture(&particleTexture_); }
+void CSkyChart::releaseParticleTexture() { releaseTexture(&particles_.texture); }
 
 void CSkyChart::particleColor(int kind, float* rgb) const
 {
@@ -86,7 +86,7 @@ void CSkyChart::addSpiralArm(int count, int kind, double start, double sweep, do
         const double radius = inner * std::pow(outer / inner, double(e) / count);
         const double theta = (start + e * sweep / count) * kDegToRad;
         const double w = 1 - e * falloff / count;
-        const double phi = 2 * M_PI * Random();
+        const double phi = 2 * kPiFull * Random();
         const double d = w * width * Random();
         double z = 600 * Random() - 300;
         if (kind == kDust) z /= 2;
@@ -103,7 +103,7 @@ void CSkyChart::addEllipsoid(int count, const Vector3* scale, const Vector3* cen
     Matrix3 m;
     RotationMatrix(&m, 2, 0, tilt * kDegToRad, 2, rotation * kDegToRad);
     for (int i = 0; i < count; i++) {
-        const double lon = 2 * M_PI * Random();
+        const double lon = 2 * kPiFull * Random();
         const double lat = std::asin(2 * Random() - 1);
         const double distance = std::sqrt(Random()) * radius;
         Vector3 point;
@@ -157,10 +157,10 @@ int CSkyChart::particleGalaxySize() { return static_cast<int>(gParticles.size())
 
 uint32_t CSkyChart::buildParticleTexture()
 {
-    if (reloadTextures_) releaseTexture(&particleTexture_);
-    if (TextureIsLoaded(&particleTexture_)) return particleTexture_.texture;
+    if (frame_.reloadTextures) releaseTexture(&particles_.texture);
+    if (TextureIsLoaded(&particles_.texture)) return particles_.texture.texture;
     int step = 1;
-    while (step < 16 && screenScale > step) step *= 2;
+    while (step < 16 && screen_.scale > step) step *= 2;
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
     if (!image) return 0;
     int x0 = 0;
@@ -175,12 +175,12 @@ uint32_t CSkyChart::buildParticleTexture()
                 p[0] = p[1] = p[2] = 255;
                 p[3] = static_cast<unsigned char>(std::min(v, 255.0));
             }
-        particleSprites_[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
+        particles_.sprites[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
         x0 += side;
     }
-    makeTexture(&particleTexture_, image, false);
+    makeTexture(&particles_.texture, image, false);
     GImageFree(image);
-    return particleTexture_.texture;
+    return particles_.texture.texture;
 }
 
 void CSkyChart::drawParticleGalaxy()
@@ -192,7 +192,7 @@ void CSkyChart::drawParticleGalaxy()
     if (!(fade > 0)) return;
     fade = std::min(fade, 1.0f);
 
-    if (skyChanged_ || std::isinf(gParticles.front().distance)) {
+    if (frame_.skyChanged || std::isinf(gParticles.front().distance)) {
         for (Particle& p : gParticles) {
             p.direction = {p.position.x - o.x, p.position.y - o.y, p.position.z - o.z};
             p.distance = VectorNormalize(&p.direction);
@@ -203,8 +203,8 @@ void CSkyChart::drawParticleGalaxy()
     if (!buildParticleTexture()) return;
 
     static const float kWhite[3] = {1, 1, 1};
-    const float w = float(particleTexture_.width), h = float(particleTexture_.height);
-    bufferCount = 0;
+    const float w = float(particles_.texture.width), h = float(particles_.texture.height);
+    vertices_.count = 0;
     int queued = 0;
     for (const Particle& p : gParticles) {
         if (p.angularSize > kLargestAngle) continue;
@@ -222,25 +222,25 @@ void CSkyChart::drawParticleGalaxy()
 
         int cell = kParticleCells - 1;
         for (int k = 0; k + 1 < kParticleCells; k++)
-            if (particleSprites_[k].radius > r) {
+            if (particles_.sprites[k].radius > r) {
                 cell = k;
                 break;
             }
-        const float* rect = particleSprites_[cell].rect;
+        const float* rect = particles_.sprites[cell].rect;
         const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
         const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};
         const float firstTex[6] = {s0, t0, s1, t0, s1, t1};
         const float second[6] = {x - r, y - r, x + r, y + r, x - r, y + r};
         const float secondTex[6] = {s0, t0, s1, t1, s0, t1};
         for (int t = 0; t < 2; t++) {
-            const int start = bufferCount;
+            const int start = vertices_.count;
             if (!addTextureTriangle(t ? second : first, t ? secondTex : firstTex, nullptr, nullptr)) break;
             for (int i = 0; i < 3; i++) std::copy(color, color + 4, colorBuffer() + 4 * (start + i));
         }
         if (++queued == kSpritesPerBatch) {
-            drawTextureTriangles(particleTexture_.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+            drawTextureTriangles(particles_.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
             queued = 0;
         }
     }
-    drawTextureTriangles(particleTexture_.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+    drawTextureTriangles(particles_.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
 }

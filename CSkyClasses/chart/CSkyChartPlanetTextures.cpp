@@ -102,10 +102,10 @@ int CSkyChart::largestTileSize(CPlanet* body)
 
 int CSkyChart::neededMapSize(CPlanet* body, int* tileSize)
 {
-    double o = std::fabs(getScaleY() * screenScale);
+    double o = std::fabs(getScaleY() * screen_.scale);
     const double R = objectRadiusAU(body);
     if (std::isfinite(R) && R > 0) o *= (body->getDistance() - R) / R;
-    const double ratio = o > 0 ? M_PI / o : double(kLargestMap);
+    const double ratio = o > 0 ? kPiFull / o : double(kLargestMap);
     long v = long(std::min(ratio, double(1 << 30))) - 1;
     if (v < 0) v = 0;
     for (int shift = 1; shift < 32; shift *= 2) v |= v >> shift;
@@ -226,14 +226,14 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
             // Nothing to show meanwhile: read it now.
             char path[1024];
             snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
-            GImage* image = GImageReadFile(path, maxTextureSize_);
+            GImage* image = GImageReadFile(path, frame_.maxTextureSize);
             return image ? store(image, size) : nullptr;
         }
     }
     if (load.state.load(std::memory_order_acquire) == PlanetTextureLoad::kIdle) {
         char path[1024];
         snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
-        if (FILE* file = fopen(path, "rb")) StartPlanetTextureLoader(file, path, size, maxTextureSize_);
+        if (FILE* file = fopen(path, "rb")) StartPlanetTextureLoader(file, path, size, frame_.maxTextureSize);
     }
     return substitute;
 }
@@ -283,11 +283,11 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
             night = std::max(night, int(25 * cosine(here, here, BodyHeliocentric(moon))));
     } else if (isMoon) {
         if (CPlanet* primary = primaryBodyOf(body))
-            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) * (1 - daylight_);
+            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) * (1 - sky_.daylight);
     }
     double shade = 0;
-    if (isMoon && eclipseObscuration_ > 0) {
-        const double u = std::clamp(eclipseObscuration_ / 0.1, 0.0, 1.0);
+    if (isMoon && eclipses_.obscuration > 0) {
+        const double u = std::clamp(eclipses_.obscuration / 0.1, 0.0, 1.0);
         shade = 0.2 * u * u * (3 - 2 * u);
     }
     for (int i = 0; i < grid->rows; i++)
@@ -299,7 +299,7 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
             VectorNormalize(&toVertex);
             v.visible = VectorDot(&normal, &toVertex) < 0;
             double t = isSun ? 1.0 : std::sqrt(std::max(0.0, -VectorDot(&normal, &sun)));
-            if (isMoon && eclipseObscuration_ > 0) t = shade;
+            if (isMoon && eclipses_.obscuration > 0) t = shade;
             v.brightness = uint8_t(std::clamp(std::max(double(night), 255 * t), 0.0, 255.0));
         }
     return true;
@@ -330,11 +330,11 @@ const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
     char name[256];
     const char* bodyName = body ? body->getName(name, sizeof name) : nullptr;
     if (!record || !bodyName || !*bodyName) return nullptr;
-    if (reloadTextures_) releaseTexture(&record->atmosphereTexture);
+    if (frame_.reloadTextures) releaseTexture(&record->atmosphereTexture);
     if (!TextureIsLoaded(&record->atmosphereTexture)) {
         char path[1024];
         snprintf(path, sizeof path, "%s/Atmospheres/%s.png", imageDirectory_, bodyName);
-        GImage* image = GImageReadFile(path, maxTextureSize_);
+        GImage* image = GImageReadFile(path, frame_.maxTextureSize);
         if (!image) return nullptr;
         makeTexture(&record->atmosphereTexture, image, false);
         GImageFree(image);
@@ -345,10 +345,10 @@ const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
 bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
 {
     // Without any map of the body in the index it is a plain disc; nothing is read.
-    if (R < 8 * screenScale || largestMapSize(body) < 0) return false;
+    if (R < 8 * screen_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
-    const int resolution = R < 32 * screenScale                                        ? 32
+    const int resolution = R < 32 * screen_.scale                                      ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
                                                                                        : 128;
     BodyRenderRecord* record = bodyRecord(body);
@@ -379,17 +379,17 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
         }
     // The queue is drawn up to three times: the day map, the Earth's lights over its dark side,
     // and the daylit sky's colour added over the disc.
-    const int triangles = bufferCount;
+    const int triangles = vertices_.count;
     drawTextureBatch(&batch);
     if (IsEarth(body) && document_.showPlanetPhases > 0) {
-        bufferCount = triangles;
+        vertices_.count = triangles;
         drawNightSide(body, size);
     }
-    if (CSkyObject::getType(body) != kTypeMoon && eclipseObscuration_ == 0 && daylight_ > 0) {
-        bufferCount = triangles;
+    if (CSkyObject::getType(body) != kTypeMoon && eclipses_.obscuration == 0 && sky_.daylight > 0) {
+        vertices_.count = triangles;
         drawFlatTriangles();
     }
-    bufferCount = 0;
+    vertices_.count = 0;
     if (tileSize > 0) {
         // Tiles of another size go; the single map underneath stays.
         for (PlanetTextureSlot& slot : record->slots)
@@ -410,8 +410,8 @@ void CSkyChart::drawNightSide(CPlanet* body, int size)
     if (!TextureIsLoaded(night)) return;
     // Where the day side is dark the vertex shade is low: (1 - c)^3 turns it into the weight of
     // the city lights, added to what the day map left.
-    float* c = colorBuffer_.get();
-    for (int i = 0; i < bufferCount; i++, c += 4)
+    float* c = vertices_.colors.get();
+    for (int i = 0; i < vertices_.count; i++, c += 4)
         for (int k = 0; k < 3; k++) {
             const float dark = 1 - c[k];
             c[k] = dark * dark * dark;
@@ -479,7 +479,7 @@ bool CSkyChart::drawSphereTile(CPlanet* body, int size, int row, int column)
         }
         if (pass == 1) drawTextureBatch(&batch);
     }
-    bufferCount = 0;
+    vertices_.count = 0;
     return true;
 }
 
@@ -532,7 +532,7 @@ void CSkyChart::releasePlanetTextures(bool)
     if (!db) return;
     releasePlanetTexturesOf(db->getSolarSystemFile());
     releasePlanetTexturesOf(db->getUserObjectFile());
-    if (CPlanet* selected = AsPlanet(selectedObject_)) releaseBody(selected);
+    if (CPlanet* selected = AsPlanet(selection_.object)) releaseBody(selected);
 }
 
 void CSkyChart::clearTextureNames(CSkyDataFile* file)

@@ -129,7 +129,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     bodyColor(body, rgb);
     styleColor(rgb, c);
     const float magnitude = body->getMagnitude();
-    const float small = 8 * screenScale;
+    const float small = 8 * screen_.scale;
 
     if (sun) {
         drawStarSprite(c, magnitude, x, y);
@@ -147,9 +147,9 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
                 // A hole cut in the Sun's disc, whatever the body's size.
                 flushStarSprites();
                 float sky[3];
-                styleColor(skyColor_, sky);
+                styleColor(sky_.color, sky);
                 setColor(sky[0], sky[1], sky[2], 1);
-                drawCircle(true, x, y, std::max(R, screenScale), 0);
+                drawCircle(true, x, y, std::max(R, screen_.scale), 0);
                 beginStarSprites();
             } else {
                 drawStarSprite(c, std::min(magnitude, document_.starMagLimit / 2), x, y);
@@ -175,21 +175,21 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
         // flat disc stands alone.
         float opacity = 1;
-        if (R > 12 * screenScale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
+        if (R > 12 * screen_.scale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
             opacity = 0;
-            eclipsedSunDrawn_ = true;
-        } else if (R > 12 * screenScale && document_.showPlanetSphere3D) {
+            eclipses_.sunDrawn = true;
+        } else if (R > 12 * screen_.scale && document_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
-            RotateFrame(&frame, float(M_PI / 2), frame.up[0], frame.up[1], frame.up[2]);
+            RotateFrame(&frame, float(kPiFull / 2), frame.up[0], frame.up[1], frame.up[2]);
             const float width = getViewportRight(), height = getViewportBottom();
             if (isInOrbitMode()) {
                 static const float kOrbitColour[4] = {1, 1, 1, 0.25f};
-                if (sunRenderer.drawSun(frame, kOrbitColour, true, x, y, R, width, height)) opacity = 0;
+                if (renderers_.sun.drawSun(frame, kOrbitColour, true, x, y, R, width, height)) opacity = 0;
             } else {
                 static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
-                if (sunRenderer.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
-                    opacity = float(1 - SmoothStep(12 * screenScale, 60 * screenScale, R));
+                if (renderers_.sun.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
+                    opacity = float(1 - SmoothStep(12 * screen_.scale, 60 * screen_.scale, R));
             }
         }
         if (opacity > 0) {
@@ -199,15 +199,15 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             drawCircle(true, x, y, R, 0);
         }
         flat = false;
-    } else if (type == kTypeMoon && n == kMoon && (eclipsedSunDrawn_ || InFrontOfSun(body, sunObject()))) {
+    } else if (type == kTypeMoon && n == kMoon && (eclipses_.sunDrawn || InFrontOfSun(body, sunObject()))) {
         // In front of the Sun the Moon is a silhouette: its usual disc (grey with a dimmed night
         // side and a grey limb) would show as a grey disc over the Sun. In a partial eclipse it
         // takes the sky's colour, so that only the bite out of the Sun shows; as the corona ramps
         // in around totality it darkens to black.
         float sky[3];
-        styleColor(skyColor_, sky);
-        if (eclipsedSunDrawn_) {
-            const ChartEclipse& eclipse = solarEclipses_.front();
+        styleColor(sky_.color, sky);
+        if (eclipses_.sunDrawn) {
+            const ChartEclipse& eclipse = eclipses_.solar.front();
             const float dark =
                 1 - std::fabs(EclipseCoronaTime(julianDate(), eclipse.totalityStart, eclipse.totalityEnd));
             for (float& v : sky) v *= dark;
@@ -233,10 +233,10 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (document_.showPlanetAxes) drawBodyAxis(body, true);
     // A silhouette shows no surface: its features and overlays stay off the dark disc and the
     // corona, unless a feature is the selection.
-    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screenScale && !silhouette) ||
-        CSkyObject::getType(selectedObject_) == kTypeFeature)
+    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screen_.scale && !silhouette) ||
+        CSkyObject::getType(selection_.object) == kTypeFeature)
         drawSurfaceFeatures(body, R);
-    if (document_.showPlanetSurfaceOverlays && R >= 32 * screenScale && !silhouette) drawSurfaceOverlays(body);
+    if (document_.showPlanetSurfaceOverlays && R >= 32 * screen_.scale && !silhouette) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
         if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
@@ -247,7 +247,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (ringed) drawRings(body, true);
 
     // The Sun and the Moon held at the 12-point minimum keep no mesh of their own.
-    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoon)) && R == 12 * screenScale)
+    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoon)) && R == 12 * screen_.scale)
         releaseSphereMesh(body);
     beginStarSprites();
 }
@@ -269,10 +269,10 @@ void CSkyChart::drawPhaseOutline(CPlanet* body, const float* rgb, bool fill)
     Vector3 across;
     VectorCross(&sight, &start, &across);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    const float oldWidth = lineWidth;
+    const float oldWidth = pen_.lineWidth;
     if (!fill) setLineWidth(1);
     for (int k = 0; k <= kLimbSteps; k++) {
-        const double a = 2 * M_PI * k / kLimbSteps;
+        const double a = 2 * kPiFull * k / kLimbSteps;
         const double ca = std::cos(a), sa = std::sin(a);
         Vector3 v = {start.x * ca + across.x * sa, start.y * ca + across.y * sa, start.z * ca + across.z * sa};
         // Scaled by the body's three radii in its own frame, so an oblate planet shows an ellipse.
@@ -340,14 +340,14 @@ void CSkyChart::drawTerminator(CPlanet* body)
     Vector3 direction;
     const Vector3 minusA = {-a.x, -a.y, -a.z};
     for (int k = 0; k <= kTerminatorSteps; k++) {
-        place(a, b, M_PI * k / kTerminatorSteps, &direction);
+        place(a, b, kPiFull * k / kTerminatorSteps, &direction);
         if (k == 0)
             beginPolygon(&direction);
         else
             addPolygonPoint(&direction);
     }
     for (int k = 1; k < kTerminatorSteps; k++) {
-        place(minusA, c, M_PI * k / kTerminatorSteps, &direction);
+        place(minusA, c, kPiFull * k / kTerminatorSteps, &direction);
         addPolygonPoint(&direction);
     }
     fillPolygon(true);
@@ -378,7 +378,7 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
     if (!record) return;
     const bool textured = document_.showPlanetSurfaces != 0;
     if (textured) {
-        if (reloadTextures_) releaseTexture(&record->ringTexture);
+        if (frame_.reloadTextures) releaseTexture(&record->ringTexture);
         if (!TextureIsLoaded(&record->ringTexture)) {
             char path[1024], name[256];
             snprintf(path, sizeof path, "%s/SolarSystem/p1024/%s-Rings.png", imageDirectory_,
@@ -396,7 +396,7 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
     BodyFrameLonLat(body, toObserver, &lambda, &beta);
     // The mesh starts 60 degrees before the observer's longitude, so its first third is the arc
     // nearest the observer; it is made again whenever the list is rebuilt.
-    if (!buildRingMesh(body, lambda - M_PI / 3)) return;
+    if (!buildRingMesh(body, lambda - kPiFull / 3)) return;
     const int columns = record->ringMesh->columns;
     const int third = (columns - 1) / 3;
     const bool useTexture = textured && TextureIsLoaded(&record->ringTexture);
@@ -404,7 +404,8 @@ void CSkyChart::drawRings(CPlanet* body, bool front)
         drawTexturedRings(body, front ? 0 : third, front ? third : columns - 1);
     else
         drawUntexturedRings(body, front ? 0 : third, front ? third : columns - 1);
-    if (document_.showPlanetPhases != 0) drawRingShadow(body, front, front ? lambda - M_PI / 3 : lambda + M_PI / 3);
+    if (document_.showPlanetPhases != 0)
+        drawRingShadow(body, front, front ? lambda - kPiFull / 3 : lambda + kPiFull / 3);
 }
 
 bool CSkyChart::emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured)
@@ -449,7 +450,7 @@ void CSkyChart::drawTexturedRings(CPlanet* body, int firstColumn, int endColumn)
             addMeshTriangle(&batch, &a, &c, &d);
         }
     drawTextureBatch(&batch);
-    bufferCount = 0;
+    vertices_.count = 0;
 }
 
 void CSkyChart::drawUntexturedRings(CPlanet* body, int firstColumn, int endColumn)
@@ -480,7 +481,7 @@ void CSkyChart::drawUntexturedRings(CPlanet* body, int firstColumn, int endColum
     float grey[3];
     styleColor(kGrey, grey);
     setColor(grey[0], grey[1], grey[2], 1);
-    const float oldWidth = lineWidth;
+    const float oldWidth = pen_.lineWidth;
     setLineWidth(1);
     for (int row : {0, last}) {
         moveToXY(grid->vertices[row][firstColumn].screenX, grid->vertices[row][firstColumn].screenY);
@@ -509,7 +510,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
     double ls, beta;
     BodyFrameLonLat(body, BodyHeliocentric(body), &ls, &beta);
     beta = std::fabs(beta);
-    const double m = NormalizeDegrees360((ls - ref) * 180 / M_PI);
+    const double m = NormalizeDegrees360((ls - ref) * 180 / kPiFull);
     bool sides[2];  // side -1, side +1
     if (front) {
         sides[1] = m < 120 || m > 300;
@@ -534,7 +535,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
             // The start point faces away; the polygon still starts there.
         }
         beginPolygon(&d);
-        const int steps = std::max(1, int(y1 * 180 / M_PI / 5));
+        const int steps = std::max(1, int(y1 * 180 / kPiFull / 5));
         for (int k = 1; k <= steps; k++) {
             planetEquatorPoint(body, &d, ls + side * y1 * k / steps, r1);
             addPolygonPoint(&d);
@@ -547,7 +548,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
         }
         if (h > r2) {
             const double y2 = halfWidth(r2);
-            const int back = std::max(1, int(y2 * 180 / M_PI / 5));
+            const int back = std::max(1, int(y2 * 180 / kPiFull / 5));
             for (int k = back - 1; k >= 0; k--) {
                 planetEquatorPoint(body, &d, ls + side * y2 * k / back, r2);
                 addPolygonPoint(&d);
@@ -560,7 +561,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
 void CSkyChart::drawBodyAxis(CPlanet* body, bool front)
 {
     const double R = objectRadiusAU(body);
-    const float oldWidth = lineWidth;
+    const float oldWidth = pen_.lineWidth;
     setLineWidth(1.5f);
     for (int pole : {-1, 1}) {
         const Vector3 v = {0, 0, double(pole)};
@@ -583,14 +584,14 @@ void CSkyChart::drawBodyAxis(CPlanet* body, bool front)
 
 void CSkyChart::drawBodyGrid(CPlanet* body, float R)
 {
-    const int resolution = R < 32 * screenScale ? 24 : 72;
+    const int resolution = R < 32 * screen_.scale ? 24 : 72;
     if (!buildSphereMesh(body, resolution, false)) return;
     projectBodyMesh(body);
     MeshGrid* grid = bodyRecord(body)->sphereMesh;
     // Meridians and parallels 45 or 30 degrees apart; the prime meridian's opposite (the middle
     // column) and the equator (the middle row) in red.
     const int every = resolution == 24 ? 3 : 6;
-    const float oldWidth = lineWidth;
+    const float oldWidth = pen_.lineWidth;
     setLineWidth(1);
     static const float kRed[3] = {1, 0, 0}, kGrey[3] = {0.5f, 0.5f, 0.5f};
     auto stroke = [&](bool column, int k) {
@@ -650,8 +651,8 @@ void CSkyChart::drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, floa
     if (!shadowConeAt(primary, moon, &direction, &umbra, &penumbra)) return;
     float sx, sy;
     if (!project(&direction, &sx, &sy)) return;
-    const float pr = std::max(float(screenRadius(&direction, penumbra)), screenScale);
-    const float ur = std::max(float(screenRadius(&direction, umbra)), screenScale);
+    const float pr = std::max(float(screenRadius(&direction, penumbra)), screen_.scale);
+    const float ur = std::max(float(screenRadius(&direction, umbra)), screen_.scale);
     if (!isOnScreenWithMargin(sx, sy, pr)) return;
     const bool planet = CSkyObject::getType(primary) == kTypePlanet && primary->getNumber() < 9;
     const float red = planet ? 0.33f : 0.0f;
@@ -683,7 +684,7 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     // is the cone's length from the two diameters and the distance from the Sun.
     const double shadowDistance = std::sqrt(VectorDot(&toPlanet, &toPlanet));
     const double umbraLength =
-        lunarEclipses_.empty() ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance : shadowDistance;
+        eclipses_.lunar.empty() ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance : shadowDistance;
     // Behind the moon as seen from the Sun, within reach of the umbra, and near the axis.
     if (along <= 0 || umbraLength < shadowDistance - planetRadius || miss > planetRadius + moonRadius) return false;
 
@@ -700,7 +701,7 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     float xs[72], ys[72];
     int count = 0;
     for (int k = 0; k < 72; k++) {
-        const double a = k * 5 * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+        const double a = k * 5 * kPiFull / 180, ca = std::cos(a), sa = std::sin(a);
         const Vector3 origin = {pm.x + moonRadius * (ca * u.x + sa * v.x), pm.y + moonRadius * (ca * u.y + sa * v.y),
                                 pm.z + moonRadius * (ca * u.z + sa * v.z)};
         Vector3 ray = {tip.x - origin.x, tip.y - origin.y, tip.z - origin.z};
@@ -726,24 +727,24 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
         area += double(xs[k]) * ys[next] - double(xs[next]) * ys[k];
     }
     const bool reversed = area < 0;
-    shadowRenderer.clear();
-    shadowRenderer.beginOutline();
+    renderers_.shadow.clear();
+    renderers_.shadow.beginOutline();
     for (int k = 0; k < count; k++) {
         const int i = reversed ? count - 1 - k : k;
-        shadowRenderer.addOutlinePoint({xs[i], ys[i], 0});
+        renderers_.shadow.addOutlinePoint({xs[i], ys[i], 0});
     }
-    shadowRenderer.endOutline();
+    renderers_.shadow.endOutline();
     // The outline is already in screen points, and so is the fan built on it.
-    for (size_t i = 0; i < shadowRenderer.fanVertices.size(); i++) {
-        const Vector3& p = shadowRenderer.fanVertices[i];
-        shadowRenderer.positions[3 * i] = float(p.x);
-        shadowRenderer.positions[3 * i + 1] = float(p.y);
-        shadowRenderer.positions[3 * i + 2] = 0;
+    for (size_t i = 0; i < renderers_.shadow.fanVertices.size(); i++) {
+        const Vector3& p = renderers_.shadow.fanVertices[i];
+        renderers_.shadow.positions[3 * i] = float(p.x);
+        renderers_.shadow.positions[3 * i + 1] = float(p.y);
+        renderers_.shadow.positions[3 * i + 2] = 0;
     }
     flushStarSprites();
-    const bool drawn = shadowRenderer.drawShadows(getViewportRight(), getViewportBottom());
+    const bool drawn = renderers_.shadow.drawShadows(getViewportRight(), getViewportBottom());
     CheckForOpenGLErrorAt("after mShadowRenderer.drawShadows", "CSkyClasses/CSkyChart", "drawMoonShadow3D", __LINE__);
-    shadowRenderer.clear();
+    renderers_.shadow.clear();
     return drawn;
 }
 

@@ -53,10 +53,10 @@ void CSkyChart::TessellatorDeleter::operator()(CTessellator* t) const { delete t
 
 void CSkyChart::setScreenScale(float scale)
 {
-    if (scale == screenScale) return;
-    screenScale = scale;
-    symbolSize = 16.0f * scale;
-    starTextureDirty = 1;
+    if (scale == screen_.scale) return;
+    screen_.scale = scale;
+    screen_.symbolSize = 16.0f * scale;
+    stars_.textureDirty = true;
 }
 
 void CSkyChart::styleColor(const float* in, float* out) const
@@ -75,13 +75,13 @@ void CSkyChart::styleColor(const float* in, float* out) const
 
 void CSkyChart::setColor(float red, float green, float blue, float alpha)
 {
-    currentColor_[0] = red;
-    currentColor_[1] = green;
-    currentColor_[2] = blue;
-    currentColor_[3] = alpha;
-    if (cgContext) {
-        cgContext->setFillColor(ContextColor(currentColor_));
-        cgContext->setStrokeColor(ContextColor(currentColor_));
+    pen_.color[0] = red;
+    pen_.color[1] = green;
+    pen_.color[2] = blue;
+    pen_.color[3] = alpha;
+    if (pen_.context) {
+        pen_.context->setFillColor(ContextColor(pen_.color));
+        pen_.context->setStrokeColor(ContextColor(pen_.color));
     } else if (TGLSLProgram* program = FlatProgram()) {
         program->SetAttrib4f("a_Color", red, green, blue, alpha);
     }
@@ -90,11 +90,11 @@ void CSkyChart::setColor(float red, float green, float blue, float alpha)
 void CSkyChart::setLineWidth(float width)
 {
     if (std::isnan(width)) width = 1.0f;
-    lineWidth = width;
-    if (cgContext)
-        cgContext->setLineWidth(width * screenScale);
+    pen_.lineWidth = width;
+    if (pen_.context)
+        pen_.context->setLineWidth(width * screen_.scale);
     else if (FlatProgram())
-        glLineWidth(width * screenScale);
+        glLineWidth(width * screen_.scale);
 }
 
 // ---- GL submission
@@ -102,21 +102,21 @@ void CSkyChart::setLineWidth(float width)
 void CSkyChart::drawPositions(int primitive, int count, bool colored)
 {
     if (count <= 0) return;
-    if (drawHook_) drawHook_(drawHookContext_, primitive, count, positionBuffer_.get());
+    if (hooks_.draw) hooks_.draw(hooks_.drawContext, primitive, count, vertices_.positions.get());
     TGLSLProgram* program = FlatProgram();
     if (!program) return;
     // Client-side arrays need the default vertex array and no bound array buffer.
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positionBuffer_.get());
-    if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colorBuffer_.get());
+    program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
+    if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, vertices_.colors.get());
     glDrawArrays(static_cast<GLenum>(primitive), 0, count);
     program->DisableAttrib("a_Position");
     if (colored) {
         program->DisableAttrib("a_Color");
         // The constant colour of the attribute was overwritten by nothing, but restore it so
         // that later flat drawing keeps the current colour.
-        program->SetAttrib4f("a_Color", currentColor_[0], currentColor_[1], currentColor_[2], currentColor_[3]);
+        program->SetAttrib4f("a_Color", pen_.color[0], pen_.color[1], pen_.color[2], pen_.color[3]);
     }
 }
 
@@ -132,15 +132,15 @@ bool CSkyChart::moveTo(const Vector3* v, float* outX, float* outY)
 {
     float x = 0, y = 0;
     const bool visible = project(v, &x, &y);
-    penDown_ = visible;
-    if (cgContext) {
-        cgContext->stroke();
-        cgContext->moveTo(x, y);
+    pen_.down = visible;
+    if (pen_.context) {
+        pen_.context->stroke();
+        pen_.context->moveTo(x, y);
     } else if (visible) {
-        penPoint_[0] = x;
-        penPoint_[1] = y;
+        pen_.point[0] = x;
+        pen_.point[1] = y;
     }
-    lastVector = *v;
+    pen_.lastVector = *v;
     if (outX) *outX = x;
     if (outY) *outY = y;
     return visible;
@@ -153,41 +153,41 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
     const int projection = getDisplayProjection();
     if (projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) {
         const float cx = getViewportCenterX();
-        const bool crosses = (penPoint_[0] < cx && x > cx) || (penPoint_[0] > cx && x < cx);
+        const bool crosses = (pen_.point[0] < cx && x > cx) || (pen_.point[0] > cx && x < cx);
         if (!(depth > 0) && crosses) {
-            const float penX = penPoint_[0], penY = penPoint_[1];
-            if (cgContext) {
-                cgContext->lineTo(wrapX(x), y);
-                cgContext->stroke();
-                cgContext->moveTo(wrapX(penX), penY);
+            const float penX = pen_.point[0], penY = pen_.point[1];
+            if (pen_.context) {
+                pen_.context->lineTo(wrapX(x), y);
+                pen_.context->stroke();
+                pen_.context->moveTo(wrapX(penX), penY);
             } else {
                 lineToXY(wrapX(x), y);
                 moveToXY(wrapX(penX), penY);
             }
         }
-        if (cgContext) {
-            cgContext->lineTo(x, y);
-            penPoint_[0] = x;
-            penPoint_[1] = y;
+        if (pen_.context) {
+            pen_.context->lineTo(x, y);
+            pen_.point[0] = x;
+            pen_.point[1] = y;
         } else {
             lineToXY(x, y);
         }
-    } else if (!visible || !penDown_) {
-        if (cgContext) {
-            cgContext->stroke();
-            cgContext->moveTo(x, y);
+    } else if (!visible || !pen_.down) {
+        if (pen_.context) {
+            pen_.context->stroke();
+            pen_.context->moveTo(x, y);
         }
-        penPoint_[0] = x;
-        penPoint_[1] = y;
-    } else if (cgContext) {
-        cgContext->lineTo(x, y);
-        penPoint_[0] = x;
-        penPoint_[1] = y;
+        pen_.point[0] = x;
+        pen_.point[1] = y;
+    } else if (pen_.context) {
+        pen_.context->lineTo(x, y);
+        pen_.point[0] = x;
+        pen_.point[1] = y;
     } else {
         lineToXY(x, y);
     }
-    penDown_ = visible;
-    lastVector = *v;
+    pen_.down = visible;
+    pen_.lastVector = *v;
     if (outX) *outX = x;
     if (outY) *outY = y;
     return visible;
@@ -195,29 +195,29 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
 
 void CSkyChart::moveToXY(float x, float y)
 {
-    penPoint_[0] = x;
-    penPoint_[1] = y;
+    pen_.point[0] = x;
+    pen_.point[1] = y;
 }
 
 void CSkyChart::lineToXY(float x, float y)
 {
-    if (thickLines) {
-        addThickSegment(penPoint_[0], penPoint_[1], x, y, currentColor_, lineWidth * screenScale);
+    if (pen_.thickLines) {
+        addThickSegment(pen_.point[0], pen_.point[1], x, y, pen_.color, pen_.lineWidth * screen_.scale);
     } else {
-        float* positions = positionBuffer_.get();
-        if (bufferCount < kVertexCapacity) {
-            positions[2 * bufferCount] = penPoint_[0];
-            positions[2 * bufferCount + 1] = penPoint_[1];
-            bufferCount++;
-            if (bufferCount < kVertexCapacity) {
-                positions[2 * bufferCount] = x;
-                positions[2 * bufferCount + 1] = y;
-                bufferCount++;
+        float* positions = vertices_.positions.get();
+        if (vertices_.count < kVertexCapacity) {
+            positions[2 * vertices_.count] = pen_.point[0];
+            positions[2 * vertices_.count + 1] = pen_.point[1];
+            vertices_.count++;
+            if (vertices_.count < kVertexCapacity) {
+                positions[2 * vertices_.count] = x;
+                positions[2 * vertices_.count + 1] = y;
+                vertices_.count++;
             }
         }
     }
-    penPoint_[0] = x;
-    penPoint_[1] = y;
+    pen_.point[0] = x;
+    pen_.point[1] = y;
 }
 
 int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
@@ -228,7 +228,7 @@ int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
 
 int CSkyChart::greatCircleTo(const Vector3* to)
 {
-    const Vector3 from = lastVector;
+    const Vector3 from = pen_.lastVector;
     const double angle = AngularSeparation(&from, to);
     if (!(angle >= kGreatCircleStep)) return lineTo(to) ? 1 : 0;
     Vector3 axis;
@@ -253,23 +253,23 @@ int CSkyChart::greatCircleTo(const Vector3* to)
 
 void CSkyChart::strokePath()
 {
-    if (cgContext) {
-        cgContext->stroke();
-    } else if (bufferCount > 1) {
-        if (thickLines) {
+    if (pen_.context) {
+        pen_.context->stroke();
+    } else if (vertices_.count > 1) {
+        if (pen_.thickLines) {
             BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             if (TGLSLProgram* program = FlatProgram()) {
                 program->SetUniform1i("u_UseTexture", 0);
                 program->SetUniform1i("u_UseMaterial", 0);
             }
-            drawPositions(GL_TRIANGLES, bufferCount, true);
+            drawPositions(GL_TRIANGLES, vertices_.count, true);
             glDisable(GL_BLEND);
         } else {
-            drawPositions(GL_LINES, bufferCount, false);
+            drawPositions(GL_LINES, vertices_.count, false);
         }
     }
-    bufferCount = 0;
-    lastVector = {0, 0, 0};
+    vertices_.count = 0;
+    pen_.lastVector = {0, 0, 0};
 }
 
 void CSkyChart::addThickSegment(float x1, float y1, float x2, float y2, const float* color, float w)
@@ -304,25 +304,25 @@ void CSkyChart::addThickSegment(float x1, float y1, float x2, float y2, const fl
 
 bool CSkyChart::beginPolygon(const Vector3* v)
 {
-    polygonCount = 0;
+    vertices_.polygonCount = 0;
     return v && addPolygonPoint(v);
 }
 
 void CSkyChart::beginPolygonXY(float x, float y)
 {
-    polygonPoints_[0] = {x, y, 0};
-    polygonCount = 1;
+    vertices_.polygon[0] = {x, y, 0};
+    vertices_.polygonCount = 1;
 }
 
 bool CSkyChart::addPolygonPoint(const Vector3* v)
 {
     if (!v) {
-        if (polygonCount > 2) fillPolygon(true);
+        if (vertices_.polygonCount > 2) fillPolygon(true);
         return true;
     }
     float x = 0, y = 0;
     if (!project(v, &x, &y)) {
-        polygonCount = 0;
+        vertices_.polygonCount = 0;
         return false;
     }
     addPolygonPointXY(x, y);
@@ -331,43 +331,43 @@ bool CSkyChart::addPolygonPoint(const Vector3* v)
 
 void CSkyChart::addPolygonPointXY(float x, float y)
 {
-    if (polygonCount < kPolygonCapacity) polygonPoints_[polygonCount++] = {x, y, 0};
+    if (vertices_.polygonCount < kPolygonCapacity) vertices_.polygon[vertices_.polygonCount++] = {x, y, 0};
 }
 
 void CSkyChart::fillPolygon(bool close)
 {
-    if (close && polygonCount < kPolygonCapacity) {
-        const Vector3& first = polygonPoints_[0];
-        polygonPoints_[polygonCount++] = {double(float(first.x)), double(float(first.y)), 0};
+    if (close && vertices_.polygonCount < kPolygonCapacity) {
+        const Vector3& first = vertices_.polygon[0];
+        vertices_.polygon[vertices_.polygonCount++] = {double(float(first.x)), double(float(first.y)), 0};
     }
-    if (polygonCount < 3 || cgContext) return;
-    const bool blend = currentColor_[3] < 1.0f;
+    if (vertices_.polygonCount < 3 || pen_.context) return;
+    const bool blend = pen_.color[3] < 1.0f;
     if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (!tessellator_) tessellator_.reset(CTessellator::create());
-    bufferCount = 0;
+    if (!pen_.tessellator) pen_.tessellator.reset(CTessellator::create());
+    vertices_.count = 0;
     // The crossing points the tessellator adds are stored after the held points; they must
     // not be counted as held once the fill is over.
-    const int held = polygonCount;
-    if (tessellator_) tessellator_->tessellate(this, polygonPoints_.get(), held);
-    polygonCount = held;
-    bufferCount = 0;
+    const int held = vertices_.polygonCount;
+    if (pen_.tessellator) pen_.tessellator->tessellate(this, vertices_.polygon.get(), held);
+    vertices_.polygonCount = held;
+    vertices_.count = 0;
     if (blend) glDisable(GL_BLEND);
 }
 
-void CSkyChart::tessBegin(int primitive) { tessPrimitive_ = primitive; }
+void CSkyChart::tessBegin(int primitive) { pen_.tessPrimitive = primitive; }
 
 void CSkyChart::tessVertex(const double* v)
 {
-    if (bufferCount >= kVertexCapacity) return;
-    positionBuffer_[2 * bufferCount] = static_cast<float>(v[0]);
-    positionBuffer_[2 * bufferCount + 1] = static_cast<float>(v[1]);
-    bufferCount++;
+    if (vertices_.count >= kVertexCapacity) return;
+    vertices_.positions[2 * vertices_.count] = static_cast<float>(v[0]);
+    vertices_.positions[2 * vertices_.count + 1] = static_cast<float>(v[1]);
+    vertices_.count++;
 }
 
 void CSkyChart::tessEnd()
 {
-    drawPositions(tessPrimitive_, bufferCount, false);
-    bufferCount = 0;
+    drawPositions(pen_.tessPrimitive, vertices_.count, false);
+    vertices_.count = 0;
 }
 
 const double* CSkyChart::tessCombine(const double* coords)
@@ -376,9 +376,9 @@ const double* CSkyChart::tessCombine(const double* coords)
     // (the rim of such a polygon is then slightly off at that crossing, but it still fills).
     static Vector3 scratch;
     Vector3 point = {double(float(coords[0])), double(float(coords[1])), 0};
-    if (polygonCount < kPolygonCapacity) {
-        polygonPoints_[polygonCount] = point;
-        return &polygonPoints_[polygonCount++].x;
+    if (vertices_.polygonCount < kPolygonCapacity) {
+        vertices_.polygon[vertices_.polygonCount] = point;
+        return &vertices_.polygon[vertices_.polygonCount++].x;
     }
     scratch = point;
     return &scratch.x;
@@ -390,12 +390,12 @@ void CSkyChart::fillRect(float left, float top, float right, float bottom) { fil
 
 void CSkyChart::fillRect(bool fill, float x1, float y1, float x2, float y2)
 {
-    if (cgContext) {
+    if (pen_.context) {
         const gfx::Rect r{x1, y1, x2 - x1, y2 - y1};
         if (fill)
-            cgContext->fillRect(r);
+            pen_.context->fillRect(r);
         else
-            cgContext->strokeRect(r);
+            pen_.context->strokeRect(r);
         return;
     }
     if (fill) {
@@ -403,14 +403,14 @@ void CSkyChart::fillRect(bool fill, float x1, float y1, float x2, float y2)
             program->SetUniform1i("u_UseTexture", 0);
             program->SetUniform1i("u_UseMaterial", 0);
         }
-        float* p = positionBuffer_.get();
+        float* p = vertices_.positions.get();
         const float strip[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
         for (int i = 0; i < 8; i++) p[i] = strip[i];
         drawPositions(GL_TRIANGLE_STRIP, 4, false);
-        bufferCount = 0;
+        vertices_.count = 0;
         return;
     }
-    bufferCount = 0;
+    vertices_.count = 0;
     moveToXY(x1, y1);
     lineToXY(x1, y2);
     lineToXY(x2, y2);
@@ -423,17 +423,17 @@ void CSkyChart::drawSquare(float x, float y, float h) { fillRect(false, x - h, y
 
 void CSkyChart::drawCircle(bool fill, float x, float y, float r, float dash)
 {
-    if (cgContext) {
+    if (pen_.context) {
         const gfx::Rect box{x - r, y - r, 2 * r, 2 * r};
         if (fill) {
-            cgContext->fillEllipse(box);
+            pen_.context->fillEllipse(box);
         } else if (dash > 0) {
             const double lengths[2] = {dash, dash};
-            cgContext->setLineDash(0, lengths);
-            cgContext->strokeEllipse(box);
-            cgContext->setLineDash(0, {});
+            pen_.context->setLineDash(0, lengths);
+            pen_.context->strokeEllipse(box);
+            pen_.context->setLineDash(0, {});
         } else {
-            cgContext->strokeEllipse(box);
+            pen_.context->strokeEllipse(box);
         }
         return;
     }
@@ -446,17 +446,17 @@ void CSkyChart::drawCircle(bool fill, float x, float y, float r, float dash)
 void CSkyChart::drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation)
 {
     const bool mirrorX = getScaleX() < 0, mirrorY = getScaleY() < 0;
-    if (cgContext) {
-        cgContext->save();
-        cgContext->translate(x, y);
-        cgContext->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
-        cgContext->rotate(rotation);
+    if (pen_.context) {
+        pen_.context->save();
+        pen_.context->translate(x, y);
+        pen_.context->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+        pen_.context->rotate(rotation);
         const gfx::Rect box{-rx, -ry, 2 * rx, 2 * ry};
         if (fill)
-            cgContext->fillEllipse(box);
+            pen_.context->fillEllipse(box);
         else
-            cgContext->strokeEllipse(box);
-        cgContext->restore();
+            pen_.context->strokeEllipse(box);
+        pen_.context->restore();
         return;
     }
     drawEllipseGL(mirrorX, mirrorY, false, x - rx, y - ry, 2 * rx, 2 * ry, rotation);
@@ -467,16 +467,16 @@ void CSkyChart::strokeSegments(const float (*segments)[4], int count)
 {
     for (int i = 0; i < count; i++) {
         const float* s = segments[i];
-        if (cgContext) {
-            cgContext->moveTo(s[0], s[1]);
-            cgContext->lineTo(s[2], s[3]);
-            cgContext->stroke();
+        if (pen_.context) {
+            pen_.context->moveTo(s[0], s[1]);
+            pen_.context->lineTo(s[2], s[3]);
+            pen_.context->stroke();
         } else {
             moveToXY(s[0], s[1]);
             lineToXY(s[2], s[3]);
         }
     }
-    if (!cgContext) strokePath();
+    if (!pen_.context) strokePath();
 }
 
 void CSkyChart::drawReticle(float x, float y, float inner, float outer)
@@ -492,10 +492,10 @@ void CSkyChart::drawDiamond(float x, float y, float r)
 {
     const float segments[4][4] = {
         {x, y - r, x + r, y}, {x + r, y, x, y + r}, {x, y + r, x - r, y}, {x - r, y, x, y - r}};
-    if (cgContext) {
-        cgContext->moveTo(x, y - r);
-        for (const auto& s : segments) cgContext->lineTo(s[2], s[3]);
-        cgContext->stroke();
+    if (pen_.context) {
+        pen_.context->moveTo(x, y - r);
+        for (const auto& s : segments) pen_.context->lineTo(s[2], s[3]);
+        pen_.context->stroke();
         return;
     }
     strokeSegments(segments, 4);
@@ -517,9 +517,9 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
     const double step = kFullTurn / n, cs = cos(step), sn = sin(step);
     const double cr = cos(rotation), sr = sin(rotation);
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    const uint8_t thick = thickLines;
-    if (fill) thickLines = 0;
-    bufferCount = 0;
+    const bool thick = pen_.thickLines;
+    if (fill) pen_.thickLines = false;
+    vertices_.count = 0;
     double c = 1, s = 0;
     for (int i = 0; i <= n; i++) {
         const double u = width / 2.0 * c, v = height / 2.0 * s;
@@ -536,15 +536,15 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
         c = nc;
     }
     if (fill) {
-        thickLines = thick;
-        const bool blend = currentColor_[3] < 1.0f;
+        pen_.thickLines = thick;
+        const bool blend = pen_.color[3] < 1.0f;
         if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawPositions(GL_TRIANGLE_FAN, bufferCount, false);
+        drawPositions(GL_TRIANGLE_FAN, vertices_.count, false);
         if (blend) glDisable(GL_BLEND);
     } else {
         strokePath();
     }
-    bufferCount = 0;
+    vertices_.count = 0;
 }
 
 void CSkyChart::strokeEllipseGL(float left, float top, float width, float height, float dash)
@@ -559,7 +559,7 @@ void CSkyChart::strokeEllipseGL(float left, float top, float width, float height
     if (count < 2) count = 2;
     const double step = kFullTurn / count;
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    bufferCount = 0;
+    vertices_.count = 0;
     for (int i = 0; i <= count; i++) {
         const float x = static_cast<float>(cx + width / 2.0 * cos(i * step));
         const float y = static_cast<float>(cy + height / 2.0 * sin(i * step));
@@ -580,7 +580,7 @@ void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, flo
     if (k + 1 > kVertexCapacity) k = kVertexCapacity - 1;
     const double step = sweep / k, cr = cos(start), sr = sin(start);
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    float* p = positionBuffer_.get();
+    float* p = vertices_.positions.get();
     for (int i = 0; i <= k; i++) {
         const double u = width / 2.0 * cos(i * step), v = height / 2.0 * sin(i * step);
         double ox = u * cr - v * sr, oy = u * sr + v * cr;
@@ -592,7 +592,7 @@ void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, flo
     BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawPositions(GL_TRIANGLE_FAN, k + 1, false);
     glDisable(GL_BLEND);
-    bufferCount = 0;
+    vertices_.count = 0;
 }
 
 void CSkyChart::fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2)

@@ -63,49 +63,49 @@ bool DropOtherAsteroidTables(CSkyDatabase* database, CSkyObject* selected)
 
 void CSkyChart::forgetSelectedObject()
 {
-    if (!selectedObjectResident_) delete selectedObject_;
-    selectedObject_ = nullptr;
-    selectedObjectResident_ = 0;
+    if (!selection_.resident) delete selection_.object;
+    selection_.object = nullptr;
+    selection_.resident = 0;
 }
 
 void CSkyChart::setSelectedObject(const SkyObjectID* id)
 {
     if (!id || IsSkyObjectIDEmpty(id)) return;
-    if (!SkyObjectIDsEqual(id, &selectedObjectID_)) {
-        selectedObjectLocked_ = 0;
-        previousSelectedObjectID_ = selectedObjectID_;
-        selectedObjectID_ = *id;
-        selectedObjectPath_.id = *id;
-        selectedObjectPath_.points.clear();
-        skyChanged_ = 1;
-        if (CSkyObject::getType(selectedObject_) == kTypeMeteorShower) freeMeteors();
+    if (!SkyObjectIDsEqual(id, &selection_.id)) {
+        selection_.locked = 0;
+        selection_.previousID = selection_.id;
+        selection_.id = *id;
+        selection_.path.id = *id;
+        selection_.path.points.clear();
+        frame_.skyChanged = true;
+        if (CSkyObject::getType(selection_.object) == kTypeMeteorShower) freeMeteors();
     }
     forgetSelectedObject();
     bool resident = false;
-    selectedObject_ = database_ ? database_->getSkyObject(&selectedObjectID_, &resident) : nullptr;
-    selectedObjectResident_ = resident;
-    if (!selectedObject_) return;
+    selection_.object = database_ ? database_->getSkyObject(&selection_.id, &resident) : nullptr;
+    selection_.resident = resident;
+    if (!selection_.object) return;
     // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
     // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
-    if (DropOtherAsteroidTables(database_, selectedObject_))
-        IntegrateMinorBody(this, AsPlanet(selectedObject_), 17521, 0.041666666666666664);
-    computeObject(selectedObject_);
-    if (document_.showSelectedObjectPath) skyChanged_ = 1;
+    if (DropOtherAsteroidTables(database_, selection_.object))
+        IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, 0.041666666666666664);
+    computeObject(selection_.object);
+    if (document_.showSelectedObjectPath) frame_.skyChanged = true;
 }
 
 void CSkyChart::setSelectedObjectLocked(bool locked)
 {
-    selectedObjectLocked_ = locked;
+    selection_.locked = locked;
     if (locked) telescope_.setLocked(false);
-    if (SkyObjectIDsEqual(&selectedObjectID_, &homeObjectID_)) homePlanetLocked_ = locked;
+    if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.homePlanetLocked = locked;
 }
 
 void CSkyChart::setHomePlanetLocked(bool locked)
 {
     const bool value = locked && homeObject_;
-    homePlanetLocked_ = value;
+    selection_.homePlanetLocked = value;
     if (value) telescope_.setLocked(false);
-    if (SkyObjectIDsEqual(&selectedObjectID_, &homeObjectID_)) selectedObjectLocked_ = value;
+    if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.locked = value;
 }
 
 void CSkyChart::centerOnObject(const SkyObjectID* id)
@@ -118,7 +118,8 @@ void CSkyChart::centerOnObject(const SkyObjectID* id)
         return;
     if (isInOrbitMode() && std::fabs(lat) > kNearPole) {
         // Over a pole the view looks down at the home body from the side the user stands on.
-        const double homeLon = NormalizeAngle2Pi(homeOffsetLon_ - 3.141592653589);
+        // The engine's twelve-decimal pi (SkyConstants.h), the inverse of the offset it stored.
+        const double homeLon = NormalizeAngle2Pi(homeOffsetLon_ - kPi);
         CSkyProjection::setDisplayCenterLonLat(homeLon, -homeOffsetLat_);
         orientView(homeLon, -homeOffsetLat_);
     } else {
@@ -182,11 +183,11 @@ double CSkyChart::highlightAngularRadius(CSkyObject* object)
 
 int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
-    if (highlightedObjects_.empty() ||
+    if (highlights_.objects.empty() ||
         (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
         return 0;
     int found = 0;
-    for (const HighlightRecord& record : highlightedObjects_) {
+    for (const HighlightRecord& record : highlights_.objects) {
         if (found >= capacity) break;
         ResolvedSkyObject resolved(database_, &record.id);
         CSkyObject* object = resolved.get();
@@ -197,7 +198,7 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
         const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, R)) continue;
-        const double dx = point[0] - x, dy = point[1] - y, reach = symbolSize * 0.5 + R;
+        const double dx = point[0] - x, dy = point[1] - y, reach = screen_.symbolSize * 0.5 + R;
         if (dx * dx + dy * dy >= reach * reach || !database_->objectMatchesCriteria(object)) continue;
         database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
     }
@@ -221,7 +222,7 @@ int CSkyChart::hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int c
 int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
     if (!point || !ids || capacity <= 0) return 0;
-    if (RectContainsPoint(point, graphRect)) return 0;
+    if (RectContainsPoint(point, graph_.rect)) return 0;
     // The diagram covers the chart: a tap in it offers the stars plotted under the finger.
     if (tapIsInHRDiagram(point)) return hrDiagramCandidatesAt(point, ids, capacity);
     int n = highlightedCandidatesAt(point, ids, capacity);
@@ -250,7 +251,7 @@ int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capa
 int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
 {
     SkyObjectID candidates[kTapCandidateCapacity];
-    if (!point || RectContainsPoint(point, graphRect)) return 0;
+    if (!point || RectContainsPoint(point, graph_.rect)) return 0;
     // The ground hides what lies under it, but not the diagram drawn over it.
     Vector3 direction;
     if (!tapIsInHRDiagram(point) && screenToFundamental(&direction, point[0], point[1]) &&
@@ -261,7 +262,7 @@ int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
 
     int current = -1;
     for (int i = 0; i < n && current < 0; i++)
-        if (SkyObjectIDsEqual(&candidates[i], &selectedObjectID_)) current = i;
+        if (SkyObjectIDsEqual(&candidates[i], &selection_.id)) current = i;
     if (current < 0) {
         setSelectedObject(&candidates[0]);
     } else if (keepCurrent) {
@@ -271,7 +272,7 @@ int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
     } else {
         // The next candidate that is not the selection again; the cycle stops at the end.
         for (int i = current + 1; i < n; i++) {
-            if (!SkyObjectIDsEqual(&candidates[i], &selectedObjectID_)) {
+            if (!SkyObjectIDsEqual(&candidates[i], &selection_.id)) {
                 setSelectedObject(&candidates[i]);
                 break;
             }
@@ -291,21 +292,21 @@ int CSkyChart::selectObjectAtPoint(bool keepCurrent, float x, float y)
 bool CSkyChart::selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius)
 {
     if (IsDeepSkyType(CSkyObject::getType(object))) return isPointOnDeepSky(point[0], point[1], object, x, y, radius);
-    return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
+    return std::hypot(point[0] - x, point[1] - y) < radius + screen_.symbolSize;
 }
 
 bool CSkyChart::selectedObjectScreenPosition(float* x, float* y) const
 {
-    if (!selectedObject_ || !std::isfinite(selectedScreenRadius) || selectedScreenRadius < 0) return false;
-    *x = selectedScreenX;
-    *y = selectedScreenY;
+    if (!selection_.object || !std::isfinite(selection_.screenRadius) || selection_.screenRadius < 0) return false;
+    *x = selection_.screenX;
+    *y = selection_.screenY;
     return true;
 }
 
 bool CSkyChart::selectedObjectContains(const float* point)
 {
-    CSkyObject* object = selectedObject_;
-    if (!object || !point || RectContainsPoint(point, graphRect)) return false;
+    CSkyObject* object = selection_.object;
+    if (!object || !point || RectContainsPoint(point, graph_.rect)) return false;
     const int type = CSkyObject::getType(object);
     float x, y;
     double radius = 0;
@@ -371,44 +372,44 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     else if (type == kTypeConstellation)
         SetColorRGB(base, 0.5f, 0.5f, 0.5f);
     styleColor(base, marker);
-    if (cgContext && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
+    if (pen_.context && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
 }
 
 void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float R)
 {
     if (!object) return;
-    const float s = symbolSize * 0.5f;
+    const float s = screen_.symbolSize * 0.5f;
     float label[3], marker[3];
     selectionColors(object, label, marker);
-    if (cgContext) {
+    if (pen_.context) {
         // The marker view repaints over the last GL frame: it takes the place that frame stored.
-        x = selectedScreenX;
-        y = selectedScreenY;
-        R = selectedScreenRadius;
+        x = selection_.screenX;
+        y = selection_.screenY;
+        R = selection_.screenRadius;
         setLineWidth(1.5f);
     } else {
-        selectedScreenX = x;
-        selectedScreenY = y;
-        selectedScreenRadius = R;
-        const int id = static_cast<int>(selectedObjectID_.index);
+        selection_.screenX = x;
+        selection_.screenY = y;
+        selection_.screenRadius = R;
+        const int id = static_cast<int>(selection_.id.index);
         const bool labelledByHighlight = document_.showHighlightedObjectLabels == 1 &&
-                                         isHighlighted(selectedObjectID_.file, int(selectedObjectID_.region), id);
+                                         isHighlighted(selection_.id.file, int(selection_.id.region), id);
         if (text && *text && !labelledByHighlight) {
             setColor(label[0], label[1], label[2], 1);
             setLabelFont("Arial-BoldMT", style_.starNameFontSize);
-            recordLabelRect = 1;
+            labels_.recordRect = true;
             drawLabelAround(text, 1, 3, x, y, s + R);
-            recordLabelRect = 0;
+            labels_.recordRect = false;
             setLabelFont("Arial", style_.starNameFontSize);
         }
-        setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+        setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
     }
     const int type = CSkyObject::getType(object);
     if (type == kTypePlanetaryNebula) R *= 2;
     setColor(marker[0], marker[1], marker[2], 1);
-    if (!cgContext && chartInMotion != 1) return;
+    if (!pen_.context && !screen_.chartInMotion) return;
     if (type == kTypeAsterism) {
-        drawAsterismFigure(int(selectedObjectID_.index) - 89);
+        drawAsterismFigure(int(selection_.id.index) - 89);
         return;
     }
     if (type == kTypeConstellation) {
@@ -433,7 +434,7 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     float x, y;
     if (project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
         // Near the centre the user has found the object: the pointer turns itself off.
-        showSelectionPointer = 0;
+        screen_.showSelectionPointer = false;
         return;
     }
 
@@ -467,24 +468,24 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     else if (type == kTypeConstellation)
         styleColor(style_.constellationFigureColor, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
 
     const float c = float(std::cos(theta)), sn = float(std::sin(theta));
-    const float tail = m - 2.5f * symbolSize, base = m - symbolSize, half = symbolSize / 2;
+    const float tail = m - 2.5f * screen_.symbolSize, base = m - screen_.symbolSize, half = screen_.symbolSize / 2;
     const float tip[2] = {cx + m * c, cy + m * sn};
     const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
     const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};
-    if (cgContext) {
-        cgContext->beginPath();
-        cgContext->moveTo(cx + tail * c, cy + tail * sn);
-        cgContext->lineTo(tip[0], tip[1]);
-        cgContext->stroke();
-        cgContext->beginPath();
-        cgContext->moveTo(tip[0], tip[1]);
-        cgContext->lineTo(left[0], left[1]);
-        cgContext->lineTo(right[0], right[1]);
-        cgContext->closePath();
-        cgContext->fill();
+    if (pen_.context) {
+        pen_.context->beginPath();
+        pen_.context->moveTo(cx + tail * c, cy + tail * sn);
+        pen_.context->lineTo(tip[0], tip[1]);
+        pen_.context->stroke();
+        pen_.context->beginPath();
+        pen_.context->moveTo(tip[0], tip[1]);
+        pen_.context->lineTo(left[0], left[1]);
+        pen_.context->lineTo(right[0], right[1]);
+        pen_.context->closePath();
+        pen_.context->fill();
         return;
     }
     moveToXY(cx + tail * c, cy + tail * sn);

@@ -39,41 +39,41 @@ void CSkyChart::drawSkyBackground()
 
 void CSkyChart::updateSkyBackground()
 {
-    daylight_ = 0;
+    sky_.daylight = 0;
     CSkyDatabase* db = database();
     CPlanet* sun = db ? db->getSun() : nullptr;
     // The Sun's place is refreshed for a changed sky here, since this pass runs before the
     // solar-system pass would do it.
-    if (sun && skyChanged_) computeSolarSystemObject(sun);
-    sunAltitude_ = sun ? static_cast<float>(altitude(sun) * kRadToDeg) : 0.0f;
+    if (sun && frame_.skyChanged) computeSolarSystemObject(sun);
+    sky_.sunAltitude = sun ? static_cast<float>(altitude(sun) * kRadToDeg) : 0.0f;
 
     const bool camera = GetCameraImageData() != nullptr;
     const bool horizonView = getDisplayCoordSystem() == kCoordHorizon;
     if ((horizonView && document_.showDaylight == 1) || camera) {
-        daylight_ = std::clamp((sunAltitude_ + 18) / 24, 0.0f, 1.0f);
-        if (camera) daylight_ = 0;
+        sky_.daylight = std::clamp((sky_.sunAltitude + 18) / 24, 0.0f, 1.0f);
+        if (camera) sky_.daylight = 0;
         CPlanet* moon = db ? db->getMoon() : nullptr;
         if (sun && usesDefaultHome() && moon) {
-            if (skyChanged_) computeSolarSystemObject(moon);
-            const double e = eclipseObscuration_;
+            if (frame_.skyChanged) computeSolarSystemObject(moon);
+            const double e = eclipses_.obscuration;
             if (e > 0.85) {
-                daylight_ = static_cast<float>(daylight_ * (0.6 + 0.4 * (1 - SmoothStep(0.85, 1, e))));
-                daylight_ = std::max(daylight_, 0.6f);
+                sky_.daylight = static_cast<float>(sky_.daylight * (0.6 + 0.4 * (1 - SmoothStep(0.85, 1, e))));
+                sky_.daylight = std::max(sky_.daylight, 0.6f);
             }
-            if (e > 0.98) daylight_ = static_cast<float>(daylight_ - 0.1 * SmoothStep(0.98, 1, e));
+            if (e > 0.98) sky_.daylight = static_cast<float>(sky_.daylight - 0.1 * SmoothStep(0.98, 1, e));
         }
     }
 
     float night[3] = {0, 0, 0};
     if (usesDefaultHome() && horizonView)
         night[2] = static_cast<float>(0.1 * std::clamp((getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
-    BlendColors(skyColor_, night, document_.daylightSkyRGB, daylight_ * daylight_);
+    BlendColors(sky_.color, night, document_.daylightSkyRGB, sky_.daylight * sky_.daylight);
 
     float planets = getPlanetMagLimit(), stars = getStarMagLimit(), deepSky = getDeepSkyMagLimit();
-    if (daylight_ > 0 && document_.horizonStyle >= 3 && isObserverUnderAtmosphere()) {
-        planets *= 1 - daylight_;
-        stars *= 1 - daylight_;
-        deepSky *= 1 - daylight_;
+    if (sky_.daylight > 0 && document_.horizonStyle >= 3 && isObserverUnderAtmosphere()) {
+        planets *= 1 - sky_.daylight;
+        stars *= 1 - sky_.daylight;
+        deepSky *= 1 - sky_.daylight;
     }
     document_.planetMagLimit = planets;
     document_.starMagLimit = std::min(stars, document_.starMagLimitMaximum);
@@ -83,7 +83,7 @@ void CSkyChart::updateSkyBackground()
 void CSkyChart::fillSkyBackground()
 {
     float shown[3];
-    styleColor(skyColor_, shown);
+    styleColor(sky_.color, shown);
     setColor(shown[0], shown[1], shown[2], 1);
     fillRect(true, getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom());
     glClearDepthf(1);

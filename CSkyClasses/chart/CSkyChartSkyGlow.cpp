@@ -39,7 +39,7 @@ float CSkyChart::starGlowRadius(float magnitude, float* radius) const
 {
     const float a = std::min(document_.starMagLimit - 6.5f, 0.0f);
     const float t = std::clamp((magnitude - a) / (kSunMagnitude - a), 0.0f, 1.0f);
-    const float size = 8 * screenScale * t;
+    const float size = 8 * screen_.scale * t;
     *radius = std::min(document_.starScale * size * 8, angleToScreenDistance(kFifteenDegrees));
     return size;
 }
@@ -48,13 +48,13 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 {
     if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome()) {
         // The daylight glow is widest (48 degrees) with the Sun on the horizon.
-        const float s = sunAltitude_;
+        const float s = sky_.sunAltitude;
         float g = 12;
         if (s >= 0 && s < 18)
             g = 48 - 2 * s;
         else if (s >= -18 && s < 0)
             g = 48 + 2 * s;
-        const double e = eclipseObscuration_;
+        const double e = eclipses_.obscuration;
         if (e > 0.9) g *= static_cast<float>(0.1 + 9 * (1 - e));
         return discRadius + angleToScreenDistance(g * kDegToRad);
     }
@@ -66,11 +66,11 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, float ro)
 {
     static const float kWhite[3] = {1, 1, 1};
-    if (!TextureIsLoaded(&horizonGlowTexture_)) makeGlowTexture(kWhite, &horizonGlowTexture_, 2);
-    if (!TextureIsLoaded(&horizonGlowTexture_)) return false;
+    if (!TextureIsLoaded(&horizon_.glowTexture)) makeGlowTexture(kWhite, &horizon_.glowTexture, 2);
+    if (!TextureIsLoaded(&horizon_.glowTexture)) return false;
 
     TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-    beginTextureBatch(&batch, &horizonGlowTexture_);
+    beginTextureBatch(&batch, &horizon_.glowTexture);
     styleColor(color, batch.tint);
 
     // Texel centres of the ramp: the bright end on the rim, the dark end outside.

@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kPressure = 1010.0;  // millibars
 constexpr double kTemperature = 10.0;  // degrees Celsius
-constexpr double kGridStep = M_PI / 36;  // 5 degrees
+constexpr double kGridStep = kPiFull / 36;  // 5 degrees
 constexpr int kHorizonRow = 18;
 constexpr int kGlowTopRow = 9;  // 45 degrees
 constexpr int kPanoramaTopRow = 3;  // 75 degrees
@@ -51,8 +51,8 @@ void UseFlatShading()
 
 void CSkyChart::releaseHorizonTextures(bool)
 {
-    releaseTexture(&horizonGlowTexture_);
-    releaseTexture(&horizonPanoramaTexture);
+    releaseTexture(&horizon_.glowTexture);
+    releaseTexture(&horizon_.panoramaTexture);
 }
 
 void CSkyChart::addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
@@ -105,7 +105,7 @@ bool CSkyChart::isValidHorizonImage(const char* name) const
             png_set_sig_bytes(png, 8);
             png_read_info(png, info);
             const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-            valid = width <= static_cast<png_uint_32>(maxTextureSize_) && width == 2 * height && width != 0 &&
+            valid = width <= static_cast<png_uint_32>(frame_.maxTextureSize) && width == 2 * height && width != 0 &&
                     (width & (width - 1)) == 0 && png_get_bit_depth(png, info) == 8 &&
                     png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA;
         }
@@ -128,25 +128,25 @@ bool CSkyChart::horizonGlowColor(CSkyObject* body, float* out) const
     if (document_.showDaylight == 1) {
         // Toward an orange glow by day.
         const float day[3] = {1.0f, 0.25f, 0.0f};
-        BlendColors(out, out, day, daylight_);
+        BlendColors(out, out, day, sky_.daylight);
     }
     return true;
 }
 
 void CSkyChart::drawHorizonPanorama()
 {
-    const float brightness = 0.25f + 0.75f * daylight_;
-    if (reloadTextures_ || horizonTextureChanged_) releaseTexture(&horizonPanoramaTexture);
+    const float brightness = 0.25f + 0.75f * sky_.daylight;
+    if (frame_.reloadTextures || horizon_.textureChanged) releaseTexture(&horizon_.panoramaTexture);
 
     bool attempted = false;
-    if (!TextureIsLoaded(&horizonPanoramaTexture) && document_.horizonTexture[0]) {
+    if (!TextureIsLoaded(&horizon_.panoramaTexture) && document_.horizonTexture[0]) {
         attempted = true;
         char path[kHorizonTextureSize];
         if (strncmp(document_.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
             GetDocumentsDirectory(path, sizeof path);
             SafeStrCat(path, "/", sizeof path);
             SafeStrCat(path, document_.horizonTexture + kDocumentsPrefixLength, sizeof path);
-            loadTexture(&horizonPanoramaTexture, path);
+            loadTexture(&horizon_.panoramaTexture, path);
         } else {
             SafeStrCopy(path, imageDirectory_, sizeof path);
             SafeStrCat(path, "/Horizons/", sizeof path);
@@ -160,20 +160,21 @@ void CSkyChart::drawHorizonPanorama()
                 SafeStrCat(path, "/", sizeof path);
             }
             SafeStrCat(path, document_.horizonTexture, sizeof path);
-            loadTexture(&horizonPanoramaTexture, path);
-            if (!TextureIsLoaded(&horizonPanoramaTexture))
-                loadTexture(&horizonPanoramaTexture, document_.horizonTexture);
+            loadTexture(&horizon_.panoramaTexture, path);
+            if (!TextureIsLoaded(&horizon_.panoramaTexture))
+                loadTexture(&horizon_.panoramaTexture, document_.horizonTexture);
         }
-        horizonTextureChanged_ = 0;
+        horizon_.textureChanged = 0;
     }
-    const bool panorama = TextureIsLoaded(&horizonPanoramaTexture) && document_.horizonStyle == 4;
+    const bool panorama = TextureIsLoaded(&horizon_.panoramaTexture) && document_.horizonStyle == 4;
 
     const double lst = localSiderealTime(), lat = latitude();
-    const bool redirect = lst != horizonGridSiderealTime_ || lat != horizonGridLatitude_ || attempted || skyChanged_;
-    const auto width = static_cast<unsigned>(horizonPanoramaTexture.width);
-    const auto height = static_cast<unsigned>(horizonPanoramaTexture.height);
+    const bool redirect =
+        lst != horizon_.gridSiderealTime || lat != horizon_.gridLatitude || attempted || frame_.skyChanged;
+    const auto width = static_cast<unsigned>(horizon_.panoramaTexture.width);
+    const auto height = static_cast<unsigned>(horizon_.panoramaTexture.height);
     for (int r = 0; r < kHorizonGridRows; r++) {
-        double altitude = M_PI / 2 - r * kGridStep;
+        double altitude = kPiFull / 2 - r * kGridStep;
         if (r == kHorizonRow && refractionOn()) altitude -= Refraction(0, 0, kPressure, kTemperature);
         for (int c = 0; c < kHorizonGridColumns; c++) {
             MeshVertex& v = gHorizonGrid[r][c];
@@ -187,16 +188,16 @@ void CSkyChart::drawHorizonPanorama()
             v.visible = projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
     }
-    horizonGridSiderealTime_ = lst;
-    horizonGridLatitude_ = lat;
+    horizon_.gridSiderealTime = lst;
+    horizon_.gridLatitude = lat;
 
     float glow[3];
     if (document_.showHorizonGlow == 1 && horizonGlowColor(homeObject_, glow)) {
         static const float kWhite[3] = {1, 1, 1};
-        if (!TextureIsLoaded(&horizonGlowTexture_)) makeGlowTexture(kWhite, &horizonGlowTexture_, 2);
-        if (TextureIsLoaded(&horizonGlowTexture_)) {
+        if (!TextureIsLoaded(&horizon_.glowTexture)) makeGlowTexture(kWhite, &horizon_.glowTexture, 2);
+        if (TextureIsLoaded(&horizon_.glowTexture)) {
             TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-            beginTextureBatch(&batch, &horizonGlowTexture_);
+            beginTextureBatch(&batch, &horizon_.glowTexture);
             styleColor(glow, batch.tint);
             // The ramp rises from texel 1 at 45 degrees to texel 255 on the horizon; +0.5 picks
             // the texel's centre.
@@ -217,7 +218,7 @@ void CSkyChart::drawHorizonPanorama()
     }
 
     TextureBatch ground = {kBatchAlpha, {brightness, brightness, brightness}, {}};
-    beginTextureBatch(&ground, &horizonPanoramaTexture);
+    beginTextureBatch(&ground, &horizon_.panoramaTexture);
     for (int r = panorama ? kPanoramaTopRow : kHorizonRow; r + 1 < kHorizonGridRows; r++)
         for (int c = 0; c + 1 < kHorizonGridColumns; c++)
             addMeshCell(&ground, gHorizonGrid[r][c], gHorizonGrid[r][c + 1], gHorizonGrid[r + 1][c + 1],
@@ -227,10 +228,10 @@ void CSkyChart::drawHorizonPanorama()
         return;
     }
     float flat[3], shown[3];
-    ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * daylight_);
+    ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * sky_.daylight);
     styleColor(flat, shown);
     setColor(shown[0], shown[1], shown[2], 1);
     UseFlatShading();
-    drawPositions(GL_TRIANGLES, bufferCount, false);
-    bufferCount = 0;
+    drawPositions(GL_TRIANGLES, vertices_.count, false);
+    vertices_.count = 0;
 }

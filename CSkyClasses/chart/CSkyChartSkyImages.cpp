@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
-constexpr double kArcSecond = kDegree / 3600;
+constexpr double kArcSecond = kDegToRadFull / 3600;
 constexpr double kMaxImageFOV = 0.78539816339725;  // 45 degrees
 
 SkyImageRecord gDeepSky[kDeepSkyImageCapacity];
@@ -124,16 +123,16 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
         // precess the place by some 30 degrees.
         double epoch = NAN;
         if (const char* field = NextField(&cursor)) std::sscanf(field, "%lf", &epoch);
-        const double ra = ScanSexagesimal(NextField(&cursor)) * 15 * kDegree;
-        const double dec = ScanSexagesimal(NextField(&cursor)) * kDegree;
-        const double rotation = ScanDouble(NextField(&cursor)) * kDegree;
+        const double ra = ScanSexagesimal(NextField(&cursor)) * 15 * kDegToRadFull;
+        const double dec = ScanSexagesimal(NextField(&cursor)) * kDegToRadFull;
+        const double rotation = ScanDouble(NextField(&cursor)) * kDegToRadFull;
         const double scale = ScanDouble(NextField(&cursor)) * kArcSecond;
         long width = 0, height = 0;
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &width);
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &height);
         if (!image || !*image || !std::isfinite(epoch)) continue;
         if (!(ra >= 0 && ra < 6.283185307178) || !(dec >= -1.5707963267945 && dec < 1.5707963267945) ||
-            !(rotation >= 0 && rotation < 2 * M_PI))
+            !(rotation >= 0 && rotation < 2 * kPiFull))
             continue;
         if (folderPrefix && *folderPrefix)
             std::snprintf(e.path, sizeof e.path, "%s/%s", folderPrefix, image);
@@ -306,7 +305,7 @@ const char* CSkyChart::deepSkyImageExposure() const
 
 void CSkyChart::drawDeepSkyImages()
 {
-    if (getDisplayFOV() > kMaxImageFOV || daylight_ > 0.5f) return;
+    if (getDisplayFOV() > kMaxImageFOV || sky_.daylight > 0.5f) return;
     MeshVertex corners[4];
     double intensity = 1;
     if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners)) intensity = 0.01;
@@ -319,7 +318,7 @@ void CSkyChart::drawDeepSkyImages()
             releaseTexture(&e.texture);
             continue;
         }
-        if (reloadTextures_ || !TextureIsLoaded(&e.texture)) {
+        if (frame_.reloadTextures || !TextureIsLoaded(&e.texture)) {
             releaseTexture(&e.texture);
             char path[256];
             const int n = std::snprintf(path, sizeof path, "%s/DeepSky/%s", imageDirectory_, e.path);
@@ -346,7 +345,7 @@ void CSkyChart::drawUserImages()
                 releaseTexture(&r.texture);
                 continue;
             }
-            if (reloadTextures_) releaseTexture(&r.texture);
+            if (frame_.reloadTextures) releaseTexture(&r.texture);
             if (TextureIsLoaded(&r.texture)) {
                 drawImage(&r, corners, 1);
             } else if (hasLoader && !t.requested.count(key)) {

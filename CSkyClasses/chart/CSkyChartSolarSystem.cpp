@@ -74,7 +74,7 @@ double CSkyChart::objectRadiusAU(CSkyObject* object)
         // and eclipses computed from this radius match what is drawn.
         const Vector3 d = BodyDirection(body);
         const double pixels = IsFiniteVector(d) ? screenRadius(&d, body->getAngularRadius()) : 0.0;
-        const double f = pixels > 0 ? 12.0 * screenScale / pixels : 1.0;
+        const double f = pixels > 0 ? 12.0 * screen_.scale / pixels : 1.0;
         if (sun)
             m = f >= 1 ? f : 1.0;
         else
@@ -99,7 +99,7 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
             // The Sun reddens toward the horizon as the daylight fades.
             static const float kRed[3] = {1, 0, 0};
             const float white[3] = {1, 1, 0.8f};
-            BlendColors(rgb, kRed, white, daylight_);
+            BlendColors(rgb, kRed, white, sky_.daylight);
         }
     } else if (type == kTypeMoon || type == kTypeComet) {
         SetColorRGB(rgb, 0.8f, 0.8f, 0.8f);
@@ -123,7 +123,7 @@ bool CSkyChart::isSolarSystemInView()
     const Vector3 dir = BodyDirection(sun);
     if (!IsFiniteVector(dir)) return false;
     const double pixels = screenRadius(&dir, AngularRadius(kSolarSystemViewRadiusAU, d));
-    if (!(pixels > 8 * screenScale)) return false;
+    if (!(pixels > 8 * screen_.scale)) return false;
     float x, y;
     return project(&dir, &x, &y) && isOnScreenWithMargin(x, y, pixels);
 }
@@ -134,7 +134,7 @@ bool CSkyChart::hasShownSatelliteCategory(CSkyObject* object)
     if (!satellite) return false;
     for (int slot = 0; slot < CSatellite::kCategorySlots; slot++) {
         const int c = satellite->getCategory(slot);
-        if (c >= 1 && c <= kSatelliteCategoryCount && satelliteCategoryShown[c - 1]) return true;
+        if (satelliteCategoryShown(c)) return true;
     }
     return false;
 }
@@ -193,7 +193,7 @@ bool CSkyChart::isMoonWorthDrawing(CSkyObject* object)
     CPlanet* body = AsPlanet(object);
     CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
     if (!primary) return false;
-    const double limit = 8.0 * screenScale;
+    const double limit = 8.0 * screen_.scale;
     const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
     if (!IsFiniteVector(pd) || !IsFiniteVector(md)) return false;
     if (screenRadius(&pd, primary->getAngularRadius()) > limit) return true;
@@ -235,23 +235,23 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
 void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
 {
     CPlanet* primary = primaryBodyOf(body);
-    if (!primary || solarSystemDrawCount + 2 > solarSystemDrawCapacity) return;
+    if (!primary || solarSystem_.drawCount + 2 > solarSystem_.drawCapacity) return;
     const double d = body->getDistance(), dp = primary->getDistance();
     const double r = TrueRadiusAU(body);
     const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
     const double sep = VectorDistance(&a, &b);
-    SolarSystemDrawEntry* list = drawList_.get();
-    list[solarSystemDrawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
-    list[solarSystemDrawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
+    SolarSystemDrawEntry* list = solarSystem_.drawList.get();
+    list[solarSystem_.drawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
+    list[solarSystem_.drawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
 }
 
 void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
 {
-    if (solarSystemDrawCount >= solarSystemDrawCapacity) return;
-    drawList_[solarSystemDrawCount++] = {0, region, index, file, float(body->getDistance())};
+    if (solarSystem_.drawCount >= solarSystem_.drawCapacity) return;
+    solarSystem_.drawList[solarSystem_.drawCount++] = {0, region, index, file, float(body->getDistance())};
     const int type = CSkyObject::getType(body);
-    const bool selected = selectedObjectID_.file == kSolarSystemFile && int(selectedObjectID_.region) == region &&
-                          selectedObjectID_.index == index;
+    const bool selected =
+        selection_.id.file == kSolarSystemFile && int(selection_.id.region) == region && selection_.id.index == index;
     if ((type == kTypePlanet && body->getNumber() != kSun && document_.showPlanetOrbits == 1) ||
         (type == kTypeMoon && document_.showMoonOrbits == 1) || (document_.showSelectedObjectOrbit == 1 && selected) ||
         (document_.showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, region, index)))
@@ -263,8 +263,8 @@ void CSkyChart::installSolarSystemData(CSkyDataFile* file)
     CSkyDatabase* db = database();
     if (!db) return;
     db->setSolarSystemFile(file);
-    if (selectedObjectID_.file == kSolarSystemFile) {
-        SkyObjectID id = selectedObjectID_;
+    if (selection_.id.file == kSolarSystemFile) {
+        SkyObjectID id = selection_.id;
         if (db->validateSkyObjectID(&id)) setSelectedObject(&id);
     }
     if (homeObjectID_.file == kSolarSystemFile) {
@@ -281,7 +281,7 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
     if (!file) return nullptr;
     if (info) info[1] = file->recordCount();
     pendingOldSolarSystemFile_ = db->getSolarSystemFile();
-    skyChanged_ = 1;
+    frame_.skyChanged = true;
     if (installNow) {
         file->loadIndex(0);
         installSolarSystemData(file);
@@ -312,7 +312,7 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
         }
     }
 
-    solarSystemDrawCount = 0;
+    solarSystem_.drawCount = 0;
     CSkyDataFile* files[2] = {db->getSolarSystemFile(), db->getUserObjectFile()};
     const int numbers[2] = {kSolarSystemFile, kUserObjectFile};
     if (files[1] && !files[1]->findIndex(kUserObjectFile)) files[1] = nullptr;
@@ -322,26 +322,27 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
     if (document_.showPlanetOrbits) capacity += 18;
     if (document_.showMoonOrbits) capacity += 360;
     if (document_.showSelectedObjectOrbit) capacity += 2;
-    if (document_.showHighlightedObjectOrbits == 1) capacity += 2 * long(highlightedObjects_.size());
+    if (document_.showHighlightedObjectOrbits == 1) capacity += 2 * long(highlights_.objects.size());
     if (files[1]) capacity += files[1]->findIndex(kUserObjectFile)->count();
     if (files[1] && files[1]->root()) capacity += files[1]->root()->objectCount();
     // The list grows only; while time flows it is rebuilt every frame without allocating.
-    if (capacity > solarSystemDrawCapacity || !drawList_) {
-        drawList_.reset(static_cast<SolarSystemDrawEntry*>(std::calloc(capacity, sizeof(SolarSystemDrawEntry))));
-        solarSystemDrawCapacity = drawList_ ? int(capacity) : 0;
-        if (!drawList_) return;
+    if (capacity > solarSystem_.drawCapacity || !solarSystem_.drawList) {
+        solarSystem_.drawList.reset(
+            static_cast<SolarSystemDrawEntry*>(std::calloc(capacity, sizeof(SolarSystemDrawEntry))));
+        solarSystem_.drawCapacity = solarSystem_.drawList ? int(capacity) : 0;
+        if (!solarSystem_.drawList) return;
     }
 
     const double jd = dynamicalJulianDate();
-    CPlanet* selected = selectedObjectID_.file == kSolarSystemFile ? AsPlanet(selectedObject_) : nullptr;
+    CPlanet* selected = selection_.id.file == kSolarSystemFile ? AsPlanet(selection_.object) : nullptr;
     if (selected) {
         releaseSphereMesh(selected);
         releaseRingMesh(selected);
         computeSolarSystemObject(selected);
         SkyObjectID proxy;
         const bool proxied =
-            db->findProxyObjectID(&proxy, selectedObjectID_.file, selectedObjectID_.region, selectedObjectID_.index);
-        addDrawListEntry(selected, int(selectedObjectID_.region), selectedObjectID_.index,
+            db->findProxyObjectID(&proxy, selection_.id.file, selection_.id.region, selection_.id.index);
+        addDrawListEntry(selected, int(selection_.id.region), selection_.id.index,
                          proxied ? kUserObjectFile : kSolarSystemFile);
     }
 
@@ -384,10 +385,10 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
         }
     }
     // Farthest first; entries at equal depth keep no particular order.
-    SolarSystemDrawEntry* list = drawList_.get();
-    std::make_heap(list, list + solarSystemDrawCount,
+    SolarSystemDrawEntry* list = solarSystem_.drawList.get();
+    std::make_heap(list, list + solarSystem_.drawCount,
                    [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
-    std::sort_heap(list, list + solarSystemDrawCount,
+    std::sort_heap(list, list + solarSystem_.drawCount,
                    [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
 }
 
@@ -405,11 +406,11 @@ void CSkyChart::updateSolarSystemDrawList()
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = isSolarSystemInView();
-    if (inView && solarSystemDrawCount < 2)
+    if (inView && solarSystem_.drawCount < 2)
         buildSolarSystemDrawList(true);
-    else if (!inView && solarSystemDrawCount > 2)
+    else if (!inView && solarSystem_.drawCount > 2)
         buildSolarSystemDrawList(false);
-    else if (skyChanged_)
+    else if (frame_.skyChanged)
         buildSolarSystemDrawList(inView);
 }
 
@@ -417,19 +418,19 @@ void CSkyChart::drawSolarSystemBodies()
 {
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
-    eclipsedSunDrawn_ = false;
+    eclipses_.sunDrawn = false;
 
     buildStarTexture();
     beginStarSprites();
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
-    thickLines = 1;
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    pen_.thickLines = true;
     setLabelFont("Arial", style_.planetLabelFontSize);
 
     CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
-    for (int k = 0; k < solarSystemDrawCount; k++) {
+    for (int k = 0; k < solarSystem_.drawCount; k++) {
         delete borrowed;
         borrowed = nullptr;
-        const SolarSystemDrawEntry entry = drawList_[k];
+        const SolarSystemDrawEntry entry = solarSystem_.drawList[k];
         if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && usesDefaultHome() &&
             isObserverNearSurface())
             continue;  // standing on the Earth: its disc would fill the lower half of the sky
@@ -471,8 +472,8 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
         drawOrbit(body, entry.kind);
         return true;
     }
-    const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
-                          int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
+    const bool selected = entry.file == kSolarSystemFile && selection_.id.file == kSolarSystemFile &&
+                          int(selection_.id.region) == entry.region && selection_.id.index == entry.index;
     const float magnitude = body->getMagnitude();
     const float limit = document_.planetMagLimit;
     if (type == kTypeComet && (magnitude <= limit || selected)) drawCometTail(body);
@@ -492,7 +493,7 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
     const bool sun = type == kTypePlanet && n == kSun;
     if (!isInOrbitMode()) {
         if (sun || (type == kTypeMoon && n == kMoon)) {
-            discPixels = std::max(discPixels, 12.0 * screenScale);
+            discPixels = std::max(discPixels, 12.0 * screen_.scale);
             boundPixels = std::max(boundPixels, discPixels);
         }
     }
@@ -501,7 +502,7 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
 
     const bool home = body == homeObject_;
     if (!selected && !home) {
-        if (discPixels < 8 * screenScale && magnitude > limit) return false;
+        if (discPixels < 8 * screen_.scale && magnitude > limit) return false;
         if (type == kTypeMoon && !isMoonWorthDrawing(body)) return false;
     }
     float x, y;
@@ -545,7 +546,7 @@ void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float 
     setColor(color[0], color[1], color[2], 1);
     // The twelve places around the disc from the upper right, as stars and deep-sky objects are
     // labelled.
-    drawLabelAround(text, 1, 1, x, y, radius + symbolSize / 2);
+    drawLabelAround(text, 1, 1, x, y, radius + screen_.symbolSize / 2);
     beginStarSprites();
 }
 
@@ -567,7 +568,7 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     const double headDistance = apparentDirection(&head, &headDir);
     apparentDirection(&end, &endDir);
     double halfAngle = AngularRadius(0.05 * T, headDistance);
-    if (halfAngle >= M_PI / 2) halfAngle = 1.553343034274561;
+    if (halfAngle >= kPiFull / 2) halfAngle = 1.553343034274561;
     const double w = screenRadius(&headDir, halfAngle);
     float hx, hy, ex, ey;
     Vector3 mean = {headDir.x + endDir.x, headDir.y + endDir.y, headDir.z + endDir.z};
@@ -575,7 +576,7 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     if (!project(&headDir, &hx, &hy) && !project(&mean, &hx, &hy)) return;
     if (!project(&endDir, &ex, &ey) && !project(&mean, &ex, &ey)) return;
     const double len = std::hypot(ex - hx, ey - hy);
-    if ((len < 8 * screenScale && w < 8 * screenScale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
+    if ((len < 8 * screen_.scale && w < 8 * screen_.scale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
 
     // A soft wedge from the tail's end to the head's tangent points, closed round the head by a fan.
     float grey[3];
@@ -584,11 +585,11 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     const float headColor[4] = {grey[0], grey[1], grey[2], 0.6f};
     const float tailColor[4] = {grey[0], grey[1], grey[2], 0.0f};
     const double axis = std::atan2(ey - hy, ex - hx);
-    double open = 0, arc = 2 * M_PI;
+    double open = 0, arc = 2 * kPiFull;
     flushStarSprites();
-    bufferCount = 0;
+    vertices_.count = 0;
     if (w < len) {
-        open = M_PI / 2 - std::asin(w / len);
+        open = kPiFull / 2 - std::asin(w / len);
         const float t1[2] = {float(hx + w * std::cos(axis + open)), float(hy + w * std::sin(axis + open))};
         const float t2[2] = {float(hx + w * std::cos(axis - open)), float(hy + w * std::sin(axis - open))};
         const float tri[6] = {ex, ey, t1[0], t1[1], t2[0], t2[1]};
@@ -600,9 +601,9 @@ void CSkyChart::drawCometTail(CSkyObject* object)
                                        headColor[0], headColor[1], headColor[2], headColor[3],
                                        headColor[0], headColor[1], headColor[2], headColor[3]};
         addColorTriangle(inner, innerColors);
-        arc = 2 * M_PI - 2 * open;
+        arc = 2 * kPiFull - 2 * open;
     }
-    const int steps = std::max(1, int(arc * 180 / M_PI / 5));
+    const int steps = std::max(1, int(arc * 180 / kPiFull / 5));
     for (int i = 0; i < steps; i++) {
         const double a0 = axis + open + arc * i / steps, a1 = axis + open + arc * (i + 1) / steps;
         const float tri[6] = {float(hx),
@@ -622,9 +623,9 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawPositions(GL_TRIANGLES, bufferCount, true);
+    drawPositions(GL_TRIANGLES, vertices_.count, true);
     glDisable(GL_BLEND);
-    bufferCount = 0;
+    vertices_.count = 0;
     beginStarSprites();
 }
 
@@ -659,17 +660,17 @@ void CSkyChart::drawShadowCircles(bool onMoon)
 
 bool CSkyChart::isWithinSymbolRadius(const float* point, CSkyObject*, float x, float y, float radius)
 {
-    return std::hypot(point[0] - x, point[1] - y) < radius + symbolSize;
+    return std::hypot(point[0] - x, point[1] - y) < radius + screen_.symbolSize;
 }
 
 int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, int maxCount)
 {
     CSkyDatabase* db = database();
     if (!db || !ids || maxCount <= 0) return 0;
-    if (skyChanged_) buildSolarSystemDrawList(isSolarSystemInView());
+    if (frame_.skyChanged) buildSolarSystemDrawList(isSolarSystemInView());
     int found = 0;
-    for (int k = solarSystemDrawCount - 1; k >= 0 && found < maxCount; k--) {
-        const SolarSystemDrawEntry entry = drawList_[k];
+    for (int k = solarSystem_.drawCount - 1; k >= 0 && found < maxCount; k--) {
+        const SolarSystemDrawEntry entry = solarSystem_.drawList[k];
         if (entry.file != kSolarSystemFile && entry.file != kUserObjectFile) continue;
         CSkyDataFile* file = db->getDataFile(entry.file);
         bool resident = true;
@@ -688,11 +689,11 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         const double angle = AngularRadius(drawn, body->getDistance());
         double g = screenRadius(&direction, angle);
         if (!isInOrbitMode() && ((type == kTypePlanet && n == kSun) || (type == kTypeMoon && n == kMoon)))
-            g = std::max(g, 8.0 * screenScale);
-        const bool selected = entry.file == kSolarSystemFile && selectedObjectID_.file == kSolarSystemFile &&
-                              int(selectedObjectID_.region) == entry.region && selectedObjectID_.index == entry.index;
+            g = std::max(g, 8.0 * screen_.scale);
+        const bool selected = entry.file == kSolarSystemFile && selection_.id.file == kSolarSystemFile &&
+                              int(selection_.id.region) == entry.region && selection_.id.index == entry.index;
         if (!selected && body != homeObject_) {
-            if (g < 8 * screenScale && body->getMagnitude() > document_.planetMagLimit) continue;
+            if (g < 8 * screen_.scale && body->getMagnitude() > document_.planetMagLimit) continue;
             if (type == kTypeMoon && !isMoonWorthDrawing(body)) continue;
         }
         float x, y;
@@ -701,9 +702,9 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         if (!isWithinSymbolRadius(point, body, x, y, float(g)) || !db->objectMatchesCriteria(body)) continue;
         // Large on the screen, the selected body (or the body of the selected feature) reports
         // the features under the point when there are any.
-        const bool featureBody = CSkyObject::getType(selectedObject_) == kTypeFeature &&
-                                 db->getPlanetOfFeature(AsPlanetFeature(selectedObject_)) == body;
-        if (g > 32 * screenScale && (selected || featureBody)) {
+        const bool featureBody = CSkyObject::getType(selection_.object) == kTypeFeature &&
+                                 db->getPlanetOfFeature(AsPlanetFeature(selection_.object)) == body;
+        if (g > 32 * screen_.scale && (selected || featureBody)) {
             prepareBodyRenderRecord(body);
             const int features = findSurfaceFeaturesAt(body, point, ids + found, maxCount - found);
             if (features > 0) {

@@ -38,12 +38,12 @@ Vector3 Normalized(Vector3 v)
 }
 
 // Texture pixels per point: the sprite texture is drawn at the screen's own resolution.
-int SpriteStep(float screenScale)
+int SpriteStep(float scale)
 {
-    if (screenScale > 8) return 16;
-    if (screenScale > 4) return 8;
-    if (screenScale > 2) return 4;
-    if (screenScale > 1) return 2;
+    if (scale > 8) return 16;
+    if (scale > 4) return 8;
+    if (scale > 2) return 4;
+    if (scale > 1) return 2;
     return 1;
 }
 
@@ -100,7 +100,7 @@ void CSkyChart::starColor(float bv, float* rgb) const
 
 void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* core) const
 {
-    const double s = SpriteStep(screenScale) * document_.starScale;
+    const double s = SpriteStep(screen_.scale) * document_.starScale;
     const float p = static_cast<float>(std::pow(10.0, offset / 2.5) * 128.0 * s * s);
     *peak = p;
     *radius = p < 1 ? 0.0f : std::sqrt((p - 1) / 7 * 0.125f);
@@ -109,21 +109,21 @@ void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* 
 
 void CSkyChart::releaseStarTextures(bool)
 {
-    releaseTexture(&starTexture_);
-    for (StarSprite& cell : starSprites_) cell = {{0, 0, 0, 0}, INFINITY};
+    releaseTexture(&stars_.texture);
+    for (StarSprite& cell : stars_.sprites) cell = {{0, 0, 0, 0}, INFINITY};
 }
 
 uint32_t CSkyChart::buildStarTexture()
 {
-    if (reloadTextures_ || starTextureDirty) releaseTexture(&starTexture_);
-    if (starTexture_.texture != 0) {
-        starTextureDirty = 0;
-        return starTexture_.texture;
+    if (frame_.reloadTextures || stars_.textureDirty) releaseTexture(&stars_.texture);
+    if (stars_.texture.texture != 0) {
+        stars_.textureDirty = false;
+        return stars_.texture.texture;
     }
-    const int step = SpriteStep(screenScale);
+    const int step = SpriteStep(screen_.scale);
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
     if (!image) {
-        starTextureDirty = 1;
+        stars_.textureDirty = true;
         return 0;
     }
     // The profiles are white; colour comes from the vertices, so the style plays no part here.
@@ -145,21 +145,21 @@ uint32_t CSkyChart::buildStarTexture()
                 p[3] = static_cast<unsigned char>(std::max<int>(p[3], a));
             }
         }
-        starSprites_[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
+        stars_.sprites[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
         x0 += 2 * c;
     }
-    makeTexture(&starTexture_, image, false);
+    makeTexture(&stars_.texture, image, false);
     GImageFree(image);
-    starTextureDirty = starTexture_.texture == 0;
-    return starTexture_.texture;
+    stars_.textureDirty = stars_.texture.texture == 0;
+    return stars_.texture.texture;
 }
 
-void CSkyChart::beginStarSprites() { bufferCount = 0; }
+void CSkyChart::beginStarSprites() { vertices_.count = 0; }
 
 void CSkyChart::flushStarSprites()
 {
     static const float kWhite[3] = {1, 1, 1};
-    drawTextureTriangles(starTexture_.texture, kWhite, kBatchAdditive | kBatchVertexColor);
+    drawTextureTriangles(stars_.texture.texture, kWhite, kBatchAdditive | kBatchVertexColor);
 }
 
 float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
@@ -173,13 +173,13 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
 
     int cell = kStarSpriteCells - 1;
     for (int k = 0; k + 1 < kStarSpriteCells; k++)
-        if (offset < (starSprites_[k].offset + starSprites_[k + 1].offset) / 2) {
+        if (offset < (stars_.sprites[k].offset + stars_.sprites[k + 1].offset) / 2) {
             cell = k;
             break;
         }
-    const float* rect = starSprites_[cell].rect;
-    const float w = starTexture_.width ? float(starTexture_.width) : 1.0f;
-    const float h = starTexture_.height ? float(starTexture_.height) : 1.0f;
+    const float* rect = stars_.sprites[cell].rect;
+    const float w = stars_.texture.width ? float(stars_.texture.width) : 1.0f;
+    const float h = stars_.texture.height ? float(stars_.texture.height) : 1.0f;
     const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
 
     float color[4] = {1, 1, 1, 1};
@@ -196,7 +196,7 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
     const float secondTex[6] = {s0, t0, s1, t1, s0, t1};
     const float* triangles[2][2] = {{first, firstTex}, {second, secondTex}};
     for (const auto& [positions, texCoords] : triangles) {
-        const int start = bufferCount;
+        const int start = vertices_.count;
         if (!addTextureTriangle(positions, texCoords, nullptr, nullptr)) break;
         float* c = colorBuffer() + 4 * start;
         for (int i = 0; i < 3; i++, c += 4) std::copy(color, color + 4, c);
@@ -215,7 +215,7 @@ float CSkyChart::drawStarSpriteBV(float magnitude, float x, float y, float bv)
 float CSkyChart::drawStar(CStar* star, float x, float y)
 {
     const float m = star->getMagnitude();
-    starsDrawn++;
+    stars_.drawn++;
     float rgb[3], color[3];
     starColor(star->getColorIndex(), rgb);
     styleColor(rgb, color);
@@ -234,7 +234,7 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
     const double d = star->getDistance();
     if (d < kTrueDiscParsecs) {
         const double angle = std::asin(star->getRadius() * kSolarRadiusAU / (d * kRadToArcsec));
-        if (angle < M_PI / 2) {
+        if (angle < kPiFull / 2) {
             double p[3];
             star->getPosition(p);
             const Vector3 direction = {p[0], p[1], p[2]};
@@ -251,18 +251,18 @@ void CSkyChart::drawStars()
 {
     CSkyDatabase* db = database();
     if (!db || !document_.showStars) return;
-    starsDrawn = 0;
+    stars_.drawn = 0;
     buildStarTexture();
     beginStarSprites();
-    starLabelMagLimit_ = document_.starNameDensity > 0
-                             ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
-                             : -INFINITY;
+    stars_.labelMagLimit = document_.starNameDensity > 0
+                               ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
+                               : -INFINITY;
 
-    std::fill(std::begin(nearStars_), std::end(nearStars_), nullptr);
-    const int selectedType = CSkyObject::getType(selectedObject_);
+    std::fill(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
+    const int selectedType = CSkyObject::getType(selection_.object);
     if (selectedType >= 1 && selectedType <= 9) {
-        nearStars_[0] = AsStar(selectedObject_);
-        if (skyChanged_) computeStar(selectedObject_);
+        stars_.nearStars[0] = AsStar(selection_.object);
+        if (frame_.skyChanged) computeStar(selection_.object);
     }
     setLabelFont("Arial", style_.starNameFontSize);
 
@@ -294,7 +294,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         CStar* star = AsStar(object);
         if (!star) continue;
         float m = star->getMagnitude();
-        if (skyChanged_ || std::isinf(m)) {
+        if (frame_.skyChanged || std::isinf(m)) {
             computeStar(star);
             m = star->getMagnitude();
         }
@@ -305,14 +305,13 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        if (selectedObjectID_.file == fileType && selectedObjectID_.region == region->identifier() &&
-            selectedObjectID_.index == i)
+        if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
             continue;
         if (star->getDistance() < kNearStarParsecs) {
             // Deferred so that the nearest stars are drawn last, over the others; an eleventh in
             // one pass is drawn at once instead.
-            auto slot = std::find(std::begin(nearStars_), std::end(nearStars_), nullptr);
-            if (slot != std::end(nearStars_)) {
+            auto slot = std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
+            if (slot != std::end(stars_.nearStars)) {
                 *slot = star;
                 continue;
             }
@@ -321,8 +320,8 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
         // A highlighted star is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if ((document_.showStarNames || document_.showDoubleStars) && m <= starLabelMagLimit_ && !labelledByHighlight &&
-            (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
+        if ((document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
+            !labelledByHighlight && (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
             drawStarLabel(star, false, x, y, radius);
     }
     flushStarSprites();
@@ -334,19 +333,21 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
 
 void CSkyChart::drawNearStars()
 {
-    const int n = static_cast<int>(std::find(std::begin(nearStars_), std::end(nearStars_), nullptr) - nearStars_);
+    const int n = static_cast<int>(std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr) -
+                                   stars_.nearStars);
     for (int j = 0; j < n; j++)
         for (int k = 0; k < j; k++)
-            if (nearStars_[k]->getDistance() < nearStars_[j]->getDistance()) std::swap(nearStars_[k], nearStars_[j]);
+            if (stars_.nearStars[k]->getDistance() < stars_.nearStars[j]->getDistance())
+                std::swap(stars_.nearStars[k], stars_.nearStars[j]);
     for (int i = 0; i < n; i++) {
         double p[3];
-        nearStars_[i]->getPosition(p);
+        stars_.nearStars[i]->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        const float radius = drawStar(nearStars_[i], x, y);
-        const bool selected = nearStars_[i] == selectedObject_;
-        if (selected || document_.showStarNames) drawStarLabel(nearStars_[i], selected, x, y, radius);
+        const float radius = drawStar(stars_.nearStars[i], x, y);
+        const bool selected = stars_.nearStars[i] == selection_.object;
+        if (selected || document_.showStarNames) drawStarLabel(stars_.nearStars[i], selected, x, y, radius);
     }
 }
 
@@ -443,7 +444,7 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
         float rgb[3];
         styleColor(document_.starNameRGB, rgb);
         setColor(rgb[0], rgb[1], rgb[2], 1);
-        drawLabelAround(text, 1, 1, x, y, symbolSize * 0.5f + radius);
+        drawLabelAround(text, 1, 1, x, y, screen_.symbolSize * 0.5f + radius);
     }
     beginStarSprites();
 }
@@ -466,7 +467,7 @@ void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
     double p[3];
     primary->getPosition(p);
     Vector3 centre = {p[0], p[1], p[2]};
-    if (apo < M_PI / 2) {
+    if (apo < kPiFull / 2) {
         float x, y;
         if (!project(&centre, &x, &y) || !isOnScreenWithMargin(x, y, s)) return;
     }
@@ -482,7 +483,7 @@ void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
     }
     const double k = std::sqrt((1 + e) / (1 - e));
     int step = 0;
-    for (double E = 0; E <= 6.283185307178; E = ++step * 5 * M_PI / 180) {
+    for (double E = 0; E <= 6.283185307178; E = ++step * 5 * kPiFull / 180) {
         const double nu = 2 * std::atan(k * std::tan(E / 2));
         const double r = semiLatus / (1 + e * std::cos(nu));
         const double u = nu + w;
@@ -502,7 +503,7 @@ void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
 bool CSkyChart::isNearPoint(float px, float py, float x, float y) const
 {
     const float dx = x - px, dy = y - py;
-    return dx * dx + dy * dy < symbolSize * symbolSize;
+    return dx * dx + dy * dy < screen_.symbolSize * screen_.symbolSize;
 }
 
 int CSkyChart::findStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
@@ -514,7 +515,7 @@ bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
 {
     double p[3];
     star->getPosition(p);
-    if (skyChanged_ || !std::isfinite(p[0] + p[1] + p[2])) {
+    if (frame_.skyChanged || !std::isfinite(p[0] + p[1] + p[2])) {
         computeStar(star);
         star->getPosition(p);
     }

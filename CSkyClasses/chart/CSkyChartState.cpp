@@ -81,13 +81,13 @@ int CSkyChart::writeToCSettings(CSettings* list, bool userLocations, bool object
     S::appendInt(list, "EclipticLatLonFmt", eclipticLonFormat_);
     S::appendInt(list, "GalacticLatLonFmt", galacticLonFormat_);
 
-    AppendObjectDescription(database_, list, "SelectedObject", &selectedObjectID_, objects);
-    S::appendInt(list, "SelectedObjectLocked", selectedObjectLocked_);
+    AppendObjectDescription(database_, list, "SelectedObject", &selection_.id, objects);
+    S::appendInt(list, "SelectedObjectLocked", selection_.locked);
     if (IsSkyObjectIDEmpty(&homeObjectID_))
         S::appendString(list, "HomeObject", "SurfaceOfEarth");
     else
         AppendObjectDescription(database_, list, "HomeObject", &homeObjectID_, objects);
-    S::appendInt(list, "HomePlanetLocked", homePlanetLocked_);
+    S::appendInt(list, "HomePlanetLocked", selection_.homePlanetLocked);
     S::appendDouble(list, "HomePlanetDistance", homeOffsetDistance_);
     S::appendDouble(list, "HomePlanetLatitude", homeOffsetLat_);
     S::appendDouble(list, "HomePlanetLongitude", homeOffsetLon_);
@@ -106,7 +106,7 @@ int CSkyChart::writeToCSettings(CSettings* list, bool userLocations, bool object
 void CSkyChart::writeObjectKeys(CSettings* list)
 {
     document_.writeKeys(list, ChartDocument::Keys::kHighlights, getDisplayFOV(), jupiterGRSLongitudeOverride());
-    for (const HighlightRecord& record : highlightedObjects_)
+    for (const HighlightRecord& record : highlights_.objects)
         AppendObjectDescription(database_, list, "HighlitedObject", &record.id, true);
     ForEachSolarSystemBody(database_, [&](CPlanet* body, uint32_t index) {
         if (!*body->getTextureName()) return;
@@ -189,8 +189,8 @@ int CSkyChart::readFromCSettings(const CSettings* list, bool userLocations, bool
     SafeStrCopy(panorama, document_.horizonTexture, sizeof panorama);
     document_.readKeys(list, ChartDocument::Keys::kHorizon, fov);
     document_.readKeys(list, ChartDocument::Keys::kLayers, fov);
-    if (document_.starScale != scale) starTextureDirty = 1;
-    if (strcmp(panorama, document_.horizonTexture) != 0) horizonTextureChanged_ = 1;
+    if (document_.starScale != scale) stars_.textureDirty = true;
+    if (strcmp(panorama, document_.horizonTexture) != 0) horizon_.textureChanged = 1;
     if (userLocations) ReadUserLocationsFromCSettings(list);
     if (objects) readObjectKeys(list);
     document_.readKeys(list, ChartDocument::Keys::kHRDiagram, fov);
@@ -253,5 +253,5 @@ bool CSkyChart::hasHRDiagramRect() const
 
 void CSkyChart::setHorizonTexture(const char* name)
 {
-    if (document_.setHorizonTexture(name)) horizonTextureChanged_ = 1;
+    if (document_.setHorizonTexture(name)) horizon_.textureChanged = 1;
 }

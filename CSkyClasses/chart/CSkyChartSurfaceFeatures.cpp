@@ -73,7 +73,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
     for (int k = 0; k < record->featureCount; k++) {
         CPlanetFeature* feature = db->getSolarSystemFeature(record->features[k]);
         if (!feature) continue;
-        const bool selected = feature == selectedObject_;
+        const bool selected = feature == selection_.object;
         if (!document_.showPlanetSurfaceFeatures && !selected) continue;
         const double size = FeatureSize(feature);
         if (!selected && !(size > threshold)) continue;
@@ -99,10 +99,10 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
         flushStarSprites();
         setColor(label[0], label[1], label[2], 1);
         if (point) {
-            drawLabelAround(text, 1, 1, x, y, symbolSize / 2);
+            drawLabelAround(text, 1, 1, x, y, screen_.symbolSize / 2);
         } else {
             // Centred on the feature.
-            drawLabel(text, 0, true, x, y + labelFontSize / 2);
+            drawLabel(text, 0, true, x, y + labels_.fontSize / 2);
         }
         beginStarSprites();
     }
@@ -141,7 +141,7 @@ int CSkyChart::findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjec
             float x, y;
             if (planetSurfacePoint(body, &v, true, &direction, &distance, radius) && project(&direction, &x, &y) &&
                 isOnScreen(x, y))
-                hit = std::hypot(x - point[0], y - point[1]) < symbolSize;
+                hit = std::hypot(x - point[0], y - point[1]) < screen_.symbolSize;
         }
         if (!hit) continue;
         db->makeSkyObjectID(&ids[found], kSolarSystemFile, 0, record->features[k], feature);
@@ -210,7 +210,7 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
     const Vector3 start = {std::cos(top) * std::cos(lon), std::cos(top) * std::sin(lon), std::sin(top)};
     const Vector3 axis = FeatureVector(feature);
     for (int k = 0; k < 73; k++) {
-        const double a = k * 5 * M_PI / 180;
+        const double a = k * 5 * kPiFull / 180;
         // Rodrigues' rotation of start about the unit axis.
         Vector3 cross;
         VectorCross(&axis, &start, &cross);

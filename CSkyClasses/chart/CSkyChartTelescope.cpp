@@ -86,12 +86,12 @@ int CSkyChart::centerOnTelescope()
 void CSkyChart::setTelescopeLocked(bool locked)
 {
     telescope_.setLocked(locked);
-    if (locked) selectedObjectLocked_ = 0;
+    if (locked) selection_.locked = 0;
 }
 
 bool CSkyChart::selectHighlightedObjectInTelescopeField()
 {
-    if (!telescopeIsOpen() || highlightedObjects_.empty()) return false;
+    if (!telescopeIsOpen() || highlights_.objects.empty()) return false;
     double ra, dec;
     telescope()->getLastRaDec(&ra, &dec);
     const Vector3 aim = UnitVector(ra, dec);
@@ -112,7 +112,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
             }
             separation = AngularSeparation(&v, &aim);
         }
-        if (separation < halfWidth && !SkyObjectIDsEqual(&id, &selectedObjectID_)) {
+        if (separation < halfWidth && !SkyObjectIDsEqual(&id, &selection_.id)) {
             setSelectedObject(&id);
             return true;
         }
@@ -186,7 +186,7 @@ void CSkyChart::drawFOVCircle(const char* name, bool dashed, int labelAlignment,
     const float R = float(screenRadius(&centre, radius));
     const float s = style_.referenceLabelFontSize;
     const float lx = x + R / float(M_SQRT2) + s / 4, ly = y - R / float(M_SQRT2) - s / 4;
-    if (isOnScreen(lx, ly)) drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + labelFontSize / 2 : ly);
+    if (isOnScreen(lx, ly)) drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + labels_.fontSize / 2 : ly);
 }
 
 void CSkyChart::drawFieldRectangle(const Matrix3* frame, const char* name, double w, double h, double c, double d)
@@ -287,27 +287,28 @@ void CSkyChart::drawTelescopeCardinalLetters(double radius)
 {
     const float s = style_.referenceLabelFontSize;
     setLabelFont("Arial", s);
-    if (telescopeCompassLanguage_ != GetEngineLanguage()) {
+    if (telescopeCompass_.language != GetEngineLanguage()) {
         // North, south, east, west; looked up once per language so that frames allocate nothing.
         const double angles[4] = {0, kPi, kHalfPi, 4.7123889803834995};
         for (int i = 0; i < 4; i++) {
             char* name = CompassPointName(true, angles[i]);
-            SafeStrCopy(telescopeCompassNames_[i], name ? name : "", sizeof telescopeCompassNames_[i]);
+            SafeStrCopy(telescopeCompass_.names[i], name ? name : "", sizeof telescopeCompass_.names[i]);
             free(name);
         }
-        telescopeCompassLanguage_ = GetEngineLanguage();
+        telescopeCompass_.language = GetEngineLanguage();
     }
     Matrix3 frame;
     RotationMatrix(&frame, 2, 1, telescopeDec(), 2, telescopeRA());
-    const double r = radius + screenDistanceToAngle(s * screenScale);
+    const double r = radius + screenDistanceToAngle(s * screen_.scale);
     // Each letter at the direction it names: north and south along the frame's second axis,
     // east and west along its first.
     const double places[4][2] = {{0, r}, {0, -r}, {r, 0}, {-r, 0}};
-    const float drop = s * screenScale / 2;
+    const float drop = s * screen_.scale / 2;
     for (int i = 0; i < 4; i++) {
         const Vector3 v = FramePoint(&frame, places[i][0], places[i][1]);
         float x, y;
-        if (project(&v, &x, &y) && isOnScreen(x, y + drop)) drawLabel(telescopeCompassNames_[i], 0, false, x, y + drop);
+        if (project(&v, &x, &y) && isOnScreen(x, y + drop))
+            drawLabel(telescopeCompass_.names[i], 0, false, x, y + drop);
     }
 }
 
@@ -332,7 +333,7 @@ void CSkyChart::drawTelescopeMarker()
     float px, py;
     if (!project(&aim, &px, &py)) return;
     const float alpha = telescopeReticleAlpha();
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
     const bool dock = telescopeProtocol() == TelescopeController::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
@@ -363,16 +364,16 @@ void CSkyChart::drawTelescopeMarker()
     styleColor(style_.telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
     if (telescope()->drawCrosshairs) {
-        if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screenScale), kOneDegree);
+        if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screen_.scale), kOneDegree);
         drawTelescopeCrosshairs(&frame, across, along);
     }
     if (telescope()->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));
     if (telescope()->drawCardinalDirections && drawn) {
         double r = std::max(across, along) / 2;
-        if (scopeDrawTelrad == 1 && r <= kFinderOuterRadius) r = kFinderOuterRadius;
+        if (screen_.scopeDrawTelrad && r <= kFinderOuterRadius) r = kFinderOuterRadius;
         if (r > 0) drawTelescopeCardinalLetters(r);
     }
-    if (scopeDrawTelrad == 1) drawTelradCircles();
+    if (screen_.scopeDrawTelrad) drawTelradCircles();
 }
 
 // ---- The GoTo target and the guide arrows
@@ -382,7 +383,7 @@ void CSkyChart::drawTelescopeTargetCircle()
     if (!telescope() || !(telescope()->targetField.width > 0)) return;
     if (telescope()->targetRA == 0 && telescope()->targetDec == 0) return;
     setColor(1, 0, 0, 1);
-    setLineWidth(screenScale == 2 ? 1.0f : 1.5f);
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
     drawFOVCircle(telescope()->targetField.label, false, 0, telescope()->targetRA, telescope()->targetDec,
                   telescope()->targetField.width / 2.0);
 }
@@ -408,7 +409,7 @@ void CSkyChart::drawPointingArrow(const Vector3* target, double fieldWidth)
     float tx, ty;
     double delta = INFINITY;
     if (project(target, &tx, &ty)) delta = std::hypot(double(tx) - cx, double(ty) - cy);
-    const double size = symbolSize;
+    const double size = screen_.symbolSize;
     const double d0 = std::max(angleToScreenDistance(fieldWidth / 2) + size, 2 * size);
     if (!std::isfinite(delta) || delta < d0) return;
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);

@@ -33,7 +33,7 @@ bool QueueFull(int count)
 void CSkyChart::loadTexture(TextureData* record, const char* path)
 {
     *record = {};
-    GImage* image = GImageReadFile(path, maxTextureSize_);
+    GImage* image = GImageReadFile(path, frame_.maxTextureSize);
     if (!image) return;
     makeTexture(record, image, colorStyle_ != ChartColorStyle::kFullColor);
     GImageFree(image);
@@ -57,7 +57,7 @@ void CSkyChart::makeTexture(TextureData* record, GImage* image, bool grey)
 
 void CSkyChart::releaseTexture(TextureData* record)
 {
-    if (record->texture != 0 && glObjectsExist_ == 1) {
+    if (record->texture != 0 && frame_.glObjectsExist) {
         GLuint name = record->texture;
         glDeleteTextures(1, &name);
         const GLenum error = glGetError();
@@ -76,20 +76,20 @@ void CSkyChart::beginTextureBatch(TextureBatch* batch, const TextureData* textur
 
 void CSkyChart::clearTriangleBuffers()
 {
-    bufferCount = 0;
-    memset(positionBuffer_.get(), 0, sizeof(float) * 2 * kVertexCapacity);
-    memset(texCoordBuffer_.get(), 0, sizeof(float) * 2 * kVertexCapacity);
-    memset(colorBuffer_.get(), 0, sizeof(float) * 4 * kVertexCapacity);
+    vertices_.count = 0;
+    memset(vertices_.positions.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(vertices_.texCoords.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(vertices_.colors.get(), 0, sizeof(float) * 4 * kVertexCapacity);
 }
 
 bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
                                    const float* tint)
 {
-    if (QueueFull(bufferCount)) return false;
-    memcpy(positionBuffer_.get() + 2 * bufferCount, positions, 6 * sizeof(float));
-    memcpy(texCoordBuffer_.get() + 2 * bufferCount, texCoords, 6 * sizeof(float));
+    if (QueueFull(vertices_.count)) return false;
+    memcpy(vertices_.positions.get() + 2 * vertices_.count, positions, 6 * sizeof(float));
+    memcpy(vertices_.texCoords.get() + 2 * vertices_.count, texCoords, 6 * sizeof(float));
     if (brightness) {
-        float* c = colorBuffer_.get() + 4 * bufferCount;
+        float* c = vertices_.colors.get() + 4 * vertices_.count;
         for (int i = 0; i < 3; i++, c += 4) {
             const float b = brightness[i] / 255.0f;
             if (tint) {
@@ -103,16 +103,16 @@ bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoord
             }
         }
     }
-    bufferCount += 3;
+    vertices_.count += 3;
     return true;
 }
 
 bool CSkyChart::addColorTriangle(const float* positions, const float* colors)
 {
-    if (QueueFull(bufferCount)) return false;
-    memcpy(positionBuffer_.get() + 2 * bufferCount, positions, 6 * sizeof(float));
-    memcpy(colorBuffer_.get() + 4 * bufferCount, colors, 12 * sizeof(float));
-    bufferCount += 3;
+    if (QueueFull(vertices_.count)) return false;
+    memcpy(vertices_.positions.get() + 2 * vertices_.count, positions, 6 * sizeof(float));
+    memcpy(vertices_.colors.get() + 4 * vertices_.count, colors, 12 * sizeof(float));
+    vertices_.count += 3;
     return true;
 }
 
@@ -176,7 +176,7 @@ bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, 
 void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags)
 {
     TGLSLProgram* program = TextureProgram();
-    if (bufferCount >= 3 && program) {
+    if (vertices_.count >= 3 && program) {
         glEnable(GL_BLEND);
         if (flags & kBatchAdditive)
             glBlendFunc(GL_ONE, GL_ONE);
@@ -187,25 +187,25 @@ void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (flags & kBatchVertexColor)
-            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colorBuffer_.get());
+            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, vertices_.colors.get());
         else
             setColor(tint[0], tint[1], tint[2], 1);
         program->SetTexture("texture", 0, texture);
         program->SetUniform1i("u_UseTexture", 1);
         program->SetUniform1i("u_UseMaterial", 0);
-        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positionBuffer_.get());
-        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoordBuffer_.get());
-        if (drawHook_) drawHook_(drawHookContext_, GL_TRIANGLES, bufferCount, positionBuffer_.get());
-        glDrawArrays(GL_TRIANGLES, 0, bufferCount);
+        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
+        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, vertices_.texCoords.get());
+        if (hooks_.draw) hooks_.draw(hooks_.drawContext, GL_TRIANGLES, vertices_.count, vertices_.positions.get());
+        glDrawArrays(GL_TRIANGLES, 0, vertices_.count);
         program->DisableAttrib("a_Position");
         program->DisableAttrib("a_TexCoord");
         program->DisableAttrib("a_Color");
         program->SetUniform1i("u_UseTexture", 0);
         glDisable(GL_BLEND);
-    } else if (bufferCount >= 3 && drawHook_) {
-        drawHook_(drawHookContext_, GL_TRIANGLES, bufferCount, positionBuffer_.get());
+    } else if (vertices_.count >= 3 && hooks_.draw) {
+        hooks_.draw(hooks_.drawContext, GL_TRIANGLES, vertices_.count, vertices_.positions.get());
     }
-    bufferCount = 0;
+    vertices_.count = 0;
 }
 
 void CSkyChart::drawTextureBatch(const TextureBatch* batch)
@@ -216,16 +216,16 @@ void CSkyChart::drawTextureBatch(const TextureBatch* batch)
 // The frame's own textured quads: the current colour, blended by the texture's alpha.
 void CSkyChart::drawTexturedTriangles(uint32_t texture)
 {
-    const float tint[3] = {currentColor_[0], currentColor_[1], currentColor_[2]};
+    const float tint[3] = {pen_.color[0], pen_.color[1], pen_.color[2]};
     drawTextureTriangles(texture, tint, kBatchAlpha);
 }
 
 void CSkyChart::drawFlatTriangles()
 {
     float color[3];
-    styleColor(skyColor_, color);
-    float* c = colorBuffer_.get();
-    for (int i = 0; i < bufferCount; i++, c += 4) {
+    styleColor(sky_.color, color);
+    float* c = vertices_.colors.get();
+    for (int i = 0; i < vertices_.count; i++, c += 4) {
         c[0] = color[0];
         c[1] = color[1];
         c[2] = color[2];
@@ -237,9 +237,9 @@ void CSkyChart::drawFlatTriangles()
         program->SetUniform1i("u_UseTexture", 0);
         program->SetUniform1i("u_UseMaterial", 0);
     }
-    drawPositions(GL_TRIANGLES, bufferCount, true);
+    drawPositions(GL_TRIANGLES, vertices_.count, true);
     glDisable(GL_BLEND);
-    bufferCount = 0;
+    vertices_.count = 0;
 }
 
 void CSkyChart::projectMesh(MeshGrid* grid) const

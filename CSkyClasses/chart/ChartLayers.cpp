@@ -93,14 +93,14 @@ struct ChartLayers::Kinds {
         bool shown(CSkyChart& c, const Frame&) const override { return c.document_.showSelectedObjectPath == 1; }
         void update(CSkyChart& c, const Frame&) const override
         {
-            if (!c.skyChanged_) return;
+            if (!c.frame_.skyChanged) return;
             c.noteFrameStep("computeObjectPath");
-            c.computeObjectPath(c.selectedObject_, &c.selectedObjectPath_);
+            c.computeObjectPath(c.selection_.object, &c.selection_.path);
         }
         void draw(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawObjectPath");
-            c.drawObjectPath(c.selectedObject_, &c.selectedObjectPath_, true);
+            c.drawObjectPath(c.selection_.object, &c.selection_.path, true);
         }
     };
 
@@ -149,7 +149,7 @@ struct ChartLayers::Kinds {
         {
             c.noteFrameStep(name());
             c.drawHilitedObjects(overPlanets_);
-            if (overPlanets_) c.highlightPathsDirty = 0;
+            if (overPlanets_) c.highlights_.pathsDirty = false;
         }
         bool overPlanets_;
     };
@@ -187,12 +187,12 @@ struct ChartLayers::Kinds {
         constexpr Meteors() : Layer("drawMeteors", true) {}
         bool shown(CSkyChart& c, const Frame&) const override
         {
-            return CSkyObject::getType(c.selectedObject_) == kTypeMeteorShower;
+            return CSkyObject::getType(c.selection_.object) == kTypeMeteorShower;
         }
         void draw(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawMeteors");
-            c.drawMeteors(c.selectedObject_);
+            c.drawMeteors(c.selection_.object);
         }
     };
 
@@ -207,14 +207,14 @@ struct ChartLayers::Kinds {
                 return;
             }
             ChartDocument& k = c.document_;
-            if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && c.horizonElevationEditing != 1) ||
-                !c.isObserverNearSurface())
+            if (c.getDisplayCoordSystem() != kCoordHorizon ||
+                (k.showHorizon != 1 && !c.screen_.horizonElevationEditing) || !c.isObserverNearSurface())
                 return;
             if (k.showHorizon == 1 && k.horizonStyle >= 3) {
                 c.noteFrameStep("drawHorizonPanorama");
                 c.drawHorizonPanorama();
             }
-            if (k.horizonStyle <= 3 || c.horizonElevationEditing == 1) {
+            if (k.horizonStyle <= 3 || c.screen_.horizonElevationEditing) {
                 c.noteFrameStep("drawReferenceLine horizon");
                 c.drawReferenceLine(kCoordHorizon);
             }
@@ -245,7 +245,7 @@ struct ChartLayers::Kinds {
 
     struct Measurement final : Layer {
         constexpr Measurement() : Layer("drawMeasurement", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.measureMode == 1 && c.selectedObject_; }
+        bool shown(CSkyChart& c, const Frame&) const override { return c.measure_.mode && c.selection_.object; }
         void draw(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawMeasurement");
@@ -256,15 +256,15 @@ struct ChartLayers::Kinds {
     // The pointer toward the selection; on the phone dock the guide arrow for the telescope.
     struct SelectionPointer final : Layer {
         constexpr SelectionPointer() : Layer("drawSelectedObject", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.showSelectionPointer == 1; }
+        bool shown(CSkyChart& c, const Frame&) const override { return c.screen_.showSelectionPointer; }
         void draw(CSkyChart& c, const Frame&) const override
         {
             if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
                 c.noteFrameStep("drawScopeGuideArrow");
-                c.drawScopeGuideArrow(c.selectedObject_);
-            } else if (c.chartInMotion == 0) {
+                c.drawScopeGuideArrow(c.selection_.object);
+            } else if (!c.screen_.chartInMotion) {
                 c.noteFrameStep("drawSelectionPointer");
-                c.drawSelectionPointer(c.selectedObject_);
+                c.drawSelectionPointer(c.selection_.object);
             }
         }
     };
@@ -275,7 +275,7 @@ struct ChartLayers::Kinds {
         constexpr Telescope() : Layer("drawTelescope", true) {}
         void update(CSkyChart& c, const Frame&) const override
         {
-            if (c.scopeDrawWhenDisconnected != 1 || !c.telescope() || c.telescopeIsOpen()) return;
+            if (!c.screen_.scopeDrawWhenDisconnected || !c.telescope() || c.telescopeIsOpen()) return;
             double lon, lat, ra, dec;
             c.getDisplayCenterLonLat(&lon, &lat);
             c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
@@ -283,13 +283,13 @@ struct ChartLayers::Kinds {
         }
         void draw(CSkyChart& c, const Frame&) const override
         {
-            if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected == 1)) {
+            if (c.telescope() && (c.telescopeIsOpen() || c.screen_.scopeDrawWhenDisconnected)) {
                 c.noteFrameStep("drawTelescopeMarker");
                 c.drawTelescopeMarker();
             }
             c.noteFrameStep("drawTelescopeTargetCircle");
             c.drawTelescopeTargetCircle();
-            if (c.showTelescopeTargetArrow == 1) {
+            if (c.screen_.showTelescopeTargetArrow) {
                 c.noteFrameStep("drawTelescopeTargetArrow");
                 c.drawTelescopeTargetArrow();
             }

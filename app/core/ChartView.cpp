@@ -136,7 +136,7 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCopy(deepSkyIndex, images, sizeof deepSkyIndex);
     SafeStrCat(deepSkyIndex, "/DeepSky/Index.txt", sizeof deepSkyIndex);
     ReadDeepSkyImageIndex(deepSkyIndex, nullptr);
-    chart_->screenScale = static_cast<float>(scale_);
+    chart_->setScreenScale(static_cast<float>(scale_));
     // The user's own pictures for the sky live under Documents; without the folder the chart
     // keeps no user image folder.
     std::error_code noFolder;
@@ -156,9 +156,9 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
         if (InitBasicLightingProgram(shaders, true) == 0) std::fprintf(stderr, "No lighting program in %s\n", shaders);
         // The Sun, shadow and overlay renderers read their programs from the same folder; without
         // them the chart falls back to flat discs.
-        chart_->sunRenderer.setShaderPath(shaders);
-        chart_->shadowRenderer.setShaderPath(shaders);
-        chart_->kmlOverlay.initShaders(shaders);
+        chart_->sunRenderer().setShaderPath(shaders);
+        chart_->shadowRenderer().setShaderPath(shaders);
+        chart_->kmlOverlay().initShaders(shaders);
         link_ = fnd::DisplayLink::create([this](fnd::DisplayLink&) { displayLinkCalled(); });
         link_->setPaused(true);
     }
@@ -199,7 +199,7 @@ ChartView::~ChartView()
 
 void ChartView::cancelDelayed() { fnd::RunLoop::main().cancelPreviousPerformRequests(this); }
 
-bool ChartView::isMoving() const { return chart_->chartInMotion != 0; }
+bool ChartView::isMoving() const { return chart_->chartInMotion(); }
 
 // ---- Drawing ----
 
@@ -270,7 +270,7 @@ void ChartView::drawImmediately(bool force)
         std::lock_guard<std::mutex> lock(drawLock_);
         chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
                             float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
-        chart_->screenScale = float(s);
+        chart_->setScreenScale(float(s));
         chart_->drawSkyChart();
     }
     drawing_ = true;
@@ -301,7 +301,7 @@ void ChartView::drawImmediately(bool force)
 void ChartView::updateMarkerVisibility()
 {
     // The marker shows the selection (or the arrow toward it) only while the chart is still.
-    if (chart_->showSelectionPointer || chart_->selectedScreenRadius >= 0)
+    if (chart_->showSelectionPointer() || chart_->selectedScreenRadius() >= 0)
         selectionView_.setHidden(isMoving());
     else
         selectionView_.setHidden(true);
@@ -487,8 +487,8 @@ void ChartView::startZoom(int sign)
     if (controller_) controller_->timeFlowStopTimeFlowTimer();
     if (panTimer_) stopPanToSelectedObject(false);
     stopPulseTimer();
-    if (!chart_->chartInMotion) {
-        chart_->chartInMotion = 1;
+    if (!chart_->chartInMotion()) {
+        chart_->setChartInMotion(true);
         setNeedsDisplay();
     }
     zoomSign_ = sign;
@@ -507,8 +507,8 @@ void ChartView::stopZoom()
     startPulseTimer();
     if (controller_ && controller_->timeFlowIsFlowing()) controller_->timeFlowStartTimeFlowTimer();
     if (controller_) controller_->tiltTimerStart();
-    if (chart_->chartInMotion) {
-        chart_->chartInMotion = 0;
+    if (chart_->chartInMotion()) {
+        chart_->setChartInMotion(false);
         setNeedsDisplay();
     }
     if (controller_ && controller_->realTime()) {
@@ -612,8 +612,8 @@ void ChartView::handlePan(ui::GestureRecognizer& r)
 
 bool ChartView::pointInAltitudeGraph(ui::Point p) const
 {
-    const float* g = chart_->graphRect;
-    return chart_->graphMode && g[2] > 0 && g[3] > 0 && p.x >= g[0] && p.x <= g[0] + g[2] && p.y >= g[1] &&
+    const float* g = chart_->graphRect();
+    return chart_->graphMode() && g[2] > 0 && g[3] > 0 && p.x >= g[0] && p.x <= g[0] + g[2] && p.y >= g[1] &&
            p.y <= g[1] + g[3];
 }
 
@@ -673,7 +673,7 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
         initialTouchPoint_ = touch->location;
         startZoom(0);
     } else if (touchCount_ == 2) {
-        if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
+        if (chart_->measureMode()) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
         startZoom(0);
     } else if (touchCount_ == 1) {
         singleTap_ = true;
@@ -705,7 +705,7 @@ void ChartView::touchesBegan(const ui::TouchEvent& event)
                 noSelect_ = true;
                 controller_->hideOnScreenSelectionMenu(false);
             }
-            if (chart_->measureMode) beginMeasureTap(touch->location);
+            if (chart_->measureMode()) beginMeasureTap(touch->location);
         }
         oldTouchPoint1_ = initialTouchPoint_;
         lastEventTimeStamp_ = event.timestamp;
@@ -721,7 +721,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
     if (n == 0) return;
     const ui::Point first = event.touches[0].location;
     if (n == 1 && !noSelect_ && first == initialTouchPoint_) return;
-    if (chart_->measureMode) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
+    if (chart_->measureMode()) fnd::RunLoop::main().cancelPreviousPerformRequests(this, kSelectorMeasure);
     bool pinch = n == 2;
     if (n == 1 && touchCount_ > 1) {
         initialTouchPoint_ = oldTouchPoint1_ = oldTouchPoint2_ = first;
@@ -741,7 +741,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         hideOnscreenInfoButton();
         return;
     }
-    if (n == 1 && chart_->measureMode && !didZoom_) {
+    if (n == 1 && chart_->measureMode() && !didZoom_) {
         // In measure mode the finger places the measure target.
         chart_->setMeasureTargetAt(float(first.x * scale_), float(first.y * scale_));
         drawImmediately();
@@ -803,7 +803,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
             const int projection = chart_->getDisplayProjection();
             if (projection == 3 || projection == 8) fov = std::min(fov, kMaxFOV);
-            chart_->autoZoom = 0;
+            chart_->setAutoZoom(false);
             setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
             setNeedsDisplay();
             if (controller_) controller_->fovChanged();
@@ -917,7 +917,7 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
     if (ignoreTouch_) return;
     const ui::Point r = touch->location;
     touchCount_ = event.count();
-    if (chart_->measureMode) {
+    if (chart_->measureMode()) {
         // Taps and drags place the measure target; nothing is selected and nothing coasts.
     } else if (!noSelect_ && singleTap_ && touchCount_ == 1 && ui::Distance(r, initialTouchPoint_) <= kTapTolerance) {
         oldTouchPoint1_ = r;

@@ -30,7 +30,7 @@ void ChartViewController::updateSelectedObject()
     if (!chart) return;
     const SkyObjectID id = chart->selectedObjectID();
     if (chartView_) chartView_->updateSelectedObject();
-    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->autoZoom = 1;
+    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->setAutoZoom(true);
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
     rebuildSelectedObjectMenu();
     if (screen_) screen_->selectionChanged();
@@ -45,7 +45,7 @@ void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool
     updateSelectedObject();
     if (lumisightModeActive_ || compassOrGyroOn()) {
         // The device decides where the chart looks: an arrow points to the object instead.
-        chart->showSelectionPointer = 1;
+        chart->setShowSelectionPointer(true);
         chartView_->setNeedsDisplay();
         return;
     }
@@ -164,7 +164,7 @@ void ChartViewController::positionOnScreenSelectionMenu()
     CSkyChart* chart = pSkyChart();
     if (!chart || !chartView_ || !screen_) return;
     const double s = chartView_->scaleFactor();
-    screen_->placeSelectionMenu(chart->selectedScreenX / s, chart->selectedScreenY / s);
+    screen_->placeSelectionMenu(chart->selectedScreenX() / s, chart->selectedScreenY() / s);
 }
 
 std::string ChartViewController::selectedObjectName() const

@@ -58,11 +58,11 @@ void ChartViewController::timeFlowStartTimeFlowTimer()
     timeFlowTimer_ = fnd::Timer::scheduledTimer(kTimeFlowInterval, true, [this](fnd::Timer&) { flowTime(); });
     CSkyChart* chart = pSkyChart();
     if (!chart || !chartView_) return;
-    if (chart->selectedObject() && std::isfinite(chart->selectedScreenRadius) && chart->selectedScreenRadius >= 0 &&
+    if (chart->selectedObject() && std::isfinite(chart->selectedScreenRadius()) && chart->selectedScreenRadius() >= 0 &&
         chart->getDisplayFOV() < kCentreSelectionFOV)
         chartView_->startPanToSelectedObject_withAnimation(&chart->selectedObjectID(), false);
     chartView_->stopPulseTimer();
-    chart->chartInMotion = 1;
+    chart->setChartInMotion(true);
 }
 
 void ChartViewController::timeFlowStopTimeFlowTimer()
@@ -72,7 +72,7 @@ void ChartViewController::timeFlowStopTimeFlowTimer()
     timeFlowTimer_.reset();
     if (!chartView_) return;
     chartView_->startPulseTimer();
-    if (CSkyChart* chart = pSkyChart()) chart->chartInMotion = 0;
+    if (CSkyChart* chart = pSkyChart()) chart->setChartInMotion(false);
     chartView_->drawImmediately();
 }
 

@@ -16,7 +16,7 @@ constexpr double kStrokeMargin = 4;
 
 bool MarkerDrawn(const CSkyChart* chart)
 {
-    return std::isfinite(chart->selectedScreenRadius) && chart->selectedScreenRadius >= 0;
+    return std::isfinite(chart->selectedScreenRadius()) && chart->selectedScreenRadius() >= 0;
 }
 }  // namespace
 
@@ -36,10 +36,10 @@ void SelectionMarkerView::drawRect(gfx::Context& context, const ui::Rect&)
     const double s = chartView_->scaleFactor();
     context.save();
     context.scale(1 / s, 1 / s);
-    chart->cgContext = &context;
-    chart->drawSelectedObjectMarker(selected, nullptr, chart->selectedScreenX, chart->selectedScreenY,
-                                    chart->selectedScreenRadius);
-    chart->cgContext = nullptr;
+    chart->setCGContext(&context);
+    chart->drawSelectedObjectMarker(selected, nullptr, chart->selectedScreenX(), chart->selectedScreenY(),
+                                    chart->selectedScreenRadius());
+    chart->setCGContext(nullptr);
     context.restore();
 }
 
@@ -52,10 +52,10 @@ ui::Rect SelectionMarkerView::paintedRect() const
     if (type == kTypeConstellation || type == kTypeAsterism) return bounds();
     // The reticle reaches out to twice the symbol's half size beyond the radius (planetary
     // nebulae are marked at twice their radius).
-    const double radius = chart->selectedScreenRadius * (type == kTypePlanetaryNebula ? 2 : 1);
-    const double reach = (chart->symbolSize + radius + kStrokeMargin) / chartView_->scaleFactor();
-    const double x = chart->selectedScreenX / chartView_->scaleFactor();
-    const double y = chart->selectedScreenY / chartView_->scaleFactor();
+    const double radius = chart->selectedScreenRadius() * (type == kTypePlanetaryNebula ? 2 : 1);
+    const double reach = (chart->symbolSize() + radius + kStrokeMargin) / chartView_->scaleFactor();
+    const double x = chart->selectedScreenX() / chartView_->scaleFactor();
+    const double y = chart->selectedScreenY() / chartView_->scaleFactor();
     return {x - reach, y - reach, 2 * reach, 2 * reach};
 }
 

@@ -408,7 +408,7 @@ void Settings::readFromCSettings(const CSettings* list)
         ChartDocument& document = c->document();
         document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
         const float scale = float(ReadReal(list, "StarScale", 0.5, true));
-        if (scale != document.starScale) c->starTextureDirty = 1;
+        if (scale != document.starScale) c->setStarTextureDirty(true);
         document.starScale = scale;
         c->setDeepSkyMagLimit(float(ReadReal(list, "DeepSkyMagLimit", 7.2, true)));
         document.showConstellationsTraditional = ReadFlag(list, "ShowConstellationsTraditional", 1);
@@ -531,13 +531,13 @@ void Settings::setScopeDrawCardinalDirections(bool on)
 void Settings::setScopeDrawTelrad(bool on)
 {
     scopeDrawTelrad = on;
-    if (CSkyChart* c = chart()) c->scopeDrawTelrad = on;
+    if (CSkyChart* c = chart()) c->setScopeDrawTelrad(on);
 }
 
 void Settings::setScopeDrawWhenDisconnected(bool on)
 {
     scopeDrawWhenDisconnected = on;
-    if (CSkyChart* c = chart()) c->scopeDrawWhenDisconnected = on;
+    if (CSkyChart* c = chart()) c->setScopeDrawWhenDisconnected(on);
 }
 
 void Settings::setScopeLabelFOVs(bool on)

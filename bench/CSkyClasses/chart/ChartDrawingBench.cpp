@@ -84,7 +84,7 @@ void BM_LineVerticesQueued(benchmark::State& state)
 {
     DrawingBench bench;
     if (!bench.context) state.SkipWithError("no GL context");
-    bench.chart.thickLines = state.range(0) != 0;
+    bench.chart.setThickLines(state.range(0) != 0);
     constexpr int kSegments = 5000;
     const size_t before = AllocationCount();
     for (auto _ : state) {
@@ -119,7 +119,7 @@ void BM_MeshTrianglesQueued(benchmark::State& state)
                 bench.chart.addMeshTriangle(&batch, v, v + 1, w);
                 bench.chart.addMeshTriangle(&batch, v + 1, w + 1, w);
             }
-        vertices += bench.chart.bufferCount;
+        vertices += bench.chart.bufferCount();
         bench.chart.drawTextureBatch(&batch);
     }
     ReportAllocations(state, before);

@@ -81,7 +81,7 @@ void BM_DefaultSkyFrame(benchmark::State& state)
         clock.next("frame start");
         chart.drawSkyChart();
         clock.finish();
-        stars += chart.starsDrawn;
+        stars += chart.starsDrawn();
     }
     const double total = std::chrono::duration<double>(StepClock::Clock::now() - start).count();
     chart.setFrameHook(nullptr, nullptr);

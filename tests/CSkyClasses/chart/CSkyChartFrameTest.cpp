@@ -40,7 +40,8 @@ public:
         return found == steps.end() ? -1 : int(found - steps.begin());
     }
     void placeObserverFromSun(double parsecs) { observerPosition_ = {parsecs * kAUPerParsec, 0, 0}; }
-    ObjectPathCache& selectedPath() { return selectedObjectPath_; }
+    ObjectPathCache& selectedPath() { return selection_.path; }
+    void setLabelRectCount(int count) { labels_.rectCount = count; }
 
     std::vector<std::string> steps;
     bool open = false, slewing = false;
@@ -145,8 +146,8 @@ TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
     ASSERT_EQ(chart.selectedObject(), nullptr);
     chart.setSelectedObjectLocked(true);
     chart.document().showSelectedObjectPath = 1;
-    chart.showSelectionPointer = 1;
-    chart.measureMode = 1;
+    chart.setShowSelectionPointer(true);
+    chart.setMeasureMode(true);
     chart.frame();
     for (const char* step : {"drawSkyBackground", "drawStars", "drawSolarSystem", "drawCardinalPoints"})
         EXPECT_TRUE(chart.ran(step)) << step;
@@ -156,18 +157,19 @@ TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
 
 TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
 {
-    chart.selectedScreenX = 10;
-    chart.selectedLabelRect[2] = 5;
-    chart.highlightPathsDirty = 1;
-    chart.labelRectCount = 7;
+    chart.setSelectedScreenX(10);
+    const float labelRect[4] = {0, 0, 5, 5};
+    chart.setSelectedLabelRect(labelRect);
+    chart.setHighlightPathsDirty(true);
+    chart.setLabelRectCount(7);
     // No reference marks and no horizon, so that the frame places no label of its own.
     chart.document().showZenith = 0;
     chart.document().showHorizon = 0;
     chart.frame();
-    EXPECT_EQ(chart.selectedScreenX, -1);
-    EXPECT_EQ(chart.selectedLabelRect[2], -1);
-    EXPECT_EQ(chart.highlightPathsDirty, 0);
-    EXPECT_EQ(chart.labelRectCount, 0);
+    EXPECT_EQ(chart.selectedScreenX(), -1);
+    EXPECT_EQ(chart.selectedLabelRect()[2], -1);
+    EXPECT_EQ(chart.highlightPathsDirty(), 0);
+    EXPECT_EQ(chart.labelRectCount(), 0);
     // The strip left of the viewport is filled in opaque black.
     EXPECT_EQ(chart.currentColor()[3], 1.0f);
     EXPECT_EQ(chart.currentColor()[0], 0.0f);
@@ -213,7 +215,7 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
     }
     // Editing the horizon altitude shows the line even with style 4 and the horizon off.
     chart.document().showHorizon = 0;
-    chart.horizonElevationEditing = 1;
+    chart.setHorizonElevationEditing(true);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawReferenceLine horizon"));
     EXPECT_FALSE(chart.ran("drawHorizonPanorama"));
@@ -249,13 +251,12 @@ TEST_F(Frame, MilkyWayAndParticleGalaxyByDistance)
 
 TEST_F(Frame, GraphModeNeedsARectangle)
 {
-    chart.graphMode = 1;
-    float rect[4] = {10, 10, 300, 0};
-    std::copy(rect, rect + 4, chart.graphRect);
+    chart.setGraphMode(true);
+    chart.setGraphRect(10, 10, 300, 0);
     chart.frame();
     EXPECT_FALSE(chart.ran("drawAltitudeGraph"));
     EXPECT_TRUE(chart.ran("drawStars"));
-    chart.graphRect[3] = 200;
+    chart.setGraphRect(10, 10, 300, 200);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawAltitudeGraph"));
     EXPECT_FALSE(chart.ran("drawStars"));
@@ -324,11 +325,11 @@ TEST_F(Frame, ColourStyleReloadsTexturesOnlyAcrossFullColour)
 
 TEST_F(Frame, SelectionPointerAndMeasurement)
 {
-    chart.showSelectionPointer = 1;
+    chart.setShowSelectionPointer(true);
     chart.frame();  // the chart is in motion after construction
     EXPECT_FALSE(chart.ran("drawSelectionPointer"));
-    chart.chartInMotion = 0;
-    chart.measureMode = 1;
+    chart.setChartInMotion(false);
+    chart.setMeasureMode(true);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawSelectionPointer"));
     EXPECT_TRUE(chart.ran("drawMeasurement"));
@@ -351,14 +352,14 @@ TEST_F(Frame, TelescopeMarkerAndSkyImage)
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // not connected
     chart.open = true;
-    chart.showTelescopeTargetArrow = 1;
+    chart.setShowTelescopeTargetArrow(true);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawTelescopeMarker"));
     EXPECT_GT(chart.at("drawTelescopeTargetArrow"), chart.at("drawTelescopeTargetCircle"));
 
     // Drawn while disconnected, the marker stands at the display centre, in J2000.
     chart.open = false;
-    chart.scopeDrawWhenDisconnected = 1;
+    chart.setScopeDrawWhenDisconnected(true);
     chart.setDisplayCenterLonLatSystem(kCoordFundamental, 1.25, 0.5);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawTelescopeMarker"));

@@ -74,7 +74,7 @@ TEST_F(HeadlessFrame, CameraFrameUploadsAndIsReleased)
     static const unsigned char pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
     testbridge::SetCameraFrame(60, 2, 1, pixels);
     EXPECT_TRUE(chart->drawCameraBackground());
-    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_EQ(chart->bufferCount(), 0);
     chart->drawSkyChart();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The camera's 60 degrees across the longer side of a 2:1 frame.

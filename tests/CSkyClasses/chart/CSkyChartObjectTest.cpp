@@ -25,7 +25,7 @@ public:
     using CSkyChart::CSkyChart;
     int releases = 0;
     bool everyRegionHidden = false;
-    ObjectPathCache& selectedPath() { return selectedObjectPath_; }
+    ObjectPathCache& selectedPath() { return selection_.path; }
 
 protected:
     void releasePlanetTextures(bool) override { releases++; }
@@ -74,14 +74,14 @@ TEST(ChartObject, AutoZoomKeepsTheSelectionInView)
     ASSERT_NE(chart.selectedObject(), nullptr);
     double lon, lat;
     ASSERT_TRUE(chart.getObjectCoordinates(chart.selectedObject(), kCoordEquatorial, &lon, &lat));
-    chart.autoZoom = 1;
+    chart.setAutoZoom(true);
     // Separation -> field: three times the separation, at least 10 and at most 60 degrees.
     const double cases[][2] = {{2, 10}, {15, 45}, {25, 60}};
     for (const auto& c : cases) {
         chart.setDisplayCenter(kCoordEquatorial, lon, lat + c[0] * kDeg, 0);
         EXPECT_NEAR(chart.getDisplayFOV() / kDeg, c[1], 1e-6) << c[0];
     }
-    chart.autoZoom = 0;
+    chart.setAutoZoom(false);
     chart.setFieldOfView(5 * kDeg);
     chart.setDisplayCenter(kCoordEquatorial, lon, lat + 25 * kDeg, 0);
     EXPECT_NEAR(chart.getDisplayFOV() / kDeg, 5, 1e-9);

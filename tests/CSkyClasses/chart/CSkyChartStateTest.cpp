@@ -543,11 +543,11 @@ TEST(ChartDocument, StarScaleMarksTheTextureOnlyWhenItChanges)
     same.add("StarScale", "0.5");
     other.add("StarScale", "0.75");
     chart.readFromCSettings(same.list, false, false);
-    chart.starTextureDirty = 0;
+    chart.setStarTextureDirty(false);
     chart.readFromCSettings(same.list, false, false);
-    EXPECT_EQ(chart.starTextureDirty, 0);
+    EXPECT_EQ(chart.starTextureDirty(), 0);
     chart.readFromCSettings(other.list, false, false);
-    EXPECT_EQ(chart.starTextureDirty, 1);
+    EXPECT_EQ(chart.starTextureDirty(), 1);
     EXPECT_EQ(chart.document().starScale, 0.75f);
 }
 

@@ -28,19 +28,19 @@ TEST(AltitudeGraph, TimeControls)
     chart.shiftGraphTime(-150);
     EXPECT_NEAR(chart.julianDate(), jd + 0.5, 1e-9);
     chart.scaleGraphTimeSpan(2);
-    EXPECT_DOUBLE_EQ(chart.graphTimeSpan, 2.0);
+    EXPECT_DOUBLE_EQ(chart.graphTimeSpan(), 2.0);
     chart.scaleGraphTimeSpan(0.5);
-    EXPECT_DOUBLE_EQ(chart.graphTimeSpan, 1.0);
+    EXPECT_DOUBLE_EQ(chart.graphTimeSpan(), 1.0);
 
     // Entries 0 and 1 start as the Sun and the Moon; index 10 is refused and changes nothing.
-    EXPECT_TRUE(IsSolarSystemObjectID(&chart.graphedObjects[0]));
+    EXPECT_TRUE(IsSolarSystemObjectID(&chart.graphedObject(0)));
     SkyObjectID id;
     MakeEarthSkyObjectID(&id);
     EXPECT_FALSE(chart.setGraphedObject(10, &id));
     EXPECT_FALSE(chart.setGraphedObject(-1, &id));
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart.graphedObjects[9]));
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart.graphedObject(9)));
     EXPECT_TRUE(chart.setGraphedObject(9, &id));
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart.graphedObjects[9], &id));
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart.graphedObject(9), &id));
 }
 
 TEST(AltitudeGraph, MidnightIsLocalAcrossZonesAndDaylightSaving)
@@ -95,15 +95,17 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     chart->setDSTRule(-1);
     chart->setJulianDate(2461222.5 + 17 * kHour);
     ASSERT_TRUE(chart->dstInEffect());
-    chart->graphTimeSpan = 2;
+    chart->setGraphTimeSpan(2);
     chart->setGraphRect(0, 0, kWidth, kHeight);
-    chart->graphMode = 1;
+    chart->setGraphMode(true);
     const double jd = chart->julianDate();
     glClearColor(1, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     log.draws.clear();
-    ClearSkyObjectID(&chart->graphedObjects[1]);  // the Sun alone
-    const SkyObjectID sun = chart->graphedObjects[0];
+    SkyObjectID none;
+    ClearSkyObjectID(&none);
+    chart->setGraphedObject(1, &none);  // the Sun alone
+    const SkyObjectID sun = chart->graphedObject(0);
     chart->setSelectedObject(&sun);
     ASSERT_NE(chart->selectedObject(), nullptr);
     chart->drawSkyChart();
@@ -179,7 +181,7 @@ TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
     chart->setLocation(-74 * kDeg, 40.7 * kDeg, 0);
     const double jd = 2461222.5 + 17 * kHour;
     chart->setJulianDate(jd);
-    chart->graphTimeSpan = 2;
+    chart->setGraphTimeSpan(2);
     chart->setGraphRect(0, 0, kWidth, kHeight);
     CPlanet* sun = sky.database()->getSun();
     ASSERT_NE(sun, nullptr);

@@ -211,7 +211,7 @@ TEST_F(ConstellationPass, ZodiacFilterSparesOnlyTheSelection)
     // The figure, and with the chart in motion the marker's outline of the boundary.
     EXPECT_EQ(lineDraws(), 2) << "the selected constellation keeps its figure";
     log.draws.clear();
-    chart->chartInMotion = 0;
+    chart->setChartInMotion(false);
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 1) << "still, the marker view draws the outline";
 }
@@ -230,13 +230,13 @@ TEST_F(ConstellationPass, SelectedConstellationIsMarkedAtItsCentre)
     ASSERT_TRUE(chart->project(&centre, &x, &y));
     chart->clearLabelRects();
     c_->drawConstellations();
-    EXPECT_NEAR(chart->selectedScreenX, x, 0.01);
-    EXPECT_NEAR(chart->selectedScreenY, y, 0.01);
-    EXPECT_EQ(chart->labelRectCount, 1) << "its name";
+    EXPECT_NEAR(chart->selectedScreenX(), x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY(), y, 0.01);
+    EXPECT_EQ(chart->labelRectCount(), 1) << "its name";
     chart->document().showConstellationsMythical = 1;
     chart->clearLabelRects();
     c_->drawConstellations();
-    EXPECT_EQ(chart->labelRectCount, 0);
+    EXPECT_EQ(chart->labelRectCount(), 0);
 }
 
 TEST_F(ConstellationPass, ModernFigureFallsBackToTraditional)

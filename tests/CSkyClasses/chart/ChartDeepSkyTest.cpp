@@ -16,7 +16,7 @@ constexpr double kDeg = M_PI / 180;
 struct DeepSkyChart : drawing::ExposedChart {
     using CSkyChart::drawDeepSkyObjects;
     using drawing::ExposedChart::ExposedChart;
-    void setDaylight(float d) { daylight_ = d; }
+    void setDaylight(float d) { sky_.daylight = d; }
 };
 
 struct Row {
@@ -159,15 +159,15 @@ TEST_F(DeepSkyPass, GalaxyEllipseHasAMinimumSizeAndFollowsNorth)
     chart->computeStar(galaxy);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(galaxy, &x, &y, &r));
-    EXPECT_FLOAT_EQ(r, 5 * chart->screenScale);
-    EXPECT_FLOAT_EQ(chart->deepSkyMinorRadius(galaxy), 2.5f * chart->screenScale);
+    EXPECT_FLOAT_EQ(r, 5 * chart->screenScale());
+    EXPECT_FLOAT_EQ(chart->deepSkyMinorRadius(galaxy), 2.5f * chart->screenScale());
     double p[3];
     galaxy->getPosition(p);
     const Vector3 v = {p[0], p[1], p[2]};
     EXPECT_NEAR(chart->deepSkyRotation(galaxy), chart->screenNorthAngle(&v), 1e-6) << "no position angle";
 
     // The hit test follows the ellipse: long along the major axis, short across it.
-    const float f = chart->symbolSize + r;
+    const float f = chart->symbolSize() + r;
     const double a = chart->deepSkyRotation(galaxy);
     // The symbol's major axis lies along the rotation; the minor axis across it.
     const float along[2] = {float(std::cos(a)), float(std::sin(a))}, across[2] = {-along[1], along[0]};
@@ -201,7 +201,7 @@ TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         dso->drawDeepSkyObjects();
-        return chart->labelRectCount;
+        return chart->labelRectCount();
     };
     const int all = labelsAfterPass();
     ASSERT_GE(all, 2) << "the two named objects";
@@ -213,9 +213,9 @@ TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
     EXPECT_EQ(labelsAfterPass(), all);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(object(0), &x, &y, &r));
-    EXPECT_NEAR(chart->selectedScreenX, x, 0.01);
-    EXPECT_NEAR(chart->selectedScreenY, y, 0.01);
-    EXPECT_NEAR(chart->selectedScreenRadius, r, 0.01);
+    EXPECT_NEAR(chart->selectedScreenX(), x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY(), y, 0.01);
+    EXPECT_NEAR(chart->selectedScreenRadius(), r, 0.01);
 
     chart->setHighlightedObjects(&globular, 1);
     chart->document().showHighlightedObjectLabels = 1;

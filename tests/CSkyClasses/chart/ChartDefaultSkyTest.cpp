@@ -148,7 +148,7 @@ TEST_F(DefaultSkyFrame, HRDiagramPlotsTheStarsOfTheChart)
     chart->document().hrDiagramPropertyY = 0;  // absolute magnitude
     chart->document().hrDiagramRegionLabels = 1;
     chart->document().hrDiagramLuminosityClass = 8;
-    chart->hrStarScale = 0.55f;
+    chart->setHRStarScale(0.55f);
     chart->setHRDiagramRect(false, 0.55f, 0.05f, 0.42f, 0.5f);
     ASSERT_TRUE(chart->hasHRDiagramRect());
     const pgl::Frame frame = draw("hr-diagram.png");

@@ -84,8 +84,8 @@ TEST(GlowSize, StarAndSunGlows)
         using CSkyChart::CSkyChart;
         void set(float altitude, double obscuration)
         {
-            sunAltitude_ = altitude;
-            eclipseObscuration_ = obscuration;
+            sky_.sunAltitude = altitude;
+            eclipses_.obscuration = obscuration;
         }
     };
     Probe sun(nullptr, "");

@@ -186,8 +186,8 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
             EXPECT_LT(p[0] + p[1] + p[2], 30) << c.name;
         }
         // Labels sit where the lines leave the view, inside it.
-        EXPECT_GE(chart->labelRectCount, 4) << c.name;
-        for (int i = 0; i < chart->labelRectCount; i++) {
+        EXPECT_GE(chart->labelRectCount(), 4) << c.name;
+        for (int i = 0; i < chart->labelRectCount(); i++) {
             const float* r = chart->labelRects() + 4 * i;
             const float edge = std::min({r[0], r[1], kSize - r[0], kSize - r[1]});
             EXPECT_LT(edge, 60) << c.name << " label " << i;
@@ -215,7 +215,7 @@ TEST_F(Grids, ReferenceLinesTicksAndPoints)
     EXPECT_GT(ecliptic[0], 200);
     EXPECT_LT(ecliptic[2], 60);
     // Both lines' names, the hour labels of 0h, 1h and 23h, the equinox and some day labels.
-    EXPECT_GE(chart->labelRectCount, 7);
+    EXPECT_GE(chart->labelRectCount(), 7);
 }
 
 TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
@@ -226,17 +226,17 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     chart->document().showHorizonCardinalPoints = 1;
     chart->clearLabelRects();
     drawing::DrawPicture(kSize, kSize, "horizon-line", [&] { grid_->drawReferenceLine(kCoordHorizon); });
-    EXPECT_EQ(chart->labelRectCount, 0);
+    EXPECT_EQ(chart->labelRectCount(), 0);
     chart->document().showHorizonCardinalPoints = 0;
     drawing::DrawPicture(kSize, kSize, "horizon-line-label", [&] { grid_->drawReferenceLine(kCoordHorizon); });
-    EXPECT_EQ(chart->labelRectCount, 1);
+    EXPECT_EQ(chart->labelRectCount(), 1);
 
     // Looking at the zenith with the whole sky in view, all eight compass points get their names.
     chart->setDisplayCenter(kCoordHorizon, 0, 90 * kDeg, 0);
     chart->setFieldOfView(NAN);  // the widest the projection allows
     chart->clearLabelRects();
     grid_->drawCardinalPoints();
-    ASSERT_EQ(chart->labelRectCount, 8);
+    ASSERT_EQ(chart->labelRectCount(), 8);
     for (int i = 0; i < 8; i++) EXPECT_GT(chart->labelRects()[4 * i + 2], 2) << i;
     chart->setDisplayCenter(kCoordHorizon, 180 * kDeg, 10 * kDeg, 0);
     chart->setFieldOfView(60 * kDeg);

@@ -166,7 +166,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     // On the Earth the Moon's subfolder is not searched: the ground stays flat.
     horizon_->setHorizonTexture("lunar.png");
     const pgl::Frame flat = draw("panorama-missing");
-    EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture));
+    EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
     EXPECT_FALSE(horizon_->horizonTextureChanged());
     const uint8_t* g = flat.pixel(kSize / 2, kSize - 8);
     EXPECT_NEAR(g[2], horizon_->style().horizonColor[2] * 0.5 * 255, 2);
@@ -177,7 +177,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     horizon_->setHorizonTexture("other.png");
     horizon_->setHorizonTexture("lunar.png");
     const pgl::Frame lunar = draw("panorama-moon");
-    ASSERT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture));
+    ASSERT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
     const uint8_t* p = lunar.pixel(kSize / 2, kSize - 8);
     EXPECT_NEAR(p[0], 0.25 * 255, 3);
     EXPECT_EQ(p[1], 0);
@@ -192,7 +192,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     horizon_->setHorizonTexture("${Documents}/mine.png");
     horizon_->setDaylight(1);
     const pgl::Frame mine = draw("panorama-documents");
-    EXPECT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture));
+    EXPECT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
     EXPECT_GT(mine.pixel(kSize / 2, kSize - 8)[0], 250);
 }
 
@@ -222,7 +222,7 @@ TEST_F(Horizon, CameraMaskAndPixelOpacity)
         {0.5f, 1, 100, 100, 100, 255},  // and bright ones as foreground
     };
     for (const Case& c : cases) {
-        horizon_->cameraOpacity = c.opacity;
+        horizon_->setCameraOpacity(c.opacity);
         EXPECT_FLOAT_EQ(horizon_->cameraPixelAlpha(5, c.gy, c.r, c.g, c.b), c.alpha)
             << c.opacity << " " << c.gy << " " << c.r;
     }

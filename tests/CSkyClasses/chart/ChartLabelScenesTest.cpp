@@ -72,7 +72,7 @@ protected:
     void expectNoLabelsOverlap() const
     {
         const float* r = chart->labelRects();
-        const int n = chart->labelRectCount;
+        const int n = chart->labelRectCount();
         for (int i = 0; i < n; i++)
             for (int j = i + 1; j < n; j++) {
                 const float* a = r + 4 * i;
@@ -98,11 +98,11 @@ TEST_F(LabelScenes, SelectedNebulaKeepsItsPlaceAmongStarLabels)
     ASSERT_NE(m42, nullptr);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(m42, &x, &y, &r));
-    const float e = 0.7071f * (chart->symbolSize / 2 + r);
+    const float e = 0.7071f * (chart->symbolSize() / 2 + r);
     const float* box = chart->getSelectedObjectLabelRect();
     EXPECT_NEAR(box[0], x + e, 1);
     EXPECT_NEAR(box[1] + box[3], y - e, 1);
-    EXPECT_GT(chart->labelRectCount, 10) << "the stars and nebulae around it are labelled too";
+    EXPECT_GT(chart->labelRectCount(), 10) << "the stars and nebulae around it are labelled too";
 }
 
 // 2026 January 15: Jupiter with Io close beside its disc and the other three moons strung out
@@ -124,7 +124,7 @@ TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
     const float width = chart->measureText("Jupiter", 0);
     const float* r = chart->labelRects();
     float left = 0, bottom = 0, best = INFINITY;
-    for (int i = 0; i < chart->labelRectCount; i++, r += 4) {
+    for (int i = 0; i < chart->labelRectCount(); i++, r += 4) {
         const float l = r[0] - r[2], b = r[1] + r[3];
         if (std::fabs(2 * r[2] - width) < 0.5f && std::hypot(l - x, b - y) < best)
             best = std::hypot(l - x, b - y), left = l, bottom = b;
@@ -132,7 +132,7 @@ TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
     ASSERT_LT(best, 50);
     // On the diagonal through the upper right, beyond half a symbol from the centre.
     EXPECT_NEAR(left - x, y - bottom, 1);
-    EXPECT_GT(left - x, 0.7071f * chart->symbolSize / 2);
+    EXPECT_GT(left - x, 0.7071f * chart->symbolSize() / 2);
 }
 
 // The full Moon at a field of 0.8 degrees: dozens of feature names over the disc, none over
@@ -143,7 +143,7 @@ TEST_F(LabelScenes, MoonFeatureNamesDoNotOverlap)
     chart->setJulianDate(2461043.92);  // 2026 January 3, full Moon
     centreOn(kMoon, 0.8);
     draw("moon");
-    EXPECT_GT(chart->labelRectCount, 20);
+    EXPECT_GT(chart->labelRectCount(), 20);
     expectNoLabelsOverlap();
 }
 

@@ -27,7 +27,7 @@ TEST_F(ChartDrawing, AtlasesAreCachedByFontAndWholePixelSize)
     EXPECT_LT(atlas->textureWidth / 2, atlas->contentWidth);
     EXPECT_EQ(chart->getTextAtlas(), atlas);
     EXPECT_STREQ(chart->getGlyphAtlas()->atlasKey, "Arial:12-Glyphs");
-    EXPECT_EQ(chart->textAtlasCount, 2);
+    EXPECT_EQ(chart->textAtlasCount(), 2);
     // A wider text measures wider; each character is its advance.
     EXPECT_GT(chart->measureText("MMMM", 0), chart->measureText("iiii", 0));
     float rect[4];
@@ -50,9 +50,9 @@ TEST_F(ChartDrawing, AtlasesAreCachedByFontAndWholePixelSize)
         chart->setLabelFont("Arial", float(size));
         chart->getTextAtlas();
     }
-    EXPECT_EQ(chart->textAtlasCount, CSkyChart::kMaxTextAtlases);
+    EXPECT_EQ(chart->textAtlasCount(), CSkyChart::kMaxTextAtlases);
     chart->releaseTextAtlases(true);
-    EXPECT_EQ(chart->textAtlasCount, 0);
+    EXPECT_EQ(chart->textAtlasCount(), 0);
 }
 
 TEST_F(ChartDrawing, AccentedTextGetsOneStringAtlasOfItsOwn)
@@ -87,7 +87,7 @@ TEST_F(ChartDrawing, LabelsArePlacedAroundAPointByTheTwelvePositions)
 {
     const float x = 200, y = 100, d = 10, e = 0.7071f * d;
     chart->setLabelFont("Arial", 12);
-    const float f = chart->labelFontSize;
+    const float f = chart->labelFontSize();
     const char* text = "M31";
     const float w = chart->measureText(text, 0);
     // Label point and alignment (1 starts at the point, -1 ends there, 0 centred).
@@ -102,7 +102,7 @@ TEST_F(ChartDrawing, LabelsArePlacedAroundAPointByTheTwelvePositions)
     for (const auto& row : table) {
         chart->clearLabelRects();
         ASSERT_TRUE(chart->drawLabelAtPosition(text, row.p, x, y, d)) << row.p;
-        ASSERT_EQ(chart->labelRectCount, 1);
+        ASSERT_EQ(chart->labelRectCount(), 1);
         const float* r = chart->labelRects();
         const float x0 = row.lx + (row.a - 1) * w / 2;
         EXPECT_FLOAT_EQ(r[0], x0 + w / 2) << row.p;
@@ -115,29 +115,29 @@ TEST_F(ChartDrawing, LabelsArePlacedAroundAPointByTheTwelvePositions)
 TEST_F(ChartDrawing, OverlappingLabelsAreRefusedOrMovedOn)
 {
     chart->clearLabelRects();
-    chart->recordLabelRect = 1;
+    chart->setRecordLabelRect(true);
     ASSERT_TRUE(chart->drawLabelAtPosition("Vega", 1, 100, 100, 8));
     const float* selected = chart->getSelectedObjectLabelRect();
-    const float w = chart->measureText("Vega", 0), f = chart->labelFontSize;
+    const float w = chart->measureText("Vega", 0), f = chart->labelFontSize();
     EXPECT_FLOAT_EQ(selected[2], w);
     EXPECT_FLOAT_EQ(selected[3], f);
     EXPECT_FLOAT_EQ(selected[0], 100 + 0.7071f * 8);
-    chart->recordLabelRect = 0;
+    chart->setRecordLabelRect(false);
 
     // The same place again: refused.
     EXPECT_FALSE(chart->drawLabelAtPosition("Vega", 1, 100, 100, 8));
     EXPECT_TRUE(chart->drawLabel("Vega", 1, false, 100 + 0.7071f * 8, 100 - 0.7071f * 8));  // no test: drawn
-    EXPECT_EQ(chart->labelRectCount, 2);
+    EXPECT_EQ(chart->labelRectCount(), 2);
     // Around the point from 1 in steps of 1: position 2 (baseline through the point) still
     // touches the first label's box, so position 3 (one line lower) takes it.
     ASSERT_TRUE(chart->drawLabelAround("Lyra", 1, 1, 100, 100, 8));
-    EXPECT_EQ(chart->labelRectCount, 3);
+    EXPECT_EQ(chart->labelRectCount(), 3);
     EXPECT_FLOAT_EQ((chart->labelRects() + 8)[1], 100 + f - f / 2);
     EXPECT_FLOAT_EQ((chart->labelRects() + 8)[0], 108 + chart->measureText("Lyra", 0) / 2);
     // With steps of 3 from 1 the tries are 1, 4, 7, 10: with 1 taken the label goes below (4).
     ASSERT_TRUE(chart->drawLabelAtPosition("X", 1, 300, 100, 8));
     ASSERT_TRUE(chart->drawLabelAround("Lyra", 1, 3, 300, 100, 8));
-    EXPECT_EQ(chart->labelRectCount, 5);
+    EXPECT_EQ(chart->labelRectCount(), 5);
     EXPECT_FLOAT_EQ((chart->labelRects() + 16)[1], 100 + 0.7071f * 8 + f - f / 2);
 }
 
@@ -155,11 +155,11 @@ TEST_F(ChartDrawing, TheFrameRemembersAtMost1023LabelRectangles)
         place(i, &x, &y);
         ASSERT_TRUE(chart->drawLabel("Star", 1, true, x, y)) << i;
     }
-    EXPECT_EQ(chart->labelRectCount, 1023);
+    EXPECT_EQ(chart->labelRectCount(), 1023);
     float x, y;
     place(1023, &x, &y);
     ASSERT_TRUE(chart->drawLabel("Star", 1, true, x, y));  // the 1024th: tested and drawn
-    EXPECT_EQ(chart->labelRectCount, 1023);
+    EXPECT_EQ(chart->labelRectCount(), 1023);
     EXPECT_FLOAT_EQ(chart->labelRects()[4 * 1023], x + chart->measureText("Star", 0) / 2);
     // It holds the last slot but is not counted, so it does not stop a label over it.
     EXPECT_TRUE(chart->drawLabel("Star", 1, true, x, y));

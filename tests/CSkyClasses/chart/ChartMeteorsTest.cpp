@@ -47,7 +47,7 @@ protected:
         chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
         chart->setFieldOfView(90 * 0.01745329251993889);
         meteors->seedMeteors(12345);
-        CSkyChart::previousMeteorFrameMs = meteors->clockMs;
+        CSkyChart::setPreviousMeteorFrameMs(meteors->clockMs);
     }
     // Runs frames dtMs apart and returns how many meteors each spawned in all.
     long run(Shower& shower, int frames, double dtMs)

@@ -22,12 +22,12 @@ struct MilkyWayChart : drawing::BackgroundChart {
     using drawing::BackgroundChart::BackgroundChart;
     void setSkyColor(float r, float g, float b)
     {
-        skyColor_[0] = r;
-        skyColor_[1] = g;
-        skyColor_[2] = b;
+        sky_.color[0] = r;
+        sky_.color[1] = g;
+        sky_.color[2] = b;
     }
     using CSkyChart::releaseMilkyWayTextures;
-    void markGLObjectsExisting() { glObjectsExist_ = 1; }
+    void markGLObjectsExisting() { frame_.glObjectsExist = true; }
     using CSkyChart::drawParticleGalaxy;
     void placeObserver(const Vector3& parsecs)
     {

@@ -19,12 +19,12 @@ Vector3 Mix(const Vector3& a, double ca, const Vector3& b, double cb)
 
 TEST_F(ChartDrawing, ScreenScaleAndColourStyles)
 {
-    chart->starTextureDirty = 0;
+    chart->setStarTextureDirty(false);
     chart->setScreenScale(1);
-    EXPECT_FALSE(chart->starTextureDirty);
+    EXPECT_FALSE(chart->starTextureDirty());
     chart->setScreenScale(2);
-    EXPECT_EQ(chart->symbolSize, 32.0f);
-    EXPECT_TRUE(chart->starTextureDirty);
+    EXPECT_EQ(chart->symbolSize(), 32.0f);
+    EXPECT_TRUE(chart->starTextureDirty());
     EXPECT_EQ(chart->getScreenScale(), 2.0f);
 
     // L = 0.3 r + 0.6 g + 0.1 b.
@@ -47,7 +47,7 @@ TEST_F(ChartDrawing, ScreenScaleAndColourStyles)
     }
 
     chart->setLineWidth(NAN);
-    EXPECT_EQ(chart->lineWidth, 1.0f);
+    EXPECT_EQ(chart->lineWidth(), 1.0f);
 }
 
 TEST_F(ChartDrawing, CirclesUseTwoSegmentsPerPixelUpTo72AndDashesAlternate)
@@ -65,7 +65,7 @@ TEST_F(ChartDrawing, CirclesUseTwoSegmentsPerPixelUpTo72AndDashesAlternate)
         EXPECT_EQ(d.count(), c.vertices) << c.radius << " " << c.dash;
         for (int i = 0; i < d.count(); i++)
             EXPECT_NEAR(std::hypot(d.xy[2 * i] - 32, d.xy[2 * i + 1] - 32), c.radius, 1e-3);
-        EXPECT_EQ(chart->bufferCount, 0);
+        EXPECT_EQ(chart->bufferCount(), 0);
     }
     // Dashes: thirty steps of 12 degrees; a dash spans one step, and the gap to the next
     // dash one more, so the dashes share no ends.
@@ -95,7 +95,7 @@ TEST_F(ChartDrawing, GreatCircleOfTwelveDegreesTakesThreeStepsAlongTheCircle)
     const double angle = AngularSeparation(&from, &to);
 
     EXPECT_EQ(chart->drawGreatCircle(&from, &to), 1);
-    EXPECT_EQ(chart->bufferCount, 6);
+    EXPECT_EQ(chart->bufferCount(), 6);
     chart->strokePath();
     ASSERT_EQ(log.draws.size(), 1u);
     const auto& d = log.draws[0];
@@ -111,7 +111,7 @@ TEST_F(ChartDrawing, GreatCircleOfTwelveDegreesTakesThreeStepsAlongTheCircle)
         EXPECT_NEAR(VectorDot(&p, &pole), 0, 2e-5);
         EXPECT_NEAR(AngularSeparation(&from, &p), angle * k / 3, 2e-5);
     }
-    EXPECT_EQ(chart->lastVector.x, 0);  // a stroke forgets the path
+    EXPECT_EQ(chart->lastVector().x, 0);  // a stroke forgets the path
 
     // Below 5 degrees: one line.
     log.draws.clear();
@@ -176,15 +176,15 @@ TEST_F(ChartDrawing, APointThatDoesNotProjectBreaksThePathAndAbandonsThePolygon)
     chart->moveTo(&p1);
     EXPECT_FALSE(chart->lineTo(&behind));
     EXPECT_TRUE(chart->lineTo(&p2));
-    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_EQ(chart->bufferCount(), 0);
     EXPECT_TRUE(chart->lineTo(&p1));
-    EXPECT_EQ(chart->bufferCount, 2);
+    EXPECT_EQ(chart->bufferCount(), 2);
     chart->strokePath();
 
     EXPECT_TRUE(chart->beginPolygon(&p1));
     EXPECT_TRUE(chart->addPolygonPoint(&p2));
     EXPECT_FALSE(chart->addPolygonPoint(&behind));
-    EXPECT_EQ(chart->polygonCount, 0);
+    EXPECT_EQ(chart->polygonCount(), 0);
     log.draws.clear();
     EXPECT_FALSE(chart->beginPolygon(&behind));
     chart->addPolygonPoint(nullptr);  // closing an abandoned polygon fills nothing
@@ -205,14 +205,14 @@ TEST_F(ChartDrawing, PolygonsAreTessellatedWithNonZeroWinding)
         double area = 0;
         for (const auto& d : log.draws) area += drawing::TriangleArea(d);
         EXPECT_NEAR(area, areas[s], 1e-3) << s;
-        EXPECT_EQ(chart->bufferCount, 0);
+        EXPECT_EQ(chart->bufferCount(), 0);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Points past the 256th are dropped; a polygon of two points fills nothing.
     chart->beginPolygonXY(0, 0);
     for (int i = 1; i < 300; i++) chart->addPolygonPointXY(float(i), float(i % 7));
-    EXPECT_EQ(chart->polygonCount, CSkyChart::kPolygonCapacity);
+    EXPECT_EQ(chart->polygonCount(), CSkyChart::kPolygonCapacity);
     log.draws.clear();
     chart->beginPolygonXY(0, 0);
     chart->addPolygonPointXY(5, 5);
@@ -222,14 +222,14 @@ TEST_F(ChartDrawing, PolygonsAreTessellatedWithNonZeroWinding)
 
 TEST_F(ChartDrawing, ThickSegmentsFadeOutwardAndTheTriangleQueueStopsAtItsLimit)
 {
-    chart->thickLines = 1;
+    chart->setThickLines(true);
     chart->setColor(1, 0.5f, 0, 0.8f);
     chart->setLineWidth(2);
     chart->moveToXY(10, 10);
     chart->lineToXY(10, 10);  // shorter than 1e-5: nothing
-    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_EQ(chart->bufferCount(), 0);
     chart->lineToXY(40, 10);
-    ASSERT_EQ(chart->bufferCount, 12);
+    ASSERT_EQ(chart->bufferCount(), 12);
     const float* p = chart->positionBuffer();
     const float* c = chart->colorBuffer();
     for (int i = 0; i < 12; i++) {
@@ -241,22 +241,22 @@ TEST_F(ChartDrawing, ThickSegmentsFadeOutwardAndTheTriangleQueueStopsAtItsLimit)
     chart->strokePath();
     ASSERT_EQ(log.draws.size(), 1u);
     EXPECT_EQ(log.draws[0].primitive, GL_TRIANGLES);
-    chart->thickLines = 0;
+    chart->setThickLines(false);
 
     // 21,845 triangles fill 65,535 vertices; the next one is refused with a message.
     const float tri[6] = {0, 0, 1, 0, 0, 1};
     const float colors[12] = {};
-    chart->bufferCount = 0;
+    chart->setBufferCount(0);
     for (int i = 0; i < 21844; i++) ASSERT_TRUE(chart->addColorTriangle(tri, colors));
-    ASSERT_EQ(chart->bufferCount, 65532);
+    ASSERT_EQ(chart->bufferCount(), 65532);
     EXPECT_TRUE(chart->addColorTriangle(tri, colors));
-    EXPECT_EQ(chart->bufferCount, 65535);
+    EXPECT_EQ(chart->bufferCount(), 65535);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(chart->addColorTriangle(tri, colors));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "CSkyChart::addTextureTriangle() adding more points than buffer allocation; ignoring triangle.\n");
-    EXPECT_EQ(chart->bufferCount, 65535);
-    chart->bufferCount = 0;
+    EXPECT_EQ(chart->bufferCount(), 65535);
+    chart->setBufferCount(0);
 }
 
 TEST_F(ChartDrawing, MarkersAndRectangles)
@@ -344,11 +344,11 @@ TEST_F(ChartDrawing, TheExportContextDrawsTheSameDashedCircle)
 {
     gfx::Bitmap bitmap(100, 100);
     gfx::Context context(bitmap);
-    chart->cgContext = &context;
+    chart->setCGContext(&context);
     chart->setColor(1, 1, 1, 1);
     chart->setLineWidth(2);
     chart->drawCircle(false, 50, 50, 40, 10);
-    chart->cgContext = nullptr;
+    chart->setCGContext(nullptr);
     EXPECT_TRUE(log.draws.empty());  // nothing went to GL
     // Dashes of 10 px from angle 0: the rim is inked 5 px along the first dash and bare 15 px
     // along (inside the first gap).

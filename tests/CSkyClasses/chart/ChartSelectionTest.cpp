@@ -230,7 +230,7 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     const SkyObjectID mars = sky.bodyID(kMars);
     for (int i = 0; i < n; i++) EXPECT_FALSE(SkyObjectIDsEqual(&out[i], &mars)) << "the scripted body is not asked";
     // Away from its plot (and from any star) nothing is offered.
-    const float empty[2] = {x + 3 * chart->symbolSize, y + 3 * chart->symbolSize};
+    const float empty[2] = {x + 3 * chart->symbolSize(), y + 3 * chart->symbolSize()};
     EXPECT_EQ(chart->selectCandidatesAt(empty, out, 8), 0);
 }
 
@@ -260,10 +260,10 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     float x, y;
     ASSERT_TRUE(chart->project(&where[0], &x, &y));
     SkyObjectID out[4];
-    const float near[2] = {x + chart->symbolSize * 0.4f, y};
+    const float near[2] = {x + chart->symbolSize() * 0.4f, y};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 1);
     EXPECT_EQ(out[0].index, kMars);
-    const float away[2] = {x + chart->symbolSize * 0.6f + 2, y};
+    const float away[2] = {x + chart->symbolSize() * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
     // A highlight that the search filter refuses is not a candidate.
     sky.database()->typeMin = sky.database()->typeMax = kTypeStar;
@@ -419,9 +419,9 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     for (bool flipped : {false, true}) {
         chart->setFlippedHoriz(flipped);
         log.draws.clear();
-        chart->showSelectionPointer = 1;
+        chart->setShowSelectionPointer(true);
         pointer->drawSelectionPointer(chart->selectedObject());
-        EXPECT_EQ(chart->showSelectionPointer, 1);
+        EXPECT_EQ(chart->showSelectionPointer(), 1);
         ASSERT_GE(log.draws.size(), 2u);
         const drawing::Draw& triangle = log.draws.back();
         ASSERT_GE(triangle.count(), 3);  // the tip first
@@ -438,23 +438,23 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     log.draws.clear();
     chart->setDisplayCenter(kCoordEquatorial, lon - 2 * kDeg, lat, 0);
     pointer->drawSelectionPointer(chart->selectedObject());
-    EXPECT_EQ(chart->showSelectionPointer, 0);
+    EXPECT_EQ(chart->showSelectionPointer(), 0);
     EXPECT_TRUE(log.draws.empty());
 }
 
 TEST_F(SelectionDrawing, TheFrameDrawsTheReticleOnlyWhileTheChartMoves)
 {
-    const float s = chart->symbolSize * 0.5f, R = 5;
-    chart->chartInMotion = 0;
+    const float s = chart->symbolSize() * 0.5f, R = 5;
+    chart->setChartInMotion(false);
     chart->drawSelectedObjectMarker(chart->selectedObject(), "Mars", 100, 90, R);
     // Still: the marker view draws the reticle; the frame keeps its place for it.
     EXPECT_TRUE(log.draws.empty());
-    EXPECT_EQ(chart->selectedScreenX, 100);
-    EXPECT_EQ(chart->selectedScreenY, 90);
-    EXPECT_EQ(chart->selectedScreenRadius, R);
-    EXPECT_GT(chart->selectedLabelRect[2], 0) << "the label's box is kept for the info button";
+    EXPECT_EQ(chart->selectedScreenX(), 100);
+    EXPECT_EQ(chart->selectedScreenY(), 90);
+    EXPECT_EQ(chart->selectedScreenRadius(), R);
+    EXPECT_GT(chart->selectedLabelRect()[2], 0) << "the label's box is kept for the info button";
 
-    chart->chartInMotion = 1;
+    chart->setChartInMotion(true);
     chart->drawSelectedObjectMarker(chart->selectedObject(), nullptr, 100, 90, R);
     ASSERT_EQ(log.draws.size(), 1u);
     const drawing::Draw& ticks = log.draws[0];
@@ -478,7 +478,7 @@ TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
     ASSERT_FALSE(log.draws.empty());
     // Every point of the circle lies symbolSize / 2 plus the disc's radius from the planet.
     const double R =
-        chart->symbolSize * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
+        chart->symbolSize() * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
     for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
         EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
 }

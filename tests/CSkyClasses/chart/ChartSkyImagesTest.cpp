@@ -161,8 +161,8 @@ struct ImageChart : drawing::ExposedChart {
     using CSkyChart::drawUserImages;
     using CSkyChart::releaseAllTextures;
     using drawing::ExposedChart::ExposedChart;
-    void setDaylight(float d) { daylight_ = d; }
-    void setReload(bool on) { reloadTextures_ = on ? 1 : 0; }
+    void setDaylight(float d) { sky_.daylight = d; }
+    void setReload(bool on) { frame_.reloadTextures = on ? 1 : 0; }
 };
 
 // The chart over an image folder of white pictures, gnomonic, centred on the place of the test

@@ -88,8 +88,8 @@ struct SolarChart : drawing::ExposedChart {
     using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
     using drawing::ExposedChart::ExposedChart;
-    ObjectPathCache& selectedPath() { return selectedObjectPath_; }
-    ObjectPathCache& trail(int i) { return highlightedObjects_[i].path; }
+    ObjectPathCache& selectedPath() { return selection_.path; }
+    ObjectPathCache& trail(int i) { return highlights_.objects[i].path; }
 };
 
 class SolarSystemPass : public drawing::ChartDrawing {
@@ -307,9 +307,9 @@ TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
     chart->document().showMoonOrbits = 1;
     chart->buildSolarSystemDrawList(true);
     const int objects = int(database_->getSolarSystemFile()->root()->objectCount());
-    EXPECT_EQ(chart->solarSystemDrawCapacity, objects + 18 + 360);
+    EXPECT_EQ(chart->solarSystemDrawCapacity(), objects + 18 + 360);
     const SolarSystemDrawEntry* list = chart->solarSystemDrawList();
-    const int n = chart->solarSystemDrawCount;
+    const int n = chart->solarSystemDrawCount();
     ASSERT_GT(n, 0);
     int bodies = 0, orbits = 0;
     for (int k = 0; k < n; k++) {
@@ -330,7 +330,7 @@ TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
 
     // Out of view only the Sun is listed.
     chart->buildSolarSystemDrawList(false);
-    ASSERT_EQ(chart->solarSystemDrawCount, 1);
+    ASSERT_EQ(chart->solarSystemDrawCount(), 1);
     EXPECT_EQ(list[0].index, 0);
 }
 
@@ -339,7 +339,7 @@ TEST_F(SolarSystemPass, SwitchesAndFaintOrbitsKeepBodiesOffTheList)
     chart->setJulianDate(2460327.5);
     auto listed = [&](int index) {
         chart->buildSolarSystemDrawList(true);
-        for (int k = 0; k < chart->solarSystemDrawCount; k++)
+        for (int k = 0; k < chart->solarSystemDrawCount(); k++)
             if (chart->solarSystemDrawList()[k].index == index && chart->solarSystemDrawList()[k].kind == 0)
                 return true;
         return false;
@@ -423,11 +423,13 @@ TEST_F(SolarSystemPass, SelectedBodyLeavesItsPlaceForTheMarker)
     chart->setSelectedObject(&saturn);
     float x, y;
     centreOn(kSaturn, 0.015 * kDeg, &x, &y, 256);
-    chart->selectedScreenX = chart->selectedScreenY = chart->selectedScreenRadius = -1;
+    chart->setSelectedScreenX(-1);
+    chart->setSelectedScreenY(-1);
+    chart->setSelectedScreenRadius(-1);
     picture(256, "saturn-selected");
-    EXPECT_NEAR(chart->selectedScreenX, x, 0.5);
-    EXPECT_NEAR(chart->selectedScreenY, y, 0.5);
-    EXPECT_GT(chart->selectedScreenRadius, 10) << "Saturn's disc, tens of pixels at this field";
+    EXPECT_NEAR(chart->selectedScreenX(), x, 0.5);
+    EXPECT_NEAR(chart->selectedScreenY(), y, 0.5);
+    EXPECT_GT(chart->selectedScreenRadius(), 10) << "Saturn's disc, tens of pixels at this field";
 }
 
 // The first quarter of 2024 January 18, 03:53 UT: half the disc lit, on the side toward the Sun.
@@ -499,7 +501,7 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
     } cases[] = {{-1, 0, 0.015, "jupiter-shadow"},
                  {kEarth, 1e-4, 0.005, "jupiter-shadow-3d"},
                  {kFirstGalilean + caster, 3e-5, 40, "jupiter-shadow-from-moon"}};
-    ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    ASSERT_TRUE(chart->shadowRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     for (const Case& k : cases) {
         const bool orbit = k.home >= 0;
         if (orbit) {
@@ -524,7 +526,7 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
             for (int dy : {-10, 10}) brightest = std::max(brightest, Sum(frame, int(sx) + dx, int(sy) + dy));
         EXPECT_LT(dark, brightest / 2) << k.name << ": shadow at " << sx << "," << sy;
         if (k.home == kEarth) {
-            EXPECT_NE(chart->shadowRenderer.shadowTexture, -1) << "drawn by the shadow renderer";
+            EXPECT_NE(chart->shadowRenderer().shadowTexture, -1) << "drawn by the shadow renderer";
         }
     }
 }
@@ -539,7 +541,7 @@ TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
     int caster = -1;
     const double when = findShadowTransit(2460748.79 - 0.9, 1.8, &caster);
     ASSERT_GE(caster, 0) << "no shadow transit within a day of the eclipse";
-    ASSERT_TRUE(chart->shadowRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    ASSERT_TRUE(chart->shadowRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     const SkyObjectID home = bodyID(kEarth);
     chart->setHomeObjectID(&home);
     chart->setHomeOffset(0, 0, 1e-4);
@@ -594,7 +596,7 @@ TEST_F(SolarSystemPass, LargeSunIsDrawnLimbDarkened)
     };
     const pgl::Frame flat = picture(256, "sun-flat");
     EXPECT_GT(edgeToCentre(flat), 0.95);
-    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    ASSERT_TRUE(chart->sunRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     const pgl::Frame rendered = picture(256, "sun-rendered");
     EXPECT_LT(edgeToCentre(rendered), 0.9);
 }
@@ -770,7 +772,7 @@ TEST_F(SolarSystemPass, ChangingTheTimeFlowStepClearsTrails)
     chart->setTimeFlowAmount(1.0);  // unchanged
     EXPECT_EQ(trail.filled, 2);
     chart->setTimeFlowAmount(7.0);
-    EXPECT_DOUBLE_EQ(chart->timeFlowAmount, 7.0);
+    EXPECT_DOUBLE_EQ(chart->timeFlowAmount(), 7.0);
     EXPECT_TRUE(trail.points.empty());
     EXPECT_EQ(trail.filled, 0);
 }
@@ -911,7 +913,7 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
     chart->setLocation(-104.13 * kDeg, 25.29 * kDeg, 0);
     chart->setDisplayCoordSystem(kCoordEquatorial);
     chart->document().showPlanetNames = 0;
-    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    ASSERT_TRUE(chart->sunRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     float x, y;
     auto ringBrightness = [&](const pgl::Frame& frame, double R) {
         int sum = 0;
@@ -961,7 +963,7 @@ TEST_F(SolarSystemPass, EclipsedSunKeepsItsSliverUntilSecondContact)
 {
     chart->setLocation(-3.5 * kDeg, 42.0 * kDeg, 0);
     chart->document().showPlanetNames = 0;
-    ASSERT_TRUE(chart->sunRenderer.setShaderPath(chartgl::SourceShaderFolder()));
+    ASSERT_TRUE(chart->sunRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     constexpr double kDay = 2461264.5, kSecond = 1 / 86400.0;  // 2026-08-12 0h UT
     chart->setJulianDate(kDay + (18 + 29.75 / 60) / 24);
     chart->updateEclipseCircumstances();
@@ -1290,11 +1292,11 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
 {
     WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
     useImageFolder("p64/Earth.jpg\n", 1);
-    ASSERT_TRUE(chart->kmlOverlay.initShaders(chartgl::SourceShaderFolder()));
-    chart->kmlOverlay.reset(400);
-    chart->kmlOverlay.beginLineString({1, 0, 0, 1, 4});
-    for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay.addLineStringPoint(0, lon);
-    ASSERT_TRUE(chart->kmlOverlay.hasContent());
+    ASSERT_TRUE(chart->kmlOverlay().initShaders(chartgl::SourceShaderFolder()));
+    chart->kmlOverlay().reset(400);
+    chart->kmlOverlay().beginLineString({1, 0, 0, 1, 4});
+    for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay().addLineStringPoint(0, lon);
+    ASSERT_TRUE(chart->kmlOverlay().hasContent());
     const SkyObjectID moon = bodyID(kMoon);
     chart->setHomeObjectID(&moon);
     chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre

@@ -271,8 +271,8 @@ TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
     EXPECT_EQ(chart->findStarsNear(faint.x, faint.y, kStarsFile, nullptr, ids, 4), 0);
 
     // Strictly within symbolSize.
-    EXPECT_TRUE(chart->isNearPoint(0, 0, chart->symbolSize - 0.01f, 0));
-    EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize, 0));
+    EXPECT_TRUE(chart->isNearPoint(0, 0, chart->symbolSize() - 0.01f, 0));
+    EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize(), 0));
 }
 
 // The selected star is labelled through the selection marker, which keeps its place; a star
@@ -287,18 +287,20 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         stars->drawStars();
-        return chart->labelRectCount;
+        return chart->labelRectCount();
     };
     EXPECT_EQ(labelsAfterPass(), 2);
 
     SkyObjectID id;
     database_->fillSkyObjectID(&id, kStarsFile, 0, 0, 0, "", kTypeStar);
     chart->setSelectedObject(&id);
-    chart->selectedScreenX = chart->selectedScreenY = chart->selectedScreenRadius = -1;
+    chart->setSelectedScreenX(-1);
+    chart->setSelectedScreenY(-1);
+    chart->setSelectedScreenRadius(-1);
     EXPECT_EQ(labelsAfterPass(), 2);
-    EXPECT_NEAR(chart->selectedScreenX, blue.x, 0.01);
-    EXPECT_NEAR(chart->selectedScreenY, blue.y, 0.01);
-    EXPECT_GT(chart->selectedScreenRadius, 0);
+    EXPECT_NEAR(chart->selectedScreenX(), blue.x, 0.01);
+    EXPECT_NEAR(chart->selectedScreenY(), blue.y, 0.01);
+    EXPECT_GT(chart->selectedScreenRadius(), 0);
 
     SkyObjectID highlighted;
     database_->fillSkyObjectID(&highlighted, kStarsFile, 0, 1, 0, "", kTypeStar);
@@ -339,7 +341,7 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     ASSERT_NEAR(x, hx, 0.01);
     ASSERT_NEAR(y, hy, 0.01);
     const Drawn onChart = place(0, 1);
-    ASSERT_GT(std::hypot(onChart.x - hx, onChart.y - hy), 2 * chart->symbolSize) << "apart from the chart's star";
+    ASSERT_GT(std::hypot(onChart.x - hx, onChart.y - hy), 2 * chart->symbolSize()) << "apart from the chart's star";
 
     SkyObjectID ids[8];
     const float tap[2] = {hx + 2, hy};
@@ -365,7 +367,7 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
     // Shown over part of the view, a tap outside it finds the chart's star.
     chart->document().showHRDiagram = 1;
-    chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize - 1);
+    chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize() - 1);
     const float star[2] = {onChart.x, onChart.y};
     ASSERT_GE(chart->selectCandidatesAt(star, ids, 8), 1);
     EXPECT_EQ(ids[0].index, 1);

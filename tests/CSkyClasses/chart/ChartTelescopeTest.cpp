@@ -453,7 +453,7 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
     scope.telescopeFields[0].width = float(2 * kDeg);
     scope.drawCrosshairs = false;
     scope.drawCardinalDirections = true;
-    chart->scopeDrawTelrad = 1;
+    chart->setScopeDrawTelrad(true);
     const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-finder", [&] { c().drawTelescopeMarker(); });
     float x, y, east[2], north[2];
     centre(&x, &y);
@@ -468,7 +468,7 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
     }
     // Letters: something lit beyond 2 degrees north and east, nothing lit at 1.5 degrees there
     // other than the reticle's own 1-degree circle.
-    const float s = chart->style().referenceLabelFontSize * chart->screenScale;
+    const float s = chart->style().referenceLabelFontSize * chart->screenScale();
     for (const float* axis : {north, east}) {
         const float d = 2 * perDegree + s;
         bool lit = false;
@@ -502,7 +502,7 @@ TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
     for (float t = 0.3f; t < 0.8f; t += 0.05f) along += Near(frame, x + dx * t, y + dy * t, Any);
     EXPECT_GE(along, 3);
     for (float t = 0.3f; t < 0.8f; t += 0.05f) EXPECT_FALSE(Near(frame, x - dx * t, y - dy * t, Any));
-    EXPECT_GT(len, 2 * chart->symbolSize);
+    EXPECT_GT(len, 2 * chart->symbolSize());
 
     // A target inside the field circle around the centre draws no trail.
     const pgl::Frame inside =

@@ -70,7 +70,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
     // A thick red line along the map's equator through the back of the sky: it leaves the map
     // on one side and comes back on the other.
     chart->setColor(1, 0.1f, 0.1f, 1);
-    chart->thickLines = 1;
+    chart->setThickLines(true);
     chart->setLineWidth(2);
     const Matrix3& view = chart->viewMatrix();
     const Vector3 anti = {-view[0][0], -view[0][1], -view[0][2]};
@@ -85,7 +85,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
     chart->moveTo(&a, &ax, &ay);
     chart->greatCircleTo(&b);
     chart->strokePath();
-    chart->thickLines = 0;
+    chart->setThickLines(false);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     pgl::Frame frame = target.read();
@@ -129,7 +129,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
     float alpha[4], two[4];
     chart->getGlyphAtlas()->glyphRect(kBayerGlyphCodes[0], alpha);
     text->charRect('2', two);
-    const int x0 = 300, base = 70, h = int(chart->labelFontSize);
+    const int x0 = 300, base = 70, h = int(chart->labelFontSize());
     EXPECT_TRUE(AnyLit(frame, x0, base - h, x0 + int(alpha[2]), base + 1));
     const int digit0 = x0 + int(alpha[2]), digit1 = digit0 + int(two[2]);
     EXPECT_TRUE(AnyLit(frame, digit0, base - h / 2 - h, digit1, base - h / 2 + 1));

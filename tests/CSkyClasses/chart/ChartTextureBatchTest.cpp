@@ -164,12 +164,12 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
     MeshVertex o1 = vertex(100, 100, 1, 255, 0, 0), o2 = vertex(120, 100, 1, 255, 0, 0),
                o3 = vertex(100, 120, 1, 255, 0, 0);
     EXPECT_FALSE(chart->addMeshTriangle(&batch, &o1, &o2, &o3));
-    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_EQ(chart->bufferCount(), 0);
 
     // Inside: texture coordinates in texture units, grey brightness without a tint.
     MeshVertex a = vertex(10, 10, 1, 255, 100, 50), b = vertex(20, 10, 1, 51, 200, 100), c = vertex(10, 20, 1, 0, 0, 0);
     EXPECT_TRUE(chart->addMeshTriangle(&batch, &a, &b, &c));
-    ASSERT_EQ(chart->bufferCount, 3);
+    ASSERT_EQ(chart->bufferCount(), 3);
     EXPECT_EQ(chart->texCoordBuffer()[0], 0.5f);
     EXPECT_EQ(chart->texCoordBuffer()[1], 0.5f);
     EXPECT_FLOAT_EQ(chart->colorBuffer()[4], 0.2f);
@@ -192,7 +192,7 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
                l2 = vertex(cx - mapWidth / 2 + 2, 60, -1, 255, 0, 0);
     MeshVertex r1 = vertex(cx + mapWidth / 2 - 2, 55, -1, 255, 0, 0);
     EXPECT_TRUE(chart->addMeshTriangle(&batch, &l1, &l2, &r1));
-    ASSERT_EQ(chart->bufferCount, 6);
+    ASSERT_EQ(chart->bufferCount(), 6);
     const float* p = chart->positionBuffer();
     // First copy: the lone corner moved left by a map width, beside the other two.
     EXPECT_FLOAT_EQ(p[4], r1.screenX - mapWidth);
@@ -202,7 +202,7 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
     EXPECT_FLOAT_EQ(p[10], r1.screenX);
     log.draws.clear();
     chart->drawTextureBatch(&batch);
-    EXPECT_EQ(chart->bufferCount, 0);
+    EXPECT_EQ(chart->bufferCount(), 0);
     ASSERT_EQ(log.draws.size(), 1u);
     EXPECT_EQ(log.draws[0].count(), 6);
 }

@@ -103,10 +103,10 @@ struct BackgroundChart : ExposedChart {
     using CSkyChart::drawHorizonPanorama;
     using CSkyChart::drawSkyBackground;
     using ExposedChart::ExposedChart;
-    void setObscuration(double e) { eclipseObscuration_ = e; }
-    void setMaxTextureSize(int size) { maxTextureSize_ = size; }
-    void setDaylight(float d) { daylight_ = d; }
-    void setSunAltitude(float degrees) { sunAltitude_ = degrees; }
+    void setObscuration(double e) { eclipses_.obscuration = e; }
+    void setMaxTextureSize(int size) { frame_.maxTextureSize = size; }
+    void setDaylight(float d) { sky_.daylight = d; }
+    void setSunAltitude(float degrees) { sky_.sunAltitude = degrees; }
 };
 
 class ChartDrawing : public ::testing::Test {

@@ -122,8 +122,8 @@ TEST_F(ChartScreenIII, AHighlightedListWithTheMenuOpenedByADoubleTapOnTheCentred
     controller->setDisplayFOV(100);
     screen->toolbar()->button(113)->click();
     view->drawImmediately(true);
-    ASSERT_GE(chart()->selectedScreenRadius, 0);
-    const ui::Point onIt = {chart()->selectedScreenX, chart()->selectedScreenY};
+    ASSERT_GE(chart()->selectedScreenRadius(), 0);
+    const ui::Point onIt = {chart()->selectedScreenX(), chart()->selectedScreenY()};
     EXPECT_NEAR(onIt.x, 200, 2);
     EXPECT_NEAR(onIt.y, 150, 2);
 

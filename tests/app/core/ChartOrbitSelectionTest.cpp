@@ -258,8 +258,8 @@ TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
     controller->handleSelectedObjectMenuAction("Selection-Center");
     EXPECT_TRUE(chart()->selectedObjectLocked());
     view->drawImmediately(true);
-    ASSERT_GE(chart()->selectedScreenRadius, 0);
-    const ui::Point onIt = {chart()->selectedScreenX, chart()->selectedScreenY};
+    ASSERT_GE(chart()->selectedScreenRadius(), 0);
+    const ui::Point onIt = {chart()->selectedScreenX(), chart()->selectedScreenY()};
 
     // A long press: only one finger at its start, on the selection opens the radial menu.
     controller->handleLongPress(onIt, 2, true);
@@ -292,12 +292,12 @@ TEST_F(OrbitAndSelection, CentringInCompassModePointsInsteadOfMoving)
     const double lon = chart()->getDisplayCenterLon();
     select(kMars);
     controller->centerSelectedObject();
-    EXPECT_EQ(chart()->showSelectionPointer, 1);
+    EXPECT_EQ(chart()->showSelectionPointer(), 1);
     EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
     EXPECT_FALSE(view->panningInProgress());
     // Stopping the mode takes the pointer away.
     controller->stopCompassOrGyro();
-    EXPECT_EQ(chart()->showSelectionPointer, 0);
+    EXPECT_EQ(chart()->showSelectionPointer(), 0);
 }
 
 TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)

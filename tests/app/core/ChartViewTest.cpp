@@ -437,16 +437,16 @@ TEST_F(ChartViewFixture, InMeasureModeTheFingerPlacesTheTargetAndAFarTapLeaves)
 
     window->touchDown(1, {260, 210});  // 40 points from the anchor
     window->touchUp(1, {260, 210});
-    EXPECT_FALSE(chart()->measureMode);
+    EXPECT_FALSE(chart()->measureMode());
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));  // that tap selects nothing
 }
 
 TEST_F(ChartViewFixture, DraggingAlongTheAltitudeGraphMovesTimeAndEndsRealTime)
 {
-    chart()->graphMode = 1;
+    chart()->setGraphMode(true);
     chart()->setGraphRect(0, 200, 400, 100);
-    chart()->graphTimeSpan = 1;
+    chart()->setGraphTimeSpan(1);
     controller->setRealTime(true);
     const double jd = chart()->julianDate();
     const double lon = chart()->getDisplayCenterLon();

@@ -295,8 +295,8 @@ TEST_F(SettingsDocument, SettersReachTheChartTheTelescopeAndTheScreen)
 
     settings().setScopeDrawTelrad(true);
     settings().setScopeDrawWhenDisconnected(true);
-    EXPECT_TRUE(chart()->scopeDrawTelrad);
-    EXPECT_TRUE(chart()->scopeDrawWhenDisconnected);
+    EXPECT_TRUE(chart()->scopeDrawTelrad());
+    EXPECT_TRUE(chart()->scopeDrawWhenDisconnected());
 
     // The telescope marker's switches stay as they are while a settings preview is shown.
     settings().setScopeDrawCardinalDirections(false);
@@ -363,7 +363,7 @@ TEST_F(SettingsDocument, TimeFlowAmountsFollowTheUnitTable)
 
     // A document hands its step to the chart's paths.
     read("TimeFlowIndex=2\nTimeFlowMultiplier=7\n");
-    EXPECT_DOUBLE_EQ(chart()->timeFlowAmount, 7.0);
+    EXPECT_DOUBLE_EQ(chart()->timeFlowAmount(), 7.0);
 }
 
 // Leaving the Earth's surface and coming back restores the display set and the place.
