@@ -5,6 +5,7 @@
 
 #include <AlpacaDriver.h>
 #include <CDeviceConnection.h>
+#include <ConnectedDevice.h>
 #include <CTelescope.h>
 #include <IndiDriver.h>
 #include <KVLabel.h>
@@ -12,6 +13,7 @@
 #include <KVTextField.h>
 #include <NetworkDiscovery.h>
 #include <RadioButtonTableViewCell.h>
+#include <RunLoop.h>
 #include <ScopeData.h>
 #include <TelescopeResults.h>
 
@@ -19,12 +21,28 @@
 #include <QLabel>
 #include <QStandardItemModel>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace app {
 
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The answer of work handed to the main run loop, waited for off it: the fallback when none comes
+// within the bound (the loop has stopped, or dropped the work) so that no worker waits for ever.
+template <typename T>
+T Answer(std::future<T>& future, T fallback)
+{
+    constexpr auto kBound = std::chrono::seconds(40);
+    try {
+        if (future.wait_for(kBound) == std::future_status::ready) return future.get();
+    } catch (const std::future_error&) {}
+    return fallback;
+}
 constexpr const char* kAppName = "Zenithara 7";
 
 // The mount type of a server's telescope (an Alpaca server is asked; an INDI one always says 5).
@@ -332,13 +350,29 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
     if (k == kAlpaca || imager) devices_.clear();
     setChecking(true);
     setupUIForSearch();
-    runCheck([this, k, imager, deviceName, adapterName]() -> std::function<void()> {
+    const int32_t protocol = equipmentSettings()->deviceProtocolType();
+    runCheck([this, k, imager, deviceName, adapterName, protocol]() -> std::function<void()> {
         if (imager) {
-            // No camera kind of this program answers a network scan: nothing is found.
-            return [this, deviceName] {
-                successfullyConnected_ = false;
-                devices_.clear();
-                descriptiveTextLabel()->setText(Tr("No %1 devices were discovered.").arg(Q(deviceName)));
+            // The scan of a fresh preset of the camera's protocol, on the main run loop where
+            // network devices work; this check waits for its list.
+            auto answer = std::make_shared<std::promise<std::vector<CDeviceConfig>>>();
+            std::future<std::vector<CDeviceConfig>> scanned = answer->get_future();
+            fnd::RunLoop::main().post([protocol, answer] {
+                ConnectedDevice::scanForMatchingDevicesWithDeviceProtocolType_andCompletionHandler(
+                    protocol, [answer](std::vector<CDeviceConfig> found) { answer->set_value(std::move(found)); });
+            });
+            const std::vector<CDeviceConfig> found = Answer(scanned, std::vector<CDeviceConfig>{});
+            return [this, deviceName, found] {
+                successfullyConnected_ = !found.empty();
+                devices_ = found;
+                if (found.empty())
+                    descriptiveTextLabel()->setText(Tr("No %1 devices were discovered.").arg(Q(deviceName)));
+                else if (found.size() == 1)
+                    descriptiveTextLabel()->setText(
+                        Tr("%1 device \"%2\" discovered.").arg(Q(deviceName), Q(found.front().uniqueId)));
+                else
+                    descriptiveTextLabel()->setText(
+                        Tr("%1 %2 devices discovered.").arg(static_cast<int>(found.size())).arg(Q(deviceName)));
                 setupUIForSearchFinished();
             };
         }
@@ -385,10 +419,31 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
     const int32_t port = equipmentSettings()->deviceCommPortNum();
     const std::string url = equipmentSettings()->deviceCommURL();
     const int32_t protocol = equipmentSettings()->deviceProtocolType();
+    const EquipmentSettings::Ptr preset = equipmentSettings();
     if (k == kAlpaca || k == kIndi) devices_.clear();
     setChecking(true);
     setupUIForSearch();
-    runCheck([this, k, imager, mode, address, port, url, protocol]() -> std::function<void()> {
+    runCheck([this, k, imager, mode, address, port, url, protocol, preset]() -> std::function<void()> {
+        if (imager) {
+            // A camera is validated by an HTTP request to the page's own preset, on the main run
+            // loop where network devices work; this check waits for its answer (bounded by the
+            // request's time-outs).
+            auto answer = std::make_shared<std::promise<bool>>();
+            std::future<bool> validated = answer->get_future();
+            fnd::RunLoop::main().post([preset, answer] {
+                ConnectedDevice::validateConnectionForEquipmentSettings_withCompletionHandler(
+                    preset, [answer](const fnd::Error* error) { answer->set_value(error == nullptr); });
+            });
+            const bool ok = Answer(validated, false);
+            return [this, ok] {
+                successfullyConnected_ = ok;
+                descriptiveTextLabel()->setText(ok ? Tr("Validated connection.")
+                                                   : Tr("%1 can't connect to Camera.  Make sure you've joined its "
+                                                        "Wi-Fi network, and entered its IP address correctly.")
+                                                         .arg(kAppName));
+                setupUIForSearchFinished();
+            };
+        }
         if (k == kAlpaca) {
             std::vector<CDeviceConfig> found;
             int status = ScopeNoConnection;
@@ -449,7 +504,7 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
                 setupUIForSearchFinished();
             };
         }
-        // The adapter and the camera: a TCP connection to the address and port.
+        // The adapter: a TCP connection to the address and port.
         int result = -1;
         if (!address.empty()) {
             result = ScopeNoConnection;
@@ -458,15 +513,9 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
                 result = link.testConnection();
             }
         }
-        return [this, k, imager, result] {
+        return [this, k, result] {
             successfullyConnected_ = result == ScopeSuccess;
-            if (imager) {
-                descriptiveTextLabel()->setText(
-                    successfullyConnected_ ? Tr("Validated connection.")
-                                           : Tr("%1 can't connect to Camera.  Make sure you've joined its Wi-Fi "
-                                                "network, and entered its IP address correctly.")
-                                                 .arg(kAppName));
-            } else if (k == kWirlo) {
+            if (k == kWirlo) {
                 descriptiveTextLabel()->setText(
                     successfullyConnected_ ? Tr("Successfully connected.")
                                            : Tr("%1 can't connect to Wirlo.  Make sure you've joined its Wi-Fi "

@@ -1,5 +1,5 @@
 // An HTTP server on 127.0.0.1 for the application core's tests: every GET is answered with the
-// body and status the test sets, and the paths asked for are recorded.
+// body and status the test sets (HEAD requests too), and the paths asked for are recorded.
 #pragma once
 
 #include <httplib.h>
@@ -21,6 +21,7 @@ struct LoopbackServer {
             response.status = status;
             response.set_content(body, "text/plain");
         });
+        server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -4,17 +4,15 @@
 // the multicast-DNS names of a scripted resolver) and the scans, with device kinds of the test
 // supplying the detection hooks that every device of the program leaves empty.
 #include <ConnectedDevice.h>
+#include <LoopbackHTTPServer.h>
 #include <LoopbackListener.h>
 #include <NetworkDiscovery.h>
 #include <RunLoop.h>
 #include <SocketUtilities.h>
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -26,30 +24,6 @@ using app::NetServiceBrowser;
 using app::NetServiceBrowserDelegate;
 
 namespace {
-
-// Answers every HEAD request with the status the test sets.
-struct HeadServer {
-    HeadServer()
-    {
-        server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
-            heads++;
-            response.status = status.load();
-        });
-        server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ~HeadServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    httplib::Server server;
-    std::thread thread;
-    std::atomic<int> status{200}, heads{0};
-    int port = 0;
-};
 
 int ClosedPort() { return ntohs(FreeLoopbackAddress(SOCK_STREAM).sin_port); }
 
@@ -186,7 +160,7 @@ protected:
             return browser;
         });
     }
-    HeadServer server;
+    appfixture::LoopbackServer server;
     std::vector<ScriptedBrowser*> browsers;
 };
 
@@ -198,7 +172,7 @@ TEST_F(ConnectedDevices, AnyHttpAnswerValidatesAndAClosedPortDoesNot)
         bool answers;
     } cases[] = {{200, false, true}, {404, false, true}, {500, false, true}, {200, true, false}};
     for (const auto& c : cases) {
-        server.status = c.status;
+        server.serve(c.status, "");
         const int port = c.closed ? ClosedPort() : server.port;
         auto device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(Preset(1, "127.0.0.1", port));
         Report report;
@@ -208,7 +182,7 @@ TEST_F(ConnectedDevices, AnyHttpAnswerValidatesAndAClosedPortDoesNot)
         EXPECT_EQ(report.port, c.answers ? port : 0);
         EXPECT_EQ(report.error.has_value(), !c.answers);
     }
-    EXPECT_EQ(server.heads, 3);
+    EXPECT_EQ(server.paths.size(), 3u);
 
     EXPECT_EQ(ConnectedDevice::buildUrlWithHostOrIPAddress_andPortNum("127.0.0.1", 0), "http://127.0.0.1");
     EXPECT_EQ(ConnectedDevice::buildUrlWithHostOrIPAddress_andPortNum("127.0.0.1", -5), "http://127.0.0.1");

@@ -21,6 +21,7 @@
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
 #include <KVTextField.h>
+#include <LoopbackHTTPServer.h>
 #include <LoopbackListener.h>
 #include <LumisightExplorerSettingsViewController.h>
 #include <NetworkDiscovery.h>
@@ -46,9 +47,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 using app::EquipmentSettings;
 using Preset = EquipmentSettings::Ptr;
@@ -711,6 +716,56 @@ TEST_F(PresetScreens, IndiPageFindsTheSimulator)
     EXPECT_EQ(p->deviceNameAlpacaINDI(), IndiServerPeer::kSimulator);
     EXPECT_EQ(p->scopeMountType(), 5);
     EXPECT_TRUE(page.toolbarNextButton()->isEnabled());
+}
+
+// A camera's page validates the stored address by an HTTP request (any answer counts) and its
+// automatic search finds no camera (no camera kind of the program answers a scan).
+TEST_F(PresetScreens, CameraPageValidatesByAnHttpAnswer)
+{
+    appfixture::LoopbackServer http;
+    http.serve(404, "");
+    const int port = http.port;
+    // A port that takes connections and closes them unanswered: open to a TCP test, no HTTP.
+    uint16_t mutePort = 0;
+    const int mute = ListenOnLoopback(&mutePort);
+    std::atomic<bool> stop{false};
+    std::thread closer([&] {
+        while (!stop) {
+            pollfd waiting{mute, POLLIN, 0};
+            if (poll(&waiting, 1, 20) > 0) close(accept(mute, nullptr, nullptr));
+        }
+    });
+
+    Preset p = EquipmentSettings::createDefaultEquipmentSettings();
+    p->initForGlimmera();
+    p->setDeviceAutoDetectType(1);
+    p->setDeviceCommIPAddress("127.0.0.1");
+    const struct {
+        int port;
+        const char* text;
+        bool connected;
+    } cases[] = {{port, "Validated connection.", true},
+                 {ClosedPort(),
+                  "Zenithara 7 can't connect to Camera.  Make sure you've joined its Wi-Fi network, and entered its "
+                  "IP address correctly.",
+                  false},
+                 {mutePort,
+                  "Zenithara 7 can't connect to Camera.  Make sure you've joined its Wi-Fi network, and entered its "
+                  "IP address correctly.",
+                  false}};
+    app::WiFiDeviceConfigurationViewController page(p, hooks);
+    page.setCreatingNewSettings(true);
+    page.viewWillAppear();
+    for (const auto& c : cases) {
+        page.portField()->setText(QString::number(c.port));
+        page.checkConnectionTapped();
+        ASSERT_TRUE(finished(page));
+        EXPECT_EQ(page.descriptiveTextLabel()->text().toStdString(), c.text);
+        EXPECT_EQ(page.successfullyConnected(), c.connected);
+    }
+    stop = true;
+    closer.join();
+    close(mute);
 }
 
 // An INDI preset edited from the list end to end: the Wi-Fi device page finds the simulator on
