@@ -375,9 +375,10 @@ int main(int argc, char** argv)
             chartScreen.dismissTimeDateEditor = [screen] { screen->timeFlowView()->dismissTimeDateEdit(); };
             chartScreen.setScopeButtonShown = [screen](bool shown) {
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(105))
-                    b->setImage_forState(app::ChartArtwork::tinted(
-                        app::ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
-                        kit::AppTheme::defaultTintColor()));
+                    b->crossFadeImage(app::ChartArtwork::tinted(
+                                          app::ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
+                                          kit::AppTheme::defaultTintColor()),
+                                      app::ChartScopeControls::kScopeButtonFadeSeconds);
             };
             chartScreen.showScopePresets = [screen] { app::ScreenDirectory::shared().open("myEquipment", screen); };
             chartScreen.updateHUD = [screen] { screen->updateHUD(); };

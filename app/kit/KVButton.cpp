@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "KitAccessibility.h"
+#include "LoopAnimation.h"
 #include "Sizing.h"
 
 #include <QEvent>
@@ -58,6 +59,29 @@ void KVButton::setImage_forState(const QImage& image, ControlState /*state*/)
     } else {
         storeImage(image);
     }
+}
+
+void KVButton::crossFadeImage(const QImage& image, double seconds)
+{
+    const QImage previous = crossFadeProgress() < 0.5 ? fadingImage_ : image_;
+    setImage_forState(image);
+    if (seconds <= 0 || previous.isNull()) {
+        LoopAnimation::cancel(this, "crossFade");
+        fadingImage_ = QImage();
+        return;
+    }
+    fadingImage_ = previous;
+    crossFade_ = 0;
+    LoopAnimation::run(
+        this, "crossFade", seconds,
+        [this](double t) {
+            crossFade_ = t;
+            update();
+        },
+        [this] {
+            fadingImage_ = QImage();
+            update();
+        });
 }
 
 void KVButton::setColorsForAppTheme(int /*theme*/)
@@ -259,11 +283,18 @@ void KVButton::paintEvent(QPaintEvent* /*event*/)
     contentRects(imageRect, titleRect);
     // The image dims while pressed and while disabled.
     const double imageOpacity = (isDown() || !isEnabled()) ? 0.5 : 1.0;
-    if (!image_.isNull()) {
-        painter.setOpacity(imageOpacity);
-        painter.drawImage(imageRect, image_);
-        painter.setOpacity(1);
+    // During a cross-fade the old image shares the new one's place.
+    const double share = crossFadeProgress();
+    if (share < 1) {
+        painter.setOpacity(imageOpacity * (1 - share));
+        painter.drawImage(imageRect.isEmpty() ? QRectF(QPointF(), fadingImage_.deviceIndependentSize()) : imageRect,
+                          fadingImage_);
     }
+    if (!image_.isNull()) {
+        painter.setOpacity(imageOpacity * share);
+        painter.drawImage(imageRect, image_);
+    }
+    painter.setOpacity(1);
     if (!text().isEmpty()) {
         QColor title = title_;
         if (!isEnabled()) title.setAlphaF(title.alphaF() * 0.5f);

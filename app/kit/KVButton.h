@@ -26,6 +26,12 @@ public:
     // neither absent nor clear); the normal state is the only state the kit's buttons use.
     virtual void setImage_forState(const QImage& image, ControlState state = ControlState::Normal);
     const QImage& currentImage() const { return image_; }
+    // Sets the image through a cross-fade on the run loop: the image shown so far fades out over
+    // the given seconds while the new one fades in. A change during a cross-fade fades out the
+    // image that was then shown the more.
+    void crossFadeImage(const QImage& image, double seconds);
+    // How far the running cross-fade has come (1 when none runs).
+    double crossFadeProgress() const { return fadingImage_.isNull() ? 1.0 : crossFade_; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
     bool toggleOnOff() const { return toggleOnOff_; }
@@ -85,6 +91,9 @@ private:
     std::unique_ptr<KVThemeColors> colors_;
     QImage image_;
     QImage sourceImage_;
+    // The image fading out during a cross-fade, and the new image's share (0 to 1).
+    QImage fadingImage_;
+    double crossFade_ = 1;
     QColor tint_ = Qt::white;
     QColor background_ = Qt::transparent;
     QColor title_ = Qt::white;

@@ -39,7 +39,9 @@ public:
         std::function<void()> hideTimeFlow;  // and records it hidden
         std::function<void()> hideMenus;
         std::function<void()> dismissTimeDateEditor;  // when open
-        std::function<void(bool panelShown)> setScopeButtonShown;  // "v7-Close-outlined" / "v7-Telescope"
+        // The telescope button's picture, "v7-Close-outlined" while the panel is shown, else
+        // "v7-Telescope", cross-faded over kScopeButtonFadeSeconds.
+        std::function<void(bool panelShown)> setScopeButtonShown;
         std::function<void()> showScopePresets;  // the settings' telescope preset list
         std::function<void()> updateHUD;
         std::function<bool()> landscapeOrTablet;
@@ -48,6 +50,8 @@ public:
         std::function<bool()> meridianShown;
         std::function<void(bool)> setMeridianShown;
     };
+
+    static constexpr double kScopeButtonFadeSeconds = 0.3;
 
     // The session is borrowed and outlives these controls.
     ChartScopeControls(TelescopeSession& session, TelescopeSession::PresetProvider selectedPreset, Screen screen);

@@ -11,6 +11,7 @@
 #include <HalcyonCachedValues.h>
 #include <KVSegmentedControl.h>
 #include <KVSwitch.h>
+#include <LoopAnimation.h>
 #include <Lx200Driver.h>
 #include <RunLoop.h>
 #include <TelescopeResults.h>
@@ -34,6 +35,8 @@ constexpr double kRadiansToDegrees = 57.29577951309679;
 constexpr int kBarHeight = 44;
 constexpr int kBarWidth = 360;
 constexpr const char* kDrainSelector = "drainPendingMoves";
+// A fade's last step may leave the opacity a rounding error short of its end.
+constexpr double kOpacityEpsilon = 1e-6;
 
 QString Tr(const char* text) { return QCoreApplication::translate("ScopeControlViewController", text); }
 std::string Text(const char* text) { return Tr(text).toStdString(); }
@@ -151,6 +154,8 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
         disconnectButton_->setText(Tr("Disconnect"));
         connectButton_->setText(Tr("Disconnect"));
     }
+    // The connect button shows until a telescope is open.
+    controlView_->hide();
     layoutPanel();
     adjustButtonColor();
     updateScopeController();
@@ -283,7 +288,7 @@ void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
     lockButton_->setText(Tr("Lock"));
     enableButtons();
     const bool visible = !hooks_.scopeControlVisible || hooks_.scopeControlVisible();
-    if (!pushToMount() && visible && slewButtonsLeft_->isVisible()) hideSlewButtons();
+    if (!pushToMount() && visible) hideSlewButtons();
     if (morePanel_->isVisible()) hideMorePanel();
     if (goToCoordsVC_) goToCoordsVC_->cancelTouched();
 }
@@ -303,7 +308,8 @@ void ScopeControlViewController::enableButtons()
         slewRateControl_->setEnabled(false);
         return;
     }
-    if (session_.connectingScope()) {
+    // While connecting and while the pads or the rate panel fade, only Disconnect changes.
+    if (session_.connectingScope() || buttonAnimationRunning_) {
         disconnectButton_->setEnabled(false);
         return;
     }
@@ -317,16 +323,46 @@ void ScopeControlViewController::enableButtons()
     slewRateControl_->setEnabled(open && t.canMoveAxes() && t.canSetAxisRate());
 }
 
-void ScopeControlViewController::showControlPanel()
+void ScopeControlViewController::showControlPanel(bool force)
 {
-    controlView_->show();
-    connectButton_->hide();
+    controlBarWanted_ = true;
+    if (controlViewAnimationRunning_) return;
+    if (!force && !controlView_->isHidden() && kit::LoopAnimation::opacity(controlView_) > 1 - kOpacityEpsilon) return;
+    swapControlBar(true);
 }
 
-void ScopeControlViewController::hideControlPanel()
+void ScopeControlViewController::hideControlPanel(bool force)
 {
-    controlView_->hide();
-    connectButton_->show();
+    controlBarWanted_ = false;
+    if (controlViewAnimationRunning_) return;
+    if (!force && (controlView_->isHidden() || kit::LoopAnimation::opacity(controlView_) < kOpacityEpsilon)) return;
+    swapControlBar(false);
+}
+
+void ScopeControlViewController::swapControlBar(bool show)
+{
+    QWidget* incoming = show ? controlView_ : connectButton_;
+    QWidget* outgoing = show ? connectButton_ : controlView_;
+    controlViewAnimationRunning_ = true;
+    kit::LoopAnimation::setOpacity(incoming, 0);
+    incoming->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    incoming->show();
+    // What fades out takes no more clicks; they reach what fades in under it.
+    outgoing->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    kit::LoopAnimation::fade(outgoing, 0, kFadeSeconds);
+    kit::LoopAnimation::fade(incoming, 1, kFadeSeconds, [this, outgoing, show] {
+        outgoing->hide();
+        outgoing->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        kit::LoopAnimation::setOpacity(outgoing, 1);
+        controlViewAnimationRunning_ = false;
+        // A change of the telescope's state during the swap is shown now.
+        if (controlBarWanted_ != show) {
+            if (controlBarWanted_)
+                showControlPanel();
+            else
+                hideControlPanel();
+        }
+    });
 }
 
 void ScopeControlViewController::rebuildScopeControlEquipmentSettingsPopup()
@@ -417,10 +453,16 @@ void ScopeControlViewController::showEvent(QShowEvent* event)
         resetCancelLabel();
         readCorvantaAuxAlignmentFile();
     }
+    // What the telescope's state shows fades in afresh (a swap still running ends in it).
+    if (!controlViewAnimationRunning_) {
+        QWidget* shown = telescopeOpen() ? controlView_ : connectButton_;
+        kit::LoopAnimation::setOpacity(shown, 0);
+        shown->hide();
+    }
     if (telescopeOpen())
-        showControlPanel();
+        showControlPanel(true);
     else
-        hideControlPanel();
+        hideControlPanel(true);
     rebuildScopeControlEquipmentSettingsPopup();
     updateScopeController();
 }
@@ -430,7 +472,7 @@ void ScopeControlViewController::hideEvent(QHideEvent* event)
     // A panel taken off the screen stops what its pads were doing.
     releaseAllMotion();
     if (dravAlignState == 2) dravAlignState = 0;
-    hideSlewButtons();
+    removeSlewButtons();
     hideMorePanel();
     session_.removeTelescopeConnectionListener(this);
     kit::KVViewController::hideEvent(event);
@@ -904,7 +946,8 @@ bool ScopeControlViewController::handleArrowKey(int key, bool pressed, bool auto
     SplitSlewButtons* pad = (key == Qt::Key_Left || key == Qt::Key_Right) ? slewButtonsLeft_
                             : (key == Qt::Key_Up || key == Qt::Key_Down)  ? slewButtonsRight_
                                                                           : nullptr;
-    if (!pad || !pad->isVisible() || (pressed && !pad->isEnabled())) return false;
+    const bool leaving = pad && pad->testAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!pad || !pad->isVisible() || (pressed && (!pad->isEnabled() || leaving))) return false;
     QKeyEvent event(pressed ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
     QCoreApplication::sendEvent(pad, &event);
     return true;
@@ -951,33 +994,86 @@ void ScopeControlViewController::sizeAndPositionButtons()
 
 void ScopeControlViewController::showSlewButtons()
 {
-    if (slewButtonsLeft_->isVisible() || slewButtonsRight_->isVisible()) return;
+    if (!slewButtonsLeft_->isHidden() || !slewButtonsRight_->isHidden()) return;
     CTelescope& t = session_.telescope();
     if (!telescopeOpen() || !t.canMoveAxes()) return;
     sizeAndPositionButtons();
     QWidget* host = ratePanel_->parentWidget();
     const QPoint panelTop = mapTo(host, QPoint(0, 0));
     ratePanel_->setGeometry(panelTop.x(), panelTop.y() - 44, width(), 40);
+    // In tilt mode the right pad alone starts and stops the motion.
     const bool tilt = hooks_.tiltToSlew && hooks_.tiltToSlew();
-    if (!tilt) slewButtonsLeft_->show();
-    slewButtonsRight_->show();
-    ratePanel_->show();
-    slewButtonsLeft_->raise();
-    slewButtonsRight_->raise();
-    ratePanel_->raise();
+    buttonAnimationRunning_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(slewButtonsRight_),
+                       static_cast<QWidget*>(ratePanel_)}) {
+        if (w == slewButtonsLeft_ && tilt) continue;
+        kit::LoopAnimation::setOpacity(w, 0);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        w->show();
+        w->raise();
+        kit::LoopAnimation::fade(w, 1, kFadeSeconds,
+                                 w == ratePanel_ ? [this] { buttonAnimationEnded(); } : std::function<void()>());
+    }
 }
 
 void ScopeControlViewController::hideSlewButtons()
 {
-    // Hiding releases what the pads hold.
-    slewButtonsLeft_->hide();
-    slewButtonsRight_->hide();
-    ratePanel_->hide();
+    if (slewButtonsLeft_->isHidden() && slewButtonsRight_->isHidden()) return;
+    // The pads let go at once and take no more presses while they fade out.
+    releaseAllMotion();
+    buttonAnimationRunning_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(ratePanel_)}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        kit::LoopAnimation::fade(w, 0, kFadeSeconds);
+    }
+    slewButtonsRight_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    kit::LoopAnimation::fade(slewButtonsRight_, 0, kFadeSeconds, [this] {
+        removeSlewButtons();
+        buttonAnimationEnded();
+    });
+}
+
+void ScopeControlViewController::removeSlewButtons()
+{
+    // Hiding releases what the pads hold; setting the opacity ends a running fade.
+    for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(slewButtonsRight_),
+                       static_cast<QWidget*>(ratePanel_)}) {
+        w->hide();
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        kit::LoopAnimation::setOpacity(w, 1);
+    }
+    buttonAnimationRunning_ = false;
+}
+
+void ScopeControlViewController::buttonAnimationEnded()
+{
+    buttonAnimationRunning_ = false;
+    enableButtons();
+}
+
+void ScopeControlViewController::toggleSlewRatePanel()
+{
+    if (buttonAnimationRunning_) return;
+    buttonAnimationRunning_ = true;
+    if (ratePanel_->isHidden()) {
+        kit::LoopAnimation::setOpacity(ratePanel_, 0);
+        ratePanel_->show();
+        ratePanel_->raise();
+        kit::LoopAnimation::fade(ratePanel_, 1, kFadeSeconds, [this] { buttonAnimationEnded(); });
+        return;
+    }
+    ratePanel_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    kit::LoopAnimation::fade(ratePanel_, 0, kFadeSeconds, [this] {
+        ratePanel_->hide();
+        ratePanel_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        kit::LoopAnimation::setOpacity(ratePanel_, 1);
+        buttonAnimationEnded();
+    });
 }
 
 void ScopeControlViewController::tiltToSlewChanged()
 {
-    hideSlewButtons();
+    removeSlewButtons();
     showSlewButtons();
 }
 

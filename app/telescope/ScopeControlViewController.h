@@ -79,8 +79,10 @@ public:
     // --- Refresh --------------------------------------------------------------------------------
     void updateScopeController();
     void enableButtons();
-    void showControlPanel();
-    void hideControlPanel();
+    // The control bar and the connect button swap places in a 0.25 s cross-fade; a request while
+    // one runs waits for its end. force fades in even what is already shown.
+    void showControlPanel(bool force = false);
+    void hideControlPanel(bool force = false);
     void rebuildScopeControlEquipmentSettingsPopup();
     // Motion locked while the camera or the smart telescope works (pads dimmed to 0.6).
     void disableUIForLumisight(bool flag);
@@ -111,8 +113,12 @@ public:
     static int scopeConnectionMoveWithParams(CTelescope& telescope, const ScopeButtonMoveParams& params);
     void setScopeMotionRate(int rate);
     void slewRateChanged(int segment);
+    // The pads and the rate panel fade in and out over 0.25 s; pads fading out have already let go
+    // and take no more presses.
     void showSlewButtons();
     void hideSlewButtons();
+    // Fades the rate panel in or out (not while the pads or the rate panel are fading).
+    void toggleSlewRatePanel();
     void sizeAndPositionButtons();
     void tiltToSlewChanged();
     bool stopTiltToSlew();
@@ -212,6 +218,10 @@ public:
     QPushButton* lmagTrackingButton() const { return lmagTrackingButton_; }
 
     static constexpr double kTapDelay = 0.05;
+    static constexpr double kFadeSeconds = 0.25;
+    // A fade of the pads or the rate panel, or of the control bar and the connect button, runs.
+    bool buttonAnimationRunning() const { return buttonAnimationRunning_; }
+    bool controlViewAnimationRunning() const { return controlViewAnimationRunning_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -230,6 +240,9 @@ private:
     void updateScopeControllerForTelescopeOpen();
     void updateScopeControllerForTelescopeClosed();
     void moveButtonAfterDelay(const ScopeButtonMoveParams& params);
+    void swapControlBar(bool show);
+    void removeSlewButtons();
+    void buttonAnimationEnded();
     void drainPendingMoves();
     void commandFailure(const char* message);
     void finishDisconnect();
@@ -263,6 +276,11 @@ private:
     SplitSlewButtons* slewButtonsLeft_;
     SplitSlewButtons* slewButtonsRight_;
     bool motionLocked_ = false;
+    bool buttonAnimationRunning_ = false;
+    bool controlViewAnimationRunning_ = false;
+    // What the last show or hide of the control bar asked for (a swap running when it came
+    // honours it at its end).
+    bool controlBarWanted_ = false;
     GoToCoordsViewController* goToCoordsVC_ = nullptr;
     bool qvNeedNewAlignment_ = false;
     sTelescopeConfigTg telescopeConfig_{};

@@ -6,10 +6,13 @@
 #include "SessionFixture.h"
 
 #include <AppTheme.h>
+#include <ChartScopeControls.h>
 #include <GoToCoordsViewController.h>
 #include <IndiServerPeer.h>
 #include <KVSegmentedControl.h>
 #include <KVSwitch.h>
+#include <KVToolbarButton.h>
+#include <LoopAnimation.h>
 #include <PolarAlignCrosshairView.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
@@ -201,6 +204,7 @@ protected:
         panel->setChartHooks(std::move(hooks));
         panel->move((800 - panel->width()) / 2, 480 - panel->height() - 8);
         host->show();
+        settle();  // the connect button's fade in on showing
     }
     void TearDown() override
     {
@@ -226,6 +230,9 @@ protected:
         }
         return out;
     }
+
+    // Past the panel's fades (0.25 s) on the loop clock.
+    void settle() { fnd::RunLoop::main().runFor(0.3); }
 
     std::unique_ptr<QWidget> host;
     app::ScopeControlViewController* panel = nullptr;
@@ -262,6 +269,7 @@ TEST_F(ScopeControl, EnablingFollowsTheTelescopeState)
         EXPECT_FALSE(panel->controlView()->isVisible());
     }
     ASSERT_EQ(connect(), ScopeSuccess);
+    settle();
     {
         SCOPED_TRACE("open GoTo mount");
         expect(state(), {true, true, true, true, true, true});
@@ -274,6 +282,7 @@ TEST_F(ScopeControl, EnablingFollowsTheTelescopeState)
     session->disconnectScope();
     preset->setScopeMountType(0);  // push-to
     ASSERT_EQ(connect(), ScopeSuccess);
+    settle();
     {
         SCOPED_TRACE("open push-to mount");
         expect(state(), {true, true, true, true, true, false});
@@ -296,6 +305,133 @@ TEST_F(ScopeControl, EnablingFollowsTheTelescopeState)
         EXPECT_TRUE(panel->alignButton()->isHidden());
         EXPECT_TRUE(panel->lockButton()->isHidden());
     }
+}
+
+// The panel's 0.25 s fades on the loop clock: halfway what comes and what goes are both half
+// seen and what goes takes no clicks (nor arrow keys); at the end only what comes is shown, and
+// all of it fully opaque. The Disconnect button waits while the pads or the rate panel fade, and
+// a disconnect during the control bar's fade in is shown once that fade ends.
+TEST_F(ScopeControl, FadesRunOnTheLoopClock)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    QWidget* bar = panel->controlView();
+    QWidget* connectButton = panel->connectButton();
+    QWidget* left = panel->slewButtonsLeft();
+    QWidget* right = panel->slewButtonsRight();
+    QWidget* rates = panel->ratePanel();
+    struct Fade {
+        const char* name;
+        std::function<void()> start;
+        std::vector<QWidget*> in, out;
+        std::function<void()> midway;
+    };
+    const Fade fades[] = {
+        {"connect: the control bar and the pads come",
+         [&] { ASSERT_EQ(connect(), ScopeSuccess); },
+         {bar, left, right, rates},
+         {connectButton},
+         [&] {
+             panel->enableButtons();  // as a poll's refresh does
+             EXPECT_FALSE(panel->disconnectButton()->isEnabled());
+         }},
+        {"rate panel toggled out",
+         [&] { panel->toggleSlewRatePanel(); },
+         {},
+         {rates},
+         [&] {
+             panel->toggleSlewRatePanel();  // ignored while fading
+             panel->enableButtons();
+             EXPECT_FALSE(panel->disconnectButton()->isEnabled());
+         }},
+        {"rate panel toggled in", [&] { panel->toggleSlewRatePanel(); }, {rates}, {}, {}},
+        {"pads hidden while connected",
+         [&] { panel->hideSlewButtons(); },
+         {},
+         {left, right, rates},
+         [&] {
+             EXPECT_FALSE(panel->handleArrowKey(Qt::Key_Up, true, false));
+             EXPECT_EQ(panel->pendingMoves(), 0u);
+         }},
+        {"pads shown again", [&] { panel->showSlewButtons(); }, {left, right, rates}, {}, {}},
+        {"disconnect: the connect button comes back",
+         [&] { session->disconnectScope(); },
+         {connectButton},
+         {bar, left, right, rates},
+         {}},
+    };
+    for (const Fade& fade : fades) {
+        SCOPED_TRACE(fade.name);
+        fade.start();
+        loop.runFor(0.125);
+        for (QWidget* w : fade.in) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_NEAR(kit::LoopAnimation::opacity(w), 0.5, 0.1);
+            EXPECT_FALSE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        for (QWidget* w : fade.out) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_NEAR(kit::LoopAnimation::opacity(w), 0.5, 0.1);
+            EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        if (fade.midway) fade.midway();
+        loop.runFor(0.15);
+        for (QWidget* w : fade.in) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_NEAR(kit::LoopAnimation::opacity(w), 1, 1e-9);
+        }
+        for (QWidget* w : fade.out) {
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_NEAR(kit::LoopAnimation::opacity(w), 1, 1e-9) << "ready to be shown again";
+            EXPECT_FALSE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        EXPECT_FALSE(panel->buttonAnimationRunning());
+        EXPECT_FALSE(panel->controlViewAnimationRunning());
+        EXPECT_TRUE(panel->disconnectButton()->isEnabled());
+    }
+
+    ASSERT_EQ(connect(), ScopeSuccess);
+    loop.runFor(0.1);
+    session->disconnectScope();
+    loop.runFor(0.6);
+    EXPECT_TRUE(connectButton->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// The toolbar's telescope button cross-fades its picture: halfway both pictures are drawn at half
+// strength, at the end only the new one.
+TEST(ScopeButton, PictureCrossFadesOnTheLoopClock)
+{
+    appfixture::QtTestApplication();
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    loop.useVirtualClock();
+    QImage from(20, 20, QImage::Format_ARGB32_Premultiplied), to(from.size(), from.format());
+    from.fill(Qt::transparent);
+    to.fill(Qt::transparent);
+    QPainter(&from).fillRect(0, 0, 10, 20, Qt::white);  // left half
+    QPainter(&to).fillRect(10, 0, 10, 20, Qt::white);  // right half
+    kit::KVToolbarButton button;
+    button.colors()->setThemeTintColor(QColor(Qt::transparent));  // draw the pictures as they are
+    button.resize(40, 40);
+    button.setImage_forState(from);
+    button.crossFadeImage(to, app::ChartScopeControls::kScopeButtonFadeSeconds);
+    // Alpha of the button's pixel 5 points into the picture's left and right halves.
+    const auto halves = [&button] {
+        QImage shot(button.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return std::pair(qAlpha(shot.pixel(15, 20)), qAlpha(shot.pixel(25, 20)));
+    };
+    EXPECT_EQ(halves(), std::pair(255, 0));
+    loop.runFor(0.15);
+    EXPECT_NEAR(button.crossFadeProgress(), 0.5, 0.08);
+    const auto [oldHalf, newHalf] = halves();
+    EXPECT_NEAR(oldHalf, 128, 25);
+    EXPECT_NEAR(newHalf, 128, 25);
+    loop.runFor(0.2);
+    EXPECT_EQ(button.crossFadeProgress(), 1);
+    EXPECT_EQ(halves(), std::pair(0, 255));
 }
 
 TEST_F(ScopeControl, PadsMoveTheMountWhileHeldAndATapStillSendsBoth)
@@ -404,6 +540,7 @@ TEST_F(ScopeControl, DisconnectWhileSlewingOffersToStopFirst)
     EXPECT_FALSE(session->scopeOpen());
     EXPECT_EQ(sounds.back(), "ScopeDisconnect.caf");
     panel->updateScopeController();
+    settle();
     EXPECT_EQ(panel->connectButton()->text(), "Connect");
     EXPECT_FALSE(panel->slewButtonsLeft()->isVisible());
 }
@@ -440,6 +577,7 @@ TEST_F(ScopeControl, PicturesDayAndNight)
     Lx200Mount mount;
     useLx200(mount);
     ASSERT_EQ(connect(), ScopeSuccess);
+    settle();
     const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-control/";
     std::filesystem::create_directories(dir);
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
@@ -461,6 +599,7 @@ TEST_F(ScopeControl, PicturesDayAndNight)
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     session->disconnectScope();
     panel->updateScopeController();
+    settle();
     EXPECT_TRUE(host->grab().save(QString::fromStdString(dir + "panel-disconnected.png")));
 }
 
