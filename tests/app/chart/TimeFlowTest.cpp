@@ -292,7 +292,9 @@ TEST_F(TimeFlowTest, TimeButtonDrawsItsAmPmMarkerAtHalfSize)
         ASSERT_TRUE(ui::ScreenPicture::write(button, folder + (night ? "time-button-night.png" : "time-button-day.png"),
                                              &error))
             << error;
-        if (night) EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(button)));
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(button)));
+        }
     }
 
     chart()->setTimeFormat("%H:%M");
