@@ -1,6 +1,7 @@
 #include "CSkyDataFile.h"
 
 #include "CatalogFileHelpers.h"
+#include "CSkyRecordIdentities.h"
 
 #include <cmath>
 #include <cstring>
@@ -75,6 +76,13 @@ void CSkyDataFile::close()
     folder_ = false;
     fileSize_ = 0;
     path_[0] = '\0';
+    recordIdentities_.reset();
+}
+
+bool CSkyDataFile::loadRecordIdentities(const char* path)
+{
+    recordIdentities_ = path ? CSkyRecordIdentities::load(path, *this) : nullptr;
+    return recordIdentities_ != nullptr;
 }
 
 void CSkyDataFile::deleteIndexes()

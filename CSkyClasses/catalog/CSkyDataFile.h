@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "CSkyDataIndex.h"
 #include "CSkyDataRegion.h"
 
 class CSkyObject;
+class CSkyRecordIdentities;
 
 class CSkyDataFile {
 public:
@@ -74,6 +76,12 @@ public:
     CSkyDataIndex* index(int i) const { return i >= 0 && i < indexCount() ? indexes_[i] : nullptr; }
     // The fixed record length of a file of stars, or CSkyDataRegion::kVariableLength.
     uint16_t fixedRecordLength() const;
+    // Bytes of the single-file form (0 for a folder or an empty file).
+    int64_t fileSize() const { return fileSize_; }
+    // The table of record types and first names kept beside the file, or null when none serves.
+    const CSkyRecordIdentities* recordIdentities() const { return recordIdentities_.get(); }
+    // Reads the table at path; false (and none kept) when it is missing or does not match.
+    bool loadRecordIdentities(const char* path);
     // Where the index section starts in the single-file form (64-bit), or -1 when it cannot.
     int64_t indexSectionStart() const;
 
@@ -96,5 +104,6 @@ private:
     int64_t fileSize_ = 0;
     int64_t indexEntriesStart_ = -1;
     std::vector<CSkyDataIndex*> indexes_;
+    std::unique_ptr<CSkyRecordIdentities> recordIdentities_;
     char path_[1024] = "";
 };

@@ -10,6 +10,7 @@
 #include "SkyObjects.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -154,6 +155,12 @@ CSkyDataFile* CSkyDatabase::openCatalogue(int code, const char* path, bool (*pre
     if (!prepare(file)) {
         delete file;
         return nullptr;
+    }
+    // The large catalogues may come with the table that lets number searches skip decoding.
+    if (code == kStarsFile || code == kTychoStarsFile || code == kDeepSkyFile) {
+        char table[sizeof full + 4];
+        snprintf(table, sizeof table, "%s.ids", full);
+        file->loadRecordIdentities(table);
     }
     if (code != kSolarSystemFile) files_[slot] = file;
     return file;

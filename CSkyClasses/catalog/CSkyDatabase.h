@@ -178,6 +178,17 @@ public:
     // magnitude, before its records are read), and does an object pass every criterion.
     bool regionMayMatch(CSkyDataRegion* region);
     bool objectPassesFilter(CSkyObject* object);
+    // Which criteria of place, horizon, brightness, distance, size and separation ask nothing.
+    struct OpenCriteria {
+        bool sky = false;  // right ascension, declination and constellation
+        bool horizon = false;
+        bool magnitude = false;
+        bool distance = false;
+        bool size = false;
+        bool separation = false;
+        bool all() const { return sky && horizon && magnitude && distance && size && separation; }
+    };
+    OpenCriteria openCriteria() const;
     // Writes ids[count] unless, when not every match is listed, it is already there (by place,
     // catalogue number or name); 1 when written.
     int addSearchResult(SkyObjectID* ids, int count, uint16_t file, uint32_t region, uint16_t index, int64_t number,

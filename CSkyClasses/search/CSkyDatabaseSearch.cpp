@@ -10,6 +10,7 @@
 #include "CSatellite.h"
 #include "CSkyDataFile.h"
 #include "CSkyMechanics.h"
+#include "CSkyRecordIdentities.h"
 #include "CStar.h"
 #include "EngineBridge.h"
 #include "Photometry.h"
@@ -184,19 +185,29 @@ bool CSkyDatabase::regionMayMatch(CSkyDataRegion* region)
     return true;
 }
 
+CSkyDatabase::OpenCriteria CSkyDatabase::openCriteria() const
+{
+    OpenCriteria open;
+    open.sky = raMin <= 0.0f && raMax >= kTwoPi && decMin <= -kHalfPi && decMax >= kHalfPi && constellation == 0;
+    open.horizon = altitudeMin <= -kHalfPi && altitudeMax >= kHalfPi && azimuthMin <= 0.0f && azimuthMax >= kTwoPi;
+    open.magnitude = magnitudeMin == -kSearchInfinity && magnitudeMax == kSearchInfinity;
+    open.distance = distanceMin <= 0.0f && distanceMax == kSearchInfinity;
+    open.size = sizeMin <= 0.0f && sizeMax >= kTwoPi;
+    open.separation = separationMin <= 0.0f && separationMax >= kPi;
+    return open;
+}
+
 bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
 {
     if (!objectMatchesCriteria(object)) return false;
 
-    const bool skyOpen = raMin <= 0.0f && raMax >= kTwoPi && decMin <= -kHalfPi && decMax >= kHalfPi;
-    const bool horizonOpen =
-        altitudeMin <= -kHalfPi && altitudeMax >= kHalfPi && azimuthMin <= 0.0f && azimuthMax >= kTwoPi;
-    const bool magnitudeOpen = magnitudeMin == -kSearchInfinity && magnitudeMax == kSearchInfinity;
-    const bool distanceOpen = distanceMin <= 0.0f && distanceMax == kSearchInfinity;
-    const bool sizeOpen = sizeMin <= 0.0f && sizeMax >= kTwoPi;
-    const bool separationOpen = separationMin <= 0.0f && separationMax >= kPi;
-    if (skyOpen && constellation == 0 && horizonOpen && magnitudeOpen && distanceOpen && sizeOpen && separationOpen)
-        return true;
+    const OpenCriteria open = openCriteria();
+    if (open.all()) return true;
+    const bool horizonOpen = open.horizon;
+    const bool magnitudeOpen = open.magnitude;
+    const bool distanceOpen = open.distance;
+    const bool sizeOpen = open.size;
+    const bool separationOpen = open.separation;
 
     // With a chart, an object without a place is computed first. Without one, an object that has
     // no place, magnitude or distance yet is tested at its catalogue place (J2000), magnitude and
@@ -339,10 +350,29 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
     const bool byIndex = (searchCatalogNumber_ != 0 || searchName_) && !localizedNameSearch_;
     const int found = byIndex ? file->searchIndices(searchCatalogNumber_, searchName_, 0, candidates.get(), maximum)
                               : file->scanRegions(nullptr, SearchFilterTest, this, candidates.get(), maximum);
+    // A number search that asks nothing else of an object but its type reads the type and first
+    // name of a record whose region is not in memory from the file's table, without decoding
+    // the region: what the object itself would give.
+    const CSkyRecordIdentities* identities =
+        byIndex && searchCatalogNumber_ != 0 && !searchName_ && catalogNumberList_.empty() && openCriteria().all()
+            ? file->recordIdentities()
+            : nullptr;
     int count = 0;
     for (int i = 0; i < found && count < maximum; i++) {
         const CIndexEntry* candidate = candidates[i];
         const uint32_t region = static_cast<uint32_t>(candidate->region);
+        if (identities) {
+            const CSkyDataRegion* inTree = file->findRegion(region);
+            int type = 0;
+            const char* name = nullptr;
+            if (inTree && !inTree->isLoaded() && identities->find(region, candidate->index, &type, &name) &&
+                type != kTypeSatellite) {
+                if (type >= typeMin && type <= typeMax)
+                    count += addSearchResult(ids, count, static_cast<uint16_t>(fileCode), region, candidate->index,
+                                             candidate->number, name, static_cast<uint8_t>(type));
+                continue;
+            }
+        }
         SkyObjectID place;
         fillSkyObjectID(&place, static_cast<uint16_t>(fileCode), region, candidate->index, 0, "", 0);
         bool resident = false;

@@ -1,9 +1,13 @@
 // Prints the header, region tree summary and indexes of a catalogue file or folder; with --check
 // it also decodes every region and loads every index, and exits with 1 when any of them fails.
+// With --ids it writes the table of record types and first names beside the catalogue
+// ("<catalogue>.ids"), which number searches read instead of decoding regions.
 #include "CSkyDataFile.h"
+#include "CSkyRecordIdentities.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,14 +44,21 @@ void Walk(CSkyDataFile& file, CSkyDataRegion* region, int depth, bool check, Tre
 int main(int argc, char** argv)
 {
     bool check = argc == 3 && strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        fprintf(stderr, "usage: %s [--check] <catalogue.skydat>\n", argv[0]);
+    bool ids = argc == 3 && strcmp(argv[1], "--ids") == 0;
+    if (argc != 2 && !check && !ids) {
+        fprintf(stderr, "usage: %s [--check | --ids] <catalogue.skydat>\n", argv[0]);
         return 2;
     }
     const char* path = argv[argc - 1];
     CSkyDataFile file(path);
     if (file.readHeader() < 0) {
         fprintf(stderr, "%s: not a readable catalogue\n", path);
+        return 1;
+    }
+    if (ids) {
+        const std::string table = std::string(path) + ".ids";
+        if (CSkyRecordIdentities::write(file, table) && file.loadRecordIdentities(table.c_str())) return 0;
+        fprintf(stderr, "%s: the record table was not written\n", table.c_str());
         return 1;
     }
     printf("%s: %s form, %s-endian, format bytes %d %d, %d records, ", path, file.isFolder() ? "folder" : "single-file",
