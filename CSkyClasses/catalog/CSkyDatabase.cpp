@@ -156,8 +156,9 @@ CSkyDataFile* CSkyDatabase::openCatalogue(int code, const char* path, bool (*pre
         delete file;
         return nullptr;
     }
-    // The large catalogues may come with the table that lets number searches skip decoding.
-    if (code == kStarsFile || code == kTychoStarsFile || code == kDeepSkyFile) {
+    // The large catalogues with number indexes may come with the table that lets number
+    // searches skip decoding (the faint stars have no numbers to search).
+    if (code == kStarsFile || code == kDeepSkyFile) {
         char table[sizeof full + 4];
         snprintf(table, sizeof table, "%s.ids", full);
         file->loadRecordIdentities(table);

@@ -237,8 +237,12 @@ void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
     const int count = std::clamp(list->count(), 0, ListMgr::kListBufferSize);
     if (list->list() && list->list() != buffer) std::copy(list->list(), list->list() + count, buffer);
     auto* results = new SearchResultsViewController;
-    results->setObservingListToEdit(observingListToEdit_.lock());
+    std::shared_ptr<app::ObservingList> listToEdit = observingListToEdit_.lock();
+    results->setObservingListToEdit(listToEdit);
     results->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);
+    // Opened from the chart, the list closes the whole search with Done; opened to pick objects
+    // for an observing list or an observation, it goes back to the screen that asked.
+    results->setNeedsDone(!listToEdit && !choosingObjectForNewObservation_);
     results->setObjectIDs_count(buffer, list->list() ? count : 0);
     results->setListTitle(QString::fromStdString(list->title()));
     if (ui::NavigationController* stack = NavigationControllerOf(this)) stack->pushViewController(results);

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kLargeFiles[] = {kStarsFile, kTychoStarsFile, kDeepSkyFile};
+constexpr int kFilesWithTables[] = {kStarsFile, kDeepSkyFile};
 
 void UnloadTree(CSkyDataRegion* region)
 {
@@ -79,7 +80,7 @@ TEST(RecordTableSearch, NumberSearchesFindWhatDecodingFinds)
 {
     std::unique_ptr<CSkyDatabase> tables = OpenDefaultSkyDatabase();
     if (!tables) GTEST_SKIP() << "the default sky data has not been built";
-    for (int file : kLargeFiles) ASSERT_NE(tables->getDataFile(file)->recordIdentities(), nullptr) << file;
+    for (int file : kFilesWithTables) ASSERT_NE(tables->getDataFile(file)->recordIdentities(), nullptr) << file;
     TempFolder folder;
     std::unique_ptr<CSkyDatabase> decoding = OpenWithoutTables(folder.path);
     for (int file : kLargeFiles) ASSERT_EQ(decoding->getDataFile(file)->recordIdentities(), nullptr) << file;

@@ -116,6 +116,14 @@ TEST_F(InfoScreenTest, ListsOpenAndTheTextComesBack)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->windowTitle(), "Messier Objects");
         EXPECT_GE(list->numObjects(), 100);
+        EXPECT_TRUE(list->needsDone());  // opened from the chart's search
+        s.stack.popViewController();
+        // Choosing the object of a new observation: the list goes back instead.
+        s.search->setChoosingObjectForNewObservation(true);
+        s.search->tableView_didSelectRowAtIndexPath(int(messier - titles.begin()) + 1);
+        list = dynamic_cast<SearchResultsViewController*>(s.stack.topViewController());
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->needsDone());
         s.stack.popViewController();
         s.search->searchBar()->setText("Rigel");
         s.stack.hide();
