@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -277,6 +279,49 @@ TEST(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartSta
     EXPECT_EQ(log.find("Error flushing OpenGL buffer"), std::string::npos) << log;
     EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;
     EXPECT_GT(LitPixels(chart->grabFramebuffer()), 200) << "the main chart still shows the sky";
+}
+
+// Qt makes a new framebuffer for the widget on a resize, and also without calling resizeGL (on
+// a first show after it was set up, on a screen of another pixel ratio), announcing each with
+// resized(): the next paint then draws a frame into it at the widget's size instead of showing
+// the empty framebuffer as the frame drawn before.
+TEST(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
+{
+    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
+    appfixture::QtTestApplication();
+    std::string why;
+    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+    ui::MainWindow window;
+    auto* widget = new ui::GLWidget;
+    window.setCentralWidget(widget);
+    int drawn = 0;
+    widget->onDraw = [&] {
+        ++drawn;
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(0, 1, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        widget->window().surface().present();
+    };
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 5000));
+    QCoreApplication::processEvents();
+    const int before = drawn;
+    widget->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn, before) << "a held frame is shown again, not drawn again";
+
+    // A new framebuffer Qt made without resizeGL: cleared by Qt, never drawn by the widget.
+    widget->makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    emit widget->resized();
+    widget->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > before; }, 5000));
+    const QImage shown = widget->grabFramebuffer();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
 }
 
 }  // namespace
