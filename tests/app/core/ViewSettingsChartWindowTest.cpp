@@ -39,42 +39,50 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-// The program's window with its chart widget, launched on a December evening in Paris looking
-// at Orion with a field of fov degrees.
-void LaunchProgram(int fov, std::unique_ptr<ui::MainWindow>& window, ui::GLWidget*& chart,
-                   app::ZenitharaAppDelegate& delegate)
-{
-    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-    fnd::RunLoop::main().useVirtualClock();
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    window = std::make_unique<ui::MainWindow>();
-    chart = new ui::GLWidget;
-    window->setCentralWidget(chart);
-    window->resize(800, 500);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
-    const std::string field = std::to_string(fov);
-    const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",    "48.85",  "--lon",
-                          "2.35",      "--fov",  field.c_str(),       "--center", "83.8,-5"};
-    app::LaunchOptions options;
-    std::string why;
-    ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
-    delegate.launch(chart->window(), options);
-    delegate.connectWindow(*window, *chart);
-}
+// Each test runs under a window system with OpenGL ES 3 widgets (skipped otherwise).
+class ViewSettingsChartWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
+        appfixture::QtTestApplication();
+        std::string why;
+        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+    }
 
-TEST(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone)
-{
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+    // The program's window with its chart widget, launched on a December evening in Paris
+    // looking at Orion with a field of fov degrees.
+    void LaunchProgram(int fov)
+    {
+        const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
+        app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        fnd::RunLoop::main().useVirtualClock();
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        window = std::make_unique<ui::MainWindow>();
+        chart = new ui::GLWidget;
+        window->setCentralWidget(chart);
+        window->resize(800, 500);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+        const std::string field = std::to_string(fov);
+        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",    "48.85",  "--lon",
+                              "2.35",      "--fov",  field.c_str(),       "--center", "83.8,-5"};
+        app::LaunchOptions options;
+        std::string why;
+        ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
+        delegate.launch(chart->window(), options);
+        delegate.connectWindow(*window, *chart);
+    }
+
     std::unique_ptr<ui::MainWindow> window;
     ui::GLWidget* chart = nullptr;
     app::ZenitharaAppDelegate delegate;
-    LaunchProgram(60, window, chart, delegate);
+};
+
+TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone)
+{
+    LaunchProgram(60);
     if (HasFatalFailure()) return;
     app::ChartViewController* main = delegate.chartViewController();
     CSkyChart& mainSky = *main->pSkyChart();
@@ -188,17 +196,11 @@ double MeanDifference(const QImage& a, const QImage& b)
 // objects the chart keeps once for the process), the main chart draws without a GL error while
 // it is open and after it closed, and after a resize the widget shows a frame drawn at the new
 // size.
-TEST(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartStaysClean)
+TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartStaysClean)
 {
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
-    std::unique_ptr<ui::MainWindow> window;
-    ui::GLWidget* chart = nullptr;
-    app::ZenitharaAppDelegate delegate;
-    LaunchProgram(40, window, chart, delegate);
+    LaunchProgram(40);
     if (HasFatalFailure()) return;
+    std::string why;
     app::ChartViewController* main = delegate.chartViewController();
     // Orion at 40 degrees with the Milky Way's picture: a texture the chart keeps once for the
     // process.
@@ -285,15 +287,11 @@ TEST(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartSta
 // a first show after it was set up, on a screen of another pixel ratio), announcing each with
 // resized(): the next paint then draws a frame into it at the widget's size instead of showing
 // the empty framebuffer as the frame drawn before.
-TEST(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
+TEST_F(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
 {
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
-    ui::MainWindow window;
+    ui::MainWindow host;
     auto* widget = new ui::GLWidget;
-    window.setCentralWidget(widget);
+    host.setCentralWidget(widget);
     int drawn = 0;
     widget->onDraw = [&] {
         ++drawn;
@@ -302,9 +300,9 @@ TEST(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
         gl->glClear(GL_COLOR_BUFFER_BIT);
         widget->window().surface().present();
     };
-    window.resize(400, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host.resize(400, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 5000));
     QCoreApplication::processEvents();
     const int before = drawn;
