@@ -1,5 +1,6 @@
 #include "BasicLighting.h"
 
+#include "TGLSLObjectFactory.h"
 #include "TGLSLProgramFactory.h"
 
 #include <EGL/egl.h>
@@ -42,12 +43,13 @@ TGLSLProgram* BasicLightingProgram()
     return gProgram;
 }
 
-void ReleaseGLProgramsOfCurrentContext()
+void ReleaseGLObjectsOfCurrentContext()
 {
     const void* context = eglGetCurrentContext();
     gPrograms.erase(context);
     if (gProgramContext == context) gProgram = nullptr;
     TGLSLProgramFactory::Instance().ReleaseCurrentContext();
+    TGLSLObjectFactory::Instance().ReleaseCurrentContext();
 }
 
 bool BasicLightingUsesGLSL3() { return gGLSL3; }

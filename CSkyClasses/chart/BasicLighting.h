@@ -16,9 +16,10 @@ class TGLSLProgram;
 GLuint InitBasicLightingProgram(const char* shaderFolder, bool glsl3);
 // The lighting program of the current GL context; null before InitBasicLightingProgram in it.
 TGLSLProgram* BasicLightingProgram();
-// Forgets the current context's lighting program and deletes every program made in that
-// context (before the context goes away; a later context may reuse its handle).
-void ReleaseGLProgramsOfCurrentContext();
+// Forgets the current context's lighting program and deletes every program, vertex array and
+// buffer the factories made in that context (before the context goes away; a later context may
+// reuse their handles).
+void ReleaseGLObjectsOfCurrentContext();
 // True when the body renderers' shaders are taken from the "v300es" folders.
 bool BasicLightingUsesGLSL3();
 

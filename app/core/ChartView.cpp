@@ -192,7 +192,7 @@ ChartView::~ChartView()
         chart_.reset();
         overlay_.releaseGL();
         // The context goes with the surface; its programs must not be found by a later one.
-        ReleaseGLProgramsOfCurrentContext();
+        ReleaseGLObjectsOfCurrentContext();
     }
     chart_.reset();
 }

@@ -3,6 +3,7 @@
 #include "RunLoop.h"
 #include "RunLoopDriver.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -22,6 +23,10 @@ int& Application::Prepare(int& argc)
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
+    // Every OpenGL widget's context shares textures, buffers and programs with the others: the
+    // chart keeps some textures once for the process (the Milky Way, constellation artwork,
+    // deep-sky photographs, the user's images), which a second chart window must be able to use.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // A choice made in the environment stays.
     setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 0);
     return argc;

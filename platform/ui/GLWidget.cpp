@@ -50,6 +50,11 @@ GLWidget::GLWidget(QWidget* parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    // Qt makes a new framebuffer on a resize but also without one (when the widget is first
+    // shown after it was set up, or moves to a screen of another pixel ratio), calling resizeGL
+    // only for the first. Whatever the cause, the new framebuffer holds no frame of ours, and
+    // the window takes the widget's size again before the next one is drawn.
+    connect(this, &QOpenGLWidget::resized, this, [this] { frameHeld_ = false; });
 }
 
 GLWidget::~GLWidget() = default;
@@ -69,6 +74,13 @@ void GLWidget::paintGL()
 {
     if (frameHeld_) return;
     painting_ = true;
+    const Rect bounds = window_->bounds();
+    if (bounds.width != width() || bounds.height != height() || window_->scale() != devicePixelRatioF()) updateBounds();
+    // Laying the root view out may have drawn the frame already.
+    if (frameHeld_) {
+        painting_ = false;
+        return;
+    }
     QOpenGLFunctions* gl = context()->functions();
     gl->glClearColor(0, 0, 0, 1);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -51,7 +51,7 @@ private:
     std::unique_ptr<Window> window_;
     MouseTouches mouse_;
     bool painting_ = false;
-    bool frameHeld_ = false;  // the framebuffer holds a frame drawn since its last resize
+    bool frameHeld_ = false;  // the framebuffer holds a frame drawn since Qt last made it
     int presented_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "Files.h"
+#include "Frame.h"
 #include "GLWidget.h"
 #include "KVNavigationController.h"
 #include "LaunchOptions.h"
@@ -20,46 +21,69 @@
 #include "Settings.h"
 #include "Utility.h"
 #include "ViewSettingsChartScreen.h"
+#include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-TEST(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone)
-{
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
-    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-    fnd::RunLoop::main().useVirtualClock();
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+// Each test runs under a window system with OpenGL ES 3 widgets (skipped otherwise).
+class ViewSettingsChartWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
+        appfixture::QtTestApplication();
+        std::string why;
+        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+    }
 
-    auto window = std::make_unique<ui::MainWindow>();
-    auto* chart = new ui::GLWidget;
-    window->setCentralWidget(chart);
-    window->resize(800, 500);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+    // The program's window with its chart widget, launched on a December evening in Paris
+    // looking at Orion with a field of fov degrees.
+    void LaunchProgram(int fov)
+    {
+        const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
+        app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
+        fnd::RunLoop::main().useVirtualClock();
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        window = std::make_unique<ui::MainWindow>();
+        chart = new ui::GLWidget;
+        window->setCentralWidget(chart);
+        window->resize(800, 500);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+        const std::string field = std::to_string(fov);
+        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",    "48.85",  "--lon",
+                              "2.35",      "--fov",  field.c_str(),       "--center", "83.8,-5"};
+        app::LaunchOptions options;
+        std::string why;
+        ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
+        delegate.launch(chart->window(), options);
+        delegate.connectWindow(*window, *chart);
+    }
 
-    const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",  "48.85", "--lon", "2.35",
-                          "--fov",     "60",     "--center",          "83.8,-5"};
-    app::LaunchOptions options;
-    ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::GLWidget* chart = nullptr;
     app::ZenitharaAppDelegate delegate;
-    delegate.launch(chart->window(), options);
-    delegate.connectWindow(*window, *chart);
+};
+
+TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone)
+{
+    LaunchProgram(60);
+    if (HasFatalFailure()) return;
     app::ChartViewController* main = delegate.chartViewController();
     CSkyChart& mainSky = *main->pSkyChart();
     app::Settings& mainSettings = *main->settings();
@@ -143,6 +167,159 @@ TEST(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone
     main->pSkyChart()->setSkyChanged(true);
     delegate.chartView()->drawImmediately(true);
     EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
+}
+
+// Pixels of a picture well above the night sky: stars, lines and labels.
+int LitPixels(const QImage& picture)
+{
+    int lit = 0;
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++) lit += qGray(picture.pixel(x, y)) > 30;
+    return lit;
+}
+
+QImage PictureOf(const pgl::Frame& frame)
+{
+    return QImage(frame.rgba.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888).copy();
+}
+
+// Mean difference of the grey levels of two pictures of one size.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * double(a.height()));
+}
+
+// A second chart window draws its document as a chart alone draws it (its widget shares the GL
+// objects the chart keeps once for the process), the main chart draws without a GL error while
+// it is open and after it closed, and after a resize the widget shows a frame drawn at the new
+// size.
+TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartStaysClean)
+{
+    LaunchProgram(40);
+    if (HasFatalFailure()) return;
+    std::string why;
+    app::ChartViewController* main = delegate.chartViewController();
+    // Orion at 40 degrees with the Milky Way's picture: a texture the chart keeps once for the
+    // process.
+    main->pSkyChart()->document().milkyWayStyle = 2;
+    const std::string document = kit::Utility::temporaryFilePath() + ".skyset";
+    ASSERT_TRUE(main->settings()->saveToPath(document));
+    delegate.chartView()->drawImmediately(true);
+
+    // The document drawn alone, on a surface of its own, as the reference.
+    QImage alone;
+    {
+        std::unique_ptr<ui::Window> surface = ui::Window::createHeadless(800, 468, &why);
+        ASSERT_TRUE(surface) << why;
+        auto view = std::make_unique<app::ChartView>(delegate.chartView()->database(), &surface->surface(), 1);
+        auto controller = std::make_unique<app::ChartViewController>(view.get(), true);
+        surface->setRootView(view.get());
+        controller->settings()->readFromPath(document);
+        view->chart()->setSkyChanged(true);
+        view->drawImmediately(true);
+        alone = PictureOf(pgl::ReadFrame(surface->surface()));
+        surface->setRootView(nullptr);
+        controller.reset();
+        view.reset();
+    }
+    ASSERT_GT(LitPixels(alone), 200) << "the reference shows stars";
+
+    ::testing::internal::CaptureStderr();
+    QPointer<app::ViewSettingsChartScreen> preview =
+        delegate.showSettingsAtPath_parent_title(document, window.get(), "Orion");
+    ASSERT_TRUE(preview);
+    std::filesystem::remove(document);
+    kit::KVNavigationController* stack = preview->navigationController();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stack));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->chartViewController() != nullptr; }, 5000));
+    ui::GLWidget& second = *preview->chartWidget();
+    stack->resize(800, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.width() == 800; }, 5000));
+    fnd::RunLoop::main().runFor(0.2);
+    preview->chartView()->drawImmediately(true);
+    QCoreApplication::processEvents();
+    const QImage shown = second.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(shown.size(), alone.size());
+    EXPECT_GT(LitPixels(shown), LitPixels(alone) * 9 / 10) << "the second chart shows the stars";
+    EXPECT_LT(MeanDifference(shown, alone), 2.0) << "and draws as the chart alone";
+    // The main chart draws while the second one is open.
+    delegate.chartView()->drawImmediately(true);
+
+    // A resize: the widget then shows a frame drawn at its new size, by day and in night vision.
+    for (bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        const int width = night ? 700 : 640;
+        const int presented = second.presentedFrames();
+        stack->resize(width, 460);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.width() == width; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_GT(second.presentedFrames(), presented) << "the resize drew a frame";
+        const QImage resized = second.grabFramebuffer();
+        EXPECT_EQ(resized.width(), width);
+        EXPECT_GT(LitPixels(resized), 100) << night;
+        std::string error;
+        EXPECT_TRUE(ui::ScreenPicture::write(*stack,
+                                             std::string(ZENITHARA_BINARY_DIR "/pictures/view-settings-chart/") +
+                                                 (night ? "resized-night.png" : "resized-day.png"),
+                                             &error))
+            << error;
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*stack)));
+        }
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+
+    preview->doneTouched();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+    main->pSkyChart()->setSkyChanged(true);
+    delegate.chartView()->drawImmediately(true);
+    delegate.chartView()->drawImmediately(true);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("Error flushing OpenGL buffer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;
+    EXPECT_GT(LitPixels(chart->grabFramebuffer()), 200) << "the main chart still shows the sky";
+}
+
+// Qt makes a new framebuffer for the widget on a resize, and also without calling resizeGL (on
+// a first show after it was set up, on a screen of another pixel ratio), announcing each with
+// resized(): the next paint then draws a frame into it at the widget's size instead of showing
+// the empty framebuffer as the frame drawn before.
+TEST_F(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
+{
+    ui::MainWindow host;
+    auto* widget = new ui::GLWidget;
+    host.setCentralWidget(widget);
+    int drawn = 0;
+    widget->onDraw = [&] {
+        ++drawn;
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(0, 1, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        widget->window().surface().present();
+    };
+    host.resize(400, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 5000));
+    QCoreApplication::processEvents();
+    const int before = drawn;
+    widget->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn, before) << "a held frame is shown again, not drawn again";
+
+    // A new framebuffer Qt made without resizeGL: cleared by Qt, never drawn by the widget.
+    widget->makeCurrent();
+    QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    emit widget->resized();
+    widget->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > before; }, 5000));
+    const QImage shown = widget->grabFramebuffer();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
 }
 
 }  // namespace

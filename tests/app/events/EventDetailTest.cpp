@@ -25,7 +25,6 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
@@ -173,13 +172,7 @@ TEST_F(EventDetail, ThePreviewReplaysTheEventWhereItHappens)
             &error))
             << error;
         if (night) {
-            // The page's own parts; the chart's colours are the chart's (its planet maps).
-            QImage parts = picture;
-            QPainter cover(&parts);
-            const QWidget& sky = *page.findChild<QWidget*>("skyViewContainer");
-            cover.fillRect(QRect(sky.mapTo(&shown, QPoint(0, 0)), sky.size()), Qt::black);
-            cover.end();
-            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(parts));
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
         }
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
