@@ -256,6 +256,14 @@ void UserProfile::callAllDataListenersWithKey(const std::string& key)
 
 // --- Loading and synchronisation
 
+namespace {
+std::vector<std::string>& furtherClasses()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
 std::vector<const ZNPFObjectClass*> UserProfile::arrayOfClasses()
 {
     UserClientInfo::registerRecordClass();
@@ -270,7 +278,16 @@ std::vector<const ZNPFObjectClass*> UserProfile::arrayOfClasses()
                 classes.push_back(&ZNPFObjectClass::named(name));
                 break;
             }
+    for (const std::string& name : furtherClasses())
+        if (ZNPFObjectClass::isRegistered(name)) classes.push_back(&ZNPFObjectClass::named(name));
     return classes;
+}
+
+void UserProfile::addSynchronizedClasses(const std::vector<std::string>& classNames)
+{
+    std::vector<std::string>& further = furtherClasses();
+    for (const std::string& name : classNames)
+        if (std::find(further.begin(), further.end(), name) == further.end()) further.push_back(name);
 }
 
 std::string UserProfile::lastUpdatedAtDictKeyForClass(const ZNPFObjectClass& recordClass)

@@ -108,8 +108,13 @@ public:
     void callAllDataListenersWithKey(const std::string& key);
 
     // Loading and synchronisation of the synchronised classes (saved settings, observing sites,
-    // client info, in that order; classes not registered in this program are left out).
+    // client info, in that order, then the further classes in the order they were added; classes
+    // not registered in this program are left out).
     static std::vector<const ZNPFObjectClass*> arrayOfClasses();
+    // Adds record classes (by cloud class name) to the end of the synchronised classes, so that
+    // the user's records of those classes are loaded, synchronised, copied and emptied with the
+    // others; a name already there is not added again.
+    static void addSynchronizedClasses(const std::vector<std::string>& classNames);
     static bool loadCurrentUserDataForcingFullRefresh(bool fullRefresh);
     bool loadAndSynchronize_block(bool fullRefresh, ResultBlock block);
     bool loadLocalDataIfItExists(ResultBlock block);
@@ -149,6 +154,10 @@ public:
     template <class T>
     static bool repopulateOrderedDictionary_withOrderedArray(OrderedDictionary<T>* dict,
                                                              const std::vector<std::shared_ptr<T>>* list);
+    // Moves an entry within a list of such entries (the rows of a list screen) and renumbers every
+    // entry to its new place; false, with the list unchanged, for an index outside the list.
+    template <class T>
+    static bool moveOrderedObjectFromIndex_toIndex_inArray(long from, long to, std::vector<std::shared_ptr<T>>* array);
 
     // Typed collections of the observing records. Each add makes its collection when missing and
     // goes through addUserObject_toArray_withBlock; each remove through
@@ -296,6 +305,20 @@ bool UserProfile::repopulateOrderedDictionary_withOrderedArray(OrderedDictionary
         (*dict)[std::to_string(i)] = (*list)[i];
     }
     return true;
+}
+
+template <class T>
+bool UserProfile::moveOrderedObjectFromIndex_toIndex_inArray(long from, long to, std::vector<std::shared_ptr<T>>* array)
+{
+    if (!array) return false;
+    const long count = static_cast<long>(array->size());
+    if (to < 0 || to >= count || from < 0 || from >= count) return false;
+    std::shared_ptr<T> moved = (*array)[from];
+    array->erase(array->begin() + from);
+    array->insert(array->begin() + to, moved);
+    for (size_t i = 0; i < array->size(); ++i)
+        if ((*array)[i]) (*array)[i]->setSortOrder(static_cast<long>(i));
+    return count > 0;
 }
 
 template <class T>

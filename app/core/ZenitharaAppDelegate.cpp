@@ -26,6 +26,8 @@
 #include "OrbitraUserAccount.h"
 #include "Paths.h"
 #include "PFObjectUpdateListener.h"
+#include "ProfileCollections.h"
+#include "RecordClasses.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
@@ -167,6 +169,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     ListMgr::setChart(nullptr);
     ListMgr::setSkyDatabase(nullptr);
     SkyDatabaseCatalogue::installFor(nullptr);
+    records::SetApplyFOVs(nullptr);
     synScanReturn_ = nullptr;
     telescopeSession_.reset();
     if (userImagesListener_)
@@ -230,8 +233,13 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
-    // The user's observing lists and observations resolve their objects in the same database.
-    SkyDatabaseCatalogue::installFor(pSkyData_.get());
+    // The user's observing lists and observations resolve their objects in the same database, and
+    // take their places and sorts from the chart; indicators that load go onto the chart.
+    RegisterObservingRecordClasses();
+    SkyDatabaseCatalogue::installFor(pSkyData_.get(), chart);
+    records::SetApplyFOVs([this] {
+        if (controller_) controller_->settings()->applyFOVs();
+    });
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start

@@ -1,9 +1,12 @@
 #include "Equipment.h"
 
 #include "ProfileCollections.h"
+#include "StaticEquipment.h"
 #include "UserEquipment.h"
 
+#include <CloudDate.h>
 #include <CloudLog.h>
+#include <PagedQuery.h>
 #include <User.h>
 
 #include <algorithm>
@@ -178,6 +181,48 @@ void EquipmentClass::removeObjectsFromUserProfile(UserProfile& profile) const
         records::ArrayForEquipmentType(profile, type)->clear();
         profile.callFetchedDataListenersForKey(records::KeyForEquipmentType(type));
     }
+}
+
+void EquipmentClass::refreshLoadedObjectsForUserProfile(UserProfile& profile) const
+{
+    if (ZNPFObject::dontSynchronize()) return;
+    std::vector<std::string> identifiers;
+    std::optional<double> newest;
+    List missing;
+    for (const Ptr& record : arrayForUserProfile(profile)) {
+        auto item = std::dynamic_pointer_cast<UserEquipment>(record);
+        std::shared_ptr<Equipment> linked = item ? item->staticEquipment() : nullptr;
+        if (!linked) continue;
+        const std::string& id = linked->objectId();
+        if (!id.empty() && std::find(identifiers.begin(), identifiers.end(), id) == identifiers.end()) {
+            identifiers.push_back(id);
+            if (linked->isDataAvailable() && linked->updatedAt() && (!newest || *linked->updatedAt() > *newest))
+                newest = linked->updatedAt();
+        }
+        if (!linked->isDataAvailable() && std::find(missing.begin(), missing.end(), linked) == missing.end())
+            missing.push_back(linked);
+    }
+    if (identifiers.empty()) return;
+    // Catalogue items changed since the newest one held, then the items never loaded, fetched
+    // and pinned so that later loads need no server.
+    auto query = std::make_shared<cloud::Query>(StaticEquipment::kClassName);
+    query->whereKeyContainedIn("objectId", identifiers);
+    if (newest) query->whereKeyGreaterThan("updatedAt", cloud::dateJSON(*newest));
+    PagedQuery::findPagedObjectsInBackgroundWithBlock(
+        query, [missing](const std::vector<cloud::Object::Ptr>&, const fnd::Error*) {
+            if (missing.empty()) return;
+            const ZNPFObjectClass& catalogue = ZNPFObjectClass::named(StaticEquipment::kClassName);
+            catalogue.fetchAllZNPFInBackground_block(missing, [&catalogue](const List& fetched, const fnd::Error*) {
+                if (fetched.empty()) return;
+                std::vector<cloud::Object::Ptr> objects(fetched.begin(), fetched.end());
+                const std::string count = std::to_string(fetched.size());
+                cloud::Object::pinAllInBackground(
+                    objects, catalogue.pinName(), [&catalogue, count](bool ok, const fnd::Error* error) {
+                        catalogue.logSuccessOrFailure(ok, error, "pinAllInBackground of all (" + count + ") %@",
+                                                      std::string(StaticEquipment::kClassName));
+                    });
+            });
+        });
 }
 
 cloud::Query& EquipmentClass::addIncludeKeysToQuery(cloud::Query& query) const

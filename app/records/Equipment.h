@@ -74,6 +74,9 @@ public:
     List& arrayForUserProfile(UserProfile& profile) const override;
     void installObjects_intoUserProfile(const List& records, UserProfile& profile) const override;
     void removeObjectsFromUserProfile(UserProfile& profile) const override;
+    // Refreshes the catalogue items the user's items link to: a query for those changed since
+    // the newest held, then a fetch of those never loaded, which are pinned under their class.
+    void refreshLoadedObjectsForUserProfile(UserProfile& profile) const override;
     cloud::Query& addIncludeKeysToQuery(cloud::Query& query) const override;
 };
 

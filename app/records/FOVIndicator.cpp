@@ -35,6 +35,13 @@ ZNPFObjectClass::List& FOVIndicatorClass::arrayForUserProfile(UserProfile& profi
     return profile.collectionForKey(keyForUserProfile());
 }
 
+void FOVIndicatorClass::refreshLoadedObjectsForUserProfile(UserProfile& profile) const
+{
+    ZNPFObjectClass::refreshLoadedObjectsForUserProfile(profile);
+    // After the loaded indicators are in the collection, so that the chart shows these.
+    records::ApplyFOVsLater();
+}
+
 cloud::Query& FOVIndicatorClass::addIncludeKeysToQuery(cloud::Query& query) const
 {
     for (const char* key : {"binoculars", "camera", "guideChip", "eyepiece", "telescope", "barlowReducer"})

@@ -93,6 +93,8 @@ public:
     FOVIndicatorClass();
     std::string keyForUserProfile() const override { return "fovIndicators"; }
     List& arrayForUserProfile(UserProfile& profile) const override;
+    // Queues placing the indicators on the chart (at most kMaxChartFields records).
+    void refreshLoadedObjectsForUserProfile(UserProfile& profile) const override;
     cloud::Query& addIncludeKeysToQuery(cloud::Query& query) const override;
 };
 

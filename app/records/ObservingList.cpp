@@ -2,6 +2,7 @@
 
 #include "ObservingListAux.h"
 #include "ProfileCollections.h"
+#include "SkyObjectCatalogue.h"
 
 #include <CloudLog.h>
 #include <UserDefaults.h>
@@ -10,16 +11,6 @@
 #include <map>
 
 namespace app {
-
-namespace {
-
-ObservingList::Sorter& sorter()
-{
-    static ObservingList::Sorter installed;
-    return installed;
-}
-
-}  // namespace
 
 ObservingListClass::ObservingListClass()
     : ZNPFObjectClass(ObservingList::kClassName, [] { return std::make_shared<ObservingList>(); })
@@ -58,13 +49,12 @@ void ObservingList::setFilterType(int type)
     fnd::UserDefaults::standard().setInteger(objectId() + "_FilterKey", type);
 }
 
-void ObservingList::setSorter(Sorter installed) { sorter() = std::move(installed); }
-
 ObservingList::Entries ObservingList::sortedObjects()
 {
     Entries entries = skyObjectsList();
     int type = sortType();
-    if (type < 1 || type > 14 || !sorter()) {
+    const SkyObjectCatalogue* catalogue = SkyObjectCatalogue::installed();
+    if (type < 1 || type > 14 || !catalogue) {
         sortEntriesBySortOrder(entries);
         return entries;
     }
@@ -74,7 +64,7 @@ ObservingList::Entries ObservingList::sortedObjects()
     // included, takes exactly one place in the sorted result.
     std::map<std::string, std::deque<SkyObjectDictionary::Ptr>> byPlace;
     for (const auto& entry : entries) byPlace[entry->placeKey()].push_back(entry);
-    sorter()(ids, type);
+    catalogue->sort(ids, type);
     Entries sorted;
     sorted.reserve(entries.size());
     for (const SkyObjectID& id : ids) {

@@ -5,15 +5,11 @@
 
 #include "ObservingListBase.h"
 
-#include <functional>
-
 namespace app {
 
 class ObservingList : public ObservingListBase {
 public:
     static constexpr const char* kClassName = "ObservingList";
-    // Sorts IDs in place by a list sort type (1 to 14) at the chart's date, time and place.
-    using Sorter = std::function<void(std::vector<SkyObjectID>& ids, int sortType)>;
 
     ObservingList() : ObservingListBase(kClassName) {}
     static std::shared_ptr<ObservingList> create();
@@ -25,11 +21,10 @@ public:
     int filterType() const;
     void setFilterType(int type);
 
+    // Sort type 0: the list's own order; 1 to 14: the catalogue's sort at the chart's date, time
+    // and place (SkyObjectCatalogue::sort). Either way the entries are renumbered in the new order.
     Entries sortedObjects();
     Entries sortedAndFilteredObjects();
-
-    // The chart's sort, installed by the chart screen.
-    static void setSorter(Sorter sorter);
 
     void finalizeForUserProfile(UserProfile& profile) override;
     void prepareAuxToPersistForUserProfile_withBlock(UserProfile& profile, ResultBlock block) override;

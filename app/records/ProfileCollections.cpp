@@ -329,6 +329,13 @@ void removeObservingList_withBlock(UserProfile& profile, const ZNPFObject::Ptr& 
 
 void SetApplyFOVs(std::function<void()> apply) { applyFOVs() = std::move(apply); }
 
+void ApplyFOVsLater()
+{
+    fnd::DispatchQueue::main().async([] {
+        if (applyFOVs()) applyFOVs()();
+    });
+}
+
 void createDefaultFOVIndicators(UserProfile& profile)
 {
     constexpr const char* kCreatedKey = "DefaultFOVsCreated";
@@ -350,9 +357,7 @@ void createDefaultFOVIndicators(UserProfile& profile)
                 CloudLog(FormatCloudText("Unable to create default FOV Indicator with error %@", {error->message}));
         });
     }
-    fnd::DispatchQueue::main().async([] {
-        if (applyFOVs()) applyFOVs()();
-    });
+    ApplyFOVsLater();
 }
 
 std::shared_ptr<ImagingSchedule> mostRecentScheduleAlreadyExecuted(UserProfile& profile)

@@ -72,6 +72,8 @@ std::pair<std::string, std::string> DescribeObservation(ZNPFObject& observation)
 void createDefaultFOVIndicators(UserProfile& profile);
 // What places the indicators on the chart (queued after indicators change); the chart installs it.
 void SetApplyFOVs(std::function<void()> apply);
+// Queues the installed apply on the main queue (nothing without one).
+void ApplyFOVsLater();
 
 // The newest schedule not run yet, made when there is none from the newest run schedule's
 // objects and added to the profile.

@@ -48,6 +48,13 @@ void RegisterObservingRecordClasses()
     registerOnce<StaticObservingSiteClass>(StaticObservingSite::kClassName);
     registerOnce<SkyObjectImageClass>(SkyObjectImage::kClassName);
     UserProfile::setObservationDescriber(records::DescribeObservation);
+    // The observing records are loaded and synchronised with the profile's own classes: equipment
+    // before the indicators and observations that use it, lists before their pages, and both
+    // before the observations that refer to them.
+    UserProfile::addSynchronizedClasses({UserEquipment::kClassName, FOVIndicator::kClassName,
+                                         ObservingSession::kClassName, ObservingList::kClassName,
+                                         ObservingListAux::kClassName, ImagingSchedule::kClassName,
+                                         SkyObjectObservation::kClassName, SkyObjectImage::kClassName});
 }
 
 }  // namespace app

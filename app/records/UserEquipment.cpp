@@ -37,7 +37,10 @@ const std::vector<Default>& defaults()
 
 std::shared_ptr<Equipment> UserEquipment::staticEquipment() const
 {
-    return std::dynamic_pointer_cast<Equipment>(pointerForKey("staticEquipment"));
+    // The item keeps its catalogue item alive: records in memory are shared by identifier only
+    // while someone holds them, and a catalogue item fetched for this link must stay with it.
+    linked_ = std::dynamic_pointer_cast<Equipment>(pointerForKey("staticEquipment"));
+    return linked_;
 }
 
 std::string UserEquipment::type() const

@@ -32,6 +32,9 @@ public:
     // item's dimensions, no link.
     static Ptr editableCopyOf(const UserEquipment& linked);
     void prepareForDeletion() override;
+
+private:
+    mutable std::shared_ptr<Equipment> linked_;
 };
 
 }  // namespace app

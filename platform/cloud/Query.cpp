@@ -78,6 +78,13 @@ Query& Query::whereKeyGreaterThan(const std::string& key, nlohmann::json value)
     return *this;
 }
 
+Query& Query::whereKeyContainedIn(const std::string& key, nlohmann::json values)
+{
+    if (!isOperatorObject(where_[key])) where_[key] = nlohmann::json::object();
+    where_[key]["$in"] = values.is_array() ? std::move(values) : nlohmann::json::array();
+    return *this;
+}
+
 Query& Query::includeKey(const std::string& key)
 {
     if (std::find(include_.begin(), include_.end(), key) == include_.end()) include_.push_back(key);
@@ -111,6 +118,10 @@ bool Query::matches(const Object& object) const
             } else if (op == "$gt") {
                 auto c = compareValues(value, operand);
                 if (!c || *c <= 0) return false;
+            } else if (op == "$in") {
+                if (std::none_of(operand.begin(), operand.end(),
+                                 [&value](const nlohmann::json& v) { return sameValue(value, v); }))
+                    return false;
             } else {
                 return false;
             }

@@ -1,5 +1,5 @@
 // A query of one record class, on the server or limited to one pin of the local datastore:
-// equality, inequality and greater-than conditions, included pointer fields, limit, skip and
+// equality, inequality, greater-than and one-of conditions, included pointer fields, limit, skip and
 // order. Results are the records in memory (Object's identity), updated with what was found.
 //
 // Pages of a server query are ordered by object identifier unless an order is given, so that
@@ -25,6 +25,8 @@ public:
     Query& whereKeyEqualTo(const std::string& key, nlohmann::json value);
     Query& whereKeyNotEqualTo(const std::string& key, nlohmann::json value);
     Query& whereKeyGreaterThan(const std::string& key, nlohmann::json value);
+    // The key's value is one of the values (a JSON array).
+    Query& whereKeyContainedIn(const std::string& key, nlohmann::json values);
     Query& includeKey(const std::string& key);
     Query& orderByAscending(const std::string& key);
     Query& fromPinWithName(const std::string& pinName);

@@ -67,6 +67,27 @@ const definitions = [
       protectedFields: { '*': ['sharedBy'] },
     },
   },
+  // The equipment catalogue that the user's items link to ("staticEquipment"): read by signed-in
+  // users, written only with the master key.
+  {
+    className: 'StaticEquipment',
+    fields: {
+      type: { type: 'String' },
+      name: { type: 'String' },
+      make: { type: 'String' },
+      properties: { type: 'Object' },
+    },
+    classLevelPermissions: {
+      find: signedIn,
+      count: signedIn,
+      get: signedIn,
+      create: masterOnly,
+      update: masterOnly,
+      delete: masterOnly,
+      addField: masterOnly,
+      protectedFields: {},
+    },
+  },
   // Who follows which shared observing status; kept by the server alone.
   {
     className: 'ObservingStatusFollower',

@@ -14,18 +14,8 @@ using app::ObservingList;
 
 namespace {
 
-class ListSync : public RecordsTestBase {
+class ListSync : public ServerRecordsTestBase {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_CLOUD_SERVER();
-        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
-        RecordsTestBase::SetUp();
-        cloud::Client::configure(cloudtest::configuration(cloudtest::temporaryStore()));
-        app::UserProfile::userProfile().setParseServerConnected(true);
-        ASSERT_TRUE(cloudtest::signUp("lists"));
-    }
-
     static std::vector<cloud::Object::Ptr> find(cloud::Query query)
     {
         std::vector<cloud::Object::Ptr> found;

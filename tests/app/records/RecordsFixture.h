@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace recordstest {
@@ -23,16 +24,43 @@ constexpr uint16_t kMissingFile = 999;
 
 class SmallCatalogue : public app::SkyObjectCatalogue {
 public:
-    // Objects of file 3 have moved to file 2 (a catalogue rebuilt since they were stored).
-    bool resolve(SkyObjectID& id) const override
+    // Objects of file 3 have moved to file 2 (a catalogue rebuilt since they were stored); the
+    // object at index i of file 2 is the star "Star i", numbered "HR i"; file 999 holds nothing.
+    std::optional<Found> lookUp(const SkyObjectID& id) const override
+    {
+        if (id.file != 2 || id.index == UINT16_MAX) return std::nullopt;
+        return Found{1, "Star " + std::to_string(id.index)};
+    }
+    bool matches(const SkyObjectID& id, const std::vector<std::string>& names, const std::vector<std::string>&,
+                 int) const override
+    {
+        auto found = lookUp(id);
+        return found && (names.empty() || names.front() == found->name);
+    }
+    bool resolve(SkyObjectID& id, const std::vector<std::string>& names, const std::vector<std::string>&,
+                 bool) const override
     {
         if (id.file == 3) id.file = 2;
-        return id.file != kMissingFile;
+        if (lookUp(id)) return true;
+        // Found again by its name.
+        for (const std::string& name : names)
+            if (name.rfind("Star ", 0) == 0) {
+                id.file = 2;
+                id.region = 7;
+                id.index = static_cast<uint16_t>(std::stoi(name.substr(5)));
+                return true;
+            }
+        return false;
     }
     std::optional<Names> names(const SkyObjectID& id) const override
     {
-        if (id.file == kMissingFile) return std::nullopt;
+        if (!lookUp(id)) return std::nullopt;
         return Names{"Sxxx", "Star " + std::to_string(id.index), "HR " + std::to_string(id.index)};
+    }
+    // By index, highest first.
+    void sort(std::vector<SkyObjectID>& ids, int) const override
+    {
+        std::stable_sort(ids.begin(), ids.end(), [](auto& a, auto& b) { return a.index > b.index; });
     }
 };
 
@@ -83,6 +111,22 @@ protected:
         return false;
     }
     std::vector<std::string> log_;
+};
+
+// The same against the object server of CTest's fixture, with a newly signed-up user.
+class ServerRecordsTestBase : public RecordsTestBase {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CLOUD_SERVER();
+        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
+        RecordsTestBase::SetUp();
+        cloud::Client::configure(cloudtest::configuration(cloudtest::temporaryStore()));
+        app::UserProfile::userProfile().setParseServerConnected(true);
+        user_ = cloudtest::signUp("records");
+        ASSERT_TRUE(user_);
+    }
+    cloud::User::Ptr user_;
 };
 
 }  // namespace recordstest

@@ -62,10 +62,11 @@ protected:
 
 TEST_F(Records, ObjectReferencesResolveMoveAndRefuseUnreadablePlaces)
 {
-    auto moved = app::SkyObjectDictionary::initWithParseDict({{"file", "3"}, {"region", "7"}, {"index", "12"}});
-    bool changed = false;
-    EXPECT_TRUE(moved->validate(&changed));
-    EXPECT_TRUE(changed);
+    // Moved by a new edition of the catalogue: found again and rewritten, for the owner to save.
+    auto moved = app::SkyObjectDictionary::initWithParseDict(
+        {{"file", "3"}, {"region", "7"}, {"index", "12"}, {"commonNames", "Star 12"}});
+    EXPECT_TRUE(moved->validate());
+    EXPECT_TRUE(moved->isDirty());
     EXPECT_EQ(moved->placeKey(), "2,7,12");
     EXPECT_TRUE(moved->isEqualToSkyObject(entry(12).get()));
 
@@ -535,17 +536,14 @@ TEST_F(Records, AddingEntriesSortingDuplicatesAndTheNeverSavedList)
     EXPECT_EQ(sorted[2], entries[2]);
     EXPECT_EQ(sorted[2]->sortOrder(), 2);
 
-    // Another sort type: each entry, duplicates included, takes one place of the result.
-    ObservingList::setSorter([](std::vector<SkyObjectID>& v, int) {
-        std::stable_sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.index > b.index; });
-    });
+    // Another sort type (the catalogue's sort: highest index first): each entry, duplicates
+    // included, takes one place of the result.
     list->setSortType(2);
     sorted = list->sortedObjects();
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0], entries[1]);
     EXPECT_NE(sorted[1], sorted[2]);
     EXPECT_EQ(sorted[1]->placeKey(), sorted[2]->placeKey());
-    ObservingList::setSorter(nullptr);
 
     // Never saved: filter type 0 whatever is set.
     list->setFilterType(2);
