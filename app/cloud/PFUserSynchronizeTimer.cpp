@@ -45,7 +45,10 @@ void PFUserSynchronizeTimer::synchronizePFUser(const fnd::Timer* timer)
 
 void PFUserSynchronizeTimer::synchronizePFUserLocallyOnStartup()
 {
-    UserProfile::userProfile().loadLocalDataIfItExists([this](bool loaded, const fnd::Error*) {
+    // The load may finish after this object went: it then does nothing.
+    std::weak_ptr<int> alive = alive_;
+    UserProfile::userProfile().loadLocalDataIfItExists([this, alive](bool loaded, const fnd::Error*) {
+        if (alive.expired()) return;
         if (loaded && hooks_.directoryChanged) hooks_.directoryChanged();
         synchronizePFUserWithServer();
     });
@@ -57,7 +60,10 @@ void PFUserSynchronizeTimer::synchronizePFUserWithServer()
     if (hooks_.isCloudConfigured && !hooks_.isCloudConfigured()) return;
     if (timer_ || !profile.parseServerConnectionUpdated()) return;
     if (!profile.isLoadedForCurrentUser() && !profile.currentUserHasNoData()) return;
-    auto restart = [this] { restartPFUserSynchronizeTimer(); };
+    std::weak_ptr<int> alive = alive_;
+    auto restart = [this, alive] {
+        if (!alive.expired()) restartPFUserSynchronizeTimer();
+    };
     if (hooks_.autoLogin) {
         hooks_.autoLogin(restart);
     } else {

@@ -86,6 +86,8 @@ private:
     double frequency_ = kOtherInterval;
     double lastSynchronizeTime_ = 0;
     double lastSynchronizeDeletionsTime_ = 0;
+    // Completions that outlive this object find it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace app

@@ -97,10 +97,11 @@ void LegacyImport::readLegacyEquipmentAndFOVsFromCSettings(const CSettings* list
             LegacyEquipment record;
             record.type = kind.type;
             kind.fill(object, &record);
-            std::string error;
-            if (!sink.addEquipment(record, &error) && !error.empty())
-                sink.log("Unable to import " + std::string(kind.logName) + " at index " + std::to_string(index) +
+            const std::string logName = kind.logName;
+            sink.addEquipment(record, [&sink, logName, index](const std::string& error) {
+                sink.log("Unable to import " + logName + " at index " + std::to_string(index) +
                          " from settings file with error " + error);
+            });
         }
     }
     for (int index = 0; index < 5; index++) createFOVIndicatorForSettings(list, index, sink);
@@ -126,10 +127,10 @@ void LegacyImport::createFOVIndicatorForSettings(const CSettings* list, int inde
     indicator.useCustomFOV = CSettings::getInt(object, "ScopeFOVUseCustomKey", 0, 1) != 0;
     indicator.customFOV = Real(object, "ScopeFOVCustomValueKey", 1);
     indicator.customFOVHeight = 0;
-    std::string error;
-    if (!sink.addFOVIndicator(indicator, &error) && !error.empty())
+    sink.addFOVIndicator(indicator, [&sink, index](const std::string& error) {
         sink.log("Unable to create FOV Indicator at index " + std::to_string(index) +
                  " from settings file with error " + error);
+    });
 }
 
 void LegacyImport::readUserLocations(LegacyImportSink& sink)
@@ -145,10 +146,10 @@ void LegacyImport::readUserLocations(LegacyImportSink& sink)
         site.latitude = Real(object, "UserLocationLatitude");
         site.elevation = Real(object, "UserLocationAltitude");
         site.timeZone = Real(object, "UserLocationTimezone");
-        std::string error;
-        if (!sink.addObservingSite(site, &error) && !error.empty())
+        sink.addObservingSite(site, [&sink, index](const std::string& error) {
             sink.log("Unable to import User Location at index " + std::to_string(index) +
                      " from settings file with error " + error);
+        });
     }
     DeleteCSettingsTree(tree);
     std::error_code ignored;

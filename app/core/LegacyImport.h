@@ -5,6 +5,7 @@
 // sites, or a test's.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CSettings;
@@ -39,12 +40,15 @@ struct LegacySite {
 class LegacyImportSink {
 public:
     virtual ~LegacyImportSink() = default;
-    // Each add returns false with a reason when the record could not be added.
-    virtual bool addEquipment(const LegacyEquipment& equipment, std::string* error) = 0;
+    // Each add puts the record in the user's collection at once and stores it later; when that
+    // fails, failed is called (possibly after the add returned) with the error's description.
+    // The sink must outlive its adds.
+    using AddFailed = std::function<void(const std::string& error)>;
+    virtual void addEquipment(const LegacyEquipment& equipment, AddFailed failed) = 0;
     // The number of the user's records of an equipment type, the new ones included.
     virtual int equipmentCount(const std::string& type) const = 0;
-    virtual bool addFOVIndicator(const LegacyFOVIndicator& indicator, std::string* error) = 0;
-    virtual bool addObservingSite(const LegacySite& site, std::string* error) = 0;
+    virtual void addFOVIndicator(const LegacyFOVIndicator& indicator, AddFailed failed) = 0;
+    virtual void addObservingSite(const LegacySite& site, AddFailed failed) = 0;
     // A log line ("Unable to import ...").
     virtual void log(const std::string& line) = 0;
 };

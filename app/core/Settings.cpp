@@ -13,9 +13,11 @@
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
 #include "FOVIndicator.h"
+#include "LegacyImport.h"
 #include "ListMgr.h"
 #include "Paths.h"
 #include "ProfileCollections.h"
+#include "ProfileLegacyImportSink.h"
 #include "SkyObjects.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
@@ -445,6 +447,13 @@ int Settings::sortTypeForField(const std::string& field) const
     for (const AppKey& key : kAppKeys)
         if (key.form == Form::kSort && field == key.field) return this->*key.integer;
     return -1;
+}
+
+void Settings::readUserLocations() { LegacyImport::readUserLocations(ProfileLegacyImportSink::shared()); }
+
+void Settings::importLegacyEquipmentFromFile()
+{
+    LegacyImport::importLegacyEquipmentFromFile(ProfileLegacyImportSink::shared());
 }
 
 // Setters with effects.

@@ -156,6 +156,12 @@ public:
     // The sort type of a list by the name of its field ("messierSort"); -1 for none.
     int sortTypeForField(const std::string& field) const;
 
+    // Places and equipment of earlier versions ("Locations.txt", "Equipment.txt" of the Documents
+    // folder) become records of the current user in the process's user profile; each file goes
+    // after its conversion, so it happens once.
+    static void readUserLocations();
+    static void importLegacyEquipmentFromFile();
+
 private:
     CSkyChart* chart() const;
     CTelescope* telescope() const;

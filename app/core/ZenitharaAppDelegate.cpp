@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "AstroImageView.h"
 #include "Calendars.h"
+#include "Client.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
@@ -26,8 +27,11 @@
 #include "OrbitraUserAccount.h"
 #include "Paths.h"
 #include "PFObjectUpdateListener.h"
+#include "PFUserSynchronizeTimer.h"
 #include "ProfileCollections.h"
+#include "ProfileLegacyImportSink.h"
 #include "RecordClasses.h"
+#include "RemoteConfig.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
@@ -107,6 +111,8 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
       launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, launchPromptServices()))
 {
     ClearSkyObjectID(&objectIDForAudioTour_);
+    legacyImportSink_ = &ProfileLegacyImportSink::shared();
+    pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>();
     if (!gInstance) {
         gInstance = this;
         restoreSavedTheme();
@@ -168,6 +174,16 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     blackView_.reset();
     ListMgr::setChart(nullptr);
     ListMgr::setSkyDatabase(nullptr);
+    ListMgr::setSortTypeSource(nullptr);
+    pFUserSync_->stopPFUserSynchronizeTimer();
+    if (cloudConfigured_) {
+        UserProfile& profile = UserProfile::userProfile();
+        profile.removeFetchedDataListener_forKeys(pFUserSync_.get(), PFUserSynchronizeTimer::listenedKeys());
+        profile.setAppHooks({});
+        OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
+        hooks.restartPFUserSynchronizeTimer = nullptr;
+        OrbitraUserAccount::setHooks(std::move(hooks));
+    }
     SkyDatabaseCatalogue::installFor(nullptr);
     records::SetApplyFOVs(nullptr);
     synScanReturn_ = nullptr;
@@ -224,11 +240,14 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     pTelCon_ = std::make_unique<CTelescope>();
     // The camera alignment of the Wi-Fi mounts matches its star lists with the star-pattern matcher.
     LumisightSetMatcher(&LumisightStarMatcher::shared());
-    chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &window.surface(), window.scale());
-    SetCurrentChartView(chartView_.get());
-    controller_ = std::make_unique<ChartViewController>(chartView_.get());
+    // The chart screen: the chart view with the telescope lent to its chart, and its controller.
+    launchWindow_ = &window;
+    reloadUI(false);
     CSkyChart* chart = chartView_->chart();
-    chart->setTelescope(pTelCon_.get());
+    // The object lists sort as the chart screen's settings document says.
+    ListMgr::setSortTypeSource([this](const std::string& getter) {
+        return controller_ && controller_->settings() ? controller_->settings()->sortTypeForField(getter) : -1;
+    });
     // The object lists read and write references through the database and compute positions
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
@@ -262,6 +281,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         monitorsNetwork_ = true;
         startNetworkConnectionMonitoring();
         runLaunchChecks(false);
+        forgetZoomOutMessageDate();
+        startCloudSynchronization();
         // The cloud layer's automatic log-in invites accounts that are not signed up.
         OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
         hooks.doSignUpAlert = [] {
@@ -273,6 +294,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
     // written when there is no display) shows the chart.
     if (!window.isHeadless()) setupOpeningFade();
+    // Places of earlier versions become the user's observing sites, in the cloud's local store.
+    if (cloudConfigured_) Settings::readUserLocations();
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
@@ -294,6 +317,53 @@ private:
     std::function<void()> changed_;
 };
 }  // namespace
+
+void ZenitharaAppDelegate::buildChartScreen()
+{
+    if (chartView_ || !launchWindow_ || !pSkyData_) return;
+    chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &launchWindow_->surface(), launchWindow_->scale());
+    SetCurrentChartView(chartView_.get());
+    controller_ = std::make_unique<ChartViewController>(chartView_.get());
+    chartView_->chart()->setTelescope(pTelCon_.get());
+}
+
+void ZenitharaAppDelegate::forgetZoomOutMessageDate()
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.removeObjectForKey(kZoomOutMessageDateKey);
+    defaults.synchronize();
+}
+
+void ZenitharaAppDelegate::startCloudSynchronization()
+{
+    if (cloudConfigured_) return;
+    if (!cloud::Client::isConfigured()) cloud::Client::configure(cloud::Client::configurationFromDefaults());
+    cloudConfigured_ = true;
+    // The automatic user: records have an owner from the start, signed in or not.
+    OrbitraUserAccount::currentUser();
+    PFUserSynchronizeTimer::Hooks hooks;
+    hooks.isCloudConfigured = [this] { return cloudConfigured_; };
+    hooks.directoryChanged = [this] { directoryChanged(); };
+    hooks.updateCurrentConfigFromRemote = [] { RemoteConfig::updateCurrentConfigFromRemote(); };
+    pFUserSync_->setHooks(std::move(hooks));
+    UserProfile& profile = UserProfile::userProfile();
+    profile.addFetchedDataListener_forKeys(pFUserSync_, PFUserSynchronizeTimer::listenedKeys());
+    // The profile asks for the server after each check and tells when a synchronisation ended.
+    UserProfile::AppHooks appHooks;
+    appHooks.synchronizePFUserWithServer = [this] { pFUserSync_->synchronizePFUserWithServer(); };
+    appHooks.isPossiblyATelescopeNetworkConnection = [this] { return isPossiblyATelescopeNetworkConnection(); };
+    appHooks.setPFUserLastSynchronizeTime = [this](double seconds) {
+        pFUserSync_->setPFUserLastSynchronizeTime(seconds);
+    };
+    appHooks.isOffline = [this] { return isOffline(); };
+    profile.setAppHooks(std::move(appHooks));
+    // A finished log-in (and the account screen) restarts the timer.
+    OrbitraUserAccount::Hooks accountHooks = OrbitraUserAccount::hooks();
+    accountHooks.restartPFUserSynchronizeTimer = [this] { pFUserSync_->restartPFUserSynchronizeTimer(); };
+    OrbitraUserAccount::setHooks(std::move(accountHooks));
+    pFUserSync_->setPFUserLastSynchronizeDeletionsTime(0);
+    pFUserSync_->synchronizePFUserLocallyOnStartup();
+}
 
 void ZenitharaAppDelegate::startUserImages(double screenScale)
 {
@@ -854,6 +924,7 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
     stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
     ListMgr::saveHistory();
+    pFUserSync_->stopPFUserSynchronizeTimer();
 }
 
 void ZenitharaAppDelegate::applicationWillEnterForeground()
@@ -862,7 +933,15 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
     inBackground_ = false;
     if (monitorsNetwork_) {
         startNetworkConnectionMonitoring();
+        forgetZoomOutMessageDate();
         runLaunchChecks(true);
+    }
+    // The cloud chain starts again: local load, server, log-in, timer; and the remote
+    // configuration is fetched anew.
+    if (cloudConfigured_) {
+        pFUserSync_->setPFUserLastSynchronizeDeletionsTime(0);
+        pFUserSync_->synchronizePFUserLocallyOnStartup();
+        RemoteConfig::updateCurrentConfigFromRemote();
     }
     applicationDidBecomeActive();
 }
@@ -871,8 +950,10 @@ void ZenitharaAppDelegate::applicationWillTerminate()
 {
     if (terminated_) return;
     terminated_ = true;
-    stopNetworkConnectionMonitoring();
+    pFUserSync_->stopPFUserSynchronizeTimer();
     if (controller_) controller_->saveDefaultSettings();
+    stopNetworkConnectionMonitoring();
+    ElementsDownloader::setElementsDownloaderDelegate(nullptr);
 }
 
 void ZenitharaAppDelegate::useScreenDimmer(bool on)

@@ -51,6 +51,7 @@ namespace app {
 
 class LegacyImportSink;
 class PFObjectUpdateListener;
+class PFUserSynchronizeTimer;
 class TelescopeSession;
 class ViewSettingsChartScreen;
 
@@ -158,7 +159,7 @@ public:
     void scanForOldObservingLists() {}
     ObservingListImport& observingListImport() { return *observingListImport_; }
     // "Equipment.txt" becomes equipment records once the user's data are loaded (the sink holds
-    // them; none until the user profile joins it).
+    // them: the user profile's collections unless a test sets its own).
     void scanForNewEquipment();
     void setLegacyImportSink(LegacyImportSink* sink) { legacyImportSink_ = sink; }
     void addDirectoryListener(DirectoryListener* listener) { directoryListeners_.push_back(listener); }
@@ -221,6 +222,22 @@ public:
     // each return to the foreground; downloadFinished follows an automatic update.
     static constexpr const char* kShortVersion = "7.0";
     LaunchPrompts& launchPrompts() { return *launchPrompts_; }
+    // Launches of this version so far (a return to the foreground counts as one); increment stores
+    // one more at once and returns it. A program with a window counts; a headless frame does not.
+    long long currentLaunchCount() const { return launchPrompts_->launchCount(); }
+    long long incrementLaunchCount() { return launchPrompts_->incrementLaunchCount(); }
+    // The zoom-out message's date, forgotten at every launch and return so that it shows again.
+    static constexpr const char* kZoomOutMessageDateKey = "ZoomOutMsgDate";
+
+    // The cloud: a program with a window configures the backend client from the user defaults
+    // ("CloudServerURL", "CloudApplicationId", "CloudClientKey"; a loopback server unless set),
+    // unless it was configured before, then listens to the user profile's data events, loads the
+    // user's local records and, once the server check answered, logs in and runs the
+    // synchronisation timer. The timer stops in the background and at quit; each return to the
+    // foreground starts the chain again.
+    void startCloudSynchronization();
+    bool cloudConfigured() const { return cloudConfigured_; }
+    PFUserSynchronizeTimer& pFUserSynchronizeTimer() { return *pFUserSync_; }
     void doRatingCheck() { launchPrompts_->doRatingCheck(); }
     void doRatingOnStore() { launchPrompts_->doRatingOnStore(); }
     void doSignUpAlert() { launchPrompts_->doSignUpAlert(); }
@@ -309,10 +326,15 @@ public:
     int toggleNightVision();
     // The interface takes the theme's colours: the chart screen's controls and read-outs.
     void setWindowTintColor();
-    // After a theme change (reloadInPlace): the colours, the chart's colour style for the theme
-    // (night vision draws the chart itself in red) and one frame at once. The chart screen itself
-    // is built by launch.
+    // The interface after a theme change (reloadInPlace): the colours, the chart's colour style for
+    // the theme (night vision draws the chart itself in red) and one frame at once. Without
+    // reloadInPlace (at launch) the chart view and its controller are built in the launch window
+    // instead, once. Either way night vision makes the keyboard overlay (once) and the screen
+    // dimmer ends on top of its view.
     void reloadUI(bool reloadInPlace);
+    // The red cover of the on-screen keyboard in night vision. A desktop shows no on-screen
+    // keyboard, so the cover is made but never shown.
+    ui::View* keyboardOverlay() const { return keyboardOverlay_.get(); }
     static ui::Color defaultTintColor();
     static ui::Color controlBackgroundColor();
     static ui::Color getHUDColor();
@@ -400,6 +422,9 @@ public:
 
 private:
     void openCatalogues();
+    // The chart view and its controller in the launch window (reloadUI without reloadInPlace).
+    void buildChartScreen();
+    static void forgetZoomOutMessageDate();
     // The URLs, documents and quick actions of a command line.
     void openFromOptions(const LaunchOptions& options);
     SettingsDocumentImport::Services settingsImportServices();
@@ -428,7 +453,7 @@ private:
     std::unique_ptr<ObservingListImport> observingListImport_;
     std::unique_ptr<LaunchPrompts> launchPrompts_;
     std::vector<DirectoryListener*> directoryListeners_;
-    LegacyImportSink* legacyImportSink_ = nullptr;
+    LegacyImportSink* legacyImportSink_;
     int directoryScans_ = 0;
     std::unique_ptr<dev::UserNotificationCenter> notificationCenter_;
     std::unique_ptr<ui::View> activityView_;
@@ -460,6 +485,10 @@ private:
     std::function<bool()> connectingScope_;
     std::unique_ptr<ui::View> blackView_;
     std::unique_ptr<ui::View> screenDimmerView_;
+    std::unique_ptr<ui::View> keyboardOverlay_;
+    ui::Window* launchWindow_ = nullptr;
+    std::shared_ptr<PFUserSynchronizeTimer> pFUserSync_;
+    bool cloudConfigured_ = false;
     std::unique_ptr<dev::AudioPlayer> uxAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> ambientAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> audioTourPlayer_;

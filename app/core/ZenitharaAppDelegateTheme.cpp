@@ -11,6 +11,8 @@
 namespace app {
 
 namespace {
+// The keyboard overlay covers whatever it is laid over.
+constexpr double kKeyboardOverlaySide = 10000;
 ui::Color FromQColor(const QColor& color) { return {color.redF(), color.greenF(), color.blueF(), color.alphaF()}; }
 }  // namespace
 
@@ -49,14 +51,27 @@ void ZenitharaAppDelegate::setWindowTintColor()
 
 void ZenitharaAppDelegate::reloadUI(bool reloadInPlace)
 {
+    if (!reloadInPlace) buildChartScreen();
     setWindowTintColor();
+    if (isNightVision() && !keyboardOverlay_) {
+        keyboardOverlay_ = std::make_unique<ui::View>(ui::Rect{0, 0, kKeyboardOverlaySide, kKeyboardOverlaySide});
+        keyboardOverlay_->setBackgroundColor(ui::Color{0.2, 0, 0, 0.8});
+        keyboardOverlay_->setUserInteractionEnabled(false);
+    }
     // Table cells keep their colours until told.
     kit::KVTableViewCell::appThemeChanged();
-    if (!reloadInPlace) return;
     ChartViewController* controller = ChartViewController::currentController();
-    if (!controller) return;
-    controller->settings()->setColorStyle(controller->settings()->colorStyle);
-    if (ChartView* view = controller->chartView()) view->drawImmediately();
+    if (reloadInPlace && controller) {
+        controller->settings()->setColorStyle(controller->settings()->colorStyle);
+        if (ChartView* view = controller->chartView()) view->drawImmediately();
+    }
+    // The dimmer stays above whatever the reload added.
+    if (ui::View* parent = screenDimmerView_ ? screenDimmerView_->superview() : nullptr) {
+        if (parent->subviews().back() != screenDimmerView_.get()) {
+            screenDimmerView_->removeFromSuperview();
+            parent->addSubview(screenDimmerView_.get());
+        }
+    }
 }
 
 ui::Color ZenitharaAppDelegate::defaultTintColor() { return FromQColor(kit::AppTheme::defaultTintColor()); }

@@ -25,6 +25,12 @@ std::unique_ptr<Client>& sharedSlot()
     return client;
 }
 
+bool& configuredSlot()
+{
+    static bool configured = false;
+    return configured;
+}
+
 std::string percentEncode(const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";
@@ -71,7 +77,10 @@ Client::Configuration Client::configurationFromDefaults()
 Client& Client::shared()
 {
     auto& slot = sharedSlot();
-    if (!slot) configure(Configuration{});
+    if (!slot) {
+        configure(Configuration{});
+        configuredSlot() = false;
+    }
     return *slot;
 }
 
@@ -100,7 +109,10 @@ void Client::configure(Configuration configuration)
     }
     sharedSlot() = std::move(client);
     sharedSlot()->loadCurrentUser();
+    configuredSlot() = true;
 }
+
+bool Client::isConfigured() { return configuredSlot(); }
 
 void Client::reset()
 {
@@ -108,6 +120,7 @@ void Client::reset()
     if (slot) slot->currentUser_.reset();
     Object::forgetAllInstances();
     slot.reset();
+    configuredSlot() = false;
 }
 
 std::string Client::mountPath() const

@@ -28,8 +28,8 @@ public:
     struct Configuration {
         // The REST interface's base address; it ends in "/1/".
         std::string server = "http://127.0.0.1:1337/1/";
-        std::string applicationId = "Zenithara";
-        std::string clientKey = "zn7ClientKey0000000000000000000000000000";
+        std::string applicationId = "Qm7RxT2vKp9LwZc4NbHf8JsYd3GtVe6AoUi1XqPk";
+        std::string clientKey = "Hd4WqN8sLc2ZyR6tVb0XmK3pFj7GuE1aTo9YiS5n";
         // The local datastore's file; empty: no local datastore.
         std::string localDatastorePath;
         // Further tries of a request whose connection failed, and the wait before each.
@@ -50,6 +50,9 @@ public:
     // The process's client. Configure it before any other call of this layer.
     static Client& shared();
     static void configure(Configuration configuration);
+    // Whether configure was called since the last reset (a client that shared() made of the
+    // defaults alone, without a local datastore, does not count).
+    static bool isConfigured();
     // Closes the local datastore and forgets the current user and every record in memory (for
     // tests that start a client anew, as a restarted program would).
     static void reset();

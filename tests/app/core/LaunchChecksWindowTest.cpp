@@ -1,9 +1,11 @@
 // The checks of a program with a window under a real window system (ctest runs this under Xvfb):
 // from the second launch of a version on, the announcement of the news host (a loopback server
 // named by the "AnnouncementHost" setting) is fetched after launch and shown, and fetched again on
-// each return to the foreground. Skips without a display.
+// each return to the foreground; the first launch of a version counts one and asks nothing, and
+// configures the cloud client from the settings. Skips without a display.
 #include "AnnouncementChecker.h"
 #include "AppBridge.h"
+#include "Client.h"
 #include "GLWidget.h"
 #include "KVAlertController.h"
 #include "LaunchOptions.h"
@@ -59,15 +61,40 @@ bool AlertShows(const std::string& text)
     return false;
 }
 
-TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
+// Why the tests cannot run here, or empty; when they can, the program's executable is named and
+// the main loop runs on the virtual clock.
+std::string SkipReason()
 {
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
+    if (!ui::Application::hasDisplay()) return "no display (the Xvfb run covers this)";
     appfixture::QtTestApplication();
     std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+    if (!ui::Application::canShowOpenGLWidgets(&why)) return why;
     const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
     app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
     fnd::RunLoop::main().useVirtualClock();
+    return {};
+}
+
+// The program's main window with the chart widget, shown, its OpenGL context started.
+struct ChartWindow {
+    void open()
+    {
+        window = std::make_unique<ui::MainWindow>();
+        chart = new ui::GLWidget;
+        window->setCentralWidget(chart);
+        window->resize(640, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+    }
+    std::unique_ptr<ui::MainWindow> window;
+    ui::GLWidget* chart = nullptr;
+};
+
+TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
+{
+    std::string why = SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
 
     appfixture::LoopbackServer server;
     server.serve(200, "New catalogues\nDownload them now.\n");
@@ -77,13 +104,10 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
     // The launch below is the second of this version.
     defaults.setInteger(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion, 1);
 
-    auto window = std::make_unique<ui::MainWindow>();
-    auto* chart = new ui::GLWidget;
-    window->setCentralWidget(chart);
-    window->resize(640, 400);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+    ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open());
+    ui::MainWindow* window = shown.window.get();
+    ui::GLWidget* chart = shown.chart;
     {
         app::ZenitharaAppDelegate delegate;
         const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z"};
@@ -110,6 +134,60 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
             if (dynamic_cast<kit::KVAlertController*>(top)) top->close();
     }
     defaults.removeObjectForKey(app::AnnouncementChecker::kHostKey);
+}
+
+// The first launch of a version counts one and fetches no announcement; the return to the
+// foreground counts as the second launch and fetches it. The cloud client is configured from the
+// settings (its server a loopback port that answers nothing) with the built-in application keys.
+TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
+{
+    std::string why = SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+
+    appfixture::LoopbackServer server;
+    server.serve(200, "New catalogues\nDownload them now.\n");
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setString(app::AnnouncementChecker::kHostKey, server.base());
+    defaults.removeObjectForKey(app::AnnouncementChecker::kLastAnnouncementKey);
+    defaults.removeObjectForKey(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion);
+    defaults.setString(cloud::Client::kServerKey, "http://127.0.0.1:9/1/");
+    defaults.setString("ZoomOutMsgDate", "2026-01-01");
+    cloud::Client::reset();
+
+    ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open());
+    ui::MainWindow* window = shown.window.get();
+    ui::GLWidget* chart = shown.chart;
+    {
+        app::ZenitharaAppDelegate delegate;
+        EXPECT_EQ(delegate.currentLaunchCount(), 0);
+        delegate.launch(chart->window(), app::LaunchOptions{});
+        delegate.connectWindow(*window, *chart);
+        EXPECT_EQ(delegate.currentLaunchCount(), 1);
+        EXPECT_FALSE(defaults.objectForKey("ZoomOutMsgDate").is_string()) << "forgotten at launch";
+        ASSERT_TRUE(cloud::Client::isConfigured());
+        EXPECT_TRUE(delegate.cloudConfigured());
+        const cloud::Client::Configuration& configuration = cloud::Client::shared().configuration();
+        EXPECT_EQ(configuration.server, "http://127.0.0.1:9/1/");
+        EXPECT_EQ(configuration.applicationId, "Qm7RxT2vKp9LwZc4NbHf8JsYd3GtVe6AoUi1XqPk");
+        EXPECT_EQ(configuration.clientKey, "Hd4WqN8sLc2ZyR6tVb0XmK3pFj7GuE1aTo9YiS5n");
+        EXPECT_FALSE(configuration.localDatastorePath.empty()) << "the local store is on";
+        EXPECT_EQ(configuration.networkRetryAttempts, 1);
+
+        fnd::RunLoop::main().runFor(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Requested(server).empty()) << "no announcement on the first launch of a version";
+
+        delegate.applicationDidEnterBackground();
+        delegate.applicationWillEnterForeground();
+        EXPECT_EQ(delegate.currentLaunchCount(), 2) << "a return counts as a launch";
+        ASSERT_TRUE(WaitFor([] { return AlertShows("Download them now."); }));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (dynamic_cast<kit::KVAlertController*>(top)) top->close();
+    }
+    defaults.removeObjectForKey(app::AnnouncementChecker::kHostKey);
+    defaults.removeObjectForKey(cloud::Client::kServerKey);
+    cloud::Client::reset();
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 // Equipment, indicators and places of earlier versions' files become records once, and the files
-// go.
+// go; with the application's sink, records of the user profile.
+#include "Client.h"
+#include "Equipment.h"
+#include "FOVIndicator.h"
 #include "LegacyImport.h"
+#include "ObservingSite.h"
+#include "OrbitraUserAccount.h"
 #include "Paths.h"
+#include "RunLoop.h"
+#include "Settings.h"
+#include "UserProfile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,31 +26,25 @@ namespace fs = std::filesystem;
 
 // Records what the conversion adds; adds of the named equipment fail.
 struct RecordingSink : app::LegacyImportSink {
-    bool addEquipment(const app::LegacyEquipment& equipment, std::string* error) override
+    void addEquipment(const app::LegacyEquipment& equipment, AddFailed failed) override
     {
         if (equipment.name == failingName) {
-            *error = "offline";
-            return false;
+            failed("offline");
+            return;
         }
         equipment_.push_back(equipment);
         counts[equipment.type]++;
-        return true;
     }
     int equipmentCount(const std::string& type) const override
     {
         auto it = counts.find(type);
         return it == counts.end() ? 0 : it->second;
     }
-    bool addFOVIndicator(const app::LegacyFOVIndicator& indicator, std::string*) override
+    void addFOVIndicator(const app::LegacyFOVIndicator& indicator, AddFailed) override
     {
         indicators.push_back(indicator);
-        return true;
     }
-    bool addObservingSite(const app::LegacySite& site, std::string*) override
-    {
-        sites.push_back(site);
-        return true;
-    }
+    void addObservingSite(const app::LegacySite& site, AddFailed) override { sites.push_back(site); }
     void log(const std::string& line) override { logs.push_back(line); }
 
     std::string failingName = "-";
@@ -155,6 +158,84 @@ TEST_F(LegacyImport, PlacesBecomeObservingSitesOnce)
     EXPECT_FALSE(fs::exists(documents / "Locations.txt"));
     app::LegacyImport::readUserLocations(sink);
     EXPECT_EQ(sink.sites.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the settings, the records land in the process's user profile, stored in the cloud's
+// local store (no server: the loopback port below answers nothing).
+TEST_F(LegacyImport, TheFilesBecomeRecordsOfTheUserProfile)
+{
+    cloud::Client::Configuration configuration;
+    configuration.server = "http://127.0.0.1:9/1/";
+    configuration.localDatastorePath = (documents.parent_path() / "store.sqlite").string();
+    cloud::Client::configure(configuration);
+    // The application's automatic user owns the records.
+    app::OrbitraUserAccount::currentUser();
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    for (const char* key : {"telescopes", "eyepieces", "fovIndicators", "observingSites"})
+        profile.collectionForKey(key).clear();
+
+    // The user has no equipment: the indicator's positions are those of the records made here.
+    write("Equipment.txt",
+          "EquipmentScope=BeginObject\nEquipmentScopeName=Dob\nEndObject=EquipmentScope\n"
+          "EquipmentScope=BeginObject\nEquipmentScopeName=Refractor\nEquipmentScopeFocalLength=480\n"
+          "EndObject=EquipmentScope\n"
+          "EquipmentEyepiece=BeginObject\nEquipmentEyepieceName=Plossl\nEquipmentEyepieceAFOV=52\n"
+          "EndObject=EquipmentEyepiece\n"
+          "ScopeFOV=BeginObject\nScopeFOVScopeIndex=1\nScopeFOVEyepieceIndex=0\nEndObject=ScopeFOV\n"
+          "ScopeFOV=BeginObject\nEndObject=ScopeFOV\n");
+    write("Locations.txt",
+          "UserLocation=BeginObject\nUserLocationName=Backyard\nUserLocationLongitude=-71.1\n"
+          "UserLocationLatitude=42.4\nUserLocationAltitude=35\nUserLocationTimezone=-5\nEndObject=UserLocation\n");
+    app::Settings::importLegacyEquipmentFromFile();
+    app::Settings::readUserLocations();
+
+    const auto& telescopes = profile.collectionForKey("telescopes");
+    ASSERT_EQ(telescopes.size(), 2u);
+    auto refractor = std::dynamic_pointer_cast<app::Equipment>(telescopes[1]);
+    ASSERT_NE(refractor, nullptr);
+    EXPECT_EQ(refractor->name(), "Refractor");
+    EXPECT_EQ(refractor->make(), "");
+    ASSERT_EQ(profile.collectionForKey("eyepieces").size(), 1u);
+    const auto& indicators = profile.collectionForKey("fovIndicators");
+    ASSERT_EQ(indicators.size(), 2u);
+    auto first = std::dynamic_pointer_cast<app::FOVIndicator>(indicators[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->telescope(), refractor) << "the second telescope";
+    EXPECT_EQ(first->eyepiece(), profile.collectionForKey("eyepieces")[0]);
+    EXPECT_TRUE(first->fovOn());
+    EXPECT_TRUE(first->useCustomFOV()) << "the file's value, with its equipment kept";
+    auto bare = std::dynamic_pointer_cast<app::FOVIndicator>(indicators[1]);
+    EXPECT_TRUE(bare->fovOn());
+    EXPECT_EQ(bare->customFOV(), 1.0f);
+    EXPECT_EQ(bare->customFOVHeight(), 0.0f);
+    EXPECT_EQ(bare->telescope(), nullptr);
+
+    const auto& sites = profile.collectionForKey("observingSites");
+    ASSERT_EQ(sites.size(), 1u);
+    auto site = std::dynamic_pointer_cast<app::ObservingSite>(sites[0]);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->name(), "Backyard");
+    ASSERT_TRUE(site->latitudeLongitude());
+    EXPECT_NEAR(site->latitudeLongitude()->first, 42.4, 1e-9);
+    EXPECT_NEAR(site->latitudeLongitude()->second, -71.1, 1e-9);
+    EXPECT_EQ(site->elevation(), 35.0f);
+    EXPECT_EQ(site->timezone(), -5.0f);
+    EXPECT_FALSE(fs::exists(documents / "Equipment.txt"));
+    EXPECT_FALSE(fs::exists(documents / "Locations.txt"));
+
+    // Every record is kept in the local store before the test lets go of the client.
+    std::vector<app::ZNPFObject::Ptr> all(telescopes.begin(), telescopes.end());
+    all.insert(all.end(), indicators.begin(), indicators.end());
+    all.insert(all.end(), sites.begin(), sites.end());
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil(
+        [&] { return std::all_of(all.begin(), all.end(), [](const auto& r) { return r->alreadyPinned(); }); }, 20));
+    for (const char* key : {"telescopes", "eyepieces", "fovIndicators", "observingSites"})
+        profile.collectionForKey(key).clear();
+    cloud::Client::reset();
 }
 
 }  // namespace

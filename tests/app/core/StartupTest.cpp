@@ -1,15 +1,22 @@
 // Start-up: the engine language chosen from the user's locale, a headless frame that shows the sky
 // without the opening fade's cover (the fade itself is tested in the program's window), the
-// telescope that launch lends to the chart, and --center, which keeps the horizon display.
+// telescope that launch lends to the chart, --center, which keeps the horizon display, the lists'
+// sort types, the interface reload and the cloud timer's place in the life cycle.
 #include "AppBridge.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "Client.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "ListMgr.h"
+#include "ObjectList.h"
+#include "OrbitraUserAccount.h"
+#include "PFUserSynchronizeTimer.h"
 #include "RunLoop.h"
+#include "Settings.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -253,6 +260,202 @@ TEST_F(Startup, CenteringBelowTheHorizonLooksDown)
     CSkyChart* chart = delegate.chartView()->chart();
     EXPECT_NEAR(chart->getDisplayCenterLat() * ERFA_DR2D, -3.5, 0.15);
     EXPECT_LT(ExpectHorizonCentreAt(chart, ra, dec), -10) << "the horizon line lies above the centre";
+}
+
+}  // namespace
+
+namespace {
+
+// The object lists sort as the chart screen's settings document says, and take their own
+// default sort once the program has gone.
+TEST_F(Startup, TheListsSortAsTheSettingsDocumentSays)
+{
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    app::Settings& settings = *delegate.chartViewController()->settings();
+    settings.messierSort = ListMgr::sortTypeForCString("Declination");
+    settings.namedStarsSort = ListMgr::sortTypeForCString("Visual Magnitude");
+    EXPECT_EQ(ListMgr::getList("Messier Objects")->sortType(), settings.messierSort);
+    EXPECT_EQ(ListMgr::getList("Named Stars")->sortType(), settings.namedStarsSort);
+    EXPECT_NE(settings.messierSort, ListMgr::defaultSortTypeForList("Messier Objects"));
+}
+
+// The build at launch happens once; a reload in night vision makes one keyboard overlay (dark
+// red, letting touches through) however often it runs, and the screen dimmer ends above what was
+// added over the chart.
+TEST_F(Startup, ReloadingTheInterfaceMakesOneOverlayAndKeepsTheDimmerOnTop)
+{
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    const int theme = app::ZenitharaAppDelegate::appTheme();
+    app::ChartView* view = delegate.chartView();
+    delegate.reloadUI(false);
+    EXPECT_EQ(delegate.chartView(), view) << "the chart screen is built once";
+
+    app::ZenitharaAppDelegate::setAppTheme(app::ZenitharaAppDelegate::kThemeStandard);
+    delegate.reloadUI(true);
+    EXPECT_EQ(delegate.keyboardOverlay(), nullptr) << "no overlay by day";
+    app::ZenitharaAppDelegate::setAppTheme(app::ZenitharaAppDelegate::kThemeNightVision);
+    delegate.reloadUI(true);
+    ui::View* overlay = delegate.keyboardOverlay();
+    ASSERT_NE(overlay, nullptr);
+    delegate.reloadUI(true);
+    EXPECT_EQ(delegate.keyboardOverlay(), overlay) << "one overlay";
+    EXPECT_EQ(overlay->backgroundColor().r, 0.2);
+    EXPECT_EQ(overlay->backgroundColor().a, 0.8);
+    EXPECT_FALSE(overlay->userInteractionEnabled());
+
+    delegate.setScreenBrightness(0.5f);
+    delegate.useScreenDimmer(true);
+    ui::View above(ui::Rect{0, 0, 10, 10});
+    view->addSubview(&above);
+    ASSERT_EQ(view->subviews().back(), &above);
+    delegate.reloadUI(true);
+    EXPECT_EQ(view->subviews().back(), delegate.screenDimmerView());
+    above.removeFromSuperview();
+    delegate.useScreenDimmer(false);
+    app::ZenitharaAppDelegate::setAppTheme(theme);
+}
+
+// The cloud's timing follows the life cycle: the data events reach the delegate, a finished
+// log-in starts the timer (300 s for an account that is not signed up), the background and quit
+// stop it, and each return starts the chain again from the local load. A client configured
+// before launch (here: a loopback port that answers nothing) is kept.
+TEST_F(Startup, TheCloudTimerFollowsTheLifeCycle)
+{
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    cloud::Client::Configuration configuration;
+    configuration.server = "http://127.0.0.1:9/1/";
+    cloud::Client::configure(configuration);
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.resetConnectionState();
+    EXPECT_FALSE(delegate.cloudConfigured()) << "a headless frame leaves the cloud alone";
+    delegate.startCloudSynchronization();
+    EXPECT_TRUE(delegate.cloudConfigured());
+    EXPECT_EQ(cloud::Client::shared().configuration().server, "http://127.0.0.1:9/1/");
+    app::PFUserSynchronizeTimer& sync = delegate.pFUserSynchronizeTimer();
+    EXPECT_EQ(sync.pFUserSynchronizeTimer(), nullptr) << "no timer before a log-in";
+
+    const int scans = delegate.directoryScans();
+    profile.callFetchedDataListenersForKey(app::UserProfile::kDataLoadFinished);
+    EXPECT_EQ(delegate.directoryScans(), scans + 1) << "loaded data: the Documents folder is scanned";
+
+    const auto& hooks = app::OrbitraUserAccount::hooks();
+    ASSERT_TRUE(hooks.restartPFUserSynchronizeTimer);
+    hooks.restartPFUserSynchronizeTimer();
+    ASSERT_NE(sync.pFUserSynchronizeTimer(), nullptr);
+    EXPECT_EQ(sync.pFUserSynchronizeTimer()->timeInterval(), app::PFUserSynchronizeTimer::kOtherInterval);
+    delegate.applicationDidEnterBackground();
+    EXPECT_EQ(sync.pFUserSynchronizeTimer(), nullptr) << "stopped in the background";
+
+    sync.setPFUserLastSynchronizeDeletionsTime(1234);
+    delegate.applicationWillEnterForeground();
+    EXPECT_EQ(sync.pFUserLastSynchronizeDeletionsTime(), 0) << "the deletions are synchronised anew";
+    hooks.restartPFUserSynchronizeTimer();
+    ASSERT_NE(sync.pFUserSynchronizeTimer(), nullptr);
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(sync.pFUserSynchronizeTimer(), nullptr) << "stopped at quit";
+    cloud::Client::reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The whole frame's light: the sum of every pixel's channels, and the pixels lit at all.
+std::pair<long, int> Light(const pgl::Frame& frame)
+{
+    long sum = 0;
+    int lit = 0;
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
+        const int v = frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2];
+        sum += v;
+        lit += v > 60;
+    }
+    return {sum, lit};
+}
+
+// Each key of a document read into the program's chart screen changes what the chart, the
+// telescope, the screen or the delegate do; two keys are shown in pictures (the star limit and
+// the screen brightness, over the night sky of Paris).
+TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
+{
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    const int theme = app::ZenitharaAppDelegate::appTheme();
+    app::ZenitharaAppDelegate::setAppTheme(app::ZenitharaAppDelegate::kThemeStandard);
+    const std::filesystem::path folder = ZENITHARA_BINARY_DIR "/test-output/document-keys";
+    std::filesystem::create_directories(folder);
+    app::ChartViewController& controller = *delegate.chartViewController();
+    app::Settings& settings = *controller.settings();
+    CSkyChart& chart = *delegate.chartView()->chart();
+    CTelescope& scope = *delegate.telescope();
+    auto read = [&](const std::string& text) {
+        const std::filesystem::path path = folder / "doc.skyset";
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        settings.readFromPath(path.string(), false);
+    };
+    struct Case {
+        const char* text;
+        std::function<bool()> shows;
+    };
+    const Case cases[] = {
+        {"FontScaleIndex=2\n", [&] { return chart.style().starNameFontSize == 16.0f; }},
+        {"ColorStyle=1\n", [&] { return chart.colorStyle() == 1; }},
+        {"ShowHUDAlways=1\n", [&] { return controller.hudIndicatorShown(); }},
+        {"RealTime=0\nJulianDate=2451545.0\n",
+         [&] { return !controller.realTime() && std::fabs(chart.julianDate() - 2451545.0) < 1e-9; }},
+        {"ScopeDrawCrosshairs=0\n", [&] { return !scope.drawCrosshairs; }},
+        {"ScopeDrawCardinalDirections=1\n", [&] { return scope.drawCardinalDirections; }},
+        {"ScopeDrawTelrad=1\n", [&] { return chart.scopeDrawTelrad(); }},
+        {"ScopeDrawWhenDisconnected=1\n", [&] { return chart.scopeDrawWhenDisconnected(); }},
+        {"ScreenBrightness=0.4\n",
+         [&] { return delegate.screenDimmerView() && std::fabs(delegate.screenDimmerView()->alpha() - 0.6) < 1e-6; }},
+        {"PreventSleep=1\n", [&] { return delegate.idleTimerDisabled(); }},
+        {"TimeFlowIndex=2\nTimeFlowMultiplier=3\n", [&] { return std::fabs(chart.timeFlowAmount() - 3) < 1e-9; }},
+        {"TimeFlowSignStartup=1\n", [&] { return !controller.realTime() && controller.timeFlowSign() == 1; }},
+        {"TimeFlowLoopAt=2460000.5\nTimeFlowLoopTo=2460001.5\n",
+         [&] { return std::fabs(chart.julianDate() - 2460001.5) < 1e-9; }},
+        {"DisplayFOV=20\n", [&] { return std::fabs(chart.getDisplayFOV() / ERFA_DD2R - 20) < 1e-6; }},
+        {"ShowConstellationsModern=1\nShowConstellationNames=0\n",
+         [&] { return chart.document().showConstellationsModern && !chart.document().showConstellationNames; }},
+    };
+    for (const Case& c : cases) {
+        read("ZenitharaSettingsVersion=3.0\n");
+        EXPECT_FALSE(c.shows()) << "the default shows it already: " << c.text;
+        read(std::string("ZenitharaSettingsVersion=3.0\n") + c.text);
+        EXPECT_TRUE(c.shows()) << c.text;
+    }
+
+    // Pictures: the night sky over Paris toward the south, at three star limits and dimmed.
+    const std::string night = "RealTime=0\nJulianDate=2461390.4\nLongitude=2.35\nLatitude=48.85\nDisplayFOV=90\n";
+    auto picture = [&](const std::string& text, const char* name) {
+        read(night + text);
+        controller.setDisplayCoordSystem(2);
+        controller.setDisplayCenterLon_lat(3.14159, 0.5);
+        std::string error;
+        EXPECT_TRUE(app::WriteSnapshot(*window, *delegate.chartView(), (folder / name).string(), &error)) << error;
+        return window->surface().makeCurrent() ? Light(pgl::ReadFrame(window->surface())) : std::pair<long, int>{};
+    };
+    const auto faint = picture("StarMagLimit=6\n", "star-limit-6.png");
+    const auto bright = picture("StarMagLimit=2\n", "star-limit-2.png");
+    EXPECT_GT(faint.second, bright.second) << "a lower limit shows fewer stars";
+    const auto dimmed = picture("StarMagLimit=6\nScreenBrightness=0.3\n", "brightness-0.3.png");
+    EXPECT_LT(dimmed.first, faint.first / 2) << "the dimmer darkens the whole chart";
+    read("ZenitharaSettingsVersion=3.0\n");
+    app::ZenitharaAppDelegate::setAppTheme(theme);
 }
 
 }  // namespace
