@@ -6,9 +6,9 @@
 //
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
-// frame and its bookkeeping), CSkyChartState.cpp (the chart's keys of settings documents) and
-// one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes as the frame's layers in
-// drawing order. The frame's own GL calls go through ChartFrameGL.h.
+// frame and its bookkeeping), CSkyChartState.cpp (the settings members, which call
+// ChartSettingsKeys) and one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes
+// as the frame's layers in drawing order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <algorithm>
@@ -180,6 +180,8 @@ struct HighlightRecord {
 class CSkyChart : public CSkyMechanics {
     // The drawing layers run the passes below, in the order ChartLayers.cpp lists.
     friend class ChartLayers;
+    // The settings keys read and write the observer, the selection and the document.
+    friend class ChartSettingsKeys;
 
 public:
     static constexpr size_t kImageDirectorySize = 256;
@@ -1195,8 +1197,6 @@ protected:
     void drawSolarSystemBodies();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
-    void readObjectKeys(const CSettings* list);
-    void writeObjectKeys(CSettings* list);
     bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
     void forgetSelectedObject();
 
