@@ -68,6 +68,9 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory) : CSkyM
     vertices_.colors.reset(new float[4 * kVertexCapacity]);
     vertices_.polygon.reset(new Vector3[kPolygonCapacity]);
     labels_.rects.reset(new float[4 * kLabelRectCapacity]());
+    // Room for the drawing lists of a typical sky; a denser one grows them once and they keep it.
+    stars_.placed.reserve(4096);
+    deepSky_.placed.reserve(1024);
     SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
     // A new chart shows what a document without chart keys reads as: the document's defaults,
     // with the magnitude limits taken at the field of view of the base.

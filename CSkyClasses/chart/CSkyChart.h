@@ -6,9 +6,9 @@
 //
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
-// frame and its bookkeeping), CSkyChartState.cpp (the chart's keys of settings documents) and
-// one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes as the frame's layers in
-// drawing order. The frame's own GL calls go through ChartFrameGL.h.
+// frame and its bookkeeping), CSkyChartState.cpp (the settings members, which call
+// ChartSettingsKeys) and one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes
+// as the frame's layers in drawing order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <algorithm>
@@ -180,6 +180,8 @@ struct HighlightRecord {
 class CSkyChart : public CSkyMechanics {
     // The drawing layers run the passes below, in the order ChartLayers.cpp lists.
     friend class ChartLayers;
+    // The settings keys read and write the observer, the selection and the document.
+    friend class ChartSettingsKeys;
 
 public:
     static constexpr size_t kImageDirectorySize = 256;
@@ -328,6 +330,11 @@ public:
     static double previousMeteorFrameMs() { return previousMeteorFrameMs_; }
     static void setPreviousMeteorFrameMs(double ms) { previousMeteorFrameMs_ = ms; }
     Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
+    // The meteor layer's two halves: new meteors spawned at the shower's rate, spent ones removed
+    // and the radiant placed; then the streaks and the shower's name at the radiant.
+    // drawMeteors runs both.
+    void updateMeteors(CSkyObject* shower);
+    void drawMeteorStreaks(CSkyObject* shower);
     void drawMeteor(const Meteor* meteor, double age);
     void removeMeteor(int slot);
     void clearMeteors();
@@ -639,6 +646,20 @@ public:
         float rect[4];  // x, y, width, height
         float offset;  // +infinity while released
     };
+    // One step of the star layer's drawing list: a star at its place on the view (pixels), with
+    // or without its label; a binary's orbit (the primary's place, scaled to parsecs when the
+    // distances are known, and the orbit's semi-latus rectum in the same unit); or the end of a
+    // catalogue region, where the queued sprites are drawn.
+    struct PlacedStar {
+        enum Kind : uint8_t { kStar, kBinaryOrbit, kRegionEnd };
+        Kind kind = kStar;
+        bool labelled = false;
+        bool selected = false;
+        float x = 0, y = 0;
+        CStar* star = nullptr;
+        Vector3 orbitCentre = {0, 0, 0};
+        double orbitSemiLatus = 0;
+    };
     // Stars drawn by the last star pass (sprites queued through drawStar).
     uint32_t starsDrawn() const { return stars_.drawn; }
 
@@ -654,16 +675,23 @@ public:
     float drawStarSprite(const float* rgb, float magnitude, float x, float y);
     float drawStarSpriteBV(float magnitude, float x, float y, float bv);
     float drawStar(CStar* star, float x, float y);
-    void drawStarFile(int fileType, CSkyDataRegion* region);
-    void drawNearStars();
+    // The star layer's two halves. placeStars walks the catalogues (loading regions, computing
+    // the stars when the sky changed, culling by magnitude and field) and lists what the frame
+    // draws in drawing order; drawPlacedStars draws that list. drawStars runs both.
+    void placeStars();
+    void drawPlacedStars();
+    void placeStarFile(int fileType, CSkyDataRegion* region);
+    void placeNearStars();
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
     // Labels: the star's label (with components and separation when double stars are shown);
     // a star with a name, a Bayer or a Flamsteed number is labelled at any name density.
     void drawStarLabel(CStar* star, bool selected, float x, float y, float radius);
     bool hasStarLabelDesignation(CStar* star);
-    // The relative orbit of a binary's companion around its primary.
-    void drawBinaryOrbit(CBinaryStar* binary);
+    // The relative orbit of a binary's companion around its primary: placed (the primary's place
+    // and the orbit's size, when it is large enough on the view) and drawn.
+    void placeBinaryOrbit(CBinaryStar* binary);
+    void drawBinaryOrbit(const PlacedStar& placed);
     // Star hit test: the IDs (at most max) of the stars drawn strictly within symbolSize of the
     // point, walking the file from region (the root when null).
     int findStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
@@ -890,7 +918,18 @@ public:
     bool deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, float* radius);
     void drawDeepSkySymbol(CSkyObject* object, float x, float y, float radius);
     void drawDeepSkyLabel(CSkyObject* object, bool selected, float x, float y, float radius);
-    void drawDeepSkyRegion(int fileType, CSkyDataRegion* region);
+    // The deep-sky layer's two halves: the selection and the catalogue objects shown, computed
+    // when the sky changed and placed on the view, listed in drawing order; then that list drawn.
+    // drawDeepSkyObjects runs both.
+    struct PlacedDeepSkyObject {
+        CSkyObject* object;
+        float x, y, radius;
+        bool labelled;
+        bool selected;
+    };
+    void placeDeepSkyObjects();
+    void drawPlacedDeepSkyObjects();
+    void placeDeepSkyRegion(int fileType, CSkyDataRegion* region);
     int findDeepSkyNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
     bool isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float radius);
     // Contours replace the symbol once the object is larger than 5 points on screen.
@@ -937,7 +976,12 @@ public:
     bool hrPointForClass(int classCode, int luminosityClass, float* x, float* y) const;
     bool hrStarPoint(CStar* star, float* x, float* y);
     bool hrSunPoint(float* x, float* y);
-    void drawHRStarFile(int fileType, CSkyDataRegion* region);
+    // The diagram layer's two halves: the stars of the view and the Sun placed on the plot (in
+    // the star layer's list, which that layer has drawn by then); then the frame, the axes, the
+    // plotted stars and the labels. drawHRDiagram runs both.
+    void placeHRDiagramStars();
+    void placeHRStarFile(int fileType, CSkyDataRegion* region);
+    void drawHRDiagramPlot();
     void drawHRAxes(float left, float top, float width, float height);
     int findHRStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
     int hitHRSun(float x, float y, SkyObjectID* id);
@@ -991,6 +1035,43 @@ public:
     // names, artwork laid onto the sky and the constellation hit tests.
     void drawConstellationLines(CConstellation* constellation, const float* figureColor, const float* boundaryColor);
     void drawConstellationFigure(CConstellation* constellation, bool modern);
+    // The constellation's modern figure (the traditional one where it has none of its own) or its
+    // traditional figure, with the figure's length.
+    static const int16_t* constellationFigure(CConstellation* constellation, bool modern, int* length);
+    // Computes a figure's stars when the sky changed (or a star never was), as its layer's update.
+    void computeFigureStars(const int16_t* figure, int length);
+    // The constellation and asterism layers' two halves: colours, the figures in view with their
+    // names placed and their stars computed, and the selected figure; then the artwork, the lines,
+    // the names and the selection's shading and marker. drawConstellations and drawAsterisms run
+    // both.
+    void placeConstellations();
+    void drawPlacedConstellations();
+    void placeAsterisms();
+    void drawPlacedAsterisms();
+    // Room for every constellation (89) or asterism (24).
+    static constexpr int kFigureCapacity = 89;
+    // One figure in view: the constellation or asterism (index: its number - 1, or the asterism's
+    // number), whether its lines are drawn and its name placed (pixels).
+    struct PlacedFigure {
+        CConstellation* figure;
+        int index;
+        bool lines;
+        bool named;
+        float x, y;
+    };
+    // What a figure layer's update leaves for its drawing: whether the layer draws at all, the
+    // colours of figures, boundaries and names, the figures in drawing order and the selected
+    // figure to mark (with its asterism number).
+    struct FigureState {
+        bool shown = false;
+        float figure[3] = {0, 0, 0};
+        float boundary[3] = {0, 0, 0};
+        float name[3] = {0, 0, 0};
+        PlacedFigure placed[kFigureCapacity] = {};
+        int count = 0;
+        CConstellation* marked = nullptr;
+        int markedIndex = 0;
+    };
     void drawConstellationBoundary(CConstellation* constellation);
     void fillConstellation(CConstellation* constellation);
     void drawAsterismFigure(int index);
@@ -1116,8 +1197,6 @@ protected:
     void drawSolarSystemBodies();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
-    void readObjectKeys(const CSettings* list);
-    void writeObjectKeys(CSettings* list);
     bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
     void forgetSelectedObject();
 
@@ -1202,10 +1281,15 @@ protected:
         double timeSpan = 1.0;
         std::vector<float> points;
     };
+    // The meteors in their slots, the generator, and what the last update left for drawing: its
+    // wall-clock time (milliseconds) and the radiant's place on the view, when it is on it.
     struct MeteorState {
         Meteor list[kMeteorCapacity] = {};
         int count = 0;
         uint32_t random = 1;
+        double frameMs = 0.0;
+        float radiant[2] = {0, 0};
+        bool radiantShown = false;
     };
     // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
     // exist, the largest texture size and the frame's projection (view pixels to clip space).
@@ -1282,7 +1366,9 @@ protected:
         uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
     };
     // Stars: the sprite texture and its cells, drawn anew while textureDirty is set; the nearest
-    // stars drawn, the faintest labelled, and how many the last star pass drew.
+    // stars drawn, the faintest labelled, and how many the last star pass drew; the drawing list
+    // of the frame (its room kept between frames, so that a frame allocates nothing once it has
+    // grown to the sky's size).
     struct StarState {
         TextureData texture = {};
         StarSprite sprites[kStarSpriteCells];
@@ -1290,6 +1376,7 @@ protected:
         CStar* nearStars[kNearStarCapacity] = {};
         float labelMagLimit = -INFINITY;
         uint32_t drawn = 0;
+        std::vector<PlacedStar> placed;
     };
     // The horizon: the panorama's texture (changed name: reload), the glow texture, the sidereal
     // time and latitude its grid was made for; the camera's opacity and horizon mask (rows x
@@ -1374,5 +1461,14 @@ private:
         ParticleSprite sprites[14] = {};
     };
     ParticleState particles_;
-    float deepSkyLabelMagLimit_ = -INFINITY;
+    // Deep-sky objects: the faintest labelled, whether the catalogues take part in the frame, and
+    // the frame's drawing list (the selection first), its room kept between frames.
+    struct DeepSkyState {
+        float labelMagLimit = -INFINITY;
+        bool catalogues = false;
+        std::vector<PlacedDeepSkyObject> placed;
+    };
+    DeepSkyState deepSky_;
+    FigureState constellations_;
+    FigureState asterisms_;
 };

@@ -269,16 +269,32 @@ bool CSkyChart::isConstellationInView(CConstellation* c)
     return !(angleFromCenter(&centre) > getFieldDiagonal() / 2 + c->getAngularDiameter() / 2);
 }
 
-void CSkyChart::drawConstellationFigure(CConstellation* c, bool modern)
+const int16_t* CSkyChart::constellationFigure(CConstellation* c, bool modern, int* length)
 {
     const int index = c->getNumber() - 1;
     const int16_t* figure = modern ? GetConstellationFigureAlt(index) : nullptr;
-    int length = kConstellationFigureAltLength;
+    *length = kConstellationFigureAltLength;
     if (!figure || figure[0] == 0) {
         figure = GetConstellationFigure(index);
-        length = kConstellationFigureLength;
+        *length = kConstellationFigureLength;
     }
+    return figure;
+}
+
+void CSkyChart::drawConstellationFigure(CConstellation* c, bool modern)
+{
+    int length = 0;
+    const int16_t* figure = constellationFigure(c, modern, &length);
     if (figure) strokeStarFigure(figure, length);
+}
+
+void CSkyChart::computeFigureStars(const int16_t* figure, int length)
+{
+    CSkyDatabase* db = database();
+    for (int i = 0; db && figure && i < length && figure[i] != 0; i++) {
+        CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
+        if (star && (frame_.skyChanged || !IsFiniteVector(ObjectDirection(star)))) computeStar(star);
+    }
 }
 
 void CSkyChart::strokeStarFigure(const int16_t* figure, int length)
@@ -287,8 +303,9 @@ void CSkyChart::strokeStarFigure(const int16_t* figure, int length)
     for (int i = 0; db && i < length && figure[i] != 0; i++) {
         CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
         if (!star) continue;
+        // The figure's layer computed its stars for this frame; a star never computed is now.
         Vector3 v = ObjectDirection(star);
-        if (frame_.skyChanged || !IsFiniteVector(v)) {
+        if (!IsFiniteVector(v)) {
             computeStar(star);
             v = ObjectDirection(star);
         }
@@ -332,23 +349,29 @@ void CSkyChart::drawConstellationLines(CConstellation* c, const float* figureCol
 
 void CSkyChart::drawConstellations()
 {
-    if (!database()) return;
-    if (document_.showConstellationsMythical) drawConstellationArt();
+    placeConstellations();
+    drawPlacedConstellations();
+}
 
-    float figure[3], boundary[3], name[3];
-    ScaleColorClamped(figure, style_.constellationFigureColor, document_.constellationIntensity);
-    ScaleColorClamped(boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
+static_assert(kConstellationRowCount <= CSkyChart::kFigureCapacity && kAsterismCount <= CSkyChart::kFigureCapacity);
+
+void CSkyChart::placeConstellations()
+{
+    FigureState& s = constellations_;
+    s.count = 0;
+    s.marked = nullptr;
+    s.shown = database() != nullptr;
+    if (!s.shown) return;
+    ScaleColorClamped(s.figure, style_.constellationFigureColor, document_.constellationIntensity);
+    ScaleColorClamped(s.boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
     if (isObserverUnderAtmosphere()) {
         const float t = document_.horizonStyle < 3 ? sky_.daylight * 0.75f : sky_.daylight;
-        BlendColors(figure, figure, sky_.color, t);
-        BlendColors(boundary, boundary, sky_.color, t);
+        BlendColors(s.figure, s.figure, sky_.color, t);
+        BlendColors(s.boundary, s.boundary, sky_.color, t);
     }
-    styleColor(figure, figure);
-    styleColor(boundary, boundary);
-    styleColor(style_.constellationNameColor, name);
-    pen_.thickLines = false;
-    setLineWidth(1);
-    setLabelFont("Arial", style_.starNameFontSize);
+    styleColor(s.figure, s.figure);
+    styleColor(s.boundary, s.boundary);
+    styleColor(style_.constellationNameColor, s.name);
 
     const bool selectedIsConstellation = selection_.id.file == kConstellationsFile;
     const bool farAway = isObserverFarAway();
@@ -357,33 +380,59 @@ void CSkyChart::drawConstellations()
         if (!c) continue;
         if (!farAway && !isConstellationInView(c)) continue;
         const bool zodiacPasses = !document_.zodiacConstellationsOnly || c->isZodiacal();
+        PlacedFigure placed = {c, number - 1, false, false, 0, 0};
         if (selectedIsConstellation && selection_.id.index == number - 1) {
-            drawConstellationLines(c, figure, boundary);
-            continue;
-        }
-        if (document_.showConstellations && zodiacPasses) drawConstellationLines(c, figure, boundary);
-        if (document_.showConstellationNames && !document_.showConstellationsMythical && zodiacPasses) {
-            const Vector3 centre = ObjectDirection(c);
-            float x, y;
-            if (project(&centre, &x, &y) && isOnScreen(x, y)) {
-                setColor(name[0], name[1], name[2], 1);
-                drawLabelAround(document_.showConstellationAbbreviations ? c->getAbbreviation() : c->getLocalizedName(),
-                                1, 1, x, y, 0);
+            // The selected constellation's lines are drawn whatever the switches say.
+            placed.lines = true;
+        } else {
+            placed.lines = document_.showConstellations && zodiacPasses;
+            if (document_.showConstellationNames && !document_.showConstellationsMythical && zodiacPasses) {
+                const Vector3 centre = ObjectDirection(c);
+                placed.named = project(&centre, &placed.x, &placed.y) && isOnScreen(placed.x, placed.y);
             }
         }
+        if (placed.lines) {
+            int length = 0;
+            if (document_.showConstellationsTraditional)
+                computeFigureStars(constellationFigure(c, false, &length), length);
+            if (document_.showConstellationsModern) computeFigureStars(constellationFigure(c, true, &length), length);
+        }
+        if (placed.lines || placed.named) s.placed[s.count++] = placed;
     }
 
     // The selected constellation's area is shaded unless its artwork already marks it (and
     // names it); the marker stands at its centre.
     CConstellation* selected = AsConstellation(selection_.object);
     if (selected && CSkyObject::getType(selection_.object) == kTypeConstellation &&
-        (farAway || isConstellationInView(selected))) {
+        (farAway || isConstellationInView(selected)))
+        s.marked = selected;
+}
+
+void CSkyChart::drawPlacedConstellations()
+{
+    const FigureState& s = constellations_;
+    if (!s.shown) return;
+    if (document_.showConstellationsMythical) drawConstellationArt();
+    pen_.thickLines = false;
+    setLineWidth(1);
+    setLabelFont("Arial", style_.starNameFontSize);
+    for (int i = 0; i < s.count; i++) {
+        const PlacedFigure& placed = s.placed[i];
+        if (placed.lines) drawConstellationLines(placed.figure, s.figure, s.boundary);
+        if (placed.named) {
+            setColor(s.name[0], s.name[1], s.name[2], 1);
+            drawLabelAround(document_.showConstellationAbbreviations ? placed.figure->getAbbreviation()
+                                                                     : placed.figure->getLocalizedName(),
+                            1, 1, placed.x, placed.y, 0);
+        }
+    }
+    if (s.marked) {
         const bool artwork = document_.showConstellationsMythical;
         if (!artwork) {
-            setColor(figure[0], figure[1], figure[2], 0.4f);
-            fillConstellation(selected);
+            setColor(s.figure[0], s.figure[1], s.figure[2], 0.4f);
+            fillConstellation(s.marked);
         }
-        markSelectedFigure(selected, artwork ? nullptr : selected->getLocalizedName());
+        markSelectedFigure(s.marked, artwork ? nullptr : s.marked->getLocalizedName());
     }
 }
 
@@ -402,18 +451,24 @@ void CSkyChart::drawAsterismFigure(int index)
 
 void CSkyChart::drawAsterisms()
 {
+    placeAsterisms();
+    drawPlacedAsterisms();
+}
+
+void CSkyChart::placeAsterisms()
+{
+    FigureState& s = asterisms_;
+    s.count = 0;
+    s.marked = nullptr;
     CSkyDatabase* db = database();
     CSkyDataFile* file = db ? db->getConstellationsFile() : nullptr;
-    if (!file || !file->root()) return;
+    s.shown = file && file->root();
+    if (!s.shown) return;
 
-    float figure[3], name[3];
-    ScaleColorClamped(figure, style_.asterismFigureColor, document_.constellationIntensity);
-    BlendColors(figure, figure, sky_.color, sky_.daylight);
-    styleColor(figure, figure);
-    styleColor(style_.asterismNameColor, name);
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
-    pen_.thickLines = true;
-    setLabelFont("Arial", style_.starNameFontSize);
+    ScaleColorClamped(s.figure, style_.asterismFigureColor, document_.constellationIntensity);
+    BlendColors(s.figure, s.figure, sky_.color, sky_.daylight);
+    styleColor(s.figure, s.figure);
+    styleColor(style_.asterismNameColor, s.name);
 
     if (document_.showAsterisms || document_.showAsterismNames) {
         const bool farAway = isObserverFarAway();
@@ -421,26 +476,45 @@ void CSkyChart::drawAsterisms()
             if (selection_.id.file == kConstellationsFile && selection_.id.index == kFirstAsterismRecord + i) continue;
             CConstellation* a = constellationRecord(kFirstAsterismRecord + i);
             if (!a || (!farAway && !isConstellationInView(a))) continue;
-            if (document_.showAsterisms) {
-                setColor(figure[0], figure[1], figure[2], 1);
-                drawAsterismFigure(i);
-            }
+            PlacedFigure placed = {a, i, bool(document_.showAsterisms), false, 0, 0};
             if (document_.showAsterismNames) {
                 const Vector3 centre = ObjectDirection(a);
-                float x, y;
-                if (project(&centre, &x, &y) && isOnScreen(x, y)) {
-                    setColor(name[0], name[1], name[2], 1);
-                    drawLabelAround(AsterismName(i), 1, 1, x, y, 0);
-                }
+                placed.named = project(&centre, &placed.x, &placed.y) && isOnScreen(placed.x, placed.y);
             }
+            if (placed.lines) computeFigureStars(AsterismFigure(i), 16);
+            if (placed.lines || placed.named) s.placed[s.count++] = placed;
         }
     }
     // The selected asterism: the marker at its centre with its name (and its figure).
     const int selected = int(selection_.id.index) - kFirstAsterismRecord;
     CConstellation* a = AsConstellation(selection_.object);
     if (a && CSkyObject::getType(selection_.object) == kTypeAsterism && selection_.id.file == kConstellationsFile &&
-        selected >= 0 && selected < kAsterismCount && (isObserverFarAway() || isConstellationInView(a)))
-        markSelectedFigure(a, AsterismName(selected));
+        selected >= 0 && selected < kAsterismCount && (isObserverFarAway() || isConstellationInView(a))) {
+        s.marked = a;
+        s.markedIndex = selected;
+        computeFigureStars(AsterismFigure(selected), 16);
+    }
+}
+
+void CSkyChart::drawPlacedAsterisms()
+{
+    const FigureState& s = asterisms_;
+    if (!s.shown) return;
+    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    pen_.thickLines = true;
+    setLabelFont("Arial", style_.starNameFontSize);
+    for (int i = 0; i < s.count; i++) {
+        const PlacedFigure& placed = s.placed[i];
+        if (placed.lines) {
+            setColor(s.figure[0], s.figure[1], s.figure[2], 1);
+            drawAsterismFigure(placed.index);
+        }
+        if (placed.named) {
+            setColor(s.name[0], s.name[1], s.name[2], 1);
+            drawLabelAround(AsterismName(placed.index), 1, 1, placed.x, placed.y, 0);
+        }
+    }
+    if (s.marked) markSelectedFigure(s.marked, AsterismName(s.markedIndex));
     pen_.thickLines = false;
 }
 

@@ -196,37 +196,59 @@ void CSkyChart::drawDeepSkyLabel(CSkyObject* object, bool selected, float x, flo
 
 void CSkyChart::drawDeepSkyObjects()
 {
+    placeDeepSkyObjects();
+    drawPlacedDeepSkyObjects();
+}
+
+void CSkyChart::placeDeepSkyObjects()
+{
+    deepSky_.placed.clear();
+    deepSky_.catalogues = false;
     CSkyDatabase* db = database();
     if (!db) return;
-    deepSkyLabelMagLimit_ =
+    deepSky_.labelMagLimit =
         MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
+    if (db->isDeepSkyObjectID(&selection_.id) && AsDeepSkyObject(selection_.object)) {
+        computeStar(selection_.object);
+        PlacedDeepSkyObject placed = {selection_.object, 0, 0, 0, true, true};
+        if (deepSkyScreenGeometry(selection_.object, &placed.x, &placed.y, &placed.radius))
+            deepSky_.placed.push_back(placed);
+    }
+    const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
+    if (!tooWide && document_.showDeepSkyObjects && !(sky_.daylight > 0.5f)) {
+        deepSky_.catalogues = true;
+        for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
+            CSkyDataFile* file = db->getDataFile(fileType);
+            if (file && file->root()) placeDeepSkyRegion(fileType, file->root());
+        }
+    }
+}
+
+void CSkyChart::drawPlacedDeepSkyObjects()
+{
+    if (!database()) return;
     float color[3];
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
     setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
     pen_.thickLines = true;
     setLabelFont("Arial", style_.deepSkyNameFontSize);
-
-    if (db->isDeepSkyObjectID(&selection_.id) && AsDeepSkyObject(selection_.object)) {
-        computeStar(selection_.object);
-        float x, y, r;
-        if (deepSkyScreenGeometry(selection_.object, &x, &y, &r)) {
-            drawDeepSkySymbol(selection_.object, x, y, r);
-            drawDeepSkyLabel(selection_.object, true, x, y, r);
+    // The selection comes first; the catalogue objects start in the colour of the symbols,
+    // whatever the selection's label left behind.
+    bool catalogueColour = !deepSky_.catalogues;
+    for (const PlacedDeepSkyObject& placed : deepSky_.placed) {
+        if (!placed.selected && !catalogueColour) {
+            catalogueColour = true;
+            setColor(color[0], color[1], color[2], 1);
         }
+        drawDeepSkySymbol(placed.object, placed.x, placed.y, placed.radius);
+        if (placed.labelled) drawDeepSkyLabel(placed.object, placed.selected, placed.x, placed.y, placed.radius);
     }
-    const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
-    if (!tooWide && document_.showDeepSkyObjects && !(sky_.daylight > 0.5f)) {
-        setColor(color[0], color[1], color[2], 1);
-        for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
-            CSkyDataFile* file = db->getDataFile(fileType);
-            if (file && file->root()) drawDeepSkyRegion(fileType, file->root());
-        }
-    }
+    if (!catalogueColour) setColor(color[0], color[1], color[2], 1);
     pen_.thickLines = false;
 }
 
-void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
+void CSkyChart::placeDeepSkyRegion(int fileType, CSkyDataRegion* region)
 {
     if (isRegionHidden(fileType, region)) return;
     CSkyDataFile* file = database()->getDataFile(fileType);
@@ -239,19 +261,19 @@ void CSkyChart::drawDeepSkyRegion(int fileType, CSkyDataRegion* region)
         if (farAway && !std::isfinite(dso->getStarDistance())) continue;
         if (frame_.skyChanged || !FinitePosition(object)) computeStar(object);
         if (isDeepSkyHidden(object)) continue;
-        float x, y, r;
-        if (!deepSkyScreenGeometry(object, &x, &y, &r)) continue;
+        PlacedDeepSkyObject placed = {object, 0, 0, 0, false, false};
+        if (!deepSkyScreenGeometry(object, &placed.x, &placed.y, &placed.radius)) continue;
         if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
             continue;
-        drawDeepSkySymbol(object, x, y, r);
         // A highlighted object is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if (document_.showDeepSkyNames && object->getMagnitude() <= deepSkyLabelMagLimit_ && !labelledByHighlight)
-            drawDeepSkyLabel(object, false, x, y, r);
+        placed.labelled =
+            document_.showDeepSkyNames && object->getMagnitude() <= deepSky_.labelMagLimit && !labelledByHighlight;
+        deepSky_.placed.push_back(placed);
     }
     for (int k = 0; k < 8; k++)
-        if (CSkyDataRegion* child = region->child(k)) drawDeepSkyRegion(fileType, child);
+        if (CSkyDataRegion* child = region->child(k)) placeDeepSkyRegion(fileType, child);
 }
 
 bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float r)

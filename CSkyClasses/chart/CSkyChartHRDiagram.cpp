@@ -106,7 +106,7 @@ bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
     return hrValues(star, &xValue, &yValue) && mapToHRDiagram(xValue, yValue, x, y);
 }
 
-void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
+void CSkyChart::placeHRStarFile(int fileType, CSkyDataRegion* region)
 {
     CSkyDataFile* file = database()->getDataFile(fileType);
     if (!file || !file->root()) return;
@@ -115,22 +115,22 @@ void CSkyChart::drawHRStarFile(int fileType, CSkyDataRegion* region)
     const bool root = region == file->root();
     if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
-        const float m = (getSaturationMagnitude() + document_.starMagLimit) / 2;
         for (uint32_t i = 0; i < region->objectCount(); i++) {
             CSkyObject* object = region->object(i);
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
             float x, y;
             if (!star || !hrStarPoint(star, &x, &y)) continue;
-            const float bv = star->getColorIndex();
-            const float core = drawStarSpriteBV(m, x, y, std::isfinite(bv) ? bv : 0);
-            if (selection_.id.file == fileType && selection_.id.region == region->identifier() &&
-                selection_.id.index == i)
-                hr_.selectedStar[0] = x, hr_.selectedStar[1] = y, hr_.selectedStar[2] = core;
+            PlacedStar& placed = stars_.placed.emplace_back();
+            placed.kind = PlacedStar::kStar;
+            placed.star = star;
+            placed.x = x;
+            placed.y = y;
+            placed.selected = selection_.id.file == fileType && selection_.id.region == region->identifier() &&
+                              selection_.id.index == i;
         }
-        flushStarSprites();
-        beginStarSprites();
+        stars_.placed.emplace_back().kind = PlacedStar::kRegionEnd;
         for (int k = 0; k < 8; k++)
-            if (CSkyDataRegion* child = region->child(k)) drawHRStarFile(fileType, child);
+            if (CSkyDataRegion* child = region->child(k)) placeHRStarFile(fileType, child);
     }
     if (root) setStarFluxFloor(0);
 }
@@ -243,6 +243,30 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
 
 void CSkyChart::drawHRDiagram()
 {
+    placeHRDiagramStars();
+    drawHRDiagramPlot();
+}
+
+void CSkyChart::placeHRDiagramStars()
+{
+    stars_.placed.clear();
+    if (!database() || !document_.showStars) return;
+    for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) placeHRStarFile(fileType, nullptr);
+    float x, y;
+    if (hrSunPoint(&x, &y)) {
+        SkyObjectID sun;
+        MakeSunSkyObjectID(&sun);
+        PlacedStar& placed = stars_.placed.emplace_back();
+        placed.kind = PlacedStar::kStar;
+        placed.x = x;
+        placed.y = y;
+        placed.selected =
+            selection_.id.file == sun.file && selection_.id.region == sun.region && selection_.id.index == sun.index;
+    }
+}
+
+void CSkyChart::drawHRDiagramPlot()
+{
     float l, t, w, h;
     getHRDiagramRect(true, &l, &t, &w, &h);
     setColor(0, 0, 0, 1);
@@ -262,16 +286,20 @@ void CSkyChart::drawHRDiagram()
         stars_.textureDirty = savedScale != hr_.starScale;
         buildStarTexture();
         beginStarSprites();
-        for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) drawHRStarFile(fileType, nullptr);
-        float x, y;
-        if (hrSunPoint(&x, &y)) {
-            const float core =
-                drawStarSpriteBV((getSaturationMagnitude() + document_.starMagLimit) / 2, x, y, kSunColorIndex);
-            SkyObjectID sun;
-            MakeSunSkyObjectID(&sun);
-            if (selection_.id.file == sun.file && selection_.id.region == sun.region &&
-                selection_.id.index == sun.index)
-                hr_.selectedStar[0] = x, hr_.selectedStar[1] = y, hr_.selectedStar[2] = core;
+        // Every star plotted at the same size, half way between saturation and the limit; the
+        // Sun (no star of the list) in its own colour.
+        const float m = (getSaturationMagnitude() + document_.starMagLimit) / 2;
+        for (const PlacedStar& placed : stars_.placed) {
+            if (placed.kind == PlacedStar::kRegionEnd) {
+                flushStarSprites();
+                beginStarSprites();
+                continue;
+            }
+            float bv = kSunColorIndex;
+            if (placed.star) bv = std::isfinite(placed.star->getColorIndex()) ? placed.star->getColorIndex() : 0;
+            const float core = drawStarSpriteBV(m, placed.x, placed.y, bv);
+            if (placed.selected)
+                hr_.selectedStar[0] = placed.x, hr_.selectedStar[1] = placed.y, hr_.selectedStar[2] = core;
         }
         flushStarSprites();
         document_.starScale = savedScale;

@@ -102,6 +102,12 @@ void CSkyChart::drawMeteor(const Meteor* m, double age)
 
 void CSkyChart::drawMeteors(CSkyObject* shower)
 {
+    updateMeteors(shower);
+    drawMeteorStreaks(shower);
+}
+
+void CSkyChart::updateMeteors(CSkyObject* shower)
+{
     CMeteorShower* source = AsMeteorShower(shower);
     if (!source) return;
     const double now = wallClockMs();
@@ -114,25 +120,34 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
         expected -= 1;
     } while (expected > 0);
 
-    setLineWidth(1);
     for (int i = 0; i < meteors_.count;) {
         const double age = (now - meteors_.list[i].spawnTime) / 1000.0;
-        if (age > meteors_.list[i].lifetime + 0.5) {
+        if (age > meteors_.list[i].lifetime + 0.5)
             removeMeteor(i);
-            continue;
-        }
-        if (age > 0) drawMeteor(&meteors_.list[i], age);
-        i++;
+        else
+            i++;
     }
 
     Vector3 radiant;
     shower->getPosition(&radiant.x);
-    float x, y;
-    if (project(&radiant, &x, &y) && isOnScreen(x, y)) {
+    meteors_.radiantShown = project(&radiant, &meteors_.radiant[0], &meteors_.radiant[1]) &&
+                            isOnScreen(meteors_.radiant[0], meteors_.radiant[1]);
+    meteors_.frameMs = now;
+    previousMeteorFrameMs_ = now;
+}
+
+void CSkyChart::drawMeteorStreaks(CSkyObject* shower)
+{
+    if (!AsMeteorShower(shower)) return;
+    setLineWidth(1);
+    for (int i = 0; i < meteors_.count; i++) {
+        const double age = (meteors_.frameMs - meteors_.list[i].spawnTime) / 1000.0;
+        if (age > 0) drawMeteor(&meteors_.list[i], age);
+    }
+    if (meteors_.radiantShown) {
         float rgb[3];
         styleColor(style_.meteorColor, rgb);
         setColor(rgb[0], rgb[1], rgb[2], 1);
-        drawLabel(shower->getNameText(), 0, true, x, y + labels_.fontSize / 2);
+        drawLabel(shower->getNameText(), 0, true, meteors_.radiant[0], meteors_.radiant[1] + labels_.fontSize / 2);
     }
-    previousMeteorFrameMs_ = now;
 }

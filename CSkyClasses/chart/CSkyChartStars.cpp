@@ -249,11 +249,15 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
 
 void CSkyChart::drawStars()
 {
+    placeStars();
+    drawPlacedStars();
+}
+
+void CSkyChart::placeStars()
+{
+    stars_.placed.clear();
     CSkyDatabase* db = database();
     if (!db || !document_.showStars) return;
-    stars_.drawn = 0;
-    buildStarTexture();
-    beginStarSprites();
     stars_.labelMagLimit = document_.starNameDensity > 0
                                ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
                                : -INFINITY;
@@ -264,20 +268,42 @@ void CSkyChart::drawStars()
         stars_.nearStars[0] = AsStar(selection_.object);
         if (frame_.skyChanged) computeStar(selection_.object);
     }
-    setLabelFont("Arial", style_.starNameFontSize);
 
-    drawStarFile(kStarsFile, nullptr);
-    drawStarFile(kUserObjectFile, nullptr);
+    placeStarFile(kStarsFile, nullptr);
+    placeStarFile(kUserObjectFile, nullptr);
     if (!isObserverFarAway()) {
-        drawStarFile(kTychoStarsFile, nullptr);
-        drawStarFile(kGAIAStarsFile, nullptr);
-        drawStarFile(kGAIAExtensionFile, nullptr);
+        placeStarFile(kTychoStarsFile, nullptr);
+        placeStarFile(kGAIAStarsFile, nullptr);
+        placeStarFile(kGAIAExtensionFile, nullptr);
     }
-    drawNearStars();
+    placeNearStars();
+}
+
+void CSkyChart::drawPlacedStars()
+{
+    if (!database() || !document_.showStars) return;
+    stars_.drawn = 0;
+    buildStarTexture();
+    beginStarSprites();
+    setLabelFont("Arial", style_.starNameFontSize);
+    for (const PlacedStar& placed : stars_.placed) {
+        switch (placed.kind) {
+        case PlacedStar::kRegionEnd:
+            flushStarSprites();
+            beginStarSprites();
+            break;
+        case PlacedStar::kBinaryOrbit: drawBinaryOrbit(placed); break;
+        case PlacedStar::kStar: {
+            const float radius = drawStar(placed.star, placed.x, placed.y);
+            if (placed.labelled) drawStarLabel(placed.star, placed.selected, placed.x, placed.y, radius);
+            break;
+        }
+        }
+    }
     flushStarSprites();
 }
 
-void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
+void CSkyChart::placeStarFile(int fileType, CSkyDataRegion* region)
 {
     CSkyDataFile* file = database()->getDataFile(fileType);
     if (!file || !file->root()) return;
@@ -299,7 +325,7 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
             m = star->getMagnitude();
         }
         if (!(m <= limit)) continue;
-        if (document_.showDoubleStars && AsBinaryStar(star)) drawBinaryOrbit(AsBinaryStar(star));
+        if (document_.showDoubleStars && AsBinaryStar(star)) placeBinaryOrbit(AsBinaryStar(star));
         double p[3];
         star->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
@@ -316,22 +342,26 @@ void CSkyChart::drawStarFile(int fileType, CSkyDataRegion* region)
                 continue;
             }
         }
-        const float radius = drawStar(star, x, y);
         // A highlighted star is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        if ((document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
-            !labelledByHighlight && (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star)))
-            drawStarLabel(star, false, x, y, radius);
+        const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
+                              !labelledByHighlight &&
+                              (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star));
+        PlacedStar& placed = stars_.placed.emplace_back();
+        placed.kind = PlacedStar::kStar;
+        placed.star = star;
+        placed.x = x;
+        placed.y = y;
+        placed.labelled = labelled;
     }
-    flushStarSprites();
-    beginStarSprites();
+    stars_.placed.emplace_back().kind = PlacedStar::kRegionEnd;
     for (int k = 0; k < 8; k++)
-        if (CSkyDataRegion* child = region->child(k)) drawStarFile(fileType, child);
+        if (CSkyDataRegion* child = region->child(k)) placeStarFile(fileType, child);
     if (root) setStarFluxFloor(0);
 }
 
-void CSkyChart::drawNearStars()
+void CSkyChart::placeNearStars()
 {
     const int n = static_cast<int>(std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr) -
                                    stars_.nearStars);
@@ -345,9 +375,14 @@ void CSkyChart::drawNearStars()
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        const float radius = drawStar(stars_.nearStars[i], x, y);
         const bool selected = stars_.nearStars[i] == selection_.object;
-        if (selected || document_.showStarNames) drawStarLabel(stars_.nearStars[i], selected, x, y, radius);
+        PlacedStar& placed = stars_.placed.emplace_back();
+        placed.kind = PlacedStar::kStar;
+        placed.star = stars_.nearStars[i];
+        placed.x = x;
+        placed.y = y;
+        placed.labelled = selected || document_.showStarNames;
+        placed.selected = selected;
     }
 }
 
@@ -449,12 +484,11 @@ void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, floa
     beginStarSprites();
 }
 
-void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
+void CSkyChart::placeBinaryOrbit(CBinaryStar* binary)
 {
     CSkyDatabase* db = database();
     const double a = binary->getOrbitSemiMajorAxis(), e = binary->getOrbitEccentricity();
     const double inc = binary->getOrbitInclination(), w = binary->getPeriastronArgument();
-    const double node = binary->getNodeAngle();
     if (!db || !std::isfinite(a) || !std::isfinite(e) || !std::isfinite(inc) || !std::isfinite(w)) return;
     CStar* primary = db->getBinaryPrimaryStar(binary);
     if (!primary) return;
@@ -471,16 +505,30 @@ void CSkyChart::drawBinaryOrbit(CBinaryStar* binary)
         float x, y;
         if (!project(&centre, &x, &y) || !isOnScreenWithMargin(x, y, s)) return;
     }
-    flushStarSprites();
-    float rgb[3];
-    starColor(binary->getColorIndex(), rgb);
-    styleColor(rgb, rgb);
-    setColor(rgb[0], rgb[1], rgb[2], 0.5f);
     double semiLatus = a * (1 - e) * (1 + e);
     if (spatial) {
         semiLatus *= D0;
         VectorScale(&centre, D);
     }
+    PlacedStar& placed = stars_.placed.emplace_back();
+    placed.kind = PlacedStar::kBinaryOrbit;
+    placed.star = binary;
+    placed.orbitCentre = centre;
+    placed.orbitSemiLatus = semiLatus;
+}
+
+void CSkyChart::drawBinaryOrbit(const PlacedStar& placed)
+{
+    CBinaryStar* binary = AsBinaryStar(placed.star);
+    const double e = binary->getOrbitEccentricity(), inc = binary->getOrbitInclination();
+    const double w = binary->getPeriastronArgument(), node = binary->getNodeAngle();
+    const Vector3& centre = placed.orbitCentre;
+    const double semiLatus = placed.orbitSemiLatus;
+    flushStarSprites();
+    float rgb[3];
+    starColor(binary->getColorIndex(), rgb);
+    styleColor(rgb, rgb);
+    setColor(rgb[0], rgb[1], rgb[2], 0.5f);
     const double k = std::sqrt((1 + e) / (1 - e));
     int step = 0;
     for (double E = 0; E <= 6.283185307178; E = ++step * 5 * kPiFull / 180) {

@@ -104,22 +104,26 @@ struct ChartLayers::Kinds {
         }
     };
 
+    // The figures in view with their stars computed and their names placed, then the artwork,
+    // lines, names and the selected figure's marker.
     struct Constellations final : Layer {
         constexpr Constellations() : Layer("drawConstellations", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawConstellations");
-            c.drawConstellations();
+            c.placeConstellations();
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedConstellations(); }
     };
 
     struct Asterisms final : Layer {
         constexpr Asterisms() : Layer("drawAsterisms", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawAsterisms");
-            c.drawAsterisms();
+            c.placeAsterisms();
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedAsterisms(); }
     };
 
     // Deep-sky photographs, the user's images and the single sky image.
@@ -154,22 +158,28 @@ struct ChartLayers::Kinds {
         bool overPlanets_;
     };
 
+    // The selection and the catalogue objects shown, placed on the view, then their symbols and
+    // labels.
     struct DeepSkyObjects final : Layer {
         constexpr DeepSkyObjects() : Layer("drawDeepSkyObjects", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawDeepSkyObjects");
-            c.drawDeepSkyObjects();
+            c.placeDeepSkyObjects();
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedDeepSkyObjects(); }
     };
 
+    // The stars bright enough and in the field, placed on the view region by region (the nearest
+    // last), then their sprites, glows, orbits and labels.
     struct Stars final : Layer {
         constexpr Stars() : Layer("drawStars", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawStars");
-            c.drawStars();
+            c.placeStars();
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedStars(); }
     };
 
     // The bodies farthest first from a draw list rebuilt when the sky changed.
@@ -189,11 +199,12 @@ struct ChartLayers::Kinds {
         {
             return CSkyObject::getType(c.selection_.object) == kTypeMeteorShower;
         }
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawMeteors");
-            c.drawMeteors(c.selection_.object);
+            c.updateMeteors(c.selection_.object);
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawMeteorStreaks(c.selection_.object); }
     };
 
     // The ground over the sky, the horizon line and the cardinal points; over a camera frame the
@@ -311,11 +322,12 @@ struct ChartLayers::Kinds {
         {
             return c.document_.showHRDiagram == 1 && c.hasHRDiagramRect();
         }
-        void draw(CSkyChart& c, const Frame&) const override
+        void update(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawHRDiagram");
-            c.drawHRDiagram();
+            c.placeHRDiagramStars();
         }
+        void draw(CSkyChart& c, const Frame&) const override { c.drawHRDiagramPlot(); }
     };
 
     // The colour styles over the finished picture: inverted, then red for night vision.

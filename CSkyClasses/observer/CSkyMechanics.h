@@ -304,10 +304,12 @@ public:
 
     // The start (UT) of the chart's local calendar day, daylight saving included.
     double localDayStart() const;
-    // The event of a position callback inside [w, w + 1], searched with true positions of date,
-    // for a callback that moves this chart itself; the chart's date and precession settings are
-    // put back afterwards. Main thread only.
-    double findEventTimeInDay(EventPositionCallback callback, void* context, int kind, double h, double w);
+    // The event of a position callback inside [w, w + 1] for the observer's place: the callback
+    // gives true right ascension and declination of date at each instant it is asked for, from
+    // a sky of its own (an ObserverSky), never from the chart. Reads the observer only, so it
+    // may run on any thread while the chart draws.
+    static double findEventTimeInDay(const ObserverState& observer, EventPositionCallback callback, void* context,
+                                     int kind, double h, double w);
     // Rise, transit and set of a sky object for the chart's observer (RiseSetTime and its kin
     // above): on the chart's local calendar day, inside [w, w + 1], or in the observing day that
     // begins at the latest sunrise at or before the chart time (the Sun itself: its local calendar

@@ -73,8 +73,7 @@ double SkyEventInDay(ObserverSky& sky, EventPositionCallback callback, void* con
 {
     const ObserverState& observer = sky.origin();
     sky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
-    return FindEventInDay(callback, context, kind, kEventEvaluations, w, observer.longitude(), observer.latitude(), h,
-                          kEventTolerance);
+    return CSkyMechanics::findEventTimeInDay(observer, callback, context, kind, h, w);
 }
 
 double SunEventInDay(const ObserverState& observer, int kind, double h)
@@ -144,16 +143,11 @@ double FindEventInDay(EventPositionCallback callback, void* context, int kind, i
 
 double CSkyMechanics::localDayStart() const { return ObserverState(*this).localDayStart(); }
 
-double CSkyMechanics::findEventTimeInDay(EventPositionCallback callback, void* context, int kind, double h, double w)
+double CSkyMechanics::findEventTimeInDay(const ObserverState& observer, EventPositionCallback callback, void* context,
+                                         int kind, double h, double w)
 {
-    const double jd = julianDate_, epoch = epoch_;
-    const bool nutation = nutation_, current = currentDatePrecession_;
-    setPrecession(true, true, epoch);
-    const double t =
-        FindEventInDay(callback, context, kind, kEventEvaluations, w, longitude_, latitude_, h, kEventTolerance);
-    setJulianDate(jd);
-    setPrecession(current, nutation, epoch);
-    return t;
+    return FindEventInDay(callback, context, kind, kEventEvaluations, w, observer.longitude(), observer.latitude(), h,
+                          kEventTolerance);
 }
 
 double FindRiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h, double w)

@@ -1,5 +1,7 @@
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 #include "SkyObjects.h"
 
 #include "Calendars.h"
@@ -13,21 +15,23 @@
 namespace {
 
 struct BodyContext {
-    CSkyMechanics* sky;
+    ObserverSky* sky;
     int type, body, primary;
     int evaluations = 0;
 };
 
-// The apparent place of date of a body of the solar-system pipeline, the chart moved to jd.
+// The apparent place of date of a body of the solar-system pipeline, the search's own sky moved
+// to jd.
 void BodyRaDecAt(double* ra, double* dec, void* context, double jd)
 {
     auto* c = static_cast<BodyContext*>(context);
     c->evaluations++;
     c->sky->setJulianDate(jd);
+    CSkyMechanics& sky = c->sky->mechanics();
     CSkyMechanics::BodyPlace place;
-    c->sky->bodyApparentPlace(c->type, c->body, c->primary, nullptr, nullptr, &place);
+    sky.bodyApparentPlace(c->type, c->body, c->primary, nullptr, nullptr, &place);
     Vector3 ofDate;
-    c->sky->fundamentalToEquatorial(&place.direction, &ofDate);
+    sky.fundamentalToEquatorial(&place.direction, &ofDate);
     double r;
     CartesianToSpherical(&ofDate, ra, dec, &r);
 }
@@ -50,42 +54,49 @@ constexpr double kMinute = 1.0 / 1440.0;
 TEST(RiseSet, MeeusVenusAtBoston)
 {
     // Example 15.a: Venus at Boston on 1988 March 20 (UT day), standard altitude -0.5667 degrees.
-    CSkyMechanics sky(nullptr);
-    sky.setLocation(-(71 + 5 / 60.0) * kDegToRad, (42 + 20 / 60.0) * kDegToRad, 0.0);
-    sky.setJulianDate(2447241.0);  // noon UT
-    const double day = sky.localDayStart();
+    CSkyMechanics chart(nullptr);
+    chart.setLocation(-(71 + 5 / 60.0) * kDegToRad, (42 + 20 / 60.0) * kDegToRad, 0.0);
+    chart.setJulianDate(2447241.0);  // noon UT
+    const ObserverState observer(chart);
+    const double day = observer.localDayStart();
     EXPECT_EQ(day, 2447240.5);
+    // Positions true of date, from a sky of the search's own.
+    ObserverSky sky(observer);
+    sky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
     BodyContext venus = {&sky, 30, 2, 0};
     const double h = -0.5667 * kDegToRad;
-    const double rise = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventRise, h, day);
-    const double transit = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventTransit, h, day);
-    const double set = sky.findEventTimeInDay(BodyRaDecAt, &venus, kEventSet, h, day);
+    const double rise = CSkyMechanics::findEventTimeInDay(observer, BodyRaDecAt, &venus, kEventRise, h, day);
+    const double transit = CSkyMechanics::findEventTimeInDay(observer, BodyRaDecAt, &venus, kEventTransit, h, day);
+    const double set = CSkyMechanics::findEventTimeInDay(observer, BodyRaDecAt, &venus, kEventSet, h, day);
     EXPECT_NEAR(rise, day + 0.51766, kMinute);  // 12h25m UT
     EXPECT_NEAR(transit, day + 0.81980, kMinute);  // 19h41m UT
     EXPECT_NEAR(set, day + 0.12130, kMinute);  // 2h55m UT
-    // The chart is back at its own time.
-    EXPECT_EQ(sky.julianDate(), 2447241.0);
+    // The chart never moved.
+    EXPECT_EQ(chart.julianDate(), 2447241.0);
+    EXPECT_EQ(observer.julianDate(), 2447241.0);
     EXPECT_LE(venus.evaluations, 3 * 8);
 }
 
 TEST(RiseSet, NeverRisingAndNeverSettingObjects)
 {
-    CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 50.0 * kDegToRad, 0.0);
-    sky.setJulianDate(2451545.0);
-    const double day = sky.localDayStart();
+    CSkyMechanics chart(nullptr);
+    chart.setLocation(0.0, 50.0 * kDegToRad, 0.0);
+    chart.setJulianDate(2451545.0);
+    const ObserverState observer(chart);
+    const double day = observer.localDayStart();
 
     FixedPlace circumpolar = {1.0, 89.0 * kDegToRad};
-    EXPECT_EQ(sky.findEventTimeInDay(FixedRaDecAt, &circumpolar, kEventRise, 0.0, day), INFINITY);
-    EXPECT_EQ(sky.findEventTimeInDay(FixedRaDecAt, &circumpolar, kEventSet, 0.0, day), INFINITY);
-    const double transit = sky.findEventTimeInDay(FixedRaDecAt, &circumpolar, kEventTransit, 0.0, day);
+    EXPECT_EQ(CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &circumpolar, kEventRise, 0.0, day), INFINITY);
+    EXPECT_EQ(CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &circumpolar, kEventSet, 0.0, day), INFINITY);
+    const double transit =
+        CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &circumpolar, kEventTransit, 0.0, day);
     EXPECT_TRUE(transit >= day && transit <= day + 1.0);
 
     FixedPlace southern = {1.0, -60.0 * kDegToRad};
-    EXPECT_EQ(sky.findEventTimeInDay(FixedRaDecAt, &southern, kEventRise, 0.0, day), -INFINITY);
-    EXPECT_EQ(sky.findEventTimeInDay(FixedRaDecAt, &southern, kEventSet, 0.0, day), -INFINITY);
+    EXPECT_EQ(CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &southern, kEventRise, 0.0, day), -INFINITY);
+    EXPECT_EQ(CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &southern, kEventSet, 0.0, day), -INFINITY);
     // The meridian crossing below the horizon is still found.
-    const double below = sky.findEventTimeInDay(FixedRaDecAt, &southern, kEventTransit, 0.0, day);
+    const double below = CSkyMechanics::findEventTimeInDay(observer, FixedRaDecAt, &southern, kEventTransit, 0.0, day);
     EXPECT_TRUE(below >= day && below <= day + 1.0);
     EXPECT_NEAR(HourAngleEventTime(kEventTransit, 1.0, -60.0 * kDegToRad, below, 0.0, 50.0 * kDegToRad, 0.0), below,
                 1e-6);

@@ -1,0 +1,230 @@
+// The chart's keys in settings documents: observer, time, display, coordinate formats,
+// selection, home object, user locations, highlighted and configured objects, with the keys of
+// the chart's document (horizon and daylight, the layers, the highlight switches and the H-R
+// diagram, ChartDocument.cpp) between them.
+#include "ChartSettingsKeys.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ChartSolarSystem.h"
+#include "CPlanet.h"
+#include "CSettings.h"
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
+#include "EngineStrings.h"
+#include "LocationDatabase.h"
+
+namespace {
+
+// Degrees in documents, radians in the engine; the time zone in hours against days, delta T in
+// seconds against days.
+constexpr double kDocDegToRad = 0.01745329251993889;
+constexpr double kDocRadToDeg = 57.29577951309679;
+constexpr double kHoursPerDay = 24.0;
+
+bool Flag(const CSettings* list, const char* key, int defaultValue)
+{
+    return CSettings::getInt(list, key, 0, defaultValue) != 0;
+}
+
+// Appends an object key whose children describe a sky object; nothing when the description
+// cannot be built.
+CSettings* AppendObjectDescription(CSkyDatabase* database, CSettings* list, const char* key, const SkyObjectID* id,
+                                   bool detail)
+{
+    if (!database || IsSkyObjectIDEmpty(id)) return nullptr;
+    CSettings* children = database->writeSkyObjectIDToCSettings(id, detail);
+    if (!children) return nullptr;
+    CSettings* node = CSettings::appendObject(list, key, children);
+    if (!node) DeleteCSettingsTree(children);
+    return node;
+}
+
+}  // namespace
+
+int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, bool objects)
+{
+    using S = CSettings;
+    S::appendDouble(list, "Longitude", c.longitude_ * kDocRadToDeg);
+    S::appendDouble(list, "Latitude", c.latitude_ * kDocRadToDeg);
+    S::appendDouble(list, "Altitude", c.altitude_);
+    S::appendDouble(list, "JulianDate", c.julianDate_);
+    S::appendDouble(list, "TimeZone", c.timeZone_ * kHoursPerDay);
+    S::appendInt(list, "Calendar", c.calendar_);
+    S::appendInt(list, "AutoDST", c.automaticDST_);
+    S::appendDouble(list, "DeltaT", c.manualDeltaT_ * kSecondsPerDay);
+    S::appendInt(list, "AutoDeltaT", c.autoDeltaT_);
+
+    S::appendInt(list, "DisplayCoordSystem", c.getDisplayCoordSystem());
+    S::appendDouble(list, "DisplayCenterLon", c.getDisplayCenterLon() * kDocRadToDeg);
+    S::appendDouble(list, "DisplayCenterLat", c.getDisplayCenterLat() * kDocRadToDeg);
+    S::appendInt(list, "DisplayProjection", c.getDisplayProjection());
+    S::appendDouble(list, "DisplayFOV", c.getDisplayFOV() * kDocRadToDeg);
+    S::appendInt(list, "DisplayFlippedVert", c.isFlippedVert());
+    S::appendInt(list, "DisplayFlippedHoriz", c.isFlippedHoriz());
+
+    S::appendInt(list, "CurrentPrecession", c.currentDatePrecession_);
+    S::appendDouble(list, "PrecessionEpoch", c.epoch_);
+    S::appendInt(list, "Nutation", c.nutation_);
+    S::appendInt(list, "Aberration", c.aberrationOn_);
+    S::appendInt(list, "Proper Motion", c.properMotionOn_);
+    S::appendInt(list, "Light Time", c.lightTimeOn_);
+    S::appendInt(list, "Refraction", c.refractionOn_);
+    S::appendString(list, "DateFmtStr", c.dateFormat_);
+    S::appendString(list, "TimeFmtStr", c.timeFormat_);
+    // Each pair is written by its longitude-side format; the latitude side follows on reading.
+    S::appendInt(list, "RADecFmt", c.raFormat_);
+    S::appendInt(list, "AltAzFmt", c.azFormat_);
+    S::appendInt(list, "LatLonFmt", c.lonFormat_);
+    S::appendInt(list, "EclipticLatLonFmt", c.eclipticLonFormat_);
+    S::appendInt(list, "GalacticLatLonFmt", c.galacticLonFormat_);
+
+    AppendObjectDescription(c.database_, list, "SelectedObject", &c.selection_.id, objects);
+    S::appendInt(list, "SelectedObjectLocked", c.selection_.locked);
+    if (IsSkyObjectIDEmpty(&c.homeObjectID_))
+        S::appendString(list, "HomeObject", "SurfaceOfEarth");
+    else
+        AppendObjectDescription(c.database_, list, "HomeObject", &c.homeObjectID_, objects);
+    S::appendInt(list, "HomePlanetLocked", c.selection_.homePlanetLocked);
+    S::appendDouble(list, "HomePlanetDistance", c.homeOffsetDistance_);
+    S::appendDouble(list, "HomePlanetLatitude", c.homeOffsetLat_);
+    S::appendDouble(list, "HomePlanetLongitude", c.homeOffsetLon_);
+    S::appendInt(list, "FollowHomePlanet", c.followHomeObject_);
+
+    const double fov = c.getDisplayFOV();
+    const float grs = c.jupiterGRSLongitudeOverride();
+    c.document_.writeKeys(list, ChartDocument::Keys::kHorizon, fov, grs);
+    c.document_.writeKeys(list, ChartDocument::Keys::kLayers, fov, grs);
+    if (userLocations) WriteUserLocationsToCSettings(list);
+    if (objects) writeObjectKeys(c, list);
+    c.document_.writeKeys(list, ChartDocument::Keys::kHRDiagram, fov, grs);
+    return 1;
+}
+
+void ChartSettingsKeys::writeObjectKeys(CSkyChart& c, CSettings* list)
+{
+    c.document_.writeKeys(list, ChartDocument::Keys::kHighlights, c.getDisplayFOV(), c.jupiterGRSLongitudeOverride());
+    for (const HighlightRecord& record : c.highlights_.objects)
+        AppendObjectDescription(c.database_, list, "HighlitedObject", &record.id, true);
+    ForEachSolarSystemBody(c.database_, [&](CPlanet* body, uint32_t index) {
+        if (!*body->getTextureName()) return;
+        SkyObjectID id;
+        c.database_->makeSkyObjectID(&id, kSolarSystemFile, 0, static_cast<uint16_t>(index), body);
+        if (CSettings* node = AppendObjectDescription(c.database_, list, "ConfiguredObject", &id, true))
+            CSettings::appendString(node->firstChild, "TextureName", body->getTextureName());
+    });
+}
+
+int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocations, bool objects)
+{
+    using S = CSettings;
+    // Place first, then the zone, so that the date is read in the right zone and place.
+    c.setLocation(S::getDouble(list, "Longitude", 0, 0.0) * kDocDegToRad,
+                  S::getDouble(list, "Latitude", 0, 0.0) * kDocDegToRad, S::getDouble(list, "Altitude", 0, 0.0));
+    c.setTimeZone(S::getDouble(list, "TimeZone", 0, 0.0) / kHoursPerDay);
+    c.setJulianDate(S::getDouble(list, "JulianDate", 0, kJ2000));
+    c.setCalendar(static_cast<int16_t>(S::getInt(list, "Calendar", 0, kCalendarMixed)));
+    c.setDeltaT(Flag(list, "AutoDeltaT", 1), S::getDouble(list, "DeltaT", 0, 0.0) / kSecondsPerDay);
+    c.setAutoDST(Flag(list, "AutoDST", 1));
+
+    c.setDisplayCenterLonLatSystem(S::getInt(list, "DisplayCoordSystem", 0, kCoordHorizon),
+                                   S::getDouble(list, "DisplayCenterLon", 0, 0.0) * kDocDegToRad,
+                                   S::getDouble(list, "DisplayCenterLat", 0, 45.0) * kDocDegToRad);
+    c.setProjection(S::getInt(list, "DisplayProjection", 0, kProjectionStereographic));
+    c.setFieldOfView(S::getDouble(list, "DisplayFOV", 0, 45.0) * kDocDegToRad);
+    c.setFlippedHoriz(Flag(list, "DisplayFlippedHoriz", 0));
+    c.setFlippedVert(Flag(list, "DisplayFlippedVert", 0));
+
+    c.setPrecession(Flag(list, "CurrentPrecession", 1), Flag(list, "Nutation", 1),
+                    S::getDouble(list, "PrecessionEpoch", 0, kJ2000));
+    c.setAberrationOn(Flag(list, "Aberration", 0));
+    c.setProperMotionOn(Flag(list, "Proper Motion", 0));
+    c.setLightTimeOn(Flag(list, "Light Time", 1));
+    c.setRefractionOn(Flag(list, "Refraction", 1));
+    c.setDateFormat(S::getString(list, "DateFmtStr", 0, "%a %b %d, %Y BC"));
+    c.setTimeFormat(S::getString(list, "TimeFmtStr", 0, "%H:%M:%S"));
+    int format = S::getInt(list, "RADecFmt", 0, 3);
+    c.setRADecFormat(format);
+    c.setDecFormat(format | 4);
+    format = S::getInt(list, "AltAzFmt", 0, 3);
+    c.setAzFormat(format);
+    c.setAltFormat(format | 4);
+    format = S::getInt(list, "LatLonFmt", 0, 11);
+    c.setLonFormat(format);
+    c.setLatFormat(format);
+    format = S::getInt(list, "EclipticLatLonFmt", 0, 3);
+    c.setEclipticLonFormat(format);
+    c.setEclipticLatFormat(format | 4);
+    format = S::getInt(list, "GalacticLatLonFmt", 0, 3);
+    c.setGalacticLonFormat(format);
+    c.setGalacticLatFormat(format | 4);
+
+    // The selection falls back on the Sun, the home object on the Earth's surface.
+    SkyObjectID id;
+    MakeSunSkyObjectID(&id);
+    if (const CSettings* selected = S::getObject(list, "SelectedObject", 0)) {
+        SkyObjectID read;
+        if (c.database_ && c.database_->readSkyObjectIDFromCSettings(&read, selected)) id = read;
+    }
+    c.setSelectedObject(&id);
+    c.setSelectedObjectLocked(Flag(list, "SelectedObjectLocked", 0));
+
+    ClearSkyObjectID(&id);
+    if (const CSettings* home = S::getObject(list, "HomeObject", 0))
+        if (!c.database_ || !c.database_->readSkyObjectIDFromCSettings(&id, home)) ClearSkyObjectID(&id);
+    c.setHomeObject(&id);
+    c.setHomePlanetLocked(Flag(list, "HomePlanetLocked", 0));
+    c.setHomeOffsetDistance(S::getDouble(list, "HomePlanetDistance", 0, 0.0));
+    c.setHomeOffsetLat(S::getDouble(list, "HomePlanetLatitude", 0, 0.0));
+    c.setHomeOffsetLon(S::getDouble(list, "HomePlanetLongitude", 0, 0.0));
+    c.setFollowHomeObject(Flag(list, "FollowHomePlanet", 1));
+
+    // The document's keys; a new star scale asks for the sprites again, a new panorama name for
+    // the panorama.
+    const double fov = c.getDisplayFOV();
+    const float scale = c.document_.starScale;
+    char panorama[ChartDocument::kHorizonTextureSize];
+    SafeStrCopy(panorama, c.document_.horizonTexture, sizeof panorama);
+    c.document_.readKeys(list, ChartDocument::Keys::kHorizon, fov);
+    c.document_.readKeys(list, ChartDocument::Keys::kLayers, fov);
+    if (c.document_.starScale != scale) c.stars_.textureDirty = true;
+    if (strcmp(panorama, c.document_.horizonTexture) != 0) c.horizon_.textureChanged = 1;
+    if (userLocations) ReadUserLocationsFromCSettings(list);
+    if (objects) readObjectKeys(c, list);
+    c.document_.readKeys(list, ChartDocument::Keys::kHRDiagram, fov);
+    return 1;
+}
+
+void ChartSettingsKeys::readObjectKeys(CSkyChart& c, const CSettings* list)
+{
+    c.document_.readKeys(list, ChartDocument::Keys::kHighlights, c.getDisplayFOV());
+
+    // Highlighted objects that no longer resolve are dropped; the others keep their order.
+    std::vector<SkyObjectID> kept;
+    const int count = CSettings::countObjects(list, "HighlitedObject");
+    kept.reserve(count);
+    for (int i = 0; i < count; i++) {
+        SkyObjectID id;
+        if (c.database_ &&
+            c.database_->readSkyObjectIDFromCSettings(&id, CSettings::getObject(list, "HighlitedObject", i)))
+            kept.push_back(id);
+    }
+    c.setHighlightedObjects(kept.data(), static_cast<int>(kept.size()));
+
+    ForEachSolarSystemBody(c.database_, [](CPlanet* body, uint32_t) { body->setTextureName(nullptr); });
+    const int configured = CSettings::countObjects(list, "ConfiguredObject");
+    for (int i = 0; i < configured && c.database_; i++) {
+        const CSettings* description = CSettings::getObject(list, "ConfiguredObject", i);
+        SkyObjectID id;
+        if (!c.database_->readSkyObjectIDFromCSettings(&id, description)) continue;
+        bool resident = false;
+        CSkyObject* object = c.database_->getSkyObject(&id, &resident);
+        if (object && resident && IsSolarSystemType(CSkyObject::getType(object)))
+            static_cast<CPlanet*>(object)->setTextureName(CSettings::getString(description, "TextureName", 0, ""));
+        if (!resident) delete object;
+    }
+}
