@@ -4,11 +4,17 @@
 #include "RunLoop.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/fsg_model.h>
+#include <sphinxbase/jsgf.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,18 +26,79 @@ namespace {
 
 constexpr const char* kModelFolder = "/usr/share/pocketsphinx/model/en-us";
 constexpr const char* kGrammarSearch = "command";
-constexpr const char* kPhoneSearch = "phones";
-// Below this fit (grammar score less phone-loop score per frame) a phrase is not the grammar's.
-// The comparison is off by default: synthetic and real speech of the grammar's phrases overlap
-// too much with other speech to draw a line, so only sound without any phrase is refused.
-constexpr double kNoRejection = 1e9;
-constexpr double kDefaultRejectionThreshold = -kNoRejection;
+// The phones of the model, each a word of the phone loop named with the prefix.
+constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                                   "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                                   "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
+constexpr const char* kPhoneLoopPrefix = "phoneloop-";
+// Weights of the phone loop against the grammar: entering the loop, and each further phone
+// (shared by the phones). Larger weights refuse more other speech and more commands said
+// unclearly; these keep nearly every command of synthesised speech and refuse most other speech.
+constexpr double kPhoneLoopEntry = 1.0;
+constexpr double kPhoneLoopStep = 2.0;
+// The front end: a floor of white noise about 40 dB below full scale and 0.3 s of it before and
+// after the phrase, which the model's silence expects.
+constexpr int kNoiseFloor = 450;
+constexpr int kPaddingSamples = PocketSphinxRecognizer::kSampleRate * 3 / 10;
+// The probability of silence between words, above the default (0.005): synthesised and clipped
+// phrases have short pauses the search otherwise fills with short words.
+constexpr const char* kSilenceProbability = "0.1";
+
+std::string PhoneLoopWord(const char* phone)
+{
+    std::string word = kPhoneLoopPrefix;
+    for (const char* c = phone; *c; ++c) word += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return word;
+}
+
+// The grammar's finite-state form as text, with a loop of phones from the start state to the
+// final state beside the grammar's phrases.
+std::string WithPhoneLoop(fsg_model_t* fsg)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    if (!out) return "";
+    fsg_model_write(fsg, out);
+    std::fclose(out);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    const int loop = fsg_model_n_state(fsg), start = fsg_model_start_state(fsg), final = fsg_model_final_state(fsg);
+    const double phones = std::size(kPhones);
+    std::istringstream lines(text);
+    std::ostringstream result;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("NUM_STATES", 0) == 0) {
+            result << "NUM_STATES " << loop + 1 << "\n";
+        } else if (line.rfind("FSG_END", 0) == 0) {
+            for (const char* phone : kPhones) {
+                const std::string word = PhoneLoopWord(phone);
+                result << "TRANSITION " << start << " " << loop << " " << kPhoneLoopEntry / phones << " " << word
+                       << "\n";
+                result << "TRANSITION " << loop << " " << loop << " " << kPhoneLoopStep / phones << " " << word << "\n";
+            }
+            result << "TRANSITION " << loop << " " << final << " 1.0\n" << line << "\n";
+        } else {
+            result << line << "\n";
+        }
+    }
+    return result.str();
+}
 
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The words of a hypothesis without the phone loop's.
+std::string GrammarWords(const std::string& hypothesis)
+{
+    std::string words;
+    for (const std::string& word : Words(hypothesis))
+        if (word.rfind(kPhoneLoopPrefix, 0) != 0) words += (words.empty() ? "" : " ") + word;
     return words;
 }
 
@@ -114,6 +181,17 @@ bool PocketSphinxRecognizer::HasVoicedSound(const std::vector<int16_t>& samples)
     return false;
 }
 
+bool PocketSphinxRecognizer::IsPhoneLoopWord(const std::string& word) { return word.rfind(kPhoneLoopPrefix, 0) == 0; }
+
+void PocketSphinxRecognizer::AddNoiseFloor(std::vector<int16_t>& samples, uint32_t& state)
+{
+    for (int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        const int noise = static_cast<int>((state >> 16) % (2 * kNoiseFloor + 1)) - kNoiseFloor;
+        sample = static_cast<int16_t>(std::clamp(sample + noise, -32768, 32767));
+    }
+}
+
 std::string PocketSphinxRecognizer::FormatTranscription(const std::string& text)
 {
     const std::vector<std::string> words = Words(text);
@@ -150,10 +228,10 @@ std::string PocketSphinxRecognizer::FormatTranscription(const std::string& text)
 PocketSphinxRecognizer::Model PocketSphinxRecognizer::Model::systemDefault()
 {
     const std::string folder = kModelFolder;
-    return {folder + "/en-us", folder + "/cmudict-en-us.dict", folder + "/en-us-phone.lm.bin"};
+    return {folder + "/en-us", folder + "/cmudict-en-us.dict"};
 }
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(Model model) : rejectionThreshold_(kDefaultRejectionThreshold)
+PocketSphinxRecognizer::PocketSphinxRecognizer(Model model)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -162,14 +240,13 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Model model) : rejectionThreshold
         return;
     }
     config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-dict",
-                          model.dictionary.c_str(), "-logfn", "/dev/null", "-allphone_ci", "yes", nullptr);
+                          model.dictionary.c_str(), "-logfn", "/dev/null", "-silprob", kSilenceProbability, nullptr);
     if (config_) decoder_ = ps_init(config_);
     if (!decoder_) {
         error_ = "the speech model at " + model.acousticModel + " did not load";
         return;
     }
-    hasPhoneLoop_ = fs::is_regular_file(model.phoneLanguageModel, ec) &&
-                    ps_set_allphone_file(decoder_, kPhoneSearch, model.phoneLanguageModel.c_str()) == 0;
+    for (const char* phone : kPhones) ps_add_word(decoder_, PhoneLoopWord(phone).c_str(), phone, FALSE);
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer()
@@ -186,8 +263,22 @@ bool PocketSphinxRecognizer::setGrammar(const std::string& jsgf)
     if (!decoder_) return false;
     std::lock_guard lock(decoding_);
     const bool was = hasGrammar_;
-    hasGrammar_ =
-        ps_set_jsgf_string(decoder_, kGrammarSearch, jsgf.c_str()) == 0 && ps_set_search(decoder_, kGrammarSearch) == 0;
+    hasGrammar_ = false;
+    logmath_t* logMath = ps_get_logmath(decoder_);
+    const float languageWeight = cmd_ln_float32_r(config_, "-lw");
+    if (fsg_model_t* grammar = jsgf_read_string(jsgf.c_str(), logMath, languageWeight)) {
+        const std::string text = WithPhoneLoop(grammar);
+        fsg_model_free(grammar);
+        FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        fsg_model_t* withLoop = in ? fsg_model_read(in, logMath, languageWeight) : nullptr;
+        if (in) std::fclose(in);
+        // The search keeps its own reference.
+        if (withLoop) {
+            hasGrammar_ =
+                ps_set_fsg(decoder_, kGrammarSearch, withLoop) == 0 && ps_set_search(decoder_, kGrammarSearch) == 0;
+            fsg_model_free(withLoop);
+        }
+    }
     if (!hasGrammar_) error_ = "the command grammar did not compile";
     if (was != hasGrammar_ && availabilityDidChange) availabilityDidChange(hasGrammar_);
     return hasGrammar_;
@@ -212,13 +303,24 @@ bool PocketSphinxRecognizer::addWord(const std::string& word, const std::string&
 
 void PocketSphinxRecognizer::beginUtterance()
 {
+    noiseState_ = 1;
     ps_set_search(decoder_, kGrammarSearch);
     ps_start_utt(decoder_);
+    processPadding();
+}
+
+void PocketSphinxRecognizer::processPadding()
+{
+    std::vector<int16_t> padding(kPaddingSamples);
+    AddNoiseFloor(padding, noiseState_);
+    ps_process_raw(decoder_, padding.data(), padding.size(), FALSE, FALSE);
 }
 
 void PocketSphinxRecognizer::processSamples(const int16_t* samples, size_t count)
 {
-    ps_process_raw(decoder_, samples, count, FALSE, FALSE);
+    std::vector<int16_t> audio(samples, samples + count);
+    AddNoiseFloor(audio, noiseState_);
+    ps_process_raw(decoder_, audio.data(), audio.size(), FALSE, FALSE);
 }
 
 std::string PocketSphinxRecognizer::partialHypothesis()
@@ -230,28 +332,22 @@ std::string PocketSphinxRecognizer::partialHypothesis()
 
 PocketSphinxRecognizer::Result PocketSphinxRecognizer::endUtterance(const std::vector<int16_t>& utterance)
 {
+    processPadding();
     ps_end_utt(decoder_);
     Result result;
-    int32 grammarScore = 0;
-    const char* hypothesis = ps_get_hyp(decoder_, &grammarScore);
-    const std::string words = hypothesis ? hypothesis : "";
-    const int frames = std::max(1, ps_get_n_frames(decoder_));
-    // Noise and silence hold no voiced sound; the grammar would still find its likeliest phrase.
+    int32 score = 0;
+    const char* hypothesis = ps_get_hyp(decoder_, &score);
+    const std::vector<std::string> words = Words(hypothesis ? hypothesis : "");
+    // Noise and silence hold no voiced sound; the search would still find its likeliest path.
     if (words.empty() || !HasVoicedSound(utterance)) return result;
-    // The phone loop as the yardstick of how well the grammar's phrase fits the sound. It is
-    // scored with context-independent phones, which keeps it fast.
-    if (hasPhoneLoop_ && rejectionThreshold_ > -kNoRejection) {
-        ps_set_search(decoder_, kPhoneSearch);
-        ps_start_utt(decoder_);
-        ps_process_raw(decoder_, utterance.data(), utterance.size(), FALSE, TRUE);
-        ps_end_utt(decoder_);
-        int32 phoneScore = 0;
-        ps_get_hyp(decoder_, &phoneScore);
-        ps_set_search(decoder_, kGrammarSearch);
-        result.fit = static_cast<double>(grammarScore - phoneScore) / frames;
-        if (result.fit < rejectionThreshold_) return result;
+    // Speech through the phone loop is no phrase of the grammar.
+    if (std::any_of(words.begin(), words.end(), IsPhoneLoopWord)) {
+        result.otherSpeech = true;
+        return result;
     }
-    result.transcriptions.push_back(FormatTranscription(words));
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    result.transcriptions.push_back(FormatTranscription(text));
     return result;
 }
 
@@ -294,6 +390,11 @@ public:
             std::vector<int16_t> buffer(samples, samples + count);
             std::vector<int16_t> converted = ResamplePcm16(buffer, sampleRate, PocketSphinxRecognizer::kSampleRate);
             pending_.insert(pending_.end(), converted.begin(), converted.end());
+            // The whole phrase at its own rate, for the final decoding.
+            if (sampleRate == rawRate_ || raw_.empty()) {
+                rawRate_ = sampleRate;
+                raw_.insert(raw_.end(), samples, samples + count);
+            }
         }
         wake_.notify_all();
     }
@@ -321,7 +422,6 @@ private:
         std::lock_guard decoding(recognizer_.decoding_);
         recognizer_.beginUtterance();
         std::string lastHypothesis;
-        std::vector<int16_t> utterance;
         for (;;) {
             std::vector<int16_t> chunk;
             bool ended = false;
@@ -337,18 +437,29 @@ private:
             }
             if (!chunk.empty()) {
                 recognizer_.processSamples(chunk.data(), chunk.size());
-                utterance.insert(utterance.end(), chunk.begin(), chunk.end());
                 std::string hypothesis = recognizer_.partialHypothesis();
                 if (!hypothesis.empty() && hypothesis != lastHypothesis) {
                     lastHypothesis = hypothesis;
-                    std::string text = PocketSphinxRecognizer::FormatTranscription(hypothesis);
+                    // Other speech (the phone loop's words) still shows that a phrase goes on.
+                    std::string text = PocketSphinxRecognizer::FormatTranscription(GrammarWords(hypothesis));
                     deliver([text](SpeechRecognitionTaskDelegate* d) {
                         d->speechRecognitionTask_didHypothesizeTranscription(text);
                     });
                 }
             }
             if (ended) {
-                auto result = recognizer_.endUtterance(utterance);
+                // The final result comes from the whole phrase resampled at once: buffers
+                // resampled one by one have small steps at their edges, which the phone loop
+                // would take for other speech.
+                recognizer_.endUtterance({});
+                std::vector<int16_t> whole;
+                {
+                    std::lock_guard lock(mutex_);
+                    whole = ResamplePcm16(raw_, rawRate_, PocketSphinxRecognizer::kSampleRate);
+                }
+                recognizer_.beginUtterance();
+                recognizer_.processSamples(whole.data(), whole.size());
+                auto result = recognizer_.endUtterance(whole);
                 deliver([result](SpeechRecognitionTaskDelegate* d) {
                     d->speechRecognitionTask_didFinishRecognition(result.transcriptions);
                 });
@@ -375,7 +486,8 @@ private:
     SpeechRecognitionTaskDelegate* delegate_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<int16_t> pending_;
+    std::vector<int16_t> pending_, raw_;
+    int rawRate_ = PocketSphinxRecognizer::kSampleRate;
     bool ended_ = false, cancelled_ = false;
     std::thread worker_;
 };

@@ -1,9 +1,8 @@
 // The offline speech recognizer: CMU PocketSphinx with its US English acoustic model and
 // pronouncing dictionary, restricted to a grammar of the phrases the application understands.
-// Sound in which no phrase of the grammar is found, or without voiced sound (noise, silence),
-// gives an empty result. A phrase can also be
-// scored against a free loop of phones (setRejectionThreshold): when it fits the sound much worse
-// than the phones do, it is refused as other speech.
+// Beside the grammar's phrases the search may take a free loop of phones (each phone a costly
+// step): speech that no phrase fits better than the loop does is other speech and gives an empty
+// result, as does sound without voiced sound (noise, silence).
 #pragma once
 
 #include "SpeechRecognizer.h"
@@ -22,7 +21,7 @@ class PocketSphinxRecognizer : public SpeechRecognizer {
 public:
     // Where the model lives; the default is the Debian package's folder.
     struct Model {
-        std::string acousticModel, dictionary, phoneLanguageModel;
+        std::string acousticModel, dictionary;
         static Model systemDefault();
     };
     explicit PocketSphinxRecognizer(Model model = Model::systemDefault());
@@ -42,13 +41,18 @@ public:
     // One whole phrase at once (any thread; one recognition at a time).
     struct Result {
         std::vector<std::string> transcriptions;
-        // The grammar's score less the phone loop's, per 10 ms frame (higher fits better).
-        double fit = 0;
+        // The phone loop fitted the speech better than any phrase did.
+        bool otherSpeech = false;
     };
     Result recognize(const std::vector<int16_t>& samples, int sampleRate);
-    // A phrase whose fit is below this is not taken as one of the grammar's (off by default).
-    void setRejectionThreshold(double threshold) { rejectionThreshold_ = threshold; }
     static constexpr int kSampleRate = 16000;
+
+    // The audio as the model hears it best: a low floor of noise under it, as every microphone
+    // has and the model's training recordings had (digital silence makes the silence model and
+    // the cepstral mean wrong), deterministic so a phrase is always heard the same way.
+    static void AddNoiseFloor(std::vector<int16_t>& samples, uint32_t& state);
+    // Whether a recognised word is a step of the phone loop rather than a word of the grammar.
+    static bool IsPhoneLoopWord(const std::string& word);
 
     // The written form of recognised words, as dictation writes it: runs of two or more number
     // words become digits ("thirty one" 31, "two two four" 224, "one hundred ten" 110, a lone "ten"
@@ -63,6 +67,7 @@ private:
     friend class PocketSphinxTask;
     // Decoding of one utterance, under the lock.
     void beginUtterance();
+    void processPadding();
     void processSamples(const int16_t* samples, size_t count);
     std::string partialHypothesis();
     Result endUtterance(const std::vector<int16_t>& utterance);
@@ -70,8 +75,8 @@ private:
     std::string error_;
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* decoder_ = nullptr;
-    bool hasGrammar_ = false, hasPhoneLoop_ = false;
-    double rejectionThreshold_;
+    bool hasGrammar_ = false;
+    uint32_t noiseState_ = 1;
     std::mutex decoding_;
 };
 

@@ -33,8 +33,10 @@ const char* const kOtherPhrases[] = {
     "select jupiter", "find saturn", "orbit the moon", "show me info for venus", "search for neptune"};
 
 // Speech and sounds that are no command.
-const char* const kUnknownPhrases[] = {"banana pancake recipe", "what is the weather like today",
-                                       "please call my brother"};
+const char* const kUnknownPhrases[] = {"banana pancake recipe",  "what is the weather like today",
+                                       "please call my brother", "thank you very much",
+                                       "where are my keys",      "play some music",
+                                       "the quick brown fox",    "yesterday"};
 
 struct Voice {
     const char* name;
@@ -112,10 +114,10 @@ TEST_P(VoiceRecognition, PhrasesOfTheVocabulariesGiveTheirCommands)
     const std::vector<const char*> other(std::begin(kOtherPhrases), std::end(kOtherPhrases));
     const int simpleRight = recognise(simple, "simple commands");
     const int otherRight = recognise(other, "panel and object commands");
-    // The goal is every phrase; synthetic voices are far from the speech the model learnt (the
-    // male voice most), so the bars are three in four simple commands and three in five longer
-    // ones, whose object names compete with the eighty bright stars' names.
-    EXPECT_GE(simpleRight * 4, static_cast<int>(simple.size()) * 3);
+    // The goal is every phrase; synthetic voices are far from the speech the model learnt, so the
+    // bars are nine in ten simple commands and three in five longer ones, whose object names
+    // compete with the eighty bright stars' names.
+    EXPECT_GE(simpleRight * 10, static_cast<int>(simple.size()) * 9);
     EXPECT_GE(otherRight * 5, static_cast<int>(other.size()) * 3);
 }
 
@@ -177,6 +179,9 @@ TEST_P(VoiceRecognition, OtherSpeechAndNoiseAreNotRecognised)
     }
     std::printf("other speech %s at %d words/min: %d of %zu answered as not recognised\n", GetParam().name,
                 GetParam().wordsPerMinute, rejected, std::size(kUnknownPhrases));
+    // Speech that fits the loop of phones better than any phrase is refused; some other speech
+    // still comes close enough to a phrase to be heard as it.
+    EXPECT_GE(rejected * 2, static_cast<int>(std::size(kUnknownPhrases)));
     // Two seconds of white noise (a fixed sequence) and two of silence.
     std::vector<int16_t> noise(32000);
     uint32_t state = 12345;
@@ -201,7 +206,7 @@ TEST_P(VoiceRecognition, ListeningThroughTheMicrophoneActsOnThePhrase)
     speech->startRecording();
     ASSERT_TRUE(microphone.running);
     int rate = 0;
-    std::vector<int16_t> audio = speak("help", &rate);
+    std::vector<int16_t> audio = speak("settings", &rate);
     microphone.say(std::move(audio), rate);
     // Partial transcriptions come from the recognizer's thread; a second later the phrase ends.
     auto& loop = fnd::RunLoop::main();
@@ -219,7 +224,7 @@ TEST_P(VoiceRecognition, ListeningThroughTheMicrophoneActsOnThePhrase)
     loop.runFor(1.1);
     EXPECT_TRUE(logged("phraseFinished"));
     ASSERT_TRUE(loop.runUntil([&] { return logged("didFinishRecognition:"); }, 60));
-    EXPECT_EQ(target.pressed, std::vector<std::string>{"helpButton"});
+    EXPECT_EQ(target.pressed, std::vector<std::string>{"settingsButton"});
     EXPECT_TRUE(microphone.running);  // listening goes on
     speech->stopRecording();
     EXPECT_FALSE(microphone.running);

@@ -58,7 +58,7 @@ TEST(SpeechResampling, KeepsToneAndLengthAndRemovesWhatTheNewRateCannotHold)
 
 TEST(SpeechRecognizerModel, MissingModelMakesAnUnavailableRecognizer)
 {
-    dev::PocketSphinxRecognizer recognizer({"/nonexistent/model", "/nonexistent/dict", ""});
+    dev::PocketSphinxRecognizer recognizer({"/nonexistent/model", "/nonexistent/dict"});
     EXPECT_FALSE(recognizer.isAvailable());
     EXPECT_FALSE(recognizer.error().empty());
     EXPECT_FALSE(recognizer.setGrammar("#JSGF V1.0;\ngrammar g;\npublic <command> = help;\n"));
