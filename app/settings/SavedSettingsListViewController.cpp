@@ -35,12 +35,11 @@ namespace {
 
 constexpr const char* kDefaultMakerWebServer = "https://www.zenithara.example";
 
-SavedSettingsListViewController::RepositoryOpener& Opener()
+// The in-app browser, inside the settings and without its toolbar: a settings document opened
+// there is added to the user's saved settings; its Done closes the settings too.
+SavedSettingsListViewController::RepositoryOpener InAppBrowserOpener()
 {
-    static SavedSettingsListViewController::RepositoryOpener opener = [](const std::string& url, const QString& title,
-                                                                         QWidget* parent) {
-        // The in-app browser, inside the settings and without its toolbar: a settings document
-        // opened there is added to the user's saved settings; its Done closes the settings too.
+    return [](const std::string& url, const QString& title, QWidget* parent) {
         auto* browser = new tonight::WebBrowserViewController;
         browser->setWindowTitle(title);
         browser->setHome(url);
@@ -54,6 +53,11 @@ SavedSettingsListViewController::RepositoryOpener& Opener()
         });
         tonight::WebBrowserViewController::present(browser, parent);
     };
+}
+
+SavedSettingsListViewController::RepositoryOpener& Opener()
+{
+    static SavedSettingsListViewController::RepositoryOpener opener = InAppBrowserOpener();
     return opener;
 }
 
@@ -362,7 +366,10 @@ std::string SavedSettingsListViewController::repositoryURL(bool nightVision)
     return server + "/repositories/?dir=skyset&theme=" + (nightVision ? "nightvision" : "onyx");
 }
 
-void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opener) { Opener() = std::move(opener); }
+void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opener)
+{
+    Opener() = opener ? std::move(opener) : InAppBrowserOpener();
+}
 
 void SavedSettingsListViewController::browseSavedSettingsRepository()
 {

@@ -67,7 +67,8 @@ public:
     // "/repositories/" and the query of the theme.
     static std::string repositoryURL(bool nightVision);
     // Opens the repository page over a parent: by default in the in-app browser (a settings
-    // document opened there becomes a saved settings record); tests put their own opener here.
+    // document opened there becomes a saved settings record); tests put their own opener here, and
+    // null puts the in-app browser back.
     using RepositoryOpener = std::function<void(const std::string& url, const QString& title, QWidget* parent)>;
     static void setRepositoryOpener(RepositoryOpener opener);
 
