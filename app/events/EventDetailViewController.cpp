@@ -6,22 +6,36 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "KMLReader.h"
 #include "KVColor.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVView.h"
+#include "Paths.h"
 #include "Settings.h"
+#include "UserProfile.h"
 #include "Utility.h"
 #include "ViewSettingsChartScreen.h"
+#include "WebBrowserViewController.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -37,6 +51,27 @@ constexpr double kSecondsPerDay = 86400;
 QString Tr(const char* text) { return QCoreApplication::translate("EventDetailViewController", text); }
 
 app::ChartViewController* MainController() { return app::ChartViewController::currentController(); }
+
+EventDetailViewController::LinkSharer& Sharer()
+{
+    static EventDetailViewController::LinkSharer sharer = &EventDetailViewController::showShareSheet;
+    return sharer;
+}
+
+QString ErrorText(const fnd::Error* error)
+{
+    return error ? QString::fromStdString(error->message.empty() ? error->description() : error->message) : QString();
+}
+
+// The navigation stack that holds widget, or widget itself when it is one.
+ui::NavigationController* StackHolding(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
+    return nullptr;
+}
+
+ui::NavigationController* StackOf(QWidget* screen) { return screen ? StackHolding(screen->parentWidget()) : nullptr; }
 
 double MaximumOrStart(const SkyEvent& event) { return event.jdMax == kInfinity ? event.jdStart : event.jdMax; }
 
@@ -81,6 +116,9 @@ EventDetailViewController::EventDetailViewController(const SkyEvent& event, doub
       currentDateTimeLabel_(MakeLabel(this, "currentDateTimeLabel")),
       viewInSkyChartButton_(new kit::KVRoundedButton(Tr("View in SkyChart"), this)),
       timeStepSizeButton_(new kit::KVRoundedButton({}, this)),
+      viewFromOrbitButton_(new kit::KVRoundedButton({}, this)),
+      viewEventDescriptiveHTMLButton_(new kit::KVRoundedButton(Tr("Viewing Guide"), this)),
+      share_(new QAction(Tr("Share"), this)),
       playbackControls_(new kit::KVSegmentedControl({"|◀", "◀", "■", "▶", "▶|"}, this))
 {
     setObjectName("eventDetail");
@@ -97,6 +135,15 @@ EventDetailViewController::EventDetailViewController(const SkyEvent& event, doub
     playbackControls_->sendsEventForTapOnSelected = true;
     playbackControls_->setValueChangedHandler([this](int segment) { timeFlowValueChanged(segment); });
     connect(viewInSkyChartButton_, &QAbstractButton::clicked, this, [this] { viewInSkyChart(); });
+    viewFromOrbitButton_->setObjectName("viewFromOrbitButton");
+    viewEventDescriptiveHTMLButton_->setObjectName("viewEventDescriptiveHTMLButton");
+    setOrbitButtonImage("857-rocket");
+    viewFromOrbitButton_->hide();
+    viewEventDescriptiveHTMLButton_->hide();
+    connect(viewFromOrbitButton_, &QAbstractButton::clicked, this, [this] { viewFromOrbitTouched(); });
+    connect(viewEventDescriptiveHTMLButton_, &QAbstractButton::clicked, this, [this] { showViewingGuideTapped(); });
+    share_->setObjectName("shareButton");
+    connect(share_, &QAction::triggered, this, [this] { shareTouched(); });
     connect(timeStepSizeButton_, &QAbstractButton::clicked, this, [this] { showTimeStepMenu(); });
     QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     monospaced.setPointSize(16);
@@ -115,7 +162,11 @@ EventDetailViewController::EventDetailViewController(const SkyEvent& event, doub
     layout->addWidget(skyViewContainer_, 1);
     layout->addWidget(currentDateTimeLabel_);
     layout->addLayout(playback);
-    layout->addWidget(viewInSkyChartButton_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(viewInSkyChartButton_, 1);
+    buttons->addWidget(viewFromOrbitButton_);
+    buttons->addWidget(viewEventDescriptiveHTMLButton_);
+    layout->addLayout(buttons);
     applyTheme();
 }
 
@@ -124,22 +175,12 @@ EventDetailViewController::~EventDetailViewController() { tearDownPreview(); }
 EventDetailViewController* EventDetailViewController::showEvent_parent(const SkyEvent& event, QWidget* parent)
 {
     auto* screen = new EventDetailViewController(event);
-    for (QWidget* up = parent; up; up = up->parentWidget())
-        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) {
-            stack->pushViewController(screen);
-            return screen;
-        }
-    auto* stack = new kit::KVNavigationController(screen, parent);
-    stack->setObjectName("eventDetailStack");
-    stack->setWindowFlag(Qt::Window);
-    stack->setWindowModality(Qt::WindowModal);
-    stack->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* done = kit::Utility::tintedDoneButtonWithTarget_action(screen, [screen] { screen->doneTouched(); });
-    done->setText(Tr("Done"));
-    done->setObjectName("doneButton");
-    stack->navigationBar()->addAction(done);
-    stack->resize(480, 720);
-    stack->show();
+    if (ui::NavigationController* stack = StackHolding(parent)) {
+        stack->pushViewController(screen);
+        return screen;
+    }
+    kit::KVNavigationController::presentModally(
+        screen, parent, "eventDetailStack", [screen] { screen->doneTouched(); }, QSize(480, 720));
     return screen;
 }
 
@@ -168,23 +209,29 @@ void EventDetailViewController::setJulianDate(double jd)
 void EventDetailViewController::applyTheme()
 {
     kit::KVViewController::applyTheme();
-    for (kit::KVView* box : {beginDateContainer_, endDateContainer_}) {
-        if (!box) continue;
-        box->setBackgroundColor(kit::KVColor::white8());
-    }
+    // Theme colours of the standard themes: in night vision the boxes and captions take the
+    // night painting of their kind (red on black) instead, whenever the page is made.
+    for (kit::KVView* box : {beginDateContainer_, endDateContainer_})
+        if (box) box->colors()->setThemeBackgroundColor(kit::KVColor::white8());
     for (kit::KVLabel* caption : {startLabel_, endLabel_})
-        if (caption) caption->setTextColor(kit::KVColor::white50());
+        if (caption) caption->colors()->setThemeTextColor(kit::KVColor::white50());
+    for (kit::KVRoundedButton* button : {viewInSkyChartButton_, viewFromOrbitButton_, viewEventDescriptiveHTMLButton_})
+        if (button) button->colors()->setThemeBackgroundColor(kit::AppTheme::themeTintColor());
+    if (timeStepSizeButton_) timeStepSizeButton_->colors()->setThemeBackgroundColor(kit::KVColor::white8());
     kit::KVNavigationController::colorizeStackOf(this);
 }
 
 void EventDetailViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
+    // The share button on the right of the bar, after Done, while this screen is shown.
+    if (ui::NavigationController* stack = StackOf(this)) stack->navigationBar()->addAction(share_);
     if (!preview_) buildPreview();
 }
 
 void EventDetailViewController::hideEvent(QHideEvent* event)
 {
+    if (ui::NavigationController* stack = StackOf(this)) stack->navigationBar()->removeAction(share_);
     tearDownPreview();
     kit::KVViewController::hideEvent(event);
 }
@@ -193,6 +240,10 @@ void EventDetailViewController::buildPreview()
 {
     const QString title = QString::fromStdString(event_.title.empty() ? event_.description : event_.title);
     setWindowTitle(title);
+    setOrbitButtonImage("857-rocket");
+    setDateBoxesShown(true);
+    viewFromOrbitButton_->setVisible(isSolarEclipse() || !eventSkySetData_.empty());
+    viewEventDescriptiveHTMLButton_->setVisible(hasViewingGuide());
     app::ChartViewController* main = MainController();
     if (!main || !main->settings() || !main->chartView()) return;
 
@@ -234,6 +285,7 @@ void EventDetailViewController::tearDownPreview()
     fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
     timeObserver_ = 0;
     if (app::ChartViewController* preview = chartViewController()) {
+        if (!eventKMLFilePath_.empty() && preview->pSkyChart()) preview->pSkyChart()->kmlOverlay().clear();
         preview->timeFlowStopTapped();
         if (CSkyDatabase* database = preview->chartView()->database()) database->resetSearchFilter();
     }
@@ -410,15 +462,189 @@ void EventDetailViewController::viewInSkyChart()
 void EventDetailViewController::doneTouched()
 {
     tearDownPreview();
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
-        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) {
-            if (stack->rootViewController() == this)
-                stack->close();
-            else if (stack->topViewController() == this)
-                stack->popViewController();
+    if (ui::NavigationController* stack = StackOf(this)) {
+        if (stack->rootViewController() == this)
+            stack->close();
+        else if (stack->topViewController() == this)
+            stack->popViewController();
+        return;
+    }
+    close();
+}
+
+void EventDetailViewController::setOrbitButtonImage(const char* name)
+{
+    orbitImageName_ = QString::fromLatin1(name);
+    const bool ground = orbitImageName_ == "857-rocket";
+    viewFromOrbitButton_->setText(ground ? Tr("View from Orbit") : Tr("Back to Ground"));
+    viewFromOrbitButton_->setToolTip(viewFromOrbitButton_->text());
+}
+
+void EventDetailViewController::setDateBoxesShown(bool shown)
+{
+    beginDateContainer_->setVisible(shown);
+    endDateContainer_->setVisible(shown);
+}
+
+void EventDetailViewController::viewFromOrbitTouched()
+{
+    app::ChartViewController* preview = chartViewController();
+    if (!preview || !preview->pSkyChart()) return;
+    if (preview->pSkyChart()->isInOrbitMode())
+        returnToGround();
+    else
+        enterOrbitView();
+}
+
+void EventDetailViewController::returnToGround()
+{
+    app::ChartViewController* preview = chartViewController();
+    CSkyChart& sky = *preview->pSkyChart();
+    setOrbitButtonImage("857-rocket");
+    setDateBoxesShown(true);
+    preview->setTimeFlowTimeLabelDisplayUTC(false);
+    // The chart screen's own landing, so that its orbit state ends with the flight.
+    if (preview->orbitMode()) preview->transitionOrbitMode(false);
+    SkyObjectID sun;
+    MakeSunSkyObjectID(&sun);
+    sky.setSelectedObject(&sun);
+    sky.setSelectedObjectLocked(true);
+    sky.setHomeObjectID(nullptr);
+    preview->settings()->readFromPath(savedInitialSettingsPath_, !hasPlace());
+    preview->setRealTime(false);
+    readEventAndUpdateUI();
+}
+
+void EventDetailViewController::enterOrbitView()
+{
+    app::ChartViewController* preview = chartViewController();
+    CSkyChart& sky = *preview->pSkyChart();
+    preview->setTimeFlowTimeLabelDisplayUTC(true);
+    setDateBoxesShown(false);
+    setOrbitButtonImage("CloseIcon");
+    SkyObjectID earth;
+    MakeEarthSkyObjectID(&earth);
+    if (!eventSkySetData_.empty()) {
+        // The event's own settings document: its vantage point, with the preview's date and pace
+        // kept for an eclipse.
+        const double jd = sky.julianDate();
+        const int flowIndex = preview->currentTimeFlowIndex();
+        const float multiplier = preview->currentTimeFlowMultiplier();
+        const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+        if (kit::Utility::writeString_toPath(eventSkySetData_, path)) {
+            preview->settings()->readFromPath(path);
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        // The map overlay: SkyData/KMLFiles/<name>/<name>.kml of the bundle, for a plain name only.
+        if (!eventKMLFilePath_.empty() && fnd::Paths::isSafeFileName(eventKMLFilePath_)) {
+            const std::string file = fnd::Paths::bundleDirectory() + "/SkyData/KMLFiles/" + eventKMLFilePath_ + "/" +
+                                     eventKMLFilePath_ + ".kml";
+            KMLReader reader;
+            importKML(&reader, file.c_str(), &sky.kmlOverlay());
+            sky.document().showPlanetSurfaceOverlays = true;
+        }
+        if (isSolarEclipse()) {
+            sky.setSelectedObject(&earth);
+            sky.setSelectedObjectLocked(true);
+            sky.document().showPlanetOrbits = false;
+            sky.document().showPlanetAtmospheres = false;
+            preview->setJulianDate(jd);
+            preview->timeFlowUnitsChanged(flowIndex);
+            preview->setTimeFlowMultiplier(multiplier);
+        }
+        preview->chartView()->drawImmediately(true);
+        return;
+    }
+    sky.setSelectedObject(&earth);
+    sky.setSelectedObjectLocked(true);
+    sky.document().showPlanetOrbits = false;
+    // The chart screen's own orbit command, without the flight's animation.
+    app::Settings& settings = *preview->settings();
+    const bool animation = settings.showAnimation;
+    settings.showAnimation = false;
+    preview->orbitModeTapped();
+    settings.showAnimation = animation;
+    // Entering orbit brings the chart's own orbit-view switches back; the Earth stays alone.
+    sky.document().showPlanetOrbits = false;
+}
+
+void EventDetailViewController::showViewingGuideTapped()
+{
+    if (!hasViewingGuide()) return;
+    auto* browser = new tonight::WebBrowserViewController;
+    browser->setWindowTitle(windowTitle());
+    browser->setHome(eventDescriptiveHTMLURL_);
+    browser->setShowSettingsFiles(true);
+    browser->setHideToolbar(true);
+    if (ui::NavigationController* stack = StackOf(this))
+        stack->pushViewController(browser);
+    else
+        tonight::WebBrowserViewController::present(browser, this);
+}
+
+void EventDetailViewController::setLinkSharer(LinkSharer sharer)
+{
+    Sharer() = sharer ? std::move(sharer) : LinkSharer(&EventDetailViewController::showShareSheet);
+}
+
+void EventDetailViewController::shareTouched()
+{
+    app::ChartViewController* preview = chartViewController();
+    if (!preview || !preview->settings()) return;
+    const std::string name = event_.description;
+    auto record = app::ZenitharaAppDelegate::createSavedSettingsWithSettings_andName(*preview->settings(), name);
+    if (!record) return;
+    QPointer<EventDetailViewController> self(this);
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.addSettingsFile_withBlock(record, [self, record, name, &profile](bool success, const fnd::Error* error) {
+        if (!success) {
+            if (error) kit::Utility::showAlertWithTitle_message(Tr("Could Not Create Settings File"), ErrorText(error));
             return;
         }
-    close();
+        profile.shareSettingsFile_withBlock(
+            record, [self, name](const std::optional<std::string>& link, const fnd::Error* error) {
+                if (!link || error) {
+                    kit::Utility::showAlertWithTitle_message(
+                        Tr("Could Not Share File Named %1").arg(QString::fromStdString(name)), ErrorText(error));
+                    return;
+                }
+                if (self) Sharer()(QString::fromStdString(*link), QString::fromStdString(name), self.data());
+            });
+    });
+}
+
+void EventDetailViewController::showShareSheet(const QString& link, const QString& name, QWidget* parent)
+{
+    // The desktop's ways to pass a link on: the clipboard and the mail program.
+    auto* sheet = new QDialog(parent);
+    sheet->setObjectName("shareSheet");
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(name);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* shown = new QLineEdit(link, sheet);
+    shown->setReadOnly(true);
+    layout->addWidget(shown);
+    auto* row = new QHBoxLayout;
+    auto* copy = new QPushButton(Tr("Copy Link"), sheet);
+    copy->setObjectName("copyLinkButton");
+    auto* mail = new QPushButton(Tr("Email Link"), sheet);
+    mail->setObjectName("emailLinkButton");
+    mail->setEnabled(!QStandardPaths::findExecutable("xdg-email").isEmpty());
+    auto* cancel = new QPushButton(Tr("Cancel"), sheet);
+    for (QPushButton* button : {copy, mail, cancel}) row->addWidget(button);
+    layout->addLayout(row);
+    QObject::connect(copy, &QPushButton::clicked, sheet, [sheet, link] {
+        QApplication::clipboard()->setText(link);
+        sheet->close();
+    });
+    QObject::connect(mail, &QPushButton::clicked, sheet, [sheet, link, name] {
+        // Arguments go to the program as a list, never through a shell.
+        QProcess::startDetached("xdg-email", {"--utf8", "--subject", name, "--body", link});
+        sheet->close();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);
+    sheet->open();
 }
 
 }  // namespace events

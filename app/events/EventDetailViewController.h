@@ -2,7 +2,10 @@
 // chart (a second chart, in view-settings mode, over the main chart's settings) that replays the
 // event. The playback control steps or runs the preview's time; the time-step menu sets its pace;
 // "View in SkyChart" moves the main chart to the event and closes the screen. The preview is
-// built each time the screen appears and torn down each time it disappears.
+// built each time the screen appears and torn down each time it disappears. A solar eclipse, or a
+// saved event with a settings document of its own, can be seen from orbit; an event with a
+// viewing guide opens it in the in-app browser; sharing stores the preview's settings as a saved
+// settings record of the user, publishes it and offers its link.
 #pragma once
 
 #include "EventsFinder.h"
@@ -10,6 +13,8 @@
 #include "NotificationCenter.h"
 
 #include <QStringList>
+
+#include <functional>
 
 #include <string>
 
@@ -43,6 +48,15 @@ public:
     explicit EventDetailViewController(const SkyEvent& event, QWidget* parent = nullptr);
     ~EventDetailViewController() override;
 
+    // A saved event's settings document text, map overlay name (a folder and file of the
+    // bundle's "SkyData/KMLFiles") and viewing-guide address; set before the screen is shown.
+    const std::string& eventSkySetData() const { return eventSkySetData_; }
+    void setEventSkySetData(std::string text) { eventSkySetData_ = std::move(text); }
+    const std::string& eventKMLFilePath() const { return eventKMLFilePath_; }
+    void setEventKMLFilePath(std::string name) { eventKMLFilePath_ = std::move(name); }
+    const std::string& eventDescriptiveHTMLURL() const { return eventDescriptiveHTMLURL_; }
+    void setEventDescriptiveHTMLURL(std::string url) { eventDescriptiveHTMLURL_ = std::move(url); }
+
     // Shows a copy of the event: pushed onto the parent's navigation stack when it is in one,
     // otherwise as the root of a new stack presented over the parent.
     static EventDetailViewController* showEvent_parent(const SkyEvent& event, QWidget* parent);
@@ -53,6 +67,7 @@ public:
     // the duration in seconds (end - start).
     bool isSolarEclipse() const;
     bool hasPlace() const;
+    bool hasViewingGuide() const { return !eventDescriptiveHTMLURL_.empty(); }
     double durationSeconds() const;
 
     // The date of the preview chart.
@@ -67,6 +82,20 @@ public:
     void timeFlowValueChanged(int segment);
     void timeStepChanged(QAction* item);
     void readEventAndUpdateUI();
+    // Toggles the preview between the ground and the view from orbit.
+    void viewFromOrbitTouched();
+    // The viewing guide in the in-app browser, pushed on this screen's stack.
+    void showViewingGuideTapped();
+    // The preview's settings as a new saved settings record named by the event's description,
+    // published; its link is offered by the link sharer.
+    void shareTouched();
+    // Offers a shared link: by default a sheet that copies it or mails it with the desktop's
+    // mail program; tests put their own here.
+    using LinkSharer = std::function<void(const QString& link, const QString& name, QWidget* parent)>;
+    static void setLinkSharer(LinkSharer sharer);
+    static void showShareSheet(const QString& link, const QString& name, QWidget* parent);
+    // The image name the orbit button shows: "857-rocket" on the ground, "CloseIcon" in orbit.
+    const QString& orbitButtonImageName() const { return orbitImageName_; }
 
     // The screen's parts, for the screen's owners and tests.
     kit::KVLabel* startLabel() const { return startLabel_; }
@@ -78,6 +107,11 @@ public:
     kit::KVLabel* currentDateTimeLabel() const { return currentDateTimeLabel_; }
     kit::KVRoundedButton* viewInSkyChartButton() const { return viewInSkyChartButton_; }
     kit::KVRoundedButton* timeStepSizeButton() const { return timeStepSizeButton_; }
+    kit::KVRoundedButton* viewFromOrbitButton() const { return viewFromOrbitButton_; }
+    kit::KVRoundedButton* viewEventDescriptiveHTMLButton() const { return viewEventDescriptiveHTMLButton_; }
+    QAction* shareButton() const { return share_; }
+    kit::KVView* beginDateContainer() const { return beginDateContainer_; }
+    kit::KVView* endDateContainer() const { return endDateContainer_; }
     kit::KVSegmentedControl* playbackControls() const { return playbackControls_; }
     // The time-step menu's item titles in order (empty when no menu was built).
     QStringList timeStepTitles() const;
@@ -99,6 +133,10 @@ private:
     void initTimeStepButton();
     void setTimeFlowRate(int code);
     void updateCurrentDateTime();
+    void setOrbitButtonImage(const char* name);
+    void setDateBoxesShown(bool shown);
+    void enterOrbitView();
+    void returnToGround();
 
     SkyEvent event_;
     double initialJD_;
@@ -110,6 +148,10 @@ private:
     kit::KVLabel *endLabel_, *endDateLabel_, *endTimeLabel_;
     kit::KVLabel* currentDateTimeLabel_;
     kit::KVRoundedButton *viewInSkyChartButton_, *timeStepSizeButton_;
+    kit::KVRoundedButton *viewFromOrbitButton_, *viewEventDescriptiveHTMLButton_;
+    QAction* share_;
+    QString orbitImageName_;
+    std::string eventSkySetData_, eventKMLFilePath_, eventDescriptiveHTMLURL_;
     kit::KVSegmentedControl* playbackControls_;
     QMenu* timeStepMenu_ = nullptr;
     fnd::NotificationCenter::ObserverId timeObserver_ = 0;

@@ -3,6 +3,10 @@
 #include "AppTheme.h"
 #include "BorderedView.h"
 #include "KVViewController.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QCoreApplication>
 
 #include <QLabel>
 #include <QToolBar>
@@ -14,6 +18,25 @@ KVNavigationController::KVNavigationController(QWidget* root, QWidget* parent) :
     setProperty("kvController", true);
     navigationBar()->setAutoFillBackground(true);
     colorize();
+}
+
+KVNavigationController* KVNavigationController::presentModally(QWidget* root, QWidget* parent, const char* objectName,
+                                                               std::function<void()> done, QSize size)
+{
+    auto* stack = new KVNavigationController(root, parent);
+    stack->setObjectName(objectName);
+    stack->setWindowFlag(Qt::Window);
+    stack->setWindowModality(Qt::WindowModal);
+    stack->setAttribute(Qt::WA_DeleteOnClose);
+    if (done) {
+        QAction* button = Utility::tintedDoneButtonWithTarget_action(root, std::move(done));
+        button->setText(QCoreApplication::translate("KVNavigationController", "Done"));
+        button->setObjectName("doneButton");
+        stack->navigationBar()->addAction(button);
+    }
+    stack->resize(size);
+    stack->show();
+    return stack;
 }
 
 void KVNavigationController::colorize()

@@ -5,6 +5,9 @@
 #include "NavigationController.h"
 
 #include <QColor>
+#include <QSize>
+
+#include <functional>
 
 namespace kit {
 
@@ -13,6 +16,12 @@ class BorderedView;
 class KVNavigationController : public ui::NavigationController {
 public:
     explicit KVNavigationController(QWidget* root, QWidget* parent = nullptr);
+
+    // A new stack with root as its screen, presented over parent as a window-modal window that
+    // is deleted when it closes; with a done action, a Done button on the right of its bar
+    // calls it. The stack is shown at the given size.
+    static KVNavigationController* presentModally(QWidget* root, QWidget* parent, const char* objectName,
+                                                  std::function<void()> done, QSize size);
 
     // Paints the bar for the current theme; screens call it after a theme change.
     void colorize();

@@ -11,14 +11,15 @@
 #include "SavedSettingsEditViewController.h"
 #include "SavedSettingsListEntry.h"
 #include "SettingsPages.h"
+#include "SettingsViewController.h"
 #include "URL.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
+#include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -34,14 +35,29 @@ namespace {
 
 constexpr const char* kDefaultMakerWebServer = "https://www.zenithara.example";
 
+// The in-app browser, inside the settings and without its toolbar: a settings document opened
+// there is added to the user's saved settings; its Done closes the settings too.
+SavedSettingsListViewController::RepositoryOpener InAppBrowserOpener()
+{
+    return [](const std::string& url, const QString& title, QWidget* parent) {
+        auto* browser = new tonight::WebBrowserViewController;
+        browser->setWindowTitle(title);
+        browser->setHome(url);
+        browser->setInSettings(true);
+        browser->setHideToolbar(true);
+        browser->setSettingsCloser([](std::function<void()> completion) {
+            if (SettingsViewController* root = SettingsViewController::current())
+                root->doneTouched_withCompletion(std::move(completion));
+            else if (completion)
+                completion();
+        });
+        tonight::WebBrowserViewController::present(browser, parent);
+    };
+}
+
 SavedSettingsListViewController::RepositoryOpener& Opener()
 {
-    static SavedSettingsListViewController::RepositoryOpener opener = [](const std::string& url, const QString&,
-                                                                         QWidget*) {
-        // Only a web address leaves the program.
-        const QUrl address(QString::fromStdString(url));
-        if (address.scheme() == "https" || address.scheme() == "http") QDesktopServices::openUrl(address);
-    };
+    static SavedSettingsListViewController::RepositoryOpener opener = InAppBrowserOpener();
     return opener;
 }
 
@@ -350,7 +366,10 @@ std::string SavedSettingsListViewController::repositoryURL(bool nightVision)
     return server + "/repositories/?dir=skyset&theme=" + (nightVision ? "nightvision" : "onyx");
 }
 
-void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opener) { Opener() = std::move(opener); }
+void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opener)
+{
+    Opener() = opener ? std::move(opener) : InAppBrowserOpener();
+}
 
 void SavedSettingsListViewController::browseSavedSettingsRepository()
 {

@@ -66,9 +66,9 @@ public:
     // The repository page: the maker's web server (the setting "MakerWebServerURL") with the path
     // "/repositories/" and the query of the theme.
     static std::string repositoryURL(bool nightVision);
-    // Opens the repository page over a parent: the application's web page screen joins here; by
-    // default the desktop's browser shows it (a settings document opened from there is imported
-    // by the program).
+    // Opens the repository page over a parent: by default in the in-app browser (a settings
+    // document opened there becomes a saved settings record); tests put their own opener here, and
+    // null puts the in-app browser back.
     using RepositoryOpener = std::function<void(const std::string& url, const QString& title, QWidget* parent)>;
     static void setRepositoryOpener(RepositoryOpener opener);
 

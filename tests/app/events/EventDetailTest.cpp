@@ -7,26 +7,42 @@
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "Client.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "EventDetailViewController.h"
 #include "GLWidget.h"
+#include "KVAlertController.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
+#include "KVView.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
+#include "SavedSettingsListEntry.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
+#include "User.h"
+#include "UserProfile.h"
+#include "Utility.h"
+#include "VisibleAlert.h"
+#include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
+#include "ZNPFObject.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolBar>
 
 #include <cmath>
 #include <filesystem>
@@ -37,6 +53,14 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kMinute = 1.0 / 1440;
 // 2026-12-14 22:00 UT.
 constexpr double kEvening = 2461389.4166666665;
+
+// The visible alert, once the main loop has shown what it was asked to.
+std::pair<QString, QString> TakeAlert()
+{
+    fnd::RunLoop::main().runFor(0.01);
+    QApplication::processEvents();
+    return alerttest::TakeAlert();
+}
 
 class EventDetail : public ::testing::Test {
 protected:
@@ -71,6 +95,8 @@ protected:
     }
     void TearDown() override
     {
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        events::EventDetailViewController::setLinkSharer(nullptr);
         delete screen.data();
         delegate.reset();
         window.reset();
@@ -96,6 +122,36 @@ protected:
         return event;
     }
     CSkyChart& mainSky() { return *delegate->chartViewController()->pSkyChart(); }
+    // A total solar eclipse with a place of maximum and no end known.
+    static SkyEvent solarEclipse()
+    {
+        SkyEvent eclipse;
+        eclipse.type = kEventEclipse;
+        eclipse.subType = 0x10;
+        eclipse.title = "Total Solar Eclipse";
+        eclipse.description = "Total Solar Eclipse of 2026";
+        eclipse.jdStart = kEvening;
+        eclipse.jdMax = kEvening + 60 * kMinute;
+        eclipse.lonMax = -20 * kDegree;
+        eclipse.latMax = 65 * kDegree;
+        return eclipse;
+    }
+    // The event shown with the extra fields of a saved event, set before the screen appears.
+    events::EventDetailViewController& openSaved(const SkyEvent& event, const std::string& skyset,
+                                                 const std::string& guide)
+    {
+        delete screen.data();
+        screen = new events::EventDetailViewController(event);
+        screen->setEventSkySetData(skyset);
+        screen->setEventDescriptiveHTMLURL(guide);
+        auto* stack = new kit::KVNavigationController(screen.data(), window.get());
+        stack->setWindowFlag(Qt::Window);
+        stack->setAttribute(Qt::WA_DeleteOnClose);
+        stack->resize(480, 720);
+        stack->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->chartViewController() != nullptr; }, 5000));
+        return *screen;
+    }
 
     std::unique_ptr<ui::MainWindow> window;
     ui::GLWidget* chart = nullptr;
@@ -206,6 +262,176 @@ TEST_F(EventDetail, ViewInSkyChartMovesTheMainChartToTheEvent)
     EXPECT_TRUE(SkyObjectIDsEqual(&mainSky().selectedObjectID(), &mars));
     EXPECT_TRUE(IsSkyObjectIDEmpty(&mainSky().homeObjectID()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return stack.isNull(); }, 5000)) << "the screen closes";
+}
+
+TEST_F(EventDetail, OpenedInNightVisionThePageIsRedOnBlack)
+{
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    events::EventDetailViewController& page = open(lasting(20));
+    fnd::RunLoop::main().runFor(0.2);
+    QCoreApplication::processEvents();
+    std::string error;
+    EXPECT_TRUE(ui::ScreenPicture::write(*page.window(),
+                                         ZENITHARA_BINARY_DIR "/pictures/event-detail/opened-at-night.png", &error))
+        << error;
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*page.window())));
+    const QColor box = page.beginDateContainer()->backgroundColor();
+    EXPECT_LE(std::max(box.green(), box.blue()), nighttest::kNightTolerance) << box.name().toStdString();
+}
+
+TEST_F(EventDetail, ASolarEclipseGoesToOrbitAndBack)
+{
+    const double mainLatitude = mainSky().latitude();
+    events::EventDetailViewController& page = open(solarEclipse());
+    EXPECT_TRUE(page.viewFromOrbitButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.viewEventDescriptiveHTMLButton()->isVisibleTo(&page)) << "no viewing guide";
+    app::ChartViewController* preview = page.chartViewController();
+    CSkyChart& sky = *preview->pSkyChart();
+    preview->settings()->showAnimation = true;
+    sky.document().showPlanetOrbits = true;
+
+    page.viewFromOrbitButton()->click();
+    ASSERT_TRUE(sky.isInOrbitMode());
+    SkyObjectID earth;
+    MakeEarthSkyObjectID(&earth);
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &earth));
+    EXPECT_FALSE(sky.document().showPlanetOrbits);
+    EXPECT_TRUE(preview->settings()->showAnimation) << "the switch is given back after the command";
+    EXPECT_TRUE(preview->timeFlowTimeLabelDisplayUTC());
+    EXPECT_FALSE(page.beginDateContainer()->isVisibleTo(&page));
+    EXPECT_EQ(page.orbitButtonImageName(), "CloseIcon");
+
+    // Back on the ground: the Sun selected, the opening settings and the event read again.
+    page.viewFromOrbitButton()->click();
+    EXPECT_FALSE(sky.isInOrbitMode());
+    SkyObjectID sun;
+    MakeSunSkyObjectID(&sun);
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &sun));
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
+    EXPECT_FALSE(preview->timeFlowTimeLabelDisplayUTC());
+    EXPECT_TRUE(page.beginDateContainer()->isVisibleTo(&page));
+    EXPECT_EQ(page.orbitButtonImageName(), "857-rocket");
+    EXPECT_DOUBLE_EQ(sky.julianDate(), kEvening + 60 * kMinute);
+    EXPECT_NEAR(sky.latitude(), 65 * kDegree, 1e-9);
+    EXPECT_TRUE(sky.document().showDaylight);
+    EXPECT_FALSE(preview->realTime());
+    EXPECT_NEAR(mainSky().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
+}
+
+TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
+{
+    // The saved event's document: the main chart's settings with a field of its own.
+    const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
+    app::Settings& mainSettings = *delegate->chartViewController()->settings();
+    ASSERT_TRUE(mainSettings.saveToPath(path));
+    const std::string document = *kit::Utility::readStringFromPath(path);
+    std::filesystem::remove(path);
+    events::EventDetailViewController& page = openSaved(solarEclipse(), document, "");
+    EXPECT_TRUE(page.viewFromOrbitButton()->isVisibleTo(&page));
+    app::ChartViewController* preview = page.chartViewController();
+    CSkyChart& sky = *preview->pSkyChart();
+    page.timeFlowValueChanged(events::EventDetailViewController::kStepForward);
+    const double jd = sky.julianDate();
+    const int flowIndex = preview->currentTimeFlowIndex();
+    const float multiplier = preview->currentTimeFlowMultiplier();
+
+    page.viewFromOrbitButton()->click();
+    SkyObjectID earth;
+    MakeEarthSkyObjectID(&earth);
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &earth));
+    EXPECT_FALSE(sky.document().showPlanetOrbits);
+    EXPECT_FALSE(sky.document().showPlanetAtmospheres);
+    EXPECT_DOUBLE_EQ(sky.julianDate(), jd) << "the preview's date is kept";
+    EXPECT_EQ(preview->currentTimeFlowIndex(), flowIndex);
+    EXPECT_EQ(preview->currentTimeFlowMultiplier(), multiplier);
+    EXPECT_EQ(page.orbitButtonImageName(), "CloseIcon");
+
+    // A saved event that is no eclipse and has no document offers no orbit view.
+    SkyEvent plain = lasting(20);
+    events::EventDetailViewController& other = openSaved(plain, "", "");
+    EXPECT_FALSE(other.viewFromOrbitButton()->isVisibleTo(&other));
+}
+
+TEST_F(EventDetail, TheViewingGuideOpensInTheInAppBrowser)
+{
+    events::EventDetailViewController& page = openSaved(lasting(20), "", "http://127.0.0.1:9/guide.html");
+    ASSERT_TRUE(page.viewEventDescriptiveHTMLButton()->isVisibleTo(&page));
+    QPointer<QWidget> stack = page.window();
+    page.viewEventDescriptiveHTMLButton()->click();
+    auto* navigation = dynamic_cast<ui::NavigationController*>(stack.data());
+    ASSERT_NE(navigation, nullptr);
+    auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(navigation->topViewController());
+    ASSERT_NE(browser, nullptr) << "pushed on the screen's stack";
+    EXPECT_EQ(browser->home(), "http://127.0.0.1:9/guide.html");
+    EXPECT_TRUE(browser->showSettingsFiles());
+    EXPECT_TRUE(browser->hideToolbar());
+    EXPECT_EQ(page.chartViewController(), nullptr) << "the preview goes while the guide is shown";
+    // Back from the guide: the preview starts again at the opening date.
+    navigation->popViewController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.chartViewController() != nullptr; }, 5000));
+    EXPECT_DOUBLE_EQ(page.chartViewController()->pSkyChart()->julianDate(), kEvening + 10 * kMinute);
+
+    // Without a guide there is no button and the action does nothing.
+    events::EventDetailViewController& plain = open(lasting(20));
+    EXPECT_FALSE(plain.viewEventDescriptiveHTMLButton()->isVisibleTo(&plain));
+    plain.showViewingGuideTapped();
+    EXPECT_EQ(dynamic_cast<ui::NavigationController*>(plain.window())->depth(), 1);
+}
+
+TEST_F(EventDetail, SharingStoresTheSettingsAndReportsWhatFails)
+{
+    // The user's records kept locally: the backend is a closed port, so nothing can be published.
+    cloud::Client::reset();
+    cloud::Client::Configuration offline;
+    offline.server = "http://127.0.0.1:9/1/";
+    offline.localDatastorePath = std::string(ZENITHARA_BINARY_DIR) + "/test-home/app-events-store.sqlite";
+    cloud::Client::configure(offline);
+    app::UserSavedSettingsListEntry::registerRecordClass();
+    cloud::Client::shared().setCurrentUser(std::dynamic_pointer_cast<cloud::User>(
+        cloud::Object::fromServer("_User", {{"objectId", "u1"}, {"username", "u1"}})));
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.settingsFiles().clear();
+    std::vector<QString> shared;
+    events::EventDetailViewController::setLinkSharer(
+        [&](const QString& link, const QString&, QWidget*) { shared.push_back(link); });
+
+    events::EventDetailViewController& page = open(lasting(20));
+    ASSERT_NE(page.shareButton(), nullptr);
+    EXPECT_TRUE(
+        dynamic_cast<ui::NavigationController*>(page.window())->navigationBar()->actions().contains(page.shareButton()))
+        << "on the bar";
+    page.shareButton()->trigger();
+    std::pair<QString, QString> alert;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(alert = TakeAlert()).first.isEmpty(); }, 5000));
+    EXPECT_EQ(alert.first, "Could Not Share File Named Mars near the Moon");
+    EXPECT_FALSE(alert.second.isEmpty());
+    EXPECT_TRUE(shared.empty());
+    ASSERT_EQ(profile.settingsFiles().size(), 1u) << "the record stays with the user's settings";
+    auto record = std::dynamic_pointer_cast<app::UserSavedSettingsListEntry>(profile.settingsFiles().front());
+    EXPECT_EQ(record->title(), "Mars near the Moon");
+
+    // Offline: only the profile's own alert.
+    std::vector<std::string> profileAlerts;
+    app::ZNPFObject::setAlertPresenter(
+        [&](const std::string& title, const std::string&) { profileAlerts.push_back(title); });
+    profile.setAppHooks({nullptr, nullptr, nullptr, [] { return true; }});
+    page.shareButton()->trigger();
+    fnd::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(profileAlerts, std::vector<std::string>{"No Internet"});
+    EXPECT_TRUE(TakeAlert().first.isEmpty());
+    profile.setAppHooks({});
+    app::ZNPFObject::setAlertPresenter(nullptr);
+    profile.settingsFiles().clear();
+    cloud::Client::shared().setCurrentUser(nullptr);
+    cloud::Client::reset();
+
+    // The sheet passes the link on through the clipboard.
+    events::EventDetailViewController::showShareSheet("https://accounts.example.org/shared.html#SavedSettings/x1",
+                                                      "Mars near the Moon", &page);
+    auto* copy = page.findChild<QPushButton*>("copyLinkButton");
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "https://accounts.example.org/shared.html#SavedSettings/x1");
 }
 
 }  // namespace

@@ -21,14 +21,18 @@
 #include "SavedSettingsListViewController.h"
 #include "ScreenPicture.h"
 #include "User.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
+#include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QToolBar>
 
 namespace {
 
@@ -404,6 +408,33 @@ TEST_F(SavedSettingsTest, RefreshWithoutACloudUserStopsAtOnceAndTheRepositoryFol
     EXPECT_NE(opened.find("/repositories/?dir=skyset&theme=onyx"), std::string::npos);
     EXPECT_NE(SavedSettingsListViewController::repositoryURL(true).find("theme=nightvision"), std::string::npos);
     SavedSettingsListViewController::setRepositoryOpener(nullptr);
+}
+
+TEST_F(SavedSettingsTest, TheRepositoryOpensInTheInAppBrowserInsideTheSettings)
+{
+    // The repository host on a closed loopback port: nothing leaves the machine.
+    fnd::UserDefaults::standard().setString("MakerWebServerURL", "http://127.0.0.1:9/");
+    auto* list = openList();
+    QPointer<QWidget> settingsWindow = list->window();
+    list->browseSavedSettingsRepository();
+    QApplication::processEvents();
+    // The browser's stack is a window of the list page, so it goes with the settings.
+    tonight::WebBrowserViewController* browser = nullptr;
+    for (QWidget* child : list->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<tonight::WebBrowserViewController*>(child)) browser = found;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->home(), "http://127.0.0.1:9/repositories/?dir=skyset&theme=onyx");
+    EXPECT_EQ(browser->windowTitle(), "Saved Settings Repository");
+    EXPECT_TRUE(browser->inSettings());
+    EXPECT_TRUE(browser->hideToolbar());
+    EXPECT_FALSE(browser->showSettingsFiles()) << "documents are imported, not viewed";
+    EXPECT_FALSE(browser->toolbar()->isVisible());
+    // Done closes the settings with the browser.
+    bool closed = false;
+    browser->doneTouched_withCompletion([&] { closed = true; });
+    QApplication::processEvents();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(settingsWindow.isNull() || !settingsWindow->isVisible());
 }
 
 TEST_F(SavedSettingsTest, PicturesOfTheListAndTheEditorDayAndNight)

@@ -1,0 +1,328 @@
+// The in-app browser against a web server on 127.0.0.1: pages and their links, back, next and
+// home, the link policy (web and granted files only), settings documents and observing lists
+// downloaded from links (the settings through the settings-document check into the user's saved
+// settings, kept locally), a document the server refuses, a page given as text, and the page in
+// night vision (red on black).
+#include "AppTheme.h"
+#include "Client.h"
+#include "KVAlertController.h"
+#include "KVNavigationController.h"
+#include "NightVisionPicture.h"
+#include "QtTestApplication.h"
+#include "RunLoop.h"
+#include "SavedSettingsListEntry.h"
+#include "ScreenPicture.h"
+#include "User.h"
+#include "UserProfile.h"
+#include "VisibleAlert.h"
+#include "WebBrowserViewController.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using tonight::WebBrowserViewController;
+using Entry = app::UserSavedSettingsListEntry;
+
+constexpr const char* kDocument =
+    "ZenitharaSettingsVersion=3.0\nSavedSettingsName=Orion\nSavedSettingsDescription=Winter sky\nStarMagLimit=7.5\n";
+
+// Pages by path; every request's path and query are recorded.
+struct PageServer {
+    struct Page {
+        int status = 200;
+        std::string type = "text/html", body;
+    };
+    PageServer()
+    {
+        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(request.path);
+            const auto found = pages.find(request.path);
+            if (found == pages.end()) {
+                response.status = 404;
+                return;
+            }
+            response.status = found->second.status;
+            response.set_content(found->second.body, found->second.type);
+        });
+        server.set_keep_alive_max_count(1);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~PageServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    void add(const std::string& path, std::string body, std::string type = "text/html", int status = 200)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pages[path] = Page{status, std::move(type), std::move(body)};
+    }
+    size_t count(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<size_t>(std::count(requests.begin(), requests.end(), path));
+    }
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::map<std::string, Page> pages;
+    std::vector<std::string> requests;
+    int port = 0;
+};
+
+template <typename Condition>
+bool RunUntil(Condition condition)
+{
+    // Real waits for the server's answers, virtual time for the loop's timers. The condition is
+    // asked once a round (it may take what it finds).
+    for (int i = 0; i < 500; i++) {
+        if (condition()) return true;
+        fnd::RunLoop::main().runOnce(0.01);
+        fnd::RunLoop::main().runFor(0.01);
+        QApplication::processEvents();
+    }
+    return false;
+}
+
+// Lets the loop and Qt run a while, for things that must not happen.
+void Settle()
+{
+    for (int i = 0; i < 30; i++) {
+        fnd::RunLoop::main().runFor(0.01);
+        QApplication::processEvents();
+    }
+}
+
+using alerttest::TakeAlert;
+
+class WebBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appfixture::QtTestApplication();
+        fnd::RunLoop::main().useVirtualClock();
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        WebBrowserViewController::Services services = WebBrowserViewController::defaultServices();
+        services.openExternally = [this](const QUrl& url) { external.push_back(url); };
+        services.importObservingList = [this](const std::string& path) {
+            std::ifstream in(path);
+            lists.emplace_back(std::filesystem::path(path).filename().string(),
+                               std::string(std::istreambuf_iterator<char>(in), {}));
+        };
+        services.showSettingsDocument = [this](const std::string& path, const std::string& name) {
+            std::ifstream in(path);
+            shown.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        };
+        WebBrowserViewController::setServices(services);
+        // The user's records are kept locally: the backend is a closed port.
+        cloud::Client::reset();
+        cloud::Client::Configuration offline;
+        offline.server = "http://127.0.0.1:9/1/";
+        offline.localDatastorePath =
+            std::filesystem::temp_directory_path() / ("browser-store-" + std::to_string(getpid()));
+        cloud::Client::configure(offline);
+        Entry::registerRecordClass();
+        cloud::Client::shared().setCurrentUser(std::dynamic_pointer_cast<cloud::User>(
+            cloud::Object::fromServer("_User", {{"objectId", "u1"}, {"username", "u1"}})));
+        app::UserProfile::userProfile().settingsFiles().clear();
+    }
+    void TearDown() override
+    {
+        delete stack.data();
+        app::UserProfile::userProfile().settingsFiles().clear();
+        cloud::Client::shared().setCurrentUser(nullptr);
+        WebBrowserViewController::setServices(WebBrowserViewController::defaultServices());
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    }
+    // A browser presented with the home page, once its first page has loaded.
+    WebBrowserViewController& open(const std::string& home, bool homeIsText = false)
+    {
+        auto* made = new WebBrowserViewController;
+        made->setHome(home);
+        made->setHomeIsText(homeIsText);
+        browser = made;
+        stack = WebBrowserViewController::present(made, nullptr);
+        EXPECT_TRUE(RunUntil([&] { return browser->finishedLoads() + browser->failedLoads() > 0; }));
+        return *made;
+    }
+    static QString Text(WebBrowserViewController& page) { return page.webView()->toPlainText(); }
+
+    PageServer server;
+    QPointer<QWidget> stack;
+    QPointer<WebBrowserViewController> browser;
+    std::vector<QUrl> external;
+    std::vector<std::pair<std::string, std::string>> lists, shown;
+};
+
+TEST_F(WebBrowser, FollowsLinksAndKeepsItsHistory)
+{
+    server.add("/home.html", R"(<h1>Repository</h1><a href="a/one.html">one</a>)");
+    server.add("/a/one.html", R"(<p>Page one</p><a href="../two.html?x=1">two</a>)");
+    server.add("/two.html", "<p>Page two</p>");
+    WebBrowserViewController& page = open(server.url("/home.html"));
+    EXPECT_TRUE(Text(page).contains("Repository"));
+    EXPECT_FALSE(page.homeButton()->isEnabled());
+    EXPECT_FALSE(page.backButton()->isEnabled());
+    EXPECT_FALSE(page.nextButton()->isEnabled());
+    EXPECT_TRUE(RunUntil([&] { return page.blackView() == nullptr; })) << "the cover goes once a page is there";
+
+    // Relative links resolve against the page shown.
+    EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("a/one.html")));
+    ASSERT_TRUE(RunUntil([&] { return Text(page).contains("Page one"); }));
+    EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("../two.html?x=1")));
+    ASSERT_TRUE(RunUntil([&] { return Text(page).contains("Page two"); }));
+    EXPECT_EQ(page.currentURL().toString().toStdString(), server.url("/two.html?x=1"));
+    EXPECT_TRUE(page.backButton()->isEnabled());
+    EXPECT_TRUE(page.homeButton()->isEnabled());
+    EXPECT_FALSE(page.nextButton()->isEnabled());
+
+    page.backButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return Text(page).contains("Page one"); }));
+    EXPECT_TRUE(page.nextButton()->isEnabled());
+    page.nextButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return Text(page).contains("Page two"); }));
+
+    // Home after two links: a fresh page with back, next and home disabled.
+    page.homeButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return Text(page).contains("Repository"); }));
+    EXPECT_FALSE(page.homeButton()->isEnabled());
+    EXPECT_FALSE(page.backButton()->isEnabled());
+    EXPECT_FALSE(page.nextButton()->isEnabled());
+
+    // A page that fails leaves the page shown as it was, without an alert.
+    const int failed = page.failedLoads();
+    EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("/missing.html")));
+    ASSERT_TRUE(RunUntil([&] { return page.failedLoads() == failed + 1; }));
+    EXPECT_TRUE(Text(page).contains("Repository"));
+    EXPECT_TRUE(TakeAlert().first.isEmpty());
+}
+
+TEST_F(WebBrowser, FollowsOnlyWebAddressesAndGrantedFiles)
+{
+    // A file home grants the folder two levels above it.
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("browser-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(root / "site" / "pages");
+    std::filesystem::create_directories(root / "secret");
+    std::ofstream(root / "site" / "pages" / "index.html") << "<p>Local index</p>";
+    std::ofstream(root / "site" / "other.html") << "<p>Other local page</p>";
+    std::ofstream(root / "secret" / "key.html") << "<p>Not for the page</p>";
+    WebBrowserViewController& page =
+        open(QUrl::fromLocalFile(QString::fromStdString((root / "site" / "pages" / "index.html").string()))
+                 .toString()
+                 .toStdString());
+    EXPECT_TRUE(Text(page).contains("Local index"));
+    EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("../other.html")));
+    EXPECT_TRUE(Text(page).contains("Other local page"));
+
+    const char* refused[] = {"../secret/key.html", "javascript:alert(1)", "ftp://127.0.0.1/file.txt",
+                             "mailto:someone@example.org", "data:text/html,<p>x</p>"};
+    for (const char* link : refused) {
+        EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl(link))) << link;
+        EXPECT_TRUE(Text(page).contains("Other local page")) << link;
+    }
+    EXPECT_TRUE(external.empty());
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(WebBrowser, SettingsDocumentsFromLinksBecomeSavedSettings)
+{
+    server.add("/repositories/", R"(<a href="files/Orion.skyset?rev=2">Orion</a>)");
+    server.add("/repositories/files/Orion.skyset", kDocument, "application/octet-stream");
+    server.add("/repositories/files/Broken.skyset", "StarMagLimit=7.5\n", "application/octet-stream");
+    server.add("/repositories/files/Winter.skylist", "legacy list", "application/octet-stream");
+    WebBrowserViewController& page = open(server.url("/repositories/?dir=skyset&theme=onyx"));
+    const QUrl shownBefore = page.currentURL();
+
+    // A document link is downloaded, never shown; a query does not hide its name.
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("files/Orion.skyset?rev=2")));
+    ASSERT_TRUE(RunUntil([] { return !app::UserProfile::userProfile().settingsFiles().empty(); }));
+    auto record = std::dynamic_pointer_cast<Entry>(app::UserProfile::userProfile().settingsFiles().front());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->title(), "Orion");
+    EXPECT_EQ(record->skysetData(), kDocument);
+    std::pair<QString, QString> alert;
+    ASSERT_TRUE(RunUntil([&] { return !(alert = TakeAlert()).first.isEmpty(); }));
+    EXPECT_EQ(alert.first, "Saved Settings Imported");
+    EXPECT_TRUE(alert.second.contains("\"Orion\""));
+    EXPECT_EQ(page.currentURL(), shownBefore);
+
+    // A file that is not a whole settings document is refused with the reason and never stored.
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("files/Broken.skyset")));
+    ASSERT_TRUE(RunUntil([&] { return !(alert = TakeAlert()).first.isEmpty(); }));
+    EXPECT_EQ(alert.first, "Could Not Import Settings File Named Broken.skyset");
+    EXPECT_EQ(alert.second, "The file is not a complete settings document");
+    EXPECT_EQ(app::UserProfile::userProfile().settingsFiles().size(), 1u);
+
+    // A document the server refuses is swallowed: no import, no alert, the page unchanged.
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("files/Gone.skyset")));
+    ASSERT_TRUE(RunUntil([&] { return server.count("/repositories/files/Gone.skyset") == 1; }));
+    Settle();
+    EXPECT_TRUE(TakeAlert().first.isEmpty());
+    EXPECT_EQ(app::UserProfile::userProfile().settingsFiles().size(), 1u);
+
+    // An observing list of an earlier version goes to the list import under its own name.
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("files/Winter.skylist?download=1")));
+    ASSERT_TRUE(RunUntil([&] { return lists.size() == 1; }));
+    EXPECT_EQ(lists[0], std::make_pair(std::string("Winter.skylist"), std::string("legacy list")));
+    EXPECT_EQ(page.currentURL(), shownBefore);
+}
+
+TEST_F(WebBrowser, ViewingSettingsDocumentsClosesTheBrowserFirst)
+{
+    server.add("/guide.html", R"(<a href="/docs/Eclipse.skyset">settings</a>)");
+    server.add("/docs/Eclipse.skyset", kDocument, "application/octet-stream");
+    WebBrowserViewController& page = open(server.url("/guide.html"));
+    page.setShowSettingsFiles(true);
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("/docs/Eclipse.skyset")));
+    ASSERT_TRUE(RunUntil([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown[0], std::make_pair(std::string("Eclipse"), std::string(kDocument)));
+    EXPECT_TRUE(RunUntil([&] { return stack.isNull(); })) << "the browser closed";
+    EXPECT_TRUE(app::UserProfile::userProfile().settingsFiles().empty()) << "viewed, not imported";
+}
+
+TEST_F(WebBrowser, APageGivenAsTextSendsWebLinksToTheDesktop)
+{
+    WebBrowserViewController& page =
+        open(R"(<p>Article</p><a href="https://example.org/more">more</a>)", /*homeIsText=*/true);
+    EXPECT_TRUE(Text(page).contains("Article"));
+    EXPECT_TRUE(page.toolbar()->isHidden());
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("https://example.org/more")));
+    ASSERT_EQ(external.size(), 1u);
+    EXPECT_EQ(external[0], QUrl("https://example.org/more"));
+    EXPECT_TRUE(Text(page).contains("Article"));
+}
+
+TEST_F(WebBrowser, NightVisionShowsRedOnBlack)
+{
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    server.add("/night.html", R"(<h1>Saved Settings Repository</h1><p>Settings to <a href="a.skyset">share</a>.</p>)");
+    WebBrowserViewController& page = open(server.url("/night.html"));
+    ASSERT_TRUE(RunUntil([&] { return page.blackView() == nullptr; }));
+    QWidget& shownWindow = *page.window();
+    std::string error;
+    EXPECT_TRUE(ui::ScreenPicture::write(shownWindow, ZENITHARA_BINARY_DIR "/pictures/web-browser/night.png", &error))
+        << error;
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(shownWindow)));
+}
+
+}  // namespace
