@@ -722,6 +722,7 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     EXPECT_EQ(status->geometry(),
               QRect(pad + 8, guider->y() + guider->height() + 8, 800 - 2 * pad - 16, status->height()));
     EXPECT_EQ(panel->lmagTrackingLabel()->text().toStdString(), "Start Guiding");
+    savePictures(*host, "autoguider-strips", [this] { panel->applyTheme(); });
 
     panel->hideSlewButtons();
     loop.runFor(0.125);
