@@ -134,6 +134,9 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     compassButton_ = new kit::KVRoundedButton({}, this);
     compassButton_->setImage_forState(ChartArtwork::imageNamed("v7-Compass", 20));
     ScreenDirectory::shared().describe(*compassButton_, "compass");
+    slewRateButton_ = new kit::KVRoundedButton("1x", this);
+    slewRateButton_->hide();
+    connect(slewRateButton_, &QPushButton::clicked, this, [this] { slewRateButtonTapped(); });
     zoomInButton_ = new kit::KVRoundedButton("+", this);
     zoomOutButton_ = new kit::KVRoundedButton("-", this);
     for (auto [button, sign] : {std::pair{zoomInButton_, 1}, {zoomOutButton_, -1}}) {
@@ -401,6 +404,7 @@ void ChartScreen::updateZoomAndFlyButtonsConstraintsForOrientation()
     const int right = w - at.sideMargin - side;
     zoomOutButton_->setGeometry(right, bottomAt(at.zoomOutBottom), side, side);
     zoomInButton_->setGeometry(right, zoomOutButton_->y() - side - gap, side, side);
+    slewRateButton_->setGeometry(right - side - gap, zoomOutButton_->y(), side, side);
     if (flyOutButton_) {
         flyOutButton_->setGeometry(right, bottomAt(at.flyOutBottom), side, side);
         flyInButton_->setGeometry(right, flyOutButton_->y() - side - gap, side, side);
@@ -528,7 +532,7 @@ void ChartScreen::adjustColorScheme()
     const QString highlight = QString("color: %1;").arg(kit::AppTheme::themeHighlightColor().name());
     locationLabel_->setStyleSheet(highlight);
     dateLabel_->setStyleSheet(highlight);
-    for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_})
+    for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_, slewRateButton_})
         b->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
     if (voice_) voice_->recordButton()->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
     toolbar_->adjustColorScheme();
@@ -548,6 +552,7 @@ void ChartScreen::doingLiveAdjustChanged(bool on)
     // again when it comes back.
     onScreenStatusBar_->setHidden(on);
     fpsLabel_->setHidden(on);
+    if (setScopeUIHidden) setScopeUIHidden(on);
     compassButton_->setHidden(on || !fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons"));
     if (ChartView* view = controller_ ? controller_->chartView() : nullptr) {
         if (on || !fnd::UserDefaults::standard().boolForKey("DisplayOnscreenInfoButton"))

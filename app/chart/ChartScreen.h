@@ -98,6 +98,17 @@ public:
     kit::KVRoundedButton* zoomOutButton() const { return zoomOutButton_; }
     kit::KVRoundedButton* timeDateButton() const { return timeDateButton_; }
     kit::KVRoundedButton* compassButton() const { return compassButton_; }
+    // The telescope shortcut beside the zoom buttons that shows or hides the telescope panel's
+    // slew-rate panel; it reads the rate ("2x") and is shown while the telescope panel is. The
+    // panel is another screen's: the program sets toggleSlewRatePanel.
+    kit::KVRoundedButton* slewRateButton() const { return slewRateButton_; }
+    std::function<void()> toggleSlewRatePanel;
+    // Hides the telescope panel's controls while live adjust runs (and shows them again).
+    std::function<void(bool hidden)> setScopeUIHidden;
+    void slewRateButtonTapped()
+    {
+        if (toggleSlewRatePanel) toggleSlewRatePanel();
+    }
     // "DisplayZoomButtons" off, or orbit mode, camera mode or live adjust.
     bool shouldHideZoomButtons() const;
 
@@ -258,7 +269,7 @@ private:
     StatusBar* onScreenStatusBar_;
     QLabel *centerCoordsLabel_, *fovLabel_, *fpsLabel_;
     kit::KVLabel *locationLabel_, *dateLabel_;
-    kit::KVRoundedButton *zoomInButton_, *zoomOutButton_, *timeDateButton_, *compassButton_;
+    kit::KVRoundedButton *zoomInButton_, *zoomOutButton_, *timeDateButton_, *compassButton_, *slewRateButton_;
     // The directory entry each toolbar or on-chart button opens.
     std::map<QWidget*, std::string> buttonKeys_;
     MainMenuViewController* mainMenu_ = nullptr;

@@ -22,9 +22,47 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
+
+class ObservingStatus;
+
+// What the user's observing status reports, as the chart screen and the telescope see it now. The
+// program installs it (UserProfile::setObservingStatusSource); without one nothing is reported.
+class ObservingStatusSource {
+public:
+    // The chart's selected object, unless it is the Earth or a feature of the Earth.
+    struct Target {
+        bool present = false;
+        // Its J2000 right ascension and declination (radians); computed false when unknown.
+        bool computed = false;
+        double ra = 0, dec = 0;
+        double altitude = 0;  // radians, now
+        // The Sun, Venus, the Moon or the International Space Station.
+        bool daylightObject = false;
+        // Its stored form (the sky-object dictionary with validation info).
+        nlohmann::json dictionary;
+    };
+
+    virtual ~ObservingStatusSource() = default;
+    virtual bool hasChart() = 0;
+    virtual bool telescopeOpen() = 0;
+    virtual bool compassOrGyroOn() = 0;
+    virtual bool realTime() = 0;
+    // The remote configuration's "observingStatusLevel" and "observingStatusInterval" (seconds).
+    virtual long long observingStatusLevel() = 0;
+    virtual double observingStatusInterval() = 0;
+    // The telescope's position kept by the chart: J2000 right ascension and declination (radians).
+    virtual std::pair<double, double> telescopePosition() = 0;
+    virtual double sunAltitude() = 0;  // radians
+    virtual Target selectedTarget() = 0;
+    // Whether a stored target dictionary names the chart's selected object (same place).
+    virtual bool isSelectedTarget(const nlohmann::json& stored) = 0;
+    // Marks the sharing button as failed (true) or clears the mark.
+    virtual void updateUIForRelayoState(bool /*failed*/) {}
+};
 
 class UserProfile {
 public:
@@ -260,7 +298,26 @@ public:
     bool getExcludeFromStatistics();
     std::optional<std::vector<std::string>> getClientsArray();
 
+    // The own observing-status record of this user and installation (none until found or made).
+    std::shared_ptr<ObservingStatus> observingStatus() const { return observingStatus_; }
+    void setObservingStatus(std::shared_ptr<ObservingStatus> status) { observingStatus_ = std::move(status); }
+    void setObservingStatusSource(std::shared_ptr<ObservingStatusSource> source) { statusSource_ = std::move(source); }
+    // Finds (or makes) the record of the user and installation: adopts the newest one on the
+    // server and deletes older ones; anonymous users get none.
+    void observingStatusInitializeWithBlock(ResultBlock block);
+    // Initialises, then a forced update (a change of selection or of compass mode).
+    void observingStatusUpdate();
+    // Decides the observing flag, type, target and position, and saves when something changed or
+    // when forced.
+    void observingStatusUpdateInternal_withBlock(bool force, ResultBlock block);
+    // After each telescope position update: throttled, and only when the remote interval allows.
+    void observingStatusSetRaDecToTelescopeRaDec();
+    // Saves the record when needed; a record the server no longer has is forgotten.
+    void observingStatusSaveWithBlock(ResultBlock block);
+    bool isRelayoing() const;
+
 private:
+    void observingStatusInitializeForUser(const cloud::User::Ptr& user, ResultBlock block);
     void finishCheck(bool reachable);
     bool userIsCurrent(const cloud::User::Ptr& user) const;
     void setLastSynchronizeTime(double seconds);
@@ -289,6 +346,8 @@ private:
     bool isPendingFullSync_ = false;
     std::optional<std::map<std::string, double>> updatedAtDict_;
     std::map<std::string, List> collections_;
+    std::shared_ptr<ObservingStatus> observingStatus_;
+    std::shared_ptr<ObservingStatusSource> statusSource_;
     // Listeners by key, in registration order; held weakly, so that a screen that goes away
     // without unregistering is simply no longer called.
     std::vector<std::pair<std::string, std::vector<std::weak_ptr<PFObjectUpdateListener>>>> listeners_;

@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "AstroImageView.h"
 #include "Calendars.h"
+#include "ChartObservingStatusSource.h"
 #include "Client.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
@@ -159,6 +160,7 @@ void ZenitharaAppDelegate::saveToolbarIconOrdering() const
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
     if (gInstance == this) gInstance = nullptr;
+    if (chartView_) UserProfile::userProfile().setObservingStatusSource(nullptr);
     if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     if (mainWindow_) mainWindow_->onKey = nullptr;
@@ -259,6 +261,9 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     records::SetApplyFOVs([this] {
         if (controller_) controller_->settings()->applyFOVs();
     });
+    // The user's observing status reports what the chart shows and where the telescope points.
+    UserProfile::userProfile().setObservingStatusSource(std::make_shared<ChartObservingStatusSource>(
+        *chart, [controller = controller_.get()] { return controller->settings()->realTime; }));
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start

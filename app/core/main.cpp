@@ -23,6 +23,7 @@
 #include "GLWidget.h"
 #include "InfoScreens.h"
 #include "KVNavigationController.h"
+#include "KVRoundedButton.h"
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
@@ -374,6 +375,7 @@ int main(int argc, char** argv)
             chartScreen.hideMenus = [screen] { screen->hideMenus(); };
             chartScreen.dismissTimeDateEditor = [screen] { screen->timeFlowView()->dismissTimeDateEdit(); };
             chartScreen.setScopeButtonShown = [screen](bool shown) {
+                screen->slewRateButton()->setVisible(shown);
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(105))
                     b->crossFadeImage(app::ChartArtwork::tinted(
                                           app::ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
@@ -393,9 +395,13 @@ int main(int argc, char** argv)
             };
             scopeControls = std::make_unique<app::ChartScopeControls>(*session, selected, std::move(chartScreen));
             app::ChartScopeControls* controls = scopeControls.get();
-            controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart,
-                                              &window](app::ScopeControlViewController& panel) {
+            controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart, &window,
+                                              screen](app::ScopeControlViewController& panel) {
                 app::ScopeControlViewController::ChartHooks hooks;
+                hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
+                hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
+                    screen->slewRateButton()->setText(QString::fromStdString(title));
+                };
                 hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
                 hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
                 hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
@@ -422,6 +428,14 @@ int main(int argc, char** argv)
                 panel.watchKeysAndFocusOf(chart);
                 panel.watchKeysAndFocusOf(&window);
             });
+            screen->toggleSlewRatePanel = [controls] {
+                app::ScopeControlViewController* panel = controls->scopeControlViewController();
+                if (panel && panel->isVisible()) panel->toggleSlewRatePanel();
+            };
+            screen->setScopeUIHidden = [controls](bool hidden) {
+                if (app::ScopeControlViewController* panel = controls->scopeControlViewController())
+                    panel->setUIHidden(hidden);
+            };
             screen->timeFlowView()->hideScopeControl = [controls] {
                 if (controls->scopeControlsVisible()) controls->showScopeControl(false);
             };

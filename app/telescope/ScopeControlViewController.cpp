@@ -289,6 +289,9 @@ void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
     enableButtons();
     const bool visible = !hooks_.scopeControlVisible || hooks_.scopeControlVisible();
     if (!pushToMount() && visible) hideSlewButtons();
+    // Strips that did not go with the pads (which a push-to mount keeps) go at once.
+    for (QWidget* w : {lmagStatusView_, lumisightStatusView_})
+        if (w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) w->hide();
     if (morePanel_->isVisible()) hideMorePanel();
     if (goToCoordsVC_) goToCoordsVC_->cancelTouched();
 }
@@ -428,7 +431,9 @@ void ScopeControlViewController::telescopeConnectionOpened()
         } else {
             dravAlignState = 0;
         }
-        lmagStatusView_->setVisible(telescopeConfig_.telCanDoLumisightAutoGuiderB != 0);
+        // Pads shown before the mount's flags were read get the autoguider strips now.
+        if (slewButtonsRight_->isVisible() && !slewButtonsRight_->testAttribute(Qt::WA_TransparentForMouseEvents))
+            showAutoGuiderStrips();
     }
     updateScopeController();
 }
@@ -438,8 +443,6 @@ void ScopeControlViewController::telescopeConnectionClosed(bool)
     releaseAllMotion();
     slewingToAlignmentStar = false;
     if (qvAlignMainView_->isVisible()) closeAlignPanel();
-    lmagStatusView_->hide();
-    lumisightStatusView_->hide();
     for (SplitSlewButtons* pad : {slewButtonsLeft_, slewButtonsRight_}) pad->connectionChanged();
     updateScopeController();
 }
@@ -447,6 +450,7 @@ void ScopeControlViewController::telescopeConnectionClosed(bool)
 void ScopeControlViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
+    if (changingUIHidden_) return;
     session_.addTelescopeConnectionListener(this);
     const auto p = preset();
     if (p && p->isCorvantaAuxSettings() && !qvAlignMainView_->isVisible()) {
@@ -471,6 +475,10 @@ void ScopeControlViewController::hideEvent(QHideEvent* event)
 {
     // A panel taken off the screen stops what its pads were doing.
     releaseAllMotion();
+    if (changingUIHidden_) {
+        kit::KVViewController::hideEvent(event);
+        return;
+    }
     if (dravAlignState == 2) dravAlignState = 0;
     removeSlewButtons();
     hideMorePanel();
@@ -994,6 +1002,7 @@ void ScopeControlViewController::sizeAndPositionButtons()
 
 void ScopeControlViewController::showSlewButtons()
 {
+    if (uiHidden_) return;
     if (!slewButtonsLeft_->isHidden() || !slewButtonsRight_->isHidden()) return;
     CTelescope& t = session_.telescope();
     if (!telescopeOpen() || !t.canMoveAxes()) return;
@@ -1014,6 +1023,30 @@ void ScopeControlViewController::showSlewButtons()
         kit::LoopAnimation::fade(w, 1, kFadeSeconds,
                                  w == ratePanel_ ? [this] { buttonAnimationEnded(); } : std::function<void()>());
     }
+    showAutoGuiderStrips();
+}
+
+void ScopeControlViewController::showAutoGuiderStrips()
+{
+    if (!telescopeConfig_.telCanDoLumisightAutoGuiderB || lmagStatusView_->isVisible()) return;
+    // The autoguider strip spans the chart under the status bar; the status strip sits under it,
+    // between the pads.
+    QWidget* host = lmagStatusView_->parentWidget();
+    const QRect bar = hooks_.statusBarFrame ? hooks_.statusBarFrame() : QRect();
+    const int top = bar.isNull() ? 0 : bar.y() + bar.height();
+    lmagStatusView_->setGeometry(8, top + 8, host->width() - 16, lmagStatusView_->height());
+    const int pad = slewButtonsLeft_->width();
+    lumisightStatusView_->setGeometry(pad + 8, lmagStatusView_->y() + lmagStatusView_->height() + 8,
+                                      host->width() - 2 * pad - 16, lumisightStatusView_->height());
+    for (QWidget* w : {lmagStatusView_, lumisightStatusView_}) {
+        // The status strip shows only while the camera senses stars (updateLumisightAutoGuiderUI).
+        if (w == lumisightStatusView_ && !lumisightStatusWanted_) continue;
+        kit::LoopAnimation::setOpacity(w, 0);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        w->show();
+        w->raise();
+        kit::LoopAnimation::fade(w, 1, kFadeSeconds);
+    }
 }
 
 void ScopeControlViewController::hideSlewButtons()
@@ -1023,6 +1056,12 @@ void ScopeControlViewController::hideSlewButtons()
     releaseAllMotion();
     buttonAnimationRunning_ = true;
     for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(ratePanel_)}) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        kit::LoopAnimation::fade(w, 0, kFadeSeconds);
+    }
+    // The autoguider strips go with the pads.
+    for (QWidget* w : {lmagStatusView_, lumisightStatusView_}) {
+        if (!w->isVisible()) continue;
         w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         kit::LoopAnimation::fade(w, 0, kFadeSeconds);
     }
@@ -1036,8 +1075,8 @@ void ScopeControlViewController::hideSlewButtons()
 void ScopeControlViewController::removeSlewButtons()
 {
     // Hiding releases what the pads hold; setting the opacity ends a running fade.
-    for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(slewButtonsRight_),
-                       static_cast<QWidget*>(ratePanel_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(slewButtonsLeft_), static_cast<QWidget*>(slewButtonsRight_), ratePanel_,
+                       lmagStatusView_, lumisightStatusView_}) {
         w->hide();
         w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         kit::LoopAnimation::setOpacity(w, 1);
@@ -1053,7 +1092,7 @@ void ScopeControlViewController::buttonAnimationEnded()
 
 void ScopeControlViewController::toggleSlewRatePanel()
 {
-    if (buttonAnimationRunning_) return;
+    if (buttonAnimationRunning_ || uiHidden_) return;
     buttonAnimationRunning_ = true;
     if (ratePanel_->isHidden()) {
         kit::LoopAnimation::setOpacity(ratePanel_, 0);
@@ -1069,6 +1108,23 @@ void ScopeControlViewController::toggleSlewRatePanel()
         kit::LoopAnimation::setOpacity(ratePanel_, 1);
         buttonAnimationEnded();
     });
+}
+
+void ScopeControlViewController::setUIHidden(bool hidden)
+{
+    if (hidden == uiHidden_) return;
+    uiHidden_ = hidden;
+    changingUIHidden_ = true;
+    if (hidden) {
+        releaseAllMotion();
+        removeSlewButtons();
+        shownBeforeUIHidden_ = isVisible();
+        hide();
+    } else if (shownBeforeUIHidden_ && (!hooks_.scopeControlVisible || hooks_.scopeControlVisible())) {
+        show();
+    }
+    changingUIHidden_ = false;
+    if (!hidden) updateScopeController();
 }
 
 void ScopeControlViewController::tiltToSlewChanged()

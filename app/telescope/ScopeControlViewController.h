@@ -19,6 +19,7 @@
 #include <KVViewController.h>
 
 #include <QPointer>
+#include <QRect>
 
 #include <deque>
 #include <functional>
@@ -66,6 +67,8 @@ public:
         std::function<void(bool on, bool fullScreen)> showActivity;
         // An alert with a message and no title.
         std::function<void(const std::string&)> showAlertWithMessage;
+        // The on-screen status bar's frame in the chart view (the autoguider strip goes under it).
+        std::function<QRect()> statusBarFrame;
     };
 
     // The pads are placed in chartHost (the chart view); the session is borrowed and outlives
@@ -113,14 +116,20 @@ public:
     static int scopeConnectionMoveWithParams(CTelescope& telescope, const ScopeButtonMoveParams& params);
     void setScopeMotionRate(int rate);
     void slewRateChanged(int segment);
-    // The pads and the rate panel fade in and out over 0.25 s; pads fading out have already let go
-    // and take no more presses.
+    // The pads and the rate panel (and, on a mount with the camera autoguider, the autoguider and
+    // status strips) fade in and out over 0.25 s; pads fading out have already let go and take no
+    // more presses.
     void showSlewButtons();
     void hideSlewButtons();
     // Fades the rate panel in or out (not while the pads or the rate panel are fading).
     void toggleSlewRatePanel();
     void sizeAndPositionButtons();
     void tiltToSlewChanged();
+    // While the chart screen's live adjust runs: the panel, the pads, the rate panel and the
+    // strips are hidden (letting go of the mount) and come back as the telescope's state shows
+    // them. The panel stays a connection listener meanwhile.
+    void setUIHidden(bool hidden);
+    bool uiHidden() const { return uiHidden_; }
     bool stopTiltToSlew();
     // Arrow keys from the chart: left/right drive the east-west pad, up/down the north-south pad.
     bool handleArrowKey(int key, bool pressed, bool autoRepeat);
@@ -242,6 +251,7 @@ private:
     void moveButtonAfterDelay(const ScopeButtonMoveParams& params);
     void swapControlBar(bool show);
     void removeSlewButtons();
+    void showAutoGuiderStrips();
     void buttonAnimationEnded();
     void drainPendingMoves();
     void commandFailure(const char* message);
@@ -291,6 +301,12 @@ private:
     QWidget *lmagStatusView_ = nullptr, *lumisightStatusView_ = nullptr;
     QLabel* lmagTrackingLabel_ = nullptr;
     QPushButton* lmagTrackingButton_ = nullptr;
+    // The camera senses stars: the status strip shows while the strips are on the chart.
+    bool lumisightStatusWanted_ = false;
+    bool uiHidden_ = false;
+    // The panel was on screen when the interface was hidden; hiding it for that is no disappearance.
+    bool shownBeforeUIHidden_ = false;
+    bool changingUIHidden_ = false;
 
     struct PendingMove {
         ScopeButtonMoveParams params;

@@ -933,7 +933,11 @@ void ScopeControlViewController::updateLumisightAutoGuiderUI()
         if (tracking) LumisightAutoguiderStatus(t, raError, decError, guideStars, calibrating, guiding, quality);
         return 0;
     });
-    lumisightStatusView_->setVisible(busy);
+    // Shown or hidden at once while the strips are on the chart (they fade in and out with the
+    // pads).
+    lumisightStatusWanted_ = busy;
+    if (lmagStatusView_->isVisible() && !lmagStatusView_->testAttribute(Qt::WA_TransparentForMouseEvents))
+        lumisightStatusView_->setVisible(busy);
     if (!tracking)
         updateLMAGTrackingStatusWithIdle();
     else if (calibrating == 1 || !guiding)

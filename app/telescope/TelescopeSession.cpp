@@ -26,6 +26,7 @@
 #include <Timer.h>
 #include <TimeZone.h>
 #include <URL.h>
+#include <UserProfile.h>
 #include <Utility.h>
 #include <ZenitharaAppDelegate.h>
 
@@ -754,6 +755,8 @@ void TelescopeSession::updateChartForNewTelescopePositionAsync()
             controller->centerCoordsChanged();
             if (controller->chartView()) controller->chartView()->setNeedsDisplay();
         }
+        // The user's observing status follows the telescope (throttled there).
+        UserProfile::userProfile().observingStatusSetRaDecToTelescopeRaDec();
     });
 }
 

@@ -685,6 +685,75 @@ TEST_F(AuxPanel, ChartControlsFadeAndSlideOnTheLoopClock)
     EXPECT_EQ(rates->y(), shown->y() - rates->height());
 }
 
+// On a mount with the camera autoguider the autoguider strip (under the status bar, across the
+// chart) and the status strip (under it, between the pads) fade in and out with the pads over
+// 0.25 s on the loop clock; the status strip shows only while the camera senses stars, at once.
+TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
+{
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    app::ScopeControlViewController::ChartHooks hooks;
+    hooks.statusBarFrame = [] { return QRect(0, 0, 800, 30); };
+    panel->setChartHooks(std::move(hooks));
+    connectAndAlign();
+    loop.runFor(0.3);
+    QWidget* guider = panel->lmagStatusView();
+    QWidget* status = panel->lumisightStatusView();
+    EXPECT_FALSE(guider->isVisible()) << "this mount has no autoguider";
+
+    AuxMountConfig().telCanDoLumisightAutoGuiderB = 1;
+    panel->connectionChangedB();
+    panel->hideSlewButtons();
+    loop.runFor(0.3);
+    panel->showSlewButtons();
+    loop.runFor(0.125);
+    ASSERT_TRUE(guider->isVisible());
+    EXPECT_NEAR(kit::LoopAnimation::opacity(guider), 0.5, 0.1);
+    EXPECT_FALSE(status->isVisible()) << "the camera senses no stars";
+    loop.runFor(0.15);
+    EXPECT_NEAR(kit::LoopAnimation::opacity(guider), 1, 1e-9);
+    EXPECT_EQ(guider->geometry(), QRect(8, 38, 800 - 16, guider->height()));
+
+    // Star sensing: the status strip comes at once, placed between the pads.
+    Lumisight().cameraState = 2;
+    Lumisight().state = kLumisightIdle;
+    panel->updateLumisightAutoGuiderUI();
+    ASSERT_TRUE(status->isVisible());
+    const int pad = panel->slewButtonsLeft()->width();
+    EXPECT_EQ(status->geometry(),
+              QRect(pad + 8, guider->y() + guider->height() + 8, 800 - 2 * pad - 16, status->height()));
+    EXPECT_EQ(panel->lmagTrackingLabel()->text().toStdString(), "Start Guiding");
+    savePictures(*host, "autoguider-strips", [this] { panel->applyTheme(); });
+
+    panel->hideSlewButtons();
+    loop.runFor(0.125);
+    for (QWidget* w : {guider, status}) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_NEAR(kit::LoopAnimation::opacity(w), 0.5, 0.1);
+        EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    loop.runFor(0.15);
+    for (QWidget* w : {guider, status}) {
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_NEAR(kit::LoopAnimation::opacity(w), 1, 1e-9);
+    }
+
+    // Both come back with the pads (the camera still senses stars), and a disconnect fades them
+    // out with the pads.
+    panel->showSlewButtons();
+    loop.runFor(0.3);
+    EXPECT_TRUE(guider->isVisible());
+    EXPECT_TRUE(status->isVisible());
+    session->disconnectScope();
+    loop.runFor(0.125);
+    EXPECT_TRUE(guider->isVisible());
+    EXPECT_NEAR(kit::LoopAnimation::opacity(guider), 0.5, 0.1);
+    loop.runFor(0.15);
+    EXPECT_FALSE(guider->isVisible());
+    EXPECT_FALSE(status->isVisible());
+    Lumisight() = LumisightRecord{};
+    AuxMountConfig().telCanDoLumisightAutoGuiderB = 0;
+}
+
 // The hand-control settings without a Wi-Fi AUX mount: only the preset's rows; the slew limits
 // never cross; closing saves the preset and sends nothing.
 TEST_F(AuxPanel, ScopeSetupWithoutAMountShowsThePresetsRowsOnly)

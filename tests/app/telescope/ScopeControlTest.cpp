@@ -472,6 +472,43 @@ TEST_F(ScopeControl, PadsMoveTheMountWhileHeldAndATapStillSendsBoth)
     EXPECT_TRUE(alerts.empty());
 }
 
+// Live adjust hides the panel's controls: a held pad lets go, nothing comes back while hidden
+// (a refresh shows no pads, the rate panel does not toggle), and showing the controls again brings
+// back what the telescope's state shows: the pads while connected, none after a disconnect.
+TEST_F(ScopeControl, HiddenControlsLetGoAndComeBackAsTheStateShows)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    ASSERT_EQ(connect(), ScopeSuccess);
+    settle();
+    ASSERT_TRUE(panel->slewButtonsRight()->isVisible());
+    press(panel->slewButtonsRight(), true);
+    fnd::RunLoop::main().runFor(0.06);
+    panel->setUIHidden(true);
+    EXPECT_EQ(motionCommands(mount, 2), (std::vector<std::string>{":Mn#", ":Qn#"}));
+    const std::vector<QWidget*> controls = {panel, panel->slewButtonsLeft(), panel->slewButtonsRight(),
+                                            panel->ratePanel()};
+    for (QWidget* w : controls) EXPECT_FALSE(w->isVisible());
+    panel->updateScopeController();
+    panel->toggleSlewRatePanel();
+    settle();
+    EXPECT_FALSE(panel->slewButtonsRight()->isVisible());
+    EXPECT_FALSE(panel->ratePanel()->isVisible());
+
+    panel->setUIHidden(false);
+    settle();
+    for (QWidget* w : controls) EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(panel->controlView()->isVisible());
+
+    panel->setUIHidden(true);
+    session->disconnectScope();
+    panel->setUIHidden(false);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->connectButton()->isVisible());
+    EXPECT_FALSE(panel->slewButtonsRight()->isVisible());
+}
+
 TEST_F(ScopeControl, APressStopsASlewFirstAndAnUnsupportedMoveIsReported)
 {
     Lx200Mount mount;

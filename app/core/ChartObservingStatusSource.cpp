@@ -1,0 +1,72 @@
+#include "ChartObservingStatusSource.h"
+
+#include "ChartViewController.h"
+#include "RemoteConfig.h"
+
+#include <CPlanet.h>
+#include <CSkyChart.h>
+#include <CSkyDatabase.h>
+#include <SkyObjectDictionary.h>
+#include <SkyObjects.h>
+
+namespace app {
+
+ChartObservingStatusSource::ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime)
+    : chart_(chart), realTime_(std::move(realTime))
+{}
+
+bool ChartObservingStatusSource::telescopeOpen() { return chart_.telescopeController().isOpen(); }
+
+bool ChartObservingStatusSource::compassOrGyroOn() { return ChartViewController::compassOrGyroOn(); }
+
+long long ChartObservingStatusSource::observingStatusLevel() { return RemoteConfig::getObservingStatusLevel(); }
+
+double ChartObservingStatusSource::observingStatusInterval() { return RemoteConfig::getObservingStatusInterval(); }
+
+std::pair<double, double> ChartObservingStatusSource::telescopePosition()
+{
+    return {chart_.telescopeController().ra(), chart_.telescopeController().dec()};
+}
+
+double ChartObservingStatusSource::sunAltitude() { return chart_.getSunAltitude(); }
+
+ObservingStatusSource::Target ChartObservingStatusSource::selectedTarget()
+{
+    Target target;
+    SkyObjectID id = chart_.selectedObjectID();
+    if (IsSkyObjectIDEmpty(&id)) return target;
+    CSkyDatabase* database = chart_.database();
+    bool resident = true;
+    CSkyObject* object = database ? database->getSkyObject(&id, &resident) : nullptr;
+    if (!object) return target;
+    bool earth = IsEarthObject(object);
+    if (CPlanetFeature* feature = AsPlanetFeature(object))
+        earth = database->getPlanetOfFeature(feature) == database->getEarth();
+    if (!earth) {
+        target.present = true;
+        target.computed = chart_.getObjectCoordinates(object, 0, &target.ra, &target.dec);
+        if (target.computed) target.altitude = chart_.altitude(object);
+        const int type = CSkyObject::getType(object);
+        int64_t number = 0;
+        const int body = AsPlanet(object) ? AsPlanet(object)->getNumber() : -1;
+        target.daylightObject = (type == kTypePlanet && (body == 0 || body == 2)) ||
+                                (type == kTypeMoon && body == 301) ||
+                                (type == kTypeSatellite && GetObjectCatalogNumbers(object, &number, 1) == 1 &&
+                                 number == kSpaceStationNumber);
+        SkyObjectDictionary::Ptr dictionary = SkyObjectDictionary::initWithSkyObjectID(id);
+        dictionary->addValidationInfo();
+        target.dictionary = dictionary->parseDict();
+    }
+    if (!resident) delete object;
+    return target;
+}
+
+bool ChartObservingStatusSource::isSelectedTarget(const nlohmann::json& stored)
+{
+    SkyObjectDictionary::Ptr dictionary = SkyObjectDictionary::initWithParseDict(stored);
+    SkyObjectID id;
+    const SkyObjectID& selected = chart_.selectedObjectID();
+    return dictionary && dictionary->getSkyObjectID(&id) && SkyObjectIDsEqual(&id, &selected);
+}
+
+}  // namespace app

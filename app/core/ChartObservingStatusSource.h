@@ -1,0 +1,40 @@
+// What the user's observing status reports, read from the chart screen: its selected object (the
+// Earth and the Earth's features excepted) with its J2000 place, altitude and stored form, the
+// telescope's place and whether its link is open, the compass or gyroscope mode, real-time flow,
+// the Sun's altitude and the remote configuration's level and interval. Main thread.
+#pragma once
+
+#include <UserProfile.h>
+
+#include <functional>
+
+class CSkyChart;
+
+namespace app {
+
+class ChartObservingStatusSource : public ObservingStatusSource {
+public:
+    // The chart is borrowed and must outlive the source; realTime answers whether the chart runs
+    // in real time.
+    ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime);
+
+    bool hasChart() override { return true; }
+    bool telescopeOpen() override;
+    bool compassOrGyroOn() override;
+    bool realTime() override { return realTime_ ? realTime_() : true; }
+    long long observingStatusLevel() override;
+    double observingStatusInterval() override;
+    std::pair<double, double> telescopePosition() override;
+    double sunAltitude() override;
+    Target selectedTarget() override;
+    bool isSelectedTarget(const nlohmann::json& stored) override;
+
+    // The International Space Station's catalogue number: the one satellite seen in daylight.
+    static constexpr long long kSpaceStationNumber = 25544;
+
+private:
+    CSkyChart& chart_;
+    std::function<bool()> realTime_;
+};
+
+}  // namespace app
