@@ -13,6 +13,15 @@ namespace {
 
 INDI::BaseDevice FindDevice(CTelescope& t) { return t.indiClient()->getDevice(t.deviceName.c_str()); }
 
+// Whether the server still announces the device. The library keeps its device list for a moment
+// after the server went away, and a command written into the closed connection reports nothing:
+// without this check a GoTo right after a lost server counted as sent.
+bool DevicePresent(CTelescope& t)
+{
+    const auto state = t.indiClient()->deviceState(t.deviceName);
+    return state && state->present;
+}
+
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
 {
     return property.isValid() && property.findWidgetByName(name) != nullptr;
@@ -23,7 +32,7 @@ bool HasMember(const INDI::PropertySwitch& property, const char* name)
 int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bool byName)
 {
     INDI::BaseDevice device = FindDevice(t);
-    if (!device.isValid()) return ScopeBadReply;
+    if (!device.isValid() || !DevicePresent(t)) return ScopeBadReply;
     INDI::PropertyNumber coordinates = device.getNumber("EQUATORIAL_EOD_COORD");
     if (!coordinates.isValid() || coordinates.size() < 2) return ScopeBadReply;
     INDI::PropertySwitch onSet = device.getSwitch("ON_COORD_SET");
@@ -121,7 +130,7 @@ int IndiSyncRaDec(CTelescope& t, double ra, double dec) { return SendCoordinates
 int IndiMove(CTelescope& t, int direction, bool on)
 {
     INDI::BaseDevice device = FindDevice(t);
-    if (!device.isValid()) return ScopeBadReply;
+    if (!device.isValid() || !DevicePresent(t)) return ScopeBadReply;
     // North and west are the first members of their axis, south and east the second.
     const bool northSouth = direction == CTelescope::North || direction == CTelescope::South;
     if (northSouth || direction == CTelescope::East || direction == CTelescope::West) {
@@ -143,7 +152,7 @@ int IndiStop(CTelescope& t) { return IndiMove(t, 0, false); }
 int IndiSetSlewRate(CTelescope& t, int index)
 {
     INDI::BaseDevice device = FindDevice(t);
-    if (!device.isValid()) return ScopeBadReply;
+    if (!device.isValid() || !DevicePresent(t)) return ScopeBadReply;
     INDI::PropertySwitch rates = device.getSwitch("TELESCOPE_SLEW_RATE");
     if (!rates.isValid() || rates.size() < 2) return ScopeCommandNotSupported;
     t.slewRate = static_cast<uint16_t>(index);
