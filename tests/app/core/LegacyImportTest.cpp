@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,13 +56,16 @@ struct RecordingSink : app::LegacyImportSink {
     std::vector<std::string> logs;
 };
 
-// The Documents folder of a home of the test's own while it runs.
+// The Documents folder of a home of the test case's own while it runs.
 class LegacyImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (const char* home = std::getenv("ZENITHARA_HOME")) previous = home;
-        const fs::path home = fs::path(ZENITHARA_BINARY_DIR) / "test-output" / "legacy-home";
+        // One home per case: ctest runs the cases side by side, and each empties its home first.
+        const fs::path home =
+            fs::path(ZENITHARA_BINARY_DIR) / "test-output" /
+            ("legacy-home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(home);
         setenv("ZENITHARA_HOME", home.c_str(), 1);
         documents = fnd::Paths::documentsDirectory();
