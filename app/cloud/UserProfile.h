@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace cloud {
+class Query;
+}  // namespace cloud
+
 namespace app {
 
 class ObservingStatus;
@@ -62,6 +66,8 @@ public:
     virtual bool isSelectedTarget(const nlohmann::json& stored) = 0;
     // Marks the sharing button as failed (true) or clears the mark.
     virtual void updateUIForRelayoState(bool /*failed*/) {}
+    // A new version of the observers' statistics arrived, or following them ended.
+    virtual void updateUIForObservingStatusStatistics() {}
 };
 
 class UserProfile {
@@ -315,6 +321,47 @@ public:
     // Saves the record when needed; a record the server no longer has is forgotten.
     void observingStatusSaveWithBlock(ResultBlock block);
     bool isRelayoing() const;
+    // The application goes to the background: a record that is not shared stops counting as
+    // observing (saved without completion); a shared one goes on.
+    void observingStatusStopObserving();
+    // Sharing ends: the record says so (follower count 0) and is saved; success at once when not
+    // sharing.
+    void stopRelayoingWithBlock(ResultBlock block);
+    ObservingStatusSource* observingStatusSource() const { return statusSource_.get(); }
+
+    // Following another user's shared record. The followed record is read once when following
+    // starts or resumes; the subscription is the query kept while following (the backend client
+    // pushes no changes of it here). Paused keeps the record and drops the query.
+    bool isFollowingRelayo() const;
+    std::shared_ptr<ObservingStatus> followingUserStatus() const { return followingUserStatus_; }
+    bool followingSubscribed() const { return observingStatusQuery_ != nullptr; }
+    // Follows the shared record of the identifier: needs the user's own record, stops following
+    // anyone else, tells the server ("beginFollowingObservingStatus") and reads the record. A
+    // record that is not shared fails with kNotRelayoingErrorCode.
+    static constexpr long kNotRelayoingErrorCode = -737;
+    void beginFollowingObservingStatus_withBlock(const std::string& identifier, ResultBlock block);
+    // Reads the record of the identifier and follows it; (no error, error) once read.
+    void establishObservingStatusLiveQuerySubscriptionForID_withBlock(const std::string& identifier, ResultBlock block);
+    // Keeps the followed record (none ends following) and refreshes the chart screen's sharing
+    // controls.
+    void updateFollowingWithObservingStatus(std::shared_ptr<ObservingStatus> status);
+    void pauseFollowingObservingStatusWithBlock(ResultBlock block);
+    // Follows the kept record again; without one following stops and the call fails.
+    void resumeFollowingObservingStatusWithBlock(ResultBlock block);
+    // Tells the server (result ignored) and forgets the followed record.
+    void stopFollowingObservingStatusWithBlock(ResultBlock block);
+    void unsubscribeFromLiveQuery() { observingStatusQuery_.reset(); }
+    void unsubscribeAndResetFollowing();
+
+    // The observers' statistics (Coview): the newest "ObservingStatusStatistics" record, read when
+    // following begins. Every begin stops first, so at most one query is held.
+    void beginFollowingObservingStatusStatisticsWithBlock(ResultBlock block);
+    void stopFollowingObservingStatusStatisticsWithBlock(ResultBlock block);
+    void updateObservingStatusStatistics(cloud::Object::Ptr statistics);
+    bool queryingForObservingStatusStatistics() const { return observingStatusStatisticsQuery_ != nullptr; }
+    bool hasObservingStatusStatistics() const { return parseServerConnected() && observingStatusStatistics_; }
+    cloud::Object::Ptr observingStatusStatistics() const { return observingStatusStatistics_; }
+    static constexpr const char* kObservingStatusStatisticsClassName = "ObservingStatusStatistics";
 
 private:
     void observingStatusInitializeForUser(const cloud::User::Ptr& user, ResultBlock block);
@@ -348,6 +395,10 @@ private:
     std::map<std::string, List> collections_;
     std::shared_ptr<ObservingStatus> observingStatus_;
     std::shared_ptr<ObservingStatusSource> statusSource_;
+    std::shared_ptr<ObservingStatus> followingUserStatus_;
+    std::shared_ptr<cloud::Query> observingStatusQuery_;
+    cloud::Object::Ptr observingStatusStatistics_;
+    std::shared_ptr<cloud::Query> observingStatusStatisticsQuery_;
     // Listeners by key, in registration order; held weakly, so that a screen that goes away
     // without unregistering is simply no longer called.
     std::vector<std::pair<std::string, std::vector<std::weak_ptr<PFObjectUpdateListener>>>> listeners_;

@@ -97,6 +97,13 @@ Query& Query::orderByAscending(const std::string& key)
     return *this;
 }
 
+Query& Query::orderByDescending(const std::string& key)
+{
+    // The server's form: the key with a leading minus.
+    order_.assign(1, "-" + key);
+    return *this;
+}
+
 Query& Query::fromPinWithName(const std::string& pinName)
 {
     pin_ = pinName;
@@ -143,10 +150,11 @@ std::vector<Object::Ptr> Query::findLocal(fnd::Error* error, bool applyPaging) c
         if (object && matches(*object)) result.push_back(object);
     }
     if (!order_.empty()) {
-        const std::string& key = order_.front();
+        const bool descending = order_.front().starts_with('-');
+        const std::string key = descending ? order_.front().substr(1) : order_.front();
         std::stable_sort(result.begin(), result.end(), [&](const Object::Ptr& a, const Object::Ptr& b) {
             auto c = compareValues(fieldValue(*a, key), fieldValue(*b, key));
-            return c && *c < 0;
+            return c && (descending ? *c > 0 : *c < 0);
         });
     }
     if (applyPaging) {

@@ -29,6 +29,7 @@ public:
     Query& whereKeyContainedIn(const std::string& key, nlohmann::json values);
     Query& includeKey(const std::string& key);
     Query& orderByAscending(const std::string& key);
+    Query& orderByDescending(const std::string& key);
     Query& fromPinWithName(const std::string& pinName);
     // Local queries read every pinned record; access lists are not applied there in any case.
     Query& ignoreACLs() { return *this; }

@@ -58,6 +58,8 @@ struct FakeSource : ObservingStatusSource {
         return target.present && stored.value("name", "") == target.dictionary.value("name", "");
     }
     void updateUIForRelayoState(bool failed) override { relayoMarks.push_back(failed); }
+    void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
+    int statisticsShown = 0;
 };
 
 cloud::User::Ptr serverUser(const std::string& id)
@@ -301,6 +303,116 @@ TEST_F(ObservingStatusOffline, EntryPointsRefuseWithoutServerStorageOrUser)
     EXPECT_TRUE(requests_.empty());
 }
 
+// The background: a record that is not shared stops counting; quit: sharing ends, saying so at
+// once (no followers), also when the save then fails.
+TEST_F(ObservingStatusOffline, TheBackgroundEndsObservingAndQuitEndsSharing)
+{
+    auto sent = [&](size_t before) {
+        fnd::RunLoop::main().runUntil([&] { return requests_.size() > before; }, 5);
+        return requests_.size() > before;
+    };
+    status_->setObject("observing", true);
+    saved();
+    size_t before = requests_.size();
+    profile_.observingStatusStopObserving();
+    EXPECT_EQ(status_->objectForKey("observing"), false);
+    EXPECT_TRUE(sent(before));
+
+    status_->setObject("relayoing", true);
+    status_->setObject("observing", true);
+    status_->setObject("followerCount", 3);
+    saved();
+    before = requests_.size();
+    profile_.observingStatusStopObserving();
+    EXPECT_EQ(status_->objectForKey("observing"), true) << "a shared record goes on";
+    EXPECT_EQ(requests_.size(), before);
+
+    std::optional<bool> stopped;
+    profile_.stopRelayoingWithBlock([&](bool ok, const fnd::Error*) { stopped = ok; });
+    EXPECT_FALSE(profile_.isRelayoing());
+    EXPECT_EQ(status_->objectForKey("followerCount"), 0);
+    EXPECT_TRUE(sent(before));
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return stopped.has_value(); }, 20));
+    EXPECT_EQ(stopped, false) << "no server: the save failed";
+
+    stopped.reset();
+    before = requests_.size();
+    profile_.stopRelayoingWithBlock([&](bool ok, const fnd::Error*) { stopped = ok; });
+    EXPECT_EQ(stopped, true) << "not sharing: done at once";
+    EXPECT_EQ(requests_.size(), before);
+}
+
+TEST_F(ObservingStatusOffline, AFollowedRecordIsPausedResumedAndStopped)
+{
+    std::optional<bool> resumed;
+    auto resume = [&] {
+        resumed.reset();
+        profile_.resumeFollowingObservingStatusWithBlock([&](bool ok, const fnd::Error*) { resumed = ok; });
+    };
+    resume();
+    EXPECT_EQ(resumed, false) << "nothing to resume";
+
+    auto followed = ObservingStatus::cast(cloud::Object::fromServer(
+        ObservingStatus::kClassName, {{"objectId", "shared1"}, {"relayoing", true}, {"screenName", "Vega"}}));
+    ASSERT_TRUE(followed);
+    profile_.updateFollowingWithObservingStatus(followed);
+    EXPECT_TRUE(profile_.isFollowingRelayo());
+    EXPECT_EQ(source_->relayoMarks, std::vector<bool>{false}) << "the sharing controls are refreshed";
+
+    profile_.pauseFollowingObservingStatusWithBlock(nullptr);
+    EXPECT_FALSE(profile_.followingSubscribed());
+    EXPECT_TRUE(profile_.isFollowingRelayo()) << "paused, the record is kept";
+    resume();
+    EXPECT_TRUE(profile_.followingSubscribed()) << "the record is read again";
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return resumed.has_value(); }, 20));
+    EXPECT_EQ(resumed, false) << "no server";
+    EXPECT_TRUE(profile_.isFollowingRelayo());
+
+    // A record whose owner no longer shares is not followed.
+    followed->mergeFromServer({{"relayoing", false}}, false);
+    EXPECT_FALSE(profile_.isFollowingRelayo());
+    followed->mergeFromServer({{"relayoing", true}}, false);
+
+    const size_t before = requests_.size();
+    profile_.stopFollowingObservingStatusWithBlock(nullptr);
+    EXPECT_FALSE(profile_.isFollowingRelayo());
+    EXPECT_FALSE(profile_.followingSubscribed());
+    ASSERT_GT(requests_.size(), before);
+    EXPECT_EQ(requests_.back(), "POST functions/stopFollowingObservingStatus") << "the server is told";
+}
+
+TEST_F(ObservingStatusOffline, StatisticsAreFollowedWhileTheyCanBeRead)
+{
+    std::vector<std::pair<bool, long>> outcomes;
+    auto begin = [&] {
+        profile_.beginFollowingObservingStatusStatisticsWithBlock(
+            [&](bool ok, const fnd::Error* e) { outcomes.emplace_back(ok, e ? e->code : 0); });
+    };
+    profile_.setParseServerConnected(false);
+    begin();
+    EXPECT_EQ(outcomes, (std::vector<std::pair<bool, long>>{{false, -999}}));
+    EXPECT_FALSE(profile_.queryingForObservingStatusStatistics());
+
+    profile_.setParseServerConnected(true);
+    outcomes.clear();
+    begin();
+    begin();
+    EXPECT_TRUE(profile_.queryingForObservingStatusStatistics());
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return outcomes.size() == 2; }, 20));
+    for (const auto& [ok, code] : outcomes) EXPECT_FALSE(ok) << code;
+    EXPECT_FALSE(profile_.queryingForObservingStatusStatistics()) << "a failed read ends following";
+    EXPECT_EQ(source_->statisticsShown, 0);
+
+    auto statistics = cloud::Object::fromServer(UserProfile::kObservingStatusStatisticsClassName,
+                                                {{"objectId", "stats1"}, {"totalActiveObservers", 4}});
+    profile_.updateObservingStatusStatistics(statistics);
+    EXPECT_TRUE(profile_.hasObservingStatusStatistics());
+    EXPECT_EQ(source_->statisticsShown, 1);
+    profile_.stopFollowingObservingStatusStatisticsWithBlock(nullptr);
+    EXPECT_FALSE(profile_.hasObservingStatusStatistics());
+    EXPECT_FALSE(profile_.queryingForObservingStatusStatistics());
+}
+
 // Against the object server.
 class ObservingStatusServer : public ::testing::Test {
 protected:
@@ -389,6 +501,58 @@ TEST_F(ObservingStatusServer, ATelescopeUserIsSavedAndARecordTheServerLostIsRepl
     ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { profile_.observingStatusInitializeWithBlock(b); }));
     ASSERT_TRUE(profile_.observingStatus());
     EXPECT_NE(profile_.observingStatus(), first);
+}
+
+// A second user follows the shared record (the server counts the follower), pauses, resumes
+// (the record is read again) and stops (the server forgets the follower); a record that is not
+// shared cannot be followed.
+TEST_F(ObservingStatusServer, AFollowerFollowsPausesResumesAndStops)
+{
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { profile_.observingStatusInitializeWithBlock(b); }));
+    ObservingStatus::Ptr shared = profile_.observingStatus();
+    shared->setObject("relayoing", true);
+    shared->setObject("screenName", "Owner");
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { shared->saveInBackground(b); }));
+    const std::string id = shared->objectId();
+    auto followers = [&] {
+        EXPECT_TRUE(run([&](UserProfile::ResultBlock b) {
+            shared->fetchInBackground([b](const cloud::Object::Ptr&, const fnd::Error* e) { b(!e, e); });
+        }));
+        return shared->objectForKey("followerCount");
+    };
+
+    ASSERT_TRUE(cloudtest::signUp("follower"));
+    UserProfile follower;
+    follower.setParseServerConnected(true);
+    follower.setLoadedForCurrentUser(true);
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(id, b); }));
+    EXPECT_TRUE(follower.isFollowingRelayo());
+    EXPECT_EQ(follower.followingUserStatus()->objectForKey("screenName"), "Owner");
+    EXPECT_EQ(followers(), 1);
+
+    follower.pauseFollowingObservingStatusWithBlock(nullptr);
+    EXPECT_FALSE(follower.followingSubscribed());
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.resumeFollowingObservingStatusWithBlock(b); }));
+    EXPECT_TRUE(follower.followingSubscribed());
+    EXPECT_TRUE(follower.isFollowingRelayo());
+
+    follower.stopFollowingObservingStatusWithBlock(nullptr);
+    EXPECT_FALSE(follower.isFollowingRelayo());
+    // The server is told in the background: its count follows soon.
+    nlohmann::json count = followers();
+    for (int i = 0; i < 50 && count != 0; ++i) {
+        fnd::RunLoop::main().runFor(0.1);
+        count = followers();
+    }
+    EXPECT_EQ(count, 0);
+
+    ObservingStatus::Ptr own = follower.observingStatus();
+    ASSERT_TRUE(own);
+    own->setObject("observing", false);
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { own->saveInBackground(b); }));
+    EXPECT_FALSE(
+        run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(own->objectId(), b); }));
+    EXPECT_FALSE(follower.isFollowingRelayo());
 }
 
 }  // namespace

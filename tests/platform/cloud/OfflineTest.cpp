@@ -100,6 +100,18 @@ TEST_F(CloudOffline, LocalQueriesApplyEqualityInequalityAndGreaterThan)
     auto page = findLocal(paged);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0], records[1]);
+    // Orders both ways, before the limit: the first of the newest first is the newest.
+    for (const bool newestFirst : {false, true}) {
+        cloud::Query ordered("Site");
+        if (newestFirst)
+            ordered.orderByDescending("when");
+        else
+            ordered.orderByAscending("when");
+        ordered.setLimit(1);
+        auto first = findLocal(ordered);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0], records[newestFirst ? 3 : 0]);
+    }
 }
 
 TEST_F(CloudOffline, AnIncludedRecordMissingFromTheLocalDatastoreIsACacheMiss)
