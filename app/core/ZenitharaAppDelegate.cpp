@@ -45,6 +45,7 @@
 #include "UserProfile.h"
 #include "Utility.h"
 #include "ViewSettingsChartScreen.h"
+#include "WidgetData.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -309,6 +310,16 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         chart->style().telescopeColor[1] = 131 / 255.0f;
         chart->style().telescopeColor[2] = 0.0f;
     }
+    if (!window.isHeadless()) publishWidgetData();
+}
+
+void ZenitharaAppDelegate::publishWidgetData()
+{
+    TonightWidgetData::generateDataForWidgetWithBlock(chartView_ ? chartView_->chart() : nullptr,
+                                                      [](bool success, const nlohmann::json& document) {
+                                                          if (success && !document.is_null())
+                                                              WidgetDataStorage().publishInWidgetWithData(document);
+                                                      });
 }
 
 namespace {
@@ -929,6 +940,13 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
     stopNetworkConnectionMonitoring();
     if (controller_) controller_->saveDefaultSettings();
     ListMgr::saveHistory();
+    // The user no longer observes; a followed record and the observers' statistics are let go
+    // until the return, which takes them up again.
+    UserProfile& profile = UserProfile::userProfile();
+    profile.observingStatusStopObserving();
+    if (profile.isFollowingRelayo()) profile.pauseFollowingObservingStatusWithBlock(nullptr);
+    resumeCoview_ = profile.queryingForObservingStatusStatistics();
+    if (resumeCoview_) profile.stopFollowingObservingStatusStatisticsWithBlock(nullptr);
     pFUserSync_->stopPFUserSynchronizeTimer();
 }
 
@@ -946,8 +964,23 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
     if (cloudConfigured_) {
         pFUserSync_->setPFUserLastSynchronizeDeletionsTime(0);
         pFUserSync_->synchronizePFUserLocallyOnStartup();
-        RemoteConfig::updateCurrentConfigFromRemote();
     }
+    UserProfile& profile = UserProfile::userProfile();
+    if (profile.isFollowingRelayo())
+        profile.resumeFollowingObservingStatusWithBlock([](bool success, const fnd::Error*) {
+            if (success) return;
+            if (ObservingStatusSource* source = UserProfile::userProfile().observingStatusSource())
+                source->updateUIForRelayoState(true);
+        });
+    if (resumeCoview_) {
+        resumeCoview_ = false;
+        profile.beginFollowingObservingStatusStatisticsWithBlock([](bool, const fnd::Error*) {
+            if (ObservingStatusSource* source = UserProfile::userProfile().observingStatusSource())
+                source->updateUIForObservingStatusStatistics();
+        });
+    }
+    if (cloudConfigured_) RemoteConfig::updateCurrentConfigFromRemote();
+    if (monitorsNetwork_) publishWidgetData();
     applicationDidBecomeActive();
 }
 
@@ -955,6 +988,9 @@ void ZenitharaAppDelegate::applicationWillTerminate()
 {
     if (terminated_) return;
     terminated_ = true;
+    UserProfile& profile = UserProfile::userProfile();
+    if (profile.isRelayoing()) profile.stopRelayoingWithBlock(nullptr);
+    if (profile.isFollowingRelayo()) profile.stopFollowingObservingStatusWithBlock(nullptr);
     pFUserSync_->stopPFUserSynchronizeTimer();
     if (controller_) controller_->saveDefaultSettings();
     stopNetworkConnectionMonitoring();

@@ -83,6 +83,9 @@ public:
     void applicationWillTerminate();
     // Whether the application counts as in the background (the window minimised or hidden).
     bool inBackground() const { return inBackground_; }
+    // The observers' statistics were followed when the application went to the background: they
+    // are followed again on return.
+    bool resumeCoview() const { return resumeCoview_; }
 
     // Opens the catalogues and builds the chart view as the window's root view.
     void launch(ui::Window& window, const LaunchOptions& options);
@@ -295,6 +298,9 @@ public:
     using EventOpener = std::function<void(const SkyEvent& event, QWidget* parent)>;
     void setEventOpener(EventOpener opener) { eventOpener_ = std::move(opener); }
     void showEvent_parent(const SkyEvent& event, QWidget* parent);
+    // The home-screen widget's document (see WidgetData.h), rebuilt from the chart screen's chart
+    // and published at launch and at each return to the foreground of a program with a window.
+    void publishWidgetData();
     // Draws one frame even while the application is not yet active (0.1 s after launch).
     void forceInitialDraw();
     // Number of catalogues that opened.
@@ -502,6 +508,7 @@ private:
     bool idleTimerDisabled_ = false;
     bool inBackground_ = false;
     bool terminated_ = false;
+    bool resumeCoview_ = false;
     ui::MainWindow* mainWindow_ = nullptr;
     ui::GLWidget* chartWidget_ = nullptr;
     bool initialized_ = false;

@@ -3,6 +3,7 @@
 // telescope that launch lends to the chart, --center, which keeps the horizon display, the lists'
 // sort types, the interface reload and the cloud timer's place in the life cycle.
 #include "AppBridge.h"
+#include "Calendars.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Client.h"
@@ -12,11 +13,14 @@
 #include "LaunchOptions.h"
 #include "ListMgr.h"
 #include "ObjectList.h"
+#include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
 #include "PFUserSynchronizeTimer.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
+#include "WidgetData.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -363,6 +367,119 @@ TEST_F(Startup, TheCloudTimerFollowsTheLifeCycle)
     delegate.applicationWillTerminate();
     EXPECT_EQ(sync.pFUserSynchronizeTimer(), nullptr) << "stopped at quit";
     cloud::Client::reset();
+}
+
+// What the chart screen is told about sharing and the observers' statistics.
+struct StatusRecorder : app::ObservingStatusSource {
+    bool hasChart() override { return true; }
+    bool telescopeOpen() override { return false; }
+    bool compassOrGyroOn() override { return false; }
+    bool realTime() override { return true; }
+    long long observingStatusLevel() override { return 0; }
+    double observingStatusInterval() override { return 0; }
+    std::pair<double, double> telescopePosition() override { return {0, 0}; }
+    double sunAltitude() override { return 0; }
+    Target selectedTarget() override { return {}; }
+    bool isSelectedTarget(const nlohmann::json&) override { return false; }
+    void updateUIForRelayoState(bool failed) override { relayoMarks.push_back(failed); }
+    void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
+    std::vector<bool> relayoMarks;
+    int statisticsShown = 0;
+};
+
+// The background ends the user's own observing and lets a followed record and the observers'
+// statistics go; the return takes both up again (here without a server, so the reads fail: the
+// sharing button is marked and the statistics display refreshed); quit stops following. A user
+// who followed nothing starts nothing on return.
+TEST_F(Startup, FollowingAndStatisticsFollowTheLifeCycle)
+{
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    cloud::Client::Configuration configuration;
+    configuration.server = "http://127.0.0.1:9/1/";
+    configuration.networkRetryAttempts = 0;
+    cloud::Client::configure(configuration);
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.setParseServerConnected(true);
+    auto recorder = std::make_shared<StatusRecorder>();
+    profile.setObservingStatusSource(recorder);
+
+    delegate.applicationDidEnterBackground();
+    EXPECT_FALSE(delegate.resumeCoview());
+    delegate.applicationWillEnterForeground();
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
+    EXPECT_FALSE(profile.followingSubscribed());
+
+    app::ObservingStatus::registerClass();
+    auto own = app::ObservingStatus::cast(cloud::Object::fromServer(
+        app::ObservingStatus::kClassName, {{"objectId", "own1"}, {"observing", true}, {"relayoing", false}}));
+    ASSERT_TRUE(own);
+    profile.setObservingStatus(own);
+    auto followed = app::ObservingStatus::cast(
+        cloud::Object::fromServer(app::ObservingStatus::kClassName, {{"objectId", "shared1"}, {"relayoing", true}}));
+    ASSERT_TRUE(followed);
+    profile.updateFollowingWithObservingStatus(followed);
+    profile.beginFollowingObservingStatusStatisticsWithBlock(nullptr);
+    ASSERT_TRUE(profile.queryingForObservingStatusStatistics());
+    recorder->relayoMarks.clear();
+
+    delegate.applicationDidEnterBackground();
+    EXPECT_EQ(own->objectForKey("observing"), false);
+    EXPECT_TRUE(delegate.resumeCoview());
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
+    EXPECT_TRUE(profile.isFollowingRelayo()) << "paused";
+    EXPECT_FALSE(profile.followingSubscribed());
+
+    delegate.applicationWillEnterForeground();
+    EXPECT_FALSE(delegate.resumeCoview());
+    EXPECT_TRUE(profile.queryingForObservingStatusStatistics());
+    EXPECT_TRUE(profile.followingSubscribed());
+    EXPECT_TRUE(loop.runUntil([&] { return !recorder->relayoMarks.empty() && recorder->statisticsShown > 0; }, 20));
+    EXPECT_EQ(recorder->relayoMarks, std::vector<bool>{true}) << "the failed read marks the sharing button";
+    EXPECT_EQ(recorder->statisticsShown, 1);
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
+
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(profile.isFollowingRelayo());
+    loop.runUntil([] { return false; }, 0.5);
+    profile.setObservingStatus(nullptr);
+    profile.setObservingStatusSource(nullptr);
+    profile.resetConnectionState();
+    cloud::Client::reset();
+}
+
+// The widget's document: 31 days from today's local midnight at the chart's place, each with
+// the Sun's and the Moon's times and the Moon's phase, published where the widget reads it.
+TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
+{
+    if (!launch({"--headless", "--lat", "48.85", "--lon", "2.35"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    fnd::UserDefaults* suite = fnd::UserDefaults::suite(app::WidgetDataStorage::kAppGroup);
+    ASSERT_NE(suite, nullptr);
+    suite->removeObjectForKey(app::WidgetDataStorage::kWidgetDataKey);
+    suite->synchronize();
+    delegate.publishWidgetData();
+
+    // Read back as the widget process would: from the file.
+    fnd::UserDefaults widget(suite->path());
+    const std::optional<std::string> text = widget.stringForKey(app::WidgetDataStorage::kWidgetDataKey);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\n  \""), std::string::npos) << "pretty-printed";
+    const nlohmann::json document = nlohmann::json::parse(*text);
+    ASSERT_EQ(document["dates"].size(), 31u);
+    CSkyChart* chart = delegate.chartView()->chart();
+    char today[32];
+    chart->formatDateTime(today, sizeof today, "%Y-%m-%d", CurrentJulianDate());
+    EXPECT_EQ(document["dates"][0]["date"], today);
+    for (const nlohmann::json& day : document["dates"]) {
+        EXPECT_TRUE(day["sun"]["riseTime"].is_string());
+        EXPECT_TRUE(day["moon"]["illumination"].is_string());
+        EXPECT_FALSE(day.contains("tonight"));
+    }
 }
 
 }  // namespace

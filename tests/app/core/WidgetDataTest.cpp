@@ -1,0 +1,135 @@
+// The widget's document for a fixed present at Paris: 31 local days from today's midnight, the
+// Sun's times against the almanac, the Moon's times and phase day by day, the events of each day
+// (at most three, both ends of the day included), and the events finder's filters it searches.
+#include "AppCoreFixture.h"
+#include "UserDefaults.h"
+#include "WidgetData.h"
+
+#include <erfa.h>
+
+#include <set>
+
+namespace {
+
+using app::TonightWidgetData;
+
+class WidgetDocument : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        ChartViewFixture::SetUp();
+        if (!window) return;
+        chart()->setLocation(2.35 * appfixture::kDegree, 48.85 * appfixture::kDegree, 0);
+        chart()->setTimeZone(1.0 / 24);
+        chart()->setTimeFormat("%H:%M");
+    }
+    // 2026-12-16 10:00 UT: 11:00 in Paris, standard time.
+    static double Now()
+    {
+        double d0 = 0, d1 = 0;
+        eraCal2jd(2026, 12, 16, &d0, &d1);
+        return d0 + d1 + 10.0 / 24;
+    }
+    static double Minutes(const std::string& text)
+    {
+        int h = -1, m = -1;
+        std::sscanf(text.c_str(), "%d:%d", &h, &m);
+        return h * 60 + m;
+    }
+};
+
+TEST_F(WidgetDocument, ThirtyOneLocalDaysWithTheSunAndTheMoon)
+{
+    const double kept = chart()->julianDate();
+    const nlohmann::json document = TonightWidgetData::buildDocument(*chart(), Now(), {});
+    EXPECT_EQ(chart()->julianDate(), kept) << "the chart's time is put back";
+    const nlohmann::json& dates = document["dates"];
+    ASSERT_EQ(dates.size(), 31u);
+    EXPECT_EQ(dates[0]["date"], "2026-12-16");
+    EXPECT_EQ(dates[30]["date"], "2027-01-15");
+    // Local midnight in Paris is 23:00 UT of the day before.
+    EXPECT_NEAR(TonightWidgetData::firstDayStart(*chart(), Now()), Now() - 11.0 / 24, 1e-9);
+
+    // The almanac gives about 08:40 and 16:54 (CET) for Paris in mid-December.
+    EXPECT_NEAR(Minutes(dates[0]["sun"]["riseTime"]), 8 * 60 + 40, 6);
+    EXPECT_NEAR(Minutes(dates[0]["sun"]["setTime"]), 16 * 60 + 54, 6);
+
+    std::set<std::string> moonRises, phases;
+    const std::set<std::string> names = {"New Moon",  "Waxing Crescent", "First Quarter", "Waxing Gibbous",
+                                         "Full Moon", "Waning Gibbous",  "Last Quarter",  "Waning Crescent"};
+    for (const nlohmann::json& day : dates) {
+        moonRises.insert(day["moon"]["riseTime"].get<std::string>());
+        phases.insert(day["moon"]["illumination"].get<std::string>());
+        EXPECT_TRUE(names.count(day["moon"]["illumination"].get<std::string>())) << day["moon"]["illumination"];
+        EXPECT_FALSE(day.contains("upcomingEvents")) << "no events at all: no key";
+        EXPECT_FALSE(day.contains("tonight"));
+    }
+    // The Moon rises about 50 minutes later each day; its phase goes round in a month.
+    EXPECT_GE(moonRises.size(), 28u);
+    EXPECT_GE(phases.size(), 7u);
+}
+
+TEST_F(WidgetDocument, EachDayListsItsFirstThreeEvents)
+{
+    const double day0 = TonightWidgetData::firstDayStart(*chart(), Now());
+    auto event = [](const char* title, double jd) {
+        SkyEvent e;
+        e.description = title;
+        e.timeStr = std::string("at ") + title;
+        e.jdStart = jd;
+        return e;
+    };
+    const std::vector<SkyEvent> events = {
+        event("A", day0 + 0.2), event("B", day0 + 0.3),      event("C", day0 + 0.4),
+        event("D", day0 + 0.5), event("midnight", day0 + 2), event("late", day0 + 29.9),
+    };
+    const nlohmann::json dates = TonightWidgetData::buildDocument(*chart(), Now(), events)["dates"];
+    auto titles = [&](int day) {
+        std::vector<std::string> found;
+        for (const nlohmann::json& e : dates[day]["upcomingEvents"]) found.push_back(e["title"]);
+        return found;
+    };
+    EXPECT_EQ(titles(0), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(dates[0]["upcomingEvents"][0]["formattedTime"], "at A");
+    EXPECT_EQ(titles(1), std::vector<std::string>{"midnight"}) << "an event at midnight ends one day";
+    EXPECT_EQ(titles(2), std::vector<std::string>{"midnight"}) << "and begins the next";
+    EXPECT_EQ(titles(29), std::vector<std::string>{"late"});
+    EXPECT_TRUE(dates[3]["upcomingEvents"].is_array()) << "a day without events has an empty list";
+    EXPECT_TRUE(dates[3]["upcomingEvents"].empty());
+}
+
+TEST(WidgetEvents, TheEventsFinderFiltersOfTheUserDefaults)
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const char* keys[] = {"ShowEventsLunarSolarEclipses", "ShowPlanetaryEventTargetMars",
+                          "ShowPlanetaryEventTargetPluto", "ShowEventsSolsticeEquinox",
+                          "ShowSolsticeEquinoxEventsJuneSolstice"};
+    for (const char* key : keys) defaults.removeObjectForKey(key);
+
+    // A fresh install: eclipses, phases, transits and elongations of Mercury and Venus, Jupiter's
+    // shadow transits and meteors; no solstices or equinoxes.
+    EventSearchRequest request = TonightWidgetData::eventsFinderRequestFromUserDefaults();
+    EXPECT_EQ(request.categories, 0x2Fu);
+    EXPECT_EQ(request.eclipseKinds, 0x7Fu);
+    EXPECT_EQ(request.moonPhaseKinds, 0xFu);
+    EXPECT_EQ(request.planetaryKinds, 0x3u);
+    EXPECT_EQ(request.planets, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(request.moonKinds, 0x8u);
+    EXPECT_EQ(request.moonSystems, std::vector<int32_t>{5});
+    EXPECT_EQ(request.seasonKinds, 0u);
+    EXPECT_FALSE(request.visibleAnywhere);
+
+    defaults.setBool("ShowEventsLunarSolarEclipses", false);
+    defaults.setBool("ShowPlanetaryEventTargetMars", true);
+    defaults.setBool("ShowPlanetaryEventTargetPluto", true);
+    defaults.setBool("ShowEventsSolsticeEquinox", true);
+    defaults.setBool("ShowSolsticeEquinoxEventsJuneSolstice", true);
+    request = TonightWidgetData::eventsFinderRequestFromUserDefaults();
+    EXPECT_EQ(request.categories, 0x6Eu);
+    EXPECT_EQ(request.eclipseKinds, 0u) << "eclipse kinds need their category";
+    EXPECT_EQ(request.planets, (std::vector<int32_t>{1, 2, 4, 9}));
+    EXPECT_EQ(request.seasonKinds, 0x2u);
+    for (const char* key : keys) defaults.removeObjectForKey(key);
+}
+
+}  // namespace
