@@ -14,6 +14,7 @@
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
+#include "WidgetData.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,11 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
     // The launch below is the second of this version.
     defaults.setInteger(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion, 1);
 
+    fnd::UserDefaults* widgetSuite = fnd::UserDefaults::suite(app::WidgetDataStorage::kAppGroup);
+    ASSERT_NE(widgetSuite, nullptr);
+    widgetSuite->removeObjectForKey(app::WidgetDataStorage::kWidgetDataKey);
+    widgetSuite->synchronize();
+
     ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open());
     ui::MainWindow* window = shown.window.get();
@@ -116,6 +122,9 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
         delegate.launch(chart->window(), options);
         delegate.connectWindow(*window, *chart);
         EXPECT_TRUE(Requested(server).empty()) << "the check waits for the deferred start-up tasks";
+        // The widget's document is published by the launch, where the widget process reads it.
+        EXPECT_TRUE(
+            fnd::UserDefaults(widgetSuite->path()).stringForKey(app::WidgetDataStorage::kWidgetDataKey).has_value());
 
         ASSERT_TRUE(WaitFor([] { return AlertShows("Download them now."); }));
         // The title shows as written, never as markup.
