@@ -1,0 +1,146 @@
+#include "ObjectListViewController.h"
+
+#include "AppTheme.h"
+#include "ChartViewController.h"
+#include "CSkyChart.h"
+#include "InfoScreens.h"
+#include "KVTableViewCell.h"
+#include "ListMgr.h"
+#include "ObjectList.h"
+#include "SkyObjectResultDelegate.h"
+#include "SkyObjectResultsModel.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QListView>
+
+namespace info {
+
+namespace {
+
+app::ChartViewController* Controller() { return app::ChartViewController::currentController(); }
+
+}  // namespace
+
+ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> objectList, QWidget* parent)
+    : KVViewController(parent),
+      objectListObj_(std::move(objectList)),
+      headerCellDetails_(new QLabel(this)),
+      mainTable_(new QListView(this)),
+      model_(new SkyObjectResultsModel(this))
+{
+    setObjectName("ObjectListViewController");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    headerCellDetails_->setObjectName("headerCellDetails");
+    headerCellDetails_->setContentsMargins(16, 10, 16, 10);
+    headerCellDetails_->setAutoFillBackground(true);
+    layout->addWidget(headerCellDetails_);
+    mainTable_->setObjectName("mainTable");
+    SkyObjectResultDelegate::setUpListView(mainTable_, model_);
+    model_->setAccessory(SkyObjectResultDelegate::kDisclosure);
+    connect(mainTable_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
+    connect(mainTable_, &QListView::activated, this,
+            [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
+    layout->addWidget(mainTable_);
+    setWindowTitle(objectListObj_ ? QString::fromStdString(objectListObj_->title()) : QString());
+}
+
+ObjectListViewController::~ObjectListViewController() { model_->setObjectIDs(nullptr, 0); }
+
+void ObjectListViewController::setNeedsDone(bool on)
+{
+    needsDone_ = on;
+    if (on && !doneAction_) doneAction_ = AddDoneAction(this, [this] { doneTouched(); });
+}
+
+void ObjectListViewController::emptySkyObjectIDs()
+{
+    model_->setObjectIDs(nullptr, 0);
+    skyObjectIDs_.clear();
+    skyObjectIDs_.shrink_to_fit();
+}
+
+void ObjectListViewController::loadAndFilterObjects()
+{
+    emptySkyObjectIDs();
+    if (objectListObj_ && objectListObj_->list() && objectListObj_->count() > 0)
+        skyObjectIDs_.assign(objectListObj_->list(), objectListObj_->list() + objectListObj_->count());
+}
+
+void ObjectListViewController::sortObjects()
+{
+    app::ChartViewController* controller = Controller();
+    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    if (!chart || !objectListObj_) return;
+    int type = objectListObj_->sortType();
+    if (type == 0) {
+        // "Default Order" shows the list's own default sort; a list whose default is 0 keeps its order.
+        if (std::shared_ptr<ObjectList> fresh = ListMgr::getList(objectListObj_->title())) objectListObj_ = fresh;
+        type = ListMgr::defaultSortTypeForList(objectListObj_->title());
+        objectListObj_->setSortType(type);
+    }
+    if (!skyObjectIDs_.empty())
+        CSkyChart::sortSkyObjectIDArray(chart, skyObjectIDs_.data(), int(skyObjectIDs_.size()), type);
+}
+
+void ObjectListViewController::refreshObjects()
+{
+    loadAndFilterObjects();
+    sortObjects();
+    model_->setObjectIDs(skyObjectIDs_.data(), int(skyObjectIDs_.size()));
+}
+
+void ObjectListViewController::sortBy(int sortType)
+{
+    if (objectListObj_ && objectListObj_->sortType() != sortType) objectListObj_->setSortType(sortType);
+    refreshObjects();
+    setHeaderStateLabel();
+}
+
+void ObjectListViewController::setHeaderStateLabel()
+{
+    const int type = objectListObj_ ? objectListObj_->sortType() : 0;
+    QString state = type == 0
+                        ? tr("Default Sort")
+                        : tr("Sorted by %1").arg(QString::fromStdString(ListMgr::localizedStringForSortType(type)));
+    app::ChartViewController* controller = Controller();
+    if (objectListObj_ && controller && controller->isListHighlighted(objectListObj_->title()))
+        state += ", " + tr("Highlighted");
+    headerCellDetails_->setText(QString("(%1)").arg(state));
+    QPalette palette = headerCellDetails_->palette();
+    palette.setColor(QPalette::Window, kit::KVTableViewCell::backgroundColor());
+    palette.setColor(QPalette::WindowText, kit::AppTheme::themeHighlightColor());
+    headerCellDetails_->setPalette(palette);
+}
+
+void ObjectListViewController::tableView_didSelectRowAtIndexPath(int row)
+{
+    if (row < 0 || row >= int(skyObjectIDs_.size())) return;
+    // The information screen selects the object on the chart and tells the chart screen.
+    PushObjectInfo(this, skyObjectIDs_[size_t(row)], nullptr, false);
+}
+
+void ObjectListViewController::doneTouched() { DismissScreen(this); }
+
+void ObjectListViewController::showEvent(QShowEvent* event)
+{
+    KVViewController::showEvent(event);
+    if (objectListObj_) setWindowTitle(QString::fromStdString(objectListObj_->title()));
+    ShowBarAction(this, doneAction_, true);
+    refreshObjects();
+    setHeaderStateLabel();
+}
+
+void ObjectListViewController::hideEvent(QHideEvent* event)
+{
+    // The copied objects live only while the screen shows.
+    emptySkyObjectIDs();
+    ShowBarAction(this, doneAction_, false);
+    KVViewController::hideEvent(event);
+}
+
+}  // namespace info
