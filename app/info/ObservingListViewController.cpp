@@ -72,6 +72,7 @@ public:
     struct Row {
         QString name, detail;
         QImage icon;
+        QColor colour;  // none: the theme's
         bool aboveHorizon = true;
         int accessory = SkyObjectResultDelegate::kDisclosure;
     };
@@ -96,6 +97,7 @@ public:
         case SkyObjectResultsModel::kAboveHorizonRole: return r.aboveHorizon;
         case SkyObjectResultsModel::kIconRole: return r.icon;
         case SkyObjectResultDelegate::kAccessoryRole: return r.accessory;
+        case SkyObjectResultDelegate::kTextColorRole: return r.colour.isValid() ? QVariant(r.colour) : QVariant();
         default: return {};
         }
     }
@@ -216,6 +218,7 @@ void ObservingListViewController::refreshObjects()
                                                  : SkyObjectResultDelegate::kSelectedNotVisible;
         } else if (entry) {
             row.name = tr("[Unrecognized] %1").arg(QString::fromStdString(entry->getNameForInvalidObject()));
+            row.colour = kit::AppTheme::isNightVision() ? kit::AppTheme::defaultTintColor() : QColor(255, 165, 0);
             const std::optional<double> ra = StoredAngle(entry->parseDict(), "ra");
             const std::optional<double> dec = StoredAngle(entry->parseDict(), "dec");
             if (ra && dec && chart) {

@@ -78,7 +78,10 @@ void SkyObjectResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->drawImage(QRect(left, rect.top() + (rect.height() - kIconSize) / 2, kIconSize, kIconSize), icon);
     const bool above = index.data(SkyObjectResultsModel::kAboveHorizonRole).toBool();
     painter->setOpacity(above ? 1.0 : kBelowHorizonOpacity);
-    const QColor text = night ? QColor::fromRgbF(0.9f, 0, 0) : QColor(Qt::white);
+    const QVariant ownColour = index.data(kTextColorRole);
+    const QColor text = ownColour.isValid() ? ownColour.value<QColor>()
+                        : night             ? QColor::fromRgbF(0.9f, 0, 0)
+                                            : QColor(Qt::white);
     const QColor detail = night ? QColor::fromRgbF(0.6f, 0, 0) : kit::KVTableViewCell::detailTextColor();
     const int x = left + kIconSize + 12;
     const int accessory = index.data(kAccessoryRole).toInt();

@@ -23,6 +23,8 @@ public:
     // when the object is above the horizon, hollow below it).
     enum Accessory : int { kNoAccessory, kDisclosure, kCheckmark, kSelectedVisible, kSelectedNotVisible };
     static constexpr int kAccessoryRole = Qt::UserRole + 20;
+    // A name colour of the row's own (a QColor), in place of the theme's.
+    static constexpr int kTextColorRole = Qt::UserRole + 21;
 
     explicit SkyObjectResultDelegate(QObject* parent = nullptr);
     // Makes the list view show the model's rows with this delegate on the table background.

@@ -178,6 +178,9 @@ TEST_F(ListScreens, AUserListShowsItsEntriesWithMarksAndUnresolvedEntriesWithThe
     chart()->formatDec(dec, sizeof dec, -0.25);
     EXPECT_EQ(details[3], QString("RA: %1;   Dec: %2").arg(ra, dec));
     EXPECT_EQ(details[4], "RA/Dec unknown");
+    // Unresolved entries are named in orange.
+    EXPECT_EQ(rows.index(3, 0).data(SkyObjectResultDelegate::kTextColorRole).value<QColor>(), QColor(255, 165, 0));
+    EXPECT_FALSE(rows.index(0, 0).data(SkyObjectResultDelegate::kTextColorRole).isValid());
     // The summary has neither magnitude nor rise and set.
     EXPECT_FALSE(details[1].isEmpty());
     EXPECT_FALSE(details[1].contains('\n'));
