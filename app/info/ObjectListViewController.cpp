@@ -67,8 +67,25 @@ void ObjectListViewController::emptySkyObjectIDs()
 void ObjectListViewController::loadAndFilterObjects()
 {
     emptySkyObjectIDs();
-    if (objectListObj_ && objectListObj_->list() && objectListObj_->count() > 0)
-        skyObjectIDs_.assign(objectListObj_->list(), objectListObj_->list() + objectListObj_->count());
+    if (!objectListObj_ || !objectListObj_->list() || objectListObj_->count() <= 0) return;
+    const SkyObjectID* ids = objectListObj_->list();
+    const int count = objectListObj_->count();
+    if (!tonightOnly_) {
+        skyObjectIDs_.assign(ids, ids + count);
+        return;
+    }
+    app::ChartViewController* controller = Controller();
+    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    if (!chart) return;
+    for (int i = 0; i < count; ++i)
+        if (chart->isObjectObservable(&ids[i], 0)) skyObjectIDs_.push_back(ids[i]);
+}
+
+void ObjectListViewController::wantsTonightOnly(bool on)
+{
+    tonightOnly_ = on;
+    refreshObjects();
+    setHeaderStateLabel();
 }
 
 void ObjectListViewController::sortObjects()
@@ -107,6 +124,7 @@ void ObjectListViewController::setHeaderStateLabel()
     QString state = type == 0
                         ? tr("Default Sort")
                         : tr("Sorted by %1").arg(QString::fromStdString(ListMgr::localizedStringForSortType(type)));
+    if (tonightOnly_) state += ", " + tr("Visible Tonight");
     app::ChartViewController* controller = Controller();
     if (objectListObj_ && controller && controller->isListHighlighted(objectListObj_->title()))
         state += ", " + tr("Highlighted");

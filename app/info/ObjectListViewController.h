@@ -33,6 +33,12 @@ public:
     int searchRow() const { return searchRow_; }
     void setSearchRow(int row) { searchRow_ = row; }
 
+    // Only the objects observable tonight (reaching the horizon while the sky is dark).
+    bool tonightOnly() const { return tonightOnly_; }
+    void setTonightOnly(bool on) { tonightOnly_ = on; }
+    // Sets tonightOnly and reloads.
+    void wantsTonightOnly(bool on);
+
     // The objects shown, in display order.
     const std::vector<SkyObjectID>& skyObjectIDs() const { return skyObjectIDs_; }
     QListView* mainTable() const { return mainTable_; }
@@ -61,6 +67,7 @@ private:
     std::shared_ptr<ObjectList> objectListObj_;
     std::vector<SkyObjectID> skyObjectIDs_;
     bool needsDone_ = false;
+    bool tonightOnly_ = false;
     int searchRow_ = -1;
     QLabel* headerCellDetails_;
     QListView* mainTable_;

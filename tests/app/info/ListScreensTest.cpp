@@ -130,6 +130,28 @@ TEST_F(ListScreens, ABuiltInListOpensInItsScreenInItsSortAndARowSelectsItsObject
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(ListScreens, VisibleTonightKeepsWhatTheDarkSkyShows)
+{
+    // 2008 September 20 with the Sun in Virgo: M31 stands in the dark sky all night; M104, a few
+    // degrees east of the Sun, sets in twilight.
+    ObjectListViewController screen(ListMgr::getList("Messier Objects"));
+    screen.refreshObjects();
+    const int all = int(screen.skyObjectIDs().size());
+    const auto shows = [&](const char* text) {
+        const SkyObjectID id = find(text);
+        for (const SkyObjectID& shown : screen.skyObjectIDs())
+            if (SkyObjectIDsEqual(&shown, &id)) return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("M104"));
+    screen.wantsTonightOnly(true);
+    EXPECT_LT(int(screen.skyObjectIDs().size()), all);
+    EXPECT_TRUE(shows("M31"));
+    EXPECT_FALSE(shows("M104"));
+    EXPECT_TRUE(screen.headerCellDetails()->text().endsWith(", Visible Tonight)"))
+        << screen.headerCellDetails()->text().toStdString();
+}
+
 TEST_F(ListScreens, AUserListShowsItsEntriesWithMarksAndUnresolvedEntriesWithTheirStoredPlace)
 {
     auto list = userList("Autumn", {"Jupiter", "M31", "Vega"});
