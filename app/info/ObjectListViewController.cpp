@@ -9,11 +9,15 @@
 #include "ObjectList.h"
 #include "SkyObjectResultDelegate.h"
 #include "SkyObjectResultsModel.h"
+#include "Utility.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+
+#include <map>
 
 namespace info {
 
@@ -28,6 +32,7 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
       objectListObj_(std::move(objectList)),
       headerCellDetails_(new QLabel(this)),
       mainTable_(new QListView(this)),
+      sectionIndex_(new QListWidget(this)),
       model_(new SkyObjectResultsModel(this))
 {
     setObjectName("ObjectListViewController");
@@ -45,7 +50,21 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     connect(mainTable_, &QListView::activated, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
-    layout->addWidget(mainTable_);
+    // The index letters at the table's right edge; a letter scrolls to its first row.
+    auto* tableRow = new QHBoxLayout;
+    tableRow->setSpacing(0);
+    tableRow->addWidget(mainTable_, 1);
+    sectionIndex_->setObjectName("sectionIndex");
+    sectionIndex_->setFixedWidth(28);
+    sectionIndex_->setFrameShape(QFrame::NoFrame);
+    sectionIndex_->hide();
+    connect(sectionIndex_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int section = sectionIndex_->row(item);
+        if (section >= 0 && section < int(names_.size()) && !names_[size_t(section)].empty())
+            mainTable_->scrollTo(model_->index(names_[size_t(section)].front()), QAbstractItemView::PositionAtTop);
+    });
+    tableRow->addWidget(sectionIndex_);
+    layout->addLayout(tableRow, 1);
     setWindowTitle(objectListObj_ ? QString::fromStdString(objectListObj_->title()) : QString());
 }
 
@@ -104,10 +123,36 @@ void ObjectListViewController::sortObjects()
         CSkyChart::sortSkyObjectIDArray(chart, skyObjectIDs_.data(), int(skyObjectIDs_.size()), type);
 }
 
+void ObjectListViewController::indexIfNeeded()
+{
+    indexed_ = false;
+    keys_.clear();
+    names_.clear();
+    if (objectListObj_ && objectListObj_->sortType() == 1 && int(skyObjectIDs_.size()) >= kIndexMinimumCount) {
+        std::map<QString, std::vector<int>> byLetter;
+        const int style = objectListObj_->showCommonName() ? 2 : 1;
+        for (size_t i = 0; i < skyObjectIDs_.size(); ++i) {
+            const QString name = QString::fromStdString(kit::Utility::nameForObject_style(skyObjectIDs_[i], style));
+            byLetter[name.left(1)].push_back(int(i));
+        }
+        for (auto& [letter, rows] : byLetter) {
+            keys_ << letter;
+            names_.push_back(std::move(rows));
+        }
+        indexed_ = true;
+    }
+    sectionIndex_->clear();
+    sectionIndex_->addItems(keys_);
+    sectionIndex_->setVisible(indexed_);
+    // The index takes the right edge: no disclosure marks then.
+    model_->setAccessory(indexed_ ? SkyObjectResultDelegate::kNoAccessory : SkyObjectResultDelegate::kDisclosure);
+}
+
 void ObjectListViewController::refreshObjects()
 {
     loadAndFilterObjects();
     sortObjects();
+    indexIfNeeded();
     model_->setObjectIDs(skyObjectIDs_.data(), int(skyObjectIDs_.size()));
 }
 

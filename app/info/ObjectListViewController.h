@@ -8,12 +8,15 @@
 #include "KVViewController.h"
 #include "SkyObjectID.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
 class ObjectList;
 class QLabel;
 class QListView;
+class QListWidget;
 
 namespace info {
 
@@ -46,6 +49,14 @@ public:
     // The header's state line, such as "(Sorted by Magnitude, Highlighted)".
     QLabel* headerCellDetails() const { return headerCellDetails_; }
 
+    // The alphabetical index of a list sorted by proper name with more than 100 objects: the
+    // first characters of the names (case kept, sorted) and for each the rows under it.
+    static constexpr int kIndexMinimumCount = 101;
+    bool indexed() const { return indexed_; }
+    const QStringList& keys() const { return keys_; }
+    const std::vector<int>& rowsForKey(int section) const { return names_[size_t(section)]; }
+    QListWidget* sectionIndex() const { return sectionIndex_; }
+
     // Copies the list's objects, sorts them and reloads the rows.
     void refreshObjects();
     // Stores the sort type in the list when it differs and reloads.
@@ -63,6 +74,7 @@ private:
     void loadAndFilterObjects();
     void sortObjects();
     void emptySkyObjectIDs();
+    void indexIfNeeded();
 
     std::shared_ptr<ObjectList> objectListObj_;
     std::vector<SkyObjectID> skyObjectIDs_;
@@ -71,6 +83,10 @@ private:
     int searchRow_ = -1;
     QLabel* headerCellDetails_;
     QListView* mainTable_;
+    QListWidget* sectionIndex_;
+    bool indexed_ = false;
+    QStringList keys_;
+    std::vector<std::vector<int>> names_;
     SkyObjectResultsModel* model_;
     QAction* doneAction_ = nullptr;
 };

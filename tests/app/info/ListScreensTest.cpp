@@ -7,6 +7,7 @@
 #include "KVSwitch.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
+#include "ObjectList.h"
 #include "ObjectListViewController.h"
 #include "ObservingList.h"
 #include "ObservingListViewController.h"
@@ -17,6 +18,7 @@
 #include "SkyObjectResultDelegate.h"
 #include "SkyObjectResultsModel.h"
 #include "UserProfile.h"
+#include "Utility.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -150,6 +152,46 @@ TEST_F(ListScreens, VisibleTonightKeepsWhatTheDarkSkyShows)
     EXPECT_FALSE(shows("M104"));
     EXPECT_TRUE(screen.headerCellDetails()->text().endsWith(", Visible Tonight)"))
         << screen.headerCellDetails()->text().toStdString();
+}
+
+TEST_F(ListScreens, NameSortedListsOfMoreThanAHundredObjectsAreIndexedByFirstCharacter)
+{
+    std::shared_ptr<ObjectList> named = ListMgr::getList("Named Stars");
+    ASSERT_TRUE(named && named->count() > 101);
+    const std::vector<SkyObjectID> ids(named->list(), named->list() + named->count());
+    for (const int count : {100, 101, int(ids.size())}) {
+        auto list = std::make_shared<ObjectList>();
+        list->setTitle("Named Stars");
+        list->setList(ids.data());
+        list->setCount(count);
+        list->setSortType(1);
+        ObjectListViewController screen(list);
+        screen.refreshObjects();
+        EXPECT_EQ(screen.indexed(), count > 100) << count;
+        if (!screen.indexed()) {
+            EXPECT_TRUE(screen.keys().isEmpty());
+            continue;
+        }
+        // Every row sits under the first character of its name, the letters in order.
+        int rows = 0;
+        for (int section = 0; section < screen.keys().size(); ++section) {
+            if (section > 0) {
+                EXPECT_LT(screen.keys()[section - 1], screen.keys()[section]);
+            }
+            for (int row : screen.rowsForKey(section)) {
+                const QString name = screen.model()->index(row).data(Qt::DisplayRole).toString();
+                EXPECT_EQ(
+                    QString::fromStdString(kit::Utility::nameForObject_style(screen.skyObjectIDs()[size_t(row)], 1))
+                        .left(1),
+                    screen.keys()[section])
+                    << name.toStdString();
+                ++rows;
+            }
+        }
+        EXPECT_EQ(rows, count);
+        EXPECT_EQ(screen.model()->index(0).data(SkyObjectResultDelegate::kAccessoryRole).toInt(),
+                  SkyObjectResultDelegate::kNoAccessory);
+    }
 }
 
 TEST_F(ListScreens, AUserListShowsItsEntriesWithMarksAndUnresolvedEntriesWithTheirStoredPlace)
