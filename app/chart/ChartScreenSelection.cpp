@@ -131,7 +131,7 @@ void ChartScreen::setupPointingAndSelection()
         QAction* show = addScreen(titles[0], controller_->highlightedObservingList() ? "observingList" : "objectList");
         QAction* next = sheet.addAction(titles[1]);
         QAction* surprise = sheet.addAction(titles[2]);
-        QAction* galaxy = addScreen(titles[3], "galaxyView");
+        QAction* galaxy = addScreen(titles[3], "highlightedListGalaxyView");
         QAction* unhighlight = sheet.addAction(titles[4]);
         QAction* chosen = sheet.exec(currentListButton_->mapToGlobal(QPoint(0, 0)));
         if (chosen == show) controller_->showCurrentList();

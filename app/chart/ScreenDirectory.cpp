@@ -30,6 +30,7 @@ ScreenDirectory::ScreenDirectory()
         {"observingList", "Observing List"},
         {"objectList", "Object List"},
         {"galaxyView", "Galaxy View"},
+        {"highlightedListGalaxyView", "Galaxy View"},
         {"observingListPicker", "Observing Lists"},
         {"observations", "Observations"},
         {"observingSessions", "Observing Sessions"},

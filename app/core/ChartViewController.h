@@ -296,7 +296,7 @@ public:
     // list that no longer exists.
     std::string highlightedListTitle() const;
     // The list's screen: the user list's ("observingList") or the built-in list's ("objectList");
-    // and the Milky Way views showing the highlighted objects ("galaxyView").
+    // and the Milky Way views showing the highlighted objects ("highlightedListGalaxyView").
     void showCurrentList();
     void showHighlightedListInGalaxyView();
     void selectNextObjectInHighlightedList();

@@ -156,13 +156,14 @@ std::string ChartViewController::highlightedListTitle() const
 
 void ChartViewController::showCurrentList()
 {
+    // A user list that no longer exists opens the object-list screen, without a list.
     if (screen_ && !highlightedListName_.empty())
-        screen_->openScreen(EndsWith(highlightedListName_, kListExtension) ? "observingList" : "objectList");
+        screen_->openScreen(highlightedObservingList() ? "observingList" : "objectList");
 }
 
 void ChartViewController::showHighlightedListInGalaxyView()
 {
-    if (screen_) screen_->openScreen("galaxyView");
+    if (screen_) screen_->openScreen("highlightedListGalaxyView");
 }
 
 bool ChartViewController::aboveHorizon(const SkyObjectID& id)

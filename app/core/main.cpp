@@ -349,6 +349,11 @@ int main(int argc, char** argv)
             if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
                 info::ShowObjectInfo(parent, sky->selectedObjectID());
         });
+        // The highlighted list's screens and the Milky Way views.
+        screens.setOpener("observingList", [](QWidget* parent) { info::ShowCurrentList(parent); });
+        screens.setOpener("objectList", [](QWidget* parent) { info::ShowCurrentList(parent); });
+        screens.setOpener("galaxyView", [](QWidget* parent) { info::ShowGalaxyView(parent, false); });
+        screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { info::ShowGalaxyView(parent, true); });
         JoinEquipmentScreens(delegate, screens);
         // Sky events open in the event detail screen.
         delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);

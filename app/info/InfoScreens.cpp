@@ -3,13 +3,21 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "GalaxyViewViewController.h"
 #include "KVNavigationController.h"
+#include "ListMgr.h"
 #include "ObjectInfoViewController.h"
+#include "ObjectListViewController.h"
+#include "ObservingList.h"
+#include "ObservingListViewController.h"
 #include "SearchResultsViewController.h"
 #include "SearchViewController.h"
+#include "UserProfile.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QToolBar>
 
 namespace info {
 
@@ -63,6 +71,60 @@ SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectI
     results->setNeedsDone(true);
     Present(parent, results);
     return results;
+}
+
+QWidget* ShowCurrentList(QWidget* parent)
+{
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    const std::string name = controller ? controller->highlightedListName() : std::string();
+    if (name.empty()) return nullptr;
+    if (std::shared_ptr<app::ObservingList> list = controller->highlightedObservingList()) {
+        auto* screen = new ObservingListViewController;
+        int row = 0;
+        for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
+            if (record == list) break;
+            if (!record->isDeleted()) ++row;
+        }
+        screen->setSearchRow(row);
+        screen->setNeedsDone(true);
+        screen->setObservingList(list);
+        Present(parent, screen);
+        return screen;
+    }
+    // A user list that no longer exists opens the object-list screen without a list.
+    const bool userList = name.size() > 8 && name.compare(name.size() - 8, 8, ".skylist") == 0;
+    auto* screen = new ObjectListViewController(userList ? nullptr : ListMgr::getList(name));
+    screen->setNeedsDone(true);
+    if (const int row = ListMgr::indexOfTitle(name); !userList && row >= 0) screen->setSearchRow(row);
+    Present(parent, screen);
+    return screen;
+}
+
+GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList)
+{
+    auto* screen = new GalaxyViewViewController;
+    screen->setShowHighlightedList(showHighlightedList);
+    Present(parent, screen);
+    return screen;
+}
+
+QAction* AddDoneAction(QWidget* screen, std::function<void()> done)
+{
+    auto* action = new QAction(QObject::tr("Done"), screen);
+    action->setShortcut(Qt::Key_Escape);
+    QObject::connect(action, &QAction::triggered, screen, std::move(done));
+    screen->addAction(action);
+    return action;
+}
+
+void ShowBarAction(QWidget* screen, QAction* action, bool shown)
+{
+    ui::NavigationController* stack = NavigationControllerOf(screen);
+    if (!stack || !action) return;
+    if (shown)
+        stack->navigationBar()->addAction(action);
+    else
+        stack->navigationBar()->removeAction(action);
 }
 
 ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QWidget;
 
 namespace app {
@@ -20,6 +21,7 @@ class NavigationController;
 
 namespace info {
 
+class GalaxyViewViewController;
 class ObjectInfoViewController;
 class SearchResultsViewController;
 class SearchViewController;
@@ -32,6 +34,18 @@ SearchViewController* ShowSearch(QWidget* parent);
 // into entry 0 of ids and picked is called 1 s later.
 SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectID* ids, int count,
                                                      std::function<void()> picked);
+
+// Opens the chart's highlighted list over the parent with a Done button: a user's observing list
+// in its screen, at its position among the user's lists; a built-in list (or a user list that no
+// longer exists, shown empty) in the object-list screen. Null when no list is highlighted.
+QWidget* ShowCurrentList(QWidget* parent);
+// Opens the Milky Way views, showing the chart's highlighted list or its selected object.
+GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList);
+
+// Adds a Done action (also Escape) to the screen that runs done.
+QAction* AddDoneAction(QWidget* screen, std::function<void()> done);
+// Puts the screen's action on its navigation stack's bar (while it shows), or takes it off.
+void ShowBarAction(QWidget* screen, QAction* action, bool shown);
 
 // Opens the information screen of the object from a screen of a navigation stack (pushed on it),
 // handing on the picking modes; the object becomes the chart's selection.

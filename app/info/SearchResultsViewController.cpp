@@ -53,12 +53,7 @@ void SearchResultsViewController::setListTitle(const QString& title) { setWindow
 void SearchResultsViewController::setNeedsDone(bool on)
 {
     needsDone_ = on;
-    if (on && !doneAction_) {
-        doneAction_ = new QAction(tr("Done"), this);
-        doneAction_->setShortcut(Qt::Key_Escape);
-        connect(doneAction_, &QAction::triggered, this, [this] { doneTouched(); });
-        addAction(doneAction_);
-    }
+    if (on && !doneAction_) doneAction_ = AddDoneAction(this, [this] { doneTouched(); });
 }
 
 void SearchResultsViewController::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <Qt>
 
 class QAbstractItemModel;
 class QListView;
@@ -16,6 +17,14 @@ public:
     static constexpr int kIconSize = 40;
     // Opacity of the texts of an object below the horizon.
     static constexpr double kBelowHorizonOpacity = 0.5;
+
+    // What a row shows at its right end, read from the model under kAccessoryRole (none when the
+    // model gives nothing): a disclosure chevron, a check mark, or the selected-object mark (full
+    // when the object is above the horizon, hollow below it).
+    enum Accessory : int { kNoAccessory, kDisclosure, kCheckmark, kSelectedVisible, kSelectedNotVisible };
+    static constexpr int kAccessoryRole = Qt::UserRole + 20;
+    // A name colour of the row's own (a QColor), in place of the theme's.
+    static constexpr int kTextColorRole = Qt::UserRole + 21;
 
     explicit SkyObjectResultDelegate(QObject* parent = nullptr);
     // Makes the list view show the model's rows with this delegate on the table background.

@@ -5,6 +5,7 @@
 #include "CSkyChart.h"
 #include "ResolvedSkyObject.h"
 #include "Sizing.h"
+#include "SkyObjectResultDelegate.h"
 #include "Utility.h"
 
 #include <algorithm>
@@ -38,6 +39,19 @@ void SkyObjectResultsModel::refresh()
     if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
 }
 
+QImage SkyObjectResultsModel::iconFor(CSkyChart* chart, const SkyObjectID* id)
+{
+    QImage icon;
+    ResolvedSkyObject object(chart ? chart->database() : nullptr, id);
+    if (!object.get()) return icon;
+    CObjectInfo info = chart->objectInfo();
+    if (const auto path = kit::Utility::iconPathForCSkyObject_allowGeneric(info, object.get(), true))
+        icon = QImage(QString::fromStdString(*path));
+    if (!icon.isNull() && kit::AppTheme::isNightVision())
+        icon = kit::Sizing::tintedOpaqueImageUsingColor(icon, kit::AppTheme::defaultTintColor());
+    return icon;
+}
+
 const SkyObjectID* SkyObjectResultsModel::objectIDAt(int row) const
 {
     return row >= 0 && row < count_ ? &ids_[row] : nullptr;
@@ -61,14 +75,7 @@ const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
         const qsizetype breakAt = lines.indexOf('\n');
         made.detail = breakAt < 0 ? lines : lines.left(breakAt);
         if (breakAt >= 0) made.riseSet = lines.mid(breakAt + 1).section('\n', 0, 0);
-        ResolvedSkyObject object(chart->database(), id);
-        if (object.get()) {
-            CObjectInfo info = chart->objectInfo();
-            if (const auto path = kit::Utility::iconPathForCSkyObject_allowGeneric(info, object.get(), true))
-                made.icon = QImage(QString::fromStdString(*path));
-            if (!made.icon.isNull() && kit::AppTheme::isNightVision())
-                made.icon = kit::Sizing::tintedOpaqueImageUsingColor(made.icon, kit::AppTheme::defaultTintColor());
-        }
+        made.icon = iconFor(chart, id);
     }
     if (made.name.isEmpty()) made.name = QString::fromUtf8(id->name, int(strnlen(id->name, sizeof id->name)));
     slot = std::move(made);
@@ -85,6 +92,7 @@ QVariant SkyObjectResultsModel::data(const QModelIndex& index, int role) const
     case kRiseSetRole: return r.riseSet;
     case kAboveHorizonRole: return r.aboveHorizon;
     case kIconRole: return r.icon;
+    case SkyObjectResultDelegate::kAccessoryRole: return accessory_;
     default: return {};
     }
 }

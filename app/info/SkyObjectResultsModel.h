@@ -30,6 +30,11 @@ public:
     const SkyObjectID* objectIDs() const { return ids_; }
     int count() const { return count_; }
     const SkyObjectID* objectIDAt(int row) const;
+    // The accessory every row shows (SkyObjectResultDelegate::Accessory); none by default.
+    void setAccessory(int accessory) { accessory_ = accessory; }
+
+    // The object's list icon, tinted in night vision; null when the ID does not resolve.
+    static QImage iconFor(CSkyChart* chart, const SkyObjectID* id);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -44,6 +49,7 @@ private:
 
     const SkyObjectID* ids_ = nullptr;
     int count_ = 0;
+    int accessory_ = 0;
     mutable std::vector<std::optional<Row>> rows_;
 };
 

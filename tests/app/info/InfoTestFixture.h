@@ -20,8 +20,10 @@
 #include "ListMgr.h"
 #include "ObjectInfoViewController.h"
 #include "QtTestApplication.h"
+#include "RecordClasses.h"
 #include "RunLoop.h"
 #include "SatelliteElementSets.h"
+#include "SkyDatabaseCatalogue.h"
 #include "SkyObjects.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -134,6 +136,12 @@ protected:
         std::filesystem::remove_all(bundle);
     }
     CSkyChart* chart() const { return view->chart(); }
+    // The observing records resolve their objects in this sky.
+    void useObservingRecords() const
+    {
+        app::RegisterObservingRecordClasses();
+        app::SkyDatabaseCatalogue::installFor(Sky::shared().database(), chart());
+    }
     // A theme change as the application makes it: the cells' colours are taken again.
     static void setTheme(int theme)
     {

@@ -1,0 +1,94 @@
+// One of the engine's built-in object lists as a table: a header row telling how the list is
+// sorted (and whether the chart highlights it), then one row per object with its name, summary,
+// rise and set line and icon, dimmed below the horizon. A row selects its object on the chart and
+// opens its information screen. The objects are copied from the list each time the screen shows
+// and sorted by the list's sort type through the chart.
+#pragma once
+
+#include "KVViewController.h"
+#include "SkyObjectID.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class ObjectList;
+class QLabel;
+class QListView;
+class QListWidget;
+
+namespace info {
+
+class SkyObjectResultsModel;
+
+class ObjectListViewController : public kit::KVViewController {
+public:
+    // The list may be none (a highlighted list that no longer exists): the screen shows only its
+    // header.
+    explicit ObjectListViewController(std::shared_ptr<ObjectList> objectList, QWidget* parent = nullptr);
+    ~ObjectListViewController() override;
+
+    const std::shared_ptr<ObjectList>& objectListObj() const { return objectListObj_; }
+    bool needsDone() const { return needsDone_; }
+    void setNeedsDone(bool on);
+    // The list's row among the list manager's titles (the key of its remembered scroll position).
+    int searchRow() const { return searchRow_; }
+    void setSearchRow(int row) { searchRow_ = row; }
+
+    // Only the objects observable tonight (reaching the horizon while the sky is dark).
+    bool tonightOnly() const { return tonightOnly_; }
+    void setTonightOnly(bool on) { tonightOnly_ = on; }
+    // Sets tonightOnly and reloads.
+    void wantsTonightOnly(bool on);
+
+    // The objects shown, in display order.
+    const std::vector<SkyObjectID>& skyObjectIDs() const { return skyObjectIDs_; }
+    QListView* mainTable() const { return mainTable_; }
+    SkyObjectResultsModel* model() const { return model_; }
+    // The header's state line, such as "(Sorted by Magnitude, Highlighted)".
+    QLabel* headerCellDetails() const { return headerCellDetails_; }
+
+    // The alphabetical index of a list sorted by proper name with more than 100 objects: the
+    // first characters of the names (case kept, sorted) and for each the rows under it.
+    static constexpr int kIndexMinimumCount = 101;
+    bool indexed() const { return indexed_; }
+    const QStringList& keys() const { return keys_; }
+    const std::vector<int>& rowsForKey(int section) const { return names_[size_t(section)]; }
+    QListWidget* sectionIndex() const { return sectionIndex_; }
+
+    // Copies the list's objects, sorts them and reloads the rows.
+    void refreshObjects();
+    // Stores the sort type in the list when it differs and reloads.
+    void sortBy(int sortType);
+    void setHeaderStateLabel();
+    // A row was chosen: its object becomes the chart's selection and its information screen opens.
+    void tableView_didSelectRowAtIndexPath(int row);
+    void doneTouched();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void loadAndFilterObjects();
+    void sortObjects();
+    void emptySkyObjectIDs();
+    void indexIfNeeded();
+
+    std::shared_ptr<ObjectList> objectListObj_;
+    std::vector<SkyObjectID> skyObjectIDs_;
+    bool needsDone_ = false;
+    bool tonightOnly_ = false;
+    int searchRow_ = -1;
+    QLabel* headerCellDetails_;
+    QListView* mainTable_;
+    QListWidget* sectionIndex_;
+    bool indexed_ = false;
+    QStringList keys_;
+    std::vector<std::vector<int>> names_;
+    SkyObjectResultsModel* model_;
+    QAction* doneAction_ = nullptr;
+};
+
+}  // namespace info

@@ -1,0 +1,276 @@
+// The Milky Way views: the two maps' first field and layout, where an object lands on each map
+// (against ERFA's galactic coordinates), picking a listed object with a click, the automatic zoom,
+// the display switches, and pictures by day and in night vision (test-output/info).
+#include "InfoTestFixture.h"
+
+#include "GalaxyView.h"
+#include "GalaxyViewViewController.h"
+#include "InfoScreens.h"
+#include "NightVisionPicture.h"
+#include "ObservingList.h"
+#include "ResolvedSkyObject.h"
+#include "ScreenPicture.h"
+#include "UserProfile.h"
+
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+
+using info::GalaxyView;
+using info::GalaxyViewViewController;
+using infotest::InfoScreenTest;
+
+namespace {
+
+class GalaxyViews : public InfoScreenTest {
+protected:
+    void SetUp() override
+    {
+        InfoScreenTest::SetUp();
+        if (IsSkipped()) return;
+        useObservingRecords();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        if (controller) controller->highlightList({});
+        InfoScreenTest::TearDown();
+    }
+    GalaxyViewViewController* open(bool list, QSize size = {400, 800})
+    {
+        GalaxyViewViewController* screen = info::ShowGalaxyView(nullptr, list);
+        screen->window()->resize(size.width(), size.height() + 40);
+        QApplication::processEvents();
+        return screen;
+    }
+    // Light years from the Sun, from the catalogue's distance and the published place (J2000)
+    // turned galactic by ERFA.
+    static void expectedPlace(double raHours, double decDegrees, double parsecs, double* x, double* yFace,
+                              double* yEdge)
+    {
+        double l = 0, b = 0;
+        eraIcrs2g(raHours * 15 * ERFA_DD2R, decDegrees * ERFA_DD2R, &l, &b);
+        const double R = parsecs * GalaxyView::kLightYearsPerParsec;
+        *x = R * std::cos(b) * std::cos(l);
+        *yFace = -R * std::cos(b) * std::sin(l);
+        *yEdge = -R * std::sin(b);
+    }
+    double distance(const SkyObjectID& id) const
+    {
+        ResolvedSkyObject object(chart()->database(), &id);
+        return object.get() ? object.get()->getDistance() : NAN;
+    }
+};
+
+}  // namespace
+
+TEST_F(GalaxyViews, FirstOpeningAndLayout)
+{
+    GalaxyViewViewController* screen = open(false);
+    for (GalaxyView* map : {screen->faceOnGalaxyView(), screen->edgeOnGalaxyView()}) {
+        EXPECT_EQ(map->fieldWidth(), 100000);
+        EXPECT_EQ(map->galacticCenterOffsetX(), 0);
+        EXPECT_EQ(map->galacticCenterOffsetY(), 0);
+    }
+    EXPECT_EQ(screen->titleView()->text(), "Field of view = 100,000 ly");
+
+    // Taller than wide: stacked; wider than high: side by side, over the 44-point bar.
+    screen->layoutForSize({390, 800});
+    EXPECT_EQ(screen->faceOnGalaxyView()->geometry(), QRect(0, 0, 390, 377));
+    EXPECT_EQ(screen->edgeOnGalaxyView()->geometry(), QRect(0, 378, 390, 377));
+    screen->layoutForSize({800, 390});
+    EXPECT_EQ(screen->faceOnGalaxyView()->height(), 345);
+    EXPECT_NEAR(screen->faceOnGalaxyView()->width(), 399.5, 0.5);
+    EXPECT_NEAR(screen->edgeOnGalaxyView()->x(), 400.5, 0.5);
+
+    // Centred on the galaxy, the Sun lies 26000 ly to the left of the centre; centred on the
+    // Sun, it is in the middle of both maps.
+    GalaxyView* face = screen->faceOnGalaxyView();
+    face->setGeometry(0, 0, 400, 300);
+    screen->edgeOnGalaxyView()->setGeometry(0, 300, 400, 300);
+    EXPECT_DOUBLE_EQ(face->lightYearsPerPixel(), 250);
+    EXPECT_EQ(face->screenCoordsForLocationFromSun(0, 0), QPointF(200 - 104, 150));
+    GalaxyView* edge = screen->edgeOnGalaxyView();
+    face->centerOnSun();
+    edge->centerOnSun();
+    EXPECT_EQ(face->screenCoordsForLocationFromSun(0, 0), QPointF(200, 150));
+    EXPECT_EQ(edge->screenCoordsForLocationFromSun(0, 0), QPointF(200, 150));
+    // The screen centres the face-on map and gives the edge-on map the same offsets.
+    screen->centerOnGalaxy();
+    screen->centerOnSun();
+    EXPECT_EQ(edge->galacticCenterOffsetX(), 26000);
+    EXPECT_EQ(edge->galacticCenterOffsetY(), 0);
+}
+
+TEST_F(GalaxyViews, ObjectsLieAtTheirDistanceInTheirGalacticDirection)
+{
+    // Published J2000 places (SIMBAD): Deneb 20h 41m 25.9s +45° 16' 49"; Rigel 5h 14m 32.27s
+    // -8° 12' 05.9".
+    struct Case {
+        const char* text;
+        double raHours, decDegrees;
+    };
+    const Case cases[] = {{"Deneb", 20 + 41 / 60.0 + 25.9 / 3600, 45 + 16 / 60.0 + 49 / 3600.0},
+                          {"Rigel", 5 + 14 / 60.0 + 32.27 / 3600, -(8 + 12 / 60.0 + 5.9 / 3600)}};
+    GalaxyView face, edge;
+    edge.setOrientation(GalaxyView::kEdgeOn);
+    for (const Case& c : cases) {
+        const SkyObjectID id = find(c.text);
+        const double parsecs = distance(id);
+        ASSERT_TRUE(std::isfinite(parsecs)) << c.text;
+        double x = 0, yFace = 0, yEdge = 0, gotX = 0, gotY = 0;
+        expectedPlace(c.raHours, c.decDegrees, parsecs, &x, &yFace, &yEdge);
+        // Within 0.3 degrees of direction (the chart's frame is of its date).
+        const double tolerance = parsecs * GalaxyView::kLightYearsPerParsec * 0.005;
+        ASSERT_TRUE(face.mapPosition(id, &gotX, &gotY)) << c.text;
+        EXPECT_NEAR(gotX, x, tolerance) << c.text;
+        EXPECT_NEAR(gotY, yFace, tolerance) << c.text;
+        ASSERT_TRUE(edge.mapPosition(id, &gotX, &gotY)) << c.text;
+        EXPECT_NEAR(gotX, x, tolerance) << c.text;
+        EXPECT_NEAR(gotY, yEdge, tolerance) << c.text;
+    }
+}
+
+TEST_F(GalaxyViews, AClickNearAListedObjectSelectsIt)
+{
+    auto list = app::ObservingList::create();
+    list->setTitle("Clusters");
+    for (const char* text : {"Vega", "Deneb"}) {
+        const SkyObjectID id = find(text);
+        list->addSkyObjectID_saveImmediately(&id, false);
+    }
+    app::UserProfile::userProfile().collectionForKey("observingLists").push_back(list);
+    controller->highlightList(list->listName());
+    ASSERT_EQ(chart()->highlightedCount(), 2);
+    const SkyObjectID vega = find("Vega"), deneb = find("Deneb");
+    chart()->setSelectedObject(&vega);
+
+    // 25 ly per point: Deneb stands well clear of the Sun and of Vega.
+    GalaxyView map;
+    map.resize(400, 300);
+    map.setFieldWidth(10000);
+    map.setShowHighlightedList(true);
+    double x = 0, y = 0;
+    ASSERT_TRUE(map.mapPosition(deneb, &x, &y));
+    const QPointF p = map.screenCoordsForLocationFromSun(x, y);
+    map.tap(p + QPointF(11, 0));
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &vega));
+    map.tap(p + QPointF(9, 0));
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &deneb));
+    // Without the list shown a click selects nothing.
+    chart()->setSelectedObject(&vega);
+    map.setShowHighlightedList(false);
+    map.tap(p);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &vega));
+    app::UserProfile::userProfile().collectionForKey("observingLists").clear();
+}
+
+TEST_F(GalaxyViews, AutomaticZoomFramesTheSelectedObject)
+{
+    // Deneb, 1400 ly away: from 500 ly across the maps open out until it lies inside their
+    // central 80%; from 100000 ly they close in until it leaves the central 40% of one of them.
+    const SkyObjectID deneb = find("Deneb");
+    chart()->setSelectedObject(&deneb);
+    for (const double start : {500.0, 100000.0}) {
+        GalaxyViewViewController* screen = open(false);
+        GalaxyView* face = screen->faceOnGalaxyView();
+        GalaxyView* edge = screen->edgeOnGalaxyView();
+        for (GalaxyView* map : {face, edge}) map->setFieldWidth(start);
+        screen->autoZoom();
+        fnd::RunLoop::main().runFor(5);
+        EXPECT_FALSE(screen->autoZooming()) << start;
+        face->repaint();
+        edge->repaint();
+        EXPECT_EQ(screen->titleView()->text(),
+                  QString("Field of view = %1 ly").arg(QLocale().toString(qlonglong(face->fieldWidth()))));
+        if (start < 1000) {
+            EXPECT_GT(face->fieldWidth(), start);
+            EXPECT_FALSE(face->selectedObjectNeedsZoomOut() || edge->selectedObjectNeedsZoomOut());
+            // One step less and it was still outside.
+            for (GalaxyView* map : {face, edge}) map->setFieldWidth(map->fieldWidth() / 1.075);
+            face->repaint();
+            edge->repaint();
+            EXPECT_TRUE(face->selectedObjectNeedsZoomOut() || edge->selectedObjectNeedsZoomOut());
+        } else {
+            EXPECT_LT(face->fieldWidth(), start);
+            EXPECT_FALSE(face->selectedObjectNeedsZoomIn() && edge->selectedObjectNeedsZoomIn());
+            for (GalaxyView* map : {face, edge}) map->setFieldWidth(map->fieldWidth() / 0.925);
+            face->repaint();
+            edge->repaint();
+            EXPECT_TRUE(face->selectedObjectNeedsZoomIn() && edge->selectedObjectNeedsZoomIn());
+        }
+        screen->doneTouched();
+    }
+}
+
+TEST_F(GalaxyViews, TheArmNamesFollowTheirSwitchAndTheScale)
+{
+    fnd::UserDefaults::standard().removeObjectForKey(GalaxyViewViewController::kLabelArmsKey);
+    GalaxyViewViewController* screen = open(false);
+    const auto item = [&](int i) { return screen->moreMenu()->actions()[i]->text(); };
+    EXPECT_EQ(item(4), "Show Spiral Arm Labels");
+    screen->labelArmsTouched();
+    EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey(GalaxyViewViewController::kLabelArmsKey));
+    EXPECT_EQ(item(4), "Hide Spiral Arm Labels");
+    GalaxyView* face = screen->faceOnGalaxyView();
+    face->resize(400, 300);
+    face->repaint();
+    EXPECT_NEAR(face->imageScale(), 0.192, 1e-9);
+    EXPECT_TRUE(face->drewArmLabels());
+    face->setFieldWidth(200000);
+    face->repaint();
+    EXPECT_FALSE(face->drewArmLabels());
+    screen->labelArmsTouched();
+}
+
+TEST_F(GalaxyViews, Pictures)
+{
+    controller->highlightList("Brightest Stars");
+    fnd::UserDefaults::standard().removeObjectForKey(GalaxyViewViewController::kLabelArmsKey);
+    fnd::UserDefaults::standard().removeObjectForKey(GalaxyViewViewController::kShowSectorsKey);
+    for (bool night : {false, true}) {
+        setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        for (bool list : {false, true}) {
+            const SkyObjectID deneb = find("Deneb");
+            chart()->setSelectedObject(&deneb);
+            GalaxyViewViewController* screen = open(list, {480, 860});
+            if (list) {
+                // Arm names and sectors on, closer in.
+                screen->labelArmsTouched();
+                screen->showSectorsTouched();
+                screen->centerOnSun();
+                for (GalaxyView* map : {screen->faceOnGalaxyView(), screen->edgeOnGalaxyView()})
+                    map->setFieldWidth(8000);
+                screen->fovChanged();
+            }
+            QWidget* window = screen->window();
+            const QImage picture = ui::ScreenPicture::grab(*window);
+            const std::string name =
+                std::string("galaxy-view-") + (list ? "list" : "selection") + (night ? "-night" : "-day");
+            std::string error;
+            EXPECT_TRUE(
+                ui::ScreenPicture::write(*window, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + name + ".png", &error))
+                << error;
+            if (night) {
+                EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture)) << name;
+            } else if (!list) {
+                // The Sun's orange disc at its place on the face-on map.
+                GalaxyView* face = screen->faceOnGalaxyView();
+                const QPoint sun = face->mapTo(window, face->screenCoordsForLocationFromSun(0, 0).toPoint());
+                const QColor colour = picture.pixelColor(sun * picture.devicePixelRatio());
+                EXPECT_GT(colour.red(), 200) << name;
+                EXPECT_LT(colour.blue(), 80) << name;
+            }
+            if (list) {
+                screen->labelArmsTouched();
+                screen->showSectorsTouched();
+            }
+            screen->doneTouched();
+        }
+    }
+}
