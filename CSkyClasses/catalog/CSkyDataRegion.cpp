@@ -64,9 +64,21 @@ void CSkyDataRegion::deleteChildren()
 
 void CSkyDataRegion::unloadObjects()
 {
+    starBatch_.reset();
     ReleaseAll(objects_);
     objects_.shrink_to_fit();
     loaded_ = false;
+}
+
+StarBatch* CSkyDataRegion::starBatch()
+{
+    if (!loaded_) return nullptr;
+    if (!starBatch_ || starBatch_->size() != objects_.size()) {
+        StarBatch* made = new (std::nothrow) StarBatch();
+        starBatch_.reset(made);
+        if (!made || !made->build(objects_)) starBatch_.reset();
+    }
+    return starBatch_.get();
 }
 
 bool CSkyDataRegion::addObject(CSkyObject* object)
@@ -74,6 +86,7 @@ bool CSkyDataRegion::addObject(CSkyObject* object)
     if (!object || objects_.size() >= kMaxRecords) return false;
     try {
         objects_.push_back(object);
+        starBatch_.reset();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -239,6 +252,7 @@ int64_t CSkyDataRegion::loadRecords(FILE* stream, const char* folder, uint16_t f
             return -1;
         }
         objects_ = std::move(objects);
+        starBatch_.reset();
         loaded_ = true;
         total = dataSize_;
     }

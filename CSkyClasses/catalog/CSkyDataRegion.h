@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "SkyMath.h"
+#include "StarBatch.h"
 
 class CSkyObject;
 class CIndexEntry;
@@ -68,6 +70,9 @@ public:
     uint16_t objectCount() const { return static_cast<uint16_t>(objects_.size()); }
     CSkyObject* object(uint32_t index) const { return index < objects_.size() ? objects_[index] : nullptr; }
     CSkyDataRegion* child(int k) const { return k >= 0 && k < 8 ? children_[k] : nullptr; }
+    // The loaded objects as star arrays, built on first use and dropped with the objects; null
+    // while the region is not loaded or when memory runs out.
+    StarBatch* starBatch();
     void deleteChildren();
 
 private:
@@ -85,5 +90,6 @@ private:
     uint16_t recordCount_ = 0;
     bool loaded_ = false;
     std::vector<CSkyObject*> objects_;
+    std::unique_ptr<StarBatch> starBatch_;
     CSkyDataRegion* children_[8] = {};
 };

@@ -42,6 +42,7 @@ class CPlanet;
 class CStar;
 class CSettings;
 class CSkyDataRegion;
+class StarBatch;
 class CTelescope;
 class CTessellator;
 
@@ -681,6 +682,14 @@ public:
     void placeStars();
     void drawPlacedStars();
     void placeStarFile(int fileType, CSkyDataRegion* region);
+    // A region's stars placed from its star arrays (binary stars, supernovae and deep-sky
+    // objects one by one, in their turn); the per-object walk serves regions without arrays.
+    void placeStarBatch(int fileType, CSkyDataRegion* region, StarBatch& batch);
+    void placeSingleStar(int fileType, CSkyDataRegion* region, uint32_t index);
+    // A star bright enough and on the view: listed, deferred among the nearest, or left to the
+    // selection, which is drawn apart.
+    void placeStar(int fileType, CSkyDataRegion* region, uint32_t index, CStar* star, float magnitude, float x,
+                   float y);
     void placeNearStars();
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
@@ -1377,6 +1386,8 @@ protected:
         float labelMagLimit = -INFINITY;
         uint32_t drawn = 0;
         std::vector<PlacedStar> placed;
+        // Whether regions are placed from their star arrays (the per-object walk otherwise).
+        bool useArrays = true;
     };
     // The horizon: the panorama's texture (changed name: reload), the glow texture, the sidereal
     // time and latitude its grid was made for; the camera's opacity and horizon mask (rows x

@@ -12,6 +12,7 @@
 #include "GImage.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
+#include "StarBatch.h"
 
 #include <algorithm>
 #include <climits>
@@ -310,55 +311,91 @@ void CSkyChart::placeStarFile(int fileType, CSkyDataRegion* region)
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    const float limit = document_.starMagLimit;
-    if (root) setStarFluxFloor(MagnitudeToFluxRatio(limit, 0));
+    if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     if (!region->isLoaded()) file->loadRegion(region);
 
-    for (uint32_t i = 0; i < region->objectCount(); i++) {
-        CSkyObject* object = region->object(i);
-        if (!IsStarLikeType(CSkyObject::getType(object))) continue;
-        CStar* star = AsStar(object);
-        if (!star) continue;
-        float m = star->getMagnitude();
-        if (frame_.skyChanged || std::isinf(m)) {
-            computeStar(star);
-            m = star->getMagnitude();
-        }
-        if (!(m <= limit)) continue;
-        if (document_.showDoubleStars && AsBinaryStar(star)) placeBinaryOrbit(AsBinaryStar(star));
-        double p[3];
-        star->getPosition(p);
-        const Vector3 direction = {p[0], p[1], p[2]};
-        float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
-            continue;
-        if (star->getDistance() < kNearStarParsecs) {
-            // Deferred so that the nearest stars are drawn last, over the others; an eleventh in
-            // one pass is drawn at once instead.
-            auto slot = std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
-            if (slot != std::end(stars_.nearStars)) {
-                *slot = star;
-                continue;
-            }
-        }
-        // A highlighted star is labelled by the highlight pass while highlights carry labels.
-        const bool labelledByHighlight =
-            document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
-                              !labelledByHighlight &&
-                              (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star));
-        PlacedStar& placed = stars_.placed.emplace_back();
-        placed.kind = PlacedStar::kStar;
-        placed.star = star;
-        placed.x = x;
-        placed.y = y;
-        placed.labelled = labelled;
-    }
+    StarBatch* batch = stars_.useArrays ? region->starBatch() : nullptr;
+    if (batch)
+        placeStarBatch(fileType, region, *batch);
+    else
+        for (uint32_t i = 0; i < region->objectCount(); i++) placeSingleStar(fileType, region, i);
     stars_.placed.emplace_back().kind = PlacedStar::kRegionEnd;
     for (int k = 0; k < 8; k++)
         if (CSkyDataRegion* child = region->child(k)) placeStarFile(fileType, child);
     if (root) setStarFluxFloor(0);
+}
+
+void CSkyChart::placeStarBatch(int fileType, CSkyDataRegion* region, StarBatch& batch)
+{
+    // The places change with the sky; a frame of the same sky computes only the stars that had
+    // none, as the limit (and with it the flux floor) may have risen since.
+    computeStarBatch(batch, !frame_.skyChanged && batch.placesComputed);
+    projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), batch.size(), batch.sx.data(), batch.sy.data(),
+                      batch.shown.data());
+    const float limit = document_.starMagLimit;
+    for (uint32_t i = 0; i < batch.size(); i++) {
+        if (batch.kind[i] == StarBatch::kSingleStar) {
+            placeSingleStar(fileType, region, i);
+            continue;
+        }
+        if (batch.kind[i] != StarBatch::kArrayStar || !(batch.placeMagnitude[i] <= limit)) continue;
+        // A star bright enough carries its place in its object, as the walk over the objects
+        // leaves it: the drawing, the labels and the nearest stars read it there, and passes that
+        // reach stars beyond the view's edge read it on the frames that follow.
+        CSkyObject* object = region->object(i);
+        storeStarBatchPlace(batch, i, object);
+        const float x = batch.sx[i], y = batch.sy[i];
+        if (!batch.shown[i] || !isOnScreen(x, y)) continue;
+        CStar* star = AsStar(object);
+        placeStar(fileType, region, i, star, batch.placeMagnitude[i], x, y);
+    }
+}
+
+void CSkyChart::placeSingleStar(int fileType, CSkyDataRegion* region, uint32_t i)
+{
+    CSkyObject* object = region->object(i);
+    if (!IsStarLikeType(CSkyObject::getType(object))) return;
+    CStar* star = AsStar(object);
+    if (!star) return;
+    float m = star->getMagnitude();
+    if (frame_.skyChanged || std::isinf(m)) {
+        computeStar(star);
+        m = star->getMagnitude();
+    }
+    if (!(m <= document_.starMagLimit)) return;
+    if (document_.showDoubleStars && AsBinaryStar(star)) placeBinaryOrbit(AsBinaryStar(star));
+    double p[3];
+    star->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    float x, y;
+    if (!project(&direction, &x, &y) || !isOnScreen(x, y)) return;
+    placeStar(fileType, region, i, star, m, x, y);
+}
+
+void CSkyChart::placeStar(int fileType, CSkyDataRegion* region, uint32_t i, CStar* star, float m, float x, float y)
+{
+    if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
+        return;
+    if (star->getDistance() < kNearStarParsecs) {
+        // Deferred so that the nearest stars are drawn last, over the others; an eleventh in one
+        // pass is drawn at once instead.
+        auto slot = std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
+        if (slot != std::end(stars_.nearStars)) {
+            *slot = star;
+            return;
+        }
+    }
+    // A highlighted star is labelled by the highlight pass while highlights carry labels.
+    const bool labelledByHighlight =
+        document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
+    const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
+                          !labelledByHighlight && (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star));
+    PlacedStar& placed = stars_.placed.emplace_back();
+    placed.kind = PlacedStar::kStar;
+    placed.star = star;
+    placed.x = x;
+    placed.y = y;
+    placed.labelled = labelled;
 }
 
 void CSkyChart::placeNearStars()
@@ -492,6 +529,9 @@ void CSkyChart::placeBinaryOrbit(CBinaryStar* binary)
     if (!db || !std::isfinite(a) || !std::isfinite(e) || !std::isfinite(inc) || !std::isfinite(w)) return;
     CStar* primary = db->getBinaryPrimaryStar(binary);
     if (!primary) return;
+    // The star arrays give their places only to the objects of stars bright enough, so a fainter
+    // primary may hold the place of another sky.
+    if (primary->getComputeKey() != stateStamp()) computeStar(primary);
     const double D = primary->getDistance(), D0 = primary->getStarDistance();
     double apo = (1 + e) * a;
     const bool spatial = std::isfinite(D) && std::isfinite(D0) && D > 0;
@@ -563,7 +603,8 @@ bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
 {
     double p[3];
     star->getPosition(p);
-    if (frame_.skyChanged || !std::isfinite(p[0] + p[1] + p[2])) {
+    // A star too faint for the star arrays to store keeps the place of the sky it was last computed for.
+    if (frame_.skyChanged || star->getComputeKey() != stateStamp() || !std::isfinite(p[0] + p[1] + p[2])) {
         computeStar(star);
         star->getPosition(p);
     }

@@ -76,6 +76,15 @@ public:
     virtual void setDistance(double distance);
     virtual float getMagnitude();
     virtual void setMagnitude(float magnitude);
+    // setPosition, setDistance, setMagnitude and setComputeKey at once without a virtual call,
+    // for the star pass that stores thousands of places a frame; no class overrides those four.
+    void storeComputedPlace(const double* position, double distance, float magnitude, uint32_t key)
+    {
+        for (int i = 0; i < 3; i++) position_[i] = position[i];
+        distance_ = distance;
+        magnitude_ = magnitude;
+        computeKey_ = key;
+    }
     // Angle in radians between the object's direction and a unit vector, or another object's;
     // +infinity when there is none to compare with.
     virtual double separationFromVector(const double* unitVector);

@@ -28,6 +28,7 @@ class CSkyDatabase;
 class CSkyMechanics;
 class CSkyObject;
 class CStar;
+class StarBatch;
 class ObserverState;
 struct DEEphemeris;
 struct TrajectorySegment;
@@ -389,6 +390,13 @@ public:
     void computeStarPosition(CBinaryStar* binary, CStar* star);
     bool starApparentPlace(CBinaryStar* binary, CStar* star, Vector3* direction, double* distance, double* magnitude);
     void computeDeepSkyObject(CStar* object);
+    // The apparent places of a region's array stars (StarBatch::kArrayStar entries), each the
+    // place computeStar gives its object, to the last bit: the same arithmetic in the same order,
+    // without an object or a virtual call per star. With onlyMissing, only the entries that have
+    // no place (rejected by the flux floor they were computed with) are computed again.
+    void computeStarBatch(StarBatch& batch, bool onlyMissing) const;
+    // Entry i's place stored in its object, as computeStar stores it.
+    void storeStarBatchPlace(const StarBatch& batch, size_t i, CSkyObject* object) const;
     bool binaryOrbitOffset(CBinaryStar* binary, Vector3* offset);
     bool binaryStarPosition(CBinaryStar* binary, double* positionAngle, double* separation, double* radius);
     double starPosition(CSkyObject* object, Vector3* position, Vector3* velocity, double jdDynamical);

@@ -9,6 +9,7 @@
 #include "MinorBodyOrbits.h"
 #include "Reductions.h"
 #include "SkyObjects.h"
+#include "StarBatch.h"
 
 #include <cmath>
 #include <limits>
@@ -246,6 +247,36 @@ void CSkyMechanics::computeDeepSkyObject(CStar* object)
     object->setMagnitude(static_cast<float>(magnitude));
     object->setDistance(distance);
     object->setComputeKey(stateStamp_);
+}
+
+void CSkyMechanics::computeStarBatch(StarBatch& batch, bool onlyMissing) const
+{
+    const size_t n = batch.size();
+    const StarBatch::Kind* kind = batch.kind.data();
+    const float *ux = batch.ux.data(), *uy = batch.uy.data(), *uz = batch.uz.data();
+    const float *mx = batch.mx.data(), *my = batch.my.data(), *mz = batch.mz.data();
+    const float *parsecs = batch.parsecs.data(), *magnitude = batch.magnitude.data(), *flux = batch.flux.data();
+    double *px = batch.px.data(), *py = batch.py.data(), *pz = batch.pz.data(), *distance = batch.distance.data();
+    float* placeMagnitude = batch.placeMagnitude.data();
+    for (size_t i = 0; i < n; i++) {
+        if (kind[i] != StarBatch::kArrayStar || (onlyMissing && !std::isinf(placeMagnitude[i]))) continue;
+        const Vector3 u = {ux[i], uy[i], uz[i]}, motion = {mx[i], my[i], mz[i]};
+        Vector3 direction = {kInfinity, kInfinity, kInfinity};
+        double g = kInfinity, m = kInfinity;
+        catalogApparentPlace(&u, &motion, parsecs[i], magnitude[i], flux[i], nullptr, true, &direction, &g, &m);
+        px[i] = direction.x;
+        py[i] = direction.y;
+        pz[i] = direction.z;
+        distance[i] = g;
+        placeMagnitude[i] = static_cast<float>(m);
+    }
+    batch.placesComputed = true;
+}
+
+void CSkyMechanics::storeStarBatchPlace(const StarBatch& batch, size_t i, CSkyObject* object) const
+{
+    const double p[3] = {batch.px[i], batch.py[i], batch.pz[i]};
+    object->storeComputedPlace(p, batch.distance[i], batch.placeMagnitude[i], stateStamp_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -281,33 +281,33 @@ void CSkyProjection::failureCoordinates(const Vector3* view, float* x, float* y)
     *y = view->z / scaleY_ > 0.0f ? -kInfinityF : kInfinityF;
 }
 
-bool CSkyProjection::projectViewVector(const Vector3* v, float* x, float* y) const
+// One projection's plane coordinates of a view vector, then its screen point. The code is a
+// template argument so that a loop over many directions (projectDirections) keeps one projection's
+// arithmetic with no switch per direction; every other code is the sinusoidal projection.
+template <int Code>
+inline bool CSkyProjection::projectViewVectorAs(const Vector3* v, float* x, float* y) const
 {
     double p, q;
     bool shown = true;
-    switch (projection_) {
-    case kProjectionGnomonic:
+    if constexpr (Code == kProjectionGnomonic) {
         if (!(v->x > 0.0)) {
             failureCoordinates(v, x, y);
             return false;
         }
         p = v->y / v->x;
         q = v->z / v->x;
-        break;
-    case kProjectionOrthographic:
+    } else if constexpr (Code == kProjectionOrthographic) {
         p = v->y;
         q = v->z;
         shown = v->x > 0.0;
-        break;
-    case kProjectionStereographic:
+    } else if constexpr (Code == kProjectionStereographic) {
         if (!(v->x > -0.9)) {
             failureCoordinates(v, x, y);
             return false;
         }
         p = v->y / (1.0 + v->x);
         q = v->z / (1.0 + v->x);
-        break;
-    case kProjectionPerspective: {
+    } else if constexpr (Code == kProjectionPerspective) {
         const double b = perspectiveBlend_;
         if (!(v->x > -0.9 * b)) {
             failureCoordinates(v, x, y);
@@ -315,31 +315,22 @@ bool CSkyProjection::projectViewVector(const Vector3* v, float* x, float* y) con
         }
         p = v->y / (v->x + b);
         q = v->z / (v->x + b);
-        break;
-    }
-    default: {
+    } else {
         const double lambda = ViewLongitude(v);
         const double phi = asin(std::clamp(v->z, -1.0, 1.0));
-        switch (projection_) {
-        case kProjectionEquirectangular:
+        if constexpr (Code == kProjectionEquirectangular) {
             p = lambda;
             q = phi;
-            break;
-        case kProjectionCentralCylindrical:
+        } else if constexpr (Code == kProjectionCentralCylindrical) {
             p = lambda;
             q = tan(phi);
-            break;
-        case kProjectionSineLatitude:
+        } else if constexpr (Code == kProjectionSineLatitude) {
             p = lambda * cos(phi);
             q = kHalfPi * sin(phi);
-            break;
-        default:  // sinusoidal
+        } else {
             p = lambda * cos(phi);
             q = phi;
-            break;
         }
-        break;
-    }
     }
     *x = static_cast<float>(viewportCenterX_ - p / scaleX_);
     *y = static_cast<float>(viewportCenterY_ - q / scaleY_);
@@ -348,6 +339,51 @@ bool CSkyProjection::projectViewVector(const Vector3* v, float* x, float* y) con
         return false;
     }
     return shown;
+}
+
+bool CSkyProjection::projectViewVector(const Vector3* v, float* x, float* y) const
+{
+    switch (projection_) {
+    case kProjectionGnomonic: return projectViewVectorAs<kProjectionGnomonic>(v, x, y);
+    case kProjectionOrthographic: return projectViewVectorAs<kProjectionOrthographic>(v, x, y);
+    case kProjectionStereographic: return projectViewVectorAs<kProjectionStereographic>(v, x, y);
+    case kProjectionPerspective: return projectViewVectorAs<kProjectionPerspective>(v, x, y);
+    case kProjectionEquirectangular: return projectViewVectorAs<kProjectionEquirectangular>(v, x, y);
+    case kProjectionCentralCylindrical: return projectViewVectorAs<kProjectionCentralCylindrical>(v, x, y);
+    case kProjectionSineLatitude: return projectViewVectorAs<kProjectionSineLatitude>(v, x, y);
+    default: return projectViewVectorAs<kProjectionSinusoidal>(v, x, y);
+    }
+}
+
+template <int Code>
+void CSkyProjection::projectDirectionsAs(const double* dx, const double* dy, const double* dz, size_t n, float* sx,
+                                         float* sy, uint8_t* shown) const
+{
+    // MatrixTransform's arithmetic, in line, with the matrix held in registers.
+    const double(*a)[3] = viewMatrix_.m;
+    const double a00 = a[0][0], a01 = a[0][1], a02 = a[0][2], a10 = a[1][0], a11 = a[1][1], a12 = a[1][2];
+    const double a20 = a[2][0], a21 = a[2][1], a22 = a[2][2];
+    for (size_t i = 0; i < n; i++) {
+        const double x = dx[i], y = dy[i], z = dz[i];
+        const Vector3 view = {a00 * x + a01 * y + a02 * z, a10 * x + a11 * y + a12 * z, a20 * x + a21 * y + a22 * z};
+        shown[i] = projectViewVectorAs<Code>(&view, &sx[i], &sy[i]);
+    }
+}
+
+void CSkyProjection::projectDirections(const double* x, const double* y, const double* z, size_t n, float* sx,
+                                       float* sy, uint8_t* shown) const
+{
+    switch (projection_) {
+    case kProjectionGnomonic: return projectDirectionsAs<kProjectionGnomonic>(x, y, z, n, sx, sy, shown);
+    case kProjectionOrthographic: return projectDirectionsAs<kProjectionOrthographic>(x, y, z, n, sx, sy, shown);
+    case kProjectionStereographic: return projectDirectionsAs<kProjectionStereographic>(x, y, z, n, sx, sy, shown);
+    case kProjectionPerspective: return projectDirectionsAs<kProjectionPerspective>(x, y, z, n, sx, sy, shown);
+    case kProjectionEquirectangular: return projectDirectionsAs<kProjectionEquirectangular>(x, y, z, n, sx, sy, shown);
+    case kProjectionCentralCylindrical:
+        return projectDirectionsAs<kProjectionCentralCylindrical>(x, y, z, n, sx, sy, shown);
+    case kProjectionSineLatitude: return projectDirectionsAs<kProjectionSineLatitude>(x, y, z, n, sx, sy, shown);
+    default: return projectDirectionsAs<kProjectionSinusoidal>(x, y, z, n, sx, sy, shown);
+    }
 }
 
 bool CSkyProjection::projectWithDepth(const Vector3* direction, float* x, float* y, float* depth) const

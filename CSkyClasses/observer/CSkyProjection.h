@@ -10,6 +10,7 @@
 // Failure: +-infinity (a direction that does not project lands off screen); see README.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "CSkyCoordinates.h"
@@ -96,6 +97,10 @@ public:
     bool projectViewVector(const Vector3* view, float* x, float* y) const;
     bool projectWithDepth(const Vector3* direction, float* x, float* y, float* depth) const;
     bool project(const Vector3* direction, float* x, float* y) const;
+    // project over arrays: n directions (x[i], y[i], z[i]) to screen points (sx[i], sy[i]), with
+    // shown[i] what project returns for each, to the last bit.
+    void projectDirections(const double* x, const double* y, const double* z, size_t n, float* sx, float* sy,
+                           uint8_t* shown) const;
 
     // Unprojection: true when the point lies inside the projection; outputs are left as they were
     // otherwise.
@@ -127,6 +132,11 @@ protected:
     double maximumFieldOfView() const;
     // The projection's failure coordinates: infinities toward the side of the view vector.
     void failureCoordinates(const Vector3* view, float* x, float* y) const;
+    template <int Code>
+    bool projectViewVectorAs(const Vector3* view, float* x, float* y) const;
+    template <int Code>
+    void projectDirectionsAs(const double* x, const double* y, const double* z, size_t n, float* sx, float* sy,
+                             uint8_t* shown) const;
     enum class CornerTest { kMisses, kTouches, kUndecided };
     CornerTest cornerTest(const ScreenPoint* const* corners, int count) const;
     // Whether any edge of the screen polygon crosses the viewport.

@@ -6,6 +6,11 @@
 // catalogue place to its apparent place (eraAtciq: proper motion, light deflection, aberration,
 // precession-nutation) and projects it onto the tangent plane (eraTpxes), scaled to pixels.
 // Item: one star. Both run on the Earth's centre at the same date.
+//
+// The chart's star pass brings whole catalogue regions to their places from the regions' star
+// arrays (StarBatch) rather than object by object: star_pass sets that batched pass (apparent
+// places of the array, then their projection) against the per-object path above, on the same
+// stars, in paired rounds.
 #include <benchmark/benchmark.h>
 
 #include <erfa.h>
@@ -21,6 +26,7 @@
 #include "CSkyProjection.h"
 #include "PeerRounds.h"
 #include "SkyObjects.h"
+#include "StarBatch.h"
 
 namespace {
 
@@ -52,22 +58,35 @@ const std::vector<CatalogueStar>& Stars()
     return stars;
 }
 
-void EngineStarPlaces(benchmark::State& state)
+// The catalogue stars as objects, as a loaded region holds them.
+std::vector<std::unique_ptr<CSkyObject>> StarObjects()
 {
-    CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 0.0, 0.0);
-    sky.setJulianDate(kJulianDate);
     std::vector<std::unique_ptr<CSkyObject>> objects;
     for (const CatalogueStar& s : Stars()) {
         const std::vector<uint8_t> record = StarRecord(s.direction, s.motion, s.magnitude, s.parsecs);
         objects.emplace_back(CreateSkyObject(1));
         objects.back()->readRecord(record.data(), record.size(), false);
     }
+    return objects;
+}
+
+CSkyProjection ChartProjection()
+{
     CSkyProjection projection(kJulianDate, 0.0, 0.0, 0.0, 0.0);
     projection.setViewport(0, 0, kWidth, kHeight, 0, 0, 0, 0);
     projection.setProjection(kProjectionGnomonic);
     projection.setDisplayCenter(kCoordFundamental, 0.0, 0.0, 0.0);
     projection.setFieldOfView(kFieldWidth);
+    return projection;
+}
+
+void EngineStarPlaces(benchmark::State& state)
+{
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(0.0, 0.0, 0.0);
+    sky.setJulianDate(kJulianDate);
+    const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
+    const CSkyProjection projection = ChartProjection();
     double sink = 0;
     const size_t before = AllocationCount();
     for (auto _ : state) {
@@ -83,7 +102,40 @@ void EngineStarPlaces(benchmark::State& state)
     }
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["stars/s"] = benchmark::Counter(double(kStars), benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * kStars);
+}
+
+// The chart's batched pass over the same stars: every place of the arrays, then every projection.
+void BatchedStarPlaces(benchmark::State& state)
+{
+    CSkyMechanics sky(nullptr);
+    sky.setLocation(0.0, 0.0, 0.0);
+    sky.setJulianDate(kJulianDate);
+    const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
+    std::vector<CSkyObject*> held;
+    for (auto& object : objects) held.push_back(object.get());
+    StarBatch batch;
+    if (!batch.build(held)) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    const CSkyProjection projection = ChartProjection();
+    const size_t n = batch.size();
+    double sink = 0;
+    const size_t before = AllocationCount();
+    for (auto _ : state) {
+        sky.computeStarBatch(batch, false);
+        projection.projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), n, batch.sx.data(),
+                                     batch.sy.data(), batch.shown.data());
+        for (size_t i = 0; i < n; i += 997)
+            if (batch.shown[i]) sink += batch.sx[i] + batch.sy[i];
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["allocs/iter"] =
+        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["stars/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 
 void ErfaStarPlaces(benchmark::State& state)
@@ -122,6 +174,7 @@ void ErfaStarPlaces(benchmark::State& state)
 }
 
 const bool kRegistered =
-    RegisterPeerRounds("star_places", "erfa", EngineStarPlaces, ErfaStarPlaces, benchmark::kMillisecond);
+    RegisterPeerRounds("star_places", "erfa", EngineStarPlaces, ErfaStarPlaces, benchmark::kMillisecond) &&
+    RegisterPeerRounds("star_pass", "per-star", BatchedStarPlaces, EngineStarPlaces, benchmark::kMillisecond);
 
 }  // namespace

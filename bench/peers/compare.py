@@ -7,8 +7,8 @@ The rounds are paired: in each round both sides of a comparison run one after th
 that runs first alternating from round to round (inside bench_Peers for SQLite and ERFA, see
 PeerRounds.h; one bench_Peers run and one node run for the npm peers). Each round gives one ratio,
 the engine's rate over the peer's, from two measurements taken under the same load; the table
-gives the median and the lowest of those ratios and the median rates. The goal counts as met when
-the median ratio reaches it.
+gives the median and the lowest of those ratios, the median rates and the engine's best rate. The
+goal counts as met when the median ratio reaches it (and the median rate its rate goal, if any).
 
 usage: compare.py BUILD_DIR [--core N] [--rounds N]
 """
@@ -30,6 +30,9 @@ GOALS = {
     "catalogue_name_on_disk": ("sqlite", 1.0),
     "catalogue_prefix_on_disk": ("sqlite", 1.0),
     "star_places": ("erfa", 1.0),
+    # The chart's batched star pass against the per-object path it replaced; its goal is a rate:
+    # 20 million stars per second on one core.
+    "star_pass": ("per-star", 1.0),
     "solar_system_frame_1s_apart": ("astronomy-engine", 5.0),
     "solar_system_frame_independent": ("astronomy-engine", 5.0),
     "rise_set": ("astronomy-engine", 10.0),
@@ -37,7 +40,9 @@ GOALS = {
     "sdp4_deep_space": ("satellite.js", 3.0),
     "satellite_catalogue_frame": ("satellite.js WASM", 3.0),
 }
-IN_PROCESS = [name for name, (peer, _) in GOALS.items() if peer in ("sqlite", "erfa")]
+# comparison -> the engine's rate (items/s) it must reach as well, median over the rounds
+RATE_GOALS = {"star_pass": 20e6}
+IN_PROCESS = [name for name, (peer, _) in GOALS.items() if peer in ("sqlite", "erfa", "per-star")]
 NODE = [name for name in GOALS if name not in IN_PROCESS]
 
 
@@ -93,8 +98,8 @@ def main():
 
     print(f"\nEngine against its peers (core {args.core}, {args.rounds} paired rounds, engine and peer "
           "alternating; rates are items/s, medians over the rounds)")
-    print(f"{'comparison':31} {'peer':17} {'engine':>11} {'peer rate':>11} {'median':>7} {'lowest':>7} "
-          f"{'goal':>6}  met")
+    print(f"{'comparison':31} {'peer':17} {'engine':>11} {'best':>11} {'peer rate':>11} {'median':>7} "
+          f"{'lowest':>7} {'goal':>6}  met")
     for name, (peer, goal) in GOALS.items():
         pairs = [(rates[(name, "zenithara", r)], rates[(name, peer, r)]) for r in range(args.rounds)
                  if (name, "zenithara", r) in rates and (name, peer, r) in rates]
@@ -106,8 +111,11 @@ def main():
         median = statistics.median(ratios)
         mine = statistics.median(p[0] for p in pairs)
         theirs = statistics.median(p[1] for p in pairs)
-        print(f"{name:31} {peer:17} {mine:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x {goal:5.1f}x  "
-              f"{'yes' if median >= goal else 'NO'}")
+        best = max(p[0] for p in pairs)
+        met = median >= goal and mine >= RATE_GOALS.get(name, 0)
+        rate_goal = f" and {RATE_GOALS[name]:.3g}/s" if name in RATE_GOALS else ""
+        print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x "
+              f"{goal:5.1f}x{rate_goal}  {'yes' if met else 'NO'}")
     return 0
 
 

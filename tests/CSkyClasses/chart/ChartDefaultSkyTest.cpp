@@ -68,6 +68,74 @@ protected:
     defaultsky::DefaultSky sky_;
 };
 
+// The chart with its star pass's source switchable: the regions' star arrays or the walk over
+// their objects.
+struct SwitchableStarsChart : drawing::ExposedChart {
+    using drawing::ExposedChart::ExposedChart;
+    void setStarArrays(bool on) { stars_.useArrays = on; }
+};
+
+// The star pass from the regions' star arrays draws the very pixels of the walk over the objects,
+// frame after frame: two charts over two databases of the same data, one placing its stars from
+// the arrays and one walking the objects, are shown the Orion field, the same field in 2150 with
+// double stars and their orbits, and a wide stereographic sky around the celestial pole out to
+// the projection's edge, two frames each (the first after each change of date and view).
+TEST_F(DefaultSkyFrame, StarArraysDrawThePixelsOfTheObjectWalk)
+{
+    defaultsky::DefaultSky second;
+    ASSERT_TRUE(second.ok());
+    SwitchableStarsChart walk(second.database(), defaultsky::ImageFolder().c_str());
+    walk.setStarArrays(false);
+    second.lookAtOrion(&walk, kWidth, kHeight, 40);
+    struct Scene {
+        const char* name;
+        double jd;
+        int projection;
+        double lon, lat, fov;  // degrees
+        float limit;
+        bool doubleStars;
+    };
+    const Scene scenes[] = {
+        {"orion", 2461056.4167, kProjectionStereographic, 83.8, 1.0, 40, 9, false},
+        {"orion-2150", 2506497.5, kProjectionGnomonic, 83.8, 1.0, 40, 8, true},
+        {"pole", 2461056.4167, kProjectionStereographic, 30, 88, 160, 7, false},
+    };
+    for (const Scene& scene : scenes)
+        for (int frame = 0; frame < 2; frame++) {
+            SCOPED_TRACE(std::string(scene.name) + (frame ? ", second frame" : ", first frame"));
+            pgl::Frame frames[2];
+            for (int arrays : {1, 0}) {
+                CSkyChart* c = arrays ? chart.get() : &walk;
+                if (frame == 0) {
+                    c->setJulianDate(scene.jd);
+                    c->setProjection(scene.projection);
+                    c->setFieldOfView(scene.fov * kDeg);
+                    c->setDisplayCenter(kCoordEquatorial, scene.lon * kDeg, scene.lat * kDeg, 0);
+                    c->setStarMagLimit(scene.limit);
+                    c->document().showDoubleStars = scene.doubleStars;
+                }
+                c->setSkyChanged(true);
+                drawing::Offscreen target(kWidth, kHeight);
+                ASSERT_TRUE(target.complete());
+                c->drawSkyChart();
+                frames[arrays] = target.read();
+                ASSERT_FALSE(frames[arrays].empty());
+                if (arrays) EXPECT_GT(c->starsDrawn(), 500u);
+            }
+            ASSERT_EQ(frames[0].rgba.size(), frames[1].rgba.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < frames[0].rgba.size(); i++) differing += frames[0].rgba[i] != frames[1].rgba[i];
+            EXPECT_EQ(differing, 0u) << "bytes";
+            if (frame == 1) {
+                GImage* image = GImageFromRGBAFrame(kWidth, kHeight, frames[1].rgba.data());
+                const std::string path = chartgl::ScratchFolder("default-sky") + "/" + scene.name + "-arrays.png";
+                EXPECT_EQ(GImageWriteFile(image, path.c_str()), 1);
+                GImageFree(image);
+                printf("default sky: %s\n", path.c_str());
+            }
+        }
+}
+
 TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
 {
     const pgl::Frame frame = draw("orion.png");

@@ -34,8 +34,11 @@ constexpr StarRow kStars[] = {
 // The chart with its star pass reachable.
 struct StarChart : drawing::ExposedChart {
     using CSkyChart::drawStars;
+    using CSkyChart::placeStars;
     using drawing::ExposedChart::ExposedChart;
     bool groundEverywhere = false;
+    void setStarArrays(bool on) { stars_.useArrays = on; }
+    const std::vector<PlacedStar>& placedStars() const { return stars_.placed; }
 
 protected:
     bool tapIsBelowHorizon(const Vector3* direction) override
@@ -215,6 +218,68 @@ TEST_F(StarPass, SpritesLandOnTheirPlacesInTheirColours)
     int bx = 0, by = 0, sum = 0;
     Brightest(frame, faint.x, faint.y, 3, &bx, &by, &sum);
     EXPECT_EQ(sum, 0);
+}
+
+// Frame after frame, the star arrays place the same stars at the same points, with the same
+// labels, as the walk over the objects of a second database of the same files: a new sky, the same
+// sky under a higher limit (the stars the flux floor turned away are computed again), a lower
+// limit, other dates.
+TEST_F(StarPass, ArraysPlaceWhatTheObjectWalkPlaces)
+{
+    CSkyDatabase database(folder_.c_str());
+    ASSERT_NE(database.openStarsFile("Stars.skydat"), nullptr);
+    ASSERT_NE(database_->openTychoStarsFile("Tycho.skydat"), nullptr);
+    ASSERT_NE(database.openTychoStarsFile("Tycho.skydat"), nullptr);
+    StarChart walk(&database, "");
+    walk.setStarArrays(false);
+    for (StarChart* c : {stars, &walk}) {
+        c->setViewport(0, 0, kSize, kSize, 0, 0, 0, 0);
+        c->setFieldOfView(20 * kDeg);
+        c->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
+        c->document().showStarNames = 1;
+        c->document().starNameDensity = 1;
+    }
+    struct Step {
+        const char* name;
+        float limit;
+        double jd;  // 0: the date stays and the sky is unchanged
+    };
+    const Step steps[] = {
+        {"a new sky", 6, 2451545.0},  {"a higher limit, the same sky", 7.5f, 0},
+        {"a lower limit", 2.2f, 0},   {"another date", 6, 2488000.5},
+        {"the same sky again", 6, 0}, {"a third date, every star", 9, 2415020.5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<CSkyChart::PlacedStar> lists[2];
+        int k = 0;
+        for (StarChart* c : {stars, &walk}) {
+            c->setStarMagLimit(step.limit);
+            if (step.jd > 0) c->setJulianDate(step.jd);
+            c->setSkyChanged(step.jd > 0);
+            c->placeStars();
+            lists[k++] = c->placedStars();
+        }
+        ASSERT_EQ(lists[0].size(), lists[1].size());
+        int starsPlaced = 0;
+        for (size_t i = 0; i < lists[0].size(); i++) {
+            const CSkyChart::PlacedStar &a = lists[0][i], &b = lists[1][i];
+            ASSERT_EQ(a.kind, b.kind) << i;
+            if (a.kind != CSkyChart::PlacedStar::kStar) continue;
+            starsPlaced++;
+            EXPECT_EQ(a.x, b.x) << i;
+            EXPECT_EQ(a.y, b.y) << i;
+            EXPECT_EQ(a.labelled, b.labelled) << i;
+            EXPECT_EQ(a.star->getMagnitude(), b.star->getMagnitude()) << i;
+            double p[3], q[3];
+            a.star->getPosition(p);
+            b.star->getPosition(q);
+            for (int j = 0; j < 3; j++) EXPECT_EQ(p[j], q[j]) << i;
+        }
+        if (step.limit > 2.5f) {
+            EXPECT_GT(starsPlaced, 0);
+        }
+    }
 }
 
 TEST_F(StarPass, ColourStylesTintEverySprite)
