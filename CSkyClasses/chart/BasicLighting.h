@@ -27,5 +27,10 @@ bool BasicLightingUsesGLSL3();
 void SetBasicLightingMatrices(const GLMatrix4& modelView, const GLMatrix4& projection);
 // The matrices, then no light direction, no texture and no material.
 void SetBasicLightingTransforms(const GLMatrix4& modelView, const GLMatrix4& projection);
+// Draws like glDrawArrays with the lighting program current. While it has no light and no
+// material, the draw goes through the program's flat twin (FlatDrawing.vert/.frag, made beside
+// it), which gives the same pixels at a fraction of the cost per pixel; the lighting program is
+// current again afterwards.
+void DrawBasicLightingArrays(GLenum mode, GLint first, GLsizei count);
 // The copies kept by the last SetBasicLightingMatrices.
 void GetBasicLightingMatrices(GLMatrix4* modelView, GLMatrix4* projection);

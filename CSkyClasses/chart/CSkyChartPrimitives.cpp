@@ -110,7 +110,7 @@ void CSkyChart::drawPositions(int primitive, int count, bool colored)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
     if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, vertices_.colors.get());
-    glDrawArrays(static_cast<GLenum>(primitive), 0, count);
+    DrawBasicLightingArrays(static_cast<GLenum>(primitive), 0, count);
     program->DisableAttrib("a_Position");
     if (colored) {
         program->DisableAttrib("a_Color");

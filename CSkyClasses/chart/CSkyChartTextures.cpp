@@ -196,7 +196,7 @@ void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16
         program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
         program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, vertices_.texCoords.get());
         if (hooks_.draw) hooks_.draw(hooks_.drawContext, GL_TRIANGLES, vertices_.count, vertices_.positions.get());
-        glDrawArrays(GL_TRIANGLES, 0, vertices_.count);
+        DrawBasicLightingArrays(GL_TRIANGLES, 0, vertices_.count);
         program->DisableAttrib("a_Position");
         program->DisableAttrib("a_TexCoord");
         program->DisableAttrib("a_Color");

@@ -254,7 +254,7 @@ void CTextAtlas::drawQuads(int vertices, int primitive, const char* label) const
     program->SetUniform1i("u_UseMaterial", 0);
     program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, gPositions);
     program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, gTexCoords);
-    glDrawArrays(GLenum(primitive), 0, vertices);
+    DrawBasicLightingArrays(GLenum(primitive), 0, vertices);
     CheckForOpenGLError(label);
     program->DisableAttrib("a_Position");
     program->DisableAttrib("a_TexCoord");

@@ -4,11 +4,18 @@
 // drags the sky back and forth. A frame counts once the OpenGL widget's frame has been composed
 // into the window (frameSwapped). Without a display the program starts itself again under
 // xvfb-run, where Mesa renders with llvmpipe.
+//
+// Next to the frames per second stand the processor time per frame (every thread of the
+// process, llvmpipe's rasterizer threads included, which reads truer than wall time on a loaded
+// machine), and, for one frame of each kind, the pixels each of the chart's passes touches: the
+// screen area of the primitives it submits (clipped to the view), blended or not, and the
+// milliseconds it takes with the GL queue drained at each pass.
 #include "AppBridge.h"
 #include "Application.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "Frame.h"
 #include "GLWidget.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
@@ -19,11 +26,17 @@
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <QElapsedTimer>
+#include <QImage>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +45,118 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kDegree = 0.017453292519943295;
+
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The area of a polygon clipped to the rectangle [0, w] x [0, h] (Sutherland-Hodgman).
+double ClippedArea(const double (*in)[2], int n, double w, double h)
+{
+    double a[16][2], b[16][2];
+    for (int i = 0; i < n; i++) a[i][0] = in[i][0], a[i][1] = in[i][1];
+    auto clip = [](double(*src)[2], int count, double(*dst)[2], int axis, double edge, bool keepBelow) {
+        int out = 0;
+        for (int i = 0; i < count; i++) {
+            const double* p = src[i];
+            const double* q = src[(i + 1) % count];
+            const bool pin = keepBelow ? p[axis] <= edge : p[axis] >= edge;
+            const bool qin = keepBelow ? q[axis] <= edge : q[axis] >= edge;
+            if (pin) dst[out][0] = p[0], dst[out][1] = p[1], out++;
+            if (pin != qin) {
+                const double t = (edge - p[axis]) / (q[axis] - p[axis]);
+                dst[out][0] = p[0] + t * (q[0] - p[0]);
+                dst[out][1] = p[1] + t * (q[1] - p[1]);
+                out++;
+            }
+        }
+        return out;
+    };
+    n = clip(a, n, b, 0, 0, false);
+    n = clip(b, n, a, 0, w, true);
+    n = clip(a, n, b, 1, 0, false);
+    n = clip(b, n, a, 1, h, true);
+    double area = 0;
+    for (int i = 0; i < n; i++) {
+        const int j = (i + 1) % n;
+        area += a[i][0] * a[j][1] - a[j][0] * a[i][1];
+    }
+    return std::fabs(area) / 2;
+}
+
+// Each pass of one chart frame: the pixels its primitives cover and the time it takes.
+struct PassMeter {
+    struct Pass {
+        double pixels = 0, blended = 0, seconds = 0;
+    };
+    std::map<std::string, Pass> passes;
+    std::string current;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    double width = kWidth, height = kHeight;
+
+    static void Step(void* context, const char* step) { static_cast<PassMeter*>(context)->next(step); }
+    static void Draw(void* context, int primitive, int count, const float* p)
+    {
+        auto* meter = static_cast<PassMeter*>(context);
+        double area = 0;
+        auto triangle = [&](int i, int j, int k) {
+            const double t[3][2] = {{p[2 * i], p[2 * i + 1]}, {p[2 * j], p[2 * j + 1]}, {p[2 * k], p[2 * k + 1]}};
+            area += ClippedArea(t, 3, meter->width, meter->height);
+        };
+        auto line = [&](int i, int j) {
+            GLfloat lineWidth = 1;
+            glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+            area += std::hypot(p[2 * j] - p[2 * i], p[2 * j + 1] - p[2 * i + 1]) * std::max(1.0f, lineWidth);
+        };
+        switch (primitive) {
+        case GL_TRIANGLES:
+            for (int i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (int i = 0; i + 2 < count; i++) triangle(i, i + 1, i + 2);
+            break;
+        case GL_TRIANGLE_FAN:
+            for (int i = 1; i + 1 < count; i++) triangle(0, i, i + 1);
+            break;
+        case GL_LINES:
+            for (int i = 0; i + 1 < count; i += 2) line(i, i + 1);
+            break;
+        case GL_LINE_STRIP:
+        case GL_LINE_LOOP:
+            for (int i = 0; i + 1 < count; i++) line(i, i + 1);
+            if (primitive == GL_LINE_LOOP && count > 2) line(count - 1, 0);
+            break;
+        default: break;
+        }
+        Pass& pass = meter->passes[meter->current];
+        pass.pixels += area;
+        if (glIsEnabled(GL_BLEND)) pass.blended += area;
+    }
+    void next(const char* step)
+    {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        if (!current.empty()) passes[current].seconds += std::chrono::duration<double>(now - since).count();
+        current = step ? step : "after the chart";
+        since = std::chrono::steady_clock::now();
+    }
+    void report(benchmark::State& state, int frames) const
+    {
+        double pixels = 0;
+        for (const auto& [name, pass] : passes) {
+            pixels += pass.pixels;
+            if (pass.pixels < 1000 && pass.seconds / frames < 0.0005) continue;
+            state.counters["Mpx " + name] = pass.pixels / frames / 1e6;
+            if (pass.blended > 0) state.counters["Mpx blended " + name] = pass.blended / frames / 1e6;
+            state.counters["ms " + name] = 1000 * pass.seconds / frames;
+        }
+        state.counters["Mpx chart"] = pixels / frames / 1e6;
+    }
+};
 
 struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
@@ -58,11 +183,24 @@ struct LiveChart {
         delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
         delegate->chartViewController()->setRealTime(false);
     }
-    // Draws one frame and waits until the window system shows it.
-    void frame()
+    // Draws one frame and waits until the window system shows it; with a meter, each pass of
+    // the chart is measured.
+    void frame(PassMeter* meter = nullptr)
     {
         const int before = swapped;
+        CSkyChart* chart = delegate->chartView()->chart();
+        if (meter) {
+            chart->setFrameHook(&PassMeter::Step, meter);
+            chart->setDrawHook(&PassMeter::Draw, meter);
+            meter->next("frame start");
+        }
         delegate->chartView()->drawImmediately(true);
+        if (meter) {
+            meter->next(nullptr);
+            meter->current.clear();
+            chart->setFrameHook(nullptr, nullptr);
+            chart->setDrawHook(nullptr, nullptr);
+        }
         QElapsedTimer clock;
         clock.start();
         while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
@@ -70,6 +208,17 @@ struct LiveChart {
 };
 
 std::unique_ptr<LiveChart> gQt;
+
+// With ZENITHARA_BENCH_PICTURES naming a folder, the measured frame is kept there as a PNG, so
+// that frames before and after a change of the drawing can be compared.
+void KeepPicture(LiveChart* c, const char* name)
+{
+    const char* folder = std::getenv("ZENITHARA_BENCH_PICTURES");
+    if (!folder || !c->window->surface().makeCurrent()) return;
+    const pgl::Frame frame = pgl::ReadFrame(c->window->surface());
+    QImage image(frame.rgba.data(), frame.width, frame.height, QImage::Format_RGBA8888);
+    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
 
 LiveChart* QtChart()
 {
@@ -120,8 +269,14 @@ void AtRest(benchmark::State& state, LiveChart* (*host)())
 {
     LiveChart* c = host();
     if (!Ready(state, c)) return;
+    const double cpu = ProcessSeconds();
     for (auto _ : state) c->frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    PassMeter meter;
+    c->frame(&meter);
+    meter.report(state, 1);
+    KeepPicture(c, "at-rest");
 }
 
 void WhilePanning(benchmark::State& state, LiveChart* (*host)())
@@ -132,16 +287,30 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
     ui::Point p = {660, 540};
     double step = 20;
     c->window->touchDown(1, p);
-    for (auto _ : state) {
+    auto move = [&](PassMeter* meter) {
         if (p.x >= 1260 || p.x <= 660) step = -step;
         p.x += step;
         fnd::RunLoop::main().runOnce();
         c->window->touchMove(1, p);
-        c->frame();
-    }
+        c->frame(meter);
+    };
+    const double cpu = ProcessSeconds();
+    for (auto _ : state) move(nullptr);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // The measured frame starts from the launch view, so that its picture can be compared.
+    c->delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
+    p = {660, 540};
+    step = 20;
+    c->window->touchDown(1, p);
+    PassMeter meter;
+    move(&meter);
+    meter.report(state, 1);
+    KeepPicture(c, "panning");
+    c->window->touchUp(1, p);
+    c->delegate->chartView()->stopZoom();
 }
 
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();

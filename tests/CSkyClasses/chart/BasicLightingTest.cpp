@@ -175,4 +175,91 @@ TEST(BasicLighting, DrawsATexturedLitQuad)
     glDeleteTextures(1, &texture);
 }
 
+// The flat draws go through the program's flat twin: the same bytes as the lighting program
+// with no light for fills, blended vertex colours and tinted linear-filtered textures, the lit
+// result unchanged while a light or a material is on, and the lighting program current after.
+TEST(BasicLighting, FlatDrawsGiveTheLightingProgramsPixels)
+{
+    ASSERT_TRUE(chartgl::MakeCurrent());
+    const GLuint handle = InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), true);
+    ASSERT_NE(handle, 0u);
+    TGLSLProgram* program = BasicLightingProgram();
+    const int size = chartgl::kSurfaceSize;
+    GLMatrix4 modelView, projection;
+    GLMatrix4Identity(&modelView);
+    PixelProjection(&projection, size, size);
+
+    // A 4 x 4 ramp of colours and alphas, linearly filtered over a quad of another size, so that
+    // every pixel goes through the filter and the tint.
+    GImage* picture = GImageNew(4, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            unsigned char* p = GImageRow(picture, y) + x * 4;
+            p[0] = static_cast<unsigned char>(17 + 60 * x), p[1] = static_cast<unsigned char>(250 - 50 * y);
+            p[2] = static_cast<unsigned char>(9 * x * y), p[3] = static_cast<unsigned char>(255 - 40 * x);
+        }
+    const GLuint texture = GImageCreateTexture(picture);
+    GImageFree(picture);
+    ASSERT_NE(texture, 0u);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    const float quad[] = {3.3f, 5.1f, 59.7f, 2.2f, 1.4f, 61.8f, 62.5f, 57.9f};
+    const float texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const float colors[] = {0.9f, 0.1f, 0.3f, 0.7f, 0.2f, 0.8f, 0.4f, 0.3f,
+                            0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.3f, 0.6f, 0.55f};
+    const float normal[3] = {0, 0, 1};
+    struct Case {
+        const char* what;
+        bool texture, vertexColors, light, material;
+    };
+    const Case cases[] = {
+        {"flat fill", false, false, false, false},     {"blended vertex colours", false, true, false, false},
+        {"tinted texture", true, false, false, false}, {"texture with vertex colours", true, true, false, false},
+        {"lit texture", true, false, true, false},     {"lit material", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        pgl::Frame frames[2];
+        for (int flat = 0; flat < 2; ++flat) {
+            SetBasicLightingTransforms(modelView, projection);
+            glClearColor(0.1f, 0.2f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            program->SetTexture("texture", 0, texture);
+            program->SetUniform1i("u_UseTexture", c.texture ? 1 : 0);
+            program->SetUniform1i("u_UseMaterial", c.material ? 1 : 0);
+            if (c.light) program->SetUniform3f("u_LightDir", 0.0f, 0.5f, 0.8f);
+            const float material[4] = {0.3f, 0.6f, 0.2f, 1.0f};
+            for (const char* name : {"a_materialAmbient", "a_materialDiffuse", "a_materialSpecular"})
+                program->SetAttribfv(name, 4, material);
+            program->SetAttribfv("a_Normal", 3, normal);
+            if (c.vertexColors)
+                program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colors);
+            else
+                program->SetAttrib4f("a_Color", 0.8f, 0.6f, 0.9f, 0.75f);
+            program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, quad);
+            program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoords);
+            if (flat)
+                DrawBasicLightingArrays(GL_TRIANGLE_STRIP, 0, 4);
+            else
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            program->DisableAllAttribs();
+            glDisable(GL_BLEND);
+            ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+            GLint current = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+            EXPECT_EQ(current, static_cast<GLint>(handle)) << c.what;
+            frames[flat] = pgl::ReadFrame(0, 0, size, size, size);
+        }
+        ASSERT_EQ(frames[0].rgba.size(), frames[1].rgba.size());
+        EXPECT_TRUE(frames[0].rgba == frames[1].rgba) << c.what;
+        // The quad was drawn: its middle is not the clear colour.
+        const uint8_t* middle = frames[1].pixel(size / 2, size / 2);
+        EXPECT_NE(middle[0] * 65536 + middle[1] * 256 + middle[2], 26 * 65536 + 51 * 256 + 77) << c.what;
+    }
+    SetBasicLightingTransforms(modelView, projection);
+    glDeleteTextures(1, &texture);
+}
+
 }  // namespace
