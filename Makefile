@@ -1,6 +1,6 @@
 # Entry commands: make run (build what is missing, including the sky data, and start the
 # program), make test (install what is missing, build, run every test), make bench, make data
-# (the bundle's SkyData and SkyImages folders in the build tree, from open data).
+# (the bundle's SkyData, SkyImages and sound folders in the build tree, from open data).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -18,7 +18,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 data: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata ephemerisdata starmatchdata
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target skydata ephemerisdata starmatchdata sounddata
 
 # Builds the program and the sky data and starts it. Without a display it writes one frame of
 # the chart as a PNG and prints its path.

@@ -81,7 +81,8 @@ std::string Format(const char* format, const char* a)
 LocalNotifications::LocalNotifications(dev::UserNotificationCenter& center, Hooks hooks)
     : center_(center), hooks_(std::move(hooks))
 {
-    if (hooks_.resourceFolder.empty()) hooks_.resourceFolder = fnd::Paths::bundleDirectory();
+    ownResources_ = hooks_.resourceFolder.empty();
+    if (ownResources_) hooks_.resourceFolder = fnd::Paths::bundleDirectory();
 }
 
 LocalNotifications::~LocalNotifications()
@@ -397,8 +398,11 @@ void LocalNotifications::playCustomAudio(const nlohmann::json& userInfo)
     const auto audio = userInfo.find(kCustomAudioKey);
     if (audio == userInfo.end() || !audio->is_string() || !hooks_.playSoundAtPath) return;
     // Only a file of the bundle's top folder: a name that leads elsewhere is ignored.
-    const auto path = fnd::Paths::childPath(hooks_.resourceFolder, audio->get<std::string>());
-    if (path) hooks_.playSoundAtPath(*path, 1.0f, true);
+    const std::string name = audio->get<std::string>();
+    if (!fnd::Paths::isSafeFileName(name)) return;
+    // The program's own bundle may have the file from the build (the tone).
+    hooks_.playSoundAtPath(
+        ownResources_ ? fnd::Paths::bundleFilePath(name) : fnd::Paths::join(hooks_.resourceFolder, name), 1.0f, true);
 }
 
 nlohmann::json LocalNotifications::userInfoForObject(const SkyObjectID& object)

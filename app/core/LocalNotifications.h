@@ -97,6 +97,8 @@ private:
 
     dev::UserNotificationCenter& center_;
     Hooks hooks_;
+    // The resources are the bundle's (no folder was given).
+    bool ownResources_ = false;
 };
 
 }  // namespace app

@@ -672,6 +672,12 @@ void ZenitharaAppDelegate::startLocalNotifications()
         chartView_->startPanToSelectedObject(false);
     };
     hooks.openSettingsForNotification = [this] { openSettingsForNotification(); };
+    hooks.playSoundAtPath = [this](const std::string& path, float volume, bool force) {
+        playSoundAtPath_volume_force(path, volume, force);
+    };
+    hooks.playInterfaceSound = [this](const std::string& name, float volume) {
+        playInterfaceSound_volume(name, volume);
+    };
     localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
     // The desktop asks the user nothing before showing notifications, so no launch need wait.
     localNotifications_->registerForUserNotifications(2);

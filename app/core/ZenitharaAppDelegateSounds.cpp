@@ -38,7 +38,7 @@ char* DesignationBuffers()
 std::string BundleSoundPath(const std::string& name, const char* folder)
 {
     if (name.front() == '/') return name;
-    return (std::filesystem::path(fnd::Paths::bundleDirectory()) / folder / name).string();
+    return fnd::Paths::bundleFilePath(std::string(folder) + "/" + name);
 }
 
 bool Exists(const std::string& path)

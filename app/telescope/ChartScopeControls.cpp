@@ -248,6 +248,7 @@ void ChartScopeControls::showFocuserControlView(QWidget* sender)
         return;
     }
     auto* focuser = new ScopeFocuserControlViewController(session_, selectedPreset_);
+    focuser->setSoundPlayer([this](const std::string& name) { session_.playSound(name.c_str()); });
     focuser_ = focuser;
     presentModally(focuser, sender, {420, 520});
 }

@@ -109,6 +109,9 @@ TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& d
                              [] { return presets::SelectedScopeSettings(UserProfile::userProfile()); }),
         [](TelescopeSession* s) { delete s; });
     TelescopeSession& installed = *session;
+    // The telescope's sounds are interface sounds of the application.
+    installed.setSoundPlayer(
+        [&delegate](const std::string& name, float volume) { delegate.playInterfaceSound_volume(name, volume); });
     delegate.setTelescopeSession(std::move(session), [&installed](const std::string& url) {
         return installed.synScanHandOff().handleSynScanAppConnectionReturn(url);
     });

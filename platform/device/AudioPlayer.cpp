@@ -1,5 +1,6 @@
 #include "AudioPlayer.h"
 
+#include "CoreAudioFile.h"
 #include "RunLoop.h"
 
 #include <gst/gst.h>
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace dev {
 
@@ -46,6 +49,18 @@ bool StartGStreamer(std::string* error)
     return failure.empty();
 }
 
+// A new empty file for a WAV copy in the temporary folder; empty when none can be made.
+std::string NewTemporaryWavFile()
+{
+    std::error_code error;
+    std::string name = (std::filesystem::temp_directory_path(error) / "zenithara-sound-XXXXXX.wav").string();
+    if (error) return {};
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0) return {};
+    close(fd);
+    return name;
+}
+
 std::string TakeMessage(GError* gerror, const char* fallback)
 {
     std::string message = gerror && gerror->message ? gerror->message : fallback;
@@ -65,6 +80,8 @@ struct AudioPlayer::State {
     std::mutex errorMutex;
     std::string error;
     AudioPlayer* owner = nullptr;  // main thread only
+    // A WAV copy of the file's samples that is played instead of it; removed with the state.
+    std::string temporaryFile;
 
     // Stops the streaming threads (which the state change waits for), so that no message
     // handler runs afterwards; main thread. The state itself may then go on any thread.
@@ -78,7 +95,12 @@ struct AudioPlayer::State {
         gst_object_unref(pipeline);
         pipeline = nullptr;
     }
-    ~State() { shutDown(); }
+    ~State()
+    {
+        shutDown();
+        std::error_code ignored;
+        if (!temporaryFile.empty()) std::filesystem::remove(temporaryFile, ignored);
+    }
 };
 
 namespace {
@@ -126,11 +148,19 @@ std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfFile(const std::stri
     if (!StartGStreamer(&failure)) return fail(failure);
 
     auto state = std::make_shared<State>();
+    std::string played = path;
+    if (IsCoreAudioFile(path)) {
+        // GStreamer has no reader of Core Audio Format files: their samples play from a WAV copy.
+        state->temporaryFile = NewTemporaryWavFile();
+        if (state->temporaryFile.empty()) return fail("The sound could not be prepared for playing.");
+        if (!WriteCoreAudioFileAsWav(path, state->temporaryFile, &failure)) return fail(failure);
+        played = state->temporaryFile;
+    }
     state->pipeline = gst_element_factory_make("playbin", nullptr);
     if (!state->pipeline) return fail("GStreamer's player (playbin) is not installed.");
     gst_object_ref_sink(state->pipeline);
     GError* gerror = nullptr;
-    gchar* uri = gst_filename_to_uri(path.c_str(), &gerror);
+    gchar* uri = gst_filename_to_uri(played.c_str(), &gerror);
     if (!uri) return fail(TakeMessage(gerror, "The sound file's name is not a valid file name."));
     GstElement* sink = gst_parse_bin_from_description(output().c_str(), TRUE, &gerror);
     if (!sink) {

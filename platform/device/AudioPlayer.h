@@ -1,4 +1,5 @@
-// A player of one sound file (any format GStreamer decodes: WAV, MP3, AAC in M4A, CAF ...), made
+// A player of one sound file (any format GStreamer decodes: WAV, MP3, AAC in M4A ..., and linear
+// PCM in Core Audio Format files, which are played from a WAV copy of their samples), made
 // for a file, prepared, played, paused and stopped from the main thread. Playing runs on
 // GStreamer's own threads; the end of the sound reaches the delegate on the main run loop.
 //

@@ -333,6 +333,11 @@ std::string PocketSphinxRecognizer::partialHypothesis()
 PocketSphinxRecognizer::Result PocketSphinxRecognizer::endUtterance(const std::vector<int16_t>& utterance)
 {
     processPadding();
+    return finishUtterance(utterance);
+}
+
+PocketSphinxRecognizer::Result PocketSphinxRecognizer::finishUtterance(const std::vector<int16_t>& utterance)
+{
     ps_end_utt(decoder_);
     Result result;
     int32 score = 0;
@@ -351,14 +356,28 @@ PocketSphinxRecognizer::Result PocketSphinxRecognizer::endUtterance(const std::v
     return result;
 }
 
+PocketSphinxRecognizer::Result PocketSphinxRecognizer::decodeWholePhrase(const std::vector<int16_t>& audio)
+{
+    // Padding, phrase and padding as one utterance given at once: its cepstral mean is then its
+    // own, not a running mean carried over from the phrases before (which left the first phrase
+    // heard after start-up, and any phrase after a louder or quieter one, with a wrong mean).
+    noiseState_ = 1;
+    std::vector<int16_t> whole(kPaddingSamples);
+    whole.insert(whole.end(), audio.begin(), audio.end());
+    whole.resize(whole.size() + kPaddingSamples);
+    AddNoiseFloor(whole, noiseState_);
+    ps_set_search(decoder_, kGrammarSearch);
+    ps_start_utt(decoder_);
+    ps_process_raw(decoder_, whole.data(), whole.size(), FALSE, TRUE);
+    return finishUtterance(audio);
+}
+
 PocketSphinxRecognizer::Result PocketSphinxRecognizer::recognize(const std::vector<int16_t>& samples, int sampleRate)
 {
     if (!isAvailable()) return {};
     const std::vector<int16_t> audio = ResamplePcm16(samples, sampleRate, kSampleRate);
     std::lock_guard lock(decoding_);
-    beginUtterance();
-    processSamples(audio.data(), audio.size());
-    return endUtterance(audio);
+    return decodeWholePhrase(audio);
 }
 
 // One phrase decoded on its own thread while its audio arrives; results go to the main run loop.
@@ -448,18 +467,16 @@ private:
                 }
             }
             if (ended) {
-                // The final result comes from the whole phrase resampled at once: buffers
-                // resampled one by one have small steps at their edges, which the phone loop
-                // would take for other speech.
+                // The final result comes from the whole phrase resampled and decoded at once:
+                // buffers resampled one by one have small steps at their edges, which the phone
+                // loop would take for other speech, and the whole phrase has its own mean.
                 recognizer_.endUtterance({});
                 std::vector<int16_t> whole;
                 {
                     std::lock_guard lock(mutex_);
                     whole = ResamplePcm16(raw_, rawRate_, PocketSphinxRecognizer::kSampleRate);
                 }
-                recognizer_.beginUtterance();
-                recognizer_.processSamples(whole.data(), whole.size());
-                auto result = recognizer_.endUtterance(whole);
+                auto result = recognizer_.decodeWholePhrase(whole);
                 deliver([result](SpeechRecognitionTaskDelegate* d) {
                     d->speechRecognitionTask_didFinishRecognition(result.transcriptions);
                 });

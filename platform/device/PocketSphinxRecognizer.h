@@ -71,6 +71,9 @@ private:
     void processSamples(const int16_t* samples, size_t count);
     std::string partialHypothesis();
     Result endUtterance(const std::vector<int16_t>& utterance);
+    Result finishUtterance(const std::vector<int16_t>& utterance);
+    // The whole phrase (16 kHz) decoded as one utterance, padding included.
+    Result decodeWholePhrase(const std::vector<int16_t>& audio);
 
     std::string error_;
     cmd_ln_s* config_ = nullptr;

@@ -7,6 +7,9 @@
 #ifndef ZENITHARA_RESOURCES_DIR
 #define ZENITHARA_RESOURCES_DIR "resources"
 #endif
+#ifndef ZENITHARA_BUILD_DIR
+#define ZENITHARA_BUILD_DIR "."
+#endif
 
 namespace fnd {
 
@@ -55,6 +58,16 @@ std::string Paths::bundleDirectory()
     }
     if (std::string bundle = Environment("ZENITHARA_BUNDLE"); !bundle.empty()) return bundle;
     return ZENITHARA_RESOURCES_DIR;
+}
+
+std::string Paths::bundleFilePath(std::string_view relative)
+{
+    const std::string bundle = bundleDirectory();
+    const std::string inBundle = join(bundle, relative);
+    std::error_code error;
+    if (std::filesystem::exists(inBundle, error) || bundle != ZENITHARA_RESOURCES_DIR) return inBundle;
+    const std::string built = join(ZENITHARA_BUILD_DIR, relative);
+    return std::filesystem::exists(built, error) ? built : inBundle;
 }
 
 void Paths::setBundleDirectory(std::string path)

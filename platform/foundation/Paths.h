@@ -5,7 +5,8 @@
 // Preferences: $XDG_CONFIG_HOME/zenithara           (~/.config/zenithara): user defaults, suites, secrets
 // With ZENITHARA_HOME set, these are $ZENITHARA_HOME/Documents, /Caches and /Preferences.
 // The bundle (read-only resources and sky data) is what program entry sets, else
-// $ZENITHARA_BUNDLE, else the build tree's resources folder.
+// $ZENITHARA_BUNDLE, else the build tree's resources folder, beside which the build folder holds
+// the bundle files the build makes (the interface sounds).
 #pragma once
 
 #include <optional>
@@ -22,6 +23,10 @@ public:
     static std::string preferencesDirectory();
     static std::string bundleDirectory();
     static void setBundleDirectory(std::string path);
+    // A file of the bundle by its path inside it ("Sounds/RecordOn.mp3"): in the bundle folder,
+    // else, while the bundle is the build tree's own, in the build folder, where the build makes
+    // some of the bundle's files; the path in the bundle folder when neither has it.
+    static std::string bundleFilePath(std::string_view relative);
 
     // True for a plain file name: not empty, not "." or "..", no '/', '\\' or NUL, at most 255
     // bytes. Names from documents, URLs, catalogues and devices must pass this before use.

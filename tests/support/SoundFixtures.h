@@ -1,5 +1,5 @@
 // Sound files for the tests, written by GStreamer's own encoders: a sine tone of a given length
-// as WAV, MP3 or AAC in an M4A file, so that no binary fixture is kept in the tree.
+// as WAV, MP3, AAC in an M4A file or linear PCM in a Core Audio Format file (libav's muxer), so that no binary fixture is kept in the tree.
 #pragma once
 
 #include <gst/gst.h>
@@ -15,6 +15,7 @@ inline bool WriteTone(const std::string& path, double seconds, double frequency 
     const std::string extension = path.substr(path.rfind('.') + 1);
     const char* encoder = extension == "mp3"   ? "audioconvert ! lamemp3enc"
                           : extension == "m4a" ? "audioconvert ! avenc_aac ! mp4mux"
+                          : extension == "caf" ? "audioconvert ! audio/x-raw,format=S16BE ! avmux_caf"
                                                : "wavenc";
     // Buffers of 10 ms at 44.1 kHz, mono.
     const std::string description = "audiotestsrc wave=sine freq=" + std::to_string(frequency) +

@@ -112,6 +112,11 @@ constexpr const char* kOtherSimplePhrases[] = {"orbit",   "orbit object",   "hom
 
 constexpr const char* kCompassPoints[] = {"north", "east", "south", "west"};
 
+// Further pronunciations of command words, beside the dictionary's: "help" with its L said as a
+// vowel, as a dark L before a consonant often is, which the model otherwise hears as two vowels
+// of other speech.
+constexpr std::pair<const char*, const char*> kCommandPronunciations[] = {{"help(2)", "HH EH OW P"}};
+
 const std::vector<std::pair<const char*, int>>& RateWords()
 {
     static const std::vector<std::pair<const char*, int>> words = {{"one", 1},   {"two", 2},  {"to", 2},
@@ -128,6 +133,8 @@ SpeechMgr::SpeechMgr(ChartViewController* controller, VoiceControlTarget* target
     if (recognizer_) {
         // Object names the dictionary lacks, by their generated pronunciations.
         for (const auto& [word, phones] : SpokenNamePronunciations())
+            if (!recognizer_->knowsWord(word)) recognizer_->addWord(word, phones);
+        for (const auto& [word, phones] : kCommandPronunciations)
             if (!recognizer_->knowsWord(word)) recognizer_->addWord(word, phones);
         recognizer_->setGrammar(commandGrammar(*recognizer_));
         recognizer_->availabilityDidChange = [this](bool available) {

@@ -163,6 +163,24 @@ TEST_P(VoiceRecognition, ObjectNamesAreHeard)
     EXPECT_GE(right * 12, total * 5);
 }
 
+// Each phrase is heard on its own: the first after start-up, one after a loud phrase and one after
+// a quiet phrase are heard alike (the recognizer once carried the mean level of the phrases before
+// into the next, and missed the first command said after start-up).
+TEST_P(VoiceRecognition, APhraseIsHeardAloneWhateverCameBefore)
+{
+    int rate = 0, otherRate = 0;
+    const std::vector<int16_t> search = speak("search", &rate);
+    std::vector<int16_t> loud = speak("observing lists", &otherRate), quiet = loud;
+    for (int16_t& sample : loud) sample = static_cast<int16_t>(std::clamp(sample * 4, -32768, 32767));
+    for (int16_t& sample : quiet) sample = static_cast<int16_t>(sample / 8);
+    EXPECT_EQ(heard(recognizer->recognize(search, rate).transcriptions), "search") << "first after start-up";
+    for (const auto* before : {&loud, &quiet}) {
+        recognizer->recognize(*before, otherRate);
+        EXPECT_EQ(heard(recognizer->recognize(search, rate).transcriptions), "search")
+            << (before == &loud ? "after a loud phrase" : "after a quiet phrase");
+    }
+}
+
 TEST_P(VoiceRecognition, OtherSpeechAndNoiseAreNotRecognised)
 {
     int rejected = 0;

@@ -5,6 +5,7 @@
 // maker's app's answer, opened as a URL of the application, reaches the session's hand-off.
 #include "SessionFixture.h"
 
+#include <AudioPlayer.h>
 #include <CloudServer.h>
 #include <EquipmentPresets.h>
 #include <LaunchOptions.h>
@@ -132,6 +133,21 @@ TEST_F(ApplicationSession, TheURLHandlerHandsTheAppsAnswerToTheSession)
     delegate.applicationHandleOpenURL(answer + "?connectionData=AAEC&result=ok");
     EXPECT_TRUE(session->connectingScope());
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60));
+}
+
+// The telescope's sounds are the application's interface sounds: the session plays them through
+// the delegate, which finds them among the bundle's sounds.
+TEST_F(ApplicationSession, TheSessionsSoundsPlayThroughTheDelegate)
+{
+    dev::AudioPlayer::setOutput("fakesink sync=true");
+    std::vector<std::string> started;
+    dev::AudioPlayer::setPlayLog([&started](const dev::AudioPlayer::PlayEvent& e) {
+        if (e.kind == dev::AudioPlayer::PlayEvent::kStarted) started.push_back(e.path);
+    });
+    session->playSound("ScopeError.mp3");
+    dev::AudioPlayer::setPlayLog(nullptr);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(started[0]).filename(), "ScopeError.mp3");
 }
 
 }  // namespace

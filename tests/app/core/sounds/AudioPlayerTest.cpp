@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(AudioPlayerTest, EachFormatPlaysForItsLengthAndLoopsRepeatIt)
     const struct {
         const char* file;
         int loops;
-    } cases[] = {{"tone.wav", 0}, {"tone.mp3", 0}, {"tone.m4a", 0}, {"loop.wav", 2}};
+    } cases[] = {{"tone.wav", 0}, {"tone.mp3", 0}, {"tone.m4a", 0}, {"tone.caf", 0}, {"loop.wav", 2}, {"loop.caf", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = (folder / c.file).string();
@@ -65,7 +66,17 @@ TEST_F(AudioPlayerTest, EachFormatPlaysForItsLengthAndLoopsRepeatIt)
 TEST_F(AudioPlayerTest, MissingFilesAndFilesThatAreNoSoundAreRefusedWithAReason)
 {
     std::ofstream(folder / "notes.mp3") << "not a sound";
-    for (const fs::path& path : {folder / "missing.wav", folder / "notes.mp3", folder}) {
+    // Core Audio Format files cut inside their data, or holding no linear PCM (the format
+    // identifier of the description changed to AAC's).
+    ASSERT_TRUE(soundtest::WriteTone((folder / "tone.caf").string(), 0.3));
+    std::ifstream in(folder / "tone.caf", std::ios::binary);
+    std::string caf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t lpcm = caf.find("lpcm");
+    ASSERT_NE(lpcm, std::string::npos);
+    std::ofstream(folder / "cut.caf", std::ios::binary) << caf.substr(0, caf.size() / 2);
+    std::ofstream(folder / "aac.caf", std::ios::binary) << caf.replace(lpcm, 4, "aac ");
+    for (const fs::path& path :
+         {folder / "missing.wav", folder / "notes.mp3", folder, folder / "cut.caf", folder / "aac.caf"}) {
         std::string error;
         EXPECT_EQ(dev::AudioPlayer::initWithContentsOfFile(path.string(), &error), nullptr) << path;
         EXPECT_FALSE(error.empty()) << path;

@@ -1,0 +1,90 @@
+// The interface sounds the build makes: each sound the application plays by name is found through
+// the bundle lookup (the build folder beside the resources) and plays to its end through the
+// application delegate at its volume, into a fake sink.
+#include "AudioPlayer.h"
+#include "Paths.h"
+#include "RunLoop.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using Event = dev::AudioPlayer::PlayEvent;
+
+// The sounds the application plays, with the volume its events play them at.
+const struct {
+    const char* name;
+    float volume;
+} kInterfaceSounds[] = {{"ObjectSelectMod1.mp3", 0.15f},  {"ObjectSelectMod2.mp3", 0.15f},
+                        {"ObjectSelectMod3.mp3", 0.15f},  {"ObjectSelectMod4.mp3", 0.15f},
+                        {"ObjectSelectMod5.mp3", 0.15f},  {"ObjectSelectMod6.mp3", 0.15f},
+                        {"ZoomIn2.mp3", 0.05f},           {"ZoomOut2.mp3", 0.05f},
+                        {"ScopeGoTo.mp3", 1.0f},          {"ScopeError.mp3", 1.0f},
+                        {"ScopeDisconnect.caf", 1.0f},    {"LocalNotification.mp3", 1.0f},
+                        {"Understand_Failure.mp3", 0.5f}, {"RecordOn.mp3", 0.2f},
+                        {"RecordOff.mp3", 0.2f},          {"Silence.caf", 0.0f}};
+
+class InterfaceSoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dev::AudioPlayer::setOutput("fakesink sync=true");
+        dev::AudioPlayer::setPlayLog([this](const Event& event) { events.push_back(event); });
+    }
+    void TearDown() override { dev::AudioPlayer::setPlayLog(nullptr); }
+    // Waits for the sound at the path to end; the seconds it played, or -1 when it did not end.
+    double playedToItsEnd(const std::string& path)
+    {
+        const auto ended = [&]() -> const Event* {
+            for (const Event& e : events)
+                if (e.kind == Event::kEnded && e.path == path) return &e;
+            return nullptr;
+        };
+        if (!fnd::RunLoop::main().runUntil([&] { return ended() != nullptr; }, 30)) return -1;
+        return ended()->playedSeconds;
+    }
+    std::vector<Event> events;
+};
+
+TEST_F(InterfaceSoundsTest, EveryNamedSoundIsInTheBundleAndPlaysToItsEnd)
+{
+    app::ZenitharaAppDelegate delegate;
+    for (const auto& [name, volume] : kInterfaceSounds) {
+        SCOPED_TRACE(name);
+        const std::string path = fnd::Paths::bundleFilePath(std::string("Sounds/") + name);
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        std::string error;
+        const auto player = dev::AudioPlayer::initWithContentsOfFile(path, &error);
+        ASSERT_NE(player, nullptr) << error;
+        // As its event plays it: an interface sound of the delegate, by name; every sound is
+        // short (the silence a tenth of a second).
+        ASSERT_TRUE(delegate.playInterfaceSound_volume(name, volume));
+        const double played = playedToItsEnd(path);
+        EXPECT_GT(played, 0.05);
+        EXPECT_LT(played, 3.0);
+    }
+    // The eclipse notifications' tone lies in the bundle's top folder and is played by its path.
+    const std::string tone = fnd::Paths::bundleFilePath("Tone.caf");
+    ASSERT_TRUE(delegate.playSoundAtPath_volume_force(tone, 1.0f, true)) << tone;
+    EXPECT_GT(playedToItsEnd(tone), 0.05);
+}
+
+// A file the bundle folder has itself comes first; a bundle named by the program has no build
+// folder beside it.
+TEST_F(InterfaceSoundsTest, TheBundleFolderComesBeforeTheBuildFolder)
+{
+    const std::string built = fnd::Paths::bundleFilePath("Sounds/RecordOn.mp3");
+    EXPECT_NE(built.find(ZENITHARA_BUILD_DIR), std::string::npos) << built;
+    const std::string previous = fnd::Paths::bundleDirectory();
+    const auto own = std::filesystem::temp_directory_path() / ("zenithara-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(own / "Sounds");
+    fnd::Paths::setBundleDirectory(own.string());
+    EXPECT_EQ(fnd::Paths::bundleFilePath("Sounds/RecordOn.mp3"), (own / "Sounds/RecordOn.mp3").string());
+    fnd::Paths::setBundleDirectory(previous);
+    std::filesystem::remove_all(own);
+}
+
+}  // namespace
