@@ -2,6 +2,23 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr size_t kInitialCommands = 1024;
+constexpr size_t kInitialVertices = 16384;
+constexpr size_t kInitialTextBytes = 8192;
+
+}  // namespace
+
+ChartDrawList::ChartDrawList()
+{
+    commands_.reserve(kInitialCommands);
+    positions_.reserve(2 * kInitialVertices);
+    texCoords_.reserve(2 * kInitialVertices);
+    colors_.reserve(4 * kInitialVertices);
+    text_.reserve(kInitialTextBytes);
+}
+
 void ChartDrawList::begin(const float* penColor, float penLineWidth)
 {
     std::copy(penColor, penColor + 4, startColor_);

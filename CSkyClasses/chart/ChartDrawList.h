@@ -36,6 +36,9 @@ public:
         float value[4] = {0, 0, 0, 0};
     };
 
+    // Room for a typical layer from the start; a larger layer grows it once, and the room stays.
+    ChartDrawList();
+
     // Starts a layer's recording from the pen's colour and line width; keeps the room.
     void begin(const float* penColor, float penLineWidth);
     void end() { recording_ = false; }
