@@ -22,6 +22,7 @@
 
 #include "ChartDocument.h"
 #include "ChartDrawing.h"
+#include "ChartDrawList.h"
 #include "ChartStyle.h"
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
@@ -625,6 +626,9 @@ public:
     bool triangleInView(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const;
     bool addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, const MeshVertex* b, const MeshVertex* c);
     void drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags);
+    // The GL submission of textured triangles from the given arrays (count vertices).
+    void submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count, const float* positions,
+                                const float* texCoords, const float* colors);
     void drawTextureBatch(const TextureBatch* batch);
     void drawFlatTriangles();
     void projectMesh(MeshGrid* grid) const;
@@ -1359,6 +1363,9 @@ protected:
         std::unique_ptr<float[]> rects;
         int rectCount = 0;
         bool recordRect = false;
+        // Atlases the cache gave up while the pen recorded: texts recorded with them are drawn
+        // before they go.
+        std::vector<std::unique_ptr<CTextAtlas>> retired;
     };
     struct Hooks {
         FrameHook frame = nullptr;
@@ -1459,6 +1466,22 @@ protected:
     CTextAtlas* findOrCreateAtlas(bool glyphs);
     // Draws count vertices of the position buffer (and colours when colored) with a primitive.
     void drawPositions(int primitive, int count, bool colored);
+    // The GL submission of count vertices from the given arrays (colours when colored).
+    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors);
+
+    // A layer's pass run with the pen recording: projection, clipping, colours and label
+    // placement happen while it runs, and its GL submissions go to the draw list; submitting the
+    // list later makes the same GL calls in the same order. Recording never applies to a 2-D
+    // context, which draws at once.
+    void beginPenRecording();
+    void endPenRecording();
+    void submitPenRecording();
+    bool penRecording() const { return drawList_.recording() && !pen_.context; }
+    // Blending and flat shading of the pen, recorded while the pen records.
+    void penBlend(int source, int destination);
+    void penBlendOff();
+    void useFlatShading();
+    ChartDrawList drawList_;
 
 private:
     // Wall-clock milliseconds of the previous meteor frame, shared by every chart.

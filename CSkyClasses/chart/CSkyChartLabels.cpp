@@ -35,6 +35,7 @@ CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
         if (strcmp(labels_.atlases[i]->atlasKey, key) == 0) return labels_.atlases[i].get();
     // A full cache gives up its oldest atlas; the passes use only a few fonts and sizes.
     if (labels_.atlasCount == kMaxTextAtlases) {
+        if (penRecording()) labels_.retired.push_back(std::move(labels_.atlases[0]));
         for (int i = 1; i < kMaxTextAtlases; i++) labels_.atlases[i - 1] = std::move(labels_.atlases[i]);
         labels_.atlasCount--;
     }
@@ -66,6 +67,11 @@ float CSkyChart::drawText(const char* text, int length, float x, float y)
 {
     CTextAtlas* atlas = getTextAtlas();
     if (!atlas) return 0;
+    if (penRecording()) {
+        if (length > CTextAtlas::kMaxDrawnCharacters) length = CTextAtlas::kMaxDrawnCharacters;
+        drawList_.addText(atlas, text, length, x, y);
+        return atlas->textAdvance(text, length);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float advance = atlas->drawText(text, length, x, y);
@@ -77,6 +83,16 @@ float CSkyChart::drawGlyphs(const uint16_t* codes, int count, float x, float y)
 {
     CTextAtlas* atlas = getGlyphAtlas();
     if (!atlas) return 0;
+    if (penRecording()) {
+        // Glyphs are recorded one by one, as they are drawn.
+        float advance = 0;
+        for (int i = 0; i < count; i++) {
+            const float width = atlas->glyphAdvance(codes[i]);
+            if (width > 0) drawList_.addGlyph(atlas, codes[i], x + advance, y);
+            advance += width;
+        }
+        return advance;
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const float advance = atlas->drawGlyphs(codes, count, x, y);

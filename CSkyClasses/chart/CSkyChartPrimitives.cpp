@@ -30,12 +30,6 @@ TGLSLProgram* FlatProgram()
     return program && program->IsUsable() ? program : nullptr;
 }
 
-void BlendOn(GLenum source, GLenum destination)
-{
-    glEnable(GL_BLEND);
-    glBlendFunc(source, destination);
-}
-
 gfx::Color ContextColor(const float* c) { return {c[0], c[1], c[2], c[3]}; }
 
 }  // namespace
@@ -79,7 +73,9 @@ void CSkyChart::setColor(float red, float green, float blue, float alpha)
     pen_.color[1] = green;
     pen_.color[2] = blue;
     pen_.color[3] = alpha;
-    if (pen_.context) {
+    if (penRecording()) {
+        drawList_.addColor(pen_.color);
+    } else if (pen_.context) {
         pen_.context->setFillColor(ContextColor(pen_.color));
         pen_.context->setStrokeColor(ContextColor(pen_.color));
     } else if (TGLSLProgram* program = FlatProgram()) {
@@ -91,7 +87,9 @@ void CSkyChart::setLineWidth(float width)
 {
     if (std::isnan(width)) width = 1.0f;
     pen_.lineWidth = width;
-    if (pen_.context)
+    if (penRecording())
+        drawList_.addLineWidth(width);
+    else if (pen_.context)
         pen_.context->setLineWidth(width * screen_.scale);
     else if (FlatProgram())
         glLineWidth(width * screen_.scale);
@@ -99,17 +97,57 @@ void CSkyChart::setLineWidth(float width)
 
 // ---- GL submission
 
+void CSkyChart::penBlend(int source, int destination)
+{
+    if (penRecording()) {
+        drawList_.addBlend(source, destination);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(static_cast<GLenum>(source), static_cast<GLenum>(destination));
+}
+
+void CSkyChart::penBlendOff()
+{
+    if (penRecording()) {
+        drawList_.addBlendOff();
+        return;
+    }
+    glDisable(GL_BLEND);
+}
+
+void CSkyChart::useFlatShading()
+{
+    if (penRecording()) {
+        drawList_.addFlatShading();
+        return;
+    }
+    if (TGLSLProgram* program = FlatProgram()) {
+        program->SetUniform1i("u_UseTexture", 0);
+        program->SetUniform1i("u_UseMaterial", 0);
+    }
+}
+
 void CSkyChart::drawPositions(int primitive, int count, bool colored)
 {
     if (count <= 0) return;
-    if (hooks_.draw) hooks_.draw(hooks_.drawContext, primitive, count, vertices_.positions.get());
+    if (penRecording()) {
+        drawList_.addPositions(primitive, count, colored, vertices_.positions.get(), vertices_.colors.get());
+        return;
+    }
+    submitPositions(primitive, count, colored, vertices_.positions.get(), vertices_.colors.get());
+}
+
+void CSkyChart::submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors)
+{
+    if (hooks_.draw) hooks_.draw(hooks_.drawContext, primitive, count, positions);
     TGLSLProgram* program = FlatProgram();
     if (!program) return;
     // Client-side arrays need the default vertex array and no bound array buffer.
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
-    if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, vertices_.colors.get());
+    program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positions);
+    if (colored) program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colors);
     DrawBasicLightingArrays(static_cast<GLenum>(primitive), 0, count);
     program->DisableAttrib("a_Position");
     if (colored) {
@@ -257,13 +295,10 @@ void CSkyChart::strokePath()
         pen_.context->stroke();
     } else if (vertices_.count > 1) {
         if (pen_.thickLines) {
-            BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            if (TGLSLProgram* program = FlatProgram()) {
-                program->SetUniform1i("u_UseTexture", 0);
-                program->SetUniform1i("u_UseMaterial", 0);
-            }
+            penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            useFlatShading();
             drawPositions(GL_TRIANGLES, vertices_.count, true);
-            glDisable(GL_BLEND);
+            penBlendOff();
         } else {
             drawPositions(GL_LINES, vertices_.count, false);
         }
@@ -342,7 +377,7 @@ void CSkyChart::fillPolygon(bool close)
     }
     if (vertices_.polygonCount < 3 || pen_.context) return;
     const bool blend = pen_.color[3] < 1.0f;
-    if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (blend) penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (!pen_.tessellator) pen_.tessellator.reset(CTessellator::create());
     vertices_.count = 0;
     // The crossing points the tessellator adds are stored after the held points; they must
@@ -351,7 +386,7 @@ void CSkyChart::fillPolygon(bool close)
     if (pen_.tessellator) pen_.tessellator->tessellate(this, vertices_.polygon.get(), held);
     vertices_.polygonCount = held;
     vertices_.count = 0;
-    if (blend) glDisable(GL_BLEND);
+    if (blend) penBlendOff();
 }
 
 void CSkyChart::tessBegin(int primitive) { pen_.tessPrimitive = primitive; }
@@ -399,10 +434,7 @@ void CSkyChart::fillRect(bool fill, float x1, float y1, float x2, float y2)
         return;
     }
     if (fill) {
-        if (TGLSLProgram* program = FlatProgram()) {
-            program->SetUniform1i("u_UseTexture", 0);
-            program->SetUniform1i("u_UseMaterial", 0);
-        }
+        useFlatShading();
         float* p = vertices_.positions.get();
         const float strip[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
         for (int i = 0; i < 8; i++) p[i] = strip[i];
@@ -538,9 +570,9 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
     if (fill) {
         pen_.thickLines = thick;
         const bool blend = pen_.color[3] < 1.0f;
-        if (blend) BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (blend) penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         drawPositions(GL_TRIANGLE_FAN, vertices_.count, false);
-        if (blend) glDisable(GL_BLEND);
+        if (blend) penBlendOff();
     } else {
         strokePath();
     }
@@ -589,9 +621,9 @@ void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, flo
         p[2 * i] = static_cast<float>(cx + ox);
         p[2 * i + 1] = static_cast<float>(cy + oy);
     }
-    BlendOn(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawPositions(GL_TRIANGLE_FAN, k + 1, false);
-    glDisable(GL_BLEND);
+    penBlendOff();
     vertices_.count = 0;
 }
 
@@ -650,4 +682,58 @@ void CSkyChart::applyNightVisionFilter(float left, float top, float right, float
     glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     fillRect(true, left, top, right, bottom);
     glDisable(GL_BLEND);
+}
+
+// ---- Recording for the layers
+
+void CSkyChart::beginPenRecording() { drawList_.begin(pen_.color, pen_.lineWidth); }
+
+void CSkyChart::endPenRecording() { drawList_.end(); }
+
+void CSkyChart::submitPenRecording()
+{
+    if (drawList_.commands().empty()) {
+        labels_.retired.clear();
+        return;
+    }
+    // The pen's colour and width go back to where the recording started and end where it
+    // ended; the commands set them again on the way, with their GL calls.
+    float endColor[4];
+    std::copy(pen_.color, pen_.color + 4, endColor);
+    const float endWidth = pen_.lineWidth;
+    std::copy(drawList_.startColor(), drawList_.startColor() + 4, pen_.color);
+    pen_.lineWidth = drawList_.startLineWidth();
+    for (const ChartDrawList::Command& c : drawList_.commands()) {
+        switch (c.op) {
+        case ChartDrawList::Op::kColor: setColor(c.value[0], c.value[1], c.value[2], c.value[3]); break;
+        case ChartDrawList::Op::kLineWidth: setLineWidth(c.value[0]); break;
+        case ChartDrawList::Op::kBlend: penBlend(c.primitive, c.factor); break;
+        case ChartDrawList::Op::kBlendOff: penBlendOff(); break;
+        case ChartDrawList::Op::kFlatShading: useFlatShading(); break;
+        case ChartDrawList::Op::kPositions:
+            submitPositions(c.primitive, c.count, c.colored, drawList_.positions(c), drawList_.colors(c));
+            break;
+        case ChartDrawList::Op::kTextureTriangles:
+            submitTextureTriangles(c.texture, c.value, c.flags, c.count, drawList_.positions(c), drawList_.texCoords(c),
+                                   drawList_.colors(c));
+            break;
+        case ChartDrawList::Op::kText:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            c.atlas->drawText(drawList_.text(c), c.count, c.value[0], c.value[1]);
+            glDisable(GL_BLEND);
+            break;
+        case ChartDrawList::Op::kGlyph: {
+            const auto code = static_cast<uint16_t>(c.factor);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            c.atlas->drawGlyphs(&code, 1, c.value[0], c.value[1]);
+            glDisable(GL_BLEND);
+            break;
+        }
+        }
+    }
+    std::copy(endColor, endColor + 4, pen_.color);
+    pen_.lineWidth = endWidth;
+    labels_.retired.clear();
 }

@@ -1,7 +1,6 @@
 // The ground below the horizon: a flat colour or a full-sphere panorama photograph laid on a
 // 5-degree altitude-azimuth grid, the glow band above the horizon, whether a direction is hidden
 // by the ground, and which panorama files can be used.
-#include "BasicLighting.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
@@ -10,7 +9,6 @@
 #include "Photometry.h"
 #include "Reductions.h"
 #include "SkyObjects.h"
-#include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
 #include <png.h>
@@ -38,14 +36,6 @@ MeshVertex gHorizonGrid[CSkyChart::kHorizonGridRows][CSkyChart::kHorizonGridColu
 // A file that is not a usable panorama is answered with false, without a message.
 void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietPngWarning(png_structp, png_const_charp) {}
-
-void UseFlatShading()
-{
-    TGLSLProgram* program = BasicLightingProgram();
-    if (!program || !program->IsUsable()) return;
-    program->SetUniform1i("u_UseTexture", 0);
-    program->SetUniform1i("u_UseMaterial", 0);
-}
 
 }  // namespace
 
@@ -231,7 +221,7 @@ void CSkyChart::drawHorizonPanorama()
     ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * sky_.daylight);
     styleColor(flat, shown);
     setColor(shown[0], shown[1], shown[2], 1);
-    UseFlatShading();
+    useFlatShading();
     drawPositions(GL_TRIANGLES, vertices_.count, false);
     vertices_.count = 0;
 }

@@ -8,6 +8,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -175,8 +176,29 @@ bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, 
 
 void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags)
 {
+    if (penRecording()) {
+        const int count = vertices_.count;
+        if (count >= 3 && (TextureProgram() || hooks_.draw)) {
+            drawList_.addTextureTriangles(texture, tint, flags, count, vertices_.positions.get(),
+                                          vertices_.texCoords.get(), vertices_.colors.get());
+            // The pen takes the tint as its colour when the triangles have none of their own.
+            if (TextureProgram() && !(flags & kBatchVertexColor)) {
+                const float rgba[4] = {tint[0], tint[1], tint[2], 1};
+                std::copy(rgba, rgba + 4, pen_.color);
+            }
+        }
+    } else {
+        submitTextureTriangles(texture, tint, flags, vertices_.count, vertices_.positions.get(),
+                               vertices_.texCoords.get(), vertices_.colors.get());
+    }
+    vertices_.count = 0;
+}
+
+void CSkyChart::submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count,
+                                       const float* positions, const float* texCoords, const float* colors)
+{
     TGLSLProgram* program = TextureProgram();
-    if (vertices_.count >= 3 && program) {
+    if (count >= 3 && program) {
         glEnable(GL_BLEND);
         if (flags & kBatchAdditive)
             glBlendFunc(GL_ONE, GL_ONE);
@@ -187,25 +209,24 @@ void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         if (flags & kBatchVertexColor)
-            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, vertices_.colors.get());
+            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colors);
         else
             setColor(tint[0], tint[1], tint[2], 1);
         program->SetTexture("texture", 0, texture);
         program->SetUniform1i("u_UseTexture", 1);
         program->SetUniform1i("u_UseMaterial", 0);
-        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, vertices_.positions.get());
-        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, vertices_.texCoords.get());
-        if (hooks_.draw) hooks_.draw(hooks_.drawContext, GL_TRIANGLES, vertices_.count, vertices_.positions.get());
-        DrawBasicLightingArrays(GL_TRIANGLES, 0, vertices_.count);
+        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positions);
+        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoords);
+        if (hooks_.draw) hooks_.draw(hooks_.drawContext, GL_TRIANGLES, count, positions);
+        DrawBasicLightingArrays(GL_TRIANGLES, 0, count);
         program->DisableAttrib("a_Position");
         program->DisableAttrib("a_TexCoord");
         program->DisableAttrib("a_Color");
         program->SetUniform1i("u_UseTexture", 0);
         glDisable(GL_BLEND);
-    } else if (vertices_.count >= 3 && hooks_.draw) {
-        hooks_.draw(hooks_.drawContext, GL_TRIANGLES, vertices_.count, vertices_.positions.get());
+    } else if (count >= 3 && hooks_.draw) {
+        hooks_.draw(hooks_.drawContext, GL_TRIANGLES, count, positions);
     }
-    vertices_.count = 0;
 }
 
 void CSkyChart::drawTextureBatch(const TextureBatch* batch)
@@ -231,14 +252,10 @@ void CSkyChart::drawFlatTriangles()
         c[2] = color[2];
         c[3] = 0;
     }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    if (TGLSLProgram* program = TextureProgram()) {
-        program->SetUniform1i("u_UseTexture", 0);
-        program->SetUniform1i("u_UseMaterial", 0);
-    }
+    penBlend(GL_ONE, GL_ONE);
+    useFlatShading();
     drawPositions(GL_TRIANGLES, vertices_.count, true);
-    glDisable(GL_BLEND);
+    penBlendOff();
     vertices_.count = 0;
 }
 

@@ -283,6 +283,30 @@ float CTextAtlas::drawText(const char* text, int length, float x, float y)
     return advance;
 }
 
+float CTextAtlas::textAdvance(const char* text, int length) const
+{
+    if (length > kMaxDrawnCharacters) length = kMaxDrawnCharacters;
+    if (needsStringAtlas(text, length)) {
+        const CUTFAtlas* whole = stringAtlas(std::string(text, size_t(length)));
+        return whole ? whole->textAdvance(" ", 1) : 0.0f;
+    }
+    float advance = 0;
+    for (int i = 0; i < length; i++) {
+        float rect[4];
+        charRect(static_cast<unsigned char>(text[i]), rect);
+        if (rect[2] == 0 || rect[3] == 0) continue;
+        advance += rect[2];
+    }
+    return advance;
+}
+
+float CTextAtlas::glyphAdvance(uint16_t code) const
+{
+    for (int i = 0; i < entryCount && i < kMaxEntries / 2; i++)
+        if (glyphCodes[i] == code) return charWidth[i] == 0 || charHeight[i] == 0 ? 0.0f : charWidth[i];
+    return 0.0f;
+}
+
 float CTextAtlas::drawGlyphs(const uint16_t* codes, int count, float x, float y)
 {
     float advance = 0;

@@ -37,6 +37,9 @@ public:
     // Draw at x with the baseline at y through the lighting program; the advance.
     float drawText(const char* text, int length, float x, float y);
     float drawGlyphs(const uint16_t* codes, int count, float x, float y);
+    // What drawText and drawGlyphs advance by, without drawing (0 for a glyph the atlas lacks).
+    float textAdvance(const char* text, int length) const;
+    float glyphAdvance(uint16_t code) const;
 
     // Forgets the texture names (of the string atlases too) without deleting them, for a
     // context that has gone away.

@@ -13,6 +13,22 @@ bool ChartLayers::Layer::shown(CSkyChart&, const Frame&) const { return true; }
 
 void ChartLayers::Layer::update(CSkyChart&, const Frame&) const {}
 
+// A layer drawn with the pen, the texture queue and labels: update() runs its pass with the pen
+// recording, so projection, clipping, colours and label measuring and placement happen there,
+// and draw() submits what was recorded, the same GL calls in the same order.
+struct ChartLayers::PenLayer : Layer {
+    using Layer::Layer;
+    void update(CSkyChart& c, const Frame& f) const final
+    {
+        c.beginPenRecording();
+        record(c, f);
+        c.endPenRecording();
+    }
+    void draw(CSkyChart& c, const Frame&) const final { c.submitPenRecording(); }
+    // The pass, run while the pen records.
+    virtual void record(CSkyChart& c, const Frame& f) const = 0;
+};
+
 struct ChartLayers::Kinds {
     // The colour of the sky from the Sun's altitude and an eclipse, and the magnitude limits the
     // later layers use, dimmed by daylight; then the background filled in that colour.
@@ -26,10 +42,10 @@ struct ChartLayers::Kinds {
         }
     };
 
-    struct AltitudeGraph final : Layer {
-        constexpr AltitudeGraph() : Layer("drawAltitudeGraph", false) {}
+    struct AltitudeGraph final : PenLayer {
+        constexpr AltitudeGraph() : PenLayer("drawAltitudeGraph", false) {}
         bool shown(CSkyChart&, const Frame& f) const override { return f.altitudeGraph; }
-        void draw(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawAltitudeGraph");
             c.drawAltitudeGraph();
@@ -37,13 +53,13 @@ struct ChartLayers::Kinds {
     };
 
     // The outline or the all-sky image from within the Galaxy, the particle galaxy from afar.
-    struct MilkyWay final : Layer {
-        constexpr MilkyWay() : Layer("draw milky way", true) {}
+    struct MilkyWay final : PenLayer {
+        constexpr MilkyWay() : PenLayer("draw milky way", true) {}
         bool shown(CSkyChart& c, const Frame& f) const override
         {
             return !f.cameraFrame && c.document_.showMilkyWay == 1;
         }
-        void draw(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             const ChartDocument& k = c.document_;
             const double parsecs = VectorLength(&c.observerPosition_) / kAUPerParsec;
@@ -64,23 +80,23 @@ struct ChartLayers::Kinds {
     };
 
     // Horizon style 2 lays the ground under the grids and everything in the sky.
-    struct GroundUnderTheSky final : Layer {
-        constexpr GroundUnderTheSky() : Layer("drawHorizonPanorama", true) {}
+    struct GroundUnderTheSky final : PenLayer {
+        constexpr GroundUnderTheSky() : PenLayer("drawHorizonPanorama", true) {}
         bool shown(CSkyChart& c, const Frame& f) const override
         {
             return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document_.showHorizon == 1 &&
                    c.document_.horizonStyle == 2 && c.isObserverNearSurface();
         }
-        void draw(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawHorizonPanorama");
             c.drawHorizonPanorama();
         }
     };
 
-    struct Grids final : Layer {
-        constexpr Grids() : Layer("drawGridsAndReferenceLines", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+    struct Grids final : PenLayer {
+        constexpr Grids() : PenLayer("drawGridsAndReferenceLines", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawGridsAndReferenceLines");
             c.drawGridsAndReferenceLines();
@@ -88,17 +104,15 @@ struct ChartLayers::Kinds {
     };
 
     // The selected object's path over time, recomputed only when the sky changed.
-    struct SelectedObjectPath final : Layer {
-        constexpr SelectedObjectPath() : Layer("drawObjectPath", true) {}
+    struct SelectedObjectPath final : PenLayer {
+        constexpr SelectedObjectPath() : PenLayer("drawObjectPath", true) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.document_.showSelectedObjectPath == 1; }
-        void update(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
-            if (!c.frame_.skyChanged) return;
-            c.noteFrameStep("computeObjectPath");
-            c.computeObjectPath(c.selection_.object, &c.selection_.path);
-        }
-        void draw(CSkyChart& c, const Frame&) const override
-        {
+            if (c.frame_.skyChanged) {
+                c.noteFrameStep("computeObjectPath");
+                c.computeObjectPath(c.selection_.object, &c.selection_.path);
+            }
             c.noteFrameStep("drawObjectPath");
             c.drawObjectPath(c.selection_.object, &c.selection_.path, true);
         }
@@ -106,30 +120,30 @@ struct ChartLayers::Kinds {
 
     // The figures in view with their stars computed and their names placed, then the artwork,
     // lines, names and the selected figure's marker.
-    struct Constellations final : Layer {
-        constexpr Constellations() : Layer("drawConstellations", true) {}
-        void update(CSkyChart& c, const Frame&) const override
+    struct Constellations final : PenLayer {
+        constexpr Constellations() : PenLayer("drawConstellations", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawConstellations");
             c.placeConstellations();
+            c.drawPlacedConstellations();
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedConstellations(); }
     };
 
-    struct Asterisms final : Layer {
-        constexpr Asterisms() : Layer("drawAsterisms", true) {}
-        void update(CSkyChart& c, const Frame&) const override
+    struct Asterisms final : PenLayer {
+        constexpr Asterisms() : PenLayer("drawAsterisms", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawAsterisms");
             c.placeAsterisms();
+            c.drawPlacedAsterisms();
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedAsterisms(); }
     };
 
     // Deep-sky photographs, the user's images and the single sky image.
-    struct SkyImages final : Layer {
-        constexpr SkyImages() : Layer("drawDeepSkyImages", true) {}
-        void draw(CSkyChart& c, const Frame&) const override
+    struct SkyImages final : PenLayer {
+        constexpr SkyImages() : PenLayer("drawDeepSkyImages", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             if (c.document_.showDeepSkyImages == 1) {
                 c.noteFrameStep("drawDeepSkyImages");
@@ -147,9 +161,9 @@ struct ChartLayers::Kinds {
     };
 
     // Highlighted objects in two layers: under the catalogues, and over the planets.
-    struct Highlights final : Layer {
-        constexpr Highlights(const char* name, bool overPlanets) : Layer(name, true), overPlanets_(overPlanets) {}
-        void draw(CSkyChart& c, const Frame&) const override
+    struct Highlights final : PenLayer {
+        constexpr Highlights(const char* name, bool overPlanets) : PenLayer(name, true), overPlanets_(overPlanets) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep(name());
             c.drawHilitedObjects(overPlanets_);
@@ -160,26 +174,26 @@ struct ChartLayers::Kinds {
 
     // The selection and the catalogue objects shown, placed on the view, then their symbols and
     // labels.
-    struct DeepSkyObjects final : Layer {
-        constexpr DeepSkyObjects() : Layer("drawDeepSkyObjects", true) {}
-        void update(CSkyChart& c, const Frame&) const override
+    struct DeepSkyObjects final : PenLayer {
+        constexpr DeepSkyObjects() : PenLayer("drawDeepSkyObjects", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawDeepSkyObjects");
             c.placeDeepSkyObjects();
+            c.drawPlacedDeepSkyObjects();
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedDeepSkyObjects(); }
     };
 
     // The stars bright enough and in the field, placed on the view region by region (the nearest
     // last), then their sprites, glows, orbits and labels.
-    struct Stars final : Layer {
-        constexpr Stars() : Layer("drawStars", true) {}
-        void update(CSkyChart& c, const Frame&) const override
+    struct Stars final : PenLayer {
+        constexpr Stars() : PenLayer("drawStars", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawStars");
             c.placeStars();
+            c.drawPlacedStars();
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawPlacedStars(); }
     };
 
     // The bodies farthest first from a draw list rebuilt when the sky changed.
@@ -193,25 +207,25 @@ struct ChartLayers::Kinds {
         }
     };
 
-    struct Meteors final : Layer {
-        constexpr Meteors() : Layer("drawMeteors", true) {}
+    struct Meteors final : PenLayer {
+        constexpr Meteors() : PenLayer("drawMeteors", true) {}
         bool shown(CSkyChart& c, const Frame&) const override
         {
             return CSkyObject::getType(c.selection_.object) == kTypeMeteorShower;
         }
-        void update(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawMeteors");
             c.updateMeteors(c.selection_.object);
+            c.drawMeteorStreaks(c.selection_.object);
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawMeteorStreaks(c.selection_.object); }
     };
 
     // The ground over the sky, the horizon line and the cardinal points; over a camera frame the
     // ground is black and unlit, with the horizon line on top.
-    struct Horizon final : Layer {
-        constexpr Horizon() : Layer("drawHorizon", true) {}
-        void draw(CSkyChart& c, const Frame& f) const override
+    struct Horizon final : PenLayer {
+        constexpr Horizon() : PenLayer("drawHorizon", true) {}
+        void record(CSkyChart& c, const Frame& f) const override
         {
             if (f.cameraFrame) {
                 drawOverCamera(c);
@@ -254,10 +268,10 @@ struct ChartLayers::Kinds {
         }
     };
 
-    struct Measurement final : Layer {
-        constexpr Measurement() : Layer("drawMeasurement", true) {}
+    struct Measurement final : PenLayer {
+        constexpr Measurement() : PenLayer("drawMeasurement", true) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.measure_.mode && c.selection_.object; }
-        void draw(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawMeasurement");
             c.drawMeasurement();
@@ -265,10 +279,10 @@ struct ChartLayers::Kinds {
     };
 
     // The pointer toward the selection; on the phone dock the guide arrow for the telescope.
-    struct SelectionPointer final : Layer {
-        constexpr SelectionPointer() : Layer("drawSelectedObject", true) {}
+    struct SelectionPointer final : PenLayer {
+        constexpr SelectionPointer() : PenLayer("drawSelectedObject", true) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.screen_.showSelectionPointer; }
-        void draw(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
                 c.noteFrameStep("drawScopeGuideArrow");
@@ -282,18 +296,16 @@ struct ChartLayers::Kinds {
 
     // The telescope's marker, its target circle and the arrow toward the target. A disconnected
     // telescope drawn anyway stands where the display points.
-    struct Telescope final : Layer {
-        constexpr Telescope() : Layer("drawTelescope", true) {}
-        void update(CSkyChart& c, const Frame&) const override
+    struct Telescope final : PenLayer {
+        constexpr Telescope() : PenLayer("drawTelescope", true) {}
+        void record(CSkyChart& c, const Frame&) const override
         {
-            if (!c.screen_.scopeDrawWhenDisconnected || !c.telescope() || c.telescopeIsOpen()) return;
-            double lon, lat, ra, dec;
-            c.getDisplayCenterLonLat(&lon, &lat);
-            c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
-            c.telescope_.setPosition(ra, dec);
-        }
-        void draw(CSkyChart& c, const Frame&) const override
-        {
+            if (c.screen_.scopeDrawWhenDisconnected && c.telescope() && !c.telescopeIsOpen()) {
+                double lon, lat, ra, dec;
+                c.getDisplayCenterLonLat(&lon, &lat);
+                c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
+                c.telescope_.setPosition(ra, dec);
+            }
             if (c.telescope() && (c.telescopeIsOpen() || c.screen_.scopeDrawWhenDisconnected)) {
                 c.noteFrameStep("drawTelescopeMarker");
                 c.drawTelescopeMarker();
@@ -316,18 +328,18 @@ struct ChartLayers::Kinds {
         }
     };
 
-    struct HRDiagram final : Layer {
-        constexpr HRDiagram() : Layer("drawHRDiagram", false) {}
+    struct HRDiagram final : PenLayer {
+        constexpr HRDiagram() : PenLayer("drawHRDiagram", false) {}
         bool shown(CSkyChart& c, const Frame&) const override
         {
             return c.document_.showHRDiagram == 1 && c.hasHRDiagramRect();
         }
-        void update(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) const override
         {
             c.noteFrameStep("drawHRDiagram");
             c.placeHRDiagramStars();
+            c.drawHRDiagramPlot();
         }
-        void draw(CSkyChart& c, const Frame&) const override { c.drawHRDiagramPlot(); }
     };
 
     // The colour styles over the finished picture: inverted, then red for night vision.

@@ -2,7 +2,11 @@
 // in the order the frame draws them. A layer says whether it takes part in the frame, computes
 // what it needs (update: positions, colours, lists; no GL) and then draws (draw: GL). The frame
 // runs the layers one after the other, each updating and then drawing, so that a layer sees what
-// the layers before it computed and drew. Layers keep no state of their own: the chart, its
+// the layers before it computed and drew. Most layers draw with the chart's pen, texture queue and
+// labels: their update() runs the pass with the pen recording (projection, clipping, colours, label
+// measuring and placement) into a draw list the chart keeps between frames, and their draw()
+// submits that list; the solar system, whose bodies are drawn by GL renderers of their own,
+// computes its draw list in update() and draws in draw(). Layers keep no state of their own: the chart, its
 // document and its observer hold it, and a frame allocates nothing for its layers.
 #pragma once
 
@@ -42,6 +46,8 @@ public:
     // Runs every layer the frame shows: update, draw, then a GL error checkpoint.
     static void run(CSkyChart& chart, const Frame& frame);
 
-    // The layer classes, defined in ChartLayers.cpp beside the list.
+    // The layer classes, defined in ChartLayers.cpp beside the list; the layers whose pass runs
+    // in update() with the pen recording and whose draw() submits the recording.
     struct Kinds;
+    struct PenLayer;
 };
