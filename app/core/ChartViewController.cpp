@@ -21,7 +21,10 @@ ChartViewController* gCurrent = nullptr;
 ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
     : chartView_(view), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
 {
-    if (!viewSettingsMode_) gCurrent = this;
+    if (!viewSettingsMode_) {
+        gCurrent = this;
+        installChartPlaceProvider();
+    }
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null())
         defaults.setBool("DisplayOnscreenInfoButton", true);

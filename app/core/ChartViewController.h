@@ -37,6 +37,7 @@ namespace app {
 class CameraSource;
 class ChartView;
 class ObservingList;
+class ObservingSession;
 class Settings;
 class SkyObjectDictionary;
 class SkyObjectObservation;
@@ -277,9 +278,15 @@ public:
         std::string title = "Center Object";
     };
     CenterObjectButtonState centerObjectButtonState() const;
-    // Pronunciations and audio tours of the selection (none until sounds exist).
-    bool hasPronunciationForCurrentObject() const { return false; }
-    bool hasAudioTourForCurrentObject() const { return false; }
+    // Pronunciations and audio tours of the selection, as the application delegate found them
+    // for it (none without a delegate).
+    bool hasPronunciationForCurrentObject() const;
+    bool hasAudioTourForCurrentObject() const;
+    void playPronunciation();
+    // The tour of the selection: a tour of this object that plays pauses, a paused one resumes;
+    // another object's tour stops and the selection's starts; otherwise the selection's starts.
+    // The menus follow ("Stop Audio Tour" while a tour plays).
+    void playAudioTour();
 
     // Observing-list highlights: a user list ("<identifier>.skylist"), the live Coview list or a
     // built-in list by title; its objects are circled and labelled on the chart.
@@ -301,6 +308,9 @@ public:
     void showHighlightedListInGalaxyView();
     void selectNextObjectInHighlightedList();
     void surpriseMeInHighlightedList();
+    // A new version of the Coview statistics arrived (or following them ended): the highlight
+    // of what others observe follows, and goes when there are no statistics.
+    void updateUIForObservingStatusStatistics();
     // Adds the selection to the list: false (and the "already" message) when it is there.
     bool addCurrentSelectionToObservingList_silent(ObservingList& list, bool silent);
     // A new observation of the selection at the chart's date, in the highlighted list when that
@@ -308,6 +318,19 @@ public:
     // or null after a failure, which is shown).
     void createNewObservation(std::function<void(std::shared_ptr<SkyObjectObservation>)> done = nullptr);
     std::shared_ptr<SkyObjectObservation> createNewObservationFor(const std::shared_ptr<SkyObjectDictionary>& object);
+    // The observation at the chart's date joins the user's most recent session when that was
+    // kept at the chart's place (500 m) and ended less than six hours before; the session's end
+    // moves to the chart's date. Otherwise a new "Untitled Session" is made at the chart's place
+    // and the observation is attached to it once it is stored. The observation is returned at once.
+    std::shared_ptr<SkyObjectObservation> createNewObservationFor_observingList(
+        const std::shared_ptr<SkyObjectDictionary>& object, const std::shared_ptr<ObservingList>& list);
+    // The user's session that ended last at or before the chart's date (sessions marked deleted
+    // and those ending at Julian date 0 or before never count; of equal ends the first wins).
+    std::shared_ptr<ObservingSession> mostRecentSession() const;
+    // New sessions take the current controller's chart time and place, and new versions of the
+    // Coview statistics reach the current controller (installed by the constructor of a
+    // controller that can become the current one).
+    static void installChartPlaceProvider();
     // The random positions of "Surprise Me" (a seam for tests; the default is seeded once).
     void setRandomSource(std::function<int()> source) { randomSource_ = std::move(source); }
     // ---- end of device pointing, orbit mode, selection and list highlights ------------------
@@ -370,6 +393,8 @@ public:
 private:
     // Marks the chart for recomputation and asks for a frame.
     void chartChanged();
+    // "Select Next Object" in the list of what others observe.
+    void selectNextCoviewObject(const SkyObjectID& selected);
     // Time flow: run in a direction (again: stop), or one step in it.
     void timeFlowTapped(int sign);
     void timeStepTapped(int sign);

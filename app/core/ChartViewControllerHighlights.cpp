@@ -10,7 +10,10 @@
 #include "ListMgr.h"
 #include "ObjectList.h"
 #include "ObservingList.h"
+#include "ObservingSession.h"
+#include "ObservingStatusStatistics.h"
 #include "ProfileCollections.h"
+#include "Settings.h"
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
 #include "UserDefaults.h"
@@ -26,6 +29,7 @@ namespace app {
 namespace {
 
 constexpr const char* kListExtension = ".skylist";
+constexpr double kDegree = 0.017453292519943295;
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -67,6 +71,15 @@ std::vector<SkyObjectID> EntryIDs(const ObservingListBase::Entries& entries,
     return ids;
 }
 
+// The statistics' objects observed now, while the profile follows them (none otherwise).
+ObservingStatusStatistics::EntriesPtr CoviewEntries()
+{
+    UserProfile& profile = UserProfile::userProfile();
+    if (!ObservingStatusStatistics::hasObservingStatusStatistics(profile)) return nullptr;
+    const ObservingStatusStatistics::Ptr held = ObservingStatusStatistics::observingStatusStatistics(profile);
+    return held ? held->activeSkyObjects() : nullptr;
+}
+
 }  // namespace
 
 void ChartViewController::highlightList(const std::string& name)
@@ -102,7 +115,22 @@ void ChartViewController::refreshHighlightedList()
     chart->setHighlightedObjectLabels(nullptr, 0);
     if (highlightedListName_.empty()) return;
     std::vector<SkyObjectID> ids;
-    if (EndsWith(highlightedListName_, kListExtension)) {
+    std::vector<CSkyChart::HighlightBadge> badges;
+    const ObservingStatusStatistics::EntriesPtr coview =
+        highlightedListName_ == kCoviewListName ? CoviewEntries() : nullptr;
+    if (coview) {
+        // What others observe now, each with its number of observers as a badge (none for 0).
+        for (const SkyObjectDictionary::Ptr& entry : *coview) {
+            SkyObjectID id{};
+            if (!entry || !entry->isValid() || !entry->getSkyObjectID(&id)) continue;
+            ids.push_back(id);
+            CSkyChart::HighlightBadge badge{};
+            if (ObservingStatusStatistics::userCountForDictionary(entry.get()) != 0)
+                std::snprintf(badge.text, sizeof badge.text, "%s",
+                              ObservingStatusStatistics::userCountStringForDictionary(entry.get()).c_str());
+            badges.push_back(badge);
+        }
+    } else if (EndsWith(highlightedListName_, kListExtension)) {
         if (std::shared_ptr<ObservingList> list = highlightedObservingList())
             ids = EntryIDs(list->sortedAndFilteredObjects());
     } else {
@@ -118,8 +146,16 @@ void ChartViewController::refreshHighlightedList()
     if (ids.empty()) return;
     chart->setHighlightedObjects(ids.data(), int(ids.size()));
     chart->document().showHighlightedObjectCircles = true;
-    chart->document().showHighlightedObjectLabels = true;
-    chart->setShowHighlightBadges(false);
+    if (coview) {
+        chart->setHighlightedObjectLabels(badges.data(), int(badges.size()));
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+        if (defaults.objectForKey("CoviewShowLabels").is_null()) defaults.setBool("CoviewShowLabels", true);
+        chart->document().showHighlightedObjectLabels = defaults.boolForKey("CoviewShowLabels");
+        chart->setShowHighlightBadges(true);
+    } else {
+        chart->document().showHighlightedObjectLabels = true;
+        chart->setShowHighlightBadges(false);
+    }
     chart->setSkyChanged(true);
     if (chartView_) chartView_->setNeedsDisplay();
 }
@@ -190,6 +226,11 @@ void ChartViewController::selectNextObjectInHighlightedList()
     CSkyChart* chart = pSkyChart();
     if (!chart || highlightedListName_.empty()) return;
     const SkyObjectID selected = chart->selectedObjectID();
+    if (highlightedListName_ == kCoviewListName &&
+        ObservingStatusStatistics::hasObservingStatusStatistics(UserProfile::userProfile())) {
+        selectNextCoviewObject(selected);
+        return;
+    }
     std::vector<SkyObjectDictionary::Ptr> entries;
     std::vector<SkyObjectID> ids;
     std::shared_ptr<ObservingList> userList;
@@ -221,6 +262,46 @@ void ChartViewController::selectNextObjectInHighlightedList()
         return;
     }
     alert("", none);
+}
+
+void ChartViewController::selectNextCoviewObject(const SkyObjectID& selected)
+{
+    constexpr const char* kNone = "There are no other non-observed objects above the horizon.";
+    const ObservingStatusStatistics::EntriesPtr coview = CoviewEntries();
+    const size_t n = coview ? coview->size() : 0;
+    if (n < 2) {
+        alert("", kNone);
+        return;
+    }
+    // The walk starts after the selection's entry (after the first entry when the selection is
+    // not among them) and ends back there.
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        SkyObjectID id{};
+        const SkyObjectDictionary::Ptr& entry = (*coview)[i];
+        if (entry && entry->getSkyObjectIDWithoutValidating(&id) && SameObject(id, selected)) {
+            start = i;
+            break;
+        }
+    }
+    for (size_t step = 1; step < n; ++step) {
+        const SkyObjectDictionary::Ptr& entry = (*coview)[(start + step) % n];
+        SkyObjectID id{};
+        if (!entry || !entry->isValid() || !entry->getSkyObjectID(&id) || !aboveHorizon(id)) continue;
+        selectFromList(id, true);
+        return;
+    }
+    alert("", kNone);
+}
+
+void ChartViewController::updateUIForObservingStatusStatistics()
+{
+    // Without statistics the list of what others observe is not shown.
+    if (!ObservingStatusStatistics::hasObservingStatusStatistics(UserProfile::userProfile()) &&
+        highlightedListName_ == kCoviewListName)
+        highlightList({});
+    else
+        refreshHighlightedList();
 }
 
 void ChartViewController::surpriseMeInHighlightedList()
@@ -289,15 +370,93 @@ bool ChartViewController::addCurrentSelectionToObservingList_silent(ObservingLis
 std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationFor(
     const std::shared_ptr<SkyObjectDictionary>& object)
 {
-    CSkyChart* chart = pSkyChart();
-    if (!chart || !object) return nullptr;
     std::shared_ptr<ObservingList> list = highlightedObservingList();
     bool inList = false;
-    if (list)
+    if (list && object)
         for (const SkyObjectDictionary::Ptr& entry : list->skyObjectsList())
             if (entry && entry->isEqualToSkyObject(object.get())) inList = true;
-    return SkyObjectObservation::createObservationFor_session_observingList_julianDate(
-        object, nullptr, inList ? list : nullptr, chart->julianDate());
+    return createNewObservationFor_observingList(object, inList ? list : nullptr);
+}
+
+void ChartViewController::installChartPlaceProvider()
+{
+    // The current chart screen shows each new version of the Coview statistics.
+    ObservingStatusStatistics::setUpdateHandler([] {
+        if (ChartViewController* controller = currentController()) controller->updateUIForObservingStatusStatistics();
+    });
+    // New sessions are made at the current chart screen's time and place.
+    ObservingSession::setChartPlaceProvider([]() -> std::optional<ObservingSession::ChartPlace> {
+        ChartViewController* controller = currentController();
+        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+        if (!chart) return std::nullopt;
+        ObservingSession::ChartPlace place;
+        place.julianDate = chart->julianDate();
+        place.latitude = chart->latitude() / kDegree;
+        place.longitude = chart->longitude() / kDegree;
+        place.elevation = float(chart->CSkyCoordinates::altitude());
+        place.timeZoneDays = chart->timeZone();
+        place.locationName = controller->settings()->locationName;
+        char text[64] = "";
+        chart->formatLat(text, sizeof text, chart->latitude());
+        place.latitudeText = text;
+        chart->formatLon(text, sizeof text, chart->longitude());
+        place.longitudeText = text;
+        return place;
+    });
+}
+
+std::shared_ptr<ObservingSession> ChartViewController::mostRecentSession() const
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart) return nullptr;
+    const double jd = chart->julianDate();
+    std::shared_ptr<ObservingSession> best;
+    double bestEnd = 0;
+    UserProfile::List* sessions =
+        UserProfile::userProfile().existingCollectionForKey(UserProfile::kObservingSessionsKey);
+    if (!sessions) return nullptr;
+    for (const ZNPFObject::Ptr& record : *sessions) {
+        auto session = std::dynamic_pointer_cast<ObservingSession>(record);
+        // A session the user deleted takes no more observations.
+        if (!session || session->isDeleted()) continue;
+        const double end = session->endJD();
+        if (end <= jd && end > bestEnd) {
+            best = session;
+            bestEnd = end;
+        }
+    }
+    return best;
+}
+
+std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationFor_observingList(
+    const std::shared_ptr<SkyObjectDictionary>& object, const std::shared_ptr<ObservingList>& list)
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !object) return nullptr;
+    UserProfile& profile = UserProfile::userProfile();
+    const double jd = chart->julianDate();
+    std::shared_ptr<ObservingSession> session = mostRecentSession();
+    if (session && !session->takesObservationAt(profile, jd, chart->latitude() / kDegree, chart->longitude() / kDegree))
+        session.reset();
+    if (session) {
+        session->setEndJD(jd);
+        session->persistForUserProfile_withBlock(profile, nullptr);
+    }
+    std::shared_ptr<SkyObjectObservation> observation =
+        SkyObjectObservation::createObservationFor_session_observingList_julianDate(object, session, list, jd);
+    if (!session) {
+        std::shared_ptr<ObservingSession> made =
+            ObservingSession::createObservingSessionNamed("Untitled Session", profile);
+        if (made) {
+            UserProfile* p = &profile;
+            profile.addObservingSession_withBlock(made, [p, made, observation](bool ok, const fnd::Error*) {
+                if (!ok) return;
+                observation->setPointer("session", made);
+                observation->persistForUserProfile_withBlock(*p, nullptr);
+            });
+        }
+    }
+    return observation;
 }
 
 void ChartViewController::createNewObservation(std::function<void(std::shared_ptr<SkyObjectObservation>)> done)

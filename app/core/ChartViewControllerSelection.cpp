@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "UserDefaults.h"
 #include "Utility.h"
+#include "ZenitharaAppDelegate.h"
 
 namespace app {
 
@@ -32,6 +33,8 @@ void ChartViewController::updateSelectedObject()
     if (chartView_) chartView_->updateSelectedObject();
     if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->setAutoZoom(true);
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
+    // The pronunciation and tour actions reflect the new selection.
+    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->getSoundFilesForSelectedObject();
     rebuildSelectedObjectMenu();
     if (screen_) screen_->selectionChanged();
 }
@@ -102,8 +105,15 @@ std::vector<ChartViewController::SelectionAction> ChartViewController::selectedO
         {kInfo, "Info", "v7-Info"},
         {kGalaxy, "Galaxy View", "v7-Galaxy"},
     };
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    if (delegate) delegate->getSoundFilesForSelectedObject();
     if (hasPronunciationForCurrentObject()) actions.push_back({kPronounce, "Pronounce Object", "v7-Pronounce"});
-    if (hasAudioTourForCurrentObject()) actions.push_back({kAudioTour, "Audio Tour", "v7-Sound"});
+    if (hasAudioTourForCurrentObject()) {
+        if (delegate->isPlayingAudioTour())
+            actions.push_back({kAudioTour, "Stop Audio Tour", "v7-Sound-mute"});
+        else
+            actions.push_back({kAudioTour, "Audio Tour", "v7-Sound"});
+    }
     if (!titles)
         for (SelectionAction& a : actions) a.title.clear();
     return actions;
@@ -140,7 +150,49 @@ void ChartViewController::handleSelectedObjectMenuAction(const std::string& iden
         if (screen_) screen_->openScreen("objectInfo");
     } else if (identifier == kGalaxy) {
         if (screen_) screen_->openScreen("galaxyView");
+    } else if (identifier == kPronounce) {
+        playPronunciation();
+    } else if (identifier == kAudioTour) {
+        playAudioTour();
     }
+}
+
+bool ChartViewController::hasPronunciationForCurrentObject() const
+{
+    const ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    return delegate && delegate->hasPronunciationForCurrentObject();
+}
+
+bool ChartViewController::hasAudioTourForCurrentObject() const
+{
+    const ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    return delegate && delegate->hasAudioTourForCurrentObject();
+}
+
+void ChartViewController::playPronunciation()
+{
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    if (delegate && delegate->hasPronunciationForCurrentObject()) delegate->playPronunciationForCurrentObject();
+}
+
+void ChartViewController::playAudioTour()
+{
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    CSkyChart* chart = pSkyChart();
+    if (!delegate || !chart) return;
+    const SkyObjectID selected = chart->selectedObjectID();
+    const bool current = delegate->isCurrentAudioForObject(&selected);
+    if (delegate->isPlayingAudioTour() && current) {
+        delegate->pauseAudioTour();
+    } else if (delegate->isAudioTourPaused() && current) {
+        delegate->resumePlayingAudioTour();
+    } else {
+        // Another object's tour (playing or paused) stops; stopping finds the selection's files.
+        if (delegate->isPlayingAudioTour() || delegate->isAudioTourPaused()) delegate->stopAudioTour();
+        delegate->playAudioTour();
+    }
+    rebuildSelectedObjectMenu();
+    if (screen_) screen_->selectionChanged();
 }
 
 void ChartViewController::showOnScreenSelectionMenu(bool /*animated*/)

@@ -1,6 +1,7 @@
 #include "ObservingSession.h"
 
 #include "ObservingSite.h"
+#include "ProfileCollections.h"
 
 #include <User.h>
 
@@ -46,6 +47,32 @@ void ObservingSession::prepareForDeletion()
 {
     ZNPFObject::prepareForDeletion();
     removeObjectForKey("site");
+}
+
+double ObservingSession::endJD() const
+{
+    const nlohmann::json value = objectForKey("endJD");
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+std::shared_ptr<ObservingSite> ObservingSession::site(UserProfile& profile) const
+{
+    const nlohmann::json pointer = objectForKey("site");
+    if (pointer.is_null()) return nullptr;
+    if (UserProfile::List* sites = profile.existingCollectionForKey(UserProfile::kObservingSitesKey))
+        for (const auto& record : *sites)
+            if (record && records::PointsTo(pointer, *record)) return std::dynamic_pointer_cast<ObservingSite>(record);
+    return std::dynamic_pointer_cast<ObservingSite>(cloud::Object::objectFromPointer(pointer));
+}
+
+bool ObservingSession::takesObservationAt(UserProfile& profile, double julianDate, double latitude,
+                                          double longitude) const
+{
+    const double sinceEnd = julianDate - endJD();
+    if (!(sinceEnd >= 0 && sinceEnd < kContinuationDays)) return false;
+    const std::shared_ptr<ObservingSite> place = site(profile);
+    const auto at = place ? place->latitudeLongitude() : std::nullopt;
+    return at && SurfaceDistanceMetres(at->first, at->second, latitude, longitude) <= kSameSiteDistance;
 }
 
 void ObservingSession::setChartPlaceProvider(ChartPlaceProvider installed) { provider() = std::move(installed); }

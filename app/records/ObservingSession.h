@@ -11,6 +11,8 @@
 
 namespace app {
 
+class ObservingSite;
+
 class ObservingSession : public ZNPFObject {
 public:
     static constexpr const char* kClassName = "ObservingSession";
@@ -40,6 +42,17 @@ public:
     // When no site of the profile is near, a new site is added to the profile and becomes the
     // session's site once it was saved.
     static std::shared_ptr<ObservingSession> createObservingSessionNamed(const std::string& name, UserProfile& profile);
+
+    double endJD() const;
+    void setEndJD(double jd) { setObject("endJD", jd); }
+    // The session's site among the profile's sites (or as the pointer names it); none while it
+    // has not arrived.
+    std::shared_ptr<ObservingSite> site(UserProfile& profile) const;
+    // Whether an observation made at this time and place continues the session: the place lies
+    // within 500 m of the session's site and the time is less than six hours after the
+    // session's end and not before it.
+    bool takesObservationAt(UserProfile& profile, double julianDate, double latitude, double longitude) const;
+    static constexpr double kContinuationDays = 0.25;
 
     void prepareForDeletion() override;
 };

@@ -6,6 +6,7 @@
 #include "ObservingListAux.h"
 #include "ObservingSession.h"
 #include "ObservingSite.h"
+#include "ObservingStatusStatistics.h"
 #include "ProfileCollections.h"
 #include "SkyObjectImage.h"
 #include "SkyObjectObservation.h"
@@ -35,6 +36,7 @@ void registerOnce(const char* name)
 
 void RegisterObservingRecordClasses()
 {
+    ObservingStatusStatistics::registerRecordClass();
     registerOnce<ObservingListClass>(ObservingList::kClassName);
     registerOnce<ObservingListAuxClass>(ObservingListAux::kClassName);
     registerOnce<ImagingScheduleClass>(ImagingSchedule::kClassName);

@@ -6,7 +6,11 @@
 #include <User.h>
 #include <UserDefaults.h>
 
+#include <CTelescope.h>
+#include <ZenitharaAppDelegate.h>
+
 #include <algorithm>
+#include <mutex>
 
 namespace app::presets {
 
@@ -169,12 +173,6 @@ void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& 
     });
 }
 
-EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
-{
-    const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedEquipmentSettingsIdKey);
-    return identifier ? FindEquipmentSettingsWithIdentifier(profile, *identifier) : nullptr;
-}
-
 namespace {
 
 void StoreSelection(const char* key, const EquipmentSettings::Ptr& preset)
@@ -184,24 +182,86 @@ void StoreSelection(const char* key, const EquipmentSettings::Ptr& preset)
         defaults.setString(key, preset->getUniqueId());
     else
         defaults.removeObjectForKey(key);
+    defaults.synchronize();
+}
+
+// The telescope connect thread asks for the selected preset too: one resolution at a time.
+std::mutex& SelectionLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 }  // namespace
 
-void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset)
+EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
 {
-    StoreSelection(kSelectedEquipmentSettingsIdKey, preset);
+    std::lock_guard<std::mutex> hold(SelectionLock());
+    if (const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedEquipmentSettingsIdKey);
+        identifier && !identifier->empty()) {
+        // FindEquipmentSettingsWithIdentifier passes over deleted presets.
+        const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
+        if (found && !found->isImagerSettings()) return found;
+    }
+    // None stored, or the stored one is gone: the first preset that is not the demonstration
+    // telescope, or the last one when all of them are.
+    EquipmentSettings::Ptr taken;
+    for (const auto& record : EquipmentSettingsList(profile)) {
+        auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record);
+        if (!preset || preset->isDeleted()) continue;
+        taken = preset;
+        if (preset->deviceProtocolType() != EquipmentSettings::kDemo) break;
+    }
+    if (!taken || taken->isImagerSettings()) return nullptr;
+    SetSelectedScopeSettings(taken);
+    return taken;
+}
+
+bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset)
+{
+    if (preset && preset->isImagerSettings()) return false;
+    const EquipmentSettings::Ptr kept = preset && !preset->isDeleted() ? preset : nullptr;
+    StoreSelection(kSelectedEquipmentSettingsIdKey, kept);
+    // The application's telescope takes the preset's protocol and mount type at once, so that
+    // its controls match the preset before it connects.
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    if (CTelescope* telescope = delegate ? delegate->telescope() : nullptr; telescope && kept) {
+        telescope->scopeId = static_cast<uint16_t>(kept->deviceProtocolType());
+        telescope->mountType = static_cast<uint16_t>(kept->scopeMountType());
+    }
+    return true;
 }
 
 EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile)
 {
-    const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedCameraEquipmentSettingsIdKey);
-    return identifier ? FindEquipmentSettingsWithIdentifier(profile, *identifier) : nullptr;
+    if (const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedCameraEquipmentSettingsIdKey);
+        identifier && !identifier->empty()) {
+        const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
+        if (found && found->isImagerSettings()) return found;
+    }
+    // Otherwise the first camera preset of the list becomes the selection.
+    const EquipmentSettings::Ptr first = FindPreset(profile, [](EquipmentSettings& p) { return p.isImagerSettings(); });
+    if (first) SetSelectedCameraSettings(first);
+    return first;
 }
 
 void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset)
 {
-    StoreSelection(kSelectedCameraEquipmentSettingsIdKey, preset);
+    StoreSelection(kSelectedCameraEquipmentSettingsIdKey, preset && !preset->isDeleted() ? preset : nullptr);
+}
+
+EquipmentSettings::Ptr GlimmeraCameraSettings(UserProfile& profile)
+{
+    return profile.isLoadedForCurrentUser()
+               ? FindEquipmentSettingsWithDeviceProtocolType(profile, EquipmentSettings::kGlimmera)
+               : nullptr;
+}
+
+EquipmentSettings::Ptr WifiAuxModuleSettings(UserProfile& profile)
+{
+    return profile.isLoadedForCurrentUser()
+               ? FindEquipmentSettingsWithDeviceProtocolType(profile, EquipmentSettings::kCorvantaAux)
+               : nullptr;
 }
 
 void PostEquipmentSettingsChanged(UserProfile& profile)

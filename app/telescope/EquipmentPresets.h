@@ -72,9 +72,22 @@ void ResolveSelectedPresets(UserProfile& profile);
 // field-of-view indicators take the selected telescope preset's protocol and mount type.
 void JoinChartToPresets(ChartViewController& controller, std::function<void()> changed);
 
+// The selected telescope preset: the one stored under "SelectedEquipmentSettingsId" while it
+// exists, is not deleted and is not a camera preset; otherwise the first preset that is not the
+// demonstration telescope (the last one when all are) becomes the selection, unless it is a
+// camera preset, which leaves none. Safe to call from the telescope connect thread.
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile);
-void SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset);
+// Stores the selection (a deleted preset as none) and gives the application's telescope the
+// preset's protocol and mount type. A camera preset is refused (false) and nothing changes.
+bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset);
+// The selected camera preset: the stored one while it is a camera preset that exists, else the
+// first camera preset of the list, which is then selected.
 EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile);
+// Stores any preset as the camera selection (a deleted one as none).
 void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset);
+// The user's camera preset of the Glimmera camera and the Wi-Fi AUX module's preset, while the
+// profile is loaded for the current user.
+EquipmentSettings::Ptr GlimmeraCameraSettings(UserProfile& profile);
+EquipmentSettings::Ptr WifiAuxModuleSettings(UserProfile& profile);
 
 }  // namespace app::presets

@@ -15,7 +15,10 @@
 #include "SelectionMenuViewController.h"
 #include "Settings.h"
 #include "Utility.h"
+#include "ZenitharaAppDelegate.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 
 #include <filesystem>
@@ -231,6 +234,40 @@ TEST_F(ChartScreenIII, TheSelectionPanelStandsAboveTheToolbarAndItsCentreButtonF
     EXPECT_EQ(controller->infoRequests(), infos + 1);
     chart()->setTelescope(nullptr);
     kit::Utility::setChartHooks({});
+}
+
+// With a pronunciation and an audio tour for the selection, the radial menu (six buttons, 40
+// degrees apart) and the toolbar's selection menu offer both; pictures day and night.
+TEST_F(ChartScreenIII, TheSelectionMenusOfferThePronunciationAndTheTour)
+{
+    // Every designation has both files, as far as the menus ask.
+    app::ZenitharaAppDelegate::setSoundFileFinder(
+        [](const std::string& designation, const std::string& folder, const std::string& extension) {
+            return std::optional<std::string>("/sounds/" + folder + "/" + designation + "." + extension);
+        });
+    showAt(1000, 700);
+    const SkyObjectID jupiter = sky.bodyID(5);
+    chart()->setSelectedObject(&jupiter);
+    controller->updateSelectedObject();
+    controller->setDisplayFOV(100);
+    screen->toolbar()->button(113)->click();
+    controller->showOnScreenSelectionMenu(true);
+    view->drawImmediately(true);
+    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 6u);
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 160);
+    QStringList titles;
+    for (QAction* action : screen->selectionPullDownMenu()->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Center", "Orbit", "Info", "Galaxy View", "Pronounce Object", "Audio Tour"}));
+    picture("selection-menus-with-sounds-day");
+    const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen-iii/";
+    ASSERT_TRUE(ui::ScreenPicture::write(*screen->selectionPullDownMenu(), folder + "selection-pull-down-day.png"));
+
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    screen->adjustColorScheme();
+    picture("selection-menus-with-sounds-night");
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(
+        ui::ScreenPicture::grab(*screen).copy(screen->onScreenSelectionMenu()->geometry().adjusted(2, 2, -2, -2))));
+    app::ZenitharaAppDelegate::setSoundFileFinder(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "CTelescope.h"
 #include "ListMgr.h"
 #include "ObservingList.h"
+#include "ObservingSession.h"
+#include "ObservingSite.h"
+#include "ObservingStatusStatistics.h"
 #include "Paths.h"
 #include "ProfileCollections.h"
 #include "RecordClasses.h"
@@ -16,6 +19,7 @@
 #include "SkyDatabaseCatalogue.h"
 #include "SkyObjectObservation.h"
 #include "SkyObjects.h"
+#include "User.h"
 #include "UserDefaults.h"
 
 #include <memory>
@@ -432,6 +436,190 @@ TEST_F(OrbitAndSelection, AUserListIsHighlightedTheSelectionAddedAndANewObservat
     controller->unhighlightList();
     lists.clear();
     app::records::Observations(profile).clear();
+    app::SkyDatabaseCatalogue::installFor(nullptr);
+}
+
+// New observations and the observing sessions: an observation joins the user's most recent
+// session when it is made within 500 m of the session's site and less than six hours after the
+// session's end (which then moves to the observation), and starts an "Untitled Session" otherwise.
+TEST_F(OrbitAndSelection, AnObservationJoinsTheRecentSessionAtTheSamePlaceOrStartsANewOne)
+{
+    app::RegisterObservingRecordClasses();
+    app::SkyDatabaseCatalogue::installFor(sky.database());
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    auto& sites = profile.collectionForKey(app::UserProfile::kObservingSitesKey);
+    auto& sessions = profile.collectionForKey(app::UserProfile::kObservingSessionsKey);
+    sites.clear();
+    sessions.clear();
+    cloud::Client::Configuration local;
+    local.server = "http://127.0.0.1:9/1/";
+    local.localDatastorePath = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "sessions-test.sqlite");
+    cloud::Client::configure(local);
+    profile.setParseServerConnected(false);
+    // Sessions and sites belong to an account: one not yet known to the server, as on a first launch.
+    cloud::Client::shared().setCurrentUser(cloud::User::create());
+
+    constexpr double kSiteLat = 48.0, kSiteLon = 11.0;
+    // Metres to degrees of latitude on a sphere of the mean Earth radius (6371.0088 km).
+    constexpr double kMetresPerDegree = 6371008.8 * M_PI / 180;
+    auto home = app::UserObservingSite::create();
+    home->initWithLatitudeDegrees_longitudeDegrees_andName(kSiteLat, kSiteLon, "Home");
+    sites.push_back(home);
+    const auto makeSession = [&](double end, const std::shared_ptr<app::ObservingSite>& site) {
+        auto session =
+            std::static_pointer_cast<app::ObservingSession>(app::ZNPFObject::object(app::ObservingSession::kClassName));
+        session->setObject("name", "Evening");
+        session->setEndJD(end);
+        if (site) session->setPointer("site", site);
+        sessions.push_back(session);
+        return session;
+    };
+    const auto observeAt = [&](double northMetres, double jd) {
+        chart()->setJulianDate(jd);
+        chart()->setLocation(kSiteLon * kDegree, (kSiteLat + northMetres / kMetresPerDegree) * kDegree, 500);
+        return controller->createNewObservationFor_observingList(app::SkyObjectDictionary::initWithSkyObjectID(id(6)),
+                                                                 nullptr);
+    };
+    constexpr double kHour = 1.0 / 24, kMinute = kHour / 60;
+    struct Case {
+        const char* what;
+        double northMetres, afterEnd;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"495 m away, an hour later", 495, kHour, true},
+        {"505 m away, an hour later", 505, kHour, false},
+        {"at the site, 5 h 59 min later", 0, 6 * kHour - kMinute, true},
+        {"at the site, 6 h 1 min later", 0, 6 * kHour + kMinute, false},
+        {"at the site, at the session's end", 0, 0, true},
+        {"100 km away, an hour later", 100000, kHour, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sessions.clear();
+        const auto session = makeSession(kJD, home);
+        const double jd = kJD + c.afterEnd;
+        const std::shared_ptr<app::SkyObjectObservation> made = observeAt(c.northMetres, jd);
+        ASSERT_TRUE(made);
+        EXPECT_DOUBLE_EQ(made->beginJD(), jd);
+        if (c.joins) {
+            EXPECT_TRUE(app::records::PointsTo(made->objectForKey("session"), *session));
+            EXPECT_DOUBLE_EQ(session->endJD(), jd);
+            EXPECT_EQ(sessions.size(), 1u);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(session->endJD(), kJD);
+        // A new session is stored at the chart's time and place; the observation is attached to
+        // it once it is stored.
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !made->hasNoSession(); }, 30));
+        ASSERT_EQ(sessions.size(), 2u);
+        auto fresh = std::dynamic_pointer_cast<app::ObservingSession>(sessions.back());
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->objectForKey("name"), "Untitled Session");
+        EXPECT_DOUBLE_EQ(fresh->endJD(), jd);
+        EXPECT_TRUE(app::records::PointsTo(made->objectForKey("session"), *fresh));
+        // The next observation an hour later at the same place joins the new session once its
+        // site is known.
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return fresh->site(profile) != nullptr; }, 30));
+        const std::shared_ptr<app::SkyObjectObservation> next = observeAt(c.northMetres, jd + kHour);
+        EXPECT_TRUE(app::records::PointsTo(next->objectForKey("session"), *fresh));
+        EXPECT_DOUBLE_EQ(fresh->endJD(), jd + kHour);
+    }
+
+    // The most recent session: the latest end at or before the chart's date; equal ends keep the
+    // first; deleted sessions and those ending at Julian date 0 never count.
+    sessions.clear();
+    chart()->setJulianDate(kJD);
+    EXPECT_EQ(controller->mostRecentSession(), nullptr);
+    makeSession(0, home);
+    EXPECT_EQ(controller->mostRecentSession(), nullptr);
+    const auto first = makeSession(kJD - 1, home);
+    makeSession(kJD - 1, home);
+    makeSession(kJD + kMinute, home);
+    EXPECT_EQ(controller->mostRecentSession(), first);
+    const auto deleted = makeSession(kJD - kHour, home);
+    deleted->setObject("deleted", true);
+    EXPECT_EQ(controller->mostRecentSession(), first);
+    // A session whose site has not arrived takes no observation.
+    sessions.clear();
+    const auto siteless = makeSession(kJD, nullptr);
+    const std::shared_ptr<app::SkyObjectObservation> alone = observeAt(0, kJD + kMinute);
+    EXPECT_FALSE(app::records::PointsTo(alone->objectForKey("session"), *siteless));
+    EXPECT_DOUBLE_EQ(siteless->endJD(), kJD);
+    fnd::RunLoop::main().runUntil([&] { return !alone->hasNoSession(); }, 30);
+
+    cloud::Client::configure(cloud::Client::Configuration{});
+    sessions.clear();
+    sites.clear();
+    app::records::Observations(profile).clear();
+    app::SkyDatabaseCatalogue::installFor(nullptr);
+}
+
+// The list of what others observe: while the profile holds the statistics its objects are
+// highlighted with their observer counts as badges, "Select Next Object" walks it cyclically, and
+// without statistics the highlight goes.
+TEST_F(OrbitAndSelection, TheCoviewListShowsWhatOthersObserveWithTheirCounts)
+{
+    app::RegisterObservingRecordClasses();
+    app::SkyDatabaseCatalogue::installFor(sky.database());
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    profile.setParseServerConnected(true);
+    fnd::UserDefaults::standard().removeObjectForKey("CoviewShowLabels");
+    const auto statisticsOf = [&](std::vector<std::pair<uint16_t, const char*>> counts) {
+        auto statistics = std::make_shared<app::ObservingStatusStatistics>();
+        nlohmann::json active = nlohmann::json::array();
+        for (auto [index, count] : counts) {
+            nlohmann::json dict = app::SkyObjectDictionary::initWithSkyObjectID(id(index))->parseDict();
+            dict["observerCount"] = count;
+            active.push_back(dict);
+        }
+        statistics->setObject("activeObservations", active);
+        app::ObservingStatusStatistics::updateObservingStatusStatistics(profile, statistics);
+    };
+    statisticsOf({{kMars, "3"}, {5, "0"}, {6, "12"}});
+    controller->highlightList(app::ChartViewController::kCoviewListName);
+    EXPECT_EQ(chart()->highlightedCount(), 3);
+    EXPECT_EQ(chart()->highlightLabelCount(), 3);
+    EXPECT_TRUE(chart()->showHighlightBadges());
+    EXPECT_EQ(chart()->highlightedObjectID(2).name, std::string("Saturn"));
+    // The labels follow "CoviewShowLabels", written on when absent.
+    EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey("CoviewShowLabels"));
+    EXPECT_EQ(chart()->document().showHighlightedObjectLabels, 1);
+    fnd::UserDefaults::standard().setBool("CoviewShowLabels", false);
+    controller->refreshHighlightedList();
+    EXPECT_EQ(chart()->document().showHighlightedObjectLabels, 0);
+    EXPECT_TRUE(controller->currentListButtonHidden());
+
+    // In orbit every object is above the horizon: the walk goes on after the selection's entry,
+    // cyclically, and after the first entry when the selection is not among them.
+    const SkyObjectID mars = id(kMars);
+    chart()->setSelectedObject(&mars);
+    view->startPanToSelectedObject_withAnimation(&mars, false);
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    const struct {
+        uint16_t from, to;
+    } steps[] = {{kMars, 5}, {6, kMars}, {kMoon, 5}};
+    for (auto step : steps) {
+        select(step.from);
+        controller->selectNextObjectInHighlightedList();
+        const SkyObjectID expected = id(step.to);
+        EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &expected)) << step.from;
+    }
+    EXPECT_TRUE(screen.alerts.empty());
+    // Fewer than two objects: nothing to step to.
+    statisticsOf({{kMars, "3"}});
+    EXPECT_EQ(chart()->highlightedCount(), 1);
+    controller->selectNextObjectInHighlightedList();
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    EXPECT_EQ(screen.alerts[0], "|There are no other non-observed objects above the horizon.");
+
+    // Following ended: the list is no longer highlighted.
+    app::ObservingStatusStatistics::stopFollowingObservingStatusStatisticsWithBlock(profile, nullptr);
+    controller->updateUIForObservingStatusStatistics();
+    EXPECT_EQ(controller->highlightedListName(), "");
+    EXPECT_EQ(chart()->highlightedCount(), 0);
+    fnd::UserDefaults::standard().removeObjectForKey("CoviewShowLabels");
+    profile.setParseServerConnected(false);
     app::SkyDatabaseCatalogue::installFor(nullptr);
 }
 

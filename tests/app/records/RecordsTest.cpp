@@ -8,6 +8,7 @@
 #include <ImagingSchedule.h>
 #include <ObservingListAux.h>
 #include <ObservingListRepository.h>
+#include <ObservingStatusStatistics.h>
 #include <SkyObjectObservation.h>
 #include <StaticEquipment.h>
 #include <UserEquipment.h>
@@ -739,6 +740,130 @@ TEST_F(Records, ADamagedSharedListIsRefusedAndTheUserListsStay)
     EXPECT_TRUE(copied->skyObjectsList()[0]->isValid());
     EXPECT_FALSE(copied->skyObjectsList()[1]->isValid());
     EXPECT_EQ(alerts.back().second, "The observing list \"Good\" has been successfully imported");
+}
+
+// --- Coview statistics
+
+// The lists come from the record's keys with their observer counts; an entry's circle scale runs
+// from 1.0 (least observed) to 2.5 (most observed) within its own list.
+TEST_F(Records, StatisticsListsCountObserversAndScaleEntriesWithinTheirList)
+{
+    using app::ObservingStatusStatistics;
+    const auto stored = [](uint16_t index, std::optional<nlohmann::json> count) {
+        nlohmann::json dict = entry(index)->parseDict();
+        if (count) dict["observerCount"] = *count;
+        return dict;
+    };
+    auto statistics = std::make_shared<ObservingStatusStatistics>();
+    statistics->setObject("totalActiveObservers", 42.0);
+    statistics->setObject("activeObservations",
+                          nlohmann::json::array({stored(1, "1"), stored(2, "6"), stored(3, "11")}));
+    statistics->setObject("hourlyObservations", nlohmann::json::array({stored(4, "5"), stored(5, "5")}));
+    // A missing count counts 0 (and becomes the minimum); a negative or unreadable one too.
+    statistics->setObject("dailyObservations",
+                          nlohmann::json::array({stored(6, "9"), stored(7, std::nullopt), stored(8, "-30"),
+                                                 stored(9, "many"), stored(10, 4)}));
+    statistics->rebuildFromParseObject();
+    EXPECT_DOUBLE_EQ(statistics->totalActiveObservers(), 42);
+
+    const auto active = statistics->activeSkyObjects();
+    ASSERT_EQ(active->size(), 3u);
+    SkyObjectID id{};
+    ASSERT_TRUE((*active)[1]->getSkyObjectIDWithoutValidating(&id));
+    EXPECT_EQ(id.index, 2);
+    struct Case {
+        const char* what;
+        ObservingStatusStatistics::EntriesPtr list;
+        size_t at;
+        int64_t count;
+        std::string text;
+        float scale;
+    };
+    const auto hourly = statistics->hourlySkyObjects();
+    const auto daily = statistics->dailySkyObjects();
+    const Case cases[] = {
+        {"least observed", active, 0, 1, "1", 1.0f},
+        {"in between", active, 1, 6, "6", 1.75f},
+        {"most observed", active, 2, 11, "11", 2.5f},
+        {"equal counts", hourly, 1, 5, "5", 1.0f},
+        {"no count", daily, 1, 0, "", 1.0f},
+        {"negative count", daily, 2, 0, "-30", 1.0f},
+        {"unreadable count", daily, 3, 0, "many", 1.0f},
+        {"a number", daily, 4, 4, "4", 1.0f + 1.5f * 4 / 9},
+        {"daily's most observed", daily, 0, 9, "9", 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const app::SkyObjectDictionary* e = (*c.list)[c.at].get();
+        EXPECT_EQ(ObservingStatusStatistics::userCountForDictionary(e), c.count);
+        EXPECT_EQ(ObservingStatusStatistics::userCountStringForDictionary(e), c.text);
+        EXPECT_FLOAT_EQ(statistics->userCountScalingForDictionary_fromArray(e, c.list), c.scale);
+    }
+    // Asked with a list that is not one of the record's own, every entry gets 1.0.
+    auto copy = std::make_shared<const ObservingStatusStatistics::Entries>(*active);
+    EXPECT_FLOAT_EQ(statistics->userCountScalingForDictionary_fromArray((*active)[2].get(), copy), 1.0f);
+    EXPECT_EQ(ObservingStatusStatistics::userCountForDictionary(nullptr), 0);
+
+    // Empty lists keep their starting bounds.
+    auto empty = std::make_shared<ObservingStatusStatistics>();
+    empty->rebuildFromParseObject();
+    EXPECT_TRUE(empty->activeSkyObjects()->empty());
+    EXPECT_EQ(empty->activeBounds().minimum, -1);
+    EXPECT_EQ(empty->activeBounds().maximum, 0);
+}
+
+// Following the statistics needs the server: without one it completes at once with the
+// profile's error; a read that fails stops the following; a version taken is held (its lists
+// rebuilt, the update handler run) until stopping forgets it.
+TEST_F(Records, FollowingTheStatisticsNeedsTheServerAndEndsOnAFailedRead)
+{
+    using Statistics = app::ObservingStatusStatistics;
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    int shown = 0;
+    Statistics::setUpdateHandler([&] { ++shown; });
+    const auto follow = [&] {
+        std::optional<std::pair<bool, long>> outcome;
+        Statistics::beginFollowingObservingStatusStatisticsWithBlock(profile, [&](bool ok, const fnd::Error* error) {
+            EXPECT_FALSE(outcome.has_value()) << "completed twice";
+            outcome = std::pair{ok, error ? error->code : 0L};
+        });
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return outcome.has_value(); }, 30));
+        return outcome.value_or(std::pair{false, -1L});
+    };
+    EXPECT_EQ(follow(), (std::pair{false, -999L}));
+    EXPECT_FALSE(Statistics::queryingForObservingStatusStatistics(profile));
+
+    // The server is said to answer, but nothing listens: the read fails and the following ends.
+    profile.setParseServerConnected(true);
+    const auto [ok, code] = follow();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(Statistics::queryingForObservingStatusStatistics(profile));
+
+    auto record = std::make_shared<Statistics>();
+    nlohmann::json dict = entry(4)->parseDict();
+    dict["observerCount"] = "7";
+    record->setObject("activeObservations", nlohmann::json::array({dict}));
+    Statistics::updateObservingStatusStatistics(profile, record);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(Statistics::hasObservingStatusStatistics(profile));
+    ASSERT_EQ(Statistics::observingStatusStatistics(profile)->activeSkyObjects()->size(), 1u);
+    // Without the server the statistics do not count as held.
+    profile.setParseServerConnected(false);
+    EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
+    profile.setParseServerConnected(true);
+
+    // Beginning stops first, so a read that fails leaves nothing held.
+    EXPECT_FALSE(follow().first);
+    EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
+    Statistics::updateObservingStatusStatistics(profile, record);
+    bool stopped = false;
+    Statistics::stopFollowingObservingStatusStatisticsWithBlock(
+        profile, [&](bool done, const fnd::Error* error) { stopped = done && !error; });
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
+    profile.setParseServerConnected(false);
+    Statistics::setUpdateHandler(nullptr);
 }
 
 }  // namespace

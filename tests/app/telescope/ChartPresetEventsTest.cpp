@@ -101,8 +101,8 @@ TEST_F(ChartPresetEvents, PresetAndIndicatorChangesReachTheChart)
     EXPECT_NEAR(telescope->telescopeFields[0].width, kDegree, 1e-6) << "the indicators are applied again";
 }
 
-// A camera preset's identifier under the telescope's key never gives the telescope its protocol,
-// and a camera identifier that no preset carries leaves the camera selection as it was.
+// A camera preset's identifier under the telescope's key never gives the telescope its protocol
+// (the first telescope preset is taken instead), and a camera identifier that no preset carries leaves the camera selection as it was.
 TEST_F(ChartPresetEvents, SelectionsKeepTheirKinds)
 {
     auto camera = app::EquipmentSettings::createDefaultEquipmentSettings();
@@ -112,7 +112,8 @@ TEST_F(ChartPresetEvents, SelectionsKeepTheirKinds)
     defaults.setString(presets::kSelectedEquipmentSettingsIdKey, camera->getUniqueId());
     defaults.setString(presets::kSelectedCameraEquipmentSettingsIdKey, "gone");
     presets::PostEquipmentSettingsChanged(profile());
-    EXPECT_EQ(telescope->scopeId, 0) << "a camera is not the telescope";
+    // A camera is not the telescope: it is passed over and the first telescope preset is taken.
+    EXPECT_EQ(telescope->scopeId, 1) << "a camera is not the telescope";
     EXPECT_EQ(defaults.stringForKey(presets::kSelectedCameraEquipmentSettingsIdKey), "gone");
 }
 

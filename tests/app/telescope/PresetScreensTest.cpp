@@ -214,6 +214,85 @@ TEST_F(PresetScreens, RemovingTheSelectedCameraPresetClearsItsSelection)
     EXPECT_EQ(last->sortOrder(), 1u);
 }
 
+// The selected presets resolve from the user defaults while the stored preset is usable, and
+// otherwise from the list: the first telescope preset that is not the demonstration telescope
+// (the last one when all are), never a camera preset; the first camera preset for the camera.
+TEST_F(PresetScreens, SelectedPresetsResolveFromTheDefaultsOrTheList)
+{
+    constexpr int32_t kDemo = EquipmentSettings::kDemo;
+    constexpr int kCamera = -1;  // a camera preset in the table
+    struct Case {
+        const char* what;
+        std::vector<int32_t> protocols;
+        int stored;  // index stored under the key; -1: none; -2: an identifier no preset carries
+        bool storedDeleted;
+        int scope;  // expected index, -1: none
+    };
+    const Case cases[] = {
+        {"only demonstration telescopes: the last", {kDemo, kDemo, kDemo}, -1, false, 2},
+        {"the first that is not the demonstration", {kDemo, 1, 2}, -1, false, 1},
+        {"the first of them is a camera: none", {kDemo, kCamera, 2}, -1, false, -1},
+        {"the stored one", {kDemo, 1, 2}, 2, false, 2},
+        {"a stored camera preset is passed over", {kDemo, 1, kCamera}, 2, false, 1},
+        {"a stored identifier no preset carries", {kDemo, 1, 2}, -2, false, 1},
+        {"a stored preset that was deleted", {kDemo, 1, 2}, 2, true, 1},
+        {"no presets", {}, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presets::EquipmentSettingsList(profile()).clear();
+        std::vector<Preset> made;
+        for (size_t i = 0; i < c.protocols.size(); ++i)
+            made.push_back(add("P" + std::to_string(i), c.protocols[i] == kCamera ? 0 : c.protocols[i],
+                               c.protocols[i] == kCamera));
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.removeObjectForKey(presets::kSelectedEquipmentSettingsIdKey);
+        if (c.stored >= 0) defaults.setString(presets::kSelectedEquipmentSettingsIdKey, made[c.stored]->getUniqueId());
+        if (c.stored == -2) defaults.setString(presets::kSelectedEquipmentSettingsIdKey, "gone");
+        if (c.storedDeleted) made[c.stored]->setObject("deleted", true);
+        const Preset expected = c.scope >= 0 ? made[c.scope] : nullptr;
+        EXPECT_EQ(presets::SelectedScopeSettings(profile()), expected);
+        // A preset taken from the list is stored as the selection.
+        if (expected) {
+            EXPECT_EQ(defaults.stringForKey(presets::kSelectedEquipmentSettingsIdKey), expected->getUniqueId());
+        }
+    }
+
+    // The camera: the stored camera preset, else the first camera preset, which is then stored.
+    presets::EquipmentSettingsList(profile()).clear();
+    Preset scope = add("Scope", 1);
+    Preset first = add("First Camera", 0, true);
+    Preset second = add("Second Camera", 0, true);
+    presets::SetSelectedCameraSettings(nullptr);
+    EXPECT_EQ(presets::SelectedCameraSettings(profile()), first);
+    EXPECT_EQ(fnd::UserDefaults::standard().stringForKey(presets::kSelectedCameraEquipmentSettingsIdKey),
+              first->getUniqueId());
+    presets::SetSelectedCameraSettings(second);
+    EXPECT_EQ(presets::SelectedCameraSettings(profile()), second);
+    // The camera setter stores any preset, but only a camera preset is the camera selection.
+    presets::SetSelectedCameraSettings(scope);
+    EXPECT_EQ(presets::SelectedCameraSettings(profile()), first);
+    // The telescope setter refuses a camera preset and keeps what was selected.
+    ASSERT_TRUE(presets::SetSelectedScopeSettings(scope));
+    EXPECT_FALSE(presets::SetSelectedScopeSettings(second));
+    EXPECT_EQ(presets::SelectedScopeSettings(profile()), scope);
+    // A deleted preset is stored as none.
+    Preset gone = add("Gone", 2);
+    gone->setObject("deleted", true);
+    presets::SetSelectedScopeSettings(gone);
+    EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey(presets::kSelectedEquipmentSettingsIdKey));
+
+    // The preset list marks the resolved presets when nothing was chosen yet.
+    presets::SetSelectedScopeSettings(nullptr);
+    presets::SetSelectedCameraSettings(nullptr);
+    app::EquipmentSettingsListViewController list(hooks);
+    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    list.setCameraAndImagerSettings(true);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"First Camera", "Second Camera"}));
+    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kAccessoryNone);
+}
+
 // A share whose server call fails takes back the public read it granted; a preset that was
 // already public stays public.
 TEST_F(PresetScreens, FailedShareUndoesThePublicRead)

@@ -261,4 +261,56 @@ TEST_F(SoundsTest, TheInformationScreenShowsAndDrivesTheTourAndThePronunciation)
     EXPECT_EQ(log().front(), "started " + name + ".m4a");
 }
 
+// The chart's selection menus offer the selection's pronunciation and audio tour when it has
+// them; the tour's entry starts, pauses and resumes the tour and reads "Stop Audio Tour" with the
+// muted image while it plays. Chosen for another selection it stops the tour.
+TEST_F(SoundsTest, TheChartSelectionMenusPronounceAndToggleTheTour)
+{
+    select("M 42");
+    const std::string name = designations()[0];
+    tone("SkyAudio/" + name + ".m4a", 20);
+    tone("Pronunciations/" + name + ".mp3", 0.2);
+    const SkyObjectID m42 = find("M 42");
+    chart()->setSelectedObject(&m42);
+    controller->updateSelectedObject();
+    const auto entries = [&] {
+        std::vector<std::string> lines;
+        for (const auto& a : controller->selectedObjectMenuActions())
+            lines.push_back(a.identifier.substr(a.identifier.find('-') + 1) + " " + a.image);
+        return lines;
+    };
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"Center v7-Center", "Orbit v7-Orbit", "Info v7-Info", "Galaxy v7-Galaxy",
+                                        "Pronounce v7-Pronounce", "AudioTour v7-Sound"}));
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 160);
+    EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[4].title, "Pronounce Object");
+
+    controller->handleSelectedObjectMenuAction("Selection-Pronounce");
+    ASSERT_TRUE(waitFor("ended " + name + ".mp3"));
+
+    const auto tourTitle = [&] { return controller->selectedObjectMenuActionsWithTitles(true).back().title; };
+    EXPECT_EQ(tourTitle(), "Audio Tour");
+    controller->handleSelectedObjectMenuAction("Selection-AudioTour");
+    EXPECT_TRUE(delegate->isPlayingAudioTourForObject(&m42));
+    EXPECT_EQ(tourTitle(), "Stop Audio Tour");
+    EXPECT_EQ(entries().back(), "AudioTour v7-Sound-mute");
+    controller->handleSelectedObjectMenuAction("Selection-AudioTour");
+    EXPECT_TRUE(delegate->isAudioTourPaused());
+    EXPECT_EQ(entries().back(), "AudioTour v7-Sound");
+    controller->handleSelectedObjectMenuAction("Selection-AudioTour");
+    EXPECT_TRUE(delegate->isPlayingAudioTourForObject(&m42));
+
+    // Jupiter has no files: while the tour plays its menu still offers to stop it, which ends the
+    // tour; then Jupiter's menu has neither entry.
+    const SkyObjectID jupiter = find("Jupiter");
+    chart()->setSelectedObject(&jupiter);
+    controller->updateSelectedObject();
+    EXPECT_EQ(entries().back(), "AudioTour v7-Sound-mute");
+    controller->handleSelectedObjectMenuAction("Selection-AudioTour");
+    EXPECT_FALSE(delegate->isPlayingAudioTour());
+    EXPECT_FALSE(delegate->isAudioTourPaused());
+    EXPECT_EQ(controller->selectedObjectMenuActions().size(), 4u);
+    EXPECT_NE(last("cut " + name + ".m4a"), nullptr);
+}
+
 }  // namespace
