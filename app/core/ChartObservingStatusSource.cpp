@@ -19,6 +19,12 @@ bool ChartObservingStatusSource::telescopeOpen() { return chart_.telescopeContro
 
 bool ChartObservingStatusSource::compassOrGyroOn() { return ChartViewController::compassOrGyroOn(); }
 
+void ChartObservingStatusSource::updateUIForObservingStatusStatistics()
+{
+    if (ChartViewController* controller = ChartViewController::currentController())
+        controller->updateUIForObservingStatusStatistics();
+}
+
 long long ChartObservingStatusSource::observingStatusLevel() { return RemoteConfig::getObservingStatusLevel(); }
 
 double ChartObservingStatusSource::observingStatusInterval() { return RemoteConfig::getObservingStatusInterval(); }

@@ -28,6 +28,8 @@ public:
     double sunAltitude() override;
     Target selectedTarget() override;
     bool isSelectedTarget(const nlohmann::json& stored) override;
+    // The current chart screen shows each new version of the Coview statistics.
+    void updateUIForObservingStatusStatistics() override;
 
     // The International Space Station's catalogue number: the one satellite seen in daylight.
     static constexpr long long kSpaceStationNumber = 25544;

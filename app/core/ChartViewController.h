@@ -327,9 +327,8 @@ public:
     // The user's session that ended last at or before the chart's date (sessions marked deleted
     // and those ending at Julian date 0 or before never count; of equal ends the first wins).
     std::shared_ptr<ObservingSession> mostRecentSession() const;
-    // New sessions take the current controller's chart time and place, and new versions of the
-    // Coview statistics reach the current controller (installed by the constructor of a
-    // controller that can become the current one).
+    // New sessions take the current controller's chart time and place (installed by the
+    // constructor of a controller that can become the current one).
     static void installChartPlaceProvider();
     // The random positions of "Surprise Me" (a seam for tests; the default is seeded once).
     void setRandomSource(std::function<int()> source) { randomSource_ = std::move(source); }

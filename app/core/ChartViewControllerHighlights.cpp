@@ -380,10 +380,6 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
 
 void ChartViewController::installChartPlaceProvider()
 {
-    // The current chart screen shows each new version of the Coview statistics.
-    ObservingStatusStatistics::setUpdateHandler([] {
-        if (ChartViewController* controller = currentController()) controller->updateUIForObservingStatusStatistics();
-    });
     // New sessions are made at the current chart screen's time and place.
     ObservingSession::setChartPlaceProvider([]() -> std::optional<ObservingSession::ChartPlace> {
         ChartViewController* controller = currentController();

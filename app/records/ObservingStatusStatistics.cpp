@@ -1,11 +1,8 @@
 #include "ObservingStatusStatistics.h"
 
-#include <Query.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 
 namespace app {
 
@@ -23,26 +20,6 @@ public:
     // Written by the server for everybody: no owner.
     bool hasUserField() const override { return false; }
 };
-
-// What a profile holds while it follows the statistics.
-struct Following {
-    ObservingStatusStatistics::Ptr record;
-    // The query being followed (none while not following); a read that answers after the
-    // following ended or began again is dropped.
-    std::shared_ptr<cloud::Query> query;
-};
-
-Following& FollowingOf(UserProfile& profile)
-{
-    static std::map<UserProfile*, Following> all;
-    return all[&profile];
-}
-
-std::function<void()>& UpdateHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
 
 }  // namespace
 
@@ -174,69 +151,23 @@ ObservingStatusStatistics::Bounds ObservingStatusStatistics::activeBounds() cons
     return bounds_[kActive];
 }
 
-void ObservingStatusStatistics::beginFollowingObservingStatusStatisticsWithBlock(UserProfile& profile,
-                                                                                 ResultBlock block)
-{
-    stopFollowingObservingStatusStatisticsWithBlock(profile, nullptr);
-    if (!profile.parseServerConnected()) {
-        const fnd::Error error = UserProfile::noServerConnectionError();
-        if (block) block(false, &error);
-        return;
-    }
-    registerRecordClass();
-    auto query = std::make_shared<cloud::Query>(kClassName);
-    query->setLimit(1);
-    // The server's descending order: the newest version first.
-    query->orderByAscending("-updatedAt");
-    FollowingOf(profile).query = query;
-    UserProfile* p = &profile;
-    query->findObjectsInBackground(
-        [p, query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
-            const bool current = FollowingOf(*p).query == query;
-            Ptr record = !error && !found.empty() ? std::dynamic_pointer_cast<ObservingStatusStatistics>(found.front())
-                                                  : nullptr;
-            if (current && record) {
-                updateObservingStatusStatistics(*p, record);
-                if (block) block(true, nullptr);
-                return;
-            }
-            // A read that answers after the following ended is not taken; its caller hears of it.
-            if (current) stopFollowingObservingStatusStatisticsWithBlock(*p, nullptr);
-            if (block) block(false, error);
-        });
-}
-
-void ObservingStatusStatistics::stopFollowingObservingStatusStatisticsWithBlock(UserProfile& profile, ResultBlock block)
-{
-    FollowingOf(profile) = {};
-    if (block) block(true, nullptr);
-}
-
 void ObservingStatusStatistics::updateObservingStatusStatistics(UserProfile& profile, const Ptr& record)
 {
-    FollowingOf(profile).record = record;
     if (record) record->rebuildFromParseObject();
-    if (UpdateHandler()) UpdateHandler()();
+    profile.updateObservingStatusStatistics(record);
 }
 
 ObservingStatusStatistics::Ptr ObservingStatusStatistics::observingStatusStatistics(UserProfile& profile)
 {
-    return FollowingOf(profile).record;
+    auto held = std::dynamic_pointer_cast<ObservingStatusStatistics>(profile.observingStatusStatistics());
+    // A version the profile read itself has its lists built on first use.
+    if (held && !held->activeSkyObjects()) held->rebuildFromParseObject();
+    return held;
 }
 
 bool ObservingStatusStatistics::hasObservingStatusStatistics(UserProfile& profile)
 {
-    return profile.parseServerConnected() && FollowingOf(profile).record;
-}
-
-bool ObservingStatusStatistics::queryingForObservingStatusStatistics(UserProfile& profile)
-{
-    return FollowingOf(profile).query != nullptr;
-}
-
-void ObservingStatusStatistics::setUpdateHandler(std::function<void()> handler)
-{
-    UpdateHandler() = std::move(handler);
+    return profile.hasObservingStatusStatistics() && observingStatusStatistics(profile);
 }
 
 }  // namespace app

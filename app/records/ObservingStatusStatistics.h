@@ -12,7 +12,6 @@
 #include <ZNPFObject.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,23 +56,13 @@ public:
     };
     Bounds activeBounds() const;
 
-    // ---- The profile's following of the newest record (main loop).
-    using ResultBlock = ZNPFObjectClass::ResultBlock;
-    // Begins by stopping; without a server completes with (false, the profile's
-    // noServerConnectionError); otherwise reads the newest record once (limit 1, newest
-    // "updatedAt" first) and takes it, or stops following and completes with (false, the error,
-    // or none when the server holds no record). The completion runs exactly once.
-    static void beginFollowingObservingStatusStatisticsWithBlock(UserProfile& profile, ResultBlock block);
-    // Forgets the record and ends the following; completes with (true, none).
-    static void stopFollowingObservingStatusStatisticsWithBlock(UserProfile& profile, ResultBlock block);
-    // Takes a new version: holds it, rebuilds its lists and runs the update handler.
+    // ---- The record the user's profile follows (the profile reads and holds it, main loop).
+    // Takes a new version: rebuilds its lists and hands it to the profile, which shows it.
     static void updateObservingStatusStatistics(UserProfile& profile, const Ptr& record);
+    // The profile's record with its lists built; none when it holds none.
     static Ptr observingStatusStatistics(UserProfile& profile);
     // True while the server is reachable and a record is held.
     static bool hasObservingStatusStatistics(UserProfile& profile);
-    static bool queryingForObservingStatusStatistics(UserProfile& profile);
-    // What runs after each version taken (the chart screen shows the statistics).
-    static void setUpdateHandler(std::function<void()> handler);
 
 private:
     mutable std::mutex lock_;

@@ -2,6 +2,7 @@
 // its selection commands and menus, and the highlighting of a built-in list with the steps
 // through it.
 #include "AppCoreFixture.h"
+#include "ChartObservingStatusSource.h"
 #include "ChartViewController.h"
 #include "Client.h"
 #include "CSettings.h"
@@ -564,6 +565,8 @@ TEST_F(OrbitAndSelection, TheCoviewListShowsWhatOthersObserveWithTheirCounts)
     app::SkyDatabaseCatalogue::installFor(sky.database());
     app::UserProfile& profile = app::UserProfile::userProfile();
     profile.setParseServerConnected(true);
+    // As in the program, the profile shows each new version through the chart screen's source.
+    profile.setObservingStatusSource(std::make_shared<app::ChartObservingStatusSource>(*chart(), nullptr));
     fnd::UserDefaults::standard().removeObjectForKey("CoviewShowLabels");
     const auto statisticsOf = [&](std::vector<std::pair<uint16_t, const char*>> counts) {
         auto statistics = std::make_shared<app::ObservingStatusStatistics>();
@@ -614,11 +617,12 @@ TEST_F(OrbitAndSelection, TheCoviewListShowsWhatOthersObserveWithTheirCounts)
     EXPECT_EQ(screen.alerts[0], "|There are no other non-observed objects above the horizon.");
 
     // Following ended: the list is no longer highlighted.
-    app::ObservingStatusStatistics::stopFollowingObservingStatusStatisticsWithBlock(profile, nullptr);
+    profile.stopFollowingObservingStatusStatisticsWithBlock(nullptr);
     controller->updateUIForObservingStatusStatistics();
     EXPECT_EQ(controller->highlightedListName(), "");
     EXPECT_EQ(chart()->highlightedCount(), 0);
     fnd::UserDefaults::standard().removeObjectForKey("CoviewShowLabels");
+    profile.setObservingStatusSource(nullptr);
     profile.setParseServerConnected(false);
     app::SkyDatabaseCatalogue::installFor(nullptr);
 }

@@ -812,18 +812,16 @@ TEST_F(Records, StatisticsListsCountObserversAndScaleEntriesWithinTheirList)
     EXPECT_EQ(empty->activeBounds().maximum, 0);
 }
 
-// Following the statistics needs the server: without one it completes at once with the
-// profile's error; a read that fails stops the following; a version taken is held (its lists
-// rebuilt, the update handler run) until stopping forgets it.
-TEST_F(Records, FollowingTheStatisticsNeedsTheServerAndEndsOnAFailedRead)
+// The profile follows the statistics (with the server only; a failed read ends the following);
+// a version it holds comes back as this record class with its lists built, until stopping
+// forgets it.
+TEST_F(Records, FollowedStatisticsComeBackWithTheirListsUntilStopped)
 {
     using Statistics = app::ObservingStatusStatistics;
     app::UserProfile& profile = app::UserProfile::userProfile();
-    int shown = 0;
-    Statistics::setUpdateHandler([&] { ++shown; });
     const auto follow = [&] {
         std::optional<std::pair<bool, long>> outcome;
-        Statistics::beginFollowingObservingStatusStatisticsWithBlock(profile, [&](bool ok, const fnd::Error* error) {
+        profile.beginFollowingObservingStatusStatisticsWithBlock([&](bool ok, const fnd::Error* error) {
             EXPECT_FALSE(outcome.has_value()) << "completed twice";
             outcome = std::pair{ok, error ? error->code : 0L};
         });
@@ -831,23 +829,24 @@ TEST_F(Records, FollowingTheStatisticsNeedsTheServerAndEndsOnAFailedRead)
         return outcome.value_or(std::pair{false, -1L});
     };
     EXPECT_EQ(follow(), (std::pair{false, -999L}));
-    EXPECT_FALSE(Statistics::queryingForObservingStatusStatistics(profile));
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
 
     // The server is said to answer, but nothing listens: the read fails and the following ends.
     profile.setParseServerConnected(true);
     const auto [ok, code] = follow();
     EXPECT_FALSE(ok);
     EXPECT_NE(code, 0);
-    EXPECT_FALSE(Statistics::queryingForObservingStatusStatistics(profile));
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
 
+    // A version as the profile holds it after a read: the lists are built when first asked for.
     auto record = std::make_shared<Statistics>();
     nlohmann::json dict = entry(4)->parseDict();
     dict["observerCount"] = "7";
     record->setObject("activeObservations", nlohmann::json::array({dict}));
-    Statistics::updateObservingStatusStatistics(profile, record);
-    EXPECT_EQ(shown, 1);
+    profile.updateObservingStatusStatistics(record);
     ASSERT_TRUE(Statistics::hasObservingStatusStatistics(profile));
     ASSERT_EQ(Statistics::observingStatusStatistics(profile)->activeSkyObjects()->size(), 1u);
+    EXPECT_EQ(Statistics::observingStatusStatistics(profile)->activeBounds().maximum, 7);
     // Without the server the statistics do not count as held.
     profile.setParseServerConnected(false);
     EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
@@ -857,13 +856,13 @@ TEST_F(Records, FollowingTheStatisticsNeedsTheServerAndEndsOnAFailedRead)
     EXPECT_FALSE(follow().first);
     EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
     Statistics::updateObservingStatusStatistics(profile, record);
+    EXPECT_TRUE(Statistics::hasObservingStatusStatistics(profile));
     bool stopped = false;
-    Statistics::stopFollowingObservingStatusStatisticsWithBlock(
-        profile, [&](bool done, const fnd::Error* error) { stopped = done && !error; });
+    profile.stopFollowingObservingStatusStatisticsWithBlock(
+        [&](bool done, const fnd::Error* error) { stopped = done && !error; });
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(Statistics::hasObservingStatusStatistics(profile));
     profile.setParseServerConnected(false);
-    Statistics::setUpdateHandler(nullptr);
 }
 
 }  // namespace
