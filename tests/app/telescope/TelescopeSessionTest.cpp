@@ -335,6 +335,34 @@ TEST(SessionTexts, ConnectionErrorMessages)
               "Zenithara 7 can't open the SynScan or SynScanPro app.  Please make sure it is installed.");
 }
 
+// An Astro-Physics mount that waits to be started: the attempt stays open while the start-up
+// sheet asks how to start it; "Disconnect" ends the attempt, closes the mount and plays the sound.
+TEST_F(Session, AnAstroPhysicsMountThatWaitsAsksHowToStart)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    preset->setDeviceProtocolType(app::EquipmentSettings::kAstroPhysics);
+    mount.astroPhysicsWaiting = true;
+    session->connectScope();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !alerts.empty(); }, 60));
+    EXPECT_TRUE(session->connectingScope()) << "the sheet finishes the attempt";
+    EXPECT_TRUE(session->scopeOpen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Initialize Telescope");
+    EXPECT_EQ(alerts[0].message, "Unpark Telescope after initializing");
+    std::vector<std::string> titles;
+    for (const auto& action : alerts[0].actions) titles.push_back(action.title);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Disconnect", "From Current Position", "From Position 3", "From Position 4"}));
+    EXPECT_EQ(alerts[0].actions[0].style, app::SessionAlert::Style::Cancel);
+    EXPECT_FALSE(mount.received(":Q#")) << "no stop-and-track before the user chose";
+
+    alerts[0].actions[0].handler();
+    EXPECT_FALSE(session->connectingScope());
+    EXPECT_FALSE(session->scopeOpen());
+    EXPECT_EQ(sounds, std::vector<std::string>{"ScopeDisconnect.caf"});
+}
+
 TEST_F(Session, ListenersAreKeptOnceAndNoneIsIgnored)
 {
     RecordingListener a;
