@@ -57,12 +57,15 @@ test-threads: deps
 
 # The telescope session (its connect and poll work on the link queue, delivered on the main loop)
 # under ThreadSanitizer, against the scripted mount and the INDI simulator, in the same build
-# folder as test-threads; it builds only what the session tests need.
+# folder as test-threads; it builds only what the session tests need. Any report fails the run;
+# tests/tsan-suppressions.txt names only races wholly inside the system libraries, which are not
+# built with the sanitizer.
 test-tsan-telescope: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_AppTelescope
 	ZENITHARA_HOME=$(CURDIR)/$(BUILD_DIR)-tsan/test-home/app-telescope \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt exitcode=66" \
 	  $(BUILD_DIR)-tsan/tests/app/telescope/test_AppTelescope --gtest_brief=1
 
 # Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each

@@ -31,7 +31,13 @@ CINDIClient::CINDIClient(const std::string& host, int port) : host_(host), port_
     setServer(host.c_str(), static_cast<unsigned>(port));
 }
 
-CINDIClient::~CINDIClient() = default;
+// The library's thread fills the device map under the lock; the records are cleared under it too,
+// so that its last writes are ordered before they are freed.
+CINDIClient::~CINDIClient()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    devices_.clear();
+}
 
 bool CINDIClient::connectWithTimeout(int timeoutSeconds)
 {

@@ -22,6 +22,21 @@ bool DevicePresent(CTelescope& t)
     return state && state->present;
 }
 
+// The device's property vectors are shared with the client library's thread, which updates them
+// from the server's messages: a command goes out in a detached vector with the same device, name
+// and members (all off), never written into the shared one.
+INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
+{
+    INDI::PropertySwitch out(shared.size());
+    out.setDeviceName(shared.getDeviceName());
+    out.setName(shared.getName());
+    for (size_t i = 0; i < shared.size(); i++) {
+        out[i].setName(shared[i].getName());
+        out[i].setState(ISS_OFF);
+    }
+    return out;
+}
+
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
 {
     return property.isValid() && property.findWidgetByName(name) != nullptr;
@@ -37,9 +52,9 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
     if (!coordinates.isValid() || coordinates.size() < 2) return ScopeBadReply;
     INDI::PropertySwitch onSet = device.getSwitch("ON_COORD_SET");
     if (!HasMember(onSet, action)) return ScopeCommandNotSupported;
-    onSet.reset();
-    onSet.findWidgetByName(action)->setState(ISS_ON);
-    t.indiClient()->sendNewSwitch(onSet);
+    INDI::PropertySwitch chosen = DetachedSwitch(onSet);
+    chosen.findWidgetByName(action)->setState(ISS_ON);
+    t.indiClient()->sendNewSwitch(chosen);
 
     double dateRa, dateDec;
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
@@ -136,14 +151,17 @@ int IndiMove(CTelescope& t, int direction, bool on)
     if (northSouth || direction == CTelescope::East || direction == CTelescope::West) {
         INDI::PropertySwitch motion = device.getSwitch(northSouth ? "TELESCOPE_MOTION_NS" : "TELESCOPE_MOTION_WE");
         if (!motion.isValid() || motion.size() < 2) return ScopeBadReply;
-        motion[direction == CTelescope::North || direction == CTelescope::West ? 0 : 1].setState(on ? ISS_ON : ISS_OFF);
-        t.indiClient()->sendNewSwitch(motion);
+        INDI::PropertySwitch command = DetachedSwitch(motion);
+        command[direction == CTelescope::North || direction == CTelescope::West ? 0 : 1].setState(on ? ISS_ON
+                                                                                                     : ISS_OFF);
+        t.indiClient()->sendNewSwitch(command);
         return ScopeSuccess;
     }
     INDI::PropertySwitch abort = device.getSwitch("TELESCOPE_ABORT_MOTION");
     if (!abort.isValid() || abort.size() < 1) return ScopeBadReply;
-    abort[0].setState(ISS_ON);
-    t.indiClient()->sendNewSwitch(abort);
+    INDI::PropertySwitch command = DetachedSwitch(abort);
+    command[0].setState(ISS_ON);
+    t.indiClient()->sendNewSwitch(command);
     return ScopeSuccess;
 }
 
@@ -157,9 +175,9 @@ int IndiSetSlewRate(CTelescope& t, int index)
     if (!rates.isValid() || rates.size() < 2) return ScopeCommandNotSupported;
     t.slewRate = static_cast<uint16_t>(index);
     const int members = static_cast<int>(rates.size());
-    rates.reset();
-    rates[static_cast<size_t>(IndiSlewRateMember(index, members) - 1)].setState(ISS_ON);
-    t.indiClient()->sendNewSwitch(rates);
+    INDI::PropertySwitch chosen = DetachedSwitch(rates);
+    chosen[static_cast<size_t>(IndiSlewRateMember(index, members) - 1)].setState(ISS_ON);
+    t.indiClient()->sendNewSwitch(chosen);
     return ScopeSuccess;
 }
 

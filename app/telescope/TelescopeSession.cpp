@@ -50,6 +50,8 @@ constexpr int kFailuresBeforeDisconnect = 3;
 constexpr double kReconnectWindowMs = 15000;
 constexpr double kReconnectPauseMs = 1000;
 constexpr double kDefaultPollSeconds = 0.25;
+constexpr double kMotionResendMs = 1000;
+constexpr int32_t kServoCatProtocol = 62;
 
 QString Tr(const char* text) { return QCoreApplication::translate("TelescopeSession", text); }
 std::string Text(const char* text) { return Tr(text).toStdString(); }
@@ -549,11 +551,13 @@ void TelescopeSession::poll(bool countFailures)
             }
         }
         const bool slewing = telescope_.isSlewing;
+        const Motion motion{telescope_.protocolId, telescope_.motionFlags};
         const FocuserReading focuser = read ? readCorvantaFocuser() : FocuserReading{};
         const AlignmentReading alignment = read && cameraAlignment ? readCorvantaAlignment() : AlignmentReading{};
-        post([this, read, result, ra, dec, focuser, alignment, slewing, countFailures] {
+        post([this, read, result, ra, dec, motion, focuser, alignment, slewing, countFailures] {
             pollInFlight_ = false;
-            if (read && (countFailures || result == ScopeSuccess)) pollDelivered(result, ra, dec, slewing);
+            if (read && (countFailures || result == ScopeSuccess))
+                pollDelivered(result, ra, dec, countFailures ? motion : Motion{});
             if (focuser.present) updateCorvantaFocuser(focuser);
             if (read) updateCorvantaAuxScope(alignment, slewing);
             if (slewing) runOnLink([this] { chart_.updateTelescopeSatelliteTracking(); });
@@ -712,7 +716,7 @@ void TelescopeSession::restartAfterLumisightCalibration()
     startScopeUpdateThreadOrTimer();
 }
 
-void TelescopeSession::pollDelivered(int result, double ra, double dec, bool /*slewing*/)
+void TelescopeSession::pollDelivered(int result, double ra, double dec, const Motion& motion)
 {
     if (result != ScopeSuccess) {
         // A failed read leaves the reticle where the last good read put it.
@@ -733,7 +737,23 @@ void TelescopeSession::pollDelivered(int result, double ra, double dec, bool /*s
     if (std::fabs(ra - controller.ra()) > kUnmoved || std::fabs(dec - controller.dec()) > kUnmoved) {
         controller.setPosition(ra, dec);
         updateChartForNewTelescopePositionAsync();
+        resendMotion(motion);
     }
+}
+
+// Temma 2 and ServoCAT mounts stop a held direction motion by themselves unless it is sent again,
+// so while the control panel is up and the mount moves under a held pad the motion is sent again,
+// at most once a second.
+void TelescopeSession::resendMotion(const Motion& motion)
+{
+    if (!pollDelivered_ || motion.directions == 0) return;
+    if (motion.protocol != EquipmentSettings::kTemma2 && motion.protocol != kServoCatProtocol) return;
+    const double now = retryNowMs_();
+    if (now - lastMotionResendMs_ <= kMotionResendMs) return;
+    lastMotionResendMs_ = now;
+    link_->async([this, alive = alive_, directions = motion.directions] {
+        if (*alive) telescope_.move(directions, true);
+    });
 }
 
 void TelescopeSession::showConnectionFailure()

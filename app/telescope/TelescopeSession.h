@@ -94,7 +94,8 @@ public:
         std::function<void()> stopCompassOrGyro;
     };
     void setAuxPanelHooks(AuxPanelHooks hooks) { auxPanel_ = std::move(hooks); }
-    // The clock and sleep of the reconnection retries (milliseconds); for tests.
+    // The clock (milliseconds) of the reconnection retries and of the re-sent motion, and the
+    // retries' sleep; for tests.
     void setRetryClock(std::function<double()> nowMs, std::function<void(double ms)> sleepMs);
 
     // --- Connecting and disconnecting -----------------------------------------------------------
@@ -173,7 +174,14 @@ private:
     void initializeScopeConnection(const ConnectRequest& request, ConnectOutcome& outcome);
     void finishConnectingScope(const ConnectOutcome& outcome);
     void poll(bool countFailures);
-    void pollDelivered(int result, double ra, double dec, bool slewing);
+    // The mount's protocol and held direction motion at a read (none for the smart telescope's
+    // poll, which sends no motion again).
+    struct Motion {
+        int32_t protocol = 0;
+        int directions = 0;
+    };
+    void pollDelivered(int result, double ra, double dec, const Motion& motion);
+    void resendMotion(const Motion& motion);
     // The Wi-Fi AUX focuser after a poll: read on the link queue, stored in the preset on the main
     // thread (its position, and its limits around a calibration).
     struct FocuserReading {
@@ -232,6 +240,7 @@ private:
     std::shared_ptr<fnd::Timer> scopeUpdateTimer_;
     bool pollInFlight_ = false;
     int readFailures_ = 0;
+    double lastMotionResendMs_ = 0;
     bool focuserWasCalibrating_ = false;  // link queue only
     bool backgroundDisconnected_ = false;
 

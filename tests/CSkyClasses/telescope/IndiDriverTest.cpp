@@ -145,7 +145,8 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
     // reads M31 J2000 back with the slewing flag down. The simulator's tracking wanders by a few
     // seconds of right ascension; 5' still tells the equinox of date from J2000 (some 20' apart).
     ASSERT_EQ(t.gotoRaDec(kM31Ra, kM31Dec), ScopeSuccess);
-    EXPECT_TRUE(SwitchOn(t, "ON_COORD_SET", "TRACK"));
+    // The server echoes the chosen member (the driver never writes the client's own copy).
+    EXPECT_TRUE(WaitFor([&] { return SwitchOn(t, "ON_COORD_SET", "TRACK"); }, 5));
     double ofDateRa, ofDateDec;
     ErfaOfDate(kM31Ra, kM31Dec, &ofDateRa, &ofDateDec);
     EXPECT_TRUE(WaitFor(
@@ -160,7 +161,7 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
 
     // Sync half a degree south (declination of date sent by name): the server's position moves.
     ASSERT_EQ(t.syncRaDec(kM31Ra, kM31Dec - 0.5 * kDegree), ScopeSuccess);
-    EXPECT_TRUE(SwitchOn(t, "ON_COORD_SET", "SYNC"));
+    EXPECT_TRUE(WaitFor([&] { return SwitchOn(t, "ON_COORD_SET", "SYNC"); }, 5));
     ErfaOfDate(kM31Ra, kM31Dec - 0.5 * kDegree, &ofDateRa, &ofDateDec);
     EXPECT_TRUE(WaitFor(
         [&] {

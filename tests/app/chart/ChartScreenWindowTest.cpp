@@ -2,15 +2,11 @@
 // Xvfb): the OpenGL chart widget inside the chart screen, the read-outs over it for the place and
 // time given on the command line, narrow and wide, by day and in night vision. The pictures go to
 // build/pictures/chart-screen-window/. Skips without a display.
-#include "AppBridge.h"
 #include "AppTheme.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
-#include "GLWidget.h"
+#include "ChartWindow.h"
 #include "KVLabel.h"
-#include "LaunchOptions.h"
-#include "MainWindow.h"
-#include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
@@ -21,39 +17,26 @@
 #include <QLabel>
 #include <QTest>
 
-#include <filesystem>
-
 namespace {
 
 TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
 {
-    if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
-    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-    fnd::RunLoop::main().useVirtualClock();
+    const std::string why = appfixture::ChartWindowSkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    appfixture::UseProgramBundle();
     fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
     fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 
-    auto window = std::make_unique<ui::MainWindow>();
-    auto* chart = new ui::GLWidget;
-    auto* screen = new app::ChartScreen(nullptr, chart);
-    window->setCentralWidget(screen);
-    window->resize(1000, 640);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+    appfixture::ChartWindow program;
+    app::ChartScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        program.open(1000, 640, [&](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+    ui::MainWindow* window = program.window.get();
     {
-        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",  "48.85", "--lon", "2.35",
-                              "--fov",     "60",     "--center",          "83.8,-5"};
-        app::LaunchOptions options;
-        ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
-        app::ZenitharaAppDelegate delegate;
-        delegate.launch(chart->window(), options);
-        delegate.connectWindow(*window, *chart);
+        ASSERT_NO_FATAL_FAILURE(program.launch(
+            {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
+        app::ZenitharaAppDelegate& delegate = *program.delegate;
         screen->setController(delegate.chartViewController());
         fnd::RunLoop::main().runFor(1);
         const struct {
@@ -80,6 +63,7 @@ TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
                 << error;
         }
         screen->setController(nullptr);
+        program.delegate.reset();
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     fnd::UserDefaults::standard().removeObjectForKey("DisplayLocationAndDate");

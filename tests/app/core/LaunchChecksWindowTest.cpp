@@ -4,14 +4,11 @@
 // each return to the foreground; the first launch of a version counts one and asks nothing, and
 // configures the cloud client from the settings. Skips without a display.
 #include "AnnouncementChecker.h"
-#include "AppBridge.h"
+#include "ChartWindow.h"
 #include "Client.h"
-#include "GLWidget.h"
 #include "KVAlertController.h"
 #include "LaunchOptions.h"
 #include "LoopbackHTTPServer.h"
-#include "MainWindow.h"
-#include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
 #include "WidgetData.h"
@@ -21,8 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-
-#include <filesystem>
 
 namespace {
 
@@ -66,31 +61,10 @@ bool AlertShows(const std::string& text)
 // the main loop runs on the virtual clock.
 std::string SkipReason()
 {
-    if (!ui::Application::hasDisplay()) return "no display (the Xvfb run covers this)";
-    appfixture::QtTestApplication();
-    std::string why;
-    if (!ui::Application::canShowOpenGLWidgets(&why)) return why;
-    const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-    app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-    fnd::RunLoop::main().useVirtualClock();
-    return {};
+    std::string why = appfixture::ChartWindowSkipReason();
+    if (why.empty()) appfixture::UseProgramBundle();
+    return why;
 }
-
-// The program's main window with the chart widget, shown, its OpenGL context started.
-struct ChartWindow {
-    void open()
-    {
-        window = std::make_unique<ui::MainWindow>();
-        chart = new ui::GLWidget;
-        window->setCentralWidget(chart);
-        window->resize(640, 400);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
-    }
-    std::unique_ptr<ui::MainWindow> window;
-    ui::GLWidget* chart = nullptr;
-};
 
 TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
 {
@@ -110,17 +84,11 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
     widgetSuite->removeObjectForKey(app::WidgetDataStorage::kWidgetDataKey);
     widgetSuite->synchronize();
 
-    ChartWindow shown;
-    ASSERT_NO_FATAL_FAILURE(shown.open());
-    ui::MainWindow* window = shown.window.get();
-    ui::GLWidget* chart = shown.chart;
+    appfixture::ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     {
-        app::ZenitharaAppDelegate delegate;
-        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z"};
-        app::LaunchOptions options;
-        ASSERT_TRUE(app::LaunchOptions::Parse(3, argv, &options, &why)) << why;
-        delegate.launch(chart->window(), options);
-        delegate.connectWindow(*window, *chart);
+        ASSERT_NO_FATAL_FAILURE(shown.launch({"--time", "2026-12-14T22:00Z"}));
+        app::ZenitharaAppDelegate& delegate = *shown.delegate;
         EXPECT_TRUE(Requested(server).empty()) << "the check waits for the deferred start-up tasks";
         // The widget's document is published by the launch, where the widget process reads it.
         EXPECT_TRUE(
@@ -141,6 +109,7 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
         EXPECT_EQ(Requested(server).size(), 2u);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (dynamic_cast<kit::KVAlertController*>(top)) top->close();
+        shown.delegate.reset();
     }
     defaults.removeObjectForKey(app::AnnouncementChecker::kHostKey);
 }
@@ -163,15 +132,13 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
     defaults.setString("ZoomOutMsgDate", "2026-01-01");
     cloud::Client::reset();
 
-    ChartWindow shown;
-    ASSERT_NO_FATAL_FAILURE(shown.open());
-    ui::MainWindow* window = shown.window.get();
-    ui::GLWidget* chart = shown.chart;
+    appfixture::ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     {
-        app::ZenitharaAppDelegate delegate;
+        shown.delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        app::ZenitharaAppDelegate& delegate = *shown.delegate;
         EXPECT_EQ(delegate.currentLaunchCount(), 0);
-        delegate.launch(chart->window(), app::LaunchOptions{});
-        delegate.connectWindow(*window, *chart);
+        shown.launch(app::LaunchOptions{});
         EXPECT_EQ(delegate.currentLaunchCount(), 1);
         EXPECT_FALSE(defaults.objectForKey("ZoomOutMsgDate").is_string()) << "forgotten at launch";
         ASSERT_TRUE(cloud::Client::isConfigured());
@@ -193,6 +160,7 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
         ASSERT_TRUE(WaitFor([] { return AlertShows("Download them now."); }));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (dynamic_cast<kit::KVAlertController*>(top)) top->close();
+        shown.delegate.reset();
     }
     defaults.removeObjectForKey(app::AnnouncementChecker::kHostKey);
     defaults.removeObjectForKey(cloud::Client::kServerKey);

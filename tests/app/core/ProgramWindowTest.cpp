@@ -3,17 +3,13 @@
 // frames fade in from black; Qt's mouse, wheel, touch and key events drag, flick, zoom and
 // select; Escape closes the window and ends Qt's event loop. The window's picture is written to
 // build/test-output/window-frame.png. Skips without a display.
-#include "AppBridge.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "ChartWindow.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "Frame.h"
-#include "GLWidget.h"
-#include "LaunchOptions.h"
-#include "MainWindow.h"
-#include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "SkyObjects.h"
@@ -25,7 +21,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -37,39 +32,13 @@ class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-        appfixture::QtTestApplication();
-        std::string why;
-        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
         // The build tree is the program's bundle once the default catalogues are built there.
-        built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-        app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-        loop.useVirtualClock();
-        window = std::make_unique<ui::MainWindow>();
-        chart = new ui::GLWidget;
-        window->setCentralWidget(chart);
-        window->resize(640, 400);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return chart->isValid(); }, 5000));
+        built = appfixture::UseProgramBundle();
+        ASSERT_NO_FATAL_FAILURE(program.open(640, 400));
     }
-    void TearDown() override
-    {
-        delegate.reset();
-        window.reset();
-    }
-    template <size_t N>
-    void launch(const char* const (&arguments)[N])
-    {
-        const char* argv[N + 1] = {"zenithara"};
-        std::copy(arguments, arguments + N, argv + 1);
-        app::LaunchOptions options;
-        std::string error;
-        ASSERT_TRUE(app::LaunchOptions::Parse(int(N + 1), argv, &options, &error)) << error;
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
-        delegate->launch(chart->window(), options);
-        delegate->connectWindow(*window, *chart);
-    }
+    void launch(std::initializer_list<const char*> arguments) { program.launch(arguments); }
     // Runs the loop's virtual clock on, then Qt's events.
     void run(double seconds)
     {
@@ -98,9 +67,10 @@ protected:
 
     fnd::RunLoop& loop = fnd::RunLoop::main();
     bool built = false;
-    std::unique_ptr<ui::MainWindow> window;
-    ui::GLWidget* chart = nullptr;  // owned by the window
-    std::unique_ptr<app::ZenitharaAppDelegate> delegate;
+    appfixture::ChartWindow program;
+    std::unique_ptr<ui::MainWindow>& window = program.window;
+    ui::GLWidget*& chart = program.chart;
+    std::unique_ptr<app::ZenitharaAppDelegate>& delegate = program.delegate;
 };
 
 TEST_F(ProgramWindow, TheFirstFramesFadeInFromBlack)

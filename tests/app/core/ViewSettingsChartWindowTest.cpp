@@ -3,19 +3,17 @@
 // place and switches while the main chart, the current controller and the current settings
 // document stay as they were; Done closes it. Pictures by day and in night vision go to
 // build/pictures/view-settings-chart/. Skips without a display.
-#include "AppBridge.h"
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "ChartWindow.h"
 #include "CSkyChart.h"
 #include "Files.h"
 #include "Frame.h"
 #include "GLWidget.h"
 #include "KVNavigationController.h"
-#include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "NightVisionPicture.h"
-#include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
@@ -44,47 +42,35 @@ class ViewSettingsChartWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-        appfixture::QtTestApplication();
-        std::string why;
-        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
     }
 
     // The program's window with its chart widget, launched on a December evening in Paris
     // looking at Orion with a field of fov degrees.
     void LaunchProgram(int fov)
     {
-        const bool built = std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat");
-        app::SetExecutablePath(built ? ZENITHARA_BINARY_DIR "/zenithara" : ZENITHARA_SOURCE_DIR "/resources/zenithara");
-        fnd::RunLoop::main().useVirtualClock();
+        appfixture::UseProgramBundle();
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-        window = std::make_unique<ui::MainWindow>();
-        chart = new ui::GLWidget;
-        window->setCentralWidget(chart);
-        window->resize(800, 500);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
+        window = program.window.get();
+        chart = program.chart;
         const std::string field = std::to_string(fov);
-        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat",    "48.85",  "--lon",
-                              "2.35",      "--fov",  field.c_str(),       "--center", "83.8,-5"};
-        app::LaunchOptions options;
-        std::string why;
-        ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &why)) << why;
-        delegate.launch(chart->window(), options);
-        delegate.connectWindow(*window, *chart);
+        program.launch({"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", field.c_str(),
+                        "--center", "83.8,-5"});
     }
 
-    std::unique_ptr<ui::MainWindow> window;
+    appfixture::ChartWindow program;
+    ui::MainWindow* window = nullptr;
     ui::GLWidget* chart = nullptr;
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate& delegate() { return *program.delegate; }
 };
 
 TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlone)
 {
     LaunchProgram(60);
     if (HasFatalFailure()) return;
-    app::ChartViewController* main = delegate.chartViewController();
+    app::ChartViewController* main = delegate().chartViewController();
     CSkyChart& mainSky = *main->pSkyChart();
     app::Settings& mainSettings = *main->settings();
 
@@ -110,7 +96,7 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     ASSERT_TRUE(currentText);
 
     QPointer<app::ViewSettingsChartScreen> preview =
-        delegate.showSettingsAtPath_parent_title(document, window.get(), "Southern Evening");
+        delegate().showSettingsAtPath_parent_title(document, window, "Southern Evening");
     ASSERT_TRUE(preview);
     // The document is read at once: the caller removes its temporary copy.
     std::filesystem::remove(document);
@@ -165,7 +151,7 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000)) << "the stack closes and goes";
     EXPECT_EQ(app::ChartViewController::currentController(), main);
     main->pSkyChart()->setSkyChanged(true);
-    delegate.chartView()->drawImmediately(true);
+    delegate().chartView()->drawImmediately(true);
     EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
 }
 
@@ -201,20 +187,20 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
     LaunchProgram(40);
     if (HasFatalFailure()) return;
     std::string why;
-    app::ChartViewController* main = delegate.chartViewController();
+    app::ChartViewController* main = delegate().chartViewController();
     // Orion at 40 degrees with the Milky Way's picture: a texture the chart keeps once for the
     // process.
     main->pSkyChart()->document().milkyWayStyle = 2;
     const std::string document = kit::Utility::temporaryFilePath() + ".skyset";
     ASSERT_TRUE(main->settings()->saveToPath(document));
-    delegate.chartView()->drawImmediately(true);
+    delegate().chartView()->drawImmediately(true);
 
     // The document drawn alone, on a surface of its own, as the reference.
     QImage alone;
     {
         std::unique_ptr<ui::Window> surface = ui::Window::createHeadless(800, 468, &why);
         ASSERT_TRUE(surface) << why;
-        auto view = std::make_unique<app::ChartView>(delegate.chartView()->database(), &surface->surface(), 1);
+        auto view = std::make_unique<app::ChartView>(delegate().chartView()->database(), &surface->surface(), 1);
         auto controller = std::make_unique<app::ChartViewController>(view.get(), true);
         surface->setRootView(view.get());
         controller->settings()->readFromPath(document);
@@ -229,7 +215,7 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
 
     ::testing::internal::CaptureStderr();
     QPointer<app::ViewSettingsChartScreen> preview =
-        delegate.showSettingsAtPath_parent_title(document, window.get(), "Orion");
+        delegate().showSettingsAtPath_parent_title(document, window, "Orion");
     ASSERT_TRUE(preview);
     std::filesystem::remove(document);
     kit::KVNavigationController* stack = preview->navigationController();
@@ -246,7 +232,7 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
     EXPECT_GT(LitPixels(shown), LitPixels(alone) * 9 / 10) << "the second chart shows the stars";
     EXPECT_LT(MeanDifference(shown, alone), 2.0) << "and draws as the chart alone";
     // The main chart draws while the second one is open.
-    delegate.chartView()->drawImmediately(true);
+    delegate().chartView()->drawImmediately(true);
 
     // A resize: the widget then shows a frame drawn at its new size, by day and in night vision.
     for (bool night : {false, true}) {
@@ -275,8 +261,8 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
     preview->doneTouched();
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
     main->pSkyChart()->setSkyChanged(true);
-    delegate.chartView()->drawImmediately(true);
-    delegate.chartView()->drawImmediately(true);
+    delegate().chartView()->drawImmediately(true);
+    delegate().chartView()->drawImmediately(true);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.find("Error flushing OpenGL buffer"), std::string::npos) << log;
     EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;

@@ -3,25 +3,21 @@
 // event's length, the preview chart's place, sky and selection, stepping its time, and "View in
 // SkyChart" moving the main chart to the event. Pictures by day and in night vision go to
 // build/pictures/event-detail/. Skips without a display.
-#include "AppBridge.h"
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "ChartWindow.h"
 #include "Client.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "EventDetailViewController.h"
-#include "GLWidget.h"
 #include "KVAlertController.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVView.h"
-#include "LaunchOptions.h"
-#include "MainWindow.h"
 #include "NightVisionPicture.h"
-#include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "ScreenPicture.h"
@@ -66,28 +62,14 @@ class EventDetail : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ui::Application::hasDisplay()) GTEST_SKIP() << "no display (the Xvfb run covers this)";
-        appfixture::QtTestApplication();
-        std::string why;
-        if (!ui::Application::canShowOpenGLWidgets(&why)) GTEST_SKIP() << why;
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
             GTEST_SKIP() << "no built catalogues";
-        app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
-        fnd::RunLoop::main().useVirtualClock();
+        appfixture::UseProgramBundle();
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-        window = std::make_unique<ui::MainWindow>();
-        chart = new ui::GLWidget;
-        window->setCentralWidget(chart);
-        window->resize(800, 500);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isValid(); }, 5000));
-        const char* argv[] = {"zenithara", "--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35"};
-        app::LaunchOptions options;
-        ASSERT_TRUE(app::LaunchOptions::Parse(7, argv, &options, &why)) << why;
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
-        delegate->launch(chart->window(), options);
-        delegate->connectWindow(*window, *chart);
+        ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
+        ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35"}));
         delegate->setEventOpener([this](const SkyEvent& event, QWidget* parent) {
             screen = events::EventDetailViewController::showEvent_parent(event, parent);
         });
@@ -98,8 +80,8 @@ protected:
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         events::EventDetailViewController::setLinkSharer(nullptr);
         delete screen.data();
-        delegate.reset();
-        window.reset();
+        program.delegate.reset();
+        program.window.reset();
     }
     // Opens the event through the delegate and waits for the preview chart.
     events::EventDetailViewController& open(const SkyEvent& event)
@@ -153,9 +135,9 @@ protected:
         return *screen;
     }
 
-    std::unique_ptr<ui::MainWindow> window;
-    ui::GLWidget* chart = nullptr;
-    std::unique_ptr<app::ZenitharaAppDelegate> delegate;
+    appfixture::ChartWindow program;
+    std::unique_ptr<ui::MainWindow>& window = program.window;
+    std::unique_ptr<app::ZenitharaAppDelegate>& delegate = program.delegate;
     QPointer<events::EventDetailViewController> screen;
     SkyObjectID mars{};
 };

@@ -700,7 +700,11 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     QWidget* status = panel->lumisightStatusView();
     EXPECT_FALSE(guider->isVisible()) << "this mount has no autoguider";
 
-    AuxMountConfig().telCanDoLumisightAutoGuiderB = 1;
+    // The engine's globals belong to the link queue, where the polls read them.
+    session->perform([](CTelescope&) {
+        AuxMountConfig().telCanDoLumisightAutoGuiderB = 1;
+        return 0;
+    });
     panel->connectionChangedB();
     panel->hideSlewButtons();
     loop.runFor(0.3);
@@ -714,8 +718,11 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     EXPECT_EQ(guider->geometry(), QRect(8, 38, 800 - 16, guider->height()));
 
     // Star sensing: the status strip comes at once, placed between the pads.
-    Lumisight().cameraState = 2;
-    Lumisight().state = kLumisightIdle;
+    session->perform([](CTelescope&) {
+        Lumisight().cameraState = 2;
+        Lumisight().state = kLumisightIdle;
+        return 0;
+    });
     panel->updateLumisightAutoGuiderUI();
     ASSERT_TRUE(status->isVisible());
     const int pad = panel->slewButtonsLeft()->width();
@@ -750,8 +757,11 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     loop.runFor(0.15);
     EXPECT_FALSE(guider->isVisible());
     EXPECT_FALSE(status->isVisible());
-    Lumisight() = LumisightRecord{};
-    AuxMountConfig().telCanDoLumisightAutoGuiderB = 0;
+    session->perform([](CTelescope&) {
+        Lumisight() = LumisightRecord{};
+        AuxMountConfig().telCanDoLumisightAutoGuiderB = 0;
+        return 0;
+    });
 }
 
 // The hand-control settings without a Wi-Fi AUX mount: only the preset's rows; the slew limits

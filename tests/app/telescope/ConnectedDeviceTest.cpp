@@ -34,20 +34,39 @@ struct Report {
     std::optional<fnd::Error> error;
 };
 
-ConnectedDevice::ConnectionHandler Into(Report& report)
+// The handler shares the report, so a completion that comes after a failed wait writes into a
+// report that still exists.
+ConnectedDevice::ConnectionHandler Into(const std::shared_ptr<Report>& report)
 {
-    return [&report](const ConnectedDevice::Text& host, int port, const ConnectedDevice::Text&,
-                     const ConnectedDevice::Text&, const fnd::Error* error) {
-        report.done = true;
-        report.host = host;
-        report.port = port;
-        if (error) report.error = *error;
+    return [report](const ConnectedDevice::Text& host, int port, const ConnectedDevice::Text&,
+                    const ConnectedDevice::Text&, const fnd::Error* error) {
+        report->done = true;
+        report->host = host;
+        report->port = port;
+        if (error) report->error = *error;
     };
 }
 
+// The records a scan found; shared with its handler like a report.
+struct Scan {
+    bool done = false;
+    std::vector<CDeviceConfig> found{CDeviceConfig()};
+};
+
+ConnectedDevice::DeviceListHandler Into(const std::shared_ptr<Scan>& scan)
+{
+    return [scan](std::vector<CDeviceConfig> found) {
+        scan->found = std::move(found);
+        scan->done = true;
+    };
+}
+
+// Long enough for the loopback exchanges under ThreadSanitizer on a loaded machine.
+constexpr double kWaitSeconds = 60;
+
 bool Wait(const bool& done)
 {
-    return fnd::RunLoop::main().runUntil([&] { return done; }, 60);
+    return fnd::RunLoop::main().runUntil([&] { return done; }, kWaitSeconds);
 }
 
 EquipmentSettings::Ptr Preset(int mode, const std::string& address, int port)
@@ -175,12 +194,12 @@ TEST_F(ConnectedDevices, AnyHttpAnswerValidatesAndAClosedPortDoesNot)
         server.serve(c.status, "");
         const int port = c.closed ? ClosedPort() : server.port;
         auto device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(Preset(1, "127.0.0.1", port));
-        Report report;
+        auto report = std::make_shared<Report>();
         device->validateConnection_andPortNum_withCompletion("127.0.0.1", port, Into(report));
-        ASSERT_TRUE(Wait(report.done));
-        EXPECT_EQ(report.host.has_value(), c.answers) << c.status;
-        EXPECT_EQ(report.port, c.answers ? port : 0);
-        EXPECT_EQ(report.error.has_value(), !c.answers);
+        ASSERT_TRUE(Wait(report->done));
+        EXPECT_EQ(report->host.has_value(), c.answers) << c.status;
+        EXPECT_EQ(report->port, c.answers ? port : 0);
+        EXPECT_EQ(report->error.has_value(), !c.answers);
     }
     EXPECT_EQ(server.paths.size(), 3u);
 
@@ -198,15 +217,15 @@ TEST_F(ConnectedDevices, ConnectFollowsTheDetectionMode)
 {
     auto manual = Preset(1, "127.0.0.1", server.port);
     auto device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(manual);
-    Report first, second;
+    auto first = std::make_shared<Report>(), second = std::make_shared<Report>();
     device->connectWithCompletionHandler(Into(first));
     EXPECT_TRUE(device->isConnecting());
     device->connectWithCompletionHandler(Into(second));
-    EXPECT_TRUE(second.done);
-    EXPECT_FALSE(second.host);
+    EXPECT_TRUE(second->done);
+    EXPECT_FALSE(second->host);
     EXPECT_TRUE(device->isConnecting()) << "the running connect keeps its flags";
-    ASSERT_TRUE(Wait(first.done));
-    EXPECT_EQ(first.host, "127.0.0.1");
+    ASSERT_TRUE(Wait(first->done));
+    EXPECT_EQ(first->host, "127.0.0.1");
     EXPECT_TRUE(device->isConnected());
     EXPECT_FALSE(device->isConnecting());
     device->disconnect();
@@ -215,32 +234,31 @@ TEST_F(ConnectedDevices, ConnectFollowsTheDetectionMode)
     auto byUrl = Preset(2, "127.0.0.9", server.port);
     byUrl->setDeviceCommURL("127.0.0.1");
     device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(byUrl);
-    Report url;
+    auto url = std::make_shared<Report>();
     device->connectWithCompletionHandler(Into(url));
-    ASSERT_TRUE(Wait(url.done));
-    EXPECT_EQ(url.host, "127.0.0.1");
+    ASSERT_TRUE(Wait(url->done));
+    EXPECT_EQ(url->host, "127.0.0.1");
     EXPECT_EQ(byUrl->deviceCommIPAddress(), "127.0.0.1") << "the answering host is cached";
 
     device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(Preset(3, "127.0.0.1", server.port));
-    Report unknown;
+    auto unknown = std::make_shared<Report>();
     device->connectWithCompletionHandler(Into(unknown));
-    EXPECT_TRUE(unknown.done);
-    EXPECT_FALSE(unknown.host);
-    EXPECT_FALSE(unknown.error);
+    EXPECT_TRUE(unknown->done);
+    EXPECT_FALSE(unknown->host);
+    EXPECT_FALSE(unknown->error);
     EXPECT_FALSE(device->isConnecting());
     EXPECT_FALSE(device->isConnected());
 
     // Validation through the class method connects a device of that same preset and passes on
     // only the error.
-    bool done = false;
-    std::optional<fnd::Error> error;
+    auto validation = std::make_shared<Report>();
     ConnectedDevice::validateConnectionForEquipmentSettings_withCompletionHandler(Preset(1, "127.0.0.1", ClosedPort()),
-                                                                                  [&](const fnd::Error* e) {
-                                                                                      done = true;
-                                                                                      if (e) error = *e;
+                                                                                  [validation](const fnd::Error* e) {
+                                                                                      validation->done = true;
+                                                                                      if (e) validation->error = *e;
                                                                                   });
-    ASSERT_TRUE(Wait(done));
-    EXPECT_TRUE(error);
+    ASSERT_TRUE(Wait(validation->done));
+    EXPECT_TRUE(validation->error);
 }
 
 // Automatic detection: the stored address first; then the ad-hoc address; then the advertised
@@ -250,29 +268,29 @@ TEST_F(ConnectedDevices, ConnectFollowsTheDetectionMode)
 TEST_F(ConnectedDevices, AutomaticDetectionTriesItsStepsInOrder)
 {
     auto stored = Preset(0, "127.0.0.1", server.port);
-    Report report;
+    auto report = std::make_shared<Report>();
     ConnectedDevice::createConnectedDeviceFromEquipmentSettings(stored)->connectWithCompletionHandler(Into(report));
-    ASSERT_TRUE(Wait(report.done));
-    EXPECT_EQ(report.host, "127.0.0.1");
+    ASSERT_TRUE(Wait(report->done));
+    EXPECT_EQ(report->host, "127.0.0.1");
 
-    Report nothing;  // the program's own browser: no browsing service here
+    auto nothing = std::make_shared<Report>();  // the program's own browser: no browsing service here
     auto device = ConnectedDevice::createConnectedDeviceFromEquipmentSettings(Preset(0, "127.0.0.1", ClosedPort()));
     device->connectWithCompletionHandler(Into(nothing));
-    ASSERT_TRUE(Wait(nothing.done));
-    EXPECT_FALSE(nothing.host);
-    EXPECT_FALSE(nothing.error) << "finding nothing is no error";
+    ASSERT_TRUE(Wait(nothing->done));
+    EXPECT_FALSE(nothing->host);
+    EXPECT_FALSE(nothing->error) << "finding nothing is no error";
     EXPECT_FALSE(device->isConnected());
 
     browse({Service("elsewhere.local", 80), Service("unresolved.local", 80, false), Service("127.0.0.1", server.port)});
     auto advertised = Preset(0, "127.0.0.1", ClosedPort());
     auto hooked = std::make_shared<HookedDevice>(advertised);
     hooked->prefix = "127.0.0";
-    Report found;
+    auto found = std::make_shared<Report>();
     hooked->connectWithCompletionHandler(Into(found));
-    ASSERT_TRUE(Wait(found.done));
+    ASSERT_TRUE(Wait(found->done));
     ASSERT_EQ(browsers.size(), 1u);
     EXPECT_EQ(browsers[0]->searched, "_http._tcp. local.");
-    EXPECT_EQ(found.host, "127.0.0.1");
+    EXPECT_EQ(found->host, "127.0.0.1");
     EXPECT_EQ(advertised->deviceCommPortNum(), server.port) << "the service's port is cached";
 
     // A browse that never finds a match ends at the program's bound.
@@ -281,10 +299,16 @@ TEST_F(ConnectedDevices, AutomaticDetectionTriesItsStepsInOrder)
     auto silent = std::make_shared<HookedDevice>(Preset(0, "127.0.0.1", ClosedPort()));
     silent->prefix = "scope";
     GetDiscoverySettings().resolveHost = [](const char*, in_addr*, int) { return 0; };
-    Report none;
+    auto none = std::make_shared<Report>();
     silent->connectWithCompletionHandler(Into(none));
-    ASSERT_TRUE(Wait(none.done));
-    EXPECT_FALSE(none.host);
+    // The bound is a delayed call on the main loop, whose clock an earlier test of this process
+    // may have made virtual: once the browse has begun, the loop runs past the bound on whichever
+    // clock it keeps.
+    fnd::RunLoop& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([this] { return browsers.size() == 2; }, kWaitSeconds));
+    loop.runFor(ConnectedDevice::browseTimeout);
+    ASSERT_TRUE(Wait(none->done));
+    EXPECT_FALSE(none->host);
     EXPECT_EQ(browsers.back()->stopped, 1);
 }
 
@@ -293,27 +317,24 @@ TEST_F(ConnectedDevices, AutomaticDetectionTriesItsStepsInOrder)
 // first that answers when asked to.
 TEST_F(ConnectedDevices, ScansFindOnlyWhatTheHooksPointAt)
 {
-    std::vector<CDeviceConfig> found{CDeviceConfig()};
-    bool done = false;
-    ConnectedDevice::scanForMatchingDevicesWithDeviceProtocolType_andCompletionHandler(
-        EquipmentSettings::kIndi, [&](std::vector<CDeviceConfig> d) { found = std::move(d), done = true; });
-    EXPECT_TRUE(done) << "a manual preset gives its empty list at once";
-    EXPECT_TRUE(found.empty());
+    auto manual = std::make_shared<Scan>();
+    ConnectedDevice::scanForMatchingDevicesWithDeviceProtocolType_andCompletionHandler(EquipmentSettings::kIndi,
+                                                                                       Into(manual));
+    EXPECT_TRUE(manual->done) << "a manual preset gives its empty list at once";
+    EXPECT_TRUE(manual->found.empty());
 
-    done = false;
+    auto program = std::make_shared<Scan>();
     ConnectedDevice::scanForMatchingDevicesWithEquipmentSettings_andCompletionHandler(
-        Preset(0, "127.0.0.1", server.port), [&](std::vector<CDeviceConfig> d) { found = std::move(d), done = true; });
-    ASSERT_TRUE(Wait(done));
-    EXPECT_TRUE(found.empty());
+        Preset(0, "127.0.0.1", server.port), Into(program));
+    ASSERT_TRUE(Wait(program->done));
+    EXPECT_TRUE(program->found.empty());
 
     auto adHoc = std::make_shared<HookedDevice>(Preset(0, "", server.port));
     adHoc->adHoc = "127.0.0.1";
-    done = false;
-    adHoc->scanForMatchingDevicesWithCompletionHandler([&](std::vector<CDeviceConfig> d) {
-        found = std::move(d);
-        done = true;
-    });
-    ASSERT_TRUE(Wait(done));
+    auto answered = std::make_shared<Scan>();
+    adHoc->scanForMatchingDevicesWithCompletionHandler(Into(answered));
+    ASSERT_TRUE(Wait(answered->done));
+    const std::vector<CDeviceConfig>& found = answered->found;
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].host, "127.0.0.1");
     EXPECT_EQ(found[0].port, server.port);
@@ -350,16 +371,12 @@ TEST_F(ConnectedDevices, ScansFindOnlyWhatTheHooksPointAt)
         named->answering = c.answering;
         named->answeringPort = server.port;
         named->closedPort = closed;
-        done = false;
-        named->scanForMDNSHostsReturningOnFirstValidMatch_withCompletionHandler(c.firstOnly,
-                                                                                [&](std::vector<CDeviceConfig> d) {
-                                                                                    found = std::move(d);
-                                                                                    done = true;
-                                                                                });
-        ASSERT_TRUE(Wait(done));
+        auto scan = std::make_shared<Scan>();
+        named->scanForMDNSHostsReturningOnFirstValidMatch_withCompletionHandler(c.firstOnly, Into(scan));
+        ASSERT_TRUE(Wait(scan->done));
         EXPECT_EQ(named->asked, c.asked);
         std::vector<std::string> hosts;
-        for (const CDeviceConfig& record : found) hosts.push_back(record.host);
+        for (const CDeviceConfig& record : scan->found) hosts.push_back(record.host);
         EXPECT_EQ(hosts, c.hosts);
     }
 }

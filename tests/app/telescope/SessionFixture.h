@@ -87,6 +87,9 @@ public:
     }
     std::atomic<bool> silent{false};
     std::atomic<bool> outOfReach{false};
+    // An Astro-Physics mount that waits to be started: it answers its version, and its right
+    // ascension as "00:00.0" until it is unparked.
+    std::atomic<bool> astroPhysicsWaiting{false};
 
 private:
     MountAnswer answer(const std::string& command)
@@ -95,6 +98,8 @@ private:
         commands_.push_back(command);
         if (silent) return {};
         char reply[32];
+        if (command == ":V#" && astroPhysicsWaiting) return {"V2.0#"};
+        if (command == ":GR#" && astroPhysicsWaiting) return {"00:00.0#"};
         if (command == ":GR#") {
             const double s = std::round(eraAnp(ra_) / (2 * M_PI) * 86400);
             std::snprintf(reply, sizeof reply, "%02d:%02d:%02d#", int(s / 3600), int(s / 60) % 60, int(s) % 60);

@@ -4,6 +4,8 @@
 // checked against ERFA, the listeners, the error texts and the connection hand-off.
 #include "SessionFixture.h"
 
+#include <FramedMount.h>
+
 #include <SynScanHandOff.h>
 #include <TelescopeResults.h>
 
@@ -173,6 +175,53 @@ TEST_F(Session, ThreeFailedReadsDisconnectWithTheAlertAndAFailedReadKeepsTheReti
 }
 
 // A reconnection retries opening once a second for 15 s; an ordinary connection tries once.
+// A Temma 2 mount moving under a held pad while the control panel is up: the first poll that
+// finds it moved sends the motion again, later ones only when more than a second has passed since
+// (a poll exactly a second later sends nothing); without the panel nothing is sent again.
+TEST_F(Session, AHeldMotionIsSentAgainAtMostOnceASecond)
+{
+    std::atomic<int> reads{0};
+    FramedMount mount(FrameUpTo('\n'), [&reads](const std::string& command) {
+        if (command.rfind("E", 0) != 0) return MountAnswer{};
+        // Every read finds the mount a minute of right ascension further on.
+        char reply[32];
+        std::snprintf(reply, sizeof reply, "E01%02d00+45000W\n", ++reads % 60);
+        return MountAnswer{reply};
+    });
+    preset->initForOther();
+    preset->setDeviceProtocolType(app::EquipmentSettings::kTemma2);
+    preset->setDeviceCommIPAddress("127.0.0.1");
+    preset->setDeviceCommPortNum(mount.port());
+    std::atomic<double> nowMs{5000};
+    session->setRetryClock([&nowMs] { return nowMs.load(); }, [](double) {});
+    ASSERT_EQ(connect(), ScopeSuccess);
+    auto resent = [&] {
+        session->waitForLink();
+        mount.waitUntilQuiet();
+        int motions = 0;  // "M" and the direction code; "M@" would end the motion
+        for (const std::string& c : mount.commands()) motions += c.size() > 1 && c[0] == 'M' && c[1] != '@';
+        return motions - 1;  // less the pad's own
+    };
+    session->setPollDeliveredHandler([] {});  // the control panel is up
+    ASSERT_EQ(session->perform([](CTelescope& t) { return t.move(CTelescope::North, true); }), ScopeSuccess);
+    ASSERT_EQ(resent(), 0) << "the pad sends its motion once";
+
+    const struct {
+        double ms;
+        int resent;
+    } polls[] = {{5000, 1}, {5500, 1}, {6000, 1}, {6001, 2}, {6500, 2}, {7002, 3}};
+    for (const auto& p : polls) {
+        nowMs = p.ms;
+        poll();
+        EXPECT_EQ(resent(), p.resent) << p.ms;
+    }
+    session->setPollDeliveredHandler(nullptr);
+    nowMs = 20000;
+    poll();
+    EXPECT_EQ(resent(), 3) << "no control panel, nothing sent again";
+    EXPECT_GT(chartUpdates, 6) << "every poll found the mount moved";
+}
+
 TEST_F(Session, ReconnectionRetriesForFifteenSeconds)
 {
     preset->initForOther();
@@ -284,6 +333,34 @@ TEST(SessionTexts, ConnectionErrorMessages)
               "\"Device busy\".");
     EXPECT_EQ(TelescopeSession::getErrorMessageForConnectionError(-212, "", indi.get()),
               "Zenithara 7 can't open the SynScan or SynScanPro app.  Please make sure it is installed.");
+}
+
+// An Astro-Physics mount that waits to be started: the attempt stays open while the start-up
+// sheet asks how to start it; "Disconnect" ends the attempt, closes the mount and plays the sound.
+TEST_F(Session, AnAstroPhysicsMountThatWaitsAsksHowToStart)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    preset->setDeviceProtocolType(app::EquipmentSettings::kAstroPhysics);
+    mount.astroPhysicsWaiting = true;
+    session->connectScope();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !alerts.empty(); }, 60));
+    EXPECT_TRUE(session->connectingScope()) << "the sheet finishes the attempt";
+    EXPECT_TRUE(session->scopeOpen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Initialize Telescope");
+    EXPECT_EQ(alerts[0].message, "Unpark Telescope after initializing");
+    std::vector<std::string> titles;
+    for (const auto& action : alerts[0].actions) titles.push_back(action.title);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Disconnect", "From Current Position", "From Position 3", "From Position 4"}));
+    EXPECT_EQ(alerts[0].actions[0].style, app::SessionAlert::Style::Cancel);
+    EXPECT_FALSE(mount.received(":Q#")) << "no stop-and-track before the user chose";
+
+    alerts[0].actions[0].handler();
+    EXPECT_FALSE(session->connectingScope());
+    EXPECT_FALSE(session->scopeOpen());
+    EXPECT_EQ(sounds, std::vector<std::string>{"ScopeDisconnect.caf"});
 }
 
 TEST_F(Session, ListenersAreKeptOnceAndNoneIsIgnored)
