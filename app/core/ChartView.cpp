@@ -31,6 +31,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <string>
 
 namespace app {
 
@@ -476,6 +478,20 @@ void ChartView::updateSelectedObject()
 
 // ---- Interactions ----
 
+int ChartView::playSelectedObjectSound()
+{
+    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    if (!delegate) return 0;
+    static std::minstd_rand random{std::random_device{}()};
+    static int last = 0;
+    int drawn;
+    do drawn = std::uniform_int_distribution<int>(1, 6)(random);
+    while (drawn == last);
+    last = drawn;
+    delegate->playInterfaceSound_volume("ObjectSelectMod" + std::to_string(drawn) + ".mp3", 0.15f);
+    return drawn;
+}
+
 void ChartView::startZoom(int sign)
 {
     if (controller_) {
@@ -597,10 +613,8 @@ void ChartView::handlePan(ui::GestureRecognizer& r)
     const double scrolled = pan.translation().y;
     if (r.state() == ui::GestureState::kBegan) {
         wheelScrolled_ = 0;
-        if (controller_)
-            controller_->startZoomWithSign(0);
-        else
-            startZoom(0);
+        // The wheel zooms silently: only the zoom buttons play the zoom sounds.
+        startZoom(0);
     }
     if (r.state() == ui::GestureState::kBegan || r.state() == ui::GestureState::kChanged) {
         zoomByWheel((wheelScrolled_ - scrolled) / ui::kPointsPerWheelNotch);
@@ -933,6 +947,7 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
                 setNeedsDisplay();
                 // The chart screen follows every change of the selection (history, menus).
                 if (controller_) controller_->updateSelectedObject();
+                playSelectedObjectSound();
             }
             oldTouchPoint1_ = {};
             singleTap_ = false;

@@ -120,6 +120,9 @@ public:
     // Interactions: sign +1 zooms in, -1 out, +2/-2 fly in orbit mode, 0 only marks the chart
     // as moving and pauses the clocks until stopZoom.
     void startZoom(int sign);
+    // The selection sound: one of six pitches drawn at random, never the one drawn last in this
+    // process, through the application delegate. Returns the pitch's number (0 without a delegate).
+    static int playSelectedObjectSound();
     void stopZoom();
     void zoomIn();
     void zoomOut();

@@ -11,6 +11,7 @@
 #include "SkyConstants.h"
 #include "Timer.h"
 #include "UserDefaults.h"
+#include "ZenitharaAppDelegate.h"
 
 namespace app {
 
@@ -253,6 +254,8 @@ void ChartViewController::setLastSubSearchScrollPoint_forIndex_type(ScrollPoint 
 
 void ChartViewController::startZoomWithSign(int sign)
 {
+    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
+        delegate->playInterfaceSound_volume(sign > 0 ? "ZoomIn2.mp3" : "ZoomOut2.mp3", 0.05f);
     if (chartView_) chartView_->startZoom(sign);
 }
 

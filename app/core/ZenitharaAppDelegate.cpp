@@ -303,6 +303,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // Places of earlier versions become the user's observing sites, in the cloud's local store.
     if (cloudConfigured_) Settings::readUserLocations();
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
+    fnd::RunLoop::main().performAfter(0, this, "initSound", [this] { initSound(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
     if (appTheme() == 4 || appTheme() == 5) {

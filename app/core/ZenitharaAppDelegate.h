@@ -130,6 +130,9 @@ public:
     // The next pass after launch: the object history is read and, in a program with a window,
     // the announcement check starts (once the news host is set: "AnnouncementHost").
     void handleDelayedStartupTasks();
+    // The next pass after launch: the silent sound plays once, so the first audible interface
+    // sound finds its output ready.
+    void initSound();
     ChartView* chartView() const { return chartView_.get(); }
     ChartViewController* chartViewController() const { return controller_.get(); }
     bool initialized() const override { return initialized_; }

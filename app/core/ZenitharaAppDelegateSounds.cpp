@@ -97,6 +97,13 @@ void ZenitharaAppDelegate::resumeAmbientAudioVolume()
 
 // ---- Interface sounds
 
+void ZenitharaAppDelegate::initSound()
+{
+    // A desktop has no shared audio category to choose: interface sounds mix with other
+    // programs' sound, as the ambient category does.
+    playInterfaceSound_volume("Silence.caf", 0.0f);
+}
+
 bool ZenitharaAppDelegate::playInterfaceSound_volume_force(const std::string& name, float volume, bool force)
 {
     if (name.empty() || (!force && SoundEffectsOff())) return false;

@@ -2,6 +2,8 @@
 // the bundle lookup (the build folder beside the resources) and plays to its end through the
 // application delegate at its volume, into a fake sink.
 #include "AudioPlayer.h"
+#include "ChartView.h"
+#include "ChartViewController.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ZenitharaAppDelegate.h"
@@ -85,6 +87,37 @@ TEST_F(InterfaceSoundsTest, TheBundleFolderComesBeforeTheBuildFolder)
     EXPECT_EQ(fnd::Paths::bundleFilePath("Sounds/RecordOn.mp3"), (own / "Sounds/RecordOn.mp3").string());
     fnd::Paths::setBundleDirectory(previous);
     std::filesystem::remove_all(own);
+}
+
+// The events' own sounds: the silence after launch, a zoom button's sound by its direction, and a
+// selection's pitch drawn anew each time, never the last one again.
+TEST_F(InterfaceSoundsTest, LaunchZoomButtonsAndSelectionsPlayTheirSounds)
+{
+    app::ZenitharaAppDelegate delegate;
+    const auto started = [&] {
+        std::vector<std::string> names;
+        for (const Event& e : events)
+            if (e.kind == Event::kStarted) names.push_back(std::filesystem::path(e.path).filename().string());
+        return names;
+    };
+    delegate.initSound();
+    app::ChartViewController controller(nullptr);
+    controller.startZoomWithSign(2);
+    controller.startZoomWithSign(-1);
+    EXPECT_EQ(started(), (std::vector<std::string>{"Silence.caf", "ZoomIn2.mp3", "ZoomOut2.mp3"}));
+
+    events.clear();
+    std::vector<int> drawn;
+    for (int i = 0; i < 24; i++) drawn.push_back(app::ChartView::playSelectedObjectSound());
+    const std::vector<std::string> names = started();
+    ASSERT_EQ(names.size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(drawn[i], 1);
+        ASSERT_LE(drawn[i], 6);
+        EXPECT_EQ(names[i], "ObjectSelectMod" + std::to_string(drawn[i]) + ".mp3");
+        if (i > 0) EXPECT_NE(drawn[i], drawn[i - 1]);
+    }
 }
 
 }  // namespace
