@@ -296,8 +296,15 @@ void ChartView::drawImmediately(bool force)
         chart_->purgeUnusedRegions();
         drawCount_ = 0;
     }
-    // Compass and gyroscope modes follow the device once per drawn frame.
-    if (controller_ && ChartViewController::compassOrGyroOn()) controller_->deviceMotionAfterFrame();
+    // Compass and gyroscope modes follow the device once per drawn frame: through the
+    // application's motion step for its chart view, else through the controller's own.
+    if (controller_ && ChartViewController::compassOrGyroOn()) {
+        ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+        if (delegate && delegate->chartView() == this)
+            delegate->readMotion();
+        else
+            controller_->deviceMotionAfterFrame();
+    }
 }
 
 void ChartView::updateMarkerVisibility()

@@ -28,6 +28,10 @@ enum class DeviceOrientation {
     kFaceDown
 };
 
+// The attitude reference frames of device motion, all with z vertical: x toward an arbitrary
+// horizontal direction, toward magnetic north, or toward true north.
+enum class MotionReferenceFrame { kArbitrary, kMagneticNorth, kTrueNorth };
+
 // Where the device points: azimuth from north through east, altitude, and the chart rotation
 // (radians).
 struct DevicePointing {
@@ -43,8 +47,17 @@ public:
     virtual std::optional<DeviceAttitude> attitude() const = 0;
     // True when the reference frame's x axis is magnetic rather than true north.
     virtual bool referenceIsMagneticNorth() const { return false; }
-    // Seconds the sensors have been running.
+    // Seconds since device-motion updates were last started.
     virtual double secondsRunning() const = 0;
+
+    // Device-motion updates: which reference frames the sensors can give, starting them in one
+    // (samples are read when needed, there is no handler), stopping them, and whether they run.
+    virtual bool offersReferenceFrame(MotionReferenceFrame frame) const = 0;
+    virtual void startDeviceMotionUpdates(MotionReferenceFrame frame) = 0;
+    virtual void stopDeviceMotionUpdates() = 0;
+    virtual bool isDeviceMotionActive() const = 0;
+    // True once the running updates have given a sample.
+    virtual bool hasDeviceMotionSample() const { return attitude().has_value(); }
     // The system's device-movement calibration display, shown while a pointing mode runs.
     virtual void setShowsDeviceMovementDisplay(bool on) { showsDeviceMovementDisplay_ = on; }
     bool showsDeviceMovementDisplay() const { return showsDeviceMovementDisplay_; }

@@ -37,13 +37,33 @@ DeviceAttitude FromWorldAxes(const Vec& north, const Vec& west, const Vec& up)
 
 SensorMotionManager::SensorMotionManager(std::unique_ptr<dev::MotionSensors> sensors)
     : sensors_(std::move(sensors)), started_(fnd::RunLoop::main().now())
+{}
+
+SensorMotionManager::~SensorMotionManager() { stopDeviceMotionUpdates(); }
+
+bool SensorMotionManager::offersReferenceFrame(MotionReferenceFrame frame) const
 {
-    if (sensors_) sensors_->start();
+    switch (frame) {
+    case MotionReferenceFrame::kArbitrary: return hasCompass() || hasGyro();
+    case MotionReferenceFrame::kMagneticNorth: return hasCompass();
+    case MotionReferenceFrame::kTrueNorth: return false;
+    }
+    return false;
 }
 
-SensorMotionManager::~SensorMotionManager()
+void SensorMotionManager::startDeviceMotionUpdates(MotionReferenceFrame)
 {
-    if (sensors_) sensors_->stop();
+    // The sensors give one frame each: the compass magnetic north, the rotation sensor its own.
+    if (!sensors_) return;
+    if (!active_) sensors_->start();
+    active_ = true;
+    started_ = fnd::RunLoop::main().now();
+}
+
+void SensorMotionManager::stopDeviceMotionUpdates()
+{
+    if (sensors_ && active_) sensors_->stop();
+    active_ = false;
 }
 
 std::unique_ptr<SensorMotionManager> SensorMotionManager::makeForMachine()
@@ -64,7 +84,7 @@ double SensorMotionManager::secondsRunning() const { return fnd::RunLoop::main()
 
 std::optional<DeviceAttitude> SensorMotionManager::attitude() const
 {
-    if (!sensors_) return std::nullopt;
+    if (!sensors_ || !active_) return std::nullopt;
     if (hasCompass()) {
         const std::optional<dev::Vector3> gravity = sensors_->acceleration(), field = sensors_->magneticField();
         if (!gravity || !field) return std::nullopt;

@@ -65,6 +65,13 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kFadeDelay = 0.1;
 constexpr double kFadeDuration = 0.5;
 constexpr double kCoverSide = 10000;
+// Device motion: the check for a true-north sample, the restart after a return to the foreground
+// and the warm-up before the first sample is read.
+constexpr double kTrueNorthCheckDelay = 4.0;
+constexpr double kMotionRestartDelay = 1.0;
+constexpr double kMotionWarmUp = 0.25;
+constexpr const char* kStartMotion = "startMotion";
+constexpr const char* kCheckForTrueNorth = "checkForTrueNorth";
 ZenitharaAppDelegate* gInstance = nullptr;
 
 // "48.85° N, 2.35° E": the place a command line gave, as the settings name it.
@@ -282,6 +289,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     controller_->centerCoordsChanged();
     initialized_ = true;
     filePresenter_->addFilePresenter();
+    startMotion();
     if (!window.isHeadless()) {
         startLocalNotifications();
         monitorsNetwork_ = true;
@@ -621,6 +629,61 @@ void ZenitharaAppDelegate::stopNetworkConnectionMonitoring()
     networkMonitor_.reset();
 }
 
+MotionManager* ZenitharaAppDelegate::motionMgr()
+{
+    if (!motionMgr_ && motionManagerMaker_) motionMgr_ = motionManagerMaker_();
+    return motionMgr_.get();
+}
+
+void ZenitharaAppDelegate::startMotion()
+{
+    MotionManager* manager = motionMgr();
+    if (!manager || manager->isDeviceMotionActive()) return;
+    std::fprintf(stderr, "Starting CMMotionManager\n");
+    if (manager->offersReferenceFrame(MotionReferenceFrame::kTrueNorth)) {
+        startMotionUsingReferenceFrame(MotionReferenceFrame::kTrueNorth);
+        fnd::RunLoop::main().cancelPreviousPerformRequests(this, kCheckForTrueNorth);
+        fnd::RunLoop::main().performAfter(kTrueNorthCheckDelay, this, kCheckForTrueNorth,
+                                          [this] { checkForTrueNorth(); });
+    } else if (manager->offersReferenceFrame(MotionReferenceFrame::kMagneticNorth)) {
+        startMotionUsingReferenceFrame(MotionReferenceFrame::kMagneticNorth);
+    } else {
+        startMotionUsingReferenceFrame(MotionReferenceFrame::kArbitrary);
+    }
+}
+
+void ZenitharaAppDelegate::startMotionUsingReferenceFrame(MotionReferenceFrame frame)
+{
+    MotionManager* manager = motionMgr();
+    if (!manager) return;
+    startMotionTime_ = fnd::RunLoop::main().date();
+    manager->startDeviceMotionUpdates(frame);
+}
+
+void ZenitharaAppDelegate::stopMotion()
+{
+    // A pending true-north check belongs to the updates being stopped: left queued, it would
+    // start them again (in the background, say).
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, kCheckForTrueNorth);
+    if (motionMgr_) motionMgr_->stopDeviceMotionUpdates();
+}
+
+void ZenitharaAppDelegate::checkForTrueNorth()
+{
+    if (!motionMgr_ || !motionMgr_->isDeviceMotionActive() || motionMgr_->hasDeviceMotionSample()) return;
+    std::fprintf(stderr, "ZenitharaAppDelegate: Switching to using magnetic North\n");
+    motionMgr_->stopDeviceMotionUpdates();
+    startMotionUsingReferenceFrame(MotionReferenceFrame::kMagneticNorth);
+}
+
+void ZenitharaAppDelegate::readMotion()
+{
+    if (controller_ && fnd::RunLoop::main().date() - startMotionTime_ > kMotionWarmUp)
+        controller_->readMotion();
+    else if (chartView_)
+        chartView_->setNeedsDisplay();
+}
+
 void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
 {
     if (launchCount <= 1) return;
@@ -945,6 +1008,9 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
     if (inBackground_) return;
     inBackground_ = true;
     stopNetworkConnectionMonitoring();
+    // Motion stops, and a restart queued by a return shorter than its delay is dropped.
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, kStartMotion);
+    stopMotion();
     if (controller_) controller_->saveDefaultSettings();
     ListMgr::saveHistory();
     // The user no longer observes; a followed record and the observers' statistics are let go
@@ -966,6 +1032,7 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
         forgetZoomOutMessageDate();
         runLaunchChecks(true);
     }
+    fnd::RunLoop::main().performAfter(kMotionRestartDelay, this, kStartMotion, [this] { startMotion(); });
     // The cloud chain starts again: local load, server, log-in, timer; and the remote
     // configuration is fetched anew.
     if (cloudConfigured_) {
@@ -1001,6 +1068,8 @@ void ZenitharaAppDelegate::applicationWillTerminate()
     pFUserSync_->stopPFUserSynchronizeTimer();
     if (controller_) controller_->saveDefaultSettings();
     stopNetworkConnectionMonitoring();
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this, kStartMotion);
+    stopMotion();
     ElementsDownloader::setElementsDownloaderDelegate(nullptr);
 }
 

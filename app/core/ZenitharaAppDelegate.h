@@ -15,6 +15,7 @@
 #include "LaunchPrompts.h"
 #include "LocalNotifications.h"
 #include "MessagePanel.h"
+#include "MotionManager.h"
 #include "NetworkPathMonitor.h"
 #include "ObservingListImport.h"
 #include "SavedSettingsListEntry.h"
@@ -204,6 +205,28 @@ public:
     void showImage(const QImage& image, QWidget* background = nullptr, bool fullScreen = true);
     kit::AstroImageView* astroImageView() const { return astroImageView_; }
     kit::AstroImageView* altImageView() const { return altImageView_; }
+
+    // Device motion: the one manager, made by the maker on the first start (a program without a
+    // maker, or a machine without sensors, has none and starting does nothing). It runs from
+    // launch to the background and again from 1.0 s after each return. A start uses the
+    // true-north frame when offered and falls back to magnetic north when no sample came within
+    // 4.0 s; else magnetic north; else the arbitrary frame. A second start while running does
+    // nothing.
+    void setMotionManagerMaker(std::function<std::unique_ptr<MotionManager>()> maker)
+    {
+        motionManagerMaker_ = std::move(maker);
+    }
+    // The manager, made now when there is none yet.
+    MotionManager* motionMgr();
+    void startMotion();
+    void startMotionUsingReferenceFrame(MotionReferenceFrame frame);
+    void stopMotion();
+    void checkForTrueNorth();
+    // Wall-clock seconds of the last start in an explicit frame, 0 before.
+    double startMotionTime() const { return startMotionTime_; }
+    // After a frame: the chart screen reads one sample once 0.25 s have passed since the start,
+    // else the chart view is asked for another frame to try again.
+    void readMotion();
 
     // The network path: monitored while the application is active (a second start does
     // nothing); the flags keep their last values while it is stopped. Every change asks the
@@ -486,6 +509,9 @@ private:
     // Declared before the chart view, which borrows it, so that it outlives the view.
     std::unique_ptr<CTelescope> pTelCon_;
     std::unique_ptr<ChartView> chartView_;
+    std::function<std::unique_ptr<MotionManager>()> motionManagerMaker_;
+    std::unique_ptr<MotionManager> motionMgr_;  // outlives the controller, which borrows it
+    double startMotionTime_ = 0;
     std::unique_ptr<ChartViewController> controller_;
     // Declared after the telescope and the chart view, which it borrows.
     TelescopeSessionPtr telescopeSession_{nullptr, nullptr};

@@ -210,21 +210,20 @@ void JoinVoiceControl(app::ChartScreen& screen, app::ZenitharaAppDelegate& deleg
     voice.setScopePanel(std::move(panel));
 }
 
-// The machine's motion sensors and camera behind the chart's compass, gyroscope and camera modes,
-// kept for the life of the program. A machine without them has neither, and the chart screen
-// offers the modes disabled with the reason. The selection panel's GoTo and its cancel are the
+// The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope
+// and camera modes, kept for the life of the program. A machine without them has neither, and
+// the chart screen offers the modes disabled with the reason. The selection panel's GoTo and its cancel are the
 // telescope session's.
 struct DevicePointing {
-    std::unique_ptr<app::SensorMotionManager> motion;
     std::unique_ptr<app::DeviceCameraSource> camera;
 };
 
 void JoinPointingAndSelection(app::ZenitharaAppDelegate& delegate, DevicePointing& devices)
 {
     app::ChartViewController& controller = *delegate.chartViewController();
-    devices.motion = app::SensorMotionManager::makeForMachine();
-    if (devices.motion) devices.camera = app::DeviceCameraSource::makeForMachine();
-    controller.setMotionManager(devices.motion.get());
+    app::MotionManager* motion = delegate.motionMgr();
+    if (motion) devices.camera = app::DeviceCameraSource::makeForMachine();
+    controller.setMotionManager(motion);
     controller.setCameraSource(devices.camera.get());
     controller.setScopeSlewHandlers(
         [&delegate] {
@@ -331,6 +330,8 @@ int main(int argc, char** argv)
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
             [](app::ZenitharaAppDelegate& d) { app::TelescopeSession::installInApplication(d); });
+        // The machine's motion sensors, started by the launch.
+        delegate.setMotionManagerMaker([] { return app::SensorMotionManager::makeForMachine(); });
         delegate.launch(chart->window(), options);
         delegate.connectWindow(window, *chart);
         JoinPointingAndSelection(delegate, devicePointing);

@@ -306,7 +306,13 @@ TEST_F(Pointing, TheMachinesSensorsDriveCompassModeThroughTheirReadings)
     auto sensors = std::make_unique<ScriptedSensors>(true, false);
     ScriptedSensors* readings = sensors.get();
     app::SensorMotionManager manager(std::move(sensors));
+    // The sensors run only while device-motion updates do; a compass gives the magnetic frame.
+    EXPECT_FALSE(readings->active());
+    EXPECT_FALSE(manager.offersReferenceFrame(app::MotionReferenceFrame::kTrueNorth));
+    EXPECT_TRUE(manager.offersReferenceFrame(app::MotionReferenceFrame::kMagneticNorth));
+    manager.startDeviceMotionUpdates(app::MotionReferenceFrame::kMagneticNorth);
     EXPECT_TRUE(readings->active());
+    EXPECT_TRUE(manager.isDeviceMotionActive());
     EXPECT_TRUE(manager.hasCompass());
     EXPECT_FALSE(manager.hasGyro());
     EXPECT_TRUE(manager.referenceIsMagneticNorth());
@@ -334,6 +340,10 @@ TEST_F(Pointing, TheMachinesSensorsDriveCompassModeThroughTheirReadings)
     EXPECT_FALSE(app::SensorMotionManager::attitudeFromGravityAndField({0, 0, 0}, {2e-5, 0, 0}));
     controller->stopCompassOrGyro();
     controller->setMotionManager(&compass);
+    // Stopped sensors give no attitude, even with a reading held.
+    manager.stopDeviceMotionUpdates();
+    EXPECT_FALSE(readings->active());
+    EXPECT_FALSE(manager.attitude());
 }
 
 TEST_F(Pointing, ARotationSensorIsAGyroscopeAndMachinesWithoutSensorsHaveNoManager)
@@ -362,6 +372,9 @@ TEST_F(Pointing, ARotationSensorIsAGyroscopeAndMachinesWithoutSensorsHaveNoManag
     auto sensors = std::make_unique<ScriptedSensors>(false, true);
     sensors->angles = dev::Vector3{90, 0, 0};
     app::SensorMotionManager gyroscope(std::move(sensors));
+    EXPECT_FALSE(gyroscope.offersReferenceFrame(app::MotionReferenceFrame::kMagneticNorth));
+    EXPECT_TRUE(gyroscope.offersReferenceFrame(app::MotionReferenceFrame::kArbitrary));
+    gyroscope.startDeviceMotionUpdates(app::MotionReferenceFrame::kArbitrary);
     EXPECT_FALSE(gyroscope.hasCompass());
     EXPECT_TRUE(gyroscope.hasGyro());
     EXPECT_FALSE(gyroscope.referenceIsMagneticNorth());

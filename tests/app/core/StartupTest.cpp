@@ -17,6 +17,7 @@
 #include "OrbitraUserAccount.h"
 #include "PFUserSynchronizeTimer.h"
 #include "RunLoop.h"
+#include "ScriptedMotionManager.h"
 #include "Settings.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
@@ -576,3 +577,164 @@ TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
 }
 
 }  // namespace
+
+// A scripted motion manager that counts the attitude reads.
+struct CountingMotion : app::ScriptedMotionManager {
+    using ScriptedMotionManager::ScriptedMotionManager;
+    std::optional<app::DeviceAttitude> attitude() const override
+    {
+        ++reads;
+        return ScriptedMotionManager::attitude();
+    }
+    mutable int reads = 0;
+};
+
+int Occurrences(const std::string& text, const std::string& line)
+{
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
+// Launch starts device motion in true north; with no sample in 4.0 s it falls back to magnetic
+// north once. The background stops it, a return starts it again 1.0 s later, and the quit stops
+// it. A background that comes before the queued start, or before the true-north check, cancels
+// them: nothing runs in the background.
+TEST_F(Startup, DeviceMotionFollowsTheLifeCycle)
+{
+    CountingMotion* motion = nullptr;
+    int made = 0;
+    delegate.setMotionManagerMaker([&]() -> std::unique_ptr<app::MotionManager> {
+        ++made;
+        auto manager = std::make_unique<CountingMotion>(true, true);
+        manager->setOffersTrueNorth(true);
+        motion = manager.get();
+        return manager;
+    });
+    using Frame = app::MotionReferenceFrame;
+    ::testing::internal::CaptureStderr();
+    if (!launch({"--headless"})) {
+        ::testing::internal::GetCapturedStderr();
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(delegate.motionMgr(), motion);
+    EXPECT_TRUE(motion->isDeviceMotionActive());
+    EXPECT_EQ(motion->referenceFrame(), Frame::kTrueNorth);
+    EXPECT_EQ(delegate.startMotionTime(), loop.date());
+    delegate.startMotion();
+    EXPECT_EQ(motion->starts(), 1) << "running updates are not restarted";
+    loop.runFor(3.9);
+    EXPECT_EQ(motion->referenceFrame(), Frame::kTrueNorth);
+    loop.runFor(0.2);
+    EXPECT_EQ(motion->referenceFrame(), Frame::kMagneticNorth) << "no sample in 4.0 s";
+    EXPECT_TRUE(motion->isDeviceMotionActive());
+    EXPECT_EQ(motion->starts(), 2);
+    loop.runFor(10);
+    EXPECT_EQ(motion->starts(), 2);
+
+    delegate.applicationDidEnterBackground();
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    // A return with a sample: true north is kept after the check.
+    motion->setAttitude(app::DeviceAttitude{});
+    delegate.applicationWillEnterForeground();
+    loop.runFor(0.9);
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    loop.runFor(0.2);
+    EXPECT_TRUE(motion->isDeviceMotionActive());
+    EXPECT_EQ(motion->referenceFrame(), Frame::kTrueNorth);
+    loop.runFor(5);
+    EXPECT_EQ(motion->referenceFrame(), Frame::kTrueNorth);
+    EXPECT_EQ(motion->starts(), 3);
+
+    // Back into the background before the queued start: it never comes.
+    delegate.applicationDidEnterBackground();
+    delegate.applicationWillEnterForeground();
+    loop.runFor(0.5);
+    delegate.applicationDidEnterBackground();
+    loop.runFor(3);
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    EXPECT_EQ(motion->starts(), 3);
+    // Nor a true-north check pending at the background: it would restart the updates there.
+    motion->clearAttitude();
+    delegate.applicationWillEnterForeground();
+    loop.runFor(2);
+    ASSERT_TRUE(motion->isDeviceMotionActive());
+    delegate.applicationDidEnterBackground();
+    loop.runFor(10);
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    EXPECT_EQ(motion->starts(), 4);
+
+    delegate.applicationWillEnterForeground();
+    loop.runFor(1.1);
+    EXPECT_TRUE(motion->isDeviceMotionActive());
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    loop.runFor(5);
+    EXPECT_FALSE(motion->isDeviceMotionActive());
+    EXPECT_EQ(made, 1) << "one manager for the life of the process";
+
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(log, "Starting CMMotionManager\n"), 4);
+    EXPECT_EQ(Occurrences(log, "ZenitharaAppDelegate: Switching to using magnetic North\n"), 1);
+}
+
+// The per-frame step reads a sample only once 0.25 s have passed since the start, the same
+// warm-up the manager's own clock gives the chart screen.
+TEST_F(Startup, MotionIsReadFromAQuarterSecondAfterTheStart)
+{
+    CountingMotion* motion = nullptr;
+    delegate.setMotionManagerMaker([&]() -> std::unique_ptr<app::MotionManager> {
+        auto manager = std::make_unique<CountingMotion>(true, false);
+        motion = manager.get();
+        return manager;
+    });
+    if (!launch({"--headless"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->referenceFrame(), app::MotionReferenceFrame::kMagneticNorth);
+    delegate.chartViewController()->setMotionManager(motion);
+    delegate.readMotion();
+    loop.runFor(0.2);
+    delegate.readMotion();
+    EXPECT_EQ(motion->reads, 0);
+    EXPECT_NEAR(motion->secondsRunning(), 0.2, 1e-9);
+    loop.runFor(0.1);
+    delegate.readMotion();
+    EXPECT_EQ(motion->reads, 1);
+    delegate.chartViewController()->setMotionManager(nullptr);
+}
+
+// Without true north the magnetic-north frame, without a compass the arbitrary one; a machine
+// without sensors has no manager and starting does nothing.
+TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
+{
+    using Frame = app::MotionReferenceFrame;
+    const struct {
+        bool compass, trueNorth;
+        Frame frame;
+    } cases[] = {
+        {true, true, Frame::kTrueNorth}, {true, false, Frame::kMagneticNorth}, {false, false, Frame::kArbitrary}};
+    for (const auto& c : cases) {
+        app::ZenitharaAppDelegate delegate;
+        app::ScriptedMotionManager* motion = nullptr;
+        delegate.setMotionManagerMaker([&]() -> std::unique_ptr<app::MotionManager> {
+            auto manager = std::make_unique<app::ScriptedMotionManager>(c.compass, true);
+            manager->setOffersTrueNorth(c.trueNorth);
+            motion = manager.get();
+            return manager;
+        });
+        delegate.startMotion();
+        ASSERT_NE(motion, nullptr);
+        EXPECT_EQ(motion->referenceFrame(), c.frame) << c.compass << c.trueNorth;
+        delegate.stopMotion();
+    }
+    app::ZenitharaAppDelegate bare;
+    bare.setMotionManagerMaker([] { return std::unique_ptr<app::MotionManager>(); });
+    bare.startMotion();
+    bare.stopMotion();
+    EXPECT_EQ(bare.motionMgr(), nullptr);
+}
