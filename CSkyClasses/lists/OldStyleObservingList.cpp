@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -173,8 +176,20 @@ CSettings* OldStyleObservingList::saveToCSettings() const
 {
     CSettings* tree = new CSettings(kVersionKey, kVersion);
     CSettings::appendString(tree, kSortedByKey, ListMgr::cStringForSortType(sortType_));
+    std::vector<std::pair<CSettings*, int>> written;
+    written.reserve(entries_.size());
     for (const SkyObjectObs& entry : entries_)
-        if (CSettings* object = saveObsToCSettings(entry)) CSettings::appendObject(tree, kEntryKey, object);
+        if (CSettings* object = saveObsToCSettings(entry)) written.emplace_back(object, entry.defaultIndex);
+    // Entries with nothing to write are left out, which can bring two entries numbered 0 to the
+    // front: the reader would take that for a list saved before entries were numbered and number
+    // it by position. Writing those numbers now keeps the file the same from one save to the next.
+    const bool numberByPosition = written.size() > 1 && written[0].second == 0 && written[1].second == 0;
+    for (size_t i = 0; i < written.size(); i++) {
+        if (numberByPosition && written[i].second != int(i))
+            if (CSettings* index = CSettings::findNode(written[i].first, "DefaultIndex", 0))
+                CSettings::setValue(index, std::to_string(i).c_str());
+        CSettings::appendObject(tree, kEntryKey, written[i].first);
+    }
     return tree;
 }
 

@@ -211,6 +211,31 @@ TEST_F(ObservingListTest, UnresolvedEntriesAreWrittenBackUnchanged)
     DeleteCSettingsTree(object);
 }
 
+// Without a catalogue, an entry with no reference lines has nothing to write and is left out.
+// When that brings two entries numbered 0 to the front, the file is written numbered by position
+// (as reading would number it), so it saves to the same text the next time.
+TEST_F(ObservingListTest, LeavingOutAnEntryKeepsTheFileTheSameFromSaveToSave)
+{
+    ListMgr::setSkyDatabase(nullptr);
+    const std::string text =
+        "ZenitharaObservingListVersion=3.0\nSortedBy=\n"
+        "SkyObject=BeginObject\n\tObjectID=4,0,0\n\tDefaultIndex=0\nEndObject=SkyObject\n"
+        "SkyObject=BeginObject\n\tComment=No reference at all\n\tDefaultIndex=1\nEndObject=SkyObject\n"
+        "SkyObject=BeginObject\n\tObjectID=4,0,2\n\tDefaultIndex=0\nEndObject=SkyObject\n";
+    write(path("Gaps.skylist"), text);
+    auto list = OldStyleObservingList::readObservingListFromPath_title(path("Gaps.skylist").c_str(), "Gaps");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->saveToPath(path("First.skylist").c_str()));
+    auto again = OldStyleObservingList::readObservingListFromPath_title(path("First.skylist").c_str(), "Gaps");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->count(), 2);
+    EXPECT_EQ(again->list()[0].defaultIndex, 0);
+    EXPECT_EQ(again->list()[1].defaultIndex, 1);
+    ASSERT_TRUE(again->saveToPath(path("Second.skylist").c_str()));
+    EXPECT_EQ(read(path("Second.skylist")), read(path("First.skylist")));
+    ListMgr::setSkyDatabase(db_.get());
+}
+
 TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
 {
     auto list = OldStyleObservingList::initWithCapacity(100);
