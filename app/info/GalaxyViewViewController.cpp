@@ -67,6 +67,18 @@ GalaxyViewViewController::GalaxyViewViewController(QWidget* parent)
     bar->addWidget(titleView_, 1);
     bar->addWidget(moreButton_);
 
+    // The two maps share the space over the bar equally, one point apart and one point above it.
+    auto* screen = new QVBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->setSpacing(1);
+    maps_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    maps_->setSpacing(1);
+    maps_->addWidget(faceOnGalaxyView_, 1);
+    maps_->addWidget(edgeOnGalaxyView_, 1);
+    screen->addLayout(maps_, 1);
+    controlView_->setFixedHeight(kControlBarHeight);
+    screen->addWidget(controlView_);
+
     doneAction_ = AddDoneAction(this, [this] { doneTouched(); });
 
     reset();
@@ -143,16 +155,8 @@ void GalaxyViewViewController::fovChanged()
 
 void GalaxyViewViewController::layoutForSize(QSize size)
 {
-    const double W = size.width(), H = size.height();
-    const double A = H - kControlBarHeight - 1;
-    if (H > W) {
-        faceOnGalaxyView_->setGeometry(QRectF(0, 0, W, A / 2 - 0.5).toRect());
-        edgeOnGalaxyView_->setGeometry(QRectF(0, A / 2 + 0.5, W, A / 2 - 0.5).toRect());
-    } else {
-        faceOnGalaxyView_->setGeometry(QRectF(0, 0, W / 2 - 0.5, A).toRect());
-        edgeOnGalaxyView_->setGeometry(QRectF(W / 2 + 0.5, 0, W / 2 - 0.5, A).toRect());
-    }
-    controlView_->setGeometry(0, int(H) - kControlBarHeight, int(W), kControlBarHeight);
+    maps_->setDirection(size.height() > size.width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout()->setGeometry(QRect(QPoint(0, 0), size));
     fovChanged();
 }
 

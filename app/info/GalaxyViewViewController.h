@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -74,6 +75,7 @@ private:
     GalaxyView* faceOnGalaxyView_;
     GalaxyView* edgeOnGalaxyView_;
     QWidget* controlView_;
+    QBoxLayout* maps_ = nullptr;
     QLabel* titleView_;
     QToolButton* moreButton_;
     QToolButton* autoZoomButton_;
