@@ -66,16 +66,23 @@ std::string SkipReason()
     return why;
 }
 
+// The news host is the loopback server, with an announcement the program has not shown yet.
+void ServeAnnouncement(appfixture::LoopbackServer& server)
+{
+    server.serve(200, "New catalogues\nDownload them now.\n");
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setString(app::AnnouncementChecker::kHostKey, server.base());
+    defaults.removeObjectForKey(app::AnnouncementChecker::kLastAnnouncementKey);
+}
+
 TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
 {
     std::string why = SkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
 
     appfixture::LoopbackServer server;
-    server.serve(200, "New catalogues\nDownload them now.\n");
+    ServeAnnouncement(server);
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setString(app::AnnouncementChecker::kHostKey, server.base());
-    defaults.removeObjectForKey(app::AnnouncementChecker::kLastAnnouncementKey);
     // The launch below is the second of this version.
     defaults.setInteger(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion, 1);
 
@@ -123,10 +130,8 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
     if (!why.empty()) GTEST_SKIP() << why;
 
     appfixture::LoopbackServer server;
-    server.serve(200, "New catalogues\nDownload them now.\n");
+    ServeAnnouncement(server);
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setString(app::AnnouncementChecker::kHostKey, server.base());
-    defaults.removeObjectForKey(app::AnnouncementChecker::kLastAnnouncementKey);
     defaults.removeObjectForKey(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion);
     defaults.setString(cloud::Client::kServerKey, "http://127.0.0.1:9/1/");
     defaults.setString("ZoomOutMsgDate", "2026-01-01");
