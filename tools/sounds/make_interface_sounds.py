@@ -5,7 +5,9 @@ Each sound is a sound of the freedesktop sound theme (Debian's sound-theme-freed
 licences its copyright file gives: only the CC-BY-3.0 and CC-BY-SA-3.0 files are used), decoded
 by GStreamer, in some cases set to another pitch here, and encoded by GStreamer as MP3 (LAME) or as
 a Core Audio Format file of 16-bit linear PCM (libav's muxer), under the name the program plays it
-by. The silence is made, not taken. resources/DATA-SOURCES.md names each source and its licence.
+by. The silence is made, not taken. The eclipse notifications' spoken sounds are the notification's
+own text of the same stage and type, spoken by espeak-ng and encoded the same way.
+resources/DATA-SOURCES.md names each source and its licence.
 
 usage: make_interface_sounds.py --theme /usr/share/sounds/freedesktop/stereo --out BUILD_DIR
 """
@@ -41,6 +43,28 @@ SOUNDS = [
 
 SILENCE_SECONDS = 0.1
 
+# The eclipse notifications' in-application sounds (bundle top folder): each speaks the body text of
+# the notification that plays it, the soon text for a countdown and the now text for the contact.
+SPOKEN = [
+    ("1-CountdownToStartOfPartialEclipse.caf", "Partial Eclipse Starting Soon"),
+    ("1-StartOfPartialEclipse.caf", "Partial Eclipse Starting Now"),
+    ("2-CountdownToStartOfTotalEclipse.caf", "Eclipse Begins Soon"),
+    ("2-StartOfTotalEclipse.caf", "Eclipse Begins Now"),
+    ("2-CountdownToStartOfAnnularEclipse.caf", "Eclipse Begins Soon"),
+    ("2-StartOfAnnularEclipse.caf", "Eclipse Begins Now"),
+    ("3-CountdownToMaximumEclipse.caf", "Maximum Eclipse Soon"),
+    ("3-MaximumTotalEclipse.caf", "Maximum Eclipse Now"),
+    ("3-MaximumAnnularEclipse.caf", "Maximum Eclipse Now"),
+    ("4-CountdownToEndOfTotalEclipse.caf", "Eclipse Ending Soon"),
+    ("4-EndOfTotalEclipse.caf", "Eclipse Ending Now."),
+    ("4-CountdownToEndOfAnnularEclipse.caf", "Eclipse Ending Soon"),
+    ("4-EndOfAnnularEclipse.caf", "Eclipse Ending Now."),
+    ("5-CountdownToEndOfPartialEclipse.caf", "Partial Eclipse Ending Soon"),
+    ("5-EndOfPartialEclipse.caf", "Partial Eclipse Ending Now."),
+]
+SPOKEN_VOICE = "en-us"
+SPOKEN_WORDS_PER_MINUTE = 150
+
 
 def gst(*pipeline):
     subprocess.run(["gst-launch-1.0", "-q", *pipeline], check=True, stdout=subprocess.DEVNULL)
@@ -50,6 +74,12 @@ def decode(source, wav_path):
     """The theme's sound as 16-bit mono PCM at RATE in a WAV file."""
     gst("filesrc", f"location={source}", "!", "decodebin", "!", "audioconvert", "!", "audioresample", "!",
         f"audio/x-raw,format=S16LE,channels=1,rate={RATE}", "!", "wavenc", "!", "filesink", f"location={wav_path}")
+
+
+def speak(text, wav_path):
+    """The text spoken by espeak-ng into a WAV file (its own rate)."""
+    subprocess.run(["espeak-ng", "-v", SPOKEN_VOICE, "-s", str(SPOKEN_WORDS_PER_MINUTE), "-w", wav_path, text],
+                   check=True, stdout=subprocess.DEVNULL)
 
 
 def read_wav(path):
@@ -105,21 +135,30 @@ def main():
     parser.add_argument("--out", required=True, help="the bundle folder to write into")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
-        for name, source, pitch in SOUNDS:
+        decoded = os.path.join(work, "decoded.wav")
+
+        def write(name, samples):
             out_path = os.path.join(args.out, name)
             os.makedirs(os.path.dirname(out_path), exist_ok=True)
-            if source is None:
-                samples = array.array("h", bytes(2 * int(RATE * SILENCE_SECONDS)))
-            else:
-                decoded = os.path.join(work, "decoded.wav")
-                decode(os.path.join(args.theme, source), decoded)
-                samples = repitch(read_wav(decoded), pitch)
             prepared = os.path.join(work, "prepared.wav")
             write_wav(prepared, samples)
             # Written beside and renamed, so a stopped build leaves no half file under the name.
             partial = out_path + ".part"
             encode(prepared, partial, os.path.splitext(name)[1])
             os.replace(partial, out_path)
+
+        for name, source, pitch in SOUNDS:
+            if source is None:
+                samples = array.array("h", bytes(2 * int(RATE * SILENCE_SECONDS)))
+            else:
+                decode(os.path.join(args.theme, source), decoded)
+                samples = repitch(read_wav(decoded), pitch)
+            write(name, samples)
+        for name, text in SPOKEN:
+            spoken = os.path.join(work, "spoken.wav")
+            speak(text, spoken)
+            decode(spoken, decoded)
+            write(name, read_wav(decoded))
 
 
 if __name__ == "__main__":

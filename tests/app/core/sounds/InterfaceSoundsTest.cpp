@@ -4,13 +4,22 @@
 #include "AudioPlayer.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
+#include "CoreAudioFile.h"
+#include "LocalNotifications.h"
 #include "Paths.h"
+#include "PocketSphinxRecognizer.h"
 #include "RunLoop.h"
+#include "SpokenPhrases.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -74,6 +83,76 @@ TEST_F(InterfaceSoundsTest, EveryNamedSoundIsInTheBundleAndPlaysToItsEnd)
     EXPECT_GT(playedToItsEnd(tone), 0.05);
 }
 
+// The notification's body text as words: lower case, without the full stop.
+std::string SpokenWords(const std::string& body)
+{
+    std::string words;
+    for (char c : body)
+        if (c != '.') words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
+
+// Every sound the eclipse notifications name, of every kind, stage and type, is in the bundle's top
+// folder and plays to its end through the delegate; each spoken one says the body text of the
+// notifications that play it, as a recognizer that knows only the ten body texts hears it.
+TEST_F(InterfaceSoundsTest, EveryEclipseNotificationSoundIsInTheBundleAndSaysItsText)
+{
+    // The file names with the body texts of the notifications that carry them.
+    std::map<std::string, std::set<std::string>> bodies;
+    for (const uint64_t kind : {0x10, 0x40, 0x20, 0x08}) {
+        SkyEvent eclipse;
+        eclipse.type = 1;
+        eclipse.subType = kind;
+        for (int stage = 0; stage < 5; stage++) {
+            for (int type = 0; type < 2; type++) {
+                const std::string body = app::LocalNotifications::notificationBodyForEvent(eclipse, stage, type);
+                for (const std::string& name :
+                     {app::LocalNotifications::descriptionSoundFileNameForEvent(eclipse, stage, type),
+                      app::LocalNotifications::notificationSoundFileNameForEvent(eclipse, stage, type)})
+                    if (!name.empty()) bodies[name].insert(SpokenWords(body));
+            }
+        }
+    }
+    ASSERT_EQ(bodies.size(), 16u);  // fifteen spoken files and the tone
+
+    dev::PocketSphinxRecognizer recognizer;
+    const bool canListen = recognizer.error().empty();
+    if (canListen) {
+        // The ten body texts (the same for every eclipse kind).
+        SkyEvent total;
+        total.type = 1;
+        total.subType = 0x10;
+        std::string grammar = "#JSGF V1.0;\ngrammar bodies;\npublic <body> = ";
+        for (int stage = 0; stage < 5; stage++)
+            for (int type = 0; type < 2; type++)
+                grammar += std::string(stage + type ? " | " : "") +
+                           SpokenWords(app::LocalNotifications::notificationBodyForEvent(total, stage, type));
+        ASSERT_TRUE(recognizer.setGrammar(grammar + ";\n")) << recognizer.error();
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    app::ZenitharaAppDelegate delegate;
+    for (const auto& [name, said] : bodies) {
+        SCOPED_TRACE(name);
+        const std::string path = fnd::Paths::bundleFilePath(name);
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        // As a notification plays its in-application sound: forced, at full volume.
+        ASSERT_TRUE(delegate.playSoundAtPath_volume_force(path, 1.0f, true));
+        const double played = playedToItsEnd(path);
+        EXPECT_GT(played, 0.05);
+        EXPECT_LT(played, 5.0);
+        if (name == "Tone.caf" || !canListen) continue;
+        ASSERT_EQ(said.size(), 1u) << "one file for notifications of different texts";
+        const std::string wav = folder.filePath("spoken.wav").toStdString();
+        std::string error;
+        ASSERT_TRUE(dev::WriteCoreAudioFileAsWav(path, wav, &error)) << error;
+        int rate = 0;
+        const std::vector<int16_t> samples = voicetest::ReadWav(wav, &rate);
+        const auto heard = recognizer.recognize(samples, rate).transcriptions;
+        EXPECT_EQ(heard.empty() ? "(nothing)" : heard.front(), *said.begin());
+    }
+}
+
 // A file the bundle folder has itself comes first; a bundle named by the program has no build
 // folder beside it.
 TEST_F(InterfaceSoundsTest, TheBundleFolderComesBeforeTheBuildFolder)
@@ -116,7 +195,9 @@ TEST_F(InterfaceSoundsTest, LaunchZoomButtonsAndSelectionsPlayTheirSounds)
         ASSERT_GE(drawn[i], 1);
         ASSERT_LE(drawn[i], 6);
         EXPECT_EQ(names[i], "ObjectSelectMod" + std::to_string(drawn[i]) + ".mp3");
-        if (i > 0) EXPECT_NE(drawn[i], drawn[i - 1]);
+        if (i > 0) {
+            EXPECT_NE(drawn[i], drawn[i - 1]);
+        }
     }
 }
 
