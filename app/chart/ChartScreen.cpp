@@ -260,10 +260,17 @@ void ChartScreen::setButtonsImages()
         {127, "halcyon-camera"},
         {128, "v7-Gallery"},
     };
-    for (const auto& [tag, image] : images)
-        if (kit::KVToolbarButton* b = toolbar_->button(tag))
-            b->setImage_forState(
-                ChartArtwork::tinted(ChartArtwork::imageNamed(image), kit::AppTheme::defaultTintColor()));
+    // Icons and titles in the default tint (the maker's orange in its theme, white in the others),
+    // made the buttons' own theme colours: a toolbar button re-tints its icon and title with those
+    // whenever it re-colours itself, which would otherwise turn them white again.
+    const QColor tint = kit::AppTheme::defaultTintColor();
+    for (const auto& [tag, image] : images) {
+        if (kit::KVToolbarButton* b = toolbar_->button(tag)) {
+            b->colors()->setThemeTintColor(tint);
+            b->colors()->setThemeTitleColor(tint);
+            b->setImage_forState(ChartArtwork::tinted(ChartArtwork::imageNamed(image), tint));
+        }
+    }
 }
 
 void ChartScreen::layoutToolbarIcons()

@@ -2,6 +2,8 @@
 // delegate, the night-vision switch and the theme it returns to, and the chart itself (not only
 // the controls over it) drawn red on black in night vision, by every path that switches theme.
 #include "ChartScreenFixture.h"
+#include "ChartScreenToolbar.h"
+#include "KVToolbarButton.h"
 #include "NightVisionPicture.h"
 #include "NotificationCenter.h"
 #include "ScreenPicture.h"
@@ -106,6 +108,50 @@ TEST_F(ChartScreenFixture, NightVisionPictureOfTheChartIsRedOnBlack)
             EXPECT_FALSE(nighttest::ShowsOnlyRedOnBlack(frame));
         }
     }
+}
+
+// The toolbar's icons and titles are drawn in the default tint: the maker's orange in its theme over
+// the standard chart colours, white over the other colour styles and in the other themes (they were
+// once white in every theme, as the buttons re-tinted them in their own white). The brightest pixel
+// of a button's picture is its icon's or title's colour; every theme change below re-colours the
+// screen as the application does.
+TEST_F(ChartScreenFixture, ToolbarIconsAndTitlesTakeTheThemesTint)
+{
+    if (!window) GTEST_SKIP();
+    const QColor orange(255, 131, 0), white(255, 255, 255);
+    const struct {
+        int theme, style;
+        QColor tint;
+    } cases[] = {{4, 0, orange}, {4, 1, white}, {2, 0, white}, {4, 0, orange}, {6, 0, white}, {4, 2, white}};
+    app::Settings* settings = controller->settings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("theme " + std::to_string(c.theme) + ", style " + std::to_string(c.style));
+        settings->setColorStyle(c.style);
+        delegate->setAppTheme(c.theme);
+        delegate->reloadUI(true);
+        showAt(700, 500);
+        showChartFrame();
+        const QImage picture = ui::ScreenPicture::grab(*screen).convertToFormat(QImage::Format_RGB32);
+        for (int tag : {100, 111}) {  // the menu and night-vision buttons, always enabled
+            kit::KVToolbarButton* button = screen->toolbar()->button(tag);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(button->titleColor().name(), c.tint.name());
+            const QRect area(button->mapTo(screen.get(), QPoint(0, 0)), button->size());
+            QColor brightest(Qt::black);
+            for (int y = area.top(); y <= area.bottom(); y++)
+                for (int x = area.left(); x <= area.right(); x++) {
+                    const QColor pixel = picture.pixelColor(x, y);
+                    if (pixel.red() + pixel.green() + pixel.blue() >
+                        brightest.red() + brightest.green() + brightest.blue())
+                        brightest = pixel;
+                }
+            EXPECT_NEAR(brightest.red(), c.tint.red(), 12) << tag;
+            EXPECT_NEAR(brightest.green(), c.tint.green(), 12) << tag;
+            EXPECT_NEAR(brightest.blue(), c.tint.blue(), 12) << tag;
+        }
+    }
+    settings->setColorStyle(0);
 }
 
 // Pictures of the chart screen in every theme the application draws, for review.
