@@ -80,7 +80,7 @@ SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewCon
     revert_ = new kit::KVButton(L("Revert To Default Settings"), this);
     revert_->setObjectName("revertButton");
     revert_->setFixedSize(320, 40);
-    if (auto* colors = revert_->colors()) colors->setThemeTitleColor(kit::AppTheme::themeHighlightColor());
+    applyTheme();
     connect(revert_, &QAbstractButton::clicked, this, [this] { resetToFactoryDefaults(); });
     layout->addWidget(revert_, 0, Qt::AlignHCenter);
     table_->setRowSelectedHandler([this](int flat) {
@@ -94,6 +94,13 @@ SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewCon
     });
     gCurrent = this;
     reloadTable();
+}
+
+void SettingsViewController::applyTheme()
+{
+    KVViewController::applyTheme();
+    if (kit::KVThemeColors* colors = revert_ ? revert_->colors() : nullptr)
+        colors->setThemeTitleColor(kit::AppTheme::themeHighlightColor());
 }
 
 SettingsViewController::~SettingsViewController()

@@ -53,6 +53,8 @@ public:
     QString rowTitle(int section, int row) const;
     kit::KVTableViewCell* cellAt(int section, int row) const;
     kit::KVButton* revertButton() const { return revert_; }
+    // The background and the revert button's title in the current theme (its highlight colour).
+    void applyTheme() override;
 
     kit::CustomSplitViewController* splitViewController() const { return split_; }
     void setSplitViewController(kit::CustomSplitViewController* split) { split_ = split; }

@@ -3,6 +3,8 @@
 // each taken right after the switch, with night vision red on black at once.
 #include "SettingsFixture.h"
 
+#include "AppTheme.h"
+#include "KVButton.h"
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
 #include "ScreenPicture.h"
@@ -40,6 +42,12 @@ TEST_F(SettingsFixture, AnOpenSettingsScreenTakesEveryThemeAtOnce)
         ASSERT_TRUE(ui::ScreenPicture::write(*dialog, path, &error)) << error;
         if (theme == 3) {
             EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*dialog)));
+        } else {
+            // The footer's revert button follows the theme's highlight colour (it once kept the
+            // colour of the theme the screen was opened in).
+            EXPECT_EQ(root->revertButton()->titleColor().name().toStdString(),
+                      kit::AppTheme::themeHighlightColor().name().toStdString())
+                << name;
         }
     }
     // Off again: back to the eclipse companion's theme it replaced.
