@@ -31,10 +31,12 @@ constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH
                                    "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
                                    "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
 constexpr const char* kPhoneLoopPrefix = "phoneloop-";
-// Weights of the phone loop against the grammar: entering the loop, and each further phone
-// (shared by the phones). Larger weights refuse more other speech and more commands said
-// unclearly; these keep nearly every command of synthesised speech and refuse most other speech.
-constexpr double kPhoneLoopEntry = 1.0;
+// Weights of the phone loop against the grammar, whose choices are each as likely as the others at
+// every point: entering the loop (against the grammar's first words, each of which has one over
+// their number, about 1/75 for the commands) and each further phone, both shared by the phones.
+// A larger entry weight refuses more commands said unclearly (short ones first: the loop needs few
+// steps to imitate them), a smaller step weight lets more long other speech pass as some phrase.
+constexpr double kPhoneLoopEntry = 0.002;
 constexpr double kPhoneLoopStep = 2.0;
 // The front end: a floor of white noise about 40 dB below full scale and 0.3 s of it before and
 // after the phrase, which the model's silence expects.
@@ -43,6 +45,18 @@ constexpr int kPaddingSamples = PocketSphinxRecognizer::kSampleRate * 3 / 10;
 // The probability of silence between words, above the default (0.005): synthesised and clipped
 // phrases have short pauses the search otherwise fills with short words.
 constexpr const char* kSilenceProbability = "0.1";
+// Beams of the search (the library's defaults are 1e-48, 7e-29 and 1e-48): the phone loop's many
+// short paths otherwise crowd a phrase's path out of the beam in its first frames, and a command
+// is lost before its end is heard.
+constexpr const char* kBeam = "1e-80";
+constexpr const char* kWordBeam = "1e-60";
+constexpr const char* kPhoneBeam = "1e-80";
+// The front end's frequency warp: frequencies are stretched by 1/0.92 before the filter bank, which
+// brings voices whose formants lie lower than the model's speakers' (the synthesised voices, male
+// and female alike) to where the model expects them; without it the female voice's short vowels
+// were heard as other words ("done" as "go to").
+constexpr const char* kWarpType = "inverse_linear";
+constexpr const char* kWarpParameter = "0.92";
 
 std::string PhoneLoopWord(const char* phone)
 {
@@ -51,8 +65,12 @@ std::string PhoneLoopWord(const char* phone)
     return word;
 }
 
-// The grammar's finite-state form as text, with a loop of phones from the start state to the
-// final state beside the grammar's phrases.
+// The grammar's finite-state form as text, every choice of a state as likely as the others, with a
+// loop of phones from the start state to the final state beside the grammar's phrases. The grammar
+// compiler gives every alternative the probability 1, so a long phrase cost no more than a short
+// one and a single command ("sessions") could be heard as a three-word phrase ("search m two")
+// that imitated it a little better; with each choice weighed, every word a phrase adds must be
+// heard.
 std::string WithPhoneLoop(fsg_model_t* fsg)
 {
     char* buffer = nullptr;
@@ -65,10 +83,29 @@ std::string WithPhoneLoop(fsg_model_t* fsg)
     std::free(buffer);
     const int loop = fsg_model_n_state(fsg), start = fsg_model_start_state(fsg), final = fsg_model_final_state(fsg);
     const double phones = std::size(kPhones);
+    // The number of transitions (words and empty ones) leaving each state.
+    std::map<int, int> choices;
+    {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string keyword;
+            int from = -1;
+            if (fields >> keyword >> from && keyword == "TRANSITION") choices[from]++;
+        }
+    }
     std::istringstream lines(text);
     std::ostringstream result;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("NUM_STATES", 0) == 0) {
+        std::istringstream fields(line);
+        std::string keyword, word;
+        int from = -1, to = -1;
+        double probability = 0;
+        if (fields >> keyword >> from >> to >> probability && keyword == "TRANSITION") {
+            fields >> word;
+            result << "TRANSITION " << from << " " << to << " " << 1.0 / choices[from];
+            result << (word.empty() ? "" : " ") << word << "\n";
+        } else if (line.rfind("NUM_STATES", 0) == 0) {
             result << "NUM_STATES " << loop + 1 << "\n";
         } else if (line.rfind("FSG_END", 0) == 0) {
             for (const char* phone : kPhones) {
@@ -239,8 +276,10 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Model model)
         error_ = "no speech model at " + model.acousticModel;
         return;
     }
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-dict",
-                          model.dictionary.c_str(), "-logfn", "/dev/null", "-silprob", kSilenceProbability, nullptr);
+    config_ =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(), "-dict", model.dictionary.c_str(),
+                    "-logfn", "/dev/null", "-silprob", kSilenceProbability, "-beam", kBeam, "-wbeam", kWordBeam,
+                    "-pbeam", kPhoneBeam, "-warp_type", kWarpType, "-warp_params", kWarpParameter, nullptr);
     if (config_) decoder_ = ps_init(config_);
     if (!decoder_) {
         error_ = "the speech model at " + model.acousticModel + " did not load";

@@ -114,8 +114,10 @@ constexpr const char* kCompassPoints[] = {"north", "east", "south", "west"};
 
 // Further pronunciations of command words, beside the dictionary's: "help" with its L said as a
 // vowel, as a dark L before a consonant often is, which the model otherwise hears as two vowels
-// of other speech.
-constexpr std::pair<const char*, const char*> kCommandPronunciations[] = {{"help(2)", "HH EH OW P"}};
+// of other speech; "orbit" with the short I of its second syllable (the dictionary has only the
+// reduced vowel), which the model otherwise hears as other speech.
+constexpr std::pair<const char*, const char*> kCommandPronunciations[] = {{"help(2)", "HH EH OW P"},
+                                                                          {"orbit(2)", "AO R B IH T"}};
 
 const std::vector<std::pair<const char*, int>>& RateWords()
 {

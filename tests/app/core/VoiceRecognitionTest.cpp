@@ -114,10 +114,9 @@ TEST_P(VoiceRecognition, PhrasesOfTheVocabulariesGiveTheirCommands)
     const std::vector<const char*> other(std::begin(kOtherPhrases), std::end(kOtherPhrases));
     const int simpleRight = recognise(simple, "simple commands");
     const int otherRight = recognise(other, "panel and object commands");
-    // The goal is every phrase; synthetic voices are far from the speech the model learnt, so the
-    // bars are nine in ten simple commands and three in five longer ones, whose object names
-    // compete with the eighty bright stars' names.
-    EXPECT_GE(simpleRight * 10, static_cast<int>(simple.size()) * 9);
+    // Every simple command in every voice and speed; of the longer phrases, whose object names
+    // compete with the eighty bright stars' names, three in five.
+    EXPECT_EQ(simpleRight, static_cast<int>(simple.size()));
     EXPECT_GE(otherRight * 5, static_cast<int>(other.size()) * 3);
 }
 
@@ -197,9 +196,9 @@ TEST_P(VoiceRecognition, OtherSpeechAndNoiseAreNotRecognised)
     }
     std::printf("other speech %s at %d words/min: %d of %zu answered as not recognised\n", GetParam().name,
                 GetParam().wordsPerMinute, rejected, std::size(kUnknownPhrases));
-    // Speech that fits the loop of phones better than any phrase is refused; some other speech
-    // still comes close enough to a phrase to be heard as it.
-    EXPECT_GE(rejected * 2, static_cast<int>(std::size(kUnknownPhrases)));
+    // Speech that fits the loop of phones better than any phrase is refused; at most one of these
+    // may come close enough to a phrase to be heard as it.
+    EXPECT_GE(rejected + 1, static_cast<int>(std::size(kUnknownPhrases)));
     // Two seconds of white noise (a fixed sequence) and two of silence.
     std::vector<int16_t> noise(32000);
     uint32_t state = 12345;
