@@ -156,10 +156,9 @@ TEST_P(VoiceRecognition, ObjectNamesAreHeard)
     }
     std::printf("object names %s at %d words/min: %d of %d recognised\n", GetParam().name, GetParam().wordsPerMinute,
                 right, total);
-    // The female voice gets two in three; the male voice, which the model hears worst, five in
-    // twelve (without the generated pronunciations no star name but the few in the dictionary
-    // could be heard at all).
-    EXPECT_GE(right * 12, total * 5);
+    // Two in three in each voice and speed (without the generated pronunciations no star name but
+    // the few in the dictionary could be heard at all).
+    EXPECT_GE(right * 3, total * 2);
 }
 
 // Each phrase is heard on its own: the first after start-up, one after a loud phrase and one after
