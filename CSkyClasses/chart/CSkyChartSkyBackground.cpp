@@ -96,6 +96,4 @@ void CSkyChart::fillSkyBackground()
     if (pen_.context || penRecording() || !program || !program->IsUsable() ||
         !chartframegl::ClearOpaqueRect(shown, left, top, right, bottom))
         fillRect(true, left, top, right, bottom);
-    glClearDepthf(1);
-    glClear(GL_DEPTH_BUFFER_BIT);
 }
