@@ -1,12 +1,15 @@
 // The first pass of every frame: the Sun's altitude, how much daylight the sky shows (dimmed in
 // a solar eclipse), the background colour that follows from it, and the magnitude limits the
 // later passes use, dimmed by daylight under an atmosphere.
+#include "BasicLighting.h"
+#include "ChartFrameGL.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "EngineBridge.h"
 #include "SkyObjects.h"
+#include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
 
@@ -85,7 +88,12 @@ void CSkyChart::fillSkyBackground()
     float shown[3];
     styleColor(sky_.color, shown);
     setColor(shown[0], shown[1], shown[2], 1);
-    fillRect(true, getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom());
-    glClearDepthf(1);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    const float left = getViewportLeft(), top = getViewportTop(), right = getViewportRight(),
+                bottom = getViewportBottom();
+    // One flat colour over the viewport: cleared rather than shaded pixel by pixel, with the
+    // fill's pixels, where GL allows it.
+    const TGLSLProgram* program = BasicLightingProgram();
+    if (pen_.context || penRecording() || !program || !program->IsUsable() ||
+        !chartframegl::ClearOpaqueRect(shown, left, top, right, bottom))
+        fillRect(true, left, top, right, bottom);
 }

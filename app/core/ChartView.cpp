@@ -263,7 +263,7 @@ void ChartView::drawImmediately(bool force)
     const double s = surface_->width() / std::max(1.0, b.width);
     glViewport(0, 0, surface_->width(), surface_->height());
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     if (!database_) {
         surface_->present();
         return;

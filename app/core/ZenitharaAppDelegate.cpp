@@ -82,6 +82,14 @@ std::string PlaceName(double latitude, double longitude)
                   std::fabs(longitude), longitude < 0 ? 'W' : 'E');
     return text;
 }
+
+// The busy overlay: it only holds touches back and paints nothing, so no frame composes it over
+// the chart (a clear view of the screen's size would be drawn as a full-screen blended layer).
+class TouchCover final : public ui::View {
+public:
+    using ui::View::View;
+    ui::Rect paintedRect() const override { return {}; }
+};
 }  // namespace
 
 ZenitharaAppDelegate* ZenitharaAppDelegate::instance() { return gInstance; }
@@ -490,8 +498,7 @@ void ZenitharaAppDelegate::showActivity(bool show, bool fullScreenBlocked)
             return;
         }
         if (activityCount_ == 0 && chartView_) {
-            activityView_ = std::make_unique<ui::View>(ui::Rect{0, 0, kCoverSide, kCoverSide});
-            activityView_->setBackgroundColor(ui::ColorWithAlpha(ui::Color::black(), 0));
+            activityView_ = std::make_unique<TouchCover>(ui::Rect{0, 0, kCoverSide, kCoverSide});
             activityView_->setUserInteractionEnabled(fullScreenBlocked);
             chartView_->addSubview(activityView_.get());
             // The dimmer stays the top-most view.

@@ -365,8 +365,12 @@ TEST_F(ObjModelDrawing, BodyModelStandsAtTheBodysPlaceAndSize)
     body.setDistance(500.0 / tan(radius) / 149597870.0);
     const Vector3 sun = {0, 1, 0};  // the Sun off to the left of the view
 
+    // The chart's frame leaves the depth buffer as it finds it: the model clears it for itself,
+    // here from the nearest depth, which would hide every fragment.
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepthf(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepthf(1);
     DrawBodyModel(chart.get(), &body, rock, sun, nullptr, nullptr);
     const pgl::Frame picture = target.read();
     savePicture(picture, "asteroid-model");

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -180,6 +183,69 @@ TEST_F(SkyBackground, DaylightDimsTheLimitsUnderAnAtmosphere)
     EXPECT_FALSE(sky_->isObserverUnderAtmosphere());
     sky_->drawSkyBackground();
     EXPECT_NEAR(sky_->document().starMagLimit, 8, 1e-4);
+}
+
+// The background is cleared rather than shaded, and must come out as the flat fill it replaces,
+// byte for byte: at the colours where rounding is closest (halfway between two levels, on either
+// side of a half float's rounding point, the horizon view's night blue of 0.1) and at random
+// ones; over the whole picture and over a viewport inset from it. A viewport off whole pixels, or
+// a scissor test already on, is filled as before.
+TEST_F(SkyBackground, ClearedBackgroundHasTheFillsPixels)
+{
+    std::vector<float> levels = {0, 1, 0.1f, 0.5f, 0.4998779f, 0.4998780f, 0.9978027f, 0.9978028f};
+    for (int k = 0; k < 255; k += 7) {
+        levels.push_back((k + 0.5f) / 255);
+        levels.push_back(std::nextafter((k + 0.5f) / 255, 1.0f));
+        levels.push_back(std::nextafter((k + 0.5f) / 255, 0.0f));
+    }
+    std::mt19937 random(65);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    for (int i = 0; i < 40; i++) levels.push_back(uniform(random));
+
+    constexpr int kWidth = 20, kHeight = 12;
+    sky_->setDrawHook(&drawing::DrawLog::Record, &log);
+    drawing::Offscreen target(kWidth, kHeight);
+    ASSERT_TRUE(target.complete());
+    struct Viewport {
+        float left, top;
+        bool cleared;
+        bool scissor;
+    } viewports[] = {{0, 0, true, false}, {6, 4, true, false}, {6.5f, 4, false, false}, {0, 0, false, true}};
+    for (const Viewport& v : viewports) {
+        setViewport(kWidth, kHeight);
+        sky_->setViewport(v.left, v.top, kWidth, kHeight, 0, 0, 0, 0);
+        if (v.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, kWidth, kHeight);
+        }
+        for (size_t i = 0; i < levels.size(); i++) {
+            const float r = levels[i], g = levels[(i + 1) % levels.size()], b = levels[(i + 2) % levels.size()];
+            glClearColor(0.2f, 0.4f, 0.6f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            sky_->setColor(r, g, b, 1);
+            sky_->fillRect(true, v.left, v.top, kWidth, kHeight);
+            const pgl::Frame filled = target.read();
+
+            glClear(GL_COLOR_BUFFER_BIT);
+            sky_->setSkyColor(r, g, b);
+            log.draws.clear();
+            sky_->fillSkyBackground();
+            const pgl::Frame cleared = target.read();
+            ASSERT_EQ(filled.rgba.size(), cleared.rgba.size());
+            EXPECT_EQ(std::memcmp(filled.rgba.data(), cleared.rgba.data(), filled.rgba.size()), 0)
+                << "colour " << r << " " << g << " " << b << " viewport " << v.left << "," << v.top << ": filled "
+                << int(filled.pixel(kWidth - 1, 0)[0]) << " " << int(filled.pixel(kWidth - 1, 0)[1]) << " "
+                << int(filled.pixel(kWidth - 1, 0)[2]) << ", cleared " << int(cleared.pixel(kWidth - 1, 0)[0]) << " "
+                << int(cleared.pixel(kWidth - 1, 0)[1]) << " " << int(cleared.pixel(kWidth - 1, 0)[2]);
+            EXPECT_EQ(log.draws.empty(), v.cleared) << v.left;
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // The clear colour is left as it was.
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    EXPECT_FLOAT_EQ(clearColor[1], 0.4f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -102,10 +102,12 @@ struct ExposedChart : CSkyChart {
 struct BackgroundChart : ExposedChart {
     using CSkyChart::drawHorizonPanorama;
     using CSkyChart::drawSkyBackground;
+    using CSkyChart::fillSkyBackground;
     using ExposedChart::ExposedChart;
     void setObscuration(double e) { eclipses_.obscuration = e; }
     void setMaxTextureSize(int size) { frame_.maxTextureSize = size; }
     void setDaylight(float d) { sky_.daylight = d; }
+    void setSkyColor(float r, float g, float b) { SetColorRGB(sky_.color, r, g, b); }
     void setSunAltitude(float degrees) { sky_.sunAltitude = degrees; }
 };
 

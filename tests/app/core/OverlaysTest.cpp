@@ -1,5 +1,5 @@
 // The overlays of the launched program on a headless window: the busy overlay's counted
-// requests (also from another thread) and its input lock, the screen dimmer darkening the whole
+// requests (also from another thread), its input lock and that it is not drawn, the screen dimmer darkening the whole
 // frame by the brightness setting, the image viewer's picture (fitted, red in night vision,
 // dimmed with the screen full screen); the guess whether the network is a telescope's own.
 #include "AppBridge.h"
@@ -78,6 +78,9 @@ TEST_F(OverlaysTest, BusyOverlayCountsRequestsAndLocksInput)
     ASSERT_NE(delegate.activityView(), nullptr);
     EXPECT_TRUE(delegate.activityView()->userInteractionEnabled());
     EXPECT_FALSE(delegate.chartView()->userInteractionEnabled());
+    // It shows nothing: the frame composes nothing over the chart for it.
+    frame("busy.png");
+    EXPECT_EQ(delegate.chartView()->lastOverlayRect().width, 0);
 
     delegate.hideActivity();
     fnd::RunLoop::main().runUntilIdle();
