@@ -37,6 +37,19 @@ INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
     return out;
 }
 
+// The same for a number vector: the members' names and values as they are now.
+INDI::PropertyNumber DetachedNumber(const INDI::PropertyNumber& shared)
+{
+    INDI::PropertyNumber out(shared.size());
+    out.setDeviceName(shared.getDeviceName());
+    out.setName(shared.getName());
+    for (size_t i = 0; i < shared.size(); i++) {
+        out[i].setName(shared[i].getName());
+        out[i].setValue(shared[i].getValue());
+    }
+    return out;
+}
+
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
 {
     return property.isValid() && property.findWidgetByName(name) != nullptr;
@@ -48,8 +61,8 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
 {
     INDI::BaseDevice device = FindDevice(t);
     if (!device.isValid() || !DevicePresent(t)) return ScopeBadReply;
-    INDI::PropertyNumber coordinates = device.getNumber("EQUATORIAL_EOD_COORD");
-    if (!coordinates.isValid() || coordinates.size() < 2) return ScopeBadReply;
+    const INDI::PropertyNumber shared = device.getNumber("EQUATORIAL_EOD_COORD");
+    if (!shared.isValid() || shared.size() < 2) return ScopeBadReply;
     INDI::PropertySwitch onSet = device.getSwitch("ON_COORD_SET");
     if (!HasMember(onSet, action)) return ScopeCommandNotSupported;
     INDI::PropertySwitch chosen = DetachedSwitch(onSet);
@@ -60,6 +73,9 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
     const double hours = std::fmod(dateRa / kHourToRadFull + 24, 24);
     const double degrees = dateDec / kDegToRadFull;
+    // The library's thread writes the shared vector's values as the mount reports its place (and
+    // reads them for the client's position): the target goes out in a copy of its own.
+    INDI::PropertyNumber coordinates = DetachedNumber(shared);
     if (byName) {
         if (auto* member = coordinates.findWidgetByName("RA")) member->setValue(hours);
         if (auto* member = coordinates.findWidgetByName("DEC")) member->setValue(degrees);
