@@ -24,30 +24,30 @@ bool DevicePresent(CTelescope& t)
 
 // The device's property vectors are shared with the client library's thread, which updates them
 // from the server's messages: a command goes out in a detached vector with the same device, name
-// and members (all off), never written into the shared one.
-INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
+// and member names, never written into the shared one. take sets each member from the shared one.
+template <typename Vector, typename Take>
+Vector Detached(const Vector& shared, Take take)
 {
-    INDI::PropertySwitch out(shared.size());
+    Vector out(shared.size());
     out.setDeviceName(shared.getDeviceName());
     out.setName(shared.getName());
     for (size_t i = 0; i < shared.size(); i++) {
         out[i].setName(shared[i].getName());
-        out[i].setState(ISS_OFF);
+        take(out[i], shared[i]);
     }
     return out;
 }
 
-// The same for a number vector: the members' names and values as they are now.
+// Switches start all off.
+INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
+{
+    return Detached(shared, [](auto& member, const auto&) { member.setState(ISS_OFF); });
+}
+
+// Numbers keep their values as they are now.
 INDI::PropertyNumber DetachedNumber(const INDI::PropertyNumber& shared)
 {
-    INDI::PropertyNumber out(shared.size());
-    out.setDeviceName(shared.getDeviceName());
-    out.setName(shared.getName());
-    for (size_t i = 0; i < shared.size(); i++) {
-        out[i].setName(shared[i].getName());
-        out[i].setValue(shared[i].getValue());
-    }
-    return out;
+    return Detached(shared, [](auto& member, const auto& from) { member.setValue(from.getValue()); });
 }
 
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
