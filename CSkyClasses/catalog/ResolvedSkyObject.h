@@ -6,6 +6,7 @@
 
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "SkyObjects.h"
 
 class ResolvedSkyObject {
 public:
@@ -26,3 +27,11 @@ private:
     CSkyObject* object_ = nullptr;
     bool resident_ = true;
 };
+
+// Whether the ID names the Earth (a planet record whose body number is 3).
+inline bool IsEarthID(CSkyDatabase* database, const SkyObjectID* id)
+{
+    if (!id || id->type != kTypePlanet) return false;
+    ResolvedSkyObject body(database, id);
+    return body.get() && IsEarthObject(body.get());
+}

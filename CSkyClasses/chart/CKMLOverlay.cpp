@@ -127,6 +127,7 @@ bool CKMLOverlay::hasContent() const { return !polygonGlobePoints.empty() || !li
 
 bool CKMLOverlay::initShaders(const std::string& folder)
 {
+    shaderFolder_ = folder;
     shaderLoader = CShaderPairLoader::shared();
     program = shaderLoader->load(folder, "GlobeOverlay", {{0, "vVertex"}});
     if (!program) return false;
@@ -140,6 +141,7 @@ void CKMLOverlay::releaseShaders(bool deleteProgram)
 {
     if (deleteProgram && program) glDeleteProgram(program);
     program = 0;
+    reloadTried_ = false;
 }
 
 void CKMLOverlay::pushRenderingState()
@@ -195,6 +197,10 @@ void CKMLOverlay::drawAllPoints()
 
 void CKMLOverlay::drawOverlay(float width, float height)
 {
+    if (!program && !shaderFolder_.empty() && !reloadTried_) {
+        reloadTried_ = true;
+        initShaders(shaderFolder_);
+    }
     if (!program) return;
     pushRenderingState();
     OVERLAY_CHECK("after pushRenderingState");

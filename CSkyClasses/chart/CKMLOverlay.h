@@ -56,6 +56,8 @@ public:
 
     // Loads "GlobeOverlay" from folder + "/Planet/v300es/"; true when its uniforms are found.
     bool initShaders(const std::string& folder);
+    // Gives the program up (a chart does so when it reloads its GL objects); the next draw loads
+    // it again from the folder initShaders was given.
     void releaseShaders(bool deleteProgram);
     // Draws the screen points over a view of the given right and bottom edges.
     void drawOverlay(float width, float height);
@@ -94,6 +96,9 @@ public:
 
 private:
     void setColor(const KMLStyle& style) const;
+
+    std::string shaderFolder_;  // empty until initShaders
+    bool reloadTried_ = false;  // a load after a release was tried (a failed one is not repeated)
 
     SavedGLState saved_;
 };

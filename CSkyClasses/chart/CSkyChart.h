@@ -403,6 +403,9 @@ public:
     void setSkyChanged(bool changed) { frame_.skyChanged = changed; }
     bool reloadTextures() const { return frame_.reloadTextures; }
     bool glObjectsExist() const { return frame_.glObjectsExist; }
+    // The group of GL contexts whose textures, buffers and programs the chart's context shares
+    // (the program's chart widgets all share one); null when it shares them with no other.
+    void setGLShareGroup(const void* group) { glShareGroup_ = group; }
     int maxTextureSize() const { return frame_.maxTextureSize; }
     // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
     const GLMatrix4& frameProjection() const { return frame_.projection; }
@@ -1210,6 +1213,8 @@ protected:
     void drawSolarSystemBodies();
     // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
+    // A first frame's claim on the GL objects that the records kept once for the process name.
+    void joinProcessGLObjects();
     bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
     void forgetSelectedObject();
 
@@ -1435,6 +1440,7 @@ protected:
     GraphState graph_;
     MeteorState meteors_;
     FrameState frame_;
+    const void* glShareGroup_ = nullptr;
     SkyLight sky_;
     EclipseState eclipses_;
     VertexBuffers vertices_;

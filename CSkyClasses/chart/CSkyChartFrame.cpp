@@ -13,6 +13,26 @@
 #include "EngineBridge.h"
 #include "GLErrorCheck.h"
 
+namespace {
+
+// The share group whose GL objects the records kept once for the process name (the Milky Way's
+// picture, constellation artwork, deep-sky photographs, the bodies' maps in the shared
+// catalogues): the group of the chart that last began drawing; null after a chart whose context
+// shares with no other.
+const void* gProcessObjectsGroup = nullptr;
+
+}  // namespace
+
+void CSkyChart::joinProcessGLObjects()
+{
+    // The process's records name objects of the contexts of the charts that drew before this one.
+    // In a context of the same share group the names are valid here: the first frame's reload
+    // deletes them, as their maker would, instead of dropping them and leaving them to leak.
+    // Names from any other context are only forgotten: they mean nothing here.
+    if (glShareGroup_ && glShareGroup_ == gProcessObjectsGroup) frame_.glObjectsExist = true;
+    gProcessObjectsGroup = glShareGroup_;
+}
+
 void CSkyChart::releaseAllTextures(bool deleteObjects)
 {
     releaseTextAtlases(deleteObjects);
@@ -57,6 +77,7 @@ void CSkyChart::drawSkyChart()
     frame_.maxTextureSize = chartframegl::MaxTextureSize();
     if (frame_.maxTextureSize > kMaxTextureSizeCap) frame_.maxTextureSize = kMaxTextureSizeCap;
 
+    if (!frame_.glObjectsExist) joinProcessGLObjects();
     if (frame_.reloadTextures) {
         noteFrameStep("reloadTextures");
         releaseAllTextures(frame_.glObjectsExist);

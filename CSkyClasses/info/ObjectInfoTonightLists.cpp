@@ -60,13 +60,6 @@ bool AddTableObject(CSkyDatabase* database, int type, int64_t number, Candidates
     return true;
 }
 
-bool IsEarthID(CSkyDatabase* database, const SkyObjectID* id)
-{
-    if (id->type != kTypePlanet) return false;
-    ResolvedSkyObject body(database, id);
-    return body.get() && IsEarthObject(body.get());
-}
-
 }  // namespace
 
 int8_t CObjectInfo::Viewability(const int64_t* numbers, int count)

@@ -6,8 +6,10 @@
 #include "CatalogNumbers.h"
 #include "CObjectInfo.h"
 #include "CSkyDatabase.h"
+#include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "EngineStrings.h"
+#include "ResolvedSkyObject.h"
 #include "SearchContext.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -50,6 +52,19 @@ int SolarSystemOfType(const ListBuild& b, int type, float magnitudeMax, int maxi
     b.db->magnitudeMax = magnitudeMax;
     OnlyRootRegion(b.db);
     return SearchDataFile(b.chart, b.db, kSolarSystemFile, b.out, maximum);
+}
+
+// The Sun and the planets, without the Earth while the observer stands on it (the chart's default
+// home): the ground under the observer is no object of its sky, and the chart never draws it then.
+// From orbit (a home object) the Earth is a body in view like the others.
+int SunAndPlanets(const ListBuild& b)
+{
+    const int found = SolarSystemOfType(b, kTypePlanet, CSkyDatabase::kSearchInfinity, 10000);
+    if (b.chart && !b.chart->usesDefaultHome()) return found;
+    int kept = 0;
+    for (int i = 0; i < found; i++)
+        if (!IsEarthID(b.db, &b.out[i])) b.out[kept++] = b.out[i];
+    return kept;
 }
 
 void SatellitesAnyAltitude(const ListBuild& b)
@@ -187,9 +202,7 @@ const ListRow kLists[] = {
          return n;
      },
      "tonightsBestSort", "setTonightsBestSort", 6, false},
-    {"Sun & Planets",
-     [](const ListBuild& b) { return SolarSystemOfType(b, kTypePlanet, CSkyDatabase::kSearchInfinity, 10000); },
-     "planetsSort", "setPlanetsSort", 2, true},
+    {"Sun & Planets", SunAndPlanets, "planetsSort", "setPlanetsSort", 2, true},
     {"Moons", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeMoon, CSkyDatabase::kSearchInfinity, 10000); },
      "moonsSort", "setMoonsSort", 2, true},
     {"Brightest Asteroids", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeAsteroid, 13.0f, 100); },

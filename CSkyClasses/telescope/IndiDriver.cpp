@@ -24,17 +24,30 @@ bool DevicePresent(CTelescope& t)
 
 // The device's property vectors are shared with the client library's thread, which updates them
 // from the server's messages: a command goes out in a detached vector with the same device, name
-// and members (all off), never written into the shared one.
-INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
+// and member names, never written into the shared one. take sets each member from the shared one.
+template <typename Vector, typename Take>
+Vector Detached(const Vector& shared, Take take)
 {
-    INDI::PropertySwitch out(shared.size());
+    Vector out(shared.size());
     out.setDeviceName(shared.getDeviceName());
     out.setName(shared.getName());
     for (size_t i = 0; i < shared.size(); i++) {
         out[i].setName(shared[i].getName());
-        out[i].setState(ISS_OFF);
+        take(out[i], shared[i]);
     }
     return out;
+}
+
+// Switches start all off.
+INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
+{
+    return Detached(shared, [](auto& member, const auto&) { member.setState(ISS_OFF); });
+}
+
+// Numbers keep their values as they are now.
+INDI::PropertyNumber DetachedNumber(const INDI::PropertyNumber& shared)
+{
+    return Detached(shared, [](auto& member, const auto& from) { member.setValue(from.getValue()); });
 }
 
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
@@ -48,8 +61,8 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
 {
     INDI::BaseDevice device = FindDevice(t);
     if (!device.isValid() || !DevicePresent(t)) return ScopeBadReply;
-    INDI::PropertyNumber coordinates = device.getNumber("EQUATORIAL_EOD_COORD");
-    if (!coordinates.isValid() || coordinates.size() < 2) return ScopeBadReply;
+    const INDI::PropertyNumber shared = device.getNumber("EQUATORIAL_EOD_COORD");
+    if (!shared.isValid() || shared.size() < 2) return ScopeBadReply;
     INDI::PropertySwitch onSet = device.getSwitch("ON_COORD_SET");
     if (!HasMember(onSet, action)) return ScopeCommandNotSupported;
     INDI::PropertySwitch chosen = DetachedSwitch(onSet);
@@ -60,6 +73,9 @@ int SendCoordinates(CTelescope& t, const char* action, double ra, double dec, bo
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
     const double hours = std::fmod(dateRa / kHourToRadFull + 24, 24);
     const double degrees = dateDec / kDegToRadFull;
+    // The library's thread writes the shared vector's values as the mount reports its place (and
+    // reads them for the client's position): the target goes out in a copy of its own.
+    INDI::PropertyNumber coordinates = DetachedNumber(shared);
     if (byName) {
         if (auto* member = coordinates.findWidgetByName("RA")) member->setValue(hours);
         if (auto* member = coordinates.findWidgetByName("DEC")) member->setValue(degrees);

@@ -409,6 +409,12 @@ bool UserProfile::loadLocalDataIfItExists(ResultBlock block)
         finish(block, true, nullptr);
         return true;
     }
+    // Without a current user (the client was reset, or no one is signed in) there are no data to
+    // look for; looking would never find its user current and start again without end.
+    if (!currentUser()) {
+        finish(block, false, nullptr);
+        return true;
+    }
     if (isLoading()) {
         finish(block, false, nullptr);
         return true;

@@ -26,6 +26,12 @@ void SetCurrentChartView(ChartView* view) { gChartView = view; }
 void GetAppBundleDirectory(char* buffer, size_t size)
 {
     if (!buffer || size == 0) return;
+    // An executable named without a folder (started from its own folder, or a relative path
+    // made from there) lies in the current folder: its name is no folder of the bundle.
+    if (gExecutablePath[0] && !std::strchr(gExecutablePath, '/')) {
+        SafeStrCopy(buffer, ".", size);
+        return;
+    }
     SafeStrCopy(buffer, gExecutablePath, size);
     // Cut the last path component; a "/" at index 0 stays.
     for (size_t i = std::strlen(buffer); i-- > 1;) {

@@ -152,6 +152,7 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     startPulseTimer();
 
     if (surface_ && surface_->makeCurrent()) {
+        chart_->setGLShareGroup(surface_->shareGroup());
         char shaders[256];
         SafeStrCopy(shaders, bundle, sizeof shaders);
         SafeStrCat(shaders, "/Shaders", sizeof shaders);

@@ -36,14 +36,24 @@ QPainterPath ArmThrough(QPointF point, QPointF centre)
     return path;
 }
 
-QImage MakeFaceOn()
+// An image of the picture at a quarter of its point size, drawn by paint.
+QImage Rendered(double height, void (*paint)(QPainter&))
 {
-    const int side = int(kPicture * kPixelsPerPoint);
-    QImage image(side, side, QImage::Format_RGB32);
+    QImage image(int(kPicture * kPixelsPerPoint), int(height * kPixelsPerPoint), QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(kPixelsPerPoint, kPixelsPerPoint);
+    paint(painter);
+    painter.end();
+    image.setDevicePixelRatio(kPixelsPerPoint);
+    return image;
+}
+
+}  // namespace
+
+void PaintGalaxyFaceOn(QPainter& painter)
+{
     const QPointF centre(kPicture / 2, kPicture / 2);
     // The disc's faint glow.
     QRadialGradient disc(centre, 1250);
@@ -92,18 +102,10 @@ QImage MakeFaceOn()
     bulge.setColorAt(1, QColor(255, 220, 160, 0));
     painter.setBrush(bulge);
     painter.drawEllipse(centre, 150.0, 150.0);
-    painter.end();
-    image.setDevicePixelRatio(kPixelsPerPoint);
-    return image;
 }
 
-QImage MakeEdgeOn()
+void PaintGalaxyEdgeOn(QPainter& painter)
 {
-    QImage image(int(kPicture * kPixelsPerPoint), int(kEdgeOnHeight * kPixelsPerPoint), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kPixelsPerPoint, kPixelsPerPoint);
     const QPointF centre(kPicture / 2, kEdgeOnHeight / 2);
     painter.setPen(Qt::NoPen);
     // The thin disc, brightest towards the centre.
@@ -123,25 +125,21 @@ QImage MakeEdgeOn()
     // The dust lane along the plane.
     painter.setBrush(QColor(0, 0, 0, 110));
     painter.drawEllipse(centre, 1150.0, 7.0);
-    painter.end();
-    image.setDevicePixelRatio(kPixelsPerPoint);
-    return image;
 }
-
-}  // namespace
 
 QSizeF GalaxyFaceOnPictureSize() { return {kPicture, kPicture}; }
 QSizeF GalaxyEdgeOnPictureSize() { return {kPicture, kEdgeOnHeight}; }
+double GalaxyPicturePixelsPerPoint() { return kPixelsPerPoint; }
 
 const QImage& GalaxyFaceOnPicture()
 {
-    static const QImage image = MakeFaceOn();
+    static const QImage image = Rendered(kPicture, PaintGalaxyFaceOn);
     return image;
 }
 
 const QImage& GalaxyEdgeOnPicture()
 {
-    static const QImage image = MakeEdgeOn();
+    static const QImage image = Rendered(kEdgeOnHeight, PaintGalaxyEdgeOn);
     return image;
 }
 

@@ -2,10 +2,12 @@
 // from the north galactic pole, the Sun to the left of the centre, longitude 90 degrees up) and
 // edge-on. One picture point covers 48 light years; the galactic centre is at the picture's
 // centre. The face-on picture's spiral arms pass through the points where the maps write the arm
-// names. Each picture is drawn once per process at a quarter of its point size.
+// names. Each picture is kept once per process at a quarter of its point size; a map drawn closer
+// in than that paints it afresh at its own resolution.
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QSizeF>
 
@@ -28,5 +30,10 @@ QSizeF GalaxyEdgeOnPictureSize();
 // The pictures (their device pixel ratio makes them the sizes above in points).
 const QImage& GalaxyFaceOnPicture();
 const QImage& GalaxyEdgeOnPicture();
+// The kept pictures' pixels per picture point.
+double GalaxyPicturePixelsPerPoint();
+// Paint the pictures in picture points, over black, with the painter's transform.
+void PaintGalaxyFaceOn(QPainter& painter);
+void PaintGalaxyEdgeOn(QPainter& painter);
 
 }  // namespace info

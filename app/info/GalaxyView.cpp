@@ -195,16 +195,36 @@ bool GalaxyView::processObject(QPainter* painter, const SkyObjectID& id, int ope
 void GalaxyView::drawGalaxyImage(QPainter& painter)
 {
     const bool night = kit::AppTheme::isNightVision();
-    if (galaxyImage_.isNull() || imageNight_ != night) {
-        const QImage& picture = orientation_ == kEdgeOn ? GalaxyEdgeOnPicture() : GalaxyFaceOnPicture();
-        galaxyImage_ = night ? Tinted(picture, kit::AppTheme::defaultTintColor()) : picture;
-        imageNight_ = night;
-    }
     const QSizeF size = orientation_ == kEdgeOn ? GalaxyEdgeOnPictureSize() : GalaxyFaceOnPictureSize();
     const double L = lightYearsPerPixel(), s = imageScale_;
     imageRect_ = QRectF(std::ceil((width() - size.width() * s) / 2 + galacticCenterOffsetX_ / L),
                         std::ceil((height() - size.height() * s) / 2 + galacticCenterOffsetY_ / L),
                         std::ceil(size.width() * s), std::ceil(size.height() * s));
+    // Closer in than the kept picture's resolution, enlarging it would show its pixels as blocks:
+    // the part in view is painted afresh at the screen's resolution instead.
+    const double dpr = devicePixelRatioF();
+    if (s * dpr > GalaxyPicturePixelsPerPoint()) {
+        QImage view(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_RGB32);
+        view.setDevicePixelRatio(dpr);
+        view.fill(Qt::black);
+        QPainter closeUp(&view);
+        closeUp.setRenderHint(QPainter::Antialiasing);
+        closeUp.setClipRect(imageRect_);
+        closeUp.translate(imageRect_.topLeft());
+        closeUp.scale(imageRect_.width() / size.width(), imageRect_.height() / size.height());
+        if (orientation_ == kEdgeOn)
+            PaintGalaxyEdgeOn(closeUp);
+        else
+            PaintGalaxyFaceOn(closeUp);
+        closeUp.end();
+        painter.drawImage(QPointF(0, 0), night ? Tinted(view, kit::AppTheme::defaultTintColor()) : view);
+        return;
+    }
+    if (galaxyImage_.isNull() || imageNight_ != night) {
+        const QImage& picture = orientation_ == kEdgeOn ? GalaxyEdgeOnPicture() : GalaxyFaceOnPicture();
+        galaxyImage_ = night ? Tinted(picture, kit::AppTheme::defaultTintColor()) : picture;
+        imageNight_ = night;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(imageRect_, galaxyImage_);
 }

@@ -21,6 +21,9 @@ public:
     virtual unsigned framebuffer() const = 0;
     // Ends a frame: a window shows it; a headless surface waits until it is complete.
     virtual void present() = 0;
+    // The group of contexts that share this context's textures, buffers and programs; null when
+    // it shares them with no other.
+    virtual const void* shareGroup() const { return nullptr; }
 };
 
 }  // namespace pgl

@@ -30,6 +30,7 @@ public:
     int height() const override { return int(std::lround(widget_.height() * widget_.devicePixelRatioF())); }
     unsigned framebuffer() const override { return widget_.defaultFramebufferObject(); }
     void present() override { widget_.framePresented(); }
+    const void* shareGroup() const override { return widget_.context() ? widget_.context()->shareGroup() : nullptr; }
 
 private:
     GLWidget& widget_;

@@ -344,6 +344,10 @@ TEST_F(KMLOverlayDrawing, EclipsePathOverTheGlobe)
     EXPECT_GT(marker[0], 150) << "marker";
     EXPECT_LT(marker[2], 80) << "marker is red";
 
+    // A chart's reload of its GL objects gives the program up; the next draw loads it again.
+    overlay.releaseShaders(true);
+    EXPECT_EQ(draw(true).pixel(int(x), int(y))[0], marker[0]) << "drawn after a release";
+
     overlay.clear();
     const pgl::Frame cleared = draw(true);
     EXPECT_EQ(brightness(cleared, int(x), int(y)), brightness(globe, int(x), int(y))) << "nothing after clear";

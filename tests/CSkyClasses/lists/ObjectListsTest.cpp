@@ -12,6 +12,7 @@
 #include "RecordFields.h"
 #include "SearchContext.h"
 #include "SkyMath.h"
+#include "SolarSystemCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,32 @@ TEST_F(ObjectListsTest, SortTypeComesFromTheSettingsDocumentAndUnknownTitlesGive
     EXPECT_EQ(history->count(), 1);
     EXPECT_EQ(history->sortType(), 0);
     ListMgr::clearHistory();
+}
+
+// The observer on the Earth's surface stands on it: "Sun & Planets" lists the Sun and the other
+// planets in the file's order, with a chart and without one. From orbit around the Earth (a home
+// object) the Earth is a body in view and listed.
+TEST_F(ObjectListsTest, SunAndPlanetsLeavesOutTheEarthUnderTheObserver)
+{
+    ASSERT_TRUE(WriteEventBodiesCatalogue(folder_ + "/SolarSystem.skydat"));
+    ASSERT_NE(db_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
+    const auto listed = [&] {
+        std::shared_ptr<ObjectList> list = ListMgr::getList("Sun & Planets");
+        return names(list->list(), list->count());
+    };
+    const Names fromTheGround = {"Sun", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"};
+    EXPECT_EQ(listed(), fromTheGround);
+    ListMgr::setChart(nullptr);
+    EXPECT_EQ(listed(), fromTheGround) << "without a chart the observer is on the Earth";
+    ListMgr::setChart(chart_.get());
+
+    SkyObjectID earth;
+    ASSERT_TRUE(db_->getPlanetSkyObjectID(3, &earth));
+    chart_->setHomeObjectID(&earth);
+    ASSERT_FALSE(chart_->usesDefaultHome());
+    EXPECT_EQ(listed(),
+              (Names{"Sun", "Mercury", "Venus", "Earth", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"}));
+    chart_->setHomeObjectID(nullptr);
 }
 
 TEST(ListTable, DefaultSortTypesTitlesAndSortNames)

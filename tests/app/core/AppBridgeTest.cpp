@@ -26,7 +26,7 @@ TEST(AppBridge, BundleIsTheExecutablesFolder)
     EXPECT_EQ(Bundle("/opt/zenithara/zenithara"), "/opt/zenithara");
     EXPECT_EQ(Bundle("/zenithara"), "/zenithara");  // a "/" at index 0 is never cut
     EXPECT_EQ(Bundle("build/app/zenithara"), "build/app");
-    EXPECT_EQ(Bundle("zenithara"), "zenithara");
+    EXPECT_EQ(Bundle("zenithara"), ".");  // no folder given: the current one
     EXPECT_EQ(Bundle("/a/b/zenithara", 1), "");
     EXPECT_EQ(Bundle("/opt/zenithara/zenithara", 12), "/opt");  // the cut copy "/opt/zenith"
 

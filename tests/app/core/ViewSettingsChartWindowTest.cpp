@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QPointer>
 #include <QTest>
@@ -267,6 +268,68 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
     EXPECT_EQ(log.find("Error flushing OpenGL buffer"), std::string::npos) << log;
     EXPECT_EQ(log.find("OpenGL error"), std::string::npos) << log;
     EXPECT_GT(LitPixels(chart->grabFramebuffer()), 200) << "the main chart still shows the sky";
+}
+
+// GL objects alive in the widget's share group (the program's chart widgets share one): names up
+// to a bound above every name handed out so far.
+struct GLObjectCount {
+    int textures = 0, buffers = 0, programs = 0;
+    bool operator==(const GLObjectCount&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const GLObjectCount& n)
+{
+    return out << n.textures << " textures, " << n.buffers << " buffers, " << n.programs << " programs";
+}
+
+GLObjectCount CountGLObjects(ui::GLWidget& widget)
+{
+    widget.makeCurrent();
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLuint probe = 0;
+    gl->glGenTextures(1, &probe);
+    gl->glDeleteTextures(1, &probe);
+    GLObjectCount n;
+    for (GLuint name = 1; name < std::max<GLuint>(20000, 4 * probe); name++) {
+        n.textures += gl->glIsTexture(name) ? 1 : 0;
+        n.buffers += gl->glIsBuffer(name) ? 1 : 0;
+        n.programs += gl->glIsProgram(name) ? 1 : 0;
+    }
+    return n;
+}
+
+// A preview's chart shares the main chart's GL objects: the textures the charts keep once for the
+// process (the Milky Way's picture, deep-sky photographs, the planets' maps) are deleted, not
+// dropped, when a new chart loads its own, and a closed preview takes its objects with it.
+// Opening and closing a preview again and again leaves as many GL objects as the first time.
+TEST_F(ViewSettingsChartWindow, OpeningAndClosingPreviewsLeavesNoGLObjectsBehind)
+{
+    LaunchProgram(40);
+    if (HasFatalFailure()) return;
+    app::ChartViewController* main = delegate().chartViewController();
+    main->pSkyChart()->document().milkyWayStyle = 2;
+    const std::string document = kit::Utility::temporaryFilePath() + ".skyset";
+    ASSERT_TRUE(main->settings()->saveToPath(document));
+    delegate().chartView()->drawImmediately(true);
+
+    std::vector<GLObjectCount> counts;
+    for (int round = 0; round < 4; round++) {
+        QPointer<app::ViewSettingsChartScreen> preview =
+            delegate().showSettingsAtPath_parent_title(document, window, "Orion");
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview->navigationController()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->chartViewController() != nullptr; }, 5000));
+        preview->chartView()->drawImmediately(true);
+        delegate().chartView()->drawImmediately(true);
+        preview->doneTouched();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
+        main->pSkyChart()->setSkyChanged(true);
+        delegate().chartView()->drawImmediately(true);
+        counts.push_back(CountGLObjects(*chart));
+    }
+    std::filesystem::remove(document);
+    ASSERT_GT(counts[0].textures, 0);
+    for (size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], counts[0]) << "after preview " << i + 1;
 }
 
 // Qt makes a new framebuffer for the widget on a resize, and also without calling resizeGL (on

@@ -3,6 +3,7 @@
 // the display switches, and pictures by day and in night vision (test-output/info).
 #include "InfoTestFixture.h"
 
+#include "GalaxyPictures.h"
 #include "GalaxyView.h"
 #include "GalaxyViewViewController.h"
 #include "InfoScreens.h"
@@ -273,4 +274,68 @@ TEST_F(GalaxyViews, Pictures)
             screen->doneTouched();
         }
     }
+}
+
+namespace {
+
+// Mean difference of the grey levels of two pictures of one size.
+double MeanGreyDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (double(a.width()) * a.height());
+}
+
+}  // namespace
+
+// Close in, where the kept picture's pixels (a quarter of a picture point each) would be enlarged
+// twenty times into blurred blocks, the face-on map shows the picture painted at the screen's own
+// resolution: its pixels match the picture drawn afresh at that scale and not the kept one
+// enlarged. The galactic centre is the picture's centre.
+TEST_F(GalaxyViews, ACloseUpIsPaintedAtTheScreensResolution)
+{
+    fnd::UserDefaults::standard().removeObjectForKey(GalaxyViewViewController::kLabelArmsKey);
+    fnd::UserDefaults::standard().removeObjectForKey(GalaxyViewViewController::kShowSectorsKey);
+    GalaxyViewViewController* screen = open(false, {480, 860});
+    GalaxyView* face = screen->faceOnGalaxyView();
+    face->setFieldWidth(2000);
+    face->setGalacticCenterOffsets(9600, -19920);  // the Scutum-Centaurus arm in view
+    face->repaint();
+    const QImage shown = face->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double s = GalaxyView::kLightYearsPerPicturePoint / face->lightYearsPerPixel();
+    ASSERT_GT(s * shown.devicePixelRatio(), 20 * info::GalaxyPicturePixelsPerPoint());
+    const QPointF centre = face->screenCoordsForLocationFromSun(GalaxyView::kSunFromCentre, 0);
+    const QSizeF size = info::GalaxyFaceOnPictureSize();
+    const QRectF placed(centre.x() - size.width() * s / 2, centre.y() - size.height() * s / 2, size.width() * s,
+                        size.height() * s);
+    auto canvas = [&] {
+        QImage image(shown.size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(shown.devicePixelRatio());
+        image.fill(Qt::black);
+        return image;
+    };
+    QImage fresh = canvas(), enlarged = canvas();
+    {
+        QPainter painter(&fresh);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(placed.topLeft());
+        painter.scale(s, s);
+        info::PaintGalaxyFaceOn(painter);
+    }
+    {
+        QPainter painter(&enlarged);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(placed, info::GalaxyFaceOnPicture());
+    }
+    const double toFresh = MeanGreyDifference(shown, fresh), toEnlarged = MeanGreyDifference(shown, enlarged);
+    std::string error;
+    EXPECT_TRUE(
+        ui::ScreenPicture::write(*face, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/galaxy-view-close-up.png", &error))
+        << error;
+    fresh.save(QString(ZENITHARA_TEST_OUTPUT_DIR) + "/galaxy-view-close-up-fresh.png");
+    enlarged.save(QString(ZENITHARA_TEST_OUTPUT_DIR) + "/galaxy-view-close-up-enlarged.png");
+    EXPECT_LT(toFresh, 1.0);
+    EXPECT_GT(toEnlarged, 3 * toFresh);
+    screen->doneTouched();
 }

@@ -426,6 +426,23 @@ TEST_F(ProfileRecords, EquipmentIsFoundByServerAndDeviceIdentifier)
 }
 
 // Entries of an ordered map are moved by their numeric keys, not their text order.
+// Without a current user (no client configured, or one reset) there are no local data to look
+// for: the completion comes once, without data, and nothing is left running (the look-up used to
+// start over without end, keeping the main loop busy for good).
+class ProfileWithoutUser : public RecordsTestBase {};
+
+TEST_F(ProfileWithoutUser, LoadingLocalDataEndsAtOnce)
+{
+    cloud::Client::reset();
+    Outcome outcome;
+    UserProfile::userProfile().loadLocalDataIfItExists(outcome.block());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(fnd::RunLoop::main().runUntilIdle()) << "no work renews itself";
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(UserProfile::userProfile().isLoading());
+}
+
 TEST(OrderedDictionary, MovesByPositionAndRenumbers)
 {
     using Map = UserProfile::OrderedDictionary<app::SkyObjectDictionary>;
