@@ -356,8 +356,11 @@ bool ChartView::showKeptChartImage()
 
 void ChartView::drawChartAndKeepIt()
 {
-    // While the chart moves every frame differs: nothing is summed or kept.
-    const bool keep = keepsChartImage_ && !isMoving();
+    // A moving chart (a drag, a pan, momentum) is told of a change for every frame: its frames,
+    // and the frame right after each, are neither summed nor kept.
+    const bool told = chartChanged_;
+    const bool keep = keepsChartImage_ && !(isMoving() && (told || lastDrawTold_));
+    lastDrawTold_ = told;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (keep) FrameFingerprint::begin();
     chart_->drawSkyChart();

@@ -230,6 +230,7 @@ private:
     // was told of a change since its pixels were drawn (set from any thread).
     bool keepsChartImage_ = true;
     std::atomic<bool> chartChanged_{true};
+    bool lastDrawTold_ = true;
     unsigned keptTexture_ = 0, keptFramebuffer_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0;
     uint64_t keptSum_ = 0;

@@ -124,14 +124,17 @@ TEST_F(KeptImageFixture, OnlyAnUnchangedChartIsNotDrawnAgain)
     FrameFingerprint::noteContentChange();
     EXPECT_TRUE(frame() == first);
     EXPECT_EQ(view->chartFramesDrawn(), drawn + 1);
-    // So is a chart the view was told changed, and one that moves, whose image is not kept.
+    // So is a chart the view was told changed; moving, its image is not even kept.
     view->setNeedsDisplay();
     frame();
     EXPECT_EQ(view->chartFramesDrawn(), drawn + 2);
     view->startZoom(0);
-    frame();
-    frame();
-    EXPECT_EQ(view->chartFramesDrawn(), drawn + 4);
+    for (int i = 0; i < 2; i++) {
+        view->setNeedsDisplay();
+        frame();
+        frame();
+    }
+    EXPECT_EQ(view->chartFramesDrawn(), drawn + 6);
     view->stopZoom();
 }
 
