@@ -12,6 +12,7 @@ struct Sum {
     bool undescribed = false;
     int described = 0;
     uint64_t value = 0;
+    uint64_t primitives = 0;
 };
 
 thread_local Sum tSum;
@@ -27,14 +28,31 @@ uint64_t Mix(uint64_t h, uint64_t word)
     return h * 0xBF58476D1CE4E5B9ull + 0x94D049BB133111EBull;
 }
 
+// The primitives a draw of count vertices makes.
+uint64_t Primitives(unsigned mode, int count)
+{
+    if (count <= 0) return 0;
+    switch (mode) {
+    case GL_POINTS: return uint64_t(count);
+    case GL_LINES: return uint64_t(count / 2);
+    case GL_LINE_STRIP: return count >= 2 ? uint64_t(count - 1) : 0;
+    case GL_LINE_LOOP: return count >= 2 ? uint64_t(count) : 0;
+    case GL_TRIANGLES: return uint64_t(count / 3);
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN: return count >= 3 ? uint64_t(count - 2) : 0;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
-void FrameFingerprint::begin() { tSum = Sum{true, false, 0, kSeed}; }
+void FrameFingerprint::begin() { tSum = Sum{true, false, 0, kSeed, 0}; }
 
-uint64_t FrameFingerprint::end()
+uint64_t FrameFingerprint::end(uint64_t* primitives)
 {
     const Sum sum = tSum;
     tSum = Sum{};
+    if (primitives) *primitives = sum.primitives;
     if (sum.undescribed) return 0;
     // The length folded in last; 0 is kept for frames that match nothing.
     const uint64_t h = Mix(sum.value, 0x5bd1e995u);
@@ -66,6 +84,7 @@ void FrameFingerprint::noteDraw(unsigned mode, int first, int count)
 {
     Sum& sum = tSum;
     if (!sum.active) return;
+    sum.primitives += Primitives(mode, count);
     if (sum.described == 0) {
         sum.undescribed = true;
         return;

@@ -16,7 +16,9 @@ public:
     // Starts summing the draws of one frame on the calling thread.
     static void begin();
     // Ends the frame's sum: never 0, except for a frame with an undescribed draw, which is 0.
-    static uint64_t end();
+    // The primitives the frame's reported draws make, when asked for: a caller that counts the
+    // primitives GL made can tell that no draw went unreported.
+    static uint64_t end(uint64_t* primitives = nullptr);
     static bool active();
 
     static void add(const void* data, size_t bytes);

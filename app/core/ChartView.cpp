@@ -26,7 +26,7 @@
 #include "UserDefaults.h"
 #include "ZenitharaAppDelegate.h"
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -343,12 +343,27 @@ bool ChartView::showKeptChartImage()
         return false;
     // The chart's passes run as in any frame, their draws reaching only one pixel, and the frame's
     // sum tells whether they drew what the kept image shows.
+    // GL counts the primitives the passes make: a draw that did not report itself to the sum
+    // shows as a difference, and the chart is drawn again.
     glBindFramebuffer(GL_FRAMEBUFFER, sumFramebuffer_);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!primitivesQuery_) glGenQueries(1, &primitivesQuery_);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, primitivesQuery_);
     FrameFingerprint::begin();
     chart_->drawSkyChart();
-    const uint64_t sum = FrameFingerprint::end();
+    uint64_t reported = 0;
+    const uint64_t sum = FrameFingerprint::end(&reported);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint made = 0;
+    glGetQueryObjectuiv(primitivesQuery_, GL_QUERY_RESULT, &made);
     glBindFramebuffer(GL_FRAMEBUFFER, surface_->framebuffer());
+    if (glGetError() != GL_NO_ERROR || made != reported) {
+        if (!unreportedDrawsSeen_)
+            std::fprintf(stderr, "Chart draws unreported to the frame's sum: %u primitives made, %llu reported\n", made,
+                         static_cast<unsigned long long>(reported));
+        unreportedDrawsSeen_ = true;
+        return false;
+    }
     if (sum != keptSum_) return false;
     CopyImage(keptFramebuffer_, surface_->framebuffer(), width, height);
     return true;
@@ -418,6 +433,8 @@ void ChartView::releaseKeptImage()
     if (keptTexture_) glDeleteTextures(1, &keptTexture_);
     if (sumFramebuffer_) glDeleteFramebuffers(1, &sumFramebuffer_);
     if (sumRenderbuffers_[0]) glDeleteRenderbuffers(2, sumRenderbuffers_);
+    if (primitivesQuery_) glDeleteQueries(1, &primitivesQuery_);
+    primitivesQuery_ = 0;
     keptFramebuffer_ = keptTexture_ = sumFramebuffer_ = 0;
     sumRenderbuffers_[0] = sumRenderbuffers_[1] = 0;
     keptWidth_ = keptHeight_ = 0;

@@ -235,6 +235,10 @@ private:
     int keptWidth_ = 0, keptHeight_ = 0;
     uint64_t keptSum_ = 0;
     unsigned sumFramebuffer_ = 0, sumRenderbuffers_[2] = {0, 0};
+    // GL's count of the primitives a summed frame made; whether a frame made more than its
+    // draws reported (told once).
+    unsigned primitivesQuery_ = 0;
+    bool unreportedDrawsSeen_ = false;
     int chartFramesDrawn_ = 0;
     float chartXOffset_ = 0, chartYOffset_ = 0;
 
