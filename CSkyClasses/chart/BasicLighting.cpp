@@ -1,5 +1,6 @@
 #include "BasicLighting.h"
 
+#include "FrameFingerprint.h"
 #include "TGLSLObjectFactory.h"
 #include "TGLSLProgramFactory.h"
 
@@ -157,6 +158,7 @@ void DrawBasicLightingArrays(GLenum mode, GLint first, GLsizei count)
     GLint useTexture = 0, sampler = 0;
     GLfloat mvp[16];
     if (current == 0 || GLuint(current) != lit->handle || !ReadFlatState(lit, &useTexture, &sampler, mvp)) {
+        FrameFingerprint::noteDraw(mode, first, count);
         glDrawArrays(mode, first, count);
         return;
     }
@@ -174,6 +176,12 @@ void DrawBasicLightingArrays(GLenum mode, GLint first, GLsizei count)
     if (std::memcmp(mvp, flat.mvp, sizeof mvp) != 0) {
         glUniformMatrix4fv(program.UniformLocation("u_MVPMatrix"), 1, GL_FALSE, mvp);
         std::memcpy(flat.mvp, mvp, sizeof mvp);
+    }
+    FrameFingerprint::noteDraw(mode, first, count);
+    if (FrameFingerprint::active()) {
+        FrameFingerprint::addValue(useTexture);
+        FrameFingerprint::addValue(sampler);
+        FrameFingerprint::addValue(mvp);
     }
     glDrawArrays(mode, first, count);
     glUseProgram(lit->handle);

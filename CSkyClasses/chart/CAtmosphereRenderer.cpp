@@ -2,6 +2,7 @@
 
 #include "CPlanet.h"
 #include "CSkyChart.h"
+#include "FrameFingerprint.h"
 #include "TGLSLProgram.h"
 #include "TGLSLVertexArrayObject.h"
 #include "TGLSLVertexBufferObject.h"
@@ -75,6 +76,7 @@ void CAtmosphereRenderer::render(CPlanet* body, CSkyChart* chart, const MeshGrid
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     setUniforms(body, chart, atmosphereTexture, height);
+    FrameFingerprint::noteDraw(GL_TRIANGLES, 0, GLsizei(vertexCount));
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertexCount));
     glDisable(GL_BLEND);
     planetrender::EndSphereState();

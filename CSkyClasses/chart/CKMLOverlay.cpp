@@ -1,6 +1,7 @@
 #include "CKMLOverlay.h"
 
 #include "ChartMatrices.h"
+#include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 #include "OrientationFrame.h"
 
@@ -167,6 +168,7 @@ void CKMLOverlay::drawAllLines()
         const int32_t end = k + 1 < lineStarts.size() ? lineStarts[k + 1] : linePointCount;
         setColor(lineStyles[k]);
         glLineWidth(lineStyles[k].width + 1);
+        FrameFingerprint::noteDraw(GL_LINE_STRIP, first, end - first);
         glDrawArrays(GL_LINE_STRIP, first, end - first);
     }
 }
@@ -177,6 +179,7 @@ void CKMLOverlay::drawTriangleStrips()
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, polygonScreenPoints.data());
     for (size_t k = 0; k + 1 < polygonRanges.size() && k / 2 < polygonStyles.size(); k += 2) {
         setColor(polygonStyles[k / 2]);
+        FrameFingerprint::noteDraw(GL_TRIANGLE_STRIP, polygonRanges[k], polygonRanges[k + 1] - polygonRanges[k]);
         glDrawArrays(GL_TRIANGLE_STRIP, polygonRanges[k], polygonRanges[k + 1] - polygonRanges[k]);
     }
 }
@@ -190,6 +193,7 @@ void CKMLOverlay::drawAllPoints()
         const int32_t first = pointStarts[k];
         const int32_t end = k + 1 < pointStarts.size() ? pointStarts[k + 1] : pointVertexCount;
         setColor(pointStyles[k]);
+        FrameFingerprint::noteDraw(GL_LINE_STRIP, first, end - first);
         glDrawArrays(GL_LINE_STRIP, first, end - first);
     }
     glLineWidth(1);

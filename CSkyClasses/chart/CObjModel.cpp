@@ -2,6 +2,7 @@
 
 #include "CatalogFileHelpers.h"
 #include "DesignationText.h"
+#include "FrameFingerprint.h"
 #include "GImage.h"
 #include "TGLSLProgram.h"
 
@@ -164,7 +165,10 @@ CObjModel::~CObjModel() { reset(); }
 
 void CObjModel::reset()
 {
-    for (auto& [name, texture] : textures) glDeleteTextures(1, &texture);
+    for (auto& [name, texture] : textures) {
+        glDeleteTextures(1, &texture);
+        FrameFingerprint::noteContentChange();
+    }
     textures.clear();
     hasPositions = hasTexCoords = hasNormals = hasTangents = false;
     positionCount = texCoordCount = normalCount = triangleCount = materialCount = groupCount = 0;
@@ -558,6 +562,7 @@ void CObjModel::draw(TGLSLProgram* lighting, bool showSurfaces) const
         if (hasPositions) lighting->SetAttribPointer("a_Position", 3, GL_FLOAT, false, 60, base);
         if (hasTexCoords) lighting->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 60, base + 3);
         if (hasNormals) lighting->SetAttribPointer("a_Normal", 3, GL_FLOAT, false, 60, base + 5);
+        FrameFingerprint::noteDraw(GL_TRIANGLES, 0, GLsizei(3 * g.triangleCount));
         glDrawElements(GL_TRIANGLES, GLsizei(3 * g.triangleCount), GL_UNSIGNED_INT,
                        triangleIndices.data() + g.firstIndex);
         lighting->DisableAttrib("a_Position");

@@ -4,6 +4,7 @@
 #include "CAtmosphereRenderer.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
+#include "FrameFingerprint.h"
 #include "TGLSLProgram.h"
 #include "TGLSLVertexArrayObject.h"
 #include "TGLSLVertexBufferObject.h"
@@ -86,6 +87,7 @@ float* MapVertices(CPlanetBaseRenderer* renderer, uint32_t needed, uint32_t vert
     if (needed > renderer->vertexCapacity) {
         renderer->vertexCapacity = needed;
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed) * vertexBytes, nullptr, GL_DYNAMIC_DRAW);
+        FrameFingerprint::noteContentChange();
     }
     if (renderer->vertexCapacity == 0) return nullptr;
     return static_cast<float*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(renderer->vertexCapacity) * vertexBytes,
@@ -201,6 +203,7 @@ void CPlanetRenderer::render(CPlanet* body, CSkyChart* chart, const MeshGrid* me
     planetrender::BeginSphereState(chart);
     glDisable(GL_BLEND);
     setUniforms(body, chart, dayTexture, nightTexture);
+    FrameFingerprint::noteDraw(GL_TRIANGLES, 0, GLsizei(vertexCount));
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertexCount));
     planetrender::EndSphereState();
     endRender();

@@ -1,6 +1,7 @@
 #include "CShaderPairLoader.h"
 
 #include "ChartMatrices.h"
+#include "FrameFingerprint.h"
 #include "GImage.h"
 
 #include <vector>
@@ -53,11 +54,13 @@ bool LoadMipmappedTexture(const std::string& path)
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    FrameFingerprint::noteContentChange();
     GImageFree(image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glGenerateMipmap(GL_TEXTURE_2D);
+    FrameFingerprint::noteContentChange();
     return true;
 }

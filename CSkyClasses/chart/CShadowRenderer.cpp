@@ -1,6 +1,7 @@
 #include "CShadowRenderer.h"
 
 #include "ChartMatrices.h"
+#include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 
 namespace {
@@ -23,6 +24,7 @@ void CShadowRenderer::releaseGLResources(bool deleteObjects)
         if (deleteObjects) {
             const GLuint name = GLuint(shadowTexture);
             glDeleteTextures(1, &name);
+            FrameFingerprint::noteContentChange();
         }
         shadowTexture = -1;
     }
@@ -46,6 +48,7 @@ bool CShadowRenderer::initGLResources()
     glBindTexture(GL_TEXTURE_2D, texture);
     if (!LoadMipmappedTexture(shaderFolder + "/Planet/v300es/Shadow.png")) {
         glDeleteTextures(1, &texture);
+        FrameFingerprint::noteContentChange();
         return false;
     }
     shadowTexture = int32_t(texture);
@@ -129,6 +132,7 @@ bool CShadowRenderer::drawShadows(float width, float height)
     glEnableVertexAttribArray(3);
     SHADOW_CHECK("after glEnableVertexAttribArray");
     for (size_t i = 0; i + 1 < fanRanges.size(); i += 2) {
+        FrameFingerprint::noteDraw(GL_TRIANGLE_FAN, fanRanges[i], fanRanges[i + 1] - fanRanges[i]);
         glDrawArrays(GL_TRIANGLE_FAN, fanRanges[i], fanRanges[i + 1] - fanRanges[i]);
         SHADOW_CHECK("after glDrawArrays");
     }

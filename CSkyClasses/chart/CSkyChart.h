@@ -1197,6 +1197,8 @@ protected:
 
     // Loads the lighting program's matrices for drawing in view pixels.
     void loadFrameTransforms();
+    // Adds what a frame's drawing reads besides the draws' own arguments to the frame's sum.
+    void addFrameInputsToFingerprint();
     // Tells the frame hook about a step.
     void noteFrameStep(const char* step) const
     {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "BasicLighting.h"
 #include "ChartFrameGL.h"
@@ -11,6 +12,7 @@
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "EngineBridge.h"
+#include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 
 namespace {
@@ -113,10 +115,44 @@ void CSkyChart::drawSkyChart()
     frame.altitudeGraph = graph_.mode && graph_.rect[2] > 0 && graph_.rect[3] > 0;
     ChartLayers::run(*this, frame);
     frame_.skyChanged = false;
+    if (FrameFingerprint::active()) addFrameInputsToFingerprint();
 
     frame_.glObjectsExist = true;
     frame_.reloadTextures = false;
     CheckForOpenGLError("end of CSkyChart::drawSkyChart()");
+}
+
+void CSkyChart::addFrameInputsToFingerprint()
+{
+    // What the bodies' renderers and the frame's own GL state read besides their arguments: the
+    // time, the viewpoint, the view and its viewport, the settings, styles and colour style, the
+    // sky's colour, the eclipse and the selection, and the generation of every texture and buffer.
+    const double time[2] = {julianDate(), dynamicalJulianDate()};
+    FrameFingerprint::addValue(time);
+    FrameFingerprint::addValue(observerPosition());
+    FrameFingerprint::addValue(homeObject());
+    const double home[3] = {homeOffsetLon(), homeOffsetLat(), homeOffsetDistance()};
+    FrameFingerprint::addValue(home);
+    const float viewport[4] = {getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom()};
+    FrameFingerprint::addValue(viewport);
+    const double view[6] = {getDisplayCenterLon(), getDisplayCenterLat(), getDisplayRotation(),
+                            getDisplayFOV(),       getScaleX(),           getScaleY()};
+    FrameFingerprint::addValue(view);
+    const int modes[3] = {getDisplayCoordSystem(), getDisplayProjection(), int(colorStyle_)};
+    FrameFingerprint::addValue(modes);
+    FrameFingerprint::addValue(viewMatrix());
+    FrameFingerprint::addValue(viewOrientation_);
+    FrameFingerprint::addValue(frame_.projection);
+    FrameFingerprint::addValue(screen_);
+    FrameFingerprint::addValue(sky_);
+    static_assert(std::is_trivially_copyable_v<ChartDocument> && std::is_trivially_copyable_v<ChartStyle>,
+                  "the settings and styles are summed as they lie in memory");
+    FrameFingerprint::addValue(document_);
+    FrameFingerprint::addValue(style_);
+    FrameFingerprint::addValue(selection_.id);
+    const double eclipse[2] = {eclipses_.obscuration, eclipses_.sunDrawn ? 1.0 : 0.0};
+    FrameFingerprint::addValue(eclipse);
+    FrameFingerprint::addValue(FrameFingerprint::contentGeneration());
 }
 
 void CSkyChart::updateEclipseCircumstances()

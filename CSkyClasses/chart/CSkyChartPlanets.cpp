@@ -4,6 +4,7 @@
 // axis, and the shadows of moons on their planet and of a planet on its moon.
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
+#include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 #include "Photometry.h"
 #include "SkyObjects.h"
@@ -122,6 +123,16 @@ void CSkyChart::releaseRingMesh(CSkyObject* object)
 
 void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
 {
+    // The body and its place and size describe what its renderers draw, with the frame's inputs
+    // (time, viewpoint, view, settings and styles) that the chart adds at the end of the frame.
+    const FrameFingerprint::Described described;
+    if (FrameFingerprint::active()) {
+        const double state[5] = {double(CSkyObject::getType(body)), double(body->getNumber()), body->getDistance(),
+                                 double(body->getMagnitude()), double(R)};
+        const float place[2] = {x, y};
+        FrameFingerprint::addValue(state);
+        FrameFingerprint::addValue(place);
+    }
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
     const bool sun = type == kTypePlanet && n == kSun;

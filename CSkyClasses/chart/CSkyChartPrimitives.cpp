@@ -8,6 +8,7 @@
 #include "Context.h"
 #include "CSkyChart.h"
 #include "CTessellator.h"
+#include "FrameFingerprint.h"
 #include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
@@ -143,6 +144,13 @@ void CSkyChart::submitPositions(int primitive, int count, bool colored, const fl
     if (hooks_.draw) hooks_.draw(hooks_.drawContext, primitive, count, positions);
     TGLSLProgram* program = FlatProgram();
     if (!program) return;
+    // The vertices and the pen's colour describe the draw.
+    const FrameFingerprint::Described described;
+    if (FrameFingerprint::active()) {
+        FrameFingerprint::addValue(pen_.color);
+        FrameFingerprint::add(positions, sizeof(float) * 2 * size_t(count));
+        if (colored) FrameFingerprint::add(colors, sizeof(float) * 4 * size_t(count));
+    }
     // Client-side arrays need the default vertex array and no bound array buffer.
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -3,6 +3,7 @@
 // wrapping projection) and drawn with one call per layer.
 #include "BasicLighting.h"
 #include "CSkyChart.h"
+#include "FrameFingerprint.h"
 #include "GImage.h"
 #include "TGLSLProgram.h"
 
@@ -61,6 +62,7 @@ void CSkyChart::releaseTexture(TextureData* record)
     if (record->texture != 0 && frame_.glObjectsExist) {
         GLuint name = record->texture;
         glDeleteTextures(1, &name);
+        FrameFingerprint::noteContentChange();
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) fprintf(stderr, "glDeleteTextures returned %x\n", error);
     }
@@ -199,6 +201,16 @@ void CSkyChart::submitTextureTriangles(uint32_t texture, const float* tint, uint
 {
     TGLSLProgram* program = TextureProgram();
     if (count >= 3 && program) {
+        // The texture, its tint and the vertices describe the draw.
+        const FrameFingerprint::Described described;
+        if (FrameFingerprint::active()) {
+            FrameFingerprint::addValue(texture);
+            FrameFingerprint::addValue(flags);
+            FrameFingerprint::add(tint, sizeof(float) * 3);
+            FrameFingerprint::add(positions, sizeof(float) * 2 * size_t(count));
+            FrameFingerprint::add(texCoords, sizeof(float) * 2 * size_t(count));
+            if (flags & kBatchVertexColor) FrameFingerprint::add(colors, sizeof(float) * 4 * size_t(count));
+        }
         glEnable(GL_BLEND);
         if (flags & kBatchAdditive)
             glBlendFunc(GL_ONE, GL_ONE);

@@ -1,6 +1,7 @@
 #include "CSunRenderer.h"
 
 #include "ChartMatrices.h"
+#include "FrameFingerprint.h"
 
 #include <climits>
 #include <cmath>
@@ -34,6 +35,7 @@ void DeleteTexture(int32_t* name, bool deleteObjects)
     if (deleteObjects) {
         const GLuint t = GLuint(*name);
         glDeleteTextures(1, &t);
+        FrameFingerprint::noteContentChange();
     }
     *name = -1;
 }
@@ -112,6 +114,7 @@ bool CSunRenderer::loadTexture(int32_t* name, const char* file)
     glBindTexture(GL_TEXTURE_2D, texture);
     if (!LoadMipmappedTexture(shaderFolder + "/Planet/v300es/" + file)) {
         glDeleteTextures(1, &texture);
+        FrameFingerprint::noteContentChange();
         *name = -1;
         return false;
     }

@@ -5,6 +5,7 @@
 #include "Context.h"
 #include "EngineStrings.h"
 #include "Font.h"
+#include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 #include "TextLayout.h"
 #include "TGLSLProgram.h"
@@ -74,6 +75,7 @@ CTextAtlas::~CTextAtlas()
     if (texture != 0) {
         GLuint name = texture;
         glDeleteTextures(1, &name);
+        FrameFingerprint::noteContentChange();
     }
 }
 
@@ -186,6 +188,7 @@ void CTextAtlas::build(bool stringMode)
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    FrameFingerprint::noteContentChange();
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     texture = name;
 }
@@ -247,6 +250,13 @@ void CTextAtlas::drawQuads(int vertices, int primitive, const char* label) const
 {
     TGLSLProgram* program = BasicLightingProgram();
     if (!program || !program->IsUsable() || vertices <= 0 || texture == 0) return;
+    // The quads' places and atlas cells, and the atlas' texture.
+    const FrameFingerprint::Described described;
+    if (FrameFingerprint::active()) {
+        FrameFingerprint::add(gPositions, sizeof(float) * 2 * size_t(vertices));
+        FrameFingerprint::add(gTexCoords, sizeof(float) * 2 * size_t(vertices));
+        FrameFingerprint::addValue(texture);
+    }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     program->SetTexture("texture", 0, texture);

@@ -1,4 +1,5 @@
 #include "ChartFrameGL.h"
+#include "FrameFingerprint.h"
 
 #include "BasicLighting.h"
 
@@ -43,10 +44,14 @@ uint32_t UploadBGRATexture(const unsigned char* pixels, int width, int height, i
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // The BGRA upload extension takes the pixel order as the internal format too.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+    FrameFingerprint::noteContentChange();
     GLenum e = glGetError();
     if (e != GL_NO_ERROR || texture == 0) {
         *error = static_cast<int>(e);
-        if (texture) glDeleteTextures(1, &texture);
+        if (texture) {
+            glDeleteTextures(1, &texture);
+            FrameFingerprint::noteContentChange();
+        }
         return 0;
     }
     *error = 0;
@@ -56,7 +61,10 @@ uint32_t UploadBGRATexture(const unsigned char* pixels, int width, int height, i
 void DeleteTexture(uint32_t texture)
 {
     GLuint name = texture;
-    if (name) glDeleteTextures(1, &name);
+    if (name) {
+        glDeleteTextures(1, &name);
+        FrameFingerprint::noteContentChange();
+    }
 }
 
 float FlatFillClearComponent(float c)

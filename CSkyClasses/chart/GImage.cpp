@@ -1,6 +1,7 @@
 #include "GImage.h"
 
 #include "CatalogFileHelpers.h"
+#include "FrameFingerprint.h"
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -385,9 +386,11 @@ GLuint GImageCreateTexture(const GImage* image)
     GLenum format = image->bitsPerPixel == 32 ? GL_RGBA : GL_LUMINANCE;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
                  image->pixels);
+    FrameFingerprint::noteContentChange();
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
+        FrameFingerprint::noteContentChange();
         return 0;
     }
     return texture;

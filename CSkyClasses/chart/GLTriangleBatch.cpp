@@ -1,4 +1,5 @@
 #include "GLTriangleBatch.h"
+#include "FrameFingerprint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,7 @@ void GLTriangleBatch::finishMesh()
     auto upload = [](GLuint buffer, GLuint attribute, int size, float* data, uint32_t count) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float)) * size * count, data, GL_STATIC_DRAW);
+        FrameFingerprint::noteContentChange();
         glVertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, 0, nullptr);
         glEnableVertexAttribArray(attribute);
     };
@@ -107,6 +109,7 @@ void GLTriangleBatch::finishMesh()
     if (texCoords_) upload(buffers_[2], 3, 2, texCoords_, vertexCount_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[3]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(uint16_t)) * indexCount_, indexes_, GL_STATIC_DRAW);
+    FrameFingerprint::noteContentChange();
     freeClientArrays();
     glBindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -117,6 +120,7 @@ void GLTriangleBatch::draw()
 {
     if (indexCount_ == 0) return;
     glBindVertexArray(vertexArray_);
+    FrameFingerprint::noteDraw(GL_TRIANGLES, 0, GLsizei(indexCount_));
     glDrawElements(GL_TRIANGLES, GLsizei(indexCount_), GL_UNSIGNED_SHORT, nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Frame.h"
+#include "FrameFingerprint.h"
 #include "LongPressGestureRecognizer.h"
 #include "PanGestureRecognizer.h"
 #include "Paths.h"
@@ -25,7 +26,7 @@
 #include "UserDefaults.h"
 #include "ZenitharaAppDelegate.h"
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,19 @@ void FeatureLonLat(CSkyChart& chart, CPlanetFeature* feature, CPlanet* body, int
     chart.convertVector(0, code, &fixed, &display);
     double radius;
     CartesianToSpherical(&display, lon, lat, &radius);
+}
+
+// Copies an image of the surface's size between two framebuffers, pixel for pixel, whatever
+// scissor the last frame left; the destination stays bound for drawing and reading.
+void CopyImage(GLuint from, GLuint to, int width, int height)
+{
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 }  // namespace
@@ -194,6 +208,7 @@ ChartView::~ChartView()
     if (surface_ && surface_->makeCurrent()) {
         chart_.reset();
         overlay_.releaseGL();
+        releaseKeptImage();
         // The context goes with the surface; its programs must not be found by a later one.
         ReleaseGLObjectsOfCurrentContext();
     }
@@ -216,13 +231,25 @@ void ChartView::layoutSubviews()
 
 void ChartView::setNeedsDisplay()
 {
+    chartChanged_ = true;
+    requestFrame();
+}
+
+void ChartView::requestFrame()
+{
     if (readyToDraw_ && link_) link_->setPaused(false);
 }
 
 void ChartView::subviewNeedsDisplay(ui::View&)
 {
     // Subviews are composed over the chart in each frame; a frame being drawn shows them already.
-    if (!drawing_) setNeedsDisplay();
+    if (!drawing_) requestFrame();
+}
+
+void ChartView::setKeepsChartImage(bool on)
+{
+    keepsChartImage_ = on;
+    keptSum_ = 0;
 }
 
 void ChartView::displayLinkCalled()
@@ -264,8 +291,8 @@ void ChartView::drawImmediately(bool force)
     const double s = surface_->width() / std::max(1.0, b.width);
     glViewport(0, 0, surface_->width(), surface_->height());
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     if (!database_) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         surface_->present();
         return;
     }
@@ -274,7 +301,7 @@ void ChartView::drawImmediately(bool force)
         chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
                             float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
         chart_->setScreenScale(float(s));
-        chart_->drawSkyChart();
+        if (!showKeptChartImage()) drawChartAndKeepIt();
     }
     drawing_ = true;
     updateMarkerVisibility();
@@ -308,6 +335,114 @@ void ChartView::drawImmediately(bool force)
     }
 }
 
+// ---- The kept chart image ----
+
+bool ChartView::showKeptChartImage()
+{
+    const int width = surface_->width(), height = surface_->height();
+    if (!keepsChartImage_ || chartChanged_ || keptSum_ == 0 || width != keptWidth_ || height != keptHeight_)
+        return false;
+    // The chart's passes run as in any frame, their draws reaching only one pixel, and the frame's
+    // sum tells whether they drew what the kept image shows.
+    // GL counts the primitives the passes make: a draw that did not report itself to the sum
+    // shows as a difference, and the chart is drawn again.
+    glBindFramebuffer(GL_FRAMEBUFFER, sumFramebuffer_);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!primitivesQuery_) glGenQueries(1, &primitivesQuery_);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, primitivesQuery_);
+    FrameFingerprint::begin();
+    chart_->drawSkyChart();
+    uint64_t reported = 0;
+    const uint64_t sum = FrameFingerprint::end(&reported);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint made = 0;
+    glGetQueryObjectuiv(primitivesQuery_, GL_QUERY_RESULT, &made);
+    glBindFramebuffer(GL_FRAMEBUFFER, surface_->framebuffer());
+    if (glGetError() != GL_NO_ERROR || made != reported) {
+        if (!unreportedDrawsSeen_)
+            std::fprintf(stderr, "Chart draws unreported to the frame's sum: %u primitives made, %llu reported\n", made,
+                         static_cast<unsigned long long>(reported));
+        unreportedDrawsSeen_ = true;
+        return false;
+    }
+    if (sum != keptSum_) return false;
+    CopyImage(keptFramebuffer_, surface_->framebuffer(), width, height);
+    return true;
+}
+
+void ChartView::drawChartAndKeepIt()
+{
+    // A moving chart (a drag, a pan, momentum) is told of a change for every frame: its frames,
+    // and the frame right after each, are neither summed nor kept.
+    const bool told = chartChanged_;
+    const bool keep = keepsChartImage_ && !(isMoving() && (told || lastDrawTold_));
+    lastDrawTold_ = told;
+    // Colour only: the one pass that tests depth (a body's model) clears depth itself first.
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (keep) FrameFingerprint::begin();
+    chart_->drawSkyChart();
+    const uint64_t sum = keep ? FrameFingerprint::end() : 0;
+    ++chartFramesDrawn_;
+    chartChanged_ = false;
+    keptSum_ = 0;
+    const int width = surface_->width(), height = surface_->height();
+    if (sum == 0 || !makeKeptImage(width, height)) return;
+    CopyImage(surface_->framebuffer(), keptFramebuffer_, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, surface_->framebuffer());
+    if (glGetError() == GL_NO_ERROR) keptSum_ = sum;
+}
+
+bool ChartView::makeKeptImage(int width, int height)
+{
+    if (keptFramebuffer_ && width == keptWidth_ && height == keptHeight_) return true;
+    releaseKeptImage();
+    if (width <= 0 || height <= 0) return false;
+    GLint texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGenTextures(1, &keptTexture_);
+    glBindTexture(GL_TEXTURE_2D, keptTexture_);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glGenFramebuffers(1, &keptFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, keptFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptTexture_, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // The frame's sum is taken in a framebuffer of one pixel with a depth and stencil buffer, as
+    // the surface has.
+    GLint renderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glGenRenderbuffers(2, sumRenderbuffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, sumRenderbuffers_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, sumRenderbuffers_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
+    glGenFramebuffers(1, &sumFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, sumFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sumRenderbuffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sumRenderbuffers_[1]);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, surface_->framebuffer());
+    keptWidth_ = width;
+    keptHeight_ = height;
+    if (!complete) releaseKeptImage();
+    return complete;
+}
+
+void ChartView::releaseKeptImage()
+{
+    if (keptFramebuffer_) glDeleteFramebuffers(1, &keptFramebuffer_);
+    if (keptTexture_) glDeleteTextures(1, &keptTexture_);
+    if (sumFramebuffer_) glDeleteFramebuffers(1, &sumFramebuffer_);
+    if (sumRenderbuffers_[0]) glDeleteRenderbuffers(2, sumRenderbuffers_);
+    if (primitivesQuery_) glDeleteQueries(1, &primitivesQuery_);
+    primitivesQuery_ = 0;
+    keptFramebuffer_ = keptTexture_ = sumFramebuffer_ = 0;
+    sumRenderbuffers_[0] = sumRenderbuffers_[1] = 0;
+    keptWidth_ = keptHeight_ = 0;
+    keptSum_ = 0;
+}
+
 void ChartView::updateMarkerVisibility()
 {
     // The marker shows the selection (or the arrow toward it) only while the chart is still.
@@ -324,7 +459,7 @@ void ChartView::updateMarkerVisibility()
 void ChartView::didReceiveMemoryWarning()
 {
     std::fprintf(stderr, "Recieved memory warning in ChartView.  Freeing Data...\n");
-    if (surface_) surface_->makeCurrent();
+    if (surface_ && surface_->makeCurrent()) releaseKeptImage();
     chart_->releaseMemory();
 }
 

@@ -14,6 +14,8 @@
 #include "Surface.h"
 #include "View.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -80,6 +82,14 @@ public:
     // application is inactive.
     void drawImmediately(bool force = false);
     int frameCount() const { return frames_; }
+    // The chart's image is kept after a frame drawn at rest; a later frame whose chart draws the
+    // same (the same sum of draws and inputs, found by running the chart's passes into a
+    // one-pixel framebuffer) shows the kept image with the subviews composed over it instead of
+    // drawing the chart's pixels again. Frames that drew the chart's pixels, and whether the
+    // image is kept at all (on by default).
+    int chartFramesDrawn() const { return chartFramesDrawn_; }
+    bool keepsChartImage() const { return keepsChartImage_; }
+    void setKeepsChartImage(bool on);
     // Frees catalogue regions out of view and the chart's textures.
     void didReceiveMemoryWarning();
     // Set by snapshot sharing: the next frame also hands a picture of the view (the chart with
@@ -169,6 +179,14 @@ public:
 
 private:
     void displayLinkCalled();
+    // Asks for a frame without telling of a change of the chart (a subview changed).
+    void requestFrame();
+    // The kept chart image shown when the chart draws what it drew into it; false otherwise.
+    bool showKeptChartImage();
+    // The chart's pixels drawn into the surface, then kept when the chart is at rest.
+    void drawChartAndKeepIt();
+    bool makeKeptImage(int width, int height);
+    void releaseKeptImage();
     void setCenter(double lon, double lat);
     void setFOV(double radians);
     void dragSky(ui::Point from, ui::Point to, double timestamp);
@@ -207,6 +225,21 @@ private:
     bool drawingDisabled_ = false;
     int frames_ = 0;
     int drawCount_ = 0;
+    // The kept chart image (a texture in its own framebuffer) and the sum of the frame that drew
+    // it (0: none kept); the one-pixel framebuffer that a frame is summed in; whether the chart
+    // was told of a change since its pixels were drawn (set from any thread).
+    bool keepsChartImage_ = true;
+    std::atomic<bool> chartChanged_{true};
+    bool lastDrawTold_ = true;
+    unsigned keptTexture_ = 0, keptFramebuffer_ = 0;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    uint64_t keptSum_ = 0;
+    unsigned sumFramebuffer_ = 0, sumRenderbuffers_[2] = {0, 0};
+    // GL's count of the primitives a summed frame made; whether a frame made more than its
+    // draws reported (told once).
+    unsigned primitivesQuery_ = 0;
+    bool unreportedDrawsSeen_ = false;
+    int chartFramesDrawn_ = 0;
     float chartXOffset_ = 0, chartYOffset_ = 0;
 
     // Touch state.

@@ -316,6 +316,18 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same frames with the chart view keeping no image of the chart: every frame draws the
+// chart's pixels, as before the view kept one. Run beside the cases above for paired figures.
+void WithoutKeptImage(benchmark::State& state, void (*run)(benchmark::State&, LiveChart* (*)()))
+{
+    LiveChart* c = QtChart();
+    if (c->delegate) c->delegate->chartView()->setKeepsChartImage(false);
+    run(state, QtChart);
+    if (c->delegate) c->delegate->chartView()->setKeepsChartImage(true);
+}
+BENCHMARK_CAPTURE(WithoutKeptImage, AtRest, AtRest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WithoutKeptImage, WhilePanning, WhilePanning)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
