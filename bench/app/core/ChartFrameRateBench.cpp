@@ -1,9 +1,13 @@
 // Frames per second of the live chart at 1920x1080 in the program's Qt main window: the
 // program's own start-up (default catalogues from the build tree, Paris on a December night,
 // horizon view toward Orion), then frames drawn and shown on screen at rest and while a finger
-// drags the sky back and forth. A frame counts once the OpenGL widget's frame has been composed
-// into the window (frameSwapped). Without a display the program starts itself again under
-// xvfb-run, where Mesa renders with llvmpipe.
+// drags the sky back and forth. A frame counts once the chart widget's frame has been painted
+// into the window and the window's pixels handed to the X server (frameSwapped). Without a
+// display the program starts itself again under xvfb-run, where Mesa renders with llvmpipe.
+//
+// A frame's wall time is split in two: drawing (the chart's passes, the views composed over it
+// and the read-back of the finished frame) and showing (Qt painting the frame and the widgets
+// over it into the window's backing store and handing it to the X server).
 //
 // Next to the frames per second stand the processor time per frame (every thread of the
 // process, llvmpipe's rasterizer threads included, which reads truer than wall time on a loaded
@@ -26,7 +30,9 @@
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -162,6 +168,7 @@ struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
     int swapped = 0;
+    double drawSeconds = 0, showSeconds = 0;  // summed over the frames since the last reset
     ui::Window* window = nullptr;
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;
     std::string error;
@@ -184,33 +191,50 @@ struct LiveChart {
         delegate->chartViewController()->setRealTime(false);
     }
     // Draws one frame and waits until the window system shows it; with a meter, each pass of
-    // the chart is measured.
-    void frame(PassMeter* meter = nullptr)
+    // the chart is measured. With draw false the frame is the one the chart view's display link
+    // draws after a gesture asked for it, as in the running program (drawn here only if none
+    // comes within a tenth of a second).
+    void frame(PassMeter* meter = nullptr, bool draw = true)
     {
         const int before = swapped;
+        const int presented = widget->presentedFrames();
         CSkyChart* chart = delegate->chartView()->chart();
         if (meter) {
             chart->setFrameHook(&PassMeter::Step, meter);
             chart->setDrawHook(&PassMeter::Draw, meter);
             meter->next("frame start");
         }
-        delegate->chartView()->drawImmediately(true);
+        const auto start = std::chrono::steady_clock::now();
+        QElapsedTimer clock;
+        clock.start();
+        if (!draw)
+            while (widget->presentedFrames() == presented && clock.elapsed() < 100) QCoreApplication::processEvents();
+        if (widget->presentedFrames() == presented) delegate->chartView()->drawImmediately(true);
+        const auto drawn = std::chrono::steady_clock::now();
+        drawSeconds += std::chrono::duration<double>(drawn - start).count();
         if (meter) {
             meter->next(nullptr);
             meter->current.clear();
             chart->setFrameHook(nullptr, nullptr);
             chart->setDrawHook(nullptr, nullptr);
         }
-        QElapsedTimer clock;
-        clock.start();
         while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
+        if (!meter) showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
+    }
+    void resetTimes() { drawSeconds = showSeconds = 0; }
+    void reportTimes(benchmark::State& state) const
+    {
+        const double frames = double(state.iterations());
+        state.counters["ms draw"] = 1000 * drawSeconds / frames;
+        state.counters["ms show"] = 1000 * showSeconds / frames;
     }
 };
 
 std::unique_ptr<LiveChart> gQt;
 
-// With ZENITHARA_BENCH_PICTURES naming a folder, the measured frame is kept there as a PNG, so
-// that frames before and after a change of the drawing can be compared.
+// With ZENITHARA_BENCH_PICTURES naming a folder, the measured frame is kept there as PNGs, so
+// that frames before and after a change of the drawing or of its presentation can be compared:
+// the chart's framebuffer, and the window as the X server shows it.
 void KeepPicture(LiveChart* c, const char* name)
 {
     const char* folder = std::getenv("ZENITHARA_BENCH_PICTURES");
@@ -218,6 +242,8 @@ void KeepPicture(LiveChart* c, const char* name)
     const pgl::Frame frame = pgl::ReadFrame(c->window->surface());
     QImage image(frame.rgba.data(), frame.width, frame.height, QImage::Format_RGBA8888);
     image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(c->mainWindow->winId()).save(QString::fromUtf8(folder) + "/" + name + "-screen.png");
 }
 
 LiveChart* QtChart()
@@ -232,7 +258,7 @@ LiveChart* QtChart()
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         gQt->mainWindow = std::make_unique<ui::MainWindow>();
         gQt->widget = new ui::GLWidget;
-        QObject::connect(gQt->widget, &QOpenGLWidget::frameSwapped, [] { ++gQt->swapped; });
+        QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] { ++gQt->swapped; });
         gQt->mainWindow->setCentralWidget(gQt->widget);
         gQt->mainWindow->resize(kWidth, kHeight);
         gQt->mainWindow->show();
@@ -270,9 +296,11 @@ void AtRest(benchmark::State& state, LiveChart* (*host)())
     LiveChart* c = host();
     if (!Ready(state, c)) return;
     const double cpu = ProcessSeconds();
+    c->resetTimes();
     for (auto _ : state) c->frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    c->reportTimes(state);
     PassMeter meter;
     c->frame(&meter);
     meter.report(state, 1);
@@ -292,12 +320,14 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
         p.x += step;
         fnd::RunLoop::main().runOnce();
         c->window->touchMove(1, p);
-        c->frame(meter);
+        c->frame(meter, false);
     };
     const double cpu = ProcessSeconds();
+    c->resetTimes();
     for (auto _ : state) move(nullptr);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    c->reportTimes(state);
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();
     // The measured frame starts from the launch view, so that its picture can be compared.
