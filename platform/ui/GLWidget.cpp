@@ -234,7 +234,6 @@ void GLWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), frame_);
     // The window's backing store is handed to the window system once this paint is over.
     if (!swapPending_) {

@@ -1,7 +1,8 @@
 // Frames per second of the live chart at 1920x1080 in the program's Qt main window: the
 // program's own start-up (default catalogues from the build tree, Paris on a December night,
 // horizon view toward Orion), then frames drawn and shown on screen at rest and while a finger
-// drags the sky back and forth. A frame counts once the chart widget's frame has been painted
+// drags the sky back and forth; the chart alone in the window (Qt), and inside the program's
+// chart screen with its read-outs and toolbar over it (ChartScreen). A frame counts once the chart widget's frame has been painted
 // into the window and the window's pixels handed to the X server (frameSwapped). Without a
 // display the program starts itself again under xvfb-run, where Mesa renders with llvmpipe.
 //
@@ -16,6 +17,7 @@
 // milliseconds it takes with the GL queue drained at each pass.
 #include "AppBridge.h"
 #include "Application.h"
+#include "ChartScreen.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -167,6 +169,7 @@ struct PassMeter {
 struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
+    app::ChartScreen* screen = nullptr;  // owned by the window, when the chart is inside it
     int swapped = 0;
     double drawSeconds = 0, showSeconds = 0;  // summed over the frames since the last reset
     ui::Window* window = nullptr;
@@ -175,6 +178,7 @@ struct LiveChart {
 
     ~LiveChart()
     {
+        if (screen) screen->setController(nullptr);
         delegate.reset();
         mainWindow.reset();
     }
@@ -241,14 +245,21 @@ void KeepPicture(LiveChart* c, const char* name)
     if (!folder || !c->window->surface().makeCurrent()) return;
     const pgl::Frame frame = pgl::ReadFrame(c->window->surface());
     QImage image(frame.rgba.data(), frame.width, frame.height, QImage::Format_RGBA8888);
-    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+    const QString prefix = QString::fromUtf8(folder) + "/" + name + (c->screen ? "-chart-screen" : "");
+    image.save(prefix + ".png");
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(c->mainWindow->winId()).save(QString::fromUtf8(folder) + "/" + name + "-screen.png");
+        screen->grabWindow(c->mainWindow->winId()).save(prefix + "-window.png");
+    c->mainWindow->grab().save(prefix + "-grab.png");
 }
 
-LiveChart* QtChart()
+// The chart alone as the main window's central widget, or inside the program's chart screen
+// with its read-outs and toolbar over it; one window at a time.
+LiveChart* OpenChart(bool inChartScreen)
 {
+    static bool openInChartScreen = false;
+    if (gQt && openInChartScreen != inChartScreen) gQt.reset();
     if (!gQt) {
+        openInChartScreen = inChartScreen;
         static int argc = 1;
         static char name[] = "bench_ChartFrameRate";
         static char* argv[] = {name, nullptr};
@@ -259,7 +270,12 @@ LiveChart* QtChart()
         gQt->mainWindow = std::make_unique<ui::MainWindow>();
         gQt->widget = new ui::GLWidget;
         QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] { ++gQt->swapped; });
-        gQt->mainWindow->setCentralWidget(gQt->widget);
+        if (inChartScreen) {
+            gQt->screen = new app::ChartScreen(nullptr, gQt->widget);
+            gQt->mainWindow->setCentralWidget(gQt->screen);
+        } else {
+            gQt->mainWindow->setCentralWidget(gQt->widget);
+        }
         gQt->mainWindow->resize(kWidth, kHeight);
         gQt->mainWindow->show();
         QElapsedTimer clock;
@@ -273,9 +289,13 @@ LiveChart* QtChart()
         gQt->window = &gQt->widget->window();
         gQt->launch();
         gQt->delegate->connectWindow(*gQt->mainWindow, *gQt->widget);
+        if (gQt->screen) gQt->screen->setController(gQt->delegate->chartViewController());
     }
     return gQt.get();
 }
+
+LiveChart* QtChart() { return OpenChart(false); }
+LiveChart* ProgramScreen() { return OpenChart(true); }
 
 bool Ready(benchmark::State& state, LiveChart* c)
 {
@@ -345,6 +365,8 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
 
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AtRest, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WhilePanning, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
