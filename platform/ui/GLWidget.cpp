@@ -235,9 +235,11 @@ void GLWidget::paintEvent(QPaintEvent* event)
         return;
     }
     painter.drawImage(QPointF(0, 0), frame_);
-    // The window's backing store is handed to the window system once this paint is over.
-    if (!swapPending_) {
+    // The window's backing store is handed to the window system once this paint is over; a
+    // repaint of a frame already shown (under a widget over the chart) is no new frame.
+    if (!swapPending_ && shownFrame_ != presented_) {
         swapPending_ = true;
+        shownFrame_ = presented_;
         QMetaObject::invokeMethod(this, &GLWidget::notifySwapped, Qt::QueuedConnection);
     }
 }

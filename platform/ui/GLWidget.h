@@ -43,6 +43,8 @@ public:
     std::function<void()> onDraw;
     // Frames presented through the surface so far.
     int presentedFrames() const { return presented_; }
+    // The count of presented frames when the frame last painted into the window was presented.
+    int shownFrame() const { return shownFrame_; }
 
     // Whether the GL context has been made (at the first show).
     bool isValid() const;
@@ -56,7 +58,7 @@ public:
     QImage grabFramebuffer();
 
 signals:
-    // A presented frame has been painted into the window and handed to the window system.
+    // A newly presented frame has been painted into the window and handed to the window system.
     void frameSwapped();
 
 protected:
@@ -97,6 +99,7 @@ private:
     bool frameHeld_ = false;  // the framebuffer holds a frame drawn at its present size
     bool swapPending_ = false;
     int presented_ = 0;
+    int shownFrame_ = -1;  // the presented frame last painted into the window
 };
 
 }  // namespace ui

@@ -171,6 +171,7 @@ struct LiveChart {
     ui::GLWidget* widget = nullptr;
     app::ChartScreen* screen = nullptr;  // owned by the window, when the chart is inside it
     int swapped = 0;
+    int swappedFrame = -1;  // the presented frame the last swap showed
     double drawSeconds = 0, showSeconds = 0;  // summed over the frames since the last reset
     ui::Window* window = nullptr;
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;
@@ -222,7 +223,10 @@ struct LiveChart {
             chart->setFrameHook(nullptr, nullptr);
             chart->setDrawHook(nullptr, nullptr);
         }
-        while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
+        // The swap that shows this frame, not one of an earlier frame still on its way.
+        const int target = widget->presentedFrames();
+        while ((swapped == before || swappedFrame < target) && clock.elapsed() < 2000)
+            QCoreApplication::processEvents();
         if (!meter) showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
     }
     void resetTimes() { drawSeconds = showSeconds = 0; }
@@ -269,7 +273,10 @@ LiveChart* OpenChart(bool inChartScreen)
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         gQt->mainWindow = std::make_unique<ui::MainWindow>();
         gQt->widget = new ui::GLWidget;
-        QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] { ++gQt->swapped; });
+        QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] {
+            gQt->swappedFrame = gQt->widget->shownFrame();
+            ++gQt->swapped;
+        });
         if (inChartScreen) {
             gQt->screen = new app::ChartScreen(nullptr, gQt->widget);
             gQt->mainWindow->setCentralWidget(gQt->screen);
