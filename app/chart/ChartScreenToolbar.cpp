@@ -22,6 +22,9 @@ ChartScreenToolbar::ChartScreenToolbar(QWidget* parent)
     layout_->setSpacing(2);
     stack_->setAttribute(Qt::WA_TranslucentBackground);
     scrollArea_->setWidget(stack_);
+    // The scroll area makes its widget fill its background, which would leave the chart under
+    // the bar unpainted: the icons lie over the chart.
+    stack_->setAutoFillBackground(false);
     // The icons spread over the bar when they fit and scroll when they do not.
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFrameShape(QFrame::NoFrame);

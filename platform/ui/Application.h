@@ -20,9 +20,9 @@ public:
 
     // Whether the session names a display to open windows on (X11 or Wayland).
     static bool hasDisplay();
-    // Whether this platform shows OpenGL widgets: a real window system (not the offscreen or
-    // minimal platform, where an OpenGL widget ends the process) on which an OpenGL ES 3
-    // context can be made. False with the reason in *why.
+    // Whether this platform shows the chart's GL widgets: a real window system (not the
+    // offscreen or minimal platform, which offer no GL to draw the chart with) on which an
+    // OpenGL ES 3 context can be made. False with the reason in *why.
     static bool canShowOpenGLWidgets(std::string* why = nullptr);
 
 private:

@@ -3,19 +3,23 @@
 #include "GestureRecognizer.h"
 
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QOpenGLExtraFunctions>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace ui {
 
-// The surface of the window: the widget's framebuffer object, queried anew at every use, since
-// Qt makes a new one on each resize.
+// The surface of the window: the widget's framebuffer object, made anew when the widget's pixel
+// size changes.
 class GLWidget::Surface : public pgl::Surface {
 public:
     explicit Surface(GLWidget& widget) : widget_(widget) {}
@@ -23,12 +27,11 @@ public:
     {
         if (!widget_.isValid()) return false;
         widget_.makeCurrent();
-        widget_.context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, widget_.defaultFramebufferObject());
-        return true;
+        return widget_.framebuffer_ != 0;
     }
-    int width() const override { return int(std::lround(widget_.width() * widget_.devicePixelRatioF())); }
-    int height() const override { return int(std::lround(widget_.height() * widget_.devicePixelRatioF())); }
-    unsigned framebuffer() const override { return widget_.defaultFramebufferObject(); }
+    int width() const override { return widget_.pixelWidth(); }
+    int height() const override { return widget_.pixelHeight(); }
+    unsigned framebuffer() const override { return widget_.framebuffer_; }
     void present() override { widget_.framePresented(); }
     const void* shareGroup() const override { return widget_.context() ? widget_.context()->shareGroup() : nullptr; }
 
@@ -41,60 +44,211 @@ Point Location(const QPointF& p) { return {p.x(), p.y()}; }
 }  // namespace
 
 GLWidget::GLWidget(QWidget* parent)
-    : QOpenGLWidget(parent),
+    : QWidget(parent),
       surface_(std::make_unique<Surface>(*this)),
       window_(std::make_unique<Window>(*surface_)),
       mouse_(*window_)
 {
-    // Frames drawn outside paintGL stay in the framebuffer until the next one.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // The frame covers the whole widget: Qt need not clear behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
-    // Qt makes a new framebuffer on a resize but also without one (when the widget is first
-    // shown after it was set up, or moves to a screen of another pixel ratio), calling resizeGL
-    // only for the first. Whatever the cause, the new framebuffer holds no frame of ours, and
-    // the window takes the widget's size again before the next one is drawn.
-    connect(this, &QOpenGLWidget::resized, this, [this] { frameHeld_ = false; });
 }
 
-GLWidget::~GLWidget() = default;
+GLWidget::~GLWidget()
+{
+    // The views' GL objects go with the window, after the framebuffer, in the widget's context.
+    if (!isValid()) return;
+    makeCurrent();
+    releaseFramebuffer();
+}
+
+bool GLWidget::isValid() const { return context_ && context_->isValid() && offscreen_ && offscreen_->isValid(); }
+
+int GLWidget::pixelWidth() const { return std::max(1, int(std::lround(width() * devicePixelRatioF()))); }
+int GLWidget::pixelHeight() const { return std::max(1, int(std::lround(height() * devicePixelRatioF()))); }
+
+bool GLWidget::initialize()
+{
+    if (context_) return isValid();
+    // Every chart widget's context shares textures, buffers and programs with the others
+    // through Qt's shared context.
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(QSurfaceFormat::defaultFormat());
+    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext()) context_->setShareContext(shared);
+    if (!context_->create()) return false;
+    // The context draws only into framebuffer objects; the offscreen surface is what it is
+    // made current on.
+    offscreen_ = std::make_unique<QOffscreenSurface>(screen());
+    offscreen_->setFormat(context_->format());
+    offscreen_->create();
+    frameHeld_ = false;
+    return isValid();
+}
+
+void GLWidget::makeCurrent()
+{
+    if (!isValid()) return;
+    context_->makeCurrent(offscreen_.get());
+    prepareFramebuffer();
+    context_->functions()->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void GLWidget::doneCurrent()
+{
+    if (context_) context_->doneCurrent();
+}
+
+bool GLWidget::prepareFramebuffer()
+{
+    const int w = pixelWidth(), h = pixelHeight();
+    if (framebuffer_ && w == framebufferWidth_ && h == framebufferHeight_) return true;
+    releaseFramebuffer();
+    // A new framebuffer holds no frame of ours.
+    frameHeld_ = false;
+    QOpenGLFunctions* gl = context_->functions();
+    gl->glGenRenderbuffers(1, &color_);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl->glGenRenderbuffers(1, &depthStencil_);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    gl->glGenFramebuffers(1, &framebuffer_);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        releaseFramebuffer();
+        return false;
+    }
+    framebufferWidth_ = w;
+    framebufferHeight_ = h;
+    return true;
+}
+
+void GLWidget::releaseFramebuffer()
+{
+    QOpenGLFunctions* gl = context_->functions();
+    if (framebuffer_) gl->glDeleteFramebuffers(1, &framebuffer_);
+    if (color_) gl->glDeleteRenderbuffers(1, &color_);
+    if (depthStencil_) gl->glDeleteRenderbuffers(1, &depthStencil_);
+    framebuffer_ = color_ = depthStencil_ = 0;
+    framebufferWidth_ = framebufferHeight_ = 0;
+}
 
 void GLWidget::updateBounds() { window_->setBounds({0, 0, double(width()), double(height())}, devicePixelRatioF()); }
-
-void GLWidget::initializeGL() { frameHeld_ = false; }
-
-void GLWidget::resizeGL(int, int)
-{
-    // A new framebuffer: the root view lays itself out and may draw into it at once.
-    frameHeld_ = false;
-    updateBounds();
-}
-
-void GLWidget::paintGL()
-{
-    if (frameHeld_) return;
-    painting_ = true;
-    const Rect bounds = window_->bounds();
-    if (bounds.width != width() || bounds.height != height() || window_->scale() != devicePixelRatioF()) updateBounds();
-    // Laying the root view out may have drawn the frame already.
-    if (frameHeld_) {
-        painting_ = false;
-        return;
-    }
-    QOpenGLFunctions* gl = context()->functions();
-    gl->glClearColor(0, 0, 0, 1);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (onDraw) onDraw();
-    painting_ = false;
-}
 
 void GLWidget::framePresented()
 {
     frameHeld_ = true;
     ++presented_;
-    // Inside paintGL Qt shows the frame when paintGL returns.
+    readFrame();
+    // Inside paintEvent the frame is painted when onDraw returns.
     if (!painting_) update();
+}
+
+// The framebuffer's pixels into the kept image, turned top-down; the image is made again only
+// when the framebuffer's size changes. The context is current.
+void GLWidget::readFrame()
+{
+    if (!framebuffer_) return;
+    const int w = framebufferWidth_, h = framebufferHeight_;
+    if (frame_.width() != w || frame_.height() != h) {
+        frame_ = QImage(w, h, QImage::Format_RGBX8888);
+        flipRow_.resize(size_t(frame_.bytesPerLine()));
+    }
+    frame_.setDevicePixelRatio(devicePixelRatioF());
+    QOpenGLFunctions* gl = context_->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    uchar* bits = frame_.bits();
+    gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bits);
+    // GL counts rows from the bottom.
+    const size_t stride = size_t(frame_.bytesPerLine());
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        uchar* a = bits + size_t(top) * stride;
+        uchar* b = bits + size_t(bottom) * stride;
+        std::memcpy(flipRow_.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, flipRow_.data(), stride);
+    }
+}
+
+QImage GLWidget::grabFramebuffer()
+{
+    if (!frameHeld_ && isValid()) {
+        drawFrame();
+        update();
+    }
+    if (frame_.isNull()) return {};
+    QImage copy = frame_.convertToFormat(QImage::Format_RGB32);
+    copy.setDevicePixelRatio(1);
+    return copy;
+}
+
+// A frame into the framebuffer when it holds none: the root view laid out at the widget's size
+// (which may draw it), else onDraw.
+void GLWidget::drawFrame()
+{
+    painting_ = true;
+    const Rect bounds = window_->bounds();
+    if (bounds.width != width() || bounds.height != height() || window_->scale() != devicePixelRatioF()) updateBounds();
+    makeCurrent();
+    if (!frameHeld_ && framebuffer_) {
+        QOpenGLFunctions* gl = context_->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (onDraw) onDraw();
+        // What was drawn without being presented is shown all the same.
+        if (!frameHeld_) {
+            makeCurrent();
+            readFrame();
+            frameHeld_ = true;
+        }
+    }
+    painting_ = false;
+}
+
+void GLWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (initialize()) update();
+}
+
+void GLWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The framebuffer is made again at the new size: the root view lays itself out and may draw
+    // into it at once.
+    frameHeld_ = false;
+    if (isValid()) updateBounds();
+}
+
+void GLWidget::paintEvent(QPaintEvent* event)
+{
+    if (!frameHeld_ && isValid()) drawFrame();
+    QPainter painter(this);
+    if (frame_.isNull() || frame_.width() != framebufferWidth_ || frame_.height() != framebufferHeight_) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), frame_);
+    // The window's backing store is handed to the window system once this paint is over; a
+    // repaint of a frame already shown (under a widget over the chart) is no new frame.
+    if (!swapPending_ && shownFrame_ != presented_) {
+        swapPending_ = true;
+        shownFrame_ = presented_;
+        QMetaObject::invokeMethod(this, &GLWidget::notifySwapped, Qt::QueuedConnection);
+    }
+}
+
+void GLWidget::notifySwapped()
+{
+    swapPending_ = false;
+    emit frameSwapped();
 }
 
 void GLWidget::mousePressEvent(QMouseEvent* event)
@@ -148,7 +302,7 @@ bool GLWidget::event(QEvent* event)
         window_->touchCancel();
         event->accept();
         return true;
-    default: return QOpenGLWidget::event(event);
+    default: return QWidget::event(event);
     }
 }
 

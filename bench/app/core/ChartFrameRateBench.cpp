@@ -1,9 +1,14 @@
 // Frames per second of the live chart at 1920x1080 in the program's Qt main window: the
 // program's own start-up (default catalogues from the build tree, Paris on a December night,
 // horizon view toward Orion), then frames drawn and shown on screen at rest and while a finger
-// drags the sky back and forth. A frame counts once the OpenGL widget's frame has been composed
-// into the window (frameSwapped). Without a display the program starts itself again under
-// xvfb-run, where Mesa renders with llvmpipe.
+// drags the sky back and forth; the chart alone in the window (Qt), and inside the program's
+// chart screen with its read-outs and toolbar over it (ChartScreen). A frame counts once the chart widget's frame has been painted
+// into the window and the window's pixels handed to the X server (frameSwapped). Without a
+// display the program starts itself again under xvfb-run, where Mesa renders with llvmpipe.
+//
+// A frame's wall time is split in two: drawing (the chart's passes, the views composed over it
+// and the read-back of the finished frame) and showing (Qt painting the frame and the widgets
+// over it into the window's backing store and handing it to the X server).
 //
 // Next to the frames per second stand the processor time per frame (every thread of the
 // process, llvmpipe's rasterizer threads included, which reads truer than wall time on a loaded
@@ -12,6 +17,7 @@
 // milliseconds it takes with the GL queue drained at each pass.
 #include "AppBridge.h"
 #include "Application.h"
+#include "ChartScreen.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -26,7 +32,9 @@
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -161,13 +169,17 @@ struct PassMeter {
 struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
+    app::ChartScreen* screen = nullptr;  // owned by the window, when the chart is inside it
     int swapped = 0;
+    int swappedFrame = -1;  // the presented frame the last swap showed
+    double drawSeconds = 0, showSeconds = 0;  // summed over the frames since the last reset
     ui::Window* window = nullptr;
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;
     std::string error;
 
     ~LiveChart()
     {
+        if (screen) screen->setController(nullptr);
         delegate.reset();
         mainWindow.reset();
     }
@@ -184,45 +196,74 @@ struct LiveChart {
         delegate->chartViewController()->setRealTime(false);
     }
     // Draws one frame and waits until the window system shows it; with a meter, each pass of
-    // the chart is measured.
-    void frame(PassMeter* meter = nullptr)
+    // the chart is measured. With draw false the frame is the one the chart view's display link
+    // draws after a gesture asked for it, as in the running program (drawn here only if none
+    // comes within a tenth of a second).
+    void frame(PassMeter* meter = nullptr, bool draw = true)
     {
         const int before = swapped;
+        const int presented = widget->presentedFrames();
         CSkyChart* chart = delegate->chartView()->chart();
         if (meter) {
             chart->setFrameHook(&PassMeter::Step, meter);
             chart->setDrawHook(&PassMeter::Draw, meter);
             meter->next("frame start");
         }
-        delegate->chartView()->drawImmediately(true);
+        const auto start = std::chrono::steady_clock::now();
+        QElapsedTimer clock;
+        clock.start();
+        if (!draw)
+            while (widget->presentedFrames() == presented && clock.elapsed() < 100) QCoreApplication::processEvents();
+        if (widget->presentedFrames() == presented) delegate->chartView()->drawImmediately(true);
+        const auto drawn = std::chrono::steady_clock::now();
+        drawSeconds += std::chrono::duration<double>(drawn - start).count();
         if (meter) {
             meter->next(nullptr);
             meter->current.clear();
             chart->setFrameHook(nullptr, nullptr);
             chart->setDrawHook(nullptr, nullptr);
         }
-        QElapsedTimer clock;
-        clock.start();
-        while (swapped == before && clock.elapsed() < 2000) QCoreApplication::processEvents();
+        // The swap that shows this frame, not one of an earlier frame still on its way.
+        const int target = widget->presentedFrames();
+        while ((swapped == before || swappedFrame < target) && clock.elapsed() < 2000)
+            QCoreApplication::processEvents();
+        if (!meter) showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
+    }
+    void resetTimes() { drawSeconds = showSeconds = 0; }
+    void reportTimes(benchmark::State& state) const
+    {
+        const double frames = double(state.iterations());
+        state.counters["ms draw"] = 1000 * drawSeconds / frames;
+        state.counters["ms show"] = 1000 * showSeconds / frames;
     }
 };
 
 std::unique_ptr<LiveChart> gQt;
 
-// With ZENITHARA_BENCH_PICTURES naming a folder, the measured frame is kept there as a PNG, so
-// that frames before and after a change of the drawing can be compared.
+// With ZENITHARA_BENCH_PICTURES naming a folder, the measured frame is kept there as PNGs, so
+// that frames before and after a change of the drawing or of its presentation can be compared:
+// the chart's framebuffer, and the window as the X server shows it.
 void KeepPicture(LiveChart* c, const char* name)
 {
     const char* folder = std::getenv("ZENITHARA_BENCH_PICTURES");
     if (!folder || !c->window->surface().makeCurrent()) return;
     const pgl::Frame frame = pgl::ReadFrame(c->window->surface());
     QImage image(frame.rgba.data(), frame.width, frame.height, QImage::Format_RGBA8888);
-    image.save(QString::fromUtf8(folder) + "/" + name + ".png");
+    const QString prefix = QString::fromUtf8(folder) + "/" + name + (c->screen ? "-chart-screen" : "");
+    image.save(prefix + ".png");
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(c->mainWindow->winId()).save(prefix + "-window.png");
+    c->mainWindow->grab().save(prefix + "-grab.png");
 }
 
-LiveChart* QtChart()
+// The chart alone as the main window's central widget, or inside the program's chart screen
+// with its read-outs and toolbar over it; one window at a time.
+LiveChart* OpenChart(bool inChartScreen)
 {
+    static bool openInChartScreen = false;
+    if (gQt && openInChartScreen != inChartScreen) gQt.reset();
     if (!gQt) {
+        openInChartScreen = inChartScreen;
         static int argc = 1;
         static char name[] = "bench_ChartFrameRate";
         static char* argv[] = {name, nullptr};
@@ -232,8 +273,16 @@ LiveChart* QtChart()
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         gQt->mainWindow = std::make_unique<ui::MainWindow>();
         gQt->widget = new ui::GLWidget;
-        QObject::connect(gQt->widget, &QOpenGLWidget::frameSwapped, [] { ++gQt->swapped; });
-        gQt->mainWindow->setCentralWidget(gQt->widget);
+        QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] {
+            gQt->swappedFrame = gQt->widget->shownFrame();
+            ++gQt->swapped;
+        });
+        if (inChartScreen) {
+            gQt->screen = new app::ChartScreen(nullptr, gQt->widget);
+            gQt->mainWindow->setCentralWidget(gQt->screen);
+        } else {
+            gQt->mainWindow->setCentralWidget(gQt->widget);
+        }
         gQt->mainWindow->resize(kWidth, kHeight);
         gQt->mainWindow->show();
         QElapsedTimer clock;
@@ -247,9 +296,13 @@ LiveChart* QtChart()
         gQt->window = &gQt->widget->window();
         gQt->launch();
         gQt->delegate->connectWindow(*gQt->mainWindow, *gQt->widget);
+        if (gQt->screen) gQt->screen->setController(gQt->delegate->chartViewController());
     }
     return gQt.get();
 }
+
+LiveChart* QtChart() { return OpenChart(false); }
+LiveChart* ProgramScreen() { return OpenChart(true); }
 
 bool Ready(benchmark::State& state, LiveChart* c)
 {
@@ -270,9 +323,11 @@ void AtRest(benchmark::State& state, LiveChart* (*host)())
     LiveChart* c = host();
     if (!Ready(state, c)) return;
     const double cpu = ProcessSeconds();
+    c->resetTimes();
     for (auto _ : state) c->frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    c->reportTimes(state);
     PassMeter meter;
     c->frame(&meter);
     meter.report(state, 1);
@@ -292,12 +347,14 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
         p.x += step;
         fnd::RunLoop::main().runOnce();
         c->window->touchMove(1, p);
-        c->frame(meter);
+        c->frame(meter, false);
     };
     const double cpu = ProcessSeconds();
+    c->resetTimes();
     for (auto _ : state) move(nullptr);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    c->reportTimes(state);
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();
     // The measured frame starts from the launch view, so that its picture can be compared.
@@ -315,6 +372,8 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
 
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(AtRest, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WhilePanning, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames with the chart view keeping no image of the chart: every frame draws the
 // chart's pixels, as before the view kept one. Run beside the cases above for paired figures.

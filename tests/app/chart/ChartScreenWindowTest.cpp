@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -56,6 +57,17 @@ TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
             EXPECT_TRUE(screen->fovLabel()->text().contains("°")) << screen->fovLabel()->text().toStdString();
             EXPECT_FALSE(screen->locationLabel()->text().isEmpty());
             EXPECT_FALSE(screen->toolbar()->visibleTags().empty());
+            // What the X server shows is the window's own picture: the chart with the read-outs
+            // and the translucent toolbar over it.
+            const QImage shown =
+                window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), drawn.size());
+            int differing = 0;
+            for (int y = 0; y < shown.height(); y += 2)
+                for (int x = 0; x < shown.width(); x += 2)
+                    if (shown.pixel(x, y) != drawn.pixel(x, y)) ++differing;
+            EXPECT_EQ(differing, 0) << shot.name << ": the window on screen differs from its picture";
             std::string error;
             EXPECT_TRUE(ui::ScreenPicture::write(
                 *window, std::string(ZENITHARA_BINARY_DIR "/pictures/chart-screen-window/") + shot.name + ".png",

@@ -27,7 +27,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
+#include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -332,15 +334,19 @@ TEST_F(ViewSettingsChartWindow, OpeningAndClosingPreviewsLeavesNoGLObjectsBehind
     for (size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], counts[0]) << "after preview " << i + 1;
 }
 
-// Qt makes a new framebuffer for the widget on a resize, and also without calling resizeGL (on
-// a first show after it was set up, on a screen of another pixel ratio), announcing each with
-// resized(): the next paint then draws a frame into it at the widget's size instead of showing
-// the empty framebuffer as the frame drawn before.
-TEST_F(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
+// A chart widget shows what its surface presents: a frame drawn outside any paint (as the
+// display link draws) reaches the screen, under the widgets that lie over the chart; a held
+// frame is shown again without being drawn again; a resize makes a new framebuffer, and the next
+// paint draws a frame into it at the widget's size.
+TEST_F(ViewSettingsChartWindow, AChartWidgetShowsItsPresentedFramesUnderTheWidgetsOverIt)
 {
     ui::MainWindow host;
     auto* widget = new ui::GLWidget;
     host.setCentralWidget(widget);
+    auto* over = new QWidget(widget);
+    over->setAutoFillBackground(true);
+    over->setPalette(QPalette(QColor(255, 0, 0)));
+    over->setGeometry(10, 10, 40, 30);
     int drawn = 0;
     widget->onDraw = [&] {
         ++drawn;
@@ -349,25 +355,39 @@ TEST_F(ViewSettingsChartWindow, AChartWidgetDrawsIntoEveryNewFramebuffer)
         gl->glClear(GL_COLOR_BUFFER_BIT);
         widget->window().surface().present();
     };
+    int swapped = 0;
+    QObject::connect(widget, &ui::GLWidget::frameSwapped, [&] { ++swapped; });
     host.resize(400, 300);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > 0 && swapped > 0; }, 5000));
     QCoreApplication::processEvents();
     const int before = drawn;
     widget->update();
     QCoreApplication::processEvents();
     EXPECT_EQ(drawn, before) << "a held frame is shown again, not drawn again";
 
-    // A new framebuffer Qt made without resizeGL: cleared by Qt, never drawn by the widget.
-    widget->makeCurrent();
+    // A blue frame drawn outside Qt's paint, as the chart's display link draws.
+    ui::Window& window = widget->window();
+    ASSERT_TRUE(window.surface().makeCurrent());
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-    gl->glClearColor(0, 0, 0, 1);
+    gl->glClearColor(0, 0, 1, 1);
     gl->glClear(GL_COLOR_BUFFER_BIT);
-    emit widget->resized();
-    widget->update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > before; }, 5000));
+    const int swappedBefore = swapped;
+    window.surface().present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swapped > swappedBefore; }, 5000));
+    const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
+    const QPoint chartCentre = widget->mapTo(&host, QPoint(200, 150));
+    EXPECT_EQ(screen.pixelColor(chartCentre), QColor(0, 0, 255)) << "the screen shows the presented frame";
+    EXPECT_EQ(screen.pixelColor(widget->mapTo(&host, QPoint(30, 25))), QColor(255, 0, 0))
+        << "a widget over the chart is shown over the frame";
+    EXPECT_EQ(widget->grabFramebuffer().pixelColor(200, 150), QColor(0, 0, 255));
+    EXPECT_EQ(drawn, before);
+
+    host.resize(500, 360);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn > before && widget->width() == 500; }, 5000));
     const QImage shown = widget->grabFramebuffer();
+    EXPECT_EQ(shown.size(), QSize(500, widget->height()));
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0, 255, 0));
 }
 
