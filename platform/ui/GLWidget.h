@@ -89,7 +89,8 @@ private:
     std::unique_ptr<QOffscreenSurface> offscreen_;
     unsigned framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
-    // The last presented frame as GL reads it (rows bottom-up), kept between frames.
+    // The last presented frame, turned to rows top-down as the widget paints it, kept between
+    // frames; the row that turning it passes through.
     QImage frame_;
     std::vector<unsigned char> flipRow_;
     std::unique_ptr<Surface> surface_;
