@@ -6,17 +6,18 @@
 namespace app {
 
 void PagedQuery::findPagedObjectsInBackgroundWithBlock(const std::shared_ptr<cloud::Query>& query,
-                                                       cloud::Object::ObjectsBlock block)
+                                                       cloud::Object::ObjectsBlock block, PageBlock pageBlock)
 {
     auto list = std::make_shared<std::vector<cloud::Object::Ptr>>();
     if (query->isLocal()) {
         query->setLimit(-1);
         query->setSkip(0);
         query->findObjectsInBackground(
-            [query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
+            [query, block, pageBlock](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
                 if (error)
                     ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
                                                     query->parseClassName());
+                if (!error && pageBlock) pageBlock(found);
                 if (block) block(found, error);
             });
         return;
@@ -24,27 +25,29 @@ void PagedQuery::findPagedObjectsInBackgroundWithBlock(const std::shared_ptr<clo
     query->setLimit(kPageLimit);
     query->setSkip(0);
     query->orderByAscending("objectId");
-    readPagesAfter(query, std::string(), list, std::move(block));
+    readPagesAfter(query, std::string(), list, std::move(block), std::move(pageBlock));
 }
 
 void PagedQuery::readPagesAfter(const std::shared_ptr<cloud::Query>& query, std::string lastId,
                                 std::shared_ptr<std::vector<cloud::Object::Ptr>> list,
-                                cloud::Object::ObjectsBlock block)
+                                cloud::Object::ObjectsBlock block, PageBlock pageBlock)
 {
     // A copy per page: the caller's conditions stay as they were, the page adds its start.
     auto page = std::make_shared<cloud::Query>(*query);
     if (!lastId.empty()) page->whereKeyGreaterThan("objectId", lastId);
     page->findObjectsInBackground(
-        [query, page, list, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
+        [query, page, list, block, pageBlock](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
             if (error)
                 ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
                                                 query->parseClassName());
             list->insert(list->end(), found.begin(), found.end());
             if (!error && !found.empty() && found.size() >= static_cast<size_t>(kPageLimit) &&
                 !found.back()->objectId().empty()) {
-                readPagesAfter(query, found.back()->objectId(), list, block);
+                readPagesAfter(query, found.back()->objectId(), list, block, pageBlock);
+                if (pageBlock) pageBlock(found);
                 return;
             }
+            if (!error && pageBlock) pageBlock(found);
             if (block) block(*list, error);
         });
 }

@@ -3,7 +3,9 @@
 // of the page before (never a growing skip), so no record is read twice or left out however many
 // there are, and the reading goes on until a page comes back short. A query of the local
 // datastore is read at once. An error ends the reading: the block gets the records read so far
-// with the error, so that a caller can tell a partial result from a whole one.
+// with the error, so that a caller can tell a partial result from a whole one. A caller may also
+// take each page as it comes: the page block runs once the request of the next page is on its way,
+// so that the caller's work on one page overlaps the server's on the next.
 #pragma once
 
 #include <Query.h>
@@ -16,14 +18,15 @@ namespace app {
 class PagedQuery {
 public:
     static constexpr int kPageLimit = 500;
+    using PageBlock = std::function<void(const std::vector<cloud::Object::Ptr>& page)>;
 
     static void findPagedObjectsInBackgroundWithBlock(const std::shared_ptr<cloud::Query>& query,
-                                                      cloud::Object::ObjectsBlock block);
+                                                      cloud::Object::ObjectsBlock block, PageBlock pageBlock = nullptr);
 
 private:
     static void readPagesAfter(const std::shared_ptr<cloud::Query>& query, std::string lastId,
-                               std::shared_ptr<std::vector<cloud::Object::Ptr>> list,
-                               cloud::Object::ObjectsBlock block);
+                               std::shared_ptr<std::vector<cloud::Object::Ptr>> list, cloud::Object::ObjectsBlock block,
+                               PageBlock pageBlock);
 };
 
 }  // namespace app

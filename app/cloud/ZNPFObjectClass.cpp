@@ -557,9 +557,39 @@ void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withB
     query->whereKeyEqualTo("user", currentUserPointer());
     if (!full) query->whereKeyGreaterThan("updatedAt", cloud::dateJSON(*since - kPullOverlapSeconds));
     query->includeKey("deleted");
+    // Each page is sorted out and its new and changed records pinned while the next page is read.
+    struct Pulled {
+        std::optional<double> newest;
+        long added = 0, modified = 0;
+        List tombstones, changes;
+    };
+    auto pulled = std::make_shared<Pulled>();
+    pulled->newest = since;
+    auto takePage = [this, known, pulled](const std::vector<cloud::Object::Ptr>& page) {
+        // The page results carry whole records: nothing is fetched again.
+        List changes;
+        for (const Ptr& s : records(page)) {
+            if (s->isDeleted()) {
+                pulled->tombstones.push_back(s);
+                continue;
+            }
+            if (s->updatedAt() && (!pulled->newest || *pulled->newest < *s->updatedAt()))
+                pulled->newest = s->updatedAt();
+            auto it = known.find(s->objectId());
+            if (it == known.end()) {
+                changes.push_back(s);
+                ++pulled->added;
+            } else if (!s->updatedAt() || *s->updatedAt() != it->second) {
+                changes.push_back(s);
+                ++pulled->modified;
+            }
+        }
+        pinAndMarkAll_block(changes, nullptr);
+        pulled->changes.insert(pulled->changes.end(), changes.begin(), changes.end());
+    };
     PagedQuery::findPagedObjectsInBackgroundWithBlock(
         query,
-        [this, since, full, known, local, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
+        [this, since, full, local, block, pulled](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
             // A partial pull fails: the time seen stays, so the next pull reads the same again.
             if (e) {
                 if (block) block(local, 0, 0, since, e);
@@ -570,45 +600,23 @@ void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withB
                 if (block) block(local, 0, 0, since, nullptr);
                 return;
             }
-            // The page results carry whole records: nothing is fetched again.
-            std::optional<double> newest = since;
-            long added = 0, modified = 0;
-            List tombstones, changes;
-            for (const Ptr& s : records(found)) {
-                if (s->isDeleted()) {
-                    tombstones.push_back(s);
-                    continue;
-                }
-                if (s->updatedAt() && (!newest || *newest < *s->updatedAt())) newest = s->updatedAt();
-                auto it = known.find(s->objectId());
-                if (it == known.end()) {
-                    changes.push_back(s);
-                    ++added;
-                } else if (!s->updatedAt() || *s->updatedAt() != it->second) {
-                    changes.push_back(s);
-                    ++modified;
-                }
-            }
-            pinAndMarkAll_block(
-                changes, [this, local, tombstones, changes, added, modified, newest, block](bool, const fnd::Error*) {
-                    cloud::Object::unpinAllInBackground(
-                        objects(tombstones), pinName(),
-                        [local, tombstones, changes, added, modified, newest, block](bool ok, const fnd::Error* e) {
-                            ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", ok, e,
-                                                                    "unpinAllInBackground of all %@", std::nullopt);
-                            std::set<const ZNPFObject*> removed;
-                            for (const Ptr& t : tombstones) removed.insert(t.get());
-                            List result;
-                            std::set<const ZNPFObject*> present;
-                            for (const Ptr& record : local)
-                                if (!removed.count(record.get()) && present.insert(record.get()).second)
-                                    result.push_back(record);
-                            for (const Ptr& c : changes)
-                                if (!c->isDeleted() && present.insert(c.get()).second) result.push_back(c);
-                            if (block) block(result, added, modified, newest, nullptr);
-                        });
+            cloud::Object::unpinAllInBackground(
+                objects(pulled->tombstones), pinName(), [local, pulled, block](bool ok, const fnd::Error* e) {
+                    ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", ok, e, "unpinAllInBackground of all %@",
+                                                            std::nullopt);
+                    std::set<const ZNPFObject*> removed;
+                    for (const Ptr& t : pulled->tombstones) removed.insert(t.get());
+                    List result;
+                    std::set<const ZNPFObject*> present;
+                    for (const Ptr& record : local)
+                        if (!removed.count(record.get()) && present.insert(record.get()).second)
+                            result.push_back(record);
+                    for (const Ptr& c : pulled->changes)
+                        if (!c->isDeleted() && present.insert(c.get()).second) result.push_back(c);
+                    if (block) block(result, pulled->added, pulled->modified, pulled->newest, nullptr);
                 });
-        });
+        },
+        takePage);
 }
 
 void ZNPFObjectClass::synchronizeDeletionsToServer(ResultBlock block) const
