@@ -676,14 +676,12 @@ void OrbitraUserAccount::setCurrentUserEmail_andPassword_handleErrorsWithTitle_b
             if (!stored.empty()) storeCurrentUsernameAndPasswordInKeychain(stored);
             return complete(block, true, nullptr);
         }
-        // The account keeps its old e-mail address, user name and password.
+        // The account keeps its old e-mail address, user name and password. The server's own
+        // message is shown (it does not tell whether another account has the address, and it
+        // states its password rules).
         user->revert();
-        const long c = code(error);
         std::string message = describe(error);
-        if (c == cloud::kUsernameTaken || c == cloud::kEmailTaken)
-            message = "That email address is already in use. Click \"Login With Different Account\" and try again.";
-        else if (c == cloud::kUsernameMissing)
-            message = "Please enter a valid email address.";
+        if (code(error) == cloud::kUsernameMissing) message = "Please enter a valid email address.";
         std::optional<fnd::Error> copy;
         if (error) copy = *error;
         alert(title, message, [block, copy] { complete(block, false, copy ? &*copy : nullptr); });

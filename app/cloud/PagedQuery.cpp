@@ -6,35 +6,50 @@
 namespace app {
 
 void PagedQuery::findPagedObjectsInBackgroundWithBlock(const std::shared_ptr<cloud::Query>& query,
-                                                       cloud::Object::ObjectsBlock block)
+                                                       cloud::Object::ObjectsBlock block, PageBlock pageBlock)
 {
+    auto list = std::make_shared<std::vector<cloud::Object::Ptr>>();
+    if (query->isLocal()) {
+        query->setLimit(-1);
+        query->setSkip(0);
+        query->findObjectsInBackground(
+            [query, block, pageBlock](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
+                if (error)
+                    ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
+                                                    query->parseClassName());
+                if (!error && pageBlock) pageBlock(found);
+                if (block) block(found, error);
+            });
+        return;
+    }
     query->setLimit(kPageLimit);
-    mergeObjectsInBackgroundAtIndex_toArray_withBlock(query, 0, std::make_shared<std::vector<cloud::Object::Ptr>>(),
-                                                      std::move(block));
+    query->setSkip(0);
+    query->orderByAscending("objectId");
+    readPagesAfter(query, std::string(), list, std::move(block), std::move(pageBlock));
 }
 
-void PagedQuery::mergeObjectsInBackgroundAtIndex_toArray_withBlock(
-    const std::shared_ptr<cloud::Query>& query, int skip, std::shared_ptr<std::vector<cloud::Object::Ptr>> list,
-    cloud::Object::ObjectsBlock block)
+void PagedQuery::readPagesAfter(const std::shared_ptr<cloud::Query>& query, std::string lastId,
+                                std::shared_ptr<std::vector<cloud::Object::Ptr>> list,
+                                cloud::Object::ObjectsBlock block, PageBlock pageBlock)
 {
-    query->setSkip(skip);
-    query->findObjectsInBackground([query, skip, list, block](const std::vector<cloud::Object::Ptr>& page,
-                                                              const fnd::Error* error) {
-        if (error)
-            ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
-                                            query->parseClassName());
-        list->insert(list->end(), page.begin(), page.end());
-        const int limit = query->limit();
-        const size_t bound = static_cast<size_t>(kMaxPages) * static_cast<size_t>(std::max(limit, 0));
-        if (!error && limit > 0 && page.size() >= static_cast<size_t>(limit) && list->size() <= bound) {
-            if (list->size() == bound)
-                CloudLog(FormatCloudText("Warning: %@ may have exceeded our limit of %d objects",
-                                         {query->parseClassName(), std::to_string(bound)}));
-            mergeObjectsInBackgroundAtIndex_toArray_withBlock(query, skip + static_cast<int>(page.size()), list, block);
-            return;
-        }
-        if (block) block(*list, error);
-    });
+    // A copy per page: the caller's conditions stay as they were, the page adds its start.
+    auto page = std::make_shared<cloud::Query>(*query);
+    if (!lastId.empty()) page->whereKeyGreaterThan("objectId", lastId);
+    page->findObjectsInBackground(
+        [query, page, list, block, pageBlock](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
+            if (error)
+                ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
+                                                query->parseClassName());
+            list->insert(list->end(), found.begin(), found.end());
+            if (!error && !found.empty() && found.size() >= static_cast<size_t>(kPageLimit) &&
+                !found.back()->objectId().empty()) {
+                readPagesAfter(query, found.back()->objectId(), list, block, pageBlock);
+                if (pageBlock) pageBlock(found);
+                return;
+            }
+            if (!error && pageBlock) pageBlock(found);
+            if (block) block(*list, error);
+        });
 }
 
 }  // namespace app

@@ -383,7 +383,13 @@ void UserProfile::finishPass(double started, bool success, const fnd::Error* err
             loadAndSynchronize_block(true, block);
             return;
         }
-        if (!ZNPFObject::dontSynchronize() && !cancelled) {
+        if (syncFailure_) {
+            // A class whose records the server refused, or whose pull was cut short: the pass
+            // failed, with that error, and the records wait for the next one.
+            CloudLog("DATA SYNC FAILED - " + syncFailure_->message);
+            success = false;
+            error = &*syncFailure_;
+        } else if (!ZNPFObject::dontSynchronize() && !cancelled) {
             setLastSynchronizeTime(nowDate());
             isSynchronizedSuccessfully_ = true;
         }
@@ -532,6 +538,7 @@ void UserProfile::rebuildUpdatedAtDict()
 
 void UserProfile::synchronize(ResultBlock block)
 {
+    syncFailure_.reset();
     const bool full = !updatedAtDict_.has_value();
     shouldPullNewDataFromServer_block(full, [this, block](bool pull, const fnd::Error* error) {
         if (!updatedAtDict_)
@@ -611,6 +618,8 @@ void UserProfile::synchronizeIndexed(size_t index, std::vector<const ZNPFObjectC
                 if (!error) {
                     fnd::UserDefaults::standard().setDouble(kSuccessfulBackupKey, nowDate());
                     fnd::UserDefaults::standard().synchronize();
+                } else if (!syncFailure_) {
+                    syncFailure_ = *error;
                 }
                 synchronizeIndexed(index + 1, classes, pull, block);
             });

@@ -390,6 +390,8 @@ private:
     cloud::User::Ptr loadedUser_;
     bool isLoadingCancelling_ = false;
     bool isSynchronizedSuccessfully_ = false;
+    // The first failure of a class in the running synchronisation pass.
+    std::optional<fnd::Error> syncFailure_;
     bool isPendingFullSync_ = false;
     std::optional<std::map<std::string, double>> updatedAtDict_;
     std::map<std::string, List> collections_;

@@ -7,12 +7,15 @@
 #include "UserProfile.h"
 #include "ZNPFObject.h"
 
+#include <Client.h>
 #include <CloudDate.h>
 #include <CloudError.h>
 #include <DispatchQueue.h>
 #include <User.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -60,6 +63,74 @@ nlohmann::json currentUserPointer()
 {
     cloud::User::Ptr user = cloud::User::currentUser();
     return user ? user->pointer() : nlohmann::json();
+}
+
+// Records of the list that the server refused in their last save and that still wait to be sent.
+ZNPFObjectClass::List refusedRecords(const ZNPFObjectClass::List& list)
+{
+    ZNPFObjectClass::List refused;
+    for (const ZNPFObjectClass::Ptr& record : list)
+        if (record->saveError() && record->isDirty()) refused.push_back(record);
+    return refused;
+}
+
+// One error for the records the server refused: the first refusal's code, a message that names
+// every record with its reason, and the records (uuid, identifier, code, reason) in
+// userInfo["records"].
+fnd::Error refusalError(const std::string& className, const ZNPFObjectClass::List& refused)
+{
+    fnd::Error error = *refused.front()->saveError();
+    std::string names;
+    nlohmann::json records = nlohmann::json::array();
+    for (const ZNPFObjectClass::Ptr& record : refused) {
+        const fnd::Error& e = *record->saveError();
+        names += (names.empty() ? "" : "; ") + record->logName() + ": " + e.message;
+        nlohmann::json uuid = record->objectForKey("uuid");
+        records.push_back({{"uuid", uuid.is_string() ? uuid : nlohmann::json("")},
+                           {"objectId", record->objectId()},
+                           {"code", e.code},
+                           {"message", e.message}});
+    }
+    error.message =
+        FormatCloudText("The server refused %d %@ records (%@)", {std::to_string(refused.size()), className, names});
+    error.userInfo["records"] = records;
+    return error;
+}
+
+// The pull reads again the records changed this long before the newest time it saw: a record
+// that was stamped earlier but stored later (the rows of one upload are stored in parallel) is
+// still found. Records held unchanged are skipped.
+constexpr double kPullOverlapSeconds = 60;
+// A pull of every record of the class, at least this often: it finds anything the incremental
+// pulls left out.
+constexpr double kReconcileIntervalSeconds = 24 * 3600;
+
+double wallClockNow()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string reconcileKey(const std::string& className)
+{
+    cloud::User::Ptr user = cloud::User::currentUser();
+    return "fullPull/" + (user ? user->objectId() : std::string()) + "/" + className;
+}
+
+bool reconciliationDue(const std::string& className)
+{
+    auto* store = cloud::Client::shared().localDatastore();
+    if (!store) return false;
+    std::optional<std::string> last = store->value(reconcileKey(className));
+    if (!last) return true;
+    char* end = nullptr;
+    const double t = std::strtod(last->c_str(), &end);
+    return end == last->c_str() || wallClockNow() - t >= kReconcileIntervalSeconds || t > wallClockNow();
+}
+
+void markReconciled(const std::string& className)
+{
+    if (auto* store = cloud::Client::shared().localDatastore())
+        store->setValue(reconcileKey(className), std::to_string(wallClockNow()));
 }
 
 }  // namespace
@@ -248,20 +319,32 @@ void ZNPFObjectClass::saveAllZNPFInBackground_block(const List& list, ResultBloc
         });
         return;
     }
-    cloud::Object::saveAllInBackground(objects(list), [this, list, block](bool ok, const fnd::Error* err) {
+    // Every record's own result: the records the server refused stay dirty (and pinned) with
+    // their refusal, and the save fails naming them, unless the connection or session failed.
+    auto finish = [this, list, block](bool ok, const fnd::Error* err) {
+        List refused = refusedRecords(list);
+        if (!refused.empty() && !CloudErrorClassification::shouldStopSynchronize(err)) {
+            fnd::Error refusal = refusalError(className_, refused);
+            logError(&refusal, "saveAllInBackground of all %@");
+            if (block) block(false, &refusal);
+            return;
+        }
+        if (block) block(ok, err);
+    };
+    cloud::Object::saveAllInBackground(objects(list), [this, list, finish](bool ok, const fnd::Error* err) {
         logFailure(ok, err, "saveAllInBackground of all %@");
         if (ok) {
-            if (block) block(true, err);
+            finish(true, nullptr);
             return;
         }
         if (isBatchFallback(err, false)) {
             List pending;
             for (const Ptr& record : list)
                 if (record->isDirty() || CloudObjectDiagnostics::onlyExistsLocally(*record)) pending.push_back(record);
-            saveIndexedZNPFInBackground_fromObjects_block(0, pending, block);
+            saveIndexedZNPFInBackground_fromObjects_block(0, pending, finish);
             return;
         }
-        if (block) block(false, err);
+        finish(false, err);
     });
 }
 
@@ -420,34 +503,39 @@ void ZNPFObjectClass::synchronizeObjects_since_pullFromServer_toAndFromServer(co
     }
     List upload;
     long modified = 0;
-    std::map<std::string, double> known;
     for (const Ptr& record : local) {
         if (record->isDeleted()) continue;
         if (record->objectId().empty() || record->isDirty()) {
             if (record->editing()) continue;
             upload.push_back(record);
             if (!record->objectId().empty()) ++modified;
-            continue;
         }
-        if (pull && record->updatedAt() && (!since || *since < *record->updatedAt()))
-            known[record->objectId()] = *record->updatedAt();
     }
-    auto afterUpload = [this, local, since, pull, block, upload, modified, known](bool, const fnd::Error* e) mutable {
+    auto afterUpload = [this, local, since, pull, block, upload, modified](bool ok, const fnd::Error* e) {
         if (!upload.empty())
             CloudLog(FormatCloudText(
                 "DATA SYNC - synchronizeObjects %d new, %d modified %@ objects uploaded",
                 {std::to_string(static_cast<long>(upload.size()) - modified), std::to_string(modified), className_}));
+        // A refused upload fails the synchronisation even when the pull that follows succeeds.
+        std::optional<fnd::Error> uploadError = ok ? std::nullopt : copyOf(e);
         if (!CloudErrorClassification::shouldStopSynchronize(e) && pull) {
-            for (const Ptr& record : upload)
-                if (record->updatedAt() && (!since || *since < *record->updatedAt()))
+            // The records held, with the update time of the copy held (uploads included).
+            std::map<std::string, double> known;
+            for (const Ptr& record : local)
+                if (!record->objectId().empty() && record->updatedAt())
                     known[record->objectId()] = *record->updatedAt();
-            synchronizeObjectsFromServerAfter_ignoring_toObjects_withBlock(since, known, local, block);
+            synchronizeObjectsFromServerAfter_ignoring_toObjects_withBlock(
+                since, known, local,
+                [block, uploadError](const List& records, long added, long changed, std::optional<double> newest,
+                                     const fnd::Error* pullError) {
+                    if (block) block(records, added, changed, newest, uploadError ? ptr(uploadError) : pullError);
+                });
             return;
         }
-        if (block) block(local, 0, 0, since, e);
+        if (block) block(local, 0, 0, since, uploadError ? ptr(uploadError) : e);
     };
     if (upload.empty()) {
-        later([afterUpload]() mutable { afterUpload(true, nullptr); });
+        later([afterUpload] { afterUpload(true, nullptr); });
         return;
     }
     pinAndSaveAll_block(upload, afterUpload);
@@ -462,65 +550,73 @@ void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withB
         });
         return;
     }
+    // Every record when none was pulled yet or a reconciliation is due; else those changed since
+    // a little before the newest time seen.
+    const bool full = !since || reconciliationDue(className_);
     auto query = std::make_shared<cloud::Query>(className_);
     query->whereKeyEqualTo("user", currentUserPointer());
-    if (since) query->whereKeyGreaterThan("updatedAt", cloud::dateJSON(*since));
+    if (!full) query->whereKeyGreaterThan("updatedAt", cloud::dateJSON(*since - kPullOverlapSeconds));
     query->includeKey("deleted");
+    // Each page is sorted out and its new and changed records pinned while the next page is read.
+    struct Pulled {
+        std::optional<double> newest;
+        long added = 0, modified = 0;
+        List tombstones, changes;
+    };
+    auto pulled = std::make_shared<Pulled>();
+    pulled->newest = since;
+    auto takePage = [this, known, pulled](const std::vector<cloud::Object::Ptr>& page) {
+        // The page results carry whole records: nothing is fetched again.
+        List changes;
+        for (const Ptr& s : records(page)) {
+            if (s->isDeleted()) {
+                pulled->tombstones.push_back(s);
+                continue;
+            }
+            if (s->updatedAt() && (!pulled->newest || *pulled->newest < *s->updatedAt()))
+                pulled->newest = s->updatedAt();
+            auto it = known.find(s->objectId());
+            if (it == known.end()) {
+                changes.push_back(s);
+                ++pulled->added;
+            } else if (!s->updatedAt() || *s->updatedAt() != it->second) {
+                changes.push_back(s);
+                ++pulled->modified;
+            }
+        }
+        pinAndMarkAll_block(changes, nullptr);
+        pulled->changes.insert(pulled->changes.end(), changes.begin(), changes.end());
+    };
     PagedQuery::findPagedObjectsInBackgroundWithBlock(
-        query, [this, since, known, local, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
-            if (found.empty() || CloudErrorClassification::shouldStopSynchronize(e)) {
+        query,
+        [this, since, full, local, block, pulled](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
+            // A partial pull fails: the time seen stays, so the next pull reads the same again.
+            if (e) {
                 if (block) block(local, 0, 0, since, e);
                 return;
             }
-            std::set<const ZNPFObject*> inLocal;
-            for (const Ptr& record : local) inLocal.insert(record.get());
-            std::optional<double> newest = since;
-            long added = 0, modified = 0;
-            List tombstones, changes;
-            for (const Ptr& s : records(found)) {
-                if (s->isDeleted()) {
-                    tombstones.push_back(s);
-                    continue;
-                }
-                if (inLocal.count(s.get())) {
-                    auto it = known.find(s->objectId());
-                    bool unchanged = (since && s->updatedAt() && !(*s->updatedAt() > *since)) ||
-                                     (it != known.end() && s->updatedAt() && *s->updatedAt() == it->second);
-                    if (!unchanged) {
-                        changes.push_back(s);
-                        ++modified;
-                    }
-                } else {
-                    changes.push_back(s);
-                    ++added;
-                }
-                if (s->updatedAt() && (!newest || *newest < *s->updatedAt())) newest = s->updatedAt();
+            if (full) markReconciled(className_);
+            if (found.empty()) {
+                if (block) block(local, 0, 0, since, nullptr);
+                return;
             }
-            fetchAllZNPFInBackground_block(changes, [this, local, tombstones, changes, added, modified, newest, block](
-                                                        const List&, const fnd::Error* e2) {
-                std::optional<fnd::Error> refreshError = copyOf(e2);
-                pinAndMarkAll_block(changes, [this, local, tombstones, changes, added, modified, newest, block,
-                                              refreshError](bool, const fnd::Error*) {
-                    cloud::Object::unpinAllInBackground(
-                        objects(tombstones), pinName(),
-                        [local, tombstones, changes, added, modified, newest, block, refreshError](
-                            bool ok, const fnd::Error* e) {
-                            ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", ok, e,
-                                                                    "unpinAllInBackground of all %@", std::nullopt);
-                            std::set<const ZNPFObject*> removed;
-                            for (const Ptr& t : tombstones) removed.insert(t.get());
-                            List result;
-                            std::set<const ZNPFObject*> present;
-                            for (const Ptr& record : local)
-                                if (!removed.count(record.get()) && present.insert(record.get()).second)
-                                    result.push_back(record);
-                            for (const Ptr& c : changes)
-                                if (!c->isDeleted() && present.insert(c.get()).second) result.push_back(c);
-                            if (block) block(result, added, modified, newest, ptr(refreshError));
-                        });
+            cloud::Object::unpinAllInBackground(
+                objects(pulled->tombstones), pinName(), [local, pulled, block](bool ok, const fnd::Error* e) {
+                    ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", ok, e, "unpinAllInBackground of all %@",
+                                                            std::nullopt);
+                    std::set<const ZNPFObject*> removed;
+                    for (const Ptr& t : pulled->tombstones) removed.insert(t.get());
+                    List result;
+                    std::set<const ZNPFObject*> present;
+                    for (const Ptr& record : local)
+                        if (!removed.count(record.get()) && present.insert(record.get()).second)
+                            result.push_back(record);
+                    for (const Ptr& c : pulled->changes)
+                        if (!c->isDeleted() && present.insert(c.get()).second) result.push_back(c);
+                    if (block) block(result, pulled->added, pulled->modified, pulled->newest, nullptr);
                 });
-            });
-        });
+        },
+        takePage);
 }
 
 void ZNPFObjectClass::synchronizeDeletionsToServer(ResultBlock block) const

@@ -493,6 +493,7 @@ void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
                                reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
                            const Object::Ptr& object = state->pending[i];
                            if (item.is_object() && item.contains("success")) {
+                               object->saveError_.reset();
                                object->applySaveReply(item["success"], (*sent)[i - begin]);
                                continue;
                            }
@@ -501,10 +502,12 @@ void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
                                errorFromReply(400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
                            std::string key = object->creationKey();
                            if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
-                               object->objectForKey(key).is_string() && !state->adopted.count(object.get()))
+                               object->objectForKey(key).is_string() && !state->adopted.count(object.get())) {
                                state->duplicates.emplace_back(object, failure);
-                           else
+                           } else {
+                               object->saveError_ = failure;
                                state->errors.push_back(failure);
+                           }
                        }
                        if (state->duplicates.empty())
                            saveNextBatch(state);
@@ -551,6 +554,7 @@ void BatchSaver::adoptDuplicates(const std::shared_ptr<BatchSaver>& state)
                                  for (auto& [object, refusal] : ofClass) {
                                      auto it = found.find(object->objectForKey(key).get<std::string>());
                                      if (it == found.end()) {
+                                         object->saveError_ = refusal;
                                          state->errors.push_back(refusal);
                                          continue;
                                      }

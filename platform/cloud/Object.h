@@ -57,6 +57,9 @@ public:
     bool isDirtyForKey(const std::string& key) const { return dirty_.count(key) != 0; }
     // Drops the changes not yet saved.
     void revert() { dirty_.clear(); }
+    // The server's refusal of this record in the last save that sent it (a batch answers for each
+    // record); none once a save of it succeeded.
+    const std::optional<fnd::Error>& saveError() const { return saveError_; }
     // Identifies the record in memory and in the local datastore before it has an identifier.
     const std::string& localId() const { return localId_; }
     // The key of the record in the local datastore.
@@ -141,6 +144,7 @@ private:
     nlohmann::json serverData_ = nlohmann::json::object();
     std::map<std::string, nlohmann::json> dirty_;
     bool dataAvailable_ = true;
+    std::optional<fnd::Error> saveError_;
 };
 
 }  // namespace cloud

@@ -1,7 +1,9 @@
 // The record classes of the user cloud that belong to one user each, and their schema: every
 // record carries its owner ("user"), the soft-delete mark ("deleted") and the identity made on
-// the device ("uuid"); only signed-in users reach them.
+// the device ("uuid") beside the fields of its class (fields.js); only signed-in users reach them.
+// Fields are declared here, at start, with their types; clients cannot add any.
 'use strict';
+const { recordFields } = require('./fields');
 
 const USER_CLASSES = [
   'UserSavedSettingsListEntry',
@@ -22,31 +24,27 @@ const USER_CLASSES = [
   'ObservingStatus',
 ];
 
-// Classes whose records everybody may read (the owner alone writes them).
+// Classes whose records everybody may read while their owner shares them ("relayoing"); the
+// owner alone writes them.
 const PUBLIC_READ_CLASSES = new Set(['ObservingStatus']);
+// Fields that only the owner reads, even of a record everybody may read (cloud/main.js takes them
+// out of what others read; the owner still queries by them, which protected fields would refuse).
+const OWNER_ONLY_FIELDS = ['installationId', 'user'];
 
 const signedIn = { requiresAuthentication: true };
 const masterOnly = {};
 
+// Class-level permissions: who lists and counts, who reads one record, who creates, who changes
+// and deletes; only the master key adds fields.
+function permissions({ list = masterOnly, get = list, create = masterOnly, write = create, protectedFields = {} }) {
+  return { find: list, count: list, get, create, update: write, delete: write, addField: masterOnly, protectedFields };
+}
+
 const definitions = [
   ...USER_CLASSES.map(className => ({
     className,
-    fields: {
-      user: { type: 'Pointer', targetClass: '_User' },
-      deleted: { type: 'Boolean' },
-      uuid: { type: 'String' },
-    },
-    indexes: { user_updatedAt: { user: 1, updatedAt: 1 } },
-    classLevelPermissions: {
-      find: signedIn,
-      count: signedIn,
-      get: signedIn,
-      create: signedIn,
-      update: signedIn,
-      delete: signedIn,
-      addField: { '*': true },
-      protectedFields: {},
-    },
+    fields: recordFields(className),
+    classLevelPermissions: permissions({ list: signedIn, create: signedIn }),
   })),
   // Public copies made by the "Share" function: readable by all, written only by the server.
   {
@@ -56,16 +54,7 @@ const definitions = [
       data: { type: 'Object' },
       sharedBy: { type: 'Pointer', targetClass: '_User' },
     },
-    classLevelPermissions: {
-      find: masterOnly,
-      count: masterOnly,
-      get: { '*': true },
-      create: masterOnly,
-      update: masterOnly,
-      delete: masterOnly,
-      addField: masterOnly,
-      protectedFields: { '*': ['sharedBy'] },
-    },
+    classLevelPermissions: permissions({ get: { '*': true }, protectedFields: { '*': ['sharedBy'] } }),
   },
   // The equipment catalogue that the user's items link to ("staticEquipment"): read by signed-in
   // users, written only with the master key.
@@ -77,16 +66,19 @@ const definitions = [
       make: { type: 'String' },
       properties: { type: 'Object' },
     },
-    classLevelPermissions: {
-      find: signedIn,
-      count: signedIn,
-      get: signedIn,
-      create: masterOnly,
-      update: masterOnly,
-      delete: masterOnly,
-      addField: masterOnly,
-      protectedFields: {},
-    },
+    classLevelPermissions: permissions({ list: signedIn }),
+  },
+  // Roles are made with the master key only; signed-in users may read them.
+  {
+    className: '_Role',
+    fields: {},
+    classLevelPermissions: permissions({ list: signedIn }),
+  },
+  // A device's installation is registered by a signed-in user; only the server lists them.
+  {
+    className: '_Installation',
+    fields: {},
+    classLevelPermissions: permissions({ get: signedIn, create: signedIn }),
   },
   // Who follows which shared observing status; kept by the server alone.
   {
@@ -95,42 +87,55 @@ const definitions = [
       status: { type: 'Pointer', targetClass: 'ObservingStatus' },
       follower: { type: 'Pointer', targetClass: '_User' },
     },
-    classLevelPermissions: {
-      find: masterOnly,
-      count: masterOnly,
-      get: masterOnly,
-      create: masterOnly,
-      update: masterOnly,
-      delete: masterOnly,
-      addField: masterOnly,
-      protectedFields: {},
-    },
+    classLevelPermissions: permissions({}),
   },
 ];
 
-// Makes the classes that are missing and sets every class's permissions, at each start. Fields
-// other than those defined here are added as records bring them.
+function addFieldTo(schema, name, field) {
+  if (field.type === 'Pointer') schema.addPointer(name, field.targetClass);
+  else schema.addField(name, field.type);
+}
+
+// Makes the classes that are missing, adds the declared fields that a class lacks and sets every
+// class's permissions, at each start. A stored field whose type differs from the declared one is
+// reported (its records were saved with it) and left as it is.
 async function ensureSchemas() {
-  for (const { className, fields, indexes, classLevelPermissions } of definitions) {
+  for (const { className, fields, classLevelPermissions } of definitions) {
     const schema = new Parse.Schema(className);
-    let exists = true;
+    let stored = null;
     try {
-      await schema.get();
+      stored = await schema.get();
     } catch (err) {
       if (err.code !== Parse.Error.INVALID_CLASS_NAME) throw err;
-      exists = false;
     }
     schema.setCLP(classLevelPermissions);
-    if (exists) {
-      await schema.update();
+    if (!stored) {
+      for (const [name, field] of Object.entries(fields)) addFieldTo(schema, name, field);
+      await schema.save();
       continue;
     }
     for (const [name, field] of Object.entries(fields)) {
-      if (field.type === 'Pointer') schema.addPointer(name, field.targetClass);
-      else schema.addField(name, field.type);
+      const have = stored.fields[name];
+      if (!have) addFieldTo(schema, name, field);
+      else if (have.type !== field.type || (have.targetClass || null) !== (field.targetClass || null))
+        console.warn(`${className}.${name} is stored as ${have.type}, declared as ${field.type}`);
     }
-    for (const [name, index] of Object.entries(indexes || {})) schema.addIndex(name, index);
-    await schema.save();
+    await schema.update();
+  }
+}
+
+// The declared fields of a class, or null for a class that declares none here.
+function declaredFields(className) {
+  const definition = definitions.find(d => d.className === className);
+  return definition ? definition.fields : null;
+}
+
+// The order in which a device pulls a user's records, page after page: by update time, then
+// identifier. The name is the class's own (PostgreSQL names indexes per schema, not per table).
+async function ensurePullIndexes(adapter) {
+  for (const className of USER_CLASSES) {
+    const { fields } = definitions.find(d => d.className === className);
+    await adapter.ensureIndex(className, { fields }, ['user', 'updatedAt', 'objectId'], `${className}_user_updatedAt`);
   }
 }
 
@@ -150,4 +155,13 @@ async function ensureCreationKeys(adapter) {
   }
 }
 
-module.exports = { USER_CLASSES, PUBLIC_READ_CLASSES, definitions, ensureSchemas, ensureCreationKeys };
+module.exports = {
+  USER_CLASSES,
+  PUBLIC_READ_CLASSES,
+  OWNER_ONLY_FIELDS,
+  definitions,
+  declaredFields,
+  ensureSchemas,
+  ensureCreationKeys,
+  ensurePullIndexes,
+};

@@ -2,7 +2,7 @@
 // keep every user's records to that user. The caller is always request.user (its session); an
 // identifier or class name sent by the client is checked, never trusted.
 'use strict';
-const { USER_CLASSES, PUBLIC_READ_CLASSES } = require('./classes');
+const { USER_CLASSES, PUBLIC_READ_CLASSES, OWNER_ONLY_FIELDS, declaredFields } = require('./classes');
 
 const userClasses = new Set(USER_CLASSES);
 const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text);
@@ -10,6 +10,18 @@ const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text)
 function requireUser(request) {
   if (!request.user) throw new Parse.Error(Parse.Error.SESSION_MISSING, 'This function needs a signed-in user.');
   return request.user;
+}
+
+// Keys a save may carry besides the declared fields.
+const BUILT_IN_KEYS = new Set(['objectId', 'createdAt', 'updatedAt', 'ACL']);
+
+// Refuses a save that carries a field its class does not declare, naming the field.
+function checkFields(className, object) {
+  const fields = declaredFields(className);
+  for (const key of object.dirtyKeys()) {
+    if (BUILT_IN_KEYS.has(key) || Object.prototype.hasOwnProperty.call(fields, key)) continue;
+    throw new Parse.Error(Parse.Error.INVALID_KEY_NAME, `${className} has no field "${key}".`);
+  }
 }
 
 function checkClassName(className) {
@@ -25,6 +37,7 @@ for (const className of USER_CLASSES) {
   Parse.Cloud.beforeSave(className, request => {
     if (request.master) return;
     const user = requireUser(request);
+    checkFields(className, request.object);
     const original = request.original;
     if (original) {
       const owner = original.get('user');
@@ -33,8 +46,11 @@ for (const className of USER_CLASSES) {
     const given = request.object.get('user');
     if (given && given.id !== user.id) throw forbidden('A record can only be saved for its own user.');
     request.object.set('user', user);
+    // Readable by others only while shared and not deleted; live-query subscribers follow the
+    // same access list, so they stop hearing of a status once it is no longer shared.
     const acl = new Parse.ACL(user);
-    if (PUBLIC_READ_CLASSES.has(className)) acl.setPublicReadAccess(true);
+    const shared = request.object.get('relayoing') === true && request.object.get('deleted') !== true;
+    if (PUBLIC_READ_CLASSES.has(className) && shared) acl.setPublicReadAccess(true);
     request.object.setACL(acl);
   });
   Parse.Cloud.beforeDelete(className, request => {
@@ -42,6 +58,25 @@ for (const className of USER_CLASSES) {
     const user = requireUser(request);
     const owner = request.object.get('user');
     if (owner && owner.id !== user.id) throw forbidden('The record belongs to another user.');
+  });
+}
+
+// Records that others may read carry fields for their owner alone: those are taken out of every
+// read (and live-query event) of anyone but the owner.
+function hideOwnerFields(object, user) {
+  if (!object) return;
+  const owner = object.get('user');
+  if (user && owner && owner.id === user.id) return;
+  for (const field of OWNER_ONLY_FIELDS) object.unset(field);
+}
+for (const className of PUBLIC_READ_CLASSES) {
+  Parse.Cloud.afterFind(className, request => {
+    if (!request.master) for (const object of request.objects) hideOwnerFields(object, request.user);
+    return request.objects;
+  });
+  Parse.Cloud.afterLiveQueryEvent(className, request => {
+    hideOwnerFields(request.object, request.user);
+    hideOwnerFields(request.original, request.user);
   });
 }
 

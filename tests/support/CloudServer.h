@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace cloudtest {
 
@@ -59,11 +61,20 @@ inline cloud::Client::Configuration configuration(const std::string& storePath)
     return c;
 }
 
-// A new file path in a fresh temporary folder.
+// A new file path in a fresh temporary folder; the folders go when the program ends.
 inline std::string temporaryStore(const std::string& name = "store.sqlite")
 {
+    static std::vector<std::string> folders;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] {
+            for (const std::string& f : folders) std::filesystem::remove_all(f);
+        });
+    }
     char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
     if (!mkdtemp(folder)) return "";
+    folders.emplace_back(folder);
     return std::string(folder) + "/" + name;
 }
 

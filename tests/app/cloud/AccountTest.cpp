@@ -285,7 +285,8 @@ TEST_F(Account, AnInvalidSessionOfASignedUpAccountWithoutPasswordAsksToLogInAgai
     Outcome signedUp;
     run(
         [&](auto b) {
-            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, "pw-1", "pw-1", b);
+            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, "pw-of-the-account",
+                                                                                       "pw-of-the-account", b);
         },
         signedUp);
     ASSERT_TRUE(signedUp.success);
@@ -314,7 +315,7 @@ TEST_F(Account, AnInvalidSessionOfASignedUpAccountWithoutPasswordAsksToLogInAgai
 
     // Logging in again clears the mark.
     Outcome loggedIn;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-1", b); }, loggedIn);
+    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-of-the-account", b); }, loggedIn);
     EXPECT_TRUE(loggedIn.success);
     EXPECT_FALSE(OrbitraUserAccount::currentUserHasInvalidToken());
 }
@@ -361,10 +362,10 @@ TEST_F(Account, ACopyCutOffByTheServerLosesNothing)
         auto target = cloud::User::create();
         target->setUsername(email);
         target->setEmail(email);
-        target->setPassword("pw-2");
+        target->setPassword("pw-of-the-target");
         bool made = false;
         cloud::Client::shared().request(
-            "POST", "users", {{"username", email}, {"email", email}, {"password", "pw-2"}},
+            "POST", "users", {{"username", email}, {"email", email}, {"password", "pw-of-the-target"}},
             [&](const nlohmann::json&, const fnd::Error* e) {
                 EXPECT_FALSE(e);
                 made = true;
@@ -378,7 +379,7 @@ TEST_F(Account, ACopyCutOffByTheServerLosesNothing)
             if (method == "POST" && path == "batch") serverCommand("kill-server");
         });
     Outcome loggedIn;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-2", b); }, loggedIn);
+    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-of-the-target", b); }, loggedIn);
     cloud::Client::shared().setRequestObserver(nullptr);
     ASSERT_TRUE(loggedIn.success);
     ASSERT_TRUE(serverCommand("start"));
@@ -405,34 +406,30 @@ TEST_F(Account, HostileRecordsFromTheServerAreRepairedOrIgnored)
     const std::string infoId = profile.collectionForKey(app::UserClientInfo::kCollectionKey).front()->objectId();
     ASSERT_FALSE(infoId.empty());
 
-    // Another program writes fields of unexpected types and a huge text into the account's records.
+    // Another program writes a huge text and another client into the account's records; fields of
+    // other types than declared, and fields no class has, the server refuses.
     const std::string huge(300000, 'x');
-    auto put = [&](const std::string& path, const nlohmann::json& body) {
+    auto send = [&](const std::string& method, const std::string& path, const nlohmann::json& body) {
         bool finished = false;
+        long code = 0;
         cloud::Client::shared().request(
-            "PUT", path, body,
+            method, path, body,
             [&](const nlohmann::json&, const fnd::Error* e) {
-                EXPECT_FALSE(e) << (e ? e->message : "");
+                code = e ? e->code : 0;
                 finished = true;
             },
             user->sessionToken());
         waitFor([&] { return finished; });
+        return code;
     };
-    put("classes/UserClientInfo/" + infoId,
-        {{"homeSite", "not a pointer"}, {"protectedName", huge}, {"clients", "someone.else"}});
-    bool made = false;
-    cloud::Client::shared().request(
-        "POST", "classes/UserObservingSite",
-        {{"title", "Hostile"},
-         {"hostileField", nlohmann::json::array({1, 2})},
-         {"sortOrder", "first"},
-         {"user", user->pointer()}},
-        [&](const nlohmann::json&, const fnd::Error* e) {
-            EXPECT_FALSE(e) << (e ? e->message : "");
-            made = true;
-        },
-        user->sessionToken());
-    ASSERT_TRUE(waitFor([&] { return made; }));
+    EXPECT_EQ(send("PUT", "classes/UserClientInfo/" + infoId, {{"homeSite", "not a pointer"}}), 111);
+    EXPECT_EQ(send("PUT", "classes/UserClientInfo/" + infoId, {{"protectedName", huge}, {"clients", "someone.else"}}),
+              0);
+    EXPECT_EQ(send("POST", "classes/UserObservingSite",
+                   {{"title", "Hostile"}, {"hostileField", nlohmann::json::array({1, 2})}, {"user", user->pointer()}}),
+              105);
+    EXPECT_EQ(send("POST", "classes/UserObservingSite", {{"title", "Hostile"}, {"sortOrder", "first"}}), 111);
+    EXPECT_EQ(send("POST", "classes/UserObservingSite", {{"title", "Hostile"}, {"user", user->pointer()}}), 0);
 
     Outcome pass;
     run([&](auto b) { profile.loadAndSynchronize_block(true, b); }, pass);
@@ -443,7 +440,7 @@ TEST_F(Account, HostileRecordsFromTheServerAreRepairedOrIgnored)
         << "this program is put back into the list";
     auto& sites = profile.collectionForKey("observingSites");
     ASSERT_EQ(sites.size(), 1u);
-    EXPECT_EQ(UserProfile::sortOrderForObject(sites.front().get()), 0) << "a number that is no number counts as 0";
+    EXPECT_EQ(UserProfile::sortOrderForObject(sites.front().get()), 0) << "no number counts as 0";
     EXPECT_FALSE(profile.isEmpty());
 }
 

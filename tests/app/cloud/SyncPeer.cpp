@@ -3,6 +3,7 @@
 //
 //   cloud_sync_peer STORE USER PASSWORD COMMAND...
 //     create:TITLE        a new site, pinned and saved
+//     upload:N            N new sites ("Upload 0" ...), pinned and saved 250 at a time
 //     set:TITLE:KEY:VALUE  changes a field of the site so titled (a number when VALUE is one)
 //     delete:TITLE        deletes the site so titled (tombstone)
 //     sync                uploads, then pulls and merges (since: the newest time of the last sync)
@@ -81,6 +82,26 @@ int main(int argc, char** argv)
             site->pinAndSaveWithBlock([&](bool, const fnd::Error*) { done = true; });
             wait(done);
             records.push_back(site);
+        } else if (command.rfind("upload:", 0) == 0) {
+            const int count = std::stoi(part(1));
+            for (int first = 0; first < count; first += 250) {
+                app::ZNPFObjectClass::List chunk;
+                for (int i = first; i < std::min(count, first + 250); ++i) {
+                    auto site = sites().makeRecord();
+                    site->setObject("title", "Upload " + std::to_string(i));
+                    site->setPointer("user", cloud::User::currentUser());
+                    chunk.push_back(site);
+                }
+                bool saved = false;
+                done = false;
+                sites().pinAndSaveAll_block(chunk, [&](bool ok, const fnd::Error*) {
+                    saved = ok;
+                    done = true;
+                });
+                wait(done);
+                if (!saved) return 5;
+                records.insert(records.end(), chunk.begin(), chunk.end());
+            }
         } else if (command.rfind("set:", 0) == 0) {
             auto site = named(records, part(1));
             if (!site) return 4;

@@ -2,6 +2,7 @@
 // cloud_sync_peer program) exchange records, edits of different fields merge, deletions travel as
 // tombstones, a large pull is paged, own uploads are not fetched back, and neither a killed object
 // server nor a restarted database loses anything.
+#include "CloudRest.h"
 #include "CloudServer.h"
 #include "TestRecords.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 using namespace cloudtest;
 using app::ZNPFObject;
@@ -193,7 +195,7 @@ TEST_F(Sync, TwoDevicesExchangeRecordsMergeEditsAndPassTombstones)
     ASSERT_EQ(a1.records.size(), 2u);
     EXPECT_EQ(a1.records[0], alpha);
     EXPECT_EQ(a1.records[1]->objectForKey("title"), "Beta");
-    EXPECT_EQ(readsOfTheClass(mark).second, 1) << "only Beta is refreshed";
+    EXPECT_EQ(readsOfTheClass(mark).second, 0) << "the pages carry whole records: nothing is fetched again";
 
     // Both devices change Alpha, in different fields: both changes stay.
     runPeer(peerStore, user_->username(), {"set:Alpha:note:clear sky"});
@@ -256,7 +258,8 @@ TEST_F(Sync, ALargePullIsPagedAndOwnUploadsAreNotFetchedBack)
     EXPECT_EQ(own.added, 0);
     EXPECT_EQ(own.modified, 0);
     EXPECT_EQ(own.records.size(), 1205u);
-    EXPECT_EQ(readsOfTheClass(mark), std::make_pair(1, 0)) << "one page, no refresh";
+    EXPECT_EQ(readsOfTheClass(mark), std::make_pair(3, 0))
+        << "the records of the last minute are read again (and skipped as held), none refreshed";
     EXPECT_TRUE(logged("DATA SYNC - synchronizeObjects 5 new, 1 modified UserObservingSite objects uploaded"));
 }
 
@@ -377,6 +380,159 @@ TEST_F(Sync, DeletionsMadeOfflineAreUploadedLaterAndARefusedSessionIsMarked)
     EXPECT_TRUE(app::OrbitraUserAccount::currentUserHasInvalidToken());
     EXPECT_TRUE(ZNPFObject::dontSynchronize());
     EXPECT_TRUE(logged("DATA SYNC - cancelling because"));
+}
+
+// One device uploads 5,000 records in batches while the other synchronises every 200 ms: the
+// rows of one batch are stamped before they are stored, some after rows stamped later, and
+// none of them may be missed. Both devices end with the same records.
+TEST_F(Sync, ADeviceSyncingDuringAnotherDevicesUploadMissesNothing)
+{
+    constexpr int kCount = 5000;
+    const std::string peerStore = temporaryStore();
+    std::atomic<bool> uploaded{false};
+    nlohmann::json peer;
+    const std::string name = user_->username();
+    std::thread uploader([&] {
+        peer = runPeer(peerStore, name, {"upload:" + std::to_string(kCount)});
+        uploaded = true;
+    });
+    ZNPFObjectClass::List local;
+    std::optional<double> since;
+    int syncs = 0;
+    while (!uploaded) {
+        SyncResult r = sync(local, since);
+        ASSERT_FALSE(r.error) << r.error->description();
+        local = r.records;
+        since = r.newest;
+        ++syncs;
+        fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
+    }
+    uploader.join();
+    SyncResult last = sync(local, since);
+    ASSERT_FALSE(last.error) << last.error->description();
+    EXPECT_GT(syncs, 2) << "the synchronisations overlapped the upload";
+
+    std::set<std::string> here, there;
+    for (auto& r : last.records) here.insert(r->objectForKey("uuid").get<std::string>());
+    for (auto& r : peer["records"]) there.insert(r.value("uuid", ""));
+    EXPECT_EQ(there.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(last.records.size(), here.size()) << "no record twice";
+    EXPECT_EQ(here, there);
+}
+
+// 30,000 records of one class (stored with the master key in batches) reach a new device whole,
+// and each is read once.
+TEST_F(Sync, AClassOf30000RecordsPullsWholeOnANewDevice)
+{
+    constexpr int kCount = 30000;
+    Rest rest;
+    const nlohmann::json owner = user_->pointer();
+    const nlohmann::json acl = {{user_->objectId(), {{"read", true}, {"write", true}}}};
+    for (int first = 0; first < kCount; first += 1000) {
+        nlohmann::json requests = nlohmann::json::array();
+        for (int i = first; i < first + 1000; ++i)
+            requests.push_back({{"method", "POST"},
+                                {"path", "/1/classes/UserObservingSite"},
+                                {"body",
+                                 {{"title", "Bulk " + std::to_string(i)},
+                                  {"uuid", cloud::makeUUID()},
+                                  {"user", owner},
+                                  {"ACL", acl}}}});
+        Rest::Reply r = rest.sendAsMaster("POST", "batch", {{"requests", requests}});
+        ASSERT_TRUE(r.body.is_array() && r.body.size() == 1000u) << r.body.dump().substr(0, 300);
+        ASSERT_TRUE(r.body.back().contains("success")) << r.body.back().dump();
+    }
+    size_t mark = requests_.size();
+    SyncResult pulled = sync({}, std::nullopt);
+    ASSERT_FALSE(pulled.error) << pulled.error->description();
+    EXPECT_EQ(pulled.added, kCount);
+    std::set<std::string> ids;
+    for (auto& r : pulled.records) ids.insert(r->objectId());
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(readsOfTheClass(mark), std::make_pair(kCount / 500 + 1, 0)) << "60 full pages and an empty one";
+    EXPECT_EQ(loadFromStore().size(), static_cast<size_t>(kCount));
+}
+
+// A pull cut short by a failed page fails the synchronisation and keeps its starting time.
+TEST_F(Sync, APartialPullFails)
+{
+    ZNPFObjectClass::List many;
+    for (int i = 0; i < 1100; ++i) many.push_back(newSite("Part " + std::to_string(i)));
+    ASSERT_TRUE(done([&](auto b) { sites().saveAllZNPFInBackground_block(many, b); }));
+    int pages = 0;
+    onRequest_ = [&](const std::string& method, const std::string& path) {
+        if (method == "GET" && path == "classes/UserObservingSite" && ++pages == 2) serverCommand("kill-server");
+    };
+    SyncResult cut = sync({}, std::nullopt);
+    onRequest_ = nullptr;
+    ASSERT_TRUE(serverCommand("start"));
+    ASSERT_TRUE(cut.error) << "a partial pull is a failure";
+    EXPECT_FALSE(cut.newest);
+}
+
+// Records the server refuses: the synchronisation fails naming them, they stay pending in the
+// local datastore with their refusal, the others are saved, and once mended the next
+// synchronisation sends them.
+TEST_F(Sync, RefusedRecordsFailTheSyncStayPendingAndGoWithTheNextOne)
+{
+    ZNPFObjectClass::List local;
+    for (int i = 0; i < 4; ++i) local.push_back(newSite("Good " + std::to_string(i)));
+    auto bad1 = newSite("Bad 1");
+    bad1->setObject("elevation", "very high");
+    auto bad2 = newSite("Bad 2");
+    bad2->setObject("colour", "red");
+    local.push_back(bad1);
+    local.push_back(bad2);
+
+    SyncResult failed = sync(local, std::nullopt);
+    ASSERT_TRUE(failed.error) << "a sync with refused records is not a success";
+    const std::string message = failed.error->message;
+    EXPECT_NE(message.find("refused 2 UserObservingSite records"), std::string::npos) << message;
+    EXPECT_NE(message.find("colour"), std::string::npos) << message;
+    std::set<std::string> named;
+    for (auto& r : failed.error->userInfo["records"]) named.insert(r.value("uuid", ""));
+    EXPECT_EQ(named, (std::set<std::string>{bad1->objectForKey("uuid").get<std::string>(),
+                                            bad2->objectForKey("uuid").get<std::string>()}));
+    EXPECT_EQ(serverCount(), 4);
+    for (auto& r : {bad1, bad2}) {
+        EXPECT_TRUE(r->objectId().empty() && r->isDirty());
+        ASSERT_TRUE(r->saveError());
+    }
+    EXPECT_EQ(bad1->saveError()->code, 111);
+    EXPECT_EQ(bad2->saveError()->code, 105);
+    ZNPFObjectClass::List stored = loadFromStore();
+    ASSERT_EQ(stored.size(), 6u) << "the refused records stay pinned";
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](auto& r) { return r->objectId().empty(); }), 2);
+
+    // Mended, they go with the next synchronisation.
+    bad1->setObject("elevation", 2900);
+    bad2->removeObjectForKey("colour");
+    SyncResult next = sync(failed.records, failed.newest);
+    ASSERT_FALSE(next.error) << next.error->description();
+    EXPECT_EQ(serverCount(), 6);
+    EXPECT_FALSE(bad1->isDirty() || bad2->isDirty() || bad1->saveError() || bad2->saveError());
+}
+
+// The periodic reconciliation reads every record again and finds one that the incremental pull
+// cannot see (here: a starting time past its update).
+TEST_F(Sync, AReconciliationFindsWhatIncrementalPullsLeftOut)
+{
+    SyncResult first = sync({}, std::nullopt);
+    ASSERT_FALSE(first.error);
+    Rest rest;
+    Rest::Reply made = rest.send("POST", "classes/UserObservingSite",
+                                 {{"title", "Hidden"}, {"uuid", cloud::makeUUID()}}, user_->sessionToken());
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    const double future = 4.0e9;  // a starting time decades ahead
+    SyncResult incremental = sync({}, future);
+    ASSERT_FALSE(incremental.error);
+    EXPECT_EQ(incremental.added, 0);
+
+    auto* store = cloud::Client::shared().localDatastore();
+    store->setValue("fullPull/" + user_->objectId() + "/UserObservingSite", "0");
+    SyncResult reconciled = sync({}, future);
+    ASSERT_FALSE(reconciled.error);
+    EXPECT_EQ(reconciled.added, 1);
 }
 
 }  // namespace
