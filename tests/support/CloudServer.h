@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <system_error>
+#include <vector>
+
 #include <unistd.h>
 
 namespace cloudtest {
@@ -59,12 +63,38 @@ inline cloud::Client::Configuration configuration(const std::string& storePath)
     return c;
 }
 
+// The temporary folders this process made, removed when it ends (CTest runs each case in a process
+// of its own, so nothing of a case outlives it).
+class TemporaryFolders {
+public:
+    static TemporaryFolders& shared()
+    {
+        static TemporaryFolders folders;
+        return folders;
+    }
+    std::string make()
+    {
+        char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
+        if (!mkdtemp(folder)) return "";
+        made_.emplace_back(folder);
+        return folder;
+    }
+    ~TemporaryFolders()
+    {
+        std::error_code error;
+        for (const auto& folder : made_) std::filesystem::remove_all(folder, error);
+    }
+
+private:
+    std::vector<std::string> made_;
+};
+
 // A new file path in a fresh temporary folder.
 inline std::string temporaryStore(const std::string& name = "store.sqlite")
 {
-    char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
-    if (!mkdtemp(folder)) return "";
-    return std::string(folder) + "/" + name;
+    std::string folder = TemporaryFolders::shared().make();
+    if (folder.empty()) return "";
+    return folder + "/" + name;
 }
 
 inline std::string uniqueName(const std::string& prefix)
