@@ -37,10 +37,13 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
-# reads of freed or foreign memory that a plain run lets pass.
-test-sanitized: deps
+# reads of freed or foreign memory that a plain run lets pass. The ephemeris files and fixtures the
+# tests read are the plain build's (they do not depend on the flags), so that build comes first;
+# line tables are debugging information enough for the sanitizers' reports.
+test-sanitized: build
 	cmake -S . -B $(BUILD_DIR)-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF -DZENITHARA_DATA_BUILD_DIR=$(CURDIR)/$(BUILD_DIR)
 	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
 	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
 

@@ -15,8 +15,10 @@
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace cloudtest {
 
@@ -61,21 +63,38 @@ inline cloud::Client::Configuration configuration(const std::string& storePath)
     return c;
 }
 
-// A new file path in a fresh temporary folder; the folders go when the program ends.
+// The temporary folders this process made, removed when it ends (CTest runs each case in a process
+// of its own, so nothing of a case outlives it).
+class TemporaryFolders {
+public:
+    static TemporaryFolders& shared()
+    {
+        static TemporaryFolders folders;
+        return folders;
+    }
+    std::string make()
+    {
+        char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
+        if (!mkdtemp(folder)) return "";
+        made_.emplace_back(folder);
+        return folder;
+    }
+    ~TemporaryFolders()
+    {
+        std::error_code error;
+        for (const auto& folder : made_) std::filesystem::remove_all(folder, error);
+    }
+
+private:
+    std::vector<std::string> made_;
+};
+
+// A new file path in a fresh temporary folder.
 inline std::string temporaryStore(const std::string& name = "store.sqlite")
 {
-    static std::vector<std::string> folders;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit([] {
-            for (const std::string& f : folders) std::filesystem::remove_all(f);
-        });
-    }
-    char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
-    if (!mkdtemp(folder)) return "";
-    folders.emplace_back(folder);
-    return std::string(folder) + "/" + name;
+    std::string folder = TemporaryFolders::shared().make();
+    if (folder.empty()) return "";
+    return folder + "/" + name;
 }
 
 inline std::string uniqueName(const std::string& prefix)
