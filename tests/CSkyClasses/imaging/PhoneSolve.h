@@ -1,11 +1,14 @@
 // One plate solve of a grey frame the way the phone-camera caller drives the solver: frame
 // statistics (a frame too bright or without contrast is refused), star finding with settings
 // scaled to the frame, the Sun, Moon and planets and the catalogue stars as references, and the
-// distance-table search (the brute-force one when the table cannot be made).
+// distance-table search (the brute-force one when the table cannot be made). One time limit
+// covers every stage. With a predicted centre the references are the database's stars around it
+// down to the depth the frame shows: the brightest, three in the frame for every object found.
 #pragma once
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,7 +25,10 @@ struct Setup {
     double longitude = INFINITY, latitude = INFINITY;
     double centerRA = INFINITY, centerDec = INFINITY;  // a predicted centre, or unknown
     double altitudeFloor = -INFINITY;
-    float magnitudeLimit = 4.5f;
+    // 4.5 or less: the built-in table. Not a number: the built-in table without a predicted
+    // centre, with one the database's stars to as deep as the frame needs (to magnitude 12).
+    float magnitudeLimit = NAN;
+    double fovTolerance = 0.05;  // relative
     CSkyMechanics* chart = nullptr;  // for catalogue stars beyond the built-in table
     float timeLimit = 10;
     int maxObjects = 20;
@@ -60,8 +66,23 @@ private:
         return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
     }
 
+    static double Seconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
+
+    // What is left of the time limit (a small positive number once it has passed: 0 means none).
+    static float remaining(double start, const Setup& setup)
+    {
+        if (!(setup.timeLimit > 0)) return 0;
+        return std::max(float(setup.timeLimit - (Seconds() - start)), 1e-6f);
+    }
+
     int run(const uint8_t* pixels, int width, int height, const Setup& setup)
     {
+        const double start = Seconds();
         A3InitImage(&image, nullptr, 0, width, height, 1, pixels, false, 0, setup.longitude, setup.latitude,
                     setup.julianDate, setup.centerRA, setup.centerDec, setup.fov, false, false);
         if (!image.pixels) return -1;
@@ -70,19 +91,39 @@ private:
         if (stats.median > 192 || stats.maximum - stats.minimum < 2) return -1;
         const int side = std::max(image.width, image.height);
         const int radius = int(0.005 * side), outer = int(0.01 * side);
-        const A3FindParams find = {0,     0,    image.width,     image.height, float(-INFINITY), radius, outer,
-                                   10.0f, 0.1f, float(INFINITY), 1.5f};
+        // Peaks of 5 noise units: the brightest objects count, and faint fields keep enough of them.
+        const A3FindParams find = {0,    0,    image.width,     image.height, float(-INFINITY),        radius, outer,
+                                   5.0f, 0.1f, float(INFINITY), 1.5f,         remaining(start, setup), 0};
         A3FindObjects(&image, &find);
         if (image.objectCount > setup.maxObjects) image.objectCount = setup.maxObjects;
         result.objects = image.objectCount;
 
+        const bool predicted = std::isfinite(setup.centerRA) && std::isfinite(setup.centerDec) && setup.chart;
+        const float limit = std::isnan(setup.magnitudeLimit) ? (predicted ? 12.0f : 4.5f) : setup.magnitudeLimit;
         A3AddSolarSystemReferences(&image, 1.0 / 1440, setup.altitudeFloor);
-        SkyImageAddCatalogReferences(setup.chart, &image, float(setup.altitudeFloor), setup.magnitudeLimit);
+        SkyImageAddCatalogReferences(setup.chart, &image, float(setup.altitudeFloor), limit);
         if (image.referenceCount > 1)
             std::qsort(image.references, size_t(image.referenceCount), sizeof(A3Reference), SkyImageCompareReferences);
+        if (predicted && limit > 4.5f) {
+            // Three references in the frame for every object: the references fill the frame's
+            // circle, of pi (diagonal / 2)^2 over width x height times the frame's area.
+            const double circle = M_PI * (double(image.width) * image.width + double(image.height) * image.height) / 4 /
+                                  (double(image.width) * image.height);
+            image.referenceCount = std::min(image.referenceCount, std::max(int(3 * image.objectCount * circle), 30));
+        }
         result.references = image.referenceCount;
 
-        A3MatchParams match = {0, 0, image.width, image.height, int(0.005 * side), setup.timeLimit, 0, 0};
+        A3MatchParams match = {0,
+                               0,
+                               image.width,
+                               image.height,
+                               int(0.005 * side),
+                               remaining(start, setup),
+                               0,
+                               0,
+                               float(setup.fovTolerance),
+                               0};
+        if (setup.timeLimit > 0 && Seconds() - start > setup.timeLimit) return 0;
         bool solved;
         if (A3Separation** table = A3ReferenceDistanceTable(&image)) {
             solved = A3SolveWithDistanceTable(&image, &match, table);
