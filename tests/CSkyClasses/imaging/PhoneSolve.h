@@ -99,18 +99,34 @@ private:
         result.objects = image.objectCount;
 
         const bool predicted = std::isfinite(setup.centerRA) && std::isfinite(setup.centerDec) && setup.chart;
-        const float limit = std::isnan(setup.magnitudeLimit) ? (predicted ? 12.0f : 4.5f) : setup.magnitudeLimit;
-        A3AddSolarSystemReferences(&image, 1.0 / 1440, setup.altitudeFloor);
-        SkyImageAddCatalogReferences(setup.chart, &image, float(setup.altitudeFloor), limit);
+        const bool automatic = std::isnan(setup.magnitudeLimit) && predicted;
+        float limit = std::isnan(setup.magnitudeLimit) ? 4.5f : setup.magnitudeLimit;
+        // Three references in the frame for every object: the references fill the frame's circle,
+        // of pi (diagonal / 2)^2 over width x height times the frame's area.
+        const double circle = M_PI * (double(image.width) * image.width + double(image.height) * image.height) / 4 /
+                              (double(image.width) * image.height);
+        const int wanted = std::max(int(3 * image.objectCount * circle), 30);
+        if (automatic) {
+            // The depth at which the circle holds the wanted stars where the sky is sparse (stars
+            // brighter than m number about 10^(0.45 m - 3.35) a square degree), a magnitude
+            // deeper; deeper still while it holds fewer, down to magnitude 12.
+            limit = 12;
+            if (image.scale > 0) {
+                const double radius = std::atan(image.scale * std::hypot(image.width, image.height) / 2);
+                const double squareDegrees = 2 * M_PI * (1 - std::cos(radius)) * (180 / M_PI) * (180 / M_PI);
+                limit = float(std::clamp((std::log10(wanted / squareDegrees) + 3.35) / 0.45 + 1, 5.0, 12.0));
+            }
+        }
+        for (;;) {
+            A3ClearReferences(&image);
+            A3AddSolarSystemReferences(&image, 1.0 / 1440, setup.altitudeFloor);
+            const int offered = SkyImageAddCatalogReferences(setup.chart, &image, float(setup.altitudeFloor), limit);
+            if (!automatic || offered >= wanted || limit >= 12) break;
+            limit = std::min(limit + 1, 12.0f);
+        }
         if (image.referenceCount > 1)
             std::qsort(image.references, size_t(image.referenceCount), sizeof(A3Reference), SkyImageCompareReferences);
-        if (predicted && limit > 4.5f) {
-            // Three references in the frame for every object: the references fill the frame's
-            // circle, of pi (diagonal / 2)^2 over width x height times the frame's area.
-            const double circle = M_PI * (double(image.width) * image.width + double(image.height) * image.height) / 4 /
-                                  (double(image.width) * image.height);
-            image.referenceCount = std::min(image.referenceCount, std::max(int(3 * image.objectCount * circle), 30));
-        }
+        if (predicted && limit > 4.5f) image.referenceCount = std::min(image.referenceCount, wanted);
         result.references = image.referenceCount;
 
         A3MatchParams match = {0,

@@ -132,9 +132,10 @@ TEST(SurveySolve, NoWrongSolutionInAnyModeOrObjectCount)
         std::printf("%-14s", frames[k].name);
         for (Mode mode : {Mode::Hinted, Mode::FieldOnly, Mode::Blind})
             for (int n : objectCounts) {
-                // A short limit: a search that runs out of time ends in a failure code, which is
-                // an answer this table allows.
-                const phonesolve::Setup setup = SetupFor(field, mode, n, 3);
+                // Short limits: a search that runs out of time ends in a failure code, which is
+                // an answer this table allows (the searches on the bright stars alone, which fail
+                // on most of these frames, get less).
+                const phonesolve::Setup setup = SetupFor(field, mode, n, mode == Mode::Hinted ? 3.0f : 1.5f);
                 phonesolve::Solve solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
                 const phonesolve::Result& r = solve.result;
                 modeSeconds[int(mode)] += r.seconds;
