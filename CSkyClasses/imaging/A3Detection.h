@@ -18,8 +18,9 @@ bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius);
 // Background (mean), noise (standard deviation) and pixel count of the annulus between the
 // object radius and the outer radius around (column, row).
 void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object);
-// Measures a candidate at (column, row) from the disc's pixels at least twice the annulus noise
-// above the background; true when it passes every test of the settings.
+// Measures a candidate at (column, row): peak and shape over the disc, flux and centroid over a
+// window about the peak three times the radius of its half-peak area; true when it passes every
+// test of the settings.
 bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object);
 // How many peak candidates the star finder measures when the settings do not say.
 constexpr int kA3DefaultMaximumCandidates = 4000;

@@ -45,7 +45,8 @@ double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, cons
 // at least 5 and at most 10.
 int A3RequiredMatches(int objectCount, int referenceCount);
 // A solution is accepted only when its scale lies within the tolerance of a scale known before the
-// search and its odds reach kA3AcceptLogOdds; otherwise both searches go on.
+// search, its final fit (without outlying pairs) stays rigid and its odds reach kA3AcceptLogOdds;
+// otherwise both searches go on.
 // Tries every object triple against every ordered reference triple until solved or out of time.
 bool A3SolveBruteForce(A3Image* image, A3MatchParams* params);
 // For each reference its separations from all references, each row sorted ascending (a row

@@ -26,10 +26,10 @@ struct A3Object {
     float angle;  // direction of the major axis
     float peak;  // highest pixel value above the background
     float background;  // mean of the annulus
-    float flux;  // sum of the values above the background in the disc (from twice the noise up)
+    float flux;  // sum of the values above the background in the window about the peak
     float noise;  // standard deviation of the annulus
     int32_t annulusPixels;
-    int32_t objectPixels;  // disc pixels counted in the flux
+    int32_t objectPixels;  // window pixels at or above the background
     double vector[3];  // direction in the image frame at the image's scale
     A3Reference* reference;  // matched reference (an element of the image's array), or null
     float matchError;  // angle between the object and its reference
