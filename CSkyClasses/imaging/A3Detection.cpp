@@ -2,10 +2,12 @@
 #include "A3Detection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "A3Image.h"
 
@@ -128,14 +130,25 @@ bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindPara
     const double background = object->background;
     const int64_t radius = params->objectRadius;
 
-    int pixels = 0;
-    double flux = 0, peak = 0, sumX = 0, sumY = 0;
+    // Flux and centroid count the light within a window about the candidate three times the
+    // radius of the area above half the peak (two pixels at least): over the whole disc the noise
+    // alone would add a flux that grows with the disc and pull the centroid towards its middle.
+    double peak = 0;
+    int halfArea = 0;
+    ForEachPixelInRing(image, column, row, -1, radius * radius,
+                       [&](int c, int r) { peak = std::max(peak, image->pixels[r][c] - background); });
     ForEachPixelInRing(image, column, row, -1, radius * radius, [&](int c, int r) {
+        if (image->pixels[r][c] - background >= peak / 2) halfArea++;
+    });
+    const double window = std::max(2.0, 3 * std::sqrt(halfArea / M_PI));
+    const int64_t window2 = std::min(int64_t(window * window), radius * radius);
+    int pixels = 0;
+    double flux = 0, sumX = 0, sumY = 0;
+    ForEachPixelInRing(image, column, row, -1, window2, [&](int c, int r) {
         const double v = image->pixels[r][c] - background;
         if (v < 0) return;
         pixels++;
         flux += v;
-        peak = std::max(peak, v);
         sumX += v * c;
         sumY += v * r;
     });
@@ -175,38 +188,141 @@ bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindPara
     return params->maximumElongation <= 0 || object->majorAxis / object->minorAxis <= params->maximumElongation;
 }
 
+namespace {
+
+constexpr int kBlock = 32;
+
+// Median and lower-half spread (median minus 16th percentile, at least half a grey level) of the
+// blocks of the image, row by row.
+struct BlockBackground {
+    int columns = 0;
+    std::vector<float> median, spread;
+
+    explicit BlockBackground(const A3Image* image)
+    {
+        columns = (image->width + kBlock - 1) / kBlock;
+        const int rows = (image->height + kBlock - 1) / kBlock;
+        median.resize(size_t(columns) * size_t(rows));
+        spread.resize(median.size());
+        for (int br = 0; br < rows; br++)
+            for (int bc = 0; bc < columns; bc++) {
+                int histogram[256] = {}, count = 0;
+                const int r1 = std::min((br + 1) * kBlock, image->height),
+                          c1 = std::min((bc + 1) * kBlock, image->width);
+                for (int r = br * kBlock; r < r1; r++)
+                    for (int c = bc * kBlock; c < c1; c++, count++) histogram[image->pixels[r][c]]++;
+                int low = -1, middle = -1, total = 0;
+                for (int bin = 0; bin < 256 && middle < 0; bin++) {
+                    total += histogram[bin];
+                    if (low < 0 && 100 * int64_t(total) >= 16 * int64_t(count)) low = bin;
+                    if (2 * total >= count) middle = bin;
+                }
+                const size_t k = size_t(br) * size_t(columns) + size_t(bc);
+                median[k] = float(middle);
+                spread[k] = std::max(float(middle - low), 0.5f);
+            }
+    }
+    size_t at(int row, int column) const { return size_t(row / kBlock) * size_t(columns) + size_t(column / kBlock); }
+};
+
+// A peak whose four neighbours stay within a tenth of its height above the background is a single
+// pixel's light (a hot pixel or a particle hit): even a sharp star spreads more into them.
+bool LonePixel(const A3Image* image, int row, int column, double background)
+{
+    const double height = image->pixels[row][column] - background;
+    const int brightest = std::max({image->pixels[row - 1][column], image->pixels[row + 1][column],
+                                    image->pixels[row][column - 1], image->pixels[row][column + 1]});
+    return brightest - background < 0.1 * height;
+}
+
+struct Candidate {
+    int32_t row, column;
+    int32_t height;  // grey levels above the block's median
+};
+
+}  // namespace
+
 int A3FindObjects(A3Image* image, const A3FindParams* params)
 {
     if (!image->pixels) return image->objectCount;
+    const auto start = std::chrono::steady_clock::now();
+    const auto expired = [&] {
+        return params->timeLimit > 0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+                   double(params->timeLimit);
+    };
     const int outer = params->annulusRadius, radius = params->objectRadius;
     const int64_t rowEnd = std::min<int64_t>(int64_t(params->top) + params->height, int64_t(image->height) - 1 - outer);
     const int64_t columnEnd =
         std::min<int64_t>(int64_t(params->left) + params->width, int64_t(image->width) - 1 - outer);
+    const int64_t rowStart = std::max({int64_t(params->top), int64_t(outer), int64_t(1)});
+    const int64_t columnStart = std::max({int64_t(params->left), int64_t(outer), int64_t(1)});
     const bool testAltitude = std::isfinite(params->minimumAltitude) && std::isfinite(image->centerRA) &&
                               std::isfinite(image->centerDec) && std::isfinite(image->positionAngle) &&
                               std::isfinite(image->scale) && image->scale > 0;
+    const size_t maximumCandidates =
+        size_t(params->maximumCandidates > 0 ? params->maximumCandidates : kA3DefaultMaximumCandidates);
 
-    for (int64_t row = std::max(params->top, outer); row < rowEnd; row++) {
-        const uint8_t* line = image->pixels[row];
-        for (int64_t column = std::max(params->left, outer); column < columnEnd; column++) {
-            if (line[column] == 0 || !A3IsLocalPeak(image, int(row), int(column), radius)) continue;
-            A3Object candidate = {};
-            if (!A3MeasureObject(image, int(column), int(row), params, &candidate)) continue;
-            if (testAltitude &&
-                A3PixelToHorizon(image, candidate.x, candidate.y, nullptr, nullptr) < params->minimumAltitude)
-                continue;
-            int index = -1;
-            bool keep = true;
-            for (int k = 0; k < image->objectCount; k++) {
-                const double dx = image->objects[k].x - double(column), dy = image->objects[k].y - double(row);
-                if (dx * dx + dy * dy < double(radius) * radius) {
-                    index = k;
-                    keep = candidate.flux > image->objects[k].flux;
-                    break;
-                }
+    // Candidates: pixels above half the peak threshold over their block that top their neighbours
+    // (strictly to the left and above, so that a flat top gives one). A first pass counts them by
+    // height, a second keeps the highest within the bound.
+    const BlockBackground background(image);
+    const float half = std::max(params->minimumPeak, 0.0f) / 2;
+    auto visit = [&](auto take) {
+        for (int64_t row = rowStart; row < rowEnd; row++) {
+            if ((row & 63) == 0 && expired()) return false;
+            const uint8_t *up = image->pixels[row - 1], *line = image->pixels[row], *down = image->pixels[row + 1];
+            for (int64_t c = columnStart; c < columnEnd; c++) {
+                const int v = line[c];
+                if (v == 0 || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] || v <= up[c + 1] ||
+                    v < down[c - 1] || v < down[c] || v < down[c + 1])
+                    continue;
+                const size_t k = background.at(int(row), int(c));
+                const float height = float(v) - background.median[k];
+                if (height <= 0 || height < half * background.spread[k]) continue;
+                take(int(row), int(c), int(height));
             }
-            if (keep) A3InsertObject(image, &candidate, index);
         }
+        return true;
+    };
+    int64_t counts[256] = {};
+    bool inTime = visit([&](int, int, int height) { counts[height]++; });
+    // Every candidate from the cutoff up fits; those just below it fill the room that is left.
+    int cutoff = 255;
+    int64_t kept = counts[255];
+    while (cutoff > 1 && kept + counts[cutoff - 1] <= int64_t(maximumCandidates)) kept += counts[--cutoff];
+    int64_t room = std::max<int64_t>(int64_t(maximumCandidates) - kept, 0);
+    std::vector<Candidate> candidates;
+    candidates.reserve(std::min<size_t>(maximumCandidates, size_t(kept + room)));
+    if (inTime)
+        inTime = visit([&](int row, int column, int height) {
+            if (candidates.size() >= maximumCandidates) return;
+            if (height >= cutoff || (height == cutoff - 1 && room-- > 0)) candidates.push_back({row, column, height});
+        });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.height > b.height; });
+
+    for (size_t n = 0; inTime && n < candidates.size(); n++) {
+        if ((n & 31) == 0 && expired()) break;
+        const int row = candidates[n].row, column = candidates[n].column;
+        if (!A3IsLocalPeak(image, row, column, radius)) continue;
+        A3Object candidate = {};
+        if (!A3MeasureObject(image, column, row, params, &candidate)) continue;
+        if (LonePixel(image, row, column, candidate.background)) continue;
+        if (testAltitude &&
+            A3PixelToHorizon(image, candidate.x, candidate.y, nullptr, nullptr) < params->minimumAltitude)
+            continue;
+        int index = -1;
+        bool keep = true;
+        for (int k = 0; k < image->objectCount; k++) {
+            const double dx = image->objects[k].x - double(column), dy = image->objects[k].y - double(row);
+            if (dx * dx + dy * dy < double(radius) * radius) {
+                index = k;
+                keep = candidate.flux > image->objects[k].flux;
+                break;
+            }
+        }
+        if (keep) A3InsertObject(image, &candidate, index);
     }
     if (image->objectCount > 1)
         std::qsort(image->objects, size_t(image->objectCount), sizeof(A3Object), A3CompareObjects);

@@ -18,10 +18,19 @@ bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius);
 // Background (mean), noise (standard deviation) and pixel count of the annulus between the
 // object radius and the outer radius around (column, row).
 void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object);
-// Measures a candidate at (column, row); true when it passes every test of the settings.
+// Measures a candidate at (column, row): peak and shape over the disc, flux and centroid over a
+// window about the peak three times the radius of its half-peak area; true when it passes every
+// test of the settings.
 bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object);
-// Detects, measures and stores the objects of the search rectangle, brightest first; returns the
-// object count.
+// How many peak candidates the star finder measures when the settings do not say.
+constexpr int kA3DefaultMaximumCandidates = 4000;
+
+// Detects, measures and stores the objects of the search rectangle, sorted brightest first;
+// returns the object count. The pixels that stand out from their block's background (median and
+// lower-half spread of 32 x 32 pixel blocks) by half the minimum peak and top their eight
+// neighbours are the candidates; at most the settings' number of them, those highest above their
+// background first, are tested as peaks and measured, and the search stops when its time limit
+// has passed (keeping what it found).
 int A3FindObjects(A3Image* image, const A3FindParams* params);
 // Replaces the object at index, or appends it when index is negative or not below the count; its
 // unit vector is computed at the image's scale. Returns the count, 0 when growing failed.

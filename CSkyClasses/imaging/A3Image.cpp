@@ -52,7 +52,9 @@ void A3InitImage(A3Image* image, const char* name, int iso, int width, int heigh
     if (std::isfinite(fov) && fov > 0 && width > 0 && height > 0)
         image->scale = 2.0 * std::tan(fov / 2.0) / std::max(width, height);
 
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || width > kA3MaximumSide || height > kA3MaximumSide ||
+        int64_t(width) * height > kA3MaximumPixels)
+        return;
     const int storedWidth = transpose ? height : width;
     const int storedHeight = transpose ? width : height;
     auto** pixels = reinterpret_cast<uint8_t**>(AllocRowMatrix(1, size_t(storedHeight), size_t(storedWidth)));

@@ -5,10 +5,16 @@
 // decreasing column and z towards decreasing row (image up). The image matrix turns J2000 unit
 // vectors into image-frame vectors: its first row is the centre direction, its third the image's
 // up direction. With a position angle of 0 north is up and east to the left, as the sky is seen.
-// Failure: an image without pixels (width and height 0) when the pixel matrix cannot be made.
+// Failure: an image without pixels (width and height 0) when the pixel matrix cannot be made or
+// the frame is larger than the solver accepts.
 #pragma once
 
 #include "A3Records.h"
+
+// The largest frame the solver takes (a 24-megapixel camera's); larger ones are refused before any
+// pixel is copied, so that no stage can be handed more work than its time limit allows.
+constexpr int64_t kA3MaximumPixels = 6000LL * 4000;
+constexpr int kA3MaximumSide = 16384;
 
 // Frees the image's previous objects, references and pixels, clears every field and fills it from
 // the buffer (bytesPerPixel 1, 2, 3, 4, 6 or 8; any other size leaves the pixels 0). Called with

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "A3Detection.h"
 #include "A3Image.h"
@@ -24,6 +26,22 @@ double Angle(const double* a, const double* b)
 {
     const Vector3 u = {a[0], a[1], a[2]}, v = {b[0], b[1], b[2]};
     return AngleBetween(&u, &v);
+}
+
+// Where the matrix puts a reference: its image-frame direction and pixel; false behind the camera.
+bool ProjectReference(const A3Image* image, const Matrix3& matrix, const A3Reference& reference, double d[3], double* x,
+                      double* y)
+{
+    Vector3 v = {reference.vector[0], reference.vector[1], reference.vector[2]};
+    MatrixTransform(&matrix, &v);
+    d[0] = v.x, d[1] = v.y, d[2] = v.z;
+    return A3VectorToPixel(image, d, x, y);
+}
+
+bool InRectangle(const A3MatchParams* params, double x, double y)
+{
+    return x >= params->left && x < double(params->left) + params->width && y >= params->top &&
+           y < double(params->top) + params->height;
 }
 
 // Seconds since a search began, against its time limit.
@@ -55,23 +73,87 @@ bool Failed(A3Image* image, A3MatchParams* params)
     ClearMatches(image);
     params->matchedCount = 0;
     params->meanMatchError = 0;
+    params->logOdds = 0;
     return false;
 }
 
-// After a triangle matched: match everything, refine, and accept the solution when enough
-// objects match; otherwise the scale from before the attempt comes back.
+// The pixel distance between an object and where the matrix puts its reference.
+double PixelResidual(const A3Image* image, const Matrix3& matrix, const A3Object& o)
+{
+    double d[3], x, y;
+    if (!ProjectReference(image, matrix, *o.reference, d, &x, &y)) return INFINITY;
+    return std::hypot(x - o.x, y - o.y);
+}
+
+// The final fit, leaving out pairs that do not agree with the others (a blend, a star the
+// references lack with a neighbour taken in its place): each pair's residual is taken from a fit
+// without it, so that the matrix's freedom cannot hide it; the worst pair goes while it is more
+// than three times the median of those residuals and a pixel off, for at most a third of the pairs.
+void FitWithoutOutliers(A3Image* image, A3MatchParams* params)
+{
+    A3FitRotation(image, &image->imageMatrix);
+    for (int round = 0; 3 * round < params->matchedCount; round++) {
+        std::vector<double> residuals;
+        int worst = -1;
+        double largest = 0;
+        for (int k = 0; k < image->objectCount; k++) {
+            A3Object& o = image->objects[k];
+            if (!o.reference) continue;
+            A3Reference* reference = o.reference;
+            o.reference = nullptr;
+            Matrix3 without = image->imageMatrix;
+            A3FitRotation(image, &without);
+            o.reference = reference;
+            const double r = PixelResidual(image, without, o);
+            residuals.push_back(r);
+            if (r > largest) largest = r, worst = k;
+        }
+        if (residuals.size() < 6) return;
+        std::nth_element(residuals.begin(), residuals.begin() + residuals.size() / 2, residuals.end());
+        if (!(largest > std::max(3 * residuals[residuals.size() / 2], 1.0))) return;
+        image->objects[worst].reference = nullptr;
+        image->objects[worst].matchError = 0;
+        params->matchedCount--;
+        A3FitRotation(image, &image->imageMatrix);
+    }
+}
+
+// Whether the fitted matrix turns the sky as a camera does: its image axes (second and third rows)
+// of one length and square to each other, within two pixels over the frame's half diagonal. A
+// stretch or shear beyond that is the least-squares fit bending to wrong pairs that agree with
+// each other.
+bool Rigid(const A3Image* image)
+{
+    const Matrix3& m = image->imageMatrix;
+    const double ny = std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
+    const double nz = std::sqrt(m[2][0] * m[2][0] + m[2][1] * m[2][1] + m[2][2] * m[2][2]);
+    const double dot = m[1][0] * m[2][0] + m[1][1] * m[2][1] + m[1][2] * m[2][2];
+    const double tolerance = 2.0 / std::max(std::hypot(image->width, image->height) / 2, 1.0);
+    return ny > 0 && nz > 0 && std::fabs(ny / nz - 1) <= tolerance && std::fabs(dot / (ny * nz)) <= tolerance;
+}
+
+// After a triangle matched: reject a scale beyond the tolerance of the one known before, match
+// everything, refine, and accept the solution when enough objects match, the fit is rigid and the
+// odds of the verification hold; otherwise the scale from before the attempt comes back.
 bool TryTriangle(A3Image* image, A3MatchParams* params, int required, int i, int j, int k, int l, int m, int n)
 {
     const double scaleBefore = image->scale;
-    if (A3MatchTriangle(image, i, j, k, l, m, n)) {
+    const double tolerance = params->scaleTolerance > 0 ? params->scaleTolerance : kA3DefaultScaleTolerance;
+    if (A3MatchTriangle(image, i, j, k, l, m, n) &&
+        (!(scaleBefore > 0) || std::fabs(image->scale / scaleBefore - 1) <= tolerance)) {
         A3MatchObjects(image, params);
         if (params->matchedCount > 4) {
             A3FitRotation(image, &image->imageMatrix);
             A3MatchObjects(image, params);
             if (params->matchedCount >= required) {
-                A3FitRotation(image, &image->imageMatrix);
-                A3CenterFromImageMatrix(image);
-                return true;
+                FitWithoutOutliers(image, params);
+                const int triangle[3] = {i, j, k};
+                const double odds = A3SolutionLogOdds(image, params, triangle);
+                if (params->matchedCount >= required && Rigid(image) && odds >= kA3AcceptLogOdds) {
+                    params->logOdds = odds;
+                    A3CenterFromImageMatrix(image);
+                    return true;
+                }
             }
         }
     }
@@ -218,14 +300,8 @@ void A3MatchObjects(A3Image* image, A3MatchParams* params)
         double best = M_PI;
         for (int r = 0; r < image->referenceCount; r++) {
             A3Reference& ref = image->references[r];
-            Vector3 v = {ref.vector[0], ref.vector[1], ref.vector[2]};
-            MatrixTransform(&image->imageMatrix, &v);
-            const double d[3] = {v.x, v.y, v.z};
-            double x, y;
-            if (!A3VectorToPixel(image, d, &x, &y)) continue;
-            if (x < params->left || x >= double(params->left) + params->width || y < params->top ||
-                y >= double(params->top) + params->height)
-                continue;
+            double d[3], x, y;
+            if (!ProjectReference(image, image->imageMatrix, ref, d, &x, &y) || !InRectangle(params, x, y)) continue;
             const double dx = x - o.x, dy = y - o.y;
             if (!(dx * dx + dy * dy < radius2)) continue;
             const double angle = Angle(d, o.vector);
@@ -242,6 +318,36 @@ void A3MatchObjects(A3Image* image, A3MatchParams* params)
     }
     params->matchedCount = matched;
     params->meanMatchError = matched > 0 ? float(errors / matched) : 0.0f;
+}
+
+double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, const int skip[3])
+{
+    const int objects = image->objectCount;
+    const int wanted = std::max(2 * objects, 10);
+    std::vector<std::pair<double, double>> places;  // pixels of the brightest references in the frame
+    for (int r = 0; r < image->referenceCount && int(places.size()) < wanted; r++) {
+        double d[3], x, y;
+        if (ProjectReference(image, image->imageMatrix, image->references[r], d, &x, &y) && InRectangle(params, x, y))
+            places.emplace_back(x, y);
+    }
+    const double radius2 = double(params->matchRadius) * params->matchRadius;
+    const double area = std::max(double(params->width) * params->height, 1.0);
+    const double chance = std::clamp(double(places.size()) * M_PI * radius2 / area, 1e-6, 0.5);
+    const double right = 0.5;
+    const double hit = std::log(right / chance), miss = std::log((1 - right) / (1 - chance));
+    double odds = 0;
+    for (int k = 0; k < objects; k++) {
+        if (k == skip[0] || k == skip[1] || k == skip[2]) continue;
+        const A3Object& o = image->objects[k];
+        bool found = false;
+        for (const auto& [x, y] : places)
+            if ((x - o.x) * (x - o.x) + (y - o.y) * (y - o.y) < radius2) {
+                found = true;
+                break;
+            }
+        odds += found ? hit : miss;
+    }
+    return odds;
 }
 
 int A3RequiredMatches(int objectCount, int referenceCount)
@@ -264,6 +370,7 @@ bool A3SolveBruteForce(A3Image* image, A3MatchParams* params)
                     if (clock.expired()) goto failed;
                     for (int m = 0; m < references; m++) {
                         if (m == l) continue;
+                        if ((m & 63) == 0 && clock.expired()) goto failed;
                         for (int n = 0; n < references; n++) {
                             if (n == l || n == m) continue;
                             if (TryTriangle(image, params, required, i, j, k, l, m, n)) return true;
@@ -322,6 +429,7 @@ bool A3SolveWithDistanceTable(A3Image* image, A3MatchParams* params, A3Separatio
                 const double d = Angle(ok->vector, oj->vector), e = Angle(oj->vector, oi->vector),
                              f = Angle(oi->vector, ok->vector);
                 for (int l = 0; l < references; l++) {
+                    if ((l & 15) == 0 && clock.expired()) goto failed;
                     const auto [m0, m1] = Window(table[l], references, 0.9 * d, 1.1 * d);
                     for (const A3Separation* pm = m0; pm < m1; pm++) {
                         const int m = pm->index;

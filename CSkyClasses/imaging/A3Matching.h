@@ -28,9 +28,25 @@ bool A3FitRotation(A3Image* image, Matrix3* matrix);
 // Matches every object with the nearest reference within the match radius; fills the matched
 // count and the mean error of the settings.
 void A3MatchObjects(A3Image* image, A3MatchParams* params);
+// The relative distance from a scale known before the search that a solution may have when the
+// settings do not say.
+constexpr float kA3DefaultScaleTolerance = 0.1f;
+// The odds against a chance alignment a solution must reach (natural log: odds of 10^9).
+constexpr double kA3AcceptLogOdds = 20.7;
+
+// The odds (natural log) that the image matrix is right rather than a chance alignment of the
+// references on the objects: each object outside the three of the triangle (skip, indices) either
+// lies within the match radius of one of the brightest references that fall in the frame (as many
+// as twice the object count, at least 10) or not. A right solution finds such a reference with
+// probability one half; a chance one with the share of the frame those references' match discs
+// cover.
+double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, const int skip[3]);
 // How many objects a solution must match: half the smaller of the object and reference counts,
 // at least 5 and at most 10.
 int A3RequiredMatches(int objectCount, int referenceCount);
+// A solution is accepted only when its scale lies within the tolerance of a scale known before the
+// search, its final fit (without outlying pairs) stays rigid and its odds reach kA3AcceptLogOdds;
+// otherwise both searches go on.
 // Tries every object triple against every ordered reference triple until solved or out of time.
 bool A3SolveBruteForce(A3Image* image, A3MatchParams* params);
 // For each reference its separations from all references, each row sorted ascending (a row

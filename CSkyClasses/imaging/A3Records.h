@@ -26,10 +26,10 @@ struct A3Object {
     float angle;  // direction of the major axis
     float peak;  // highest pixel value above the background
     float background;  // mean of the annulus
-    float flux;  // sum of the values above the background in the disc
+    float flux;  // sum of the values above the background in the window about the peak
     float noise;  // standard deviation of the annulus
     int32_t annulusPixels;
-    int32_t objectPixels;  // disc pixels at or above the background
+    int32_t objectPixels;  // window pixels at or above the background
     double vector[3];  // direction in the image frame at the image's scale
     A3Reference* reference;  // matched reference (an element of the image's array), or null
     float matchError;  // angle between the object and its reference
@@ -91,6 +91,10 @@ struct A3FindParams {
     float minimumMeanSignal;  // noise units
     float maximumMajorAxis;  // pixels; 0 or less: no limit
     float maximumElongation;  // major over minor axis; 0 or less: no limit
+    // Bounds on the work: seconds (0 or less: none) and the number of peak candidates measured,
+    // brightest first (0 or less: kA3DefaultMaximumCandidates).
+    float timeLimit;
+    int32_t maximumCandidates;
 };
 
 struct A3MatchParams {
@@ -102,6 +106,10 @@ struct A3MatchParams {
     float timeLimit;  // seconds; 0 or less: none
     int32_t matchedCount;  // result
     float meanMatchError;  // result, radians
+    // How far the solved scale may lie from the image's scale when that was known before the
+    // search (relative; 0 or less: kA3DefaultScaleTolerance).
+    float scaleTolerance;
+    double logOdds;  // result: the accepted solution's odds against a chance alignment (natural log)
 };
 
 // One entry of a reference's row of the distance table.

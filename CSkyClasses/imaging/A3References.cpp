@@ -194,8 +194,14 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
             }
         }
     }
+    // A search that fills the whole list has left stars out, not necessarily the faintest: the
+    // limit comes down a magnitude at a time until the list holds every star to it.
     std::vector<SkyObjectID> ids(kMaximumCatalogStars);
-    const int found = SearchAllDataFiles(chart, database, ids.data(), kMaximumCatalogStars);
+    int found = SearchAllDataFiles(chart, database, ids.data(), kMaximumCatalogStars);
+    while (found >= kMaximumCatalogStars && database->magnitudeMax > 0) {
+        database->magnitudeMax -= 1.0f;
+        found = SearchAllDataFiles(chart, database, ids.data(), kMaximumCatalogStars);
+    }
     database->resetSearchFilter();
     int offered = 0;
     for (int k = 0; k < found; k++) {
@@ -203,13 +209,17 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
         CSkyObject* object = database->getSkyObject(&ids[k], &resident);
         if (!object) continue;
         double p[3];
-        if (CStar* star = AsStar(object))
-            star->getCatalogPosition(p);
-        else
-            object->getPosition(p);
         A3Reference reference = {};
-        CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, p[0], p[1], p[2]);
         reference.magnitude = object->getMagnitude();
+        if (CStar* star = AsStar(object)) {
+            star->getCatalogPosition(p);
+            // A star's catalogue magnitude: the object's own is not set for every star loaded
+            // outside the chart, and an infinite one would sort it behind the faintest.
+            if (std::isfinite(star->getStarMagnitude())) reference.magnitude = star->getStarMagnitude();
+        } else {
+            object->getPosition(p);
+        }
+        CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, p[0], p[1], p[2]);
         if (!resident) delete object;
         A3AddReference(image, &reference, altitudeFloor);
         offered++;

@@ -37,8 +37,9 @@ void A3ClearReferences(A3Image* image);
 // gets none.
 int A3AddSolarSystemReferences(A3Image* image, double dateTolerance, double altitudeFloor);
 // Offers catalogue stars: the built-in table for a magnitude limit of 4.5 or less, otherwise the
-// sky database's stars down to the limit (at most 10000, within the frame when the image's centre
-// and scale are known). Returns how many were offered.
+// sky database's stars down to the limit (within the frame's circle when the image's centre and
+// scale are known; when more than 10000 stars lie there the limit is raised a magnitude at a time
+// until they are all offered). Returns how many were offered.
 int SkyImageAddCatalogReferences(CSkyMechanics* chart, A3Image* image, float altitudeFloor, float magnitudeLimit);
 // qsort order of references: brighter first.
 int SkyImageCompareReferences(const void* a, const void* b);

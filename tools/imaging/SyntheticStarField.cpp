@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,19 +56,152 @@ Camera MakeCamera(const FieldPlan& plan, double scale)
 
 }  // namespace
 
-const std::vector<CatalogStar>& DefaultCatalog(const std::string& buildDirectory)
+namespace {
+
+// The star lists read so far, each once, by what they are.
+const std::vector<CatalogStar>& Loaded(const std::string& key, const std::function<std::vector<CatalogStar>()>& read)
 {
     static std::mutex mutex;
     static std::map<std::string, std::vector<CatalogStar>> loaded;
     std::lock_guard<std::mutex> lock(mutex);
-    auto found = loaded.find(buildDirectory);
+    auto found = loaded.find(key);
     if (found != loaded.end()) return found->second;
+    return loaded[key] = read();
+}
+
+std::vector<CatalogStar> ReadDefaultCatalog(const std::string& buildDirectory)
+{
     std::vector<CatalogStar> stars;
     ReadTable(buildDirectory + "/skydata-work/stars.tsv", 2, 3, 7, stars);
     ReadTable(buildDirectory + "/skydata-work/faint.tsv", 0, 1, 2, stars);
     std::stable_sort(stars.begin(), stars.end(),
                      [](const CatalogStar& a, const CatalogStar& b) { return a.magnitude < b.magnitude; });
-    return loaded[buildDirectory] = std::move(stars);
+    return stars;
+}
+
+}  // namespace
+
+const std::vector<CatalogStar>& DefaultCatalog(const std::string& buildDirectory)
+{
+    return Loaded("default:" + buildDirectory, [&] { return ReadDefaultCatalog(buildDirectory); });
+}
+
+namespace {
+
+// One header-and-data unit of a FITS file: its keywords and where its data lie.
+struct FitsUnit {
+    std::map<std::string, std::string> keys;
+    size_t data = 0, size = 0;
+};
+
+std::vector<FitsUnit> FitsUnits(const std::string& bytes)
+{
+    constexpr size_t kBlock = 2880, kCard = 80;
+    std::vector<FitsUnit> units;
+    size_t at = 0;
+    while (at + kBlock <= bytes.size()) {
+        FitsUnit unit;
+        bool ended = false;
+        size_t card = at;
+        for (; card + kCard <= bytes.size() && !ended; card += kCard) {
+            const std::string text = bytes.substr(card, kCard);
+            if (text.starts_with("END") && text.find_first_not_of(' ', 3) == std::string::npos) ended = true;
+            if (text.size() < 10 || text[8] != '=') continue;
+            std::string key = text.substr(0, 8), value = text.substr(10);
+            if (const size_t slash = value.find(" /"); slash != std::string::npos) value.resize(slash);
+            auto trim = [](std::string& s, const char* chars) {
+                s.erase(0, s.find_first_not_of(chars));
+                s.erase(s.find_last_not_of(chars) + 1);
+            };
+            trim(key, " ");
+            trim(value, " '");
+            unit.keys[key] = value;
+        }
+        if (!ended) break;
+        unit.data = (card - at + kBlock - 1) / kBlock * kBlock + at;
+        auto number = [&](const char* key) {
+            const auto found = unit.keys.find(key);
+            return found == unit.keys.end() ? 0L : std::atol(found->second.c_str());
+        };
+        const long naxis = number("NAXIS");
+        unit.size =
+            naxis >= 2 ? size_t(std::labs(number("BITPIX")) / 8) * size_t(number("NAXIS1")) * size_t(number("NAXIS2")) +
+                             size_t(number("PCOUNT"))
+                       : 0;
+        units.push_back(unit);
+        at = unit.data + (unit.size + kBlock - 1) / kBlock * kBlock;
+    }
+    return units;
+}
+
+const FitsUnit* FindUnit(const std::vector<FitsUnit>& units, const char* column)
+{
+    for (const FitsUnit& unit : units) {
+        const auto found = unit.keys.find("TTYPE1");
+        if (found != unit.keys.end() && found->second == column) return &unit;
+    }
+    return nullptr;
+}
+
+template <typename T>
+T LittleEndian(const std::string& bytes, size_t at)
+{
+    T v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+
+// FITS table columns are big-endian.
+float BigEndianFloat(const std::string& bytes, size_t at)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < 4; k++) bits = bits << 8 | uint8_t(bytes[at + size_t(k)]);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+// The index's star tree keeps each unit vector as three unsigned 32-bit integers over the box of
+// its range unit (minima, maxima, then the integer steps per unit), in the byte order of the
+// machine that wrote it (little-endian files only); the magnitudes ride along in a table column.
+std::vector<CatalogStar> ReadIndexStars(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<FitsUnit> units = FitsUnits(bytes);
+    const FitsUnit *header = FindUnit(units, "kdtree_header_stars"), *range = FindUnit(units, "kdtree_range_stars"),
+                   *data = FindUnit(units, "kdtree_data_stars"), *magnitudes = FindUnit(units, "MAG_VT");
+    if (!header || !range || !data || !magnitudes || range->size < 7 * 8) return {};
+    const auto type = header->keys.find("KDT_DATA");
+    const auto count = header->keys.find("KDT_NDAT");
+    if (type == header->keys.end() || type->second != "u32" || count == header->keys.end()) return {};
+    const size_t n = size_t(std::atol(count->second.c_str()));
+    if (data->size < n * 12 || magnitudes->size < n * 4 || data->data + n * 12 > bytes.size() ||
+        magnitudes->data + n * 4 > bytes.size())
+        return {};
+    double box[7];
+    for (int k = 0; k < 7; k++) box[k] = LittleEndian<double>(bytes, range->data + size_t(k) * 8);
+    if (!(box[6] > 0)) return {};
+    std::vector<CatalogStar> stars;
+    stars.reserve(n);
+    for (size_t k = 0; k < n; k++) {
+        double v[3];
+        for (int c = 0; c < 3; c++)
+            v[c] = box[c] + LittleEndian<uint32_t>(bytes, data->data + k * 12 + size_t(c) * 4) / box[6];
+        double ra, dec;
+        eraC2s(v, &ra, &dec);
+        stars.push_back({eraAnp(ra), dec, BigEndianFloat(bytes, magnitudes->data + k * 4)});
+    }
+    std::stable_sort(stars.begin(), stars.end(),
+                     [](const CatalogStar& a, const CatalogStar& b) { return a.magnitude < b.magnitude; });
+    return stars;
+}
+
+}  // namespace
+
+const std::vector<CatalogStar>& IndexCatalog(const std::string& path)
+{
+    return Loaded("index:" + path, [&] { return ReadIndexStars(path); });
 }
 
 bool SkyToPixel(const FieldPlan& plan, double scale, double ra, double dec, double* x, double* y)
@@ -139,6 +275,10 @@ Field Render(const FieldPlan& plan, const std::vector<CatalogStar>& catalog)
             double v = plan.background + light[size_t(j) * size_t(w) + size_t(i)];
             if (plan.moonGlow > 0)
                 v += plan.moonGlow * std::exp(-std::hypot(i - plan.moonX, j - plan.moonY) / plan.moonRadius);
+            if (plan.gradient != 0)
+                v += plan.gradient * (0.5 + ((i - 0.5 * w) * std::cos(plan.gradientAngle) +
+                                             (j - 0.5 * h) * std::sin(plan.gradientAngle)) /
+                                                std::hypot(double(w), double(h)));
             if (plan.noise > 0) v += plan.noise * gauss(random);
             field.pixels[size_t(j) * size_t(w) + size_t(i)] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
         }

@@ -26,6 +26,14 @@ struct CatalogStar {
 // they have not been built.
 const std::vector<CatalogStar>& DefaultCatalog(const std::string& buildDirectory);
 
+// The stars of an astrometry.net index file (Debian's astrometry-data-tycho2 ships Tycho-2 index
+// files): the unit vectors of its star tree with their VT magnitudes, brightest first; empty when
+// the file is missing or not such an index. A star list made independently of the default
+// catalogue, from which the solvers take their references.
+const std::vector<CatalogStar>& IndexCatalog(const std::string& path);
+// Debian's finest Tycho-2 index (the most stars: the ten brightest of every cell of about a degree).
+constexpr const char* kTychoIndexPath = "/usr/share/astrometry/index-tycho2-10.littleendian.fits";
+
 struct FieldPlan {
     int width = 1280;
     int height = 720;
@@ -43,6 +51,10 @@ struct FieldPlan {
     double zeroMagnitude = 4;
     double zeroFlux = 4000;
     double background = 20;
+    // A linear brightening of the background by gradient grey levels from one side of the frame to
+    // the other, rising towards gradientAngle (radians from the +x axis).
+    double gradient = 0;
+    double gradientAngle = 0;
     double noise = 0;  // standard deviation, grey levels
     int hotPixels = 0;
     // A glow of peak moonGlow grey levels falling off as exp(-d / moonRadius) from (moonX, moonY).

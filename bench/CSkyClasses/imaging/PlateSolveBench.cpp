@@ -5,6 +5,11 @@
 // phone camera's (the built-in bright-star table, fields of 20 to 45 degrees) and the whole-sky
 // database's (catalogue stars to magnitude 5.0). solve-field's solves are skipped when it or its
 // index files are not installed. The peak memory of the process is reported too.
+//
+// A third pair of rounds solves the survey frames (Tycho-2 stars of astrometry.net's index, 1 to
+// 30 degrees, up to 4000 x 3000 pixels) hinted on both sides: ours with the field width 2 % off
+// and a centre a fifth of the frame away, solve-field with the width to 10 % and the same centre
+// within a field's width.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,6 +27,7 @@
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
 #include "PhoneSolve.h"
+#include "SurveyFrames.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -131,24 +137,82 @@ double Seconds(F&& f, bool* solved)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// One paired round per iteration. Counters: min and median seconds of one solve for each, the
-// ratio of the medians (speedup: solve-field's time over ours), the fraction solved, peak memory.
-void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, float magnitudeLimit)
+struct SurveyFrame {
+    std::string name, path;
+    starfield::Field field;
+    double hintRA, hintDec;  // radians
+};
+
+// The survey frames, written as PNGs into a folder that goes away with the process.
+const std::vector<SurveyFrame>& SurveyFrames()
 {
-    if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
+    struct Folder {
+        std::string path = (std::filesystem::temp_directory_path() / "platesolve-bench-survey").string();
+        ~Folder() { std::filesystem::remove_all(path); }
+    };
+    static Folder folder;
+    static const std::vector<SurveyFrame> frames = [] {
+        std::vector<SurveyFrame> out;
+        const auto& catalog = starfield::IndexCatalog(starfield::kTychoIndexPath);
+        if (catalog.empty()) return out;
+        std::filesystem::create_directories(folder.path);
+        for (const starfield::SurveyFrame& f : starfield::SurveyFrames()) {
+            SurveyFrame frame{f.name, folder.path + "/" + f.name + ".png", starfield::RenderSurvey(f, catalog), 0, 0};
+            const starfield::FieldPlan& plan = frame.field.plan;
+            starfield::PixelToSky(plan, frame.field.scale, plan.width * 0.7, plan.height / 2, &frame.hintRA,
+                                  &frame.hintDec);
+            starfield::WriteImage(frame.field, frame.path);
+            out.push_back(std::move(frame));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+bool OurHintedSolve(const SurveyFrame& f)
+{
+    static CSkyMechanics chart(Database());
+    phonesolve::Setup setup;
+    setup.fov = f.field.plan.fieldAcross * 1.02;
+    setup.centerRA = f.hintRA;
+    setup.centerDec = f.hintDec;
+    setup.chart = &chart;
+    chart.setJulianDate(setup.julianDate);
+    phonesolve::Solve solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup);
+    return solve.result.code > 0;
+}
+
+bool PeerHintedSolve(const SurveyFrame& f)
+{
+    const double field = f.field.plan.fieldAcross / kDeg;
+    std::ostringstream command;
+    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir "
+            << std::filesystem::path(f.path).parent_path().string() << " --scale-units degwidth --scale-low "
+            << field * 0.9 << " --scale-high " << field * 1.1 << " --ra " << f.hintRA / kDeg << " --dec "
+            << f.hintDec / kDeg << " --radius " << field << " " << f.path << " >/dev/null 2>&1";
+    return std::system(command.str().c_str()) == 0 &&
+           std::filesystem::exists(std::filesystem::path(f.path).replace_extension(".solved"));
+}
+
+// One paired round per iteration: every frame solved once by each, the order alternating. Counters:
+// min and median seconds of one solve for each, the ratio of the medians (speedup: solve-field's
+// time over ours) and of the minima, the fraction solved, peak memory.
+template <typename Frames, typename Ours, typename Peer>
+void PairedRounds(benchmark::State& state, const Frames& frames, Ours ourSolve, Peer peerSolve)
+{
     const bool peer = HavePeer();
     std::vector<double> ours, theirs;
     int oursSolved = 0, theirsSolved = 0;
     bool oursFirst = true;
     for (auto _ : state) {
-        for (const Frame& f : frames) {
+        for (const auto& f : frames) {
             bool solved = false;
             for (int turn = 0; turn < 2; turn++) {
                 if ((turn == 0) == oursFirst) {
-                    ours.push_back(Seconds([&] { return OurSolve(f, magnitudeLimit); }, &solved));
+                    ours.push_back(Seconds([&] { return ourSolve(f); }, &solved));
                     oursSolved += solved;
                 } else if (peer) {
-                    theirs.push_back(Seconds([&] { return PeerSolve(f); }, &solved));
+                    theirs.push_back(Seconds([&] { return peerSolve(f); }, &solved));
                     theirsSolved += solved;
                 }
             }
@@ -171,6 +235,23 @@ void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, flo
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
+
+void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, float magnitudeLimit)
+{
+    if (frames.empty() || !Database()) return state.SkipWithError("default sky data not built");
+    PairedRounds(
+        state, frames, [&](const Frame& f) { return OurSolve(f, magnitudeLimit); }, PeerSolve);
+}
+
+// Paired rounds over the survey frames, both hinted.
+void BM_PairedSurveySolves(benchmark::State& state)
+{
+    const auto& frames = SurveyFrames();
+    if (frames.empty()) return state.SkipWithError("astrometry-data-tycho2-10-19 not installed");
+    if (!Database()) return state.SkipWithError("default sky data not built");
+    PairedRounds(state, frames, OurHintedSolve, PeerHintedSolve);
+}
+BENCHMARK(BM_PairedSurveySolves)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_PairedPhoneSolves(benchmark::State& state) { PairedRounds(state, PhoneFrames(), 4.5f); }
 BENCHMARK(BM_PairedPhoneSolves)->Iterations(3)->Unit(benchmark::kMillisecond);

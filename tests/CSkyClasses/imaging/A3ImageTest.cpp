@@ -200,7 +200,7 @@ void Spot(std::vector<uint8_t>& pixels, int width, double x, double y, double pe
 
 A3FindParams Params(int width, int height, int radius)
 {
-    return {0, 0, width, height, float(-kInf), radius, 2 * radius, 10, 0.1f, float(kInf), 1.5f};
+    return {0, 0, width, height, float(-kInf), radius, 2 * radius, 10, 0.1f, float(kInf), 1.5f, 0, 0};
 }
 
 TEST(A3Image, NeighbourRuleAndSortOrder)

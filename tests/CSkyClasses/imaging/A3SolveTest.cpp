@@ -156,7 +156,7 @@ TEST(A3Solve, HostileFramesEndInTheFailureCodes)
     } cases[] = {
         {"empty", 0, 0, 0, -1},
         {"one column", 1, 65535, 90, -1},
-        {"one row", 65535, 1, -1, 0},
+        {"one row", 65535, 1, -1, -1},  // wider than the solver takes
         {"all white", 1280, 720, 255, -1},
         {"all black", 1280, 720, 0, -1},
         {"noise", 1280, 720, -1, 0},
