@@ -50,9 +50,11 @@ test-sanitized: deps
 test-threads: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon \
+	  test_SearchThreads
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/threads/test_ObserverThreads --gtest_brief=1
+	$(BUILD_DIR)-tsan/tests/CSkyClasses/search/threads/test_SearchThreads --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/telescope/halcyon/test_Halcyon --gtest_brief=1
 
 # The telescope session (its connect and poll work on the link queue, delivered on the main loop)

@@ -846,12 +846,12 @@ bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProf
 void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
 {
     if (!pSkyData_ || !chartView_) return;
-    pSkyData_->resetSearchFilter();
-    SkyObjectID found{};
-    if (pSkyData_->searchByText(name.c_str(), &found, 1) < 1) {
+    const std::vector<SkyObjectID> ids = pSkyData_->findByText(SearchQuery(), name.c_str(), 1);
+    if (ids.empty()) {
         kit::Utility::showAlertWithMessage(QString::fromStdString("Unable to find an object called \"" + name + "\""));
         return;
     }
+    SkyObjectID found = ids[0];
     chartView_->chart()->setSelectedObject(&found);
     chartView_->startPanToSelectedObject(true);
 }

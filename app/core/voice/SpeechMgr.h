@@ -96,6 +96,8 @@ private:
     dev::AudioInput* audioEngine_;
     std::shared_ptr<dev::SpeechRecognitionTask> recognitionTask_;
     std::string deferredCommand_;
+    // The objects the last search found; the first is the one a single-object command acts on.
+    std::vector<SkyObjectID> found_;
     int numObjects_ = 0;
     bool stopOnFinal_ = false;
     CSkyDatabase* database_ = nullptr;
