@@ -97,8 +97,10 @@ FORMAT_SOURCES = find $(wildcard $(FORMAT_FOLDERS)) \( -name '*.cpp' -o -name '*
 format:
 	$(FORMAT_SOURCES) | xargs -0 -r clang-format -i
 
+# Angle constants (pi, degree, hour and arcsecond factors) come from SkyConstants.h alone.
 format-check:
 	$(FORMAT_SOURCES) | xargs -0 -r clang-format --dry-run -Werror
+	tools/check-angle-constants
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -15,6 +15,7 @@
 #include "EngineBridge.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kArcsecond = 4.848136811094136e-6;
 constexpr double kOneMinuteInDays = 0.0006944444444444445;
 constexpr int kMaxNames = 16;
 // A name search over a star file only reaches regions whose brightest star could be brighter
@@ -223,7 +223,7 @@ bool ObjectPassesFilter(const SearchQuery& q, CSkyObject* object, SearchObserver
     if (!distanceOpen) {
         double distance = object->getDistance();
         if (AsPlanet(object))
-            distance *= kArcsecond;  // AU to parsecs
+            distance *= kParsecsPerAU;
         else if (uncomputed)
             distance = star->getStarDistance();
         if (!(distance >= q.distanceMin && distance <= q.distanceMax)) return false;
@@ -233,7 +233,7 @@ bool ObjectPassesFilter(const SearchQuery& q, CSkyObject* object, SearchObserver
         if (CPlanet* body = AsPlanet(object))
             size = body->getAngularDiameter();
         else if (CDeepSkyObject* dso = AsDeepSkyObject(object))
-            size = dso->getMajorSize() * kArcsecond;
+            size = dso->getMajorSize() * kArcsecToRad;
         if (size >= 0.0 && !(size >= q.sizeMin && size <= q.sizeMax)) return false;
     }
     if (!separationOpen) {

@@ -8,6 +8,7 @@
 #include "CSkyObject.h"
 #include "DeepSkyDesignations.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kMaxDesignations = 16;
 constexpr int kMaxPositionHits = 16;
-constexpr double kArcsecond = 4.848136811094136e-6;
 // GAIA source identifiers carry their HEALPix level-12 pixel (nside 4096) above bit 35.
 constexpr int64_t kGAIAPixelDivisor = 34359738368;  // 2^35
 constexpr long kGAIANside = 4096;
@@ -100,7 +100,7 @@ int CSkyDatabase::searchPosition(int64_t value, SkyObjectID* ids, int maximum) c
         double dec = (degrees + arcminutes / 60.0 + arcseconds / 36000.0) * kDegToRad;
         if (south) dec = -dec;
         SphericalToCartesian(&search.direction, ra, dec, 1.0);
-        search.radius = kArcsecond;
+        search.radius = kArcsecToRad;
         files[0] = kDeepSkyFile;
         files[1] = kGalaxyExtensionFile;
     } else {

@@ -18,6 +18,7 @@
 #include "ObserverState.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 namespace {
@@ -228,8 +229,8 @@ int SkyImageAddCatalogReferences(CSkyMechanics* chart, A3Image* image, float alt
         const A3BrightStar& row = kA3BrightStars[k];
         if (row.magnitude > magnitudeLimit) continue;
         A3Reference star = {};
-        star.ra = row.ra * M_PI / 12.0;
-        star.dec = row.dec * M_PI / 180.0;
+        star.ra = row.ra * kPiFull / 12.0;
+        star.dec = row.dec * kPiFull / 180.0;
         star.magnitude = row.magnitude;
         SafeStrCopy(star.name, row.designation, sizeof star.name);
         A3AddReference(image, &star, altitudeFloor);

@@ -13,6 +13,7 @@
 #include "ObjectSearch.h"
 #include "ObserverState.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
 
@@ -25,9 +26,9 @@ namespace {
 
 constexpr int kCandidateCapacity = 384;  // the builders' local candidate array
 constexpr int kTonightRowsListSize = 1000;  // the lists the tonight rows are made from
-constexpr double kTonightMinimumAltitude = 0.10471975511963333;  // 6°
-constexpr double kHighlightLowest = 0.3490658503987778;  // 20°
-constexpr double kHighlightHighest = 1.2217304763957222;  // 70°
+constexpr double kTonightMinimumAltitude = 6.0 * kDegToRad;  // 6°
+constexpr double kHighlightLowest = 20.0 * kDegToRad;  // 20°
+constexpr double kHighlightHighest = 70.0 * kDegToRad;  // 70°
 
 // Candidate IDs, at most kCandidateCapacity.
 struct Candidates {

@@ -12,6 +12,7 @@
 #include "ObjectSearch.h"
 #include "ObserverState.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -29,7 +30,7 @@ ListMgr::TonightsBestSource gTonightsBest;
 ListMgr::Localizer gLocalizer;
 std::vector<std::string> gTitles;
 
-constexpr double kTonightsBestMinAltitude = 0.10471975511963333;  // 6 degrees
+constexpr double kTonightsBestMinAltitude = 6.0 * kDegToRad;  // 6 degrees
 constexpr int kGeostationaryCategory = 20;
 
 std::string Localized(const char* text) { return gLocalizer ? gLocalizer(text) : std::string(text); }

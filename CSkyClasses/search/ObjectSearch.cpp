@@ -9,6 +9,7 @@
 #include "CSkyObject.h"
 #include "ObserverSky.h"
 #include "ObserverState.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -24,7 +25,6 @@ namespace {
 // Peak solar longitudes are measured from 280.46 degrees, the Sun's longitude at the start of the
 // year, so that showers sort in calendar order.
 constexpr double kMeteorYearStart = -4.89495042014206;
-constexpr double kParsecInAU = 206264.80624714843;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The search's view of an observer: a sky of its own, made when the search first needs a place,
@@ -92,7 +92,7 @@ double SortKey(CSkyObject* object, const SortOrder& order, ObserverView* view)
     case 4: return object->getMagnitude();
     case 5: {
         const double distance = object->getDistance();
-        return AsPlanet(object) ? distance : distance * kParsecInAU;
+        return AsPlanet(object) ? distance : distance * kAUPerParsec;
     }
     case 6:
     case 13: return direction ? NormalizeAngle2Pi(Atan2Positive(u.y, u.x) - order.raZero) : kNaN;

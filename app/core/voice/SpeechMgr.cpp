@@ -6,6 +6,7 @@
 #include "CSkyDatabase.h"
 #include "ListMgr.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 #include "SpokenNamesTable.h"
 #include "VoiceControlTarget.h"
 #include "ZenitharaAppDelegate.h"
@@ -544,7 +545,7 @@ void SpeechMgr::doAzimuthCommand(int point)
         controller_->setDisplayCoordSystem(kHorizonCoordinates);
     controller_->setDisplayFOV(90.0);
     if (chart) chart->setSelectedObjectLocked(false);
-    controller_->setDisplayCenterLon_lat(point * std::numbers::pi / 2, kAzimuthCommandAltitude);
+    controller_->setDisplayCenterLon_lat(point * kPiFull / 2, kAzimuthCommandAltitude);
 }
 
 void SpeechMgr::commandNotUnderstood()
