@@ -53,9 +53,11 @@ test-sanitized: build
 test-threads: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon \
+	  test_SearchThreads
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/threads/test_ObserverThreads --gtest_brief=1
+	$(BUILD_DIR)-tsan/tests/CSkyClasses/search/threads/test_SearchThreads --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/telescope/halcyon/test_Halcyon --gtest_brief=1
 
 # The telescope session (its connect and poll work on the link queue, delivered on the main loop)
@@ -98,8 +100,10 @@ FORMAT_SOURCES = find $(wildcard $(FORMAT_FOLDERS)) \( -name '*.cpp' -o -name '*
 format:
 	$(FORMAT_SOURCES) | xargs -0 -r clang-format -i
 
+# Angle constants (pi, degree, hour and arcsecond factors) come from SkyConstants.h alone.
 format-check:
 	$(FORMAT_SOURCES) | xargs -0 -r clang-format --dry-run -Werror
+	tools/check-angle-constants
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -80,8 +80,7 @@ bool PrepareConstellations(CSkyDataFile* file) { return file->loadAll(nullptr) >
 CSkyDatabase::CSkyDatabase(const char* dataDirectory)
 {
     setDataDirectory(dataDirectory);
-    resetSearchFilter();
-    setListAllMatches(true);
+    // The search criteria start open, listing every match (SearchQuery's defaults).
     // Every body number of the table up to the last moon of Pluto (905) has its entry.
     FillSolarSystemBodyIndex(bodyIndex_);
     // The user's locale for everything but numbers: number texts in files and settings always
@@ -267,10 +266,11 @@ const SkyObjectID* CSkyDatabase::getHRSkyObjectID(int number) const
     return &hrTable_[number - 1];
 }
 
-CSkyObject* CSkyDatabase::getSkyObject(const SkyObjectID* id, bool* resident)
+CSkyObject* CSkyDatabase::getSkyObject(const SkyObjectID* id, bool* resident) const
 {
     if (resident) *resident = false;
     if (!id) return nullptr;
+    auto lock = lockCatalogs();
     if (CSkyDataFile* file = getDataFile(id->file))
         if (CSkyObject* object = file->getObject(id->region, id->index, resident)) return object;
     // A place that no longer leads to a record may be served by a proxy object.

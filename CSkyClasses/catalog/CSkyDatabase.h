@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "SearchQuery.h"
 #include "SkyObjectID.h"
 #include "SolarSystemBodies.h"
 
@@ -34,8 +36,14 @@ class CStar;
 class CSkyDatabase;
 
 // The test a region walk of a search hands to CSkyDataFile::scanRegions: with a region, whether it
-// may hold a match; with an object, whether it passes (database: the CSkyDatabase).
-bool SearchFilterTest(CSkyDataRegion* region, CSkyObject* object, void* database);
+// may hold a match; with an object, whether it passes (filter: the search's SearchFilter).
+bool SearchFilterTest(CSkyDataRegion* region, CSkyObject* object, void* filter);
+struct SearchFilter {
+    const SearchQuery* query = nullptr;
+    SearchObserver* observer = nullptr;  // null: objects as stored
+};
+// Whether an object passes every criterion of a query, seen from the observer (null: as stored).
+bool ObjectPassesFilter(const SearchQuery& query, CSkyObject* object, SearchObserver* observer);
 // True when one of the first count IDs has this place, or this catalogue number (not 0), or this
 // name (not empty).
 bool IsSearchResultPresent(uint16_t file, uint32_t region, uint16_t index, int64_t number, const char* name,
@@ -44,7 +52,7 @@ bool IsSearchResultPresent(uint16_t file, uint32_t region, uint16_t index, int64
 class CSkyDatabase {
 public:
     static constexpr int kHRNumberCount = 9110;
-    static constexpr float kSearchInfinity = std::numeric_limits<float>::infinity();
+    static constexpr float kSearchInfinity = SearchQuery::kInfinity;
 
     explicit CSkyDatabase(const char* dataDirectory);
     virtual ~CSkyDatabase();
@@ -88,117 +96,131 @@ public:
     // An empty in-memory file for proxy objects, kept as the user-object file.
     virtual CSkyDataFile* createUserObjectFile();
 
-    // Search criteria. The ranges and windows are the public fields below, which callers set
-    // directly; these read them (the distance bounds widened to double). Satellite categories
-    // above 255 read as false and are ignored when set; selecting one turns every other off.
-    virtual const char* getSearchName() { return searchName_; }
-    virtual int64_t getSearchCatalogNumber() { return searchCatalogNumber_; }
-    virtual bool getListAllMatches() { return listAllMatches_; }
-    virtual bool getLocalizedNameSearch() { return localizedNameSearch_; }
-    virtual bool getCaseSensitive() { return caseSensitive_; }
-    virtual bool getWholeName() { return wholeName_; }
-    virtual bool getSubstring() { return substring_; }
-    virtual int getTypeMin() { return typeMin; }
-    virtual int getTypeMax() { return typeMax; }
-    virtual double getDistanceMin() { return distanceMin; }
-    virtual double getDistanceMax() { return distanceMax; }
-    virtual float getMagnitudeMin() { return magnitudeMin; }
-    virtual float getMagnitudeMax() { return magnitudeMax; }
-    virtual float getSizeMin() { return sizeMin; }
-    virtual float getSizeMax() { return sizeMax; }
-    virtual float getRAMin() { return raMin; }
-    virtual float getRAMax() { return raMax; }
-    virtual float getDecMin() { return decMin; }
-    virtual float getDecMax() { return decMax; }
-    virtual float getAltitudeMin() { return altitudeMin; }
-    virtual float getAltitudeMax() { return altitudeMax; }
-    virtual float getAzimuthMin() { return azimuthMin; }
-    virtual float getAzimuthMax() { return azimuthMax; }
-    virtual float getSeparationMin() { return separationMin; }
-    virtual float getSeparationMax() { return separationMax; }
-    virtual int getConstellation() { return constellation; }
-    virtual double getTimeWindowStart() { return timeWindowStart; }
-    virtual double getTimeWindowEnd() { return timeWindowEnd; }
-    virtual int getRegionMin() { return regionMin; }
-    virtual int getRegionMax() { return regionMax; }
-    virtual bool getSatelliteCategory(int category);
-    virtual void setSatelliteCategory(int category, bool allowed);
-    virtual void selectSatelliteCategory(int category);
-    virtual void getSatelliteCategories(bool out[256]);
-    virtual void setSatelliteCategories(const bool flags[256]);
-    virtual void setCatalogNumberList(const std::vector<int64_t>& list) { catalogNumberList_ = list; }
-    virtual std::vector<int64_t> getCatalogNumberList() { return catalogNumberList_; }
-    // The name text is borrowed: the caller keeps it alive during the search and clears it after.
-    virtual void setSearchName(const char* text) { searchName_ = text; }
-    virtual void setSearchCatalogNumber(int64_t number) { searchCatalogNumber_ = number; }
-    virtual void setListAllMatches(bool on) { listAllMatches_ = on; }
-    virtual void setCaseSensitive(bool on) { caseSensitive_ = on; }
-    virtual void setWholeName(bool on) { wholeName_ = on; }
-    virtual void setSubstring(bool on) { substring_ = on; }
-    // Every criterion back to its open value (any name, number, type 1 to 42, no window, all
-    // satellite categories), except list-all-matches, which keeps its setting.
-    void resetSearchFilter();
-    void setLocalizedNameSearch(bool on) { localizedNameSearch_ = on; }
-    // The observer's place (east longitude and latitude, radians) for the altitude and azimuth
-    // tested over a time window; 0 and 0 until set.
-    void setSearchObserverPlace(double longitude, double latitude)
-    {
-        searchLongitude_ = longitude;
-        searchLatitude_ = latitude;
-    }
-
-    // Searching one catalogue file (1 to 9, 100) by the criteria: candidates come from the indexes
-    // when a catalogue number or a name text is set (names begin with the text, any letter case,
-    // unless localized names are searched), otherwise from a walk of the regions; each must pass
-    // the whole filter. Results are written as IDs without duplicates (unless every match is
-    // listed), at most maximum; the number written.
-    int search(int fileCode, SkyObjectID* ids, int maximum);
-    // Set the number (or the text), search, and clear what they set.
-    int searchByCatalogNumber(int64_t number, int fileCode, SkyObjectID* ids, int maximum);
-    int searchByName(const char* text, int fileCode, SkyObjectID* ids, int maximum);
-    // Free-text, number and position searches across the catalogue files
-    // Free text: an all-digit text as a number (searchByNumber, the whole result when it finds
+    // Searches by a query. They only read the database: catalogue reads are serialised by its
+    // lock, so searches with queries of their own may run on several threads at once (observers
+    // are per search). Candidates come from the indexes when a catalogue number or a name text is
+    // set (names begin with the text, any letter case, unless localized names are searched),
+    // otherwise from a walk of the regions; each must pass the whole filter. Results are IDs
+    // without duplicates (unless every match is listed), at most maximum.
+    std::vector<SkyObjectID> findObjects(const SearchQuery& query, int fileCode, int maximum,
+                                         SearchObserver* observer = nullptr) const;
+    // Free text: an all-digit text as a number (findByAnyNumber, the whole result when it finds
     // anything); then, for texts of two or more characters, names in the constellations, the solar
     // system and the star files; then star designations; then (two or more characters) deep-sky
     // names; then deep-sky designations, each step only while the search before it filled its room.
     // Names match by their beginning without regard to case; a single character searches no names.
-    int searchByText(const char* text, SkyObjectID* ids, int maximum);
+    // The query's name and number are replaced by each step's.
+    std::vector<SkyObjectID> findByText(const SearchQuery& query, const char* text, int maximum,
+                                        SearchObserver* observer = nullptr) const;
     // A number as the numbered solar-system body, then as HR, HD, SAO, HIP, ADS, discoverer and V
     // numbers in the star files, then as Messier, Caldwell, NGC, IC, LBN, LDN, UGC, UGCA, PGC, Arp
     // and Markarian numbers in the deep-sky file, in that order.
-    int searchByNumber(int64_t number, SkyObjectID* ids, int maximum);
+    std::vector<SkyObjectID> findByAnyNumber(const SearchQuery& query, int64_t number, int maximum,
+                                             SearchObserver* observer = nullptr) const;
     // Designations that hold a position: GAIA source identifiers (HEALPix pixel, GAIA files) and
     // the SDSS and 2MASS coordinate names (deep-sky files); the objects near the place carrying
     // exactly that number, at most 16, from the first file that has any. Other codes find nothing.
-    int searchByPosition(int64_t number, SkyObjectID* ids, int maximum);
+    std::vector<SkyObjectID> findByPosition(int64_t number, int maximum) const;
+    // Held while a search reads the catalogues (recursive).
+    std::unique_lock<std::recursive_mutex> lockCatalogs() const
+    {
+        return std::unique_lock<std::recursive_mutex>(catalogMutex_);
+    }
 
-    // Type, satellite category, catalogue numbers and names.
-    bool objectMatchesCriteria(CSkyObject* object);
-    // The tests behind SearchFilterTest: may a region hold a match (by identifier, distance and
-    // magnitude, before its records are read), and does an object pass every criterion.
-    bool regionMayMatch(CSkyDataRegion* region);
-    bool objectPassesFilter(CSkyObject* object);
-    // Which criteria of place, horizon, brightness, distance, size and separation ask nothing.
-    struct OpenCriteria {
-        bool sky = false;  // right ascension, declination and constellation
-        bool horizon = false;
-        bool magnitude = false;
-        bool distance = false;
-        bool size = false;
-        bool separation = false;
-        bool all() const { return sky && horizon && magnitude && distance && size && separation; }
-    };
-    OpenCriteria openCriteria() const;
+    // The database's own search criteria, for the callers that search through the members below
+    // (resetSearchFilter, then the setters, then a search): one set for its callers on the main
+    // thread. Searches on other threads take a query of their own.
+    const SearchQuery& searchQuery() const { return searchQuery_; }
+    SearchQuery& searchQuery() { return searchQuery_; }
+    void setSearchQuery(const SearchQuery& query) { searchQuery_ = query; }
+    virtual const char* getSearchName() { return searchQuery_.name ? searchQuery_.name->c_str() : nullptr; }
+    virtual int64_t getSearchCatalogNumber() { return searchQuery_.catalogNumber; }
+    virtual bool getListAllMatches() { return searchQuery_.listAllMatches; }
+    virtual bool getLocalizedNameSearch() { return searchQuery_.localizedNames; }
+    virtual bool getCaseSensitive() { return searchQuery_.caseSensitive; }
+    virtual bool getWholeName() { return searchQuery_.wholeName; }
+    virtual bool getSubstring() { return searchQuery_.substring; }
+    virtual int getTypeMin() { return searchQuery_.typeMin; }
+    virtual int getTypeMax() { return searchQuery_.typeMax; }
+    virtual double getDistanceMin() { return searchQuery_.distanceMin; }
+    virtual double getDistanceMax() { return searchQuery_.distanceMax; }
+    virtual float getMagnitudeMin() { return searchQuery_.magnitudeMin; }
+    virtual float getMagnitudeMax() { return searchQuery_.magnitudeMax; }
+    virtual float getSizeMin() { return searchQuery_.sizeMin; }
+    virtual float getSizeMax() { return searchQuery_.sizeMax; }
+    virtual float getRAMin() { return searchQuery_.raMin; }
+    virtual float getRAMax() { return searchQuery_.raMax; }
+    virtual float getDecMin() { return searchQuery_.decMin; }
+    virtual float getDecMax() { return searchQuery_.decMax; }
+    virtual float getAltitudeMin() { return searchQuery_.altitudeMin; }
+    virtual float getAltitudeMax() { return searchQuery_.altitudeMax; }
+    virtual float getAzimuthMin() { return searchQuery_.azimuthMin; }
+    virtual float getAzimuthMax() { return searchQuery_.azimuthMax; }
+    virtual float getSeparationMin() { return searchQuery_.separationMin; }
+    virtual float getSeparationMax() { return searchQuery_.separationMax; }
+    virtual int getConstellation() { return searchQuery_.constellation; }
+    virtual double getTimeWindowStart() { return searchQuery_.timeWindowStart; }
+    virtual double getTimeWindowEnd() { return searchQuery_.timeWindowEnd; }
+    virtual int getRegionMin() { return searchQuery_.regionMin; }
+    virtual int getRegionMax() { return searchQuery_.regionMax; }
+    virtual bool getSatelliteCategory(int category) { return searchQuery_.satelliteCategory(category); }
+    virtual void setSatelliteCategory(int category, bool allowed)
+    {
+        searchQuery_.setSatelliteCategory(category, allowed);
+    }
+    virtual void selectSatelliteCategory(int category) { searchQuery_.selectSatelliteCategory(category); }
+    virtual void getSatelliteCategories(bool out[256]);
+    virtual void setSatelliteCategories(const bool flags[256]);
+    virtual void setCatalogNumberList(const std::vector<int64_t>& list) { searchQuery_.catalogNumberList = list; }
+    virtual std::vector<int64_t> getCatalogNumberList() { return searchQuery_.catalogNumberList; }
+    virtual void setSearchName(const char* text)
+    {
+        if (text)
+            searchQuery_.name = text;
+        else
+            searchQuery_.name.reset();
+    }
+    virtual void setSearchCatalogNumber(int64_t number) { searchQuery_.catalogNumber = number; }
+    virtual void setListAllMatches(bool on) { searchQuery_.listAllMatches = on; }
+    virtual void setCaseSensitive(bool on) { searchQuery_.caseSensitive = on; }
+    virtual void setWholeName(bool on) { searchQuery_.wholeName = on; }
+    virtual void setSubstring(bool on) { searchQuery_.substring = on; }
+    // Every criterion back to its open value (any name, number, type 1 to 42, no window, all
+    // satellite categories), except list-all-matches, which keeps its setting.
+    void resetSearchFilter();
+    void setLocalizedNameSearch(bool on) { searchQuery_.localizedNames = on; }
+    // The observer's place (east longitude and latitude, radians) for the altitude and azimuth
+    // tested over a time window; 0 and 0 until set.
+    void setSearchObserverPlace(double longitude, double latitude)
+    {
+        searchQuery_.longitude = longitude;
+        searchQuery_.latitude = latitude;
+    }
+
+    // The searches above with these criteria and no observer, written into ids (at most maximum);
+    // the number written.
+    int search(int fileCode, SkyObjectID* ids, int maximum);
+    // Set the number (or the text), search, and clear what they set.
+    int searchByCatalogNumber(int64_t number, int fileCode, SkyObjectID* ids, int maximum);
+    int searchByName(const char* text, int fileCode, SkyObjectID* ids, int maximum);
+    int searchByText(const char* text, SkyObjectID* ids, int maximum);
+    int searchByNumber(int64_t number, SkyObjectID* ids, int maximum);
+    int searchByPosition(int64_t number, SkyObjectID* ids, int maximum);
+    // The criteria's tests: type, satellite category, numbers and names; a region; the whole filter.
+    bool objectMatchesCriteria(CSkyObject* object) { return searchQuery_.matchesObject(object); }
+    bool regionMayMatch(CSkyDataRegion* region) { return searchQuery_.regionMayMatch(region); }
+    bool objectPassesFilter(CSkyObject* object) { return ObjectPassesFilter(searchQuery_, object, nullptr); }
+    SearchQuery::OpenCriteria openCriteria() const { return searchQuery_.openCriteria(); }
     // Writes ids[count] unless, when not every match is listed, it is already there (by place,
     // catalogue number or name); 1 when written.
-    int addSearchResult(SkyObjectID* ids, int count, uint16_t file, uint32_t region, uint16_t index, int64_t number,
-                        const char* name, uint8_t type);
+    int addSearchResult(const SearchQuery& query, SkyObjectID* ids, int count, uint16_t file, uint32_t region,
+                        uint16_t index, int64_t number, const char* name, uint8_t type) const;
 
     // The open file of a code (1 to 9, 100), or null.
     CSkyDataFile* getDataFile(int code) const;
 
     // References.
-    CSkyObject* getSkyObject(const SkyObjectID* id, bool* resident);
+    CSkyObject* getSkyObject(const SkyObjectID* id, bool* resident) const;
     bool isDeepSkyObjectID(const SkyObjectID* id) const;
     // Fills an ID; the place of a proxy object is reported as the reference it stands for.
     SkyObjectID* fillSkyObjectID(SkyObjectID* out, uint16_t file, uint32_t region, uint16_t index, int64_t number,
@@ -252,32 +274,6 @@ public:
     // The primary star of a binary, from the stars file; held like getStarByHRNumber's result.
     CStar* getBinaryPrimaryStar(CBinaryStar* binary);
 
-    // Search ranges and windows (radians, parsecs, Julian dates); see resetSearchFilter.
-    int32_t typeMin = 1;
-    int32_t typeMax = 42;
-    float distanceMin = 0.0f;
-    float distanceMax = kSearchInfinity;
-    float magnitudeMin = -kSearchInfinity;
-    float magnitudeMax = kSearchInfinity;
-    float raMin = -kSearchInfinity;
-    float raMax = kSearchInfinity;
-    float decMin = -kSearchInfinity;
-    float decMax = kSearchInfinity;
-    float sizeMin = 0.0f;
-    float sizeMax = kSearchInfinity;
-    double timeWindowStart = -kSearchInfinity;
-    double timeWindowEnd = kSearchInfinity;
-    float altitudeMin = -kSearchInfinity;
-    float altitudeMax = kSearchInfinity;
-    float azimuthMin = -kSearchInfinity;
-    float azimuthMax = kSearchInfinity;
-    float separationMin = 0.0f;
-    float separationMax = kSearchInfinity;
-    int32_t constellation = 0;  // 0: any
-    // Region identifiers allowed, compared unsigned: 0 to -1 allows every region.
-    int32_t regionMin = 0;
-    int32_t regionMax = -1;
-
 protected:
     // The file slot of a code, or -1.
     static int slotOfCode(int code);
@@ -290,6 +286,14 @@ protected:
     // type (0: any): their IDs, at most maximum.
     int findByNumber(int fileCode, int64_t number, SkyObjectID* out, int maximum);
     int findByName(int fileCode, const char* name, int type, SkyObjectID* out, int maximum);
+    // The searches, into ids (at most maximum); the number written.
+    int searchFile(const SearchQuery& query, SearchObserver* observer, int fileCode, SkyObjectID* ids,
+                   int maximum) const;
+    int searchText(const SearchQuery& query, SearchObserver* observer, const char* text, SkyObjectID* ids,
+                   int maximum) const;
+    int searchNumber(const SearchQuery& query, SearchObserver* observer, int64_t number, SkyObjectID* ids,
+                     int maximum) const;
+    int searchPosition(int64_t number, SkyObjectID* ids, int maximum) const;
     bool makeProxy(SkyObjectID* id, const CSettings* list);
 
     using ProxyKey = std::tuple<uint16_t, uint32_t, uint16_t>;
@@ -309,18 +313,8 @@ protected:
         CSkyObject* object = nullptr;
         bool owned = false;
     };
-    // Search criteria with accessors.
-    bool caseSensitive_ = false;
-    bool wholeName_ = false;
-    bool substring_ = false;
-    bool listAllMatches_ = true;
-    bool localizedNameSearch_ = false;
-    const char* searchName_ = nullptr;
-    int64_t searchCatalogNumber_ = 0;
-    std::vector<int64_t> catalogNumberList_;
-    bool satelliteCategories_[256];
-    double searchLongitude_ = 0.0;
-    double searchLatitude_ = 0.0;
+    SearchQuery searchQuery_;
+    mutable std::recursive_mutex catalogMutex_;
     HeldObject lastHRStar_;
     HeldObject lastBinaryPrimary_;
     // Keeps object in slot (deleting what the slot owned before) and returns it as a star.

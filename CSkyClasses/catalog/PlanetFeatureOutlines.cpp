@@ -5,6 +5,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::vector<PlanetFeatureOutline> LoadPlanetFeatureOutlines(CSkyDatabase* databa
         for (size_t part = 0; part < shape.partCount(); part++) {
             std::vector<Vector3> points;
             for (size_t i = shape.partStart[part]; i < shape.partEnd(part); i++) {
-                const double lon = shape.x[i] * M_PI / 180, lat = shape.y[i] * M_PI / 180;
+                const double lon = shape.x[i] * kPiFull / 180, lat = shape.y[i] * kPiFull / 180;
                 if (!std::isfinite(lon) || !std::isfinite(lat)) continue;
                 points.push_back({std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)});
             }

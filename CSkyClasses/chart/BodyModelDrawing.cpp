@@ -5,6 +5,7 @@
 #include "CObjModel.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
+#include "SkyConstants.h"
 #include "TGLSLProgram.h"
 
 #include <cmath>
@@ -63,7 +64,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
             const Vector3 centre = HeliocentricOf(earth);
             Vector3 toEarth;
             VectorSubtract(&centre, &here, &toEarth);
-            TowardDirection(&r, toEarth, M_PI / 2);
+            TowardDirection(&r, toEarth, kPiFull / 2);
         } else {
             GLMatrix4Rotate(&m, 90, 0, 1, 0);
             const ModelOrientation fallback = {0, nullptr, {0, 0, 1}};
@@ -78,7 +79,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
                 VectorCross(&up, &y, &axis);
                 const double c = VectorDot(&up, &y);
                 if (VectorNormalize(&axis) > 0)
-                    GLMatrix4RotateAxis(&m, &axis, std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * 180 / M_PI);
+                    GLMatrix4RotateAxis(&m, &axis, std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * 180 / kPiFull);
                 else if (c < 0)
                     GLMatrix4Rotate(&m, 180, 0, 0, 1);
                 else
@@ -108,7 +109,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
 
     GLMatrix4 p;
     const double right = chart->getViewportRight(), bottom = chart->getViewportBottom();
-    GLMatrix4Perspective(&p, chart->getFieldHeight() * 180 / M_PI, right / bottom, std::fmax(d - S, 0.1 * S), d + S);
+    GLMatrix4Perspective(&p, chart->getFieldHeight() * 180 / kPiFull, right / bottom, std::fmax(d - S, 0.1 * S), d + S);
     GLMatrix4Scale(&p, chart->isFlippedHoriz() ? -1 : 1, chart->isFlippedVert() ? -1 : 1, 1);
     GLMatrix4Translate(&p, chart->getViewportLeft() / right, chart->getViewportTop() / bottom, 0);
 

@@ -4,6 +4,7 @@
 #include "FrameFingerprint.h"
 #include "GLErrorCheck.h"
 #include "OrientationFrame.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kSource = "CSkyClasses/CKMLOverlay";
 #define OVERLAY_CHECK(label) CheckForOpenGLErrorAt(label, kSource, "drawOverlay", __LINE__)
 
-constexpr double kDegrees = M_PI / 180.0;
+constexpr double kDegrees = kPiFull / 180.0;
 
 void AppendScreenPoint(std::vector<float>* points) { points->insert(points->end(), {0.0f, 0.0f, 0.0f}); }
 
@@ -112,7 +113,7 @@ void CKMLOverlay::addPointMarker(const KMLStyle& style, double latitude, double 
     const double F[3] = {frame.forward[0], frame.forward[1], frame.forward[2]};
     const double U[3] = {frame.up[0], frame.up[1], frame.up[2]};
     const double R[3] = {U[1] * F[2] - U[2] * F[1], U[2] * F[0] - U[0] * F[2], U[0] * F[1] - U[1] * F[0]};
-    constexpr double kStep = 0.20268340408802032, kFullTurn = 6.283185307179586;
+    constexpr double kStep = 0.20268340408802032, kFullTurn = kTwoPiFull;
     auto add = [&](double d) {
         const double c = cos(d) * radius, s = sin(d) * radius;
         pointGlobePoints.push_back(

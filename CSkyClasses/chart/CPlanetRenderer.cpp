@@ -5,6 +5,7 @@
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "FrameFingerprint.h"
+#include "SkyConstants.h"
 #include "TGLSLProgram.h"
 #include "TGLSLVertexArrayObject.h"
 #include "TGLSLVertexBufferObject.h"
@@ -12,27 +13,21 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr double kHalfPiClamp = 1.5707963267945;
-constexpr double kPiClamp = 3.141592653589;
-constexpr double kTwoPiSpan = 6.283185307178;
-
-}  // namespace
+namespace {}  // namespace
 
 SpherePatch VisibleSpherePatch(double x, double y, double z, double capAngle, int columns, int rows)
 {
-    const double phi = std::clamp(std::asin(std::clamp(z, -1.0, 1.0)), -kHalfPiClamp, kHalfPiClamp);
-    const double lambda = std::clamp(std::atan2(y, x), -kPiClamp, kPiClamp);
+    const double phi = std::clamp(std::asin(std::clamp(z, -1.0, 1.0)), -kHalfPi, kHalfPi);
+    const double lambda = std::clamp(std::atan2(y, x), -kPi, kPi);
     // The cap spans +-a in latitude; in longitude it spans +-asin(sin a / cos phi), wider than a
     // away from the equator (all longitudes once the cap reaches a pole).
     const double cosPhi = std::cos(phi);
     const double ratio = cosPhi > 0 ? std::sin(capAngle) / cosPhi : 2.0;
-    const double lonHalf = ratio >= 1.0 ? kPiClamp : std::asin(ratio);
-    const float rowSpan = float(capAngle / kPiClamp);
-    const float colSpan = float(lonHalf / kTwoPiSpan);
-    const float G = float((kHalfPiClamp - phi) / kPiClamp);
-    const float I = float((lambda + kPiClamp) / kTwoPiSpan);
+    const double lonHalf = ratio >= 1.0 ? kPi : std::asin(ratio);
+    const float rowSpan = float(capAngle / kPi);
+    const float colSpan = float(lonHalf / kTwoPi);
+    const float G = float((kHalfPi - phi) / kPi);
+    const float I = float((lambda + kPi) / kTwoPi);
     const int R = rows - 1, C = columns - 1;
     // Outward rounding keeps the partial cells at the cap's edge, so the limb is never cut.
     SpherePatch p;

@@ -16,6 +16,7 @@
 #include "CSkyDataRegion.h"
 #include "CSkyObject.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotati
         VectorNormalize(&object);
         double separation = AngularSeparation(&centre, &object) * kRadToDeg;
         double field = std::max(3.0 * separation, 10.0);
-        setFieldOfView(field < 60.0 ? field * kDegToRad : 1.0471975511963334);
+        setFieldOfView(field < 60.0 ? field * kDegToRad : (60.0 * kDegToRad));
     }
 
     if (isInOrbitMode() && selection_.homePlanetLocked) {
@@ -283,14 +284,14 @@ bool CSkyChart::getObjectCoordinates(CSkyObject* object, int code, double* lon, 
 float CSkyChart::framingFOVForObject(CSkyObject* object)
 {
     // One degree, to nine places as the framing rule gives it, for objects without a size.
-    double size = 0.017453292;
+    double size = kDegToRad9;
     int type = CSkyObject::getType(object);
     if (IsDeepSkyType(type)) {
         size = static_cast<CDeepSkyObject*>(object)->getMajorSize() * kArcsecToRad;
     } else if (type == kTypeConstellation || type == kTypeAsterism) {
         size = static_cast<CConstellation*>(object)->getAngularDiameter();
     } else if (type == kTypeComet) {
-        size = 0.34906584;
+        size = kCometFramingSize;
     } else if (IsSolarSystemType(type)) {
         size = static_cast<CPlanet*>(object)->getAngularDiameter();
     } else if (type == kTypeFeature) {
@@ -298,7 +299,7 @@ float CSkyChart::framingFOVForObject(CSkyObject* object)
             database_ ? database_->findPlanetByNumber(static_cast<CPlanetFeature*>(object)->getPlanetIndex()) : nullptr;
         size = body ? body->getAngularDiameter() : size;
     } else if (type == kTypeMeteorShower) {
-        size = 0.5235988;
+        size = kMeteorShowerFramingSize;
     }
     return static_cast<float>(1.5 * size * kRadToDeg);
 }

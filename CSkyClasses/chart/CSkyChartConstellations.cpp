@@ -10,6 +10,7 @@
 #include "CSkyDataRegion.h"
 #include "CStar.h"
 #include "EngineBridge.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kArtworkMargin = 0.1745329251993889;  // 10 degrees
+constexpr double kArtworkMargin = 10.0 * kDegToRad;  // 10 degrees
 constexpr int kArtworkCount = 88;
 constexpr int kMeshStep = 64;
 

@@ -8,6 +8,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -17,8 +18,8 @@
 namespace {
 
 constexpr double kArcsecond = kPiFull / (180.0 * 3600.0);
-constexpr double kNarrowField = 0.26179938779908335;  // 15 degrees
-constexpr double kWideField = 0.7853981633974483;  // 45 degrees
+constexpr double kNarrowField = 15.0 * kDegToRad;  // 15 degrees
+constexpr double kWideField = 45.0 * kDegToRadFull;  // 45 degrees
 constexpr uint16_t kNoPositionAngle = 65535;
 
 bool FinitePosition(CSkyObject* object)

@@ -7,6 +7,7 @@
 #include "EngineStrings.h"
 #include "LowPrecision.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ constexpr long kPole = 324000;
 constexpr double kArcsec = kPiFull / 648000;
 constexpr double kPressure = 1010.0;
 constexpr double kTemperature = 10.0;
-constexpr double kFortyFiveDegrees = 0.78539816339725;
+constexpr double kFortyFiveDegrees = 45.0 * kDegToRad;
 
 // Format flag bits of a coordinate kind.
 constexpr int32_t kFormatSeconds = 1;  // degrees-minutes-seconds or hours-minutes-seconds

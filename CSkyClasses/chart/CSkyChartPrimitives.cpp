@@ -9,6 +9,7 @@
 #include "CSkyChart.h"
 #include "CTessellator.h"
 #include "FrameFingerprint.h"
+#include "SkyConstants.h"
 #include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
@@ -19,9 +20,8 @@
 
 namespace {
 
-constexpr double kFullTurn = 6.283185307179586;
 // Great circles are drawn in steps of at most 5 degrees.
-constexpr double kGreatCircleStep = 0.08726646259969445;
+constexpr double kGreatCircleStep = 5.0 * kDegToRad;
 constexpr int kMaxEllipseSegments = 72;
 
 // The lighting program when it can draw; null otherwise (no GL drawing then).
@@ -170,7 +170,7 @@ void CSkyChart::submitPositions(int primitive, int count, bool colored, const fl
 
 float CSkyChart::wrapX(float x) const
 {
-    const float width = static_cast<float>(kFullTurn / fabs(getScaleX()));
+    const float width = static_cast<float>(kTwoPiFull / fabs(getScaleX()));
     return x > getViewportCenterX() ? x - width : x + width;
 }
 
@@ -554,7 +554,7 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
     int n = 2 * static_cast<int>(width);
     if (n > kMaxEllipseSegments) n = kMaxEllipseSegments;
     if (n < 1) n = 1;
-    const double step = kFullTurn / n, cs = cos(step), sn = sin(step);
+    const double step = kTwoPiFull / n, cs = cos(step), sn = sin(step);
     const double cr = cos(rotation), sr = sin(rotation);
     const double cx = left + width / 2.0, cy = top + height / 2.0;
     const bool thick = pen_.thickLines;
@@ -597,7 +597,7 @@ void CSkyChart::strokeEllipseGL(float left, float top, float width, float height
         count = std::min(2 * static_cast<int>(width), kMaxEllipseSegments);
     if (count % 2) count++;
     if (count < 2) count = 2;
-    const double step = kFullTurn / count;
+    const double step = kTwoPiFull / count;
     const double cx = left + width / 2.0, cy = top + height / 2.0;
     vertices_.count = 0;
     for (int i = 0; i <= count; i++) {
@@ -615,7 +615,7 @@ void CSkyChart::strokeEllipseGL(float left, float top, float width, float height
 void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height,
                                      float start, float sweep)
 {
-    int k = static_cast<int>(ceil(sweep * kMaxEllipseSegments / kFullTurn));
+    int k = static_cast<int>(ceil(sweep * kMaxEllipseSegments / kTwoPiFull));
     if (k < 1) return;
     if (k + 1 > kVertexCapacity) k = kVertexCapacity - 1;
     const double step = sweep / k, cr = cos(start), sr = sin(start);

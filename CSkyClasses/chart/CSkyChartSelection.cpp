@@ -19,6 +19,7 @@
 #include "MinorBodyOrbits.h"
 #include "Photometry.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 namespace {
@@ -27,13 +28,13 @@ constexpr float kDockOrange[3] = {1.0f, 0.5137255f, 0.0f};
 // Within 0.1 degree of a pole of the display system.
 constexpr double kNearPole = 1.5690509975425062;
 // Constellations are offered to a tap only at fields wider than 10 degrees.
-constexpr double kConstellationField = 0.1745329251993889;
+constexpr double kConstellationField = 10.0 * kDegToRad;
 // A near-parabolic sungrazer (e >= 0.9 with q <= 0.1 AU) keeps to two-body motion when selected.
 constexpr double kSungrazerEccentricity = 0.9, kSungrazerPerihelion = 0.1;
 // Kilometres per AU as the selection test measures body sizes, and the size of a body without one.
 constexpr double kSelectionKmPerAU = 299195740.0;
 constexpr double kUnknownBodyRadiusAU = 3.3422935767735195e-8;
-constexpr double kArcsecPerHalfRadian = 412529.61249429686;
+constexpr double kArcsecPerHalfRadian = 2.0 * kRadToArcsec;
 
 Vector3 DirectionOf(CSkyObject* object)
 {
@@ -173,7 +174,7 @@ double CSkyChart::highlightAngularRadius(CSkyObject* object)
         CStar* star = AsStar(object);
         const double parsecs = star->getStarDistance();
         if (!(parsecs < 10)) return 0;
-        const double r = std::atan2(star->getRadius() * 0.0046547587876752524, parsecs * 206264.80624714843);
+        const double r = std::atan2(star->getRadius() * 0.0046547587876752524, parsecs * kRadToArcsec);
         return std::isfinite(r) && r <= kHalfPi ? r : 0;
     }
     if (IsDeepSkyType(type)) return AsDeepSkyObject(object)->getMajorSize() / kArcsecPerHalfRadian;

@@ -5,6 +5,7 @@
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "GImage.h"
+#include "SkyConstants.h"
 
 #include <GLES3/gl3.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kRampTexels = 256;
 constexpr float kSunMagnitude = -26.72f;
-constexpr double kFifteenDegrees = 0.26179938779908335;
+constexpr double kFifteenDegrees = 15.0 * kDegToRad;
 constexpr int kRingStepDegrees = 5;
 
 }  // namespace

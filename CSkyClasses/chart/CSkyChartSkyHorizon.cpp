@@ -8,6 +8,7 @@
 #include "EngineStrings.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <GLES3/gl3.h>
@@ -68,7 +69,7 @@ bool CSkyChart::isBelowHorizon(const Vector3* direction)
         double radius = kEarthRadiusKm;
         if (CPlanet* home = AsPlanet(homeObject_)) radius = home->getDiameter() / 2;
         const double height = altitude_ / 1000;
-        limit = AngularRadius(radius, radius + height) - 1.5707963267945;
+        limit = AngularRadius(radius, radius + height) - kHalfPi;
     }
     return h < limit;
 }

@@ -7,6 +7,7 @@
 #include "CatalogFileHelpers.h"
 #include "CSkyChart.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr double kArcSecond = kDegToRadFull / 3600;
-constexpr double kMaxImageFOV = 0.78539816339725;  // 45 degrees
+constexpr double kMaxImageFOV = 45.0 * kDegToRad;  // 45 degrees
 
 SkyImageRecord gDeepSky[kDeepSkyImageCapacity];
 int gDeepSkyCount = 0;
@@ -131,7 +132,7 @@ int ReadDeepSkyImageIndex(const char* path, const char* folderPrefix)
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &width);
         if (const char* f = NextField(&cursor)) std::sscanf(f, "%ld", &height);
         if (!image || !*image || !std::isfinite(epoch)) continue;
-        if (!(ra >= 0 && ra < 6.283185307178) || !(dec >= -1.5707963267945 && dec < 1.5707963267945) ||
+        if (!(ra >= 0 && ra < kTwoPi) || !(dec >= -kHalfPi && dec < kHalfPi) ||
             !(rotation >= 0 && rotation < 2 * kPiFull))
             continue;
         if (folderPrefix && *folderPrefix)

@@ -9,6 +9,7 @@
 #include "CSatellite.h"
 #include "CSkyChart.h"
 #include "Photometry.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "TGLSLProgram.h"
 
@@ -568,7 +569,7 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     const double headDistance = apparentDirection(&head, &headDir);
     apparentDirection(&end, &endDir);
     double halfAngle = AngularRadius(0.05 * T, headDistance);
-    if (halfAngle >= kPiFull / 2) halfAngle = 1.553343034274561;
+    if (halfAngle >= kPiFull / 2) halfAngle = 89.0 * kDegToRad;
     const double w = screenRadius(&headDir, halfAngle);
     float hx, hy, ex, ey;
     Vector3 mean = {headDir.x + endDir.x, headDir.y + endDir.y, headDir.z + endDir.z};

@@ -11,6 +11,7 @@
 #include "CStar.h"
 #include "GImage.h"
 #include "Photometry.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "StarBatch.h"
 
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr float kMaxSpriteOffset = 6.5f;
-constexpr double kAUToParsecs = 4.848136811094136e-6;
 constexpr double kNearStarParsecs = 1.0;
 constexpr double kTrueDiscParsecs = 10.0;
 constexpr double kSolarRadiusAU = 0.0046547587876752524;
@@ -430,8 +430,8 @@ bool CSkyChart::isRegionHidden(int fileCode, CSkyDataRegion* region)
 
 bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
 {
-    const Vector3 o = {observerPosition_.x * kAUToParsecs, observerPosition_.y * kAUToParsecs,
-                       observerPosition_.z * kAUToParsecs};
+    const Vector3 o = {observerPosition_.x * kParsecsPerAU, observerPosition_.y * kParsecsPerAU,
+                       observerPosition_.z * kParsecsPerAU};
     if (region->contains(o) && (isObserverFarAway() || region->identifier() == 0)) return false;
 
     Vector3 centre;
@@ -571,7 +571,7 @@ void CSkyChart::drawBinaryOrbit(const PlacedStar& placed)
     setColor(rgb[0], rgb[1], rgb[2], 0.5f);
     const double k = std::sqrt((1 + e) / (1 - e));
     int step = 0;
-    for (double E = 0; E <= 6.283185307178; E = ++step * 5 * kPiFull / 180) {
+    for (double E = 0; E <= kTwoPi; E = ++step * 5 * kPiFull / 180) {
         const double nu = 2 * std::atan(k * std::tan(E / 2));
         const double r = semiLatus / (1 + e * std::cos(nu));
         const double u = nu + w;

@@ -15,16 +15,16 @@
 #include "CTelescope.h"
 #include "EngineStrings.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 namespace {
 
 constexpr int kFirstHorizonMount = 3;
 constexpr int kReticleFields = 10;
-constexpr double kOneDegree = 0.017453292;
-constexpr double kFinderRadii[3] = {0.004363323129984722, 0.01745329251993889, 0.03490658503987778};
-constexpr double kFinderOuterRadius = 0.03490658503987778;
-constexpr double kCircleStep = 0.08726646259969445;  // 5 degrees
+constexpr double kFinderRadii[3] = {(0.25 * kDegToRad), kDegToRad, (2.0 * kDegToRad)};
+constexpr double kFinderOuterRadius = 2.0 * kDegToRad;
+constexpr double kCircleStep = 5.0 * kDegToRad;  // 5 degrees
 constexpr int kEdgeSteps = 8;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -289,7 +289,7 @@ void CSkyChart::drawTelescopeCardinalLetters(double radius)
     setLabelFont("Arial", s);
     if (telescopeCompass_.language != GetEngineLanguage()) {
         // North, south, east, west; looked up once per language so that frames allocate nothing.
-        const double angles[4] = {0, kPi, kHalfPi, 4.7123889803834995};
+        const double angles[4] = {0, kPi, kHalfPi, (1.5 * kPi)};
         for (int i = 0; i < 4; i++) {
             char* name = CompassPointName(true, angles[i]);
             SafeStrCopy(telescopeCompass_.names[i], name ? name : "", sizeof telescopeCompass_.names[i]);
@@ -364,7 +364,7 @@ void CSkyChart::drawTelescopeMarker()
     styleColor(style_.telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
     if (telescope()->drawCrosshairs) {
-        if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screen_.scale), kOneDegree);
+        if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screen_.scale), kDegToRad9);
         drawTelescopeCrosshairs(&frame, across, along);
     }
     if (telescope()->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));

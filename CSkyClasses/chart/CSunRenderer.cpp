@@ -2,6 +2,7 @@
 
 #include "ChartMatrices.h"
 #include "FrameFingerprint.h"
+#include "SkyConstants.h"
 
 #include <climits>
 #include <cmath>
@@ -161,7 +162,7 @@ void CSunRenderer::buildBeadsRing(GLTriangleBatch* batch, float a, float b)
 {
     batch->startMesh(1080);
     float normals[3][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    const double step = 2.0 * M_PI / 180.0;
+    const double step = 2.0 * kPiFull / 180.0;
     for (int i = 0; i < 180; i++) {
         const float t0 = float(step * i), t1 = i == 179 ? 0.0f : float(step * (i + 1));
         const float c0 = std::cos(t0), s0 = std::sin(t0), c1 = std::cos(t1), s1 = std::sin(t1);

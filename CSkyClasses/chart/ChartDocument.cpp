@@ -10,13 +10,11 @@
 #include "CSettings.h"
 #include "CSkyCoordinates.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 
 namespace {
 
-constexpr double kNinetyDegrees = 1.5707963267945;
 // Degrees in documents, radians in the engine.
-constexpr double kDocDegToRad = 0.01745329251993889;
-constexpr double kDocRadToDeg = 57.29577951309679;
 
 using Keys = ChartDocument::Keys;
 
@@ -224,13 +222,13 @@ const ChartDocument kDefaults;
 float MagLimitForFOV(float base, double fov, float scale)
 {
     if (!(scale > 0)) return -INFINITY;
-    return static_cast<float>(base + 3.96 * log10(kNinetyDegrees / (fov / scale)));
+    return static_cast<float>(base + 3.96 * log10(kHalfPi / (fov / scale)));
 }
 
 float BaseMagLimitForFOV(float limit, double fov, float scale)
 {
     if (!(scale > 0)) return -INFINITY;
-    return static_cast<float>(limit - 3.96 * log10(kNinetyDegrees / (fov / scale)));
+    return static_cast<float>(limit - 3.96 * log10(kHalfPi / (fov / scale)));
 }
 
 float ChartDocument::starMagLimitAt(double fov)
@@ -296,7 +294,7 @@ void ChartDocument::writeKeys(CSettings* list, Keys group, double fov, float jup
             S::appendVector(list, key.name, rgb[0], rgb[1], rgb[2]);
             break;
         }
-        case F::kAngle: S::appendDouble(list, key.name, this->*key.angle * kDocRadToDeg); break;
+        case F::kAngle: S::appendDouble(list, key.name, this->*key.angle * kRadToDeg); break;
         case F::kText: S::appendString(list, key.name, horizonTexture); break;
         case F::kPhasesFlag: S::appendInt(list, key.name, showPlanetPhases != 0.0f); break;
         case F::kPlanetLimit: S::appendDouble(list, key.name, getPlanetMagLimit()); break;
@@ -338,7 +336,7 @@ void ChartDocument::readKeys(const CSettings* list, Keys group, double fov)
             break;
         }
         case F::kAngle:
-            this->*key.angle = S::getValue(list, key.name, 0) ? S::getDouble(list, key.name, 0, 0.0) * kDocDegToRad
+            this->*key.angle = S::getValue(list, key.name, 0) ? S::getDouble(list, key.name, 0, 0.0) * kDegToRad
                                                               : kDefaults.*key.angle;
             break;
         case F::kText: setHorizonTexture(S::getString(list, key.name, 0, kDefaults.horizonTexture)); break;

@@ -1,4 +1,5 @@
 #include "ChartMatrices.h"
+#include "SkyConstants.h"
 
 #include <GLES3/gl3.h>
 
@@ -92,7 +93,7 @@ float SmoothStepf(float e0, float e1, float x)
 
 void GLMatrix4Rotate(GLMatrix4* m, double degrees, double x, double y, double z)
 {
-    const float radians = static_cast<float>(degrees * 0.017453292519944444);
+    const float radians = static_cast<float>(degrees * kDegToRad11);
     GLMatrix4 r;
     AxisRotation<double>(r.m, std::cos(radians), std::sin(radians), x, y, z);
     GLMatrix4Multiply(m, r, *m);
@@ -105,7 +106,7 @@ void GLMatrix4RotateAxis(GLMatrix4* m, const Vector3* axis, double degrees)
 
 void GLMatrix4Perspective(GLMatrix4* out, double fovDegrees, double aspect, double nearZ, double farZ)
 {
-    const double t = std::tan(static_cast<float>(fovDegrees * 0.017453292519944444 / 2));
+    const double t = std::tan(static_cast<float>(fovDegrees * kDegToRad11 / 2));
     memset(out->m, 0, sizeof out->m);
     out->m[0] = 1 / (t * aspect);
     out->m[5] = 1 / t;

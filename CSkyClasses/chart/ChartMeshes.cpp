@@ -1,12 +1,11 @@
 // Grid meshes of the chart's textured layers: spheres for bodies and the Milky Way, flat rings.
+#include "SkyConstants.h"
 #include "TextureBatch.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-constexpr double kFullTurn = 6.283185307179586;
-}
+namespace {}
 
 MeshGrid* NewMeshGrid(int columns, int rows)
 {
@@ -45,10 +44,10 @@ MeshGrid* MakeSphereMesh(int n, const Vector3* f, double r, double S, double T)
     const int k = std::abs(n), h = std::abs(n) / 2;
     MeshGrid* grid = NewMeshGrid(k + 1, h + 1);
     if (!grid) return nullptr;
-    const double delta = kFullTurn / n;
+    const double delta = kTwoPiFull / n;
     const double cd = cos(delta), sd = sin(delta);
     for (int i = 0; i <= h; i++) {
-        const double alpha = kFullTurn / 4 - std::fabs(delta) * i;
+        const double alpha = kTwoPiFull / 4 - std::fabs(delta) * i;
         const double ca = cos(alpha), sa = sin(alpha);
         double c = 1, s = 0;
         for (int j = 0; j <= k; j++) {
@@ -77,7 +76,7 @@ MeshGrid* MakeRingMesh(int segments, int rings, int sExtent, int tExtent, double
     if (segments <= 0 || rings <= 0) return nullptr;
     MeshGrid* grid = NewMeshGrid(segments + 1, rings + 1);
     if (!grid) return nullptr;
-    const double step = kFullTurn / segments;
+    const double step = kTwoPiFull / segments;
     for (int i = 0; i <= rings; i++) {
         const double radius = inner + (outer - inner) * i / rings;
         const double start = startAngle - step * i / (rings + 1);

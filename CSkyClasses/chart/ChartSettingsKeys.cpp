@@ -17,13 +17,12 @@
 #include "CSkyDataRegion.h"
 #include "EngineStrings.h"
 #include "LocationDatabase.h"
+#include "SkyConstants.h"
 
 namespace {
 
 // Degrees in documents, radians in the engine; the time zone in hours against days, delta T in
 // seconds against days.
-constexpr double kDocDegToRad = 0.01745329251993889;
-constexpr double kDocRadToDeg = 57.29577951309679;
 constexpr double kHoursPerDay = 24.0;
 
 bool Flag(const CSettings* list, const char* key, int defaultValue)
@@ -49,8 +48,8 @@ CSettings* AppendObjectDescription(CSkyDatabase* database, CSettings* list, cons
 int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, bool objects)
 {
     using S = CSettings;
-    S::appendDouble(list, "Longitude", c.longitude_ * kDocRadToDeg);
-    S::appendDouble(list, "Latitude", c.latitude_ * kDocRadToDeg);
+    S::appendDouble(list, "Longitude", c.longitude_ * kRadToDeg);
+    S::appendDouble(list, "Latitude", c.latitude_ * kRadToDeg);
     S::appendDouble(list, "Altitude", c.altitude_);
     S::appendDouble(list, "JulianDate", c.julianDate_);
     S::appendDouble(list, "TimeZone", c.timeZone_ * kHoursPerDay);
@@ -60,10 +59,10 @@ int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, 
     S::appendInt(list, "AutoDeltaT", c.autoDeltaT_);
 
     S::appendInt(list, "DisplayCoordSystem", c.getDisplayCoordSystem());
-    S::appendDouble(list, "DisplayCenterLon", c.getDisplayCenterLon() * kDocRadToDeg);
-    S::appendDouble(list, "DisplayCenterLat", c.getDisplayCenterLat() * kDocRadToDeg);
+    S::appendDouble(list, "DisplayCenterLon", c.getDisplayCenterLon() * kRadToDeg);
+    S::appendDouble(list, "DisplayCenterLat", c.getDisplayCenterLat() * kRadToDeg);
     S::appendInt(list, "DisplayProjection", c.getDisplayProjection());
-    S::appendDouble(list, "DisplayFOV", c.getDisplayFOV() * kDocRadToDeg);
+    S::appendDouble(list, "DisplayFOV", c.getDisplayFOV() * kRadToDeg);
     S::appendInt(list, "DisplayFlippedVert", c.isFlippedVert());
     S::appendInt(list, "DisplayFlippedHoriz", c.isFlippedHoriz());
 
@@ -123,8 +122,8 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
 {
     using S = CSettings;
     // Place first, then the zone, so that the date is read in the right zone and place.
-    c.setLocation(S::getDouble(list, "Longitude", 0, 0.0) * kDocDegToRad,
-                  S::getDouble(list, "Latitude", 0, 0.0) * kDocDegToRad, S::getDouble(list, "Altitude", 0, 0.0));
+    c.setLocation(S::getDouble(list, "Longitude", 0, 0.0) * kDegToRad,
+                  S::getDouble(list, "Latitude", 0, 0.0) * kDegToRad, S::getDouble(list, "Altitude", 0, 0.0));
     c.setTimeZone(S::getDouble(list, "TimeZone", 0, 0.0) / kHoursPerDay);
     c.setJulianDate(S::getDouble(list, "JulianDate", 0, kJ2000));
     c.setCalendar(static_cast<int16_t>(S::getInt(list, "Calendar", 0, kCalendarMixed)));
@@ -132,10 +131,10 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
     c.setAutoDST(Flag(list, "AutoDST", 1));
 
     c.setDisplayCenterLonLatSystem(S::getInt(list, "DisplayCoordSystem", 0, kCoordHorizon),
-                                   S::getDouble(list, "DisplayCenterLon", 0, 0.0) * kDocDegToRad,
-                                   S::getDouble(list, "DisplayCenterLat", 0, 45.0) * kDocDegToRad);
+                                   S::getDouble(list, "DisplayCenterLon", 0, 0.0) * kDegToRad,
+                                   S::getDouble(list, "DisplayCenterLat", 0, 45.0) * kDegToRad);
     c.setProjection(S::getInt(list, "DisplayProjection", 0, kProjectionStereographic));
-    c.setFieldOfView(S::getDouble(list, "DisplayFOV", 0, 45.0) * kDocDegToRad);
+    c.setFieldOfView(S::getDouble(list, "DisplayFOV", 0, 45.0) * kDegToRad);
     c.setFlippedHoriz(Flag(list, "DisplayFlippedHoriz", 0));
     c.setFlippedVert(Flag(list, "DisplayFlippedVert", 0));
 

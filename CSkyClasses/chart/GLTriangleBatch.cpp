@@ -1,5 +1,6 @@
 #include "GLTriangleBatch.h"
 #include "FrameFingerprint.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +127,7 @@ void GLTriangleBatch::draw()
 
 void MakeSphereBatch(GLTriangleBatch* batch, float radius, int slices, int stacks)
 {
-    const double pi = 3.141592653589793;
+    const double pi = kPiFull;
     const float dRho = float(pi / stacks), dTheta = float(2 * pi / slices);
     const float ds = 1.0f / slices, dt = 1.0f / stacks;
     batch->startMesh(uint32_t(slices) * stacks * 6);

@@ -1,6 +1,7 @@
 #include "RendererImages.h"
 
 #include "GImage.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,7 @@ bool WriteBodyRendererImages(const std::string& folder)
         if (r >= 1.0) {
             const double theta = std::atan2(y, x);
             const double streamers = 0.45 + 0.55 * std::pow(std::fabs(std::cos(theta)), 3);
-            const double rays = 0.8 + 0.2 * Noise((theta + M_PI) / (2 * M_PI) * 48, 0.5, 48);
+            const double rays = 0.8 + 0.2 * Noise((theta + kPiFull) / (2 * kPiFull) * 48, 0.5, 48);
             const double edge = 1.0 - std::clamp((r - 2.4) / 0.6, 0.0, 1.0);
             k = std::pow(r, -2.5) * streamers * rays * edge;
         }

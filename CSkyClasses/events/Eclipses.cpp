@@ -10,6 +10,7 @@
 #include "ObserverState.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 constexpr double kPeakHalfWindow = 0.25;
 // A new or full Moon farther than 2 degrees from the line of the Sun casts or meets no shadow
 // (the limits are some 1.6 degrees); such lunations are passed over at once.
-constexpr double kEclipseLimit = 0.03490658503988659;
+constexpr double kEclipseLimit = 2.0 * kDegToRadFull;
 // Half-windows of the contact searches (days): a lunar penumbral phase lasts at most some
 // 6.3 hours, a partial solar eclipse at one place some 4 hours.
 constexpr double kLunarContactWindow = 0.3;
@@ -31,7 +32,6 @@ constexpr double kSolarContactWindow = 1.0 / 6;
 constexpr double kLocalPeakHalfWindow = 0.2;
 // The overlap of the two discs is measured against a disc area made with pi to eight decimals,
 // as the eclipse magnitudes are defined: the published obscurations are reproduced with it.
-constexpr double kAreaPi = 3.14159265;
 // The Earth's shadow on the Moon is cast by the globe (its mean radius, km) with the lower
 // atmosphere, which stops sunlight as far as some 88 km above it.
 constexpr double kEarthMeanRadiusKm = 6371.0;
@@ -390,7 +390,7 @@ double EclipseObscuration(CEventSearchContext* context, double jd)
     const double lens = a * a * acos(std::clamp((s * s + a * a - b * b) / (2 * s * a), -1.0, 1.0)) +
                         b * b * acos(std::clamp((s * s + b * b - a * a) / (2 * s * b), -1.0, 1.0)) -
                         0.5 * sqrt(std::fmax(0.0, (s + a + b) * (s - a + b) * (a - s + b) * (s + a - b)));
-    return std::clamp(lens / (kAreaPi * R * R), 0.0, 1.0);
+    return std::clamp(lens / (kPi8 * R * R), 0.0, 1.0);
 }
 
 bool CEventSearchContext::isSunOverlapped(double jd) { return EclipseObscuration(this, jd) > 0; }

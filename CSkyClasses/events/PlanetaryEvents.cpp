@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr double kPlanetaryThreshold = 0.26179938779908335;  // 15 degrees
+constexpr double kPlanetaryThreshold = 15.0 * kDegToRad;  // 15 degrees
 constexpr double kPlanetaryTolerance = 0.00011574074074074075;  // 10 s
-constexpr double kVisibilityLimit = -0.10471975511963333;  // -6 degrees
+constexpr double kVisibilityLimit = -6.0 * kDegToRad;  // -6 degrees
 constexpr double kOppositionLimit = kHalfPi;  // 90 degrees
 constexpr double kInferiorDistanceLimit = 1.0;  // AU
 constexpr double kSeasonStep = 365.0;

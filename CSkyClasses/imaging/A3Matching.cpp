@@ -11,6 +11,7 @@
 #include "A3Detection.h"
 #include "A3Image.h"
 #include "Photometry.h"
+#include "SkyConstants.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ void A3MatchObjects(A3Image* image, A3MatchParams* params)
     const double radius2 = double(params->matchRadius) * params->matchRadius;
     for (int k = 0; k < image->objectCount; k++) {
         A3Object& o = image->objects[k];
-        double best = M_PI;
+        double best = kPiFull;
         for (int r = 0; r < image->referenceCount; r++) {
             A3Reference& ref = image->references[r];
             double d[3], x, y;

@@ -14,9 +14,11 @@
 #include "CStar.h"
 #include "EngineStrings.h"
 #include "LowPrecision.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "Photometry.h"
 #include "Reductions.h"
-#include "SearchContext.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 namespace {
@@ -172,37 +174,37 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
 {
     CSkyDatabase* database = chart ? chart->database() : nullptr;
     if (!database) return 0;
-    database->resetSearchFilter();
-    database->typeMin = 1;
-    database->typeMax = 6;
-    database->magnitudeMin = -20.0f;
-    database->magnitudeMax = magnitudeLimit;
-    database->altitudeMin = altitudeFloor;
-    database->altitudeMax = float(kHalfPi);
+    SearchQuery query;
+    query.typeMin = 1;
+    query.typeMax = 6;
+    query.magnitudeMin = -20.0f;
+    query.magnitudeMax = magnitudeLimit;
+    query.altitudeMin = altitudeFloor;
+    query.altitudeMax = float(kHalfPi);
     if (std::isfinite(image->centerRA) && std::isfinite(image->centerDec) && image->scale > 0) {
         const double radius = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0) + kDegToRad;
         const double decLow = image->centerDec - radius, decHigh = image->centerDec + radius;
-        database->decMin = float(std::fmax(decLow, -kHalfPi));
-        database->decMax = float(std::fmin(decHigh, kHalfPi));
+        query.decMin = float(std::fmax(decLow, -kHalfPi));
+        query.decMax = float(std::fmin(decHigh, kHalfPi));
         const double widest = std::fmax(std::fabs(decLow), std::fabs(decHigh));
         if (widest < kHalfPi) {
             const double halfWidth = std::asin(std::fmin(1.0, std::sin(radius) / std::cos(widest)));
             const double raLow = image->centerRA - halfWidth, raHigh = image->centerRA + halfWidth;
             if (raLow >= 0 && raHigh < kTwoPi) {
-                database->raMin = float(raLow);
-                database->raMax = float(raHigh);
+                query.raMin = float(raLow);
+                query.raMax = float(raHigh);
             }
         }
     }
     // A search that fills the whole list has left stars out, not necessarily the faintest: the
     // limit comes down a magnitude at a time until the list holds every star to it.
-    std::vector<SkyObjectID> ids(kMaximumCatalogStars);
-    int found = SearchAllDataFiles(chart, database, ids.data(), kMaximumCatalogStars);
-    while (found >= kMaximumCatalogStars && database->magnitudeMax > 0) {
-        database->magnitudeMax -= 1.0f;
-        found = SearchAllDataFiles(chart, database, ids.data(), kMaximumCatalogStars);
+    const ObserverState observer(*chart);
+    std::vector<SkyObjectID> ids = SearchAllCatalogFiles(*database, query, observer, kMaximumCatalogStars);
+    while (int(ids.size()) >= kMaximumCatalogStars && query.magnitudeMax > 0) {
+        query.magnitudeMax -= 1.0f;
+        ids = SearchAllCatalogFiles(*database, query, observer, kMaximumCatalogStars);
     }
-    database->resetSearchFilter();
+    const int found = static_cast<int>(ids.size());
     int offered = 0;
     for (int k = 0; k < found; k++) {
         bool resident = true;
@@ -237,8 +239,8 @@ int SkyImageAddCatalogReferences(CSkyMechanics* chart, A3Image* image, float alt
         const A3BrightStar& row = kA3BrightStars[k];
         if (row.magnitude > magnitudeLimit) continue;
         A3Reference star = {};
-        star.ra = row.ra * M_PI / 12.0;
-        star.dec = row.dec * M_PI / 180.0;
+        star.ra = row.ra * kPiFull / 12.0;
+        star.dec = row.dec * kPiFull / 180.0;
         star.magnitude = row.magnitude;
         SafeStrCopy(star.name, row.designation, sizeof star.name);
         A3AddReference(image, &star, altitudeFloor);

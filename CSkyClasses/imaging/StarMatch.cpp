@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 StarMatchState gStarMatch;
@@ -14,7 +15,7 @@ namespace {
 constexpr double kNeighbourDistance = 282.35294117736936;  // pixels
 constexpr double kKeyWindow = 0.02;
 constexpr double kRatioTolerance = 0.01;
-constexpr double kPriorRadius = 0.08726646259972222;  // 5 degrees
+constexpr double kPriorRadius = 5.0 * kDegToRad11;  // 5 degrees
 constexpr double kMaxResidual = 4.0;  // pixels
 constexpr double kConfirmMagnitude = 8.697939276228325;
 constexpr double kConfirmRadius2 = 234089999.8916412;  // (15300 arcseconds)^2

@@ -17,6 +17,8 @@
 // confirmed assignment); a short catalogue read loads fewer records.
 #pragma once
 
+#include "SkyConstants.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -26,7 +28,6 @@ constexpr int kStarMatchMaxDetected = 100;
 constexpr int kStarMatchMaxPairs = 100;
 constexpr int kStarMatchMaxConfirmingStars = 30;
 // Standard coordinates are arcseconds: the orthographic projection's scale.
-constexpr double kStarMatchArcsecondsPerRadian = 206264.8062;
 
 struct StarMatchStar {
     float ra;

@@ -24,6 +24,7 @@
 #include "ObjectInfoRows.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -294,7 +295,7 @@ void CObjectInfo::distanceText(char* value, size_t size, double d, const char* s
 void CObjectInfo::visibilityRows(CSkyObject* object, Rows& rows)
 {
     rows.heading("Visibility");
-    const bool raised = std::fabs(settings_.horizonAltitude) > 0.0008726646259969445;
+    const bool raised = std::fabs(settings_.horizonAltitude) > (0.05 * kDegToRad);
     const double degrees = settings_.horizonAltitude / kDegree;
     static const int kEvents[3] = {kEventRise, kEventTransit, kEventSet};
     for (int event : kEvents) {
@@ -514,7 +515,7 @@ int CObjectInfo::buildGeneralInfo(CSkyObject* object, Rows& rows, int level)
                     LocalizedFormat(piece, sizeof piece, " at %.1fº", angle / kDegree);
                     SafeStrCat(value, piece, sizeof value);
                 }
-                if (std::isfinite(distanceAU) && separation * kArcsecond < 0.0002908882086656481) {
+                if (std::isfinite(distanceAU) && separation * kArcsecond < kArcminToRad) {
                     LocalizedFormat(piece, sizeof piece, "%s AU",
                                     Digits(0, 2, distanceAU * trueSeparation * kArcsecond));
                     SafeStrCat(value, sep, sizeof value);

@@ -14,6 +14,7 @@
 #include "ObjectInfoRows.h"
 #include "Reductions.h"
 #include "SatelliteFlares.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -26,10 +27,9 @@
 namespace {
 
 constexpr double kDegree = kDegToRad;
-constexpr double kSixDegrees = 0.10471975511963333;
-constexpr double kTenDegrees = 0.1745329251993889;
-constexpr double kAstronomicalTwilight = -0.3141592653589;  // -18°
-constexpr double kRadiansToHours = 3.8197186342064526;
+constexpr double kSixDegrees = 6.0 * kDegToRad;
+constexpr double kTenDegrees = 10.0 * kDegToRad;
+constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;  // -18°
 
 // The passes of the last satellite described, with what they were searched for: the chart's
 // time, the satellite, the place and the altitude threshold.
@@ -74,7 +74,7 @@ void CObjectInfo::satelliteMotionRows(CSkyObject* object, Rows& rows)
     char label[128], value[kInfoValueSize];
     rows.heading("Apparent Motion");
     LocalizedFormat(label, sizeof label, "R.A. (%.1f)", year);
-    LocalizedFormat(value, sizeof value, "%+.4f h/sec", m.dra * kRadiansToHours * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.4f h/sec", m.dra * kRadToHour * kPerSecond);
     rows.addRaw(label, value);
     LocalizedFormat(label, sizeof label, "Dec. (%.1f)", year);
     LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.ddec / kDegree * kPerSecond);
@@ -108,7 +108,7 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
         cache.threshold = threshold;
     }
 
-    const bool raised = std::fabs(settings_.horizonAltitude) > 0.0008726646259969445;
+    const bool raised = std::fabs(settings_.horizonAltitude) > (0.05 * kDegToRad);
     const double horizonDegrees = settings_.horizonAltitude / kDegree;
     if (cache.count == 0) {
         if (std::fabs(satellite->getOrbitalPeriod() - 1.0) < 0.05) {

@@ -15,6 +15,7 @@
 #include "Reductions.h"
 #include "RotationModels.h"
 #include "SatelliteFlares.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -146,10 +147,10 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     const double A = body->getAngularDiameter();
     if (std::isfinite(A)) {
         const double lit = body->getIlluminatedFraction() * 100.0;
-        if (A * 3437.7467707858073 <= 1.0)
+        if (A * kRadToArcmin <= 1.0)
             LocalizedFormat(value, sizeof value, "%.1f arcsec%s%.1f%% illuminated", A * kRadToArcsec, sep, lit);
         else
-            LocalizedFormat(value, sizeof value, "%.1f arcmin%s%.1f%% illuminated", A * 3437.7467707858073, sep, lit);
+            LocalizedFormat(value, sizeof value, "%.1f arcmin%s%.1f%% illuminated", A * kRadToArcmin, sep, lit);
         rows.add("Apparent Size", value);
     }
     const double distance = body->getDistance();
@@ -172,13 +173,13 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
         CPlanet* dbSun = database->getSun();
         CPlanet* dbMoon = database->getMoon();
         ConjunctionResult r{};
-        if (sun && FirstConjunction(sky_, dbMoon, dbSun, false, false, 0.008726646259969445, &r))
+        if (sun && FirstConjunction(sky_, dbMoon, dbSun, false, false, (0.5 * kDegToRad), &r))
             eventRow("Next Solar Eclipse", r, r.value, " from Moon");
-        if (moon && FirstConjunction(sky_, dbMoon, dbSun, true, true, 3.1241393610690613, &r))
+        if (moon && FirstConjunction(sky_, dbMoon, dbSun, true, true, (179.0 * kDegToRad), &r))
             eventRow("Next Lunar Eclipse", r, kPi - r.value, " from Umbra");
         if ((type == kTypePlanet || type == kTypeAsteroid) && !sun && !IsEarthObject(object) &&
             body->getPrimary() == 0) {
-            constexpr double kFifteenDegrees = 0.26179938779908335;
+            constexpr double kFifteenDegrees = 15.0 * kDegToRad;
             if (FirstConjunction(sky_, object, dbSun, true, true, kFifteenDegrees, &r))
                 eventRow(r.value > kPi / 2 ? "Opposition" : "Maximum Elongation", r, r.value, " from Sun");
             if (FirstConjunction(sky_, object, dbSun, false, true, kFifteenDegrees, &r)) {
@@ -520,7 +521,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
             satellite->getElements(&elements);
             gFlareCache.count =
                 FindSatelliteFlares(&elements, 7, gFlareCache.flares, sky_->longitude(), sky_->latitude(),
-                                    -0.10471975511963333, 0.10471975511963333, 0.0, jd, jd + 7);
+                                    -(6.0 * kDegToRad), (6.0 * kDegToRad), 0.0, jd, jd + 7);
             gFlareCache.key = asked;
         }
         for (int i = 0; i < gFlareCache.count && !rows.full(); i++) {

@@ -14,6 +14,7 @@
 #include "LunarTheory.h"
 #include "ObserverState.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr double kAstronomicalTwilight = -0.3141592653589;  // -18°
+constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;  // -18°
 
 // Astronomical dusk and dawn of the last chart date asked about.
 struct NightCache {
@@ -213,7 +214,7 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
     if (!CanReach(dec, lat, m)) return false;
 
     const double saved = sky_->julianDate();
-    const double civil = -0.10471975511963333;
+    const double civil = -6.0 * kDegToRad;
     // The Sun's civil twilight on the local day of another instant, for the chart's observer.
     const ObserverState observer(*sky_);
     auto twilight = [&](double day, int kind) { return RiseSetTime(observer.at(day), sun, kind, civil); };

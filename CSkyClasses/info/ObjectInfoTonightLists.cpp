@@ -10,8 +10,10 @@
 #include "CSkyObject.h"
 #include "EngineStrings.h"
 #include "ObjectInfoRows.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "ResolvedSkyObject.h"
-#include "SearchContext.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
 
@@ -24,9 +26,9 @@ namespace {
 
 constexpr int kCandidateCapacity = 384;  // the builders' local candidate array
 constexpr int kTonightRowsListSize = 1000;  // the lists the tonight rows are made from
-constexpr double kTonightMinimumAltitude = 0.10471975511963333;  // 6°
-constexpr double kHighlightLowest = 0.3490658503987778;  // 20°
-constexpr double kHighlightHighest = 1.2217304763957222;  // 70°
+constexpr double kTonightMinimumAltitude = 6.0 * kDegToRad;  // 6°
+constexpr double kHighlightLowest = 20.0 * kDegToRad;  // 20°
+constexpr double kHighlightHighest = 70.0 * kDegToRad;  // 70°
 
 // Candidate IDs, at most kCandidateCapacity.
 struct Candidates {
@@ -34,19 +36,26 @@ struct Candidates {
     int count = 0;
     int room() const { return kCandidateCapacity - count; }
     SkyObjectID* next() { return ids.data() + count; }
+    // Appends what fits; the number appended.
+    int add(const std::vector<SkyObjectID>& found)
+    {
+        const int n = std::min(static_cast<int>(found.size()), room());
+        std::copy(found.begin(), found.begin() + n, next());
+        count += n;
+        return n;
+    }
 };
 
 // The bright bodies of the solar-system file's root region (types planet to comet), at most 25:
-// magnitude 7 at level 1, else 10. The search filter is reset before and after.
+// magnitude 7 at level 1, else 10.
 void AddBrightSolarSystemBodies(CSkyMechanics* sky, CSkyDatabase* database, int level, Candidates& out)
 {
-    database->resetSearchFilter();
-    database->typeMin = kTypePlanet;
-    database->typeMax = kTypeComet;
-    database->magnitudeMax = level == 1 ? 7.0f : 10.0f;
-    database->regionMin = database->regionMax = 0;
-    out.count += SearchDataFile(sky, database, kSolarSystemFile, out.next(), std::min(25, out.room()));
-    database->resetSearchFilter();
+    SearchQuery query;
+    query.typeMin = kTypePlanet;
+    query.typeMax = kTypeComet;
+    query.magnitudeMax = level == 1 ? 7.0f : 10.0f;
+    query.regionMin = query.regionMax = 0;
+    out.add(SearchCatalogFile(*database, query, ObserverState(*sky), kSolarSystemFile, std::min(25, out.room())));
 }
 
 // The object a catalogue-number search of a table row finds in the stars file (star types) or the
@@ -55,9 +64,10 @@ bool AddTableObject(CSkyDatabase* database, int type, int64_t number, Candidates
 {
     if (out.room() <= 0) return false;
     const int file = IsStarType(type) ? kStarsFile : IsDeepSkyType(type) ? kDeepSkyFile : 0;
-    if (!file || database->searchByCatalogNumber(number, file, out.next(), 1) < 1) return false;
-    out.count++;
-    return true;
+    if (!file) return false;
+    SearchQuery query;
+    query.catalogNumber = number;
+    return out.add(database->findObjects(query, file, 1)) > 0;
 }
 
 }  // namespace
@@ -138,8 +148,6 @@ int CObjectInfo::getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity
 {
     CSkyDatabase* database = sky_ ? sky_->database() : nullptr;
     if (!database || !ids || capacity <= 0) return 0;
-    // A filter left over from another search would drop table objects it does not match.
-    database->resetSearchFilter();
     Candidates candidates;
     for (int i = 0; i < kBestObjectCount && candidates.count < kBestObjectCount; i++) {
         BestObjectRow row;
@@ -153,14 +161,13 @@ int CObjectInfo::getLumisightHighlightList(int editionMask, SkyObjectID* ids, in
 {
     CSkyDatabase* database = sky_ ? sky_->database() : nullptr;
     if (!database || !ids || capacity <= 0) return 0;
-    database->resetSearchFilter();
     Candidates comets;
     if (editionMask & 2) {
-        database->typeMin = database->typeMax = kTypeComet;
-        database->magnitudeMax = 10.0f;
-        database->regionMin = database->regionMax = 0;
-        comets.count = SearchDataFile(sky_, database, kSolarSystemFile, comets.ids.data(), 10);
-        database->resetSearchFilter();
+        SearchQuery query;
+        query.typeMin = query.typeMax = kTypeComet;
+        query.magnitudeMax = 10.0f;
+        query.regionMin = query.regionMax = 0;
+        comets.add(SearchCatalogFile(*database, query, ObserverState(*sky_), kSolarSystemFile, 10));
     }
     CPlanet* sun = database->getSun();
     const double rise = sun ? sky_->riseSetTime(sun, kEventRise, 0.0) : INFINITY;

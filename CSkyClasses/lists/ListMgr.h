@@ -44,14 +44,13 @@ public:
     static void setTonightsBestSource(TonightsBestSource source);
     static void setLocalizer(Localizer localizer);
 
-    // Builds the list of a title (a localized title of the lists table) into the list buffer,
-    // which the next call overwrites; the history list points at the live history. A title not in
+    // Builds the list of a title (a localized title of the lists table), at most kListBufferSize
+    // objects, which the list holds; the history list points at the live history. A title not in
     // the table gives an empty list.
     static std::shared_ptr<ObjectList> getList(const std::string& title);
     // The 15 localized titles of the main lists, and the place of one among them (-1 for none).
     static const std::vector<std::string>& getTitlesOfLists();
     static int indexOfTitle(const std::string& title);
-    static SkyObjectID* getSkyObjectIDs();
     // The default sort type of a list; 0 (and a log line) for a title not in the table.
     static int defaultSortTypeForList(const std::string& title);
 

@@ -1,5 +1,5 @@
 // The object lists of the list screens: each title of the lists table builds its list by setting
-// the search filter and searching one catalogue file, or by walking one of the built-in tables.
+// a search query and searching one catalogue file, or by walking one of the built-in tables.
 #include "ListMgr.h"
 
 #include "BuiltInObjectTables.h"
@@ -9,13 +9,18 @@
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "EngineStrings.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "ResolvedSkyObject.h"
-#include "SearchContext.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -24,86 +29,94 @@ ListMgr::SortTypeSource gSortSource;
 ListMgr::TonightsBestSource gTonightsBest;
 ListMgr::Localizer gLocalizer;
 std::vector<std::string> gTitles;
-SkyObjectID gListBuffer[ListMgr::kListBufferSize];
 
-constexpr double kTonightsBestMinAltitude = 0.10471975511963333;  // 6 degrees
+constexpr double kTonightsBestMinAltitude = 6.0 * kDegToRad;  // 6 degrees
 constexpr int kGeostationaryCategory = 20;
 
 std::string Localized(const char* text) { return gLocalizer ? gLocalizer(text) : std::string(text); }
 
-// What a list builder works with.
+// What a list builder works with: the database, the chart (the observer of the list's
+// searches; none: objects as stored), the query it sets and the list it appends to.
 struct ListBuild {
     CSkyDatabase* db;
     CSkyMechanics* chart;
-    SkyObjectID* out;
+    std::vector<SkyObjectID>& out;
+    SearchQuery query;
+
+    // Appends what the query finds in a file, at most maximum and never past the list's room;
+    // the number appended.
+    int search(int fileCode, int maximum)
+    {
+        const int room = std::min(maximum, ListMgr::kListBufferSize - static_cast<int>(out.size()));
+        if (room <= 0) return 0;
+        const std::vector<SkyObjectID> found =
+            chart ? SearchCatalogFile(*db, query, ObserverState(*chart), fileCode, room)
+                  : db->findObjects(query, fileCode, room);
+        out.insert(out.end(), found.begin(), found.end());
+        return static_cast<int>(found.size());
+    }
 };
 
-void OnlyRootRegion(CSkyDatabase* db)
+void OnlyRootRegion(SearchQuery& query)
 {
-    db->regionMin = 0;
-    db->regionMax = 0;
+    query.regionMin = 0;
+    query.regionMax = 0;
 }
 
 // Solar-system bodies of one type in the root region of the solar-system file.
-int SolarSystemOfType(const ListBuild& b, int type, float magnitudeMax, int maximum)
+void SolarSystemOfType(ListBuild& b, int type, float magnitudeMax, int maximum)
 {
-    b.db->setListAllMatches(true);
-    b.db->typeMin = b.db->typeMax = type;
-    b.db->magnitudeMax = magnitudeMax;
-    OnlyRootRegion(b.db);
-    return SearchDataFile(b.chart, b.db, kSolarSystemFile, b.out, maximum);
+    b.query.listAllMatches = true;
+    b.query.typeMin = b.query.typeMax = type;
+    b.query.magnitudeMax = magnitudeMax;
+    OnlyRootRegion(b.query);
+    b.search(kSolarSystemFile, maximum);
 }
 
 // The Sun and the planets, without the Earth while the observer stands on it (the chart's default
 // home): the ground under the observer is no object of its sky, and the chart never draws it then.
 // From orbit (a home object) the Earth is a body in view like the others.
-int SunAndPlanets(const ListBuild& b)
+void SunAndPlanets(ListBuild& b)
 {
-    const int found = SolarSystemOfType(b, kTypePlanet, CSkyDatabase::kSearchInfinity, 10000);
-    if (b.chart && !b.chart->usesDefaultHome()) return found;
-    int kept = 0;
-    for (int i = 0; i < found; i++)
-        if (!IsEarthID(b.db, &b.out[i])) b.out[kept++] = b.out[i];
-    return kept;
+    SolarSystemOfType(b, kTypePlanet, SearchQuery::kInfinity, 10000);
+    if (b.chart && !b.chart->usesDefaultHome()) return;
+    std::erase_if(b.out, [&](const SkyObjectID& id) { return IsEarthID(b.db, &id); });
 }
 
-void SatellitesAnyAltitude(const ListBuild& b)
+void SatellitesAnyAltitude(ListBuild& b)
 {
-    b.db->setListAllMatches(true);
-    b.db->typeMin = b.db->typeMax = kTypeSatellite;
-    b.db->altitudeMin = static_cast<float>(-kHalfPi);
-    b.db->altitudeMax = static_cast<float>(kHalfPi);
-    OnlyRootRegion(b.db);
+    b.query.listAllMatches = true;
+    b.query.typeMin = b.query.typeMax = kTypeSatellite;
+    b.query.altitudeMin = static_cast<float>(-kHalfPi);
+    b.query.altitudeMax = static_cast<float>(kHalfPi);
+    OnlyRootRegion(b.query);
 }
 
 // The Sun as the first entry, then the stars of the stars file that pass the filter.
-int SunThenStars(const ListBuild& b)
+void SunThenStars(ListBuild& b)
 {
-    MakeSunSkyObjectID(&b.out[0]);
-    return 1 + SearchDataFile(b.chart, b.db, kStarsFile, b.out + 1, ListMgr::kListBufferSize - 1);
+    SkyObjectID sun{};
+    MakeSunSkyObjectID(&sun);
+    b.out.push_back(sun);
+    b.search(kStarsFile, ListMgr::kListBufferSize - 1);
 }
 
 // Every object of one or more whole catalogues in the deep-sky file.
-int WholeCatalogues(const ListBuild& b, std::initializer_list<int> codes)
+void WholeCatalogues(ListBuild& b, std::initializer_list<int> codes)
 {
-    b.db->setListAllMatches(true);
-    b.db->setSearchName(nullptr);
-    int count = 0;
+    b.query.listAllMatches = true;
+    b.query.name.reset();
     for (int code : codes) {
-        b.db->setSearchCatalogNumber(MakeCatalogNumber(code, 0));
-        count += SearchDataFile(b.chart, b.db, kDeepSkyFile, b.out + count, ListMgr::kListBufferSize - count);
+        b.query.catalogNumber = MakeCatalogNumber(code, 0);
+        b.search(kDeepSkyFile, ListMgr::kListBufferSize);
     }
-    b.db->setSearchCatalogNumber(0);
-    return count;
 }
 
-int ConstellationFileOfType(const ListBuild& b, int type)
+void ConstellationFileOfType(ListBuild& b, int type)
 {
-    b.db->setListAllMatches(true);
-    b.db->typeMin = b.db->typeMax = type;
-    b.db->setSearchName(nullptr);
-    b.db->setSearchCatalogNumber(0);
-    return SearchDataFile(b.chart, b.db, kConstellationsFile, b.out, ListMgr::kListBufferSize);
+    b.query.listAllMatches = true;
+    b.query.typeMin = b.query.typeMax = type;
+    b.search(kConstellationsFile, ListMgr::kListBufferSize);
 }
 
 // Gives an entry the object's first name, when it has one.
@@ -113,70 +126,66 @@ void TakeFirstName(SkyObjectID* id, CSkyObject* object)
     if (GetObjectNames(object, &name, 1) > 0 && name && *name) SafeStrCopy(id->name, name, sizeof id->name);
 }
 
-int BestDoubleStars(const ListBuild& b)
+void BestDoubleStars(ListBuild& b)
 {
-    b.db->setListAllMatches(false);
-    int count = 0;
+    b.query.listAllMatches = false;
     for (int i = 0; i < kBestDoubleStarCount; i++) {
         DoubleStarRow row;
         BestDoubleStarEntry(i, &row);
-        b.db->setSearchName(nullptr);
-        b.db->setSearchCatalogNumber(row.primary);
-        if (SearchDataFile(b.chart, b.db, kStarsFile, b.out + count, 1) == 0) continue;
+        b.query.catalogNumber = row.primary;
+        if (b.search(kStarsFile, 1) == 0) continue;
+        SkyObjectID& id = b.out.back();
         bool resident = false;
-        CSkyObject* object = b.db->getSkyObject(&b.out[count], &resident);
+        CSkyObject* object = b.db->getSkyObject(&id, &resident);
         if (AsDoubleStar(object)) {
-            TakeFirstName(&b.out[count], object);
-            GetObjectCatalogNumbers(object, &b.out[count].catalogNumber, 1);
-            count++;
+            TakeFirstName(&id, object);
+            GetObjectCatalogNumbers(object, &id.catalogNumber, 1);
+        } else {
+            b.out.pop_back();
         }
         if (!resident) delete object;
     }
-    b.db->setSearchCatalogNumber(0);
-    return count;
 }
 
-int BestVariableStars(const ListBuild& b)
+void BestVariableStars(ListBuild& b)
 {
-    b.db->setListAllMatches(true);
-    int count = 0;
+    b.query.listAllMatches = true;
     for (int i = 0; i < kBestVariableStarCount; i++) {
         VariableStarRow row;
         BestVariableStarEntry(i, &row);
-        b.db->setSearchName(nullptr);
-        b.db->setSearchCatalogNumber(row.number);
-        int found = SearchDataFile(b.chart, b.db, kStarsFile, b.out + count, 2);
-        if (found == 0) found = SearchDataFile(b.chart, b.db, kTychoStarsFile, b.out + count, 2);
-        for (int k = 0; k < found; k++) {
+        b.query.catalogNumber = row.number;
+        const size_t first = b.out.size();
+        int found = b.search(kStarsFile, 2);
+        if (found == 0) found = b.search(kTychoStarsFile, 2);
+        std::optional<SkyObjectID> kept;
+        for (int k = 0; k < found && !kept; k++) {
+            SkyObjectID id = b.out[first + k];
             bool resident = false;
-            CSkyObject* object = b.db->getSkyObject(&b.out[count + k], &resident);
-            const bool variable = AsVariableStar(object) != nullptr;
-            if (variable) {
-                if (k > 0) b.out[count] = b.out[count + k];
-                TakeFirstName(&b.out[count], object);
+            CSkyObject* object = b.db->getSkyObject(&id, &resident);
+            if (AsVariableStar(object)) {
+                TakeFirstName(&id, object);
                 int64_t numbers[16];
                 const int n = GetObjectCatalogNumbers(object, numbers, 16);
-                b.out[count].catalogNumber = n > 0 ? numbers[0] : 0;
+                id.catalogNumber = n > 0 ? numbers[0] : 0;
                 for (int j = 0; j < n; j++) {
                     int code = 0;
                     int64_t number = 0;
                     SplitCatalogNumber(numbers[j], &code, &number);
                     if (code == kCatalogVariableStar) {
-                        b.out[count].catalogNumber = numbers[j];
+                        id.catalogNumber = numbers[j];
                         break;
                     }
                 }
-                count++;
+                kept = id;
             }
             if (!resident) delete object;
-            if (variable) break;
         }
+        b.out.resize(first);
+        if (kept) b.out.push_back(*kept);
     }
-    b.db->setSearchCatalogNumber(0);
-    return count;
 }
 
-using Builder = int (*)(const ListBuild&);
+using Builder = void (*)(ListBuild&);
 
 struct ListRow {
     const char* title;
@@ -190,105 +199,99 @@ struct ListRow {
 const ListRow kLists[] = {
     {"History", nullptr, nullptr, nullptr, 0, true},
     {"Tonight's Best",
-     [](const ListBuild& b) {
+     [](ListBuild& b) {
          // Without a source of its own the list comes from the engine's tonight-best builder.
          int n = 0;
+         b.out.resize(ListMgr::kListBufferSize);
          if (gTonightsBest)
-             n = gTonightsBest(b.chart, b.out, ListMgr::kListBufferSize, 1, kTonightsBestMinAltitude);
+             n = gTonightsBest(b.chart, b.out.data(), ListMgr::kListBufferSize, 1, kTonightsBestMinAltitude);
          else if (b.chart)
              n = CObjectInfo(b.chart, ObjectInfoSettings())
-                     .getTonightsBestList(1, b.out, ListMgr::kListBufferSize, kTonightsBestMinAltitude);
-         SetSortRightAscensionZero(0.0);
-         return n;
+                     .getTonightsBestList(1, b.out.data(), ListMgr::kListBufferSize, kTonightsBestMinAltitude);
+         b.out.resize(static_cast<size_t>(std::clamp(n, 0, ListMgr::kListBufferSize)));
      },
      "tonightsBestSort", "setTonightsBestSort", 6, false},
     {"Sun & Planets", SunAndPlanets, "planetsSort", "setPlanetsSort", 2, true},
-    {"Moons", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeMoon, CSkyDatabase::kSearchInfinity, 10000); },
-     "moonsSort", "setMoonsSort", 2, true},
-    {"Brightest Asteroids", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeAsteroid, 13.0f, 100); },
-     "asteroidsSort", "setAsteroidsSort", 4, true},
-    {"Brightest Comets", [](const ListBuild& b) { return SolarSystemOfType(b, kTypeComet, 16.0f, 100); }, "cometsSort",
+    {"Moons", [](ListBuild& b) { SolarSystemOfType(b, kTypeMoon, SearchQuery::kInfinity, 10000); }, "moonsSort",
+     "setMoonsSort", 2, true},
+    {"Brightest Asteroids", [](ListBuild& b) { SolarSystemOfType(b, kTypeAsteroid, 13.0f, 100); }, "asteroidsSort",
+     "setAsteroidsSort", 4, true},
+    {"Brightest Comets", [](ListBuild& b) { SolarSystemOfType(b, kTypeComet, 16.0f, 100); }, "cometsSort",
      "setCometsSort", 4, true},
     {"Current Satellites",
-     [](const ListBuild& b) {
-         b.db->altitudeMin = 0.0f;
-         b.db->altitudeMax = static_cast<float>(kHalfPi);
-         return SolarSystemOfType(b, kTypeSatellite, 14.0f, 100);
+     [](ListBuild& b) {
+         b.query.altitudeMin = 0.0f;
+         b.query.altitudeMax = static_cast<float>(kHalfPi);
+         SolarSystemOfType(b, kTypeSatellite, 14.0f, 100);
      },
      "satellitesSort", "setSatellitesSort", 4, true},
     {"GPS Satellites",
-     [](const ListBuild& b) {
+     [](ListBuild& b) {
          SatellitesAnyAltitude(b);
-         b.db->setCaseSensitive(true);
-         b.db->setSubstring(true);
-         ScopedSearchContext scope(b.chart, b.db);
-         return b.db->searchByName("GPS", kSolarSystemFile, b.out, 100);
+         b.query.caseSensitive = true;
+         b.query.substring = true;
+         b.query.name = "GPS";
+         b.search(kSolarSystemFile, 100);
      },
      "satellitesSort", "setSatellitesSort", 4, true},
     {"Geostationary Satellites",
-     [](const ListBuild& b) {
+     [](ListBuild& b) {
          SatellitesAnyAltitude(b);
-         b.db->selectSatelliteCategory(kGeostationaryCategory);
-         return SearchDataFile(b.chart, b.db, kSolarSystemFile, b.out, 100);
+         b.query.selectSatelliteCategory(kGeostationaryCategory);
+         b.search(kSolarSystemFile, 100);
      },
      "satellitesSort", "setSatellitesSort", 4, true},
     {"Brightest Stars",
-     [](const ListBuild& b) {
-         b.db->setListAllMatches(true);
-         b.db->magnitudeMax = 1.7f;
-         return SunThenStars(b);
+     [](ListBuild& b) {
+         b.query.listAllMatches = true;
+         b.query.magnitudeMax = 1.7f;
+         SunThenStars(b);
      },
      "brightestStarsSort", "setBrightestStarsSort", 4, true},
     {"Nearest Stars",
-     [](const ListBuild& b) {
-         b.db->setListAllMatches(true);
-         b.db->distanceMin = 0.0f;
-         b.db->distanceMax = 3.65f;
-         return SunThenStars(b);
+     [](ListBuild& b) {
+         b.query.listAllMatches = true;
+         b.query.distanceMin = 0.0f;
+         b.query.distanceMax = 3.65f;
+         SunThenStars(b);
      },
      "nearestStarsSort", "setNearestStarsSort", 5, true},
     {"Best Double Stars", BestDoubleStars, "doubleStarsSort", "setDoubleStarsSort", 0, true},
     {"Best Variable Stars", BestVariableStars, "variableStarsSort", "setVariableStarsSort", 0, true},
     {"Named Stars",
-     [](const ListBuild& b) {
-         b.db->setListAllMatches(true);
-         b.db->magnitudeMax = 30.0f;
-         b.db->setSearchCatalogNumber(0);
-         b.db->setSearchName("");  // any object with a name
-         const int n = SunThenStars(b);
-         b.db->setSearchName(nullptr);
-         return n;
+     [](ListBuild& b) {
+         b.query.listAllMatches = true;
+         b.query.magnitudeMax = 30.0f;
+         b.query.name = "";  // any object with a name
+         SunThenStars(b);
      },
      "namedStarsSort", "setNamedStarsSort", 1, true},
     {"Best Deep Sky Objects",
-     [](const ListBuild& b) {
-         b.db->setListAllMatches(false);
-         b.db->magnitudeMax = 14.0f;
-         b.db->setSearchCatalogNumber(0);
-         ScopedSearchContext scope(b.chart, b.db);
-         return b.db->searchByName("", kDeepSkyFile, b.out, ListMgr::kListBufferSize);
+     [](ListBuild& b) {
+         b.query.listAllMatches = false;
+         b.query.magnitudeMax = 14.0f;
+         b.query.name = "";
+         b.search(kDeepSkyFile, ListMgr::kListBufferSize);
      },
      "deepSkySort", "setDeepSkySort", 1, false},
-    {"Messier Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogMessier}); }, "messierSort",
-     "setMessierSort", 2, false},
-    {"Caldwell Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogCaldwell}); }, "caldwellSort",
+    {"Messier Objects", [](ListBuild& b) { WholeCatalogues(b, {kCatalogMessier}); }, "messierSort", "setMessierSort", 2,
+     false},
+    {"Caldwell Objects", [](ListBuild& b) { WholeCatalogues(b, {kCatalogCaldwell}); }, "caldwellSort",
      "setCaldwellSort", 2, false},
     // Both catalogues: the list is named for both.
     {"NGC-IC Objects",
-     [](const ListBuild& b) {
-         return WholeCatalogues(b, {kCatalogNGC, kCatalogIC});
+     [](ListBuild& b) {
+         WholeCatalogues(b, {kCatalogNGC, kCatalogIC});
      },
      "ngcICSort", "setNgcICSort", 9, false},
-    {"NGC Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogNGC}); }, "ngcSort", "setNgcSort", 9,
-     false},
-    {"IC Objects", [](const ListBuild& b) { return WholeCatalogues(b, {kCatalogIC}); }, "icSort", "setIcSort", 9,
-     false},
-    {"Constellations", [](const ListBuild& b) { return ConstellationFileOfType(b, kTypeConstellation); },
-     "constellationsSort", "setConstellationsSort", 1, true},
-    {"Asterisms", [](const ListBuild& b) { return ConstellationFileOfType(b, kTypeAsterism); }, "asterismsSort",
-     "setAsterismsSort", 1, true},
-    {"Meteor Showers", [](const ListBuild& b) { return ConstellationFileOfType(b, kTypeMeteorShower); },
-     "meteorShowersSort", "setMeteorShowersSort", 1, true},
+    {"NGC Objects", [](ListBuild& b) { WholeCatalogues(b, {kCatalogNGC}); }, "ngcSort", "setNgcSort", 9, false},
+    {"IC Objects", [](ListBuild& b) { WholeCatalogues(b, {kCatalogIC}); }, "icSort", "setIcSort", 9, false},
+    {"Constellations", [](ListBuild& b) { ConstellationFileOfType(b, kTypeConstellation); }, "constellationsSort",
+     "setConstellationsSort", 1, true},
+    {"Asterisms", [](ListBuild& b) { ConstellationFileOfType(b, kTypeAsterism); }, "asterismsSort", "setAsterismsSort",
+     1, true},
+    {"Meteor Showers", [](ListBuild& b) { ConstellationFileOfType(b, kTypeMeteorShower); }, "meteorShowersSort",
+     "setMeteorShowersSort", 1, true},
 };
 
 const char* const kMainTitles[ListMgr::kMainTitleCount] = {
@@ -330,8 +333,6 @@ int ListMgr::indexOfTitle(const std::string& title)
     return -1;
 }
 
-SkyObjectID* ListMgr::getSkyObjectIDs() { return gListBuffer; }
-
 int ListMgr::defaultSortTypeForList(const std::string& title)
 {
     if (const ListRow* row = FindList(title)) return row->defaultSort;
@@ -349,13 +350,10 @@ std::shared_ptr<ObjectList> ListMgr::getList(const std::string& title)
 {
     auto list = std::make_shared<ObjectList>();
     list->setTitle(title);
-    list->setList(gListBuffer);
     list->setSortType(1);
     list->setShowCommonName(true);
 
     CSkyDatabase* db = skyDatabase();
-    SetSortRightAscensionZero(0.0);
-    if (db) db->resetSearchFilter();
 
     const ListRow* row = FindList(title);
     if (!row) return list;
@@ -375,13 +373,21 @@ std::shared_ptr<ObjectList> ListMgr::getList(const std::string& title)
         list->setIsHistory(true);
         return list;
     }
-    int count = 0;
+    std::vector<SkyObjectID> ids;
     if (db) {
-        count = row->build(ListBuild{db, gChart, gListBuffer});
-        db->resetSearchFilter();
+        ListBuild build{db, gChart, ids, SearchQuery()};
+        row->build(build);
+        const bool fileOrder = strcmp(row->title, "Sun & Planets") == 0 && sortType == 2;
+        if (!fileOrder && sortType != 0) {
+            // Right ascension from 0 h.
+            if (gChart) {
+                const ObserverState observer(*gChart);
+                SortSkyObjectIDs(*db, &observer, ids.data(), ids.size(), SortOrder{sortType, 0.0});
+            } else {
+                SortSkyObjectIDs(*db, nullptr, ids.data(), ids.size(), SortOrder{sortType, 0.0});
+            }
+        }
     }
-    list->setCount(count);
-    const bool fileOrder = strcmp(row->title, "Sun & Planets") == 0 && sortType == 2;
-    if (!fileOrder) SortSkyObjectIDArray(gChart, db, gListBuffer, count, sortType);
+    list->setIDs(std::move(ids));
     return list;
 }

@@ -1,10 +1,12 @@
-// One list of sky objects handed to the list screens: its title, the IDs (not owned: the list
-// buffer of ListMgr, valid until its next list is built, or the live history), how it is sorted,
-// and where a changed sort type is stored in the settings document.
+// One list of sky objects handed to the list screens: its title, the IDs (its own, or the live
+// history it points at), how it is sorted, and where a changed sort type is stored in the
+// settings document.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SkyObjectID.h"
 
@@ -12,8 +14,20 @@ class ObjectList {
 public:
     const std::string& title() const { return title_; }
     void setTitle(const std::string& title) { title_ = title; }
-    const SkyObjectID* list() const { return list_; }
-    void setList(const SkyObjectID* list) { list_ = list; }
+    const SkyObjectID* list() const { return owned_ ? ids_.data() : list_; }
+    // Points at IDs the list does not own (the live history).
+    void setList(const SkyObjectID* list)
+    {
+        list_ = list;
+        owned_ = false;
+    }
+    // Takes the IDs and their count.
+    void setIDs(std::vector<SkyObjectID> ids)
+    {
+        ids_ = std::move(ids);
+        owned_ = true;
+        count_ = static_cast<int>(ids_.size());
+    }
     int count() const { return count_; }
     void setCount(int count) { count_ = count; }
     int sortType() const { return sortType_; }
@@ -30,6 +44,8 @@ public:
 private:
     std::string title_;
     const SkyObjectID* list_ = nullptr;
+    std::vector<SkyObjectID> ids_;
+    bool owned_ = false;
     int count_ = 0;
     int sortType_ = 0;
     bool showCommonName_ = false;

@@ -10,6 +10,7 @@
 // with such a time at a node is not fitted: its times go to the function itself.
 #pragma once
 
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ template <typename Function>
 class ChebyshevTrack {
 public:
     static constexpr int kNodes = 13;
-    static constexpr double kHalfTurn = 3.14159265358979323846;
+    static constexpr double kHalfTurn = kPiFull;
 
     ChebyshevTrack(Function function, double span) : function_(function), span_(span) {}
 

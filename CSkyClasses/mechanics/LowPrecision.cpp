@@ -1,6 +1,7 @@
 #include "LowPrecision.h"
 
 #include "Calendars.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "TheoryTables.h"
 
@@ -148,7 +149,7 @@ double NextSolarLongitudeDate(double target, double start, double end)
         t += difference / kDegToRad / 0.9856474;
         if (t < start) t += 365.25;
         if (t > end) t -= 365.25;
-        if (std::fabs(difference) <= 0.0001745329251993889) break;
+        if (std::fabs(difference) <= (0.01 * kDegToRad)) break;
     }
     return t >= start && t <= end ? t : INFINITY;
 }

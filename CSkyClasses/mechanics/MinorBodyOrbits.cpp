@@ -1,5 +1,6 @@
 // Two-body orbits: Kepler's equation and elements to state.
 #include "MinorBodyOrbits.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <numbers>
@@ -142,7 +143,7 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
         // turn kTwoPi, which falls short of 2 pi by some 1.6e-12; the same small turn keeps these
         // states what they have always been.
         if (sinE < 0.0) {
-            const double shortfall = kTwoPi - 2.0 * std::numbers::pi;
+            const double shortfall = kTwoPi - 2.0 * kPiFull;
             const double c = cosNu;
             cosNu = c - shortfall * sinNu;
             sinNu = sinNu + shortfall * c;

@@ -6,13 +6,15 @@
 // forms; SinCos is the scalar form, inline so that several run side by side.
 #pragma once
 
+#include "SkyConstants.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace reducedsincos {
 
-constexpr double kTwoOverPi = 0.63661977236758134;
+constexpr double kTwoOverPi = kTwoOverPiFull;
 constexpr double kHalfPi1 = 0x1.921fb544p+0;
 constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
 constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double kArcminToRad = kPi / 10800.0;
-
 // Mean obliquity at J2000, 23 deg 26' 21.448".
 const double kEps0 = SexagesimalToDecimal(23, 26, 21.448, '+') * kDegToRad;
 

@@ -3,6 +3,7 @@
 // Constants are those of Spacetrack Report No. 3.
 #include "CosineSeries.h"
 #include "SGP4.h"
+#include "SkyConstants.h"
 #include "SpacetrackMath.h"
 
 #include <cmath>
@@ -93,7 +94,7 @@ PerturberTerms LunarSolarTerms(const PerturberGeometry& g, const SDP4DeepSpaceAr
     t.si = s2 * g.zn * (z11 + z13);
     t.sl = -g.zn * s3 * (z1 + z3 - 14.0 - 6.0 * eqsq);
     t.sgh = s4 * g.zn * (z31 + z33 - 6.0);
-    t.sh = xqncl < 5.2359877e-2 ? 0.0 : -g.zn * s2 * (z21 + z23);
+    t.sh = xqncl < kSpacetrackShallowInclination ? 0.0 : -g.zn * s2 * (z21 + z23);
     t.ee2 = 2.0 * s1 * s6;
     t.e3 = 2.0 * s1 * s7;
     t.xi2 = 2.0 * s2 * z12;
@@ -282,7 +283,7 @@ ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteEleme
     b->resonant = 0;
     b->synchronous = 0;
     double bfact;
-    if (b->xnq < 0.0052359877 && b->xnq > 0.0034906585) {
+    if (b->xnq < kSpacetrackResonanceHigh && b->xnq > kSpacetrackResonanceLow) {
         b->resonant = 1;
         b->synchronous = 1;
         InitialiseSynchronousResonance(b, in, el->ascendingNode, el->argumentOfPerigee);

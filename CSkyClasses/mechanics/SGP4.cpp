@@ -4,6 +4,7 @@
 
 #include "Calendars.h"
 #include "CosineSeries.h"
+#include "SkyConstants.h"
 #include "SpacetrackMath.h"
 
 #include <cmath>
@@ -410,7 +411,7 @@ ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double posi
 
 double SDP4ThetaG(double epoch, double* daysSince1950)
 {
-    constexpr double kTwoPiTheta = 6.28318530717959;
+    constexpr double kTwoPiTheta = kSDP4ThetaTwoPi;
     double ds50;
     // An epoch that is no number, or before any year an integer holds, has no sidereal angle.
     if (!(epoch >= -1.0e9)) {

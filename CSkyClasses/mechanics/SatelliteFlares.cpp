@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLargestFlareAngle = 0.1745329251993889;  // 10 degrees
+constexpr double kLargestFlareAngle = 10.0 * kDegToRad;  // 10 degrees
 constexpr double kCoarseStep = 0.0006944444444444445;  // 1 minute
 constexpr double kVisibleStep = 0.00011574074074074075;  // 10 s
 constexpr double kFineStep = 1.1574074074074073e-05;  // 1 s

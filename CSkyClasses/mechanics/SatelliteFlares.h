@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SGP4.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ struct SatelliteFlare {
 };
 
 // Panel geometry: tilt and the azimuths of the three panels around the velocity.
-constexpr double kFlarePanelTilt = -0.6981317007975556;  // -40 degrees
-constexpr double kFlarePanelAzimuths[3] = {0.0, 2.094395102392667, -2.094395102392667};
+constexpr double kFlarePanelTilt = -40.0 * kDegToRad;  // -40 degrees
+constexpr double kFlarePanelAzimuths[3] = {0.0, (120.0 * kDegToRad), -(120.0 * kDegToRad)};
 
 // Angle between the Sun and the line of sight mirrored in one panel, in radians; pi when the panel
 // faces away from the observer. Vectors in any one frame; sun is a unit vector; lineOfSight is

@@ -32,6 +32,58 @@ constexpr double kRadToDegFull = 180.0 / kPiFull;
 constexpr double kHourToRadFull = kPiFull / 12.0;
 constexpr double kRadToHourFull = 12.0 / kPiFull;
 
+// The angles above in other units: arcminutes, and the arcseconds of a radian and 2 / pi from the
+// full pi.
+constexpr double kArcminToRad = kPi / 10800.0;
+constexpr double kRadToArcmin = 10800.0 / kPi;
+constexpr double kRadToArcsecFull = 648000.0 / kPiFull;
+constexpr double kTwoOverPiFull = 2.0 / kPiFull;
+
+// Rounded values of pi that models and tables print and were fitted or defined with, kept as
+// printed so that their results stay as published; use them only with those models.
+// Pi to eleven decimals: the phases of the planetary series tables and the telescope pointing
+// model's unit conversions. The model's pier and horizon limits are its own rounded 3 pi / 2 and
+// pi / 2.
+constexpr double kPi11 = 3.14159265359;
+constexpr double kDegToRad11 = kPi11 / 180.0;
+constexpr double kRadToDeg11 = 180.0 / kPi11;
+constexpr double kArcsecToRad11 = kPi11 / 648000.0;
+constexpr double kAlignModelThreeHalfPi = 4.71238898037;
+constexpr double kAlignModelHalfPi = 1.57079632679;
+// 2 pi to eleven decimals: the longitudes of the orthographic plate projection are wrapped with
+// it, as the projection is defined.
+constexpr double kOrthoTwoPi = 6.28318530718;
+// Pi to eight decimals: the Spacetrack report's constants of the SGP4 and SDP4 models (with its
+// rounded pi / 2, 2 pi and 3 pi / 2), and the disc areas the eclipse magnitudes are defined with.
+constexpr double kPi8 = 3.14159265;
+constexpr double kSpacetrackHalfPi = 1.57079633;
+constexpr double kSpacetrackTwoPi = 6.2831853;
+constexpr double kSpacetrackThreeHalfPi = 4.71238898;
+// The report's rounded limits of the deep-space model: the inclination (3 degrees) below which
+// the lunar-solar node terms are dropped, and the mean motions (radians per minute) between which
+// an orbit is in synchronous resonance.
+constexpr double kSpacetrackShallowInclination = 5.2359877e-2;
+constexpr double kSpacetrackResonanceHigh = 0.0052359877;
+constexpr double kSpacetrackResonanceLow = 0.0034906585;
+// 2 pi as the SDP4 sidereal angle is printed (fourteen decimals).
+constexpr double kSDP4ThetaTwoPi = 6.28318530717959;
+// The arcseconds of a radian to four decimals: the scale of the star-pattern matcher's standard
+// coordinates, with which its quad catalogue files were made.
+constexpr double kStarMatchArcsecondsPerRadian = 206264.8062;
+// 3 pi / 2 written to thirteen decimals, as the stereographic projection's field limit has always
+// been (a unit in the last place above 1.5 kPi).
+constexpr double kThreeHalfPi13 = 4.7123889803835;
+// Six arcseconds as the chart view's narrowest field has always been written (a unit in the last
+// place above 6 kArcsecToRad).
+constexpr double kSixArcsec = 2.908882086656482e-5;
+
+// The chart's framing rule gives its sizes rounded: one degree to nine places (an object without
+// a size, and the telescope reticle's unit), 20 degrees to eight places for a comet and 30 degrees
+// to seven places for a meteor shower.
+constexpr double kDegToRad9 = 0.017453292;
+constexpr double kCometFramingSize = 0.34906584;
+constexpr double kMeteorShowerFramingSize = 0.5235988;
+
 // Infinity: the engine's "not known", "never" and "invisible".
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr float kInfinityF = std::numeric_limits<float>::infinity();

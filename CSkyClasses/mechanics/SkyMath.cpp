@@ -1,4 +1,5 @@
 #include "SkyMath.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -423,7 +424,7 @@ void OrthoUnproject(double* lon, double* lat, double x, double y)
 {
     // The projection's longitudes are wrapped with 2 pi to eleven decimals, as it is defined (the
     // plate solutions made with it stay the same), not with kTwoPi.
-    constexpr double twoPi = 6.28318530718;
+    constexpr double twoPi = kOrthoTwoPi;
     double a = -x / gOrtho.scale, b = y / gOrtho.scale;
     double radicand = 1.0 - a * a - b * b;
     double h = radicand < 0.0 ? 0.0 : sqrt(radicand);

@@ -28,10 +28,10 @@ namespace spacetrack {
 
 // The propagation models' own rounded angles, as published with them: the element sets are fitted
 // with these, so they stay apart from the engine's kPi (angles of the full value use kPiFull).
-constexpr double kPi = 3.14159265;
-constexpr double kHalfPi = 1.57079633;
-constexpr double kTwoPi = 6.2831853;
-constexpr double kThreeHalfPi = 4.71238898;
+constexpr double kPi = kPi8;
+constexpr double kHalfPi = kSpacetrackHalfPi;
+constexpr double kTwoPi = kSpacetrackTwoPi;
+constexpr double kThreeHalfPi = kSpacetrackThreeHalfPi;
 
 // Reduction to [0, 2 pi) with the report's 2 pi. The quotient's reciprocal may put a remainder a
 // rounding below 0 or a rounding beyond 2 pi where the division would not: both are folded back.

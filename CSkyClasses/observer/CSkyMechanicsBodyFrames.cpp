@@ -16,7 +16,7 @@ constexpr int kJupiterBody = 5;
 constexpr int kTritonBody = 801;
 constexpr int kNereidBody = 802;
 // The body-frame longitude at which Jupiter's Great Red Spot is kept.
-constexpr double kGreatRedSpotFrameLongitude = 2.2689280275920556;
+constexpr double kGreatRedSpotFrameLongitude = 130.0 * kDegToRad;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "Reductions.h"
 #include "SatelliteFlares.h"
 #include "SGP4.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
 
@@ -30,7 +31,7 @@ constexpr double kSatelliteModelSpanMinutes = 43200.0;
 constexpr double kOneSecondDays = 1.1574074074074073e-5;
 constexpr int kFlareCategory = 25;
 // Flares count below a reflection angle of 5 degrees.
-constexpr double kFlareAngleLimit = 0.08726646259969445;
+constexpr double kFlareAngleLimit = 5.0 * kDegToRad;
 
 Vector3 Stored(const double* p) { return {p[0], p[1], p[2]}; }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -135,14 +136,14 @@ bool IsPlainFileName(const char* name)
 CPlanet* CSkyMechanics::findSolarSystemBody(const char* name)
 {
     if (!database_ || !name || !name[0]) return nullptr;
-    database_->resetSearchFilter();
-    database_->setWholeName(true);
-    database_->typeMin = kTypePlanet;
-    database_->typeMax = kTypeSatellite;
-    SkyObjectID ids[10];
-    const int n = database_->searchByName(name, 1, ids, 10);
+    SearchQuery query;
+    query.wholeName = true;
+    query.typeMin = kTypePlanet;
+    query.typeMax = kTypeSatellite;
+    query.name = name;
+    const std::vector<SkyObjectID> ids = database_->findObjects(query, kSolarSystemFile, 10);
     CPlanet* body = nullptr;
-    if (n > 0) {
+    if (!ids.empty()) {
         bool resident = false;
         CSkyObject* object = database_->getSkyObject(&ids[0], &resident);
         // Only a body the database keeps is held: the record is released with free(), which
@@ -152,7 +153,6 @@ CPlanet* CSkyMechanics::findSolarSystemBody(const char* name)
         else
             delete object;
     }
-    database_->resetSearchFilter();
     return body;
 }
 

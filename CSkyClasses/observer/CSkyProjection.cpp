@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kOneArcsecond = 4.848136811094136e-6;
-
 // Longitude in the view frame for the cylindrical projections.
 double ViewLongitude(const Vector3* v)
 {
@@ -142,9 +140,9 @@ void CSkyProjection::setProjection(int code)
 double CSkyProjection::maximumFieldOfView() const
 {
     switch (projection_) {
-    case kProjectionGnomonic: return 2.094395102392667;
+    case kProjectionGnomonic: return (120.0 * kDegToRad);
     case kProjectionOrthographic: return kPi;
-    case kProjectionStereographic: return 4.7123889803835;
+    case kProjectionStereographic: return kThreeHalfPi13;
     default: return kTwoPi;
     }
 }
@@ -153,7 +151,7 @@ void CSkyProjection::setFieldOfView(double angle)
 {
     const double largest = maximumFieldOfView();
     if (std::isnan(angle)) angle = largest;
-    fieldOfView_ = std::clamp(angle, kOneArcsecond, largest);
+    fieldOfView_ = std::clamp(angle, kArcsecToRad, largest);
     recomputeScale();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "CSkyCoordinates.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 // Projection codes.
@@ -148,7 +149,7 @@ protected:
     float viewportCenterX_ = 0.5f, viewportCenterY_ = 0.5f;
     int32_t displayCoordSystem_ = kCoordHorizon;
     double displayCenterLon_ = 0.0;
-    double displayCenterLat_ = 0.78539816339725;
+    double displayCenterLat_ = 45.0 * kDegToRad;
     double displayRotation_ = 0.0;
     Matrix3 viewMatrix_ = {};
     int32_t projection_ = kProjectionStereographic;

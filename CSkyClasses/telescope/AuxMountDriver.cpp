@@ -14,6 +14,7 @@
 #include "LumisightEngine.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -22,15 +23,14 @@
 
 namespace {
 
-constexpr double kHalfTurn = std::numbers::pi;
+constexpr double kHalfTurn = kPiFull;
 constexpr double kFullTurn = 2 * kHalfTurn;
 constexpr double kDeg = kHalfTurn / 180;
-constexpr double kArcsecPerRadian = 206264.80624709636;
 constexpr uint64_t kAlignmentFileFormat = 102;
 // Farthest a sync may lie from where the model points once it holds three references, and the
 // worst three-star solve accepted (20 arcminutes).
 constexpr double kSyncTolerance = kDeg;
-constexpr double kThreeStarTolerance = 0.0058177641733129625;
+constexpr double kThreeStarTolerance = 20.0 * kArcminToRad;
 // Sidereal-time advance of one second for the sidereal, solar and lunar rates.
 constexpr double kRateStep[3] = {7.25234895243e-05, 7.232203538657133e-05, 6.709863608210116e-05};
 constexpr double kRateRefreshMs = 15000;
@@ -598,8 +598,8 @@ int AuxUpdateTrackingRates(CTelescope& t)
         double azm0, alt0, azm1, alt1;
         SkyToAxesAt(ra, dec, lst, jd, azm0, alt0);
         SkyToAxesAt(ra, dec, lst + kRateStep[std::clamp(s.rateKind, 0, 2)], jd, azm1, alt1);
-        azmRate = WrapPi(azm1 - azm0) * kArcsecPerRadian;
-        altRate = WrapPi(alt1 - alt0) * kArcsecPerRadian;
+        azmRate = WrapPi(azm1 - azm0) * kRadToArcsecFull;
+        altRate = WrapPi(alt1 - alt0) * kRadToArcsecFull;
         s.nextRateRefreshMs = GetTimeMs() + kRateRefreshMs;
     }
     const bool ok = fly.setTrackingRate(AuxAzmMotor, azmRate) && fly.setTrackingRate(AuxAltMotor, altRate);

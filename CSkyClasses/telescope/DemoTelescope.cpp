@@ -9,16 +9,14 @@
 
 namespace {
 
-constexpr double kArcsecond = 4.848136811094136e-06;
 constexpr double kSiderealRadiansPerDay = 6.300388098915473;
-constexpr double kPole = 1.5707963267945;
 
 // Step per read of the direction buttons for a slew-rate index, dt in milliseconds.
 double ButtonStep(int rate, double dt)
 {
     switch (rate) {
-    case 1: return dt * 30 / 1000 * kArcsecond;
-    case 2: return dt * 480 / 1000 * kArcsecond;
+    case 1: return dt * 30 / 1000 * kArcsecToRad;
+    case 2: return dt * 480 / 1000 * kArcsecToRad;
     case 3: return dt * 2 / 1000 * kDegToRad;
     case 4: return dt * 8 / 1000 * kDegToRad;
     default: return 0;
@@ -29,7 +27,7 @@ double ButtonStep(int rate, double dt)
 
 int DemoOpen(CTelescope& t)
 {
-    t.horizonToJ2000(kPole, 0, &t.lastRA, &t.lastDec);
+    t.horizonToJ2000(kHalfPi, 0, &t.lastRA, &t.lastDec);
     return ScopeSuccess;
 }
 
@@ -99,16 +97,16 @@ int DemoGetRaDec(CTelescope& t, double* outRa, double* outDec)
     if (t.mountType == 4 || t.mountType == 5) {
         double azimuth, altitude;
         t.j2000ToHorizon(ra, dec, &azimuth, &altitude);
-        if (flags & CTelescope::North) altitude = std::min(altitude + step, kPole);
-        if (flags & CTelescope::South) altitude = std::max(altitude - step, -kPole);
+        if (flags & CTelescope::North) altitude = std::min(altitude + step, kHalfPi);
+        if (flags & CTelescope::South) altitude = std::max(altitude - step, -kHalfPi);
         if (flags & CTelescope::East) azimuth = NormalizeAngle2Pi(azimuth - step);
         if (flags & CTelescope::West) azimuth = NormalizeAngle2Pi(azimuth + step);
         t.horizonToJ2000(azimuth, altitude, outRa, outDec);
     } else {
         double dateRa, dateDec;
         t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-        if (flags & CTelescope::North) dateDec = std::min(dateDec + step, kPole);
-        if (flags & CTelescope::South) dateDec = std::max(dateDec - step, -kPole);
+        if (flags & CTelescope::North) dateDec = std::min(dateDec + step, kHalfPi);
+        if (flags & CTelescope::South) dateDec = std::max(dateDec - step, -kHalfPi);
         if (flags & CTelescope::East) dateRa += step;
         if (flags & CTelescope::West) dateRa -= step;
         t.dateToJ2000(NormalizeAngle2Pi(dateRa), dateDec, outRa, outDec);

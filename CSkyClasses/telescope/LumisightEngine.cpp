@@ -11,15 +11,16 @@
 #include "AuxMountDriver.h"
 #include "CTelescope.h"
 #include "EngineBridge.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 #include "WiFly.h"
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
-constexpr double kAutoAlignRmsLimit = 0.0058177641733129625;  // 20 arcminutes
-constexpr double kReferenceRmsLimit = 0.008726646259969443;  // 30 arcminutes
+constexpr double kDeg = kPiFull / 180;
+constexpr double kAutoAlignRmsLimit = 20.0 * kArcminToRad;  // 20 arcminutes
+constexpr double kReferenceRmsLimit = 30.0 * kArcminToRad;  // 30 arcminutes
 constexpr double kSolveTimeoutMs = 15000;
 constexpr int kMinimumStars = 8;
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double kPole = 1.5707963267945;
-
 bool Between(int id, int first, int last) { return id >= first && id <= last; }
 
 // Id 20 with firmware dated 2017-10-01 or later speaks the newer numeric commands.
@@ -266,9 +264,9 @@ int Lx200GetRaDec(CTelescope& t, double* outRa, double* outDec)
         if (!Lx200ParseNumericPosition(reply, precise, &ra, &dec)) return ScopeBadReply;
     }
     t.dateToJ2000(ra, dec, &ra, &dec);
-    if ((id == 15 || id == 16) && t.aligned && Separation(ra, dec, t.syncRA, t.syncDec) < 0.1745329251993889) {
+    if ((id == 15 || id == 16) && t.aligned && Separation(ra, dec, t.syncRA, t.syncDec) < (10.0 * kDegToRad)) {
         ra = NormalizeAngle2Pi(ra + t.syncOffsetRA);
-        dec = std::clamp(dec + t.syncOffsetDec, -kPole, kPole);
+        dec = std::clamp(dec + t.syncOffsetDec, -kHalfPi, kHalfPi);
     }
     if (t.isSlewing && Separation(ra, dec, t.targetRA, t.targetDec) < 0.5 * kDegToRad) t.isSlewing = false;
     *outRa = ra;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 
@@ -132,7 +133,7 @@ int SiTechGetRaDec(CTelescope& t, double* ra, double* dec)
     if (t.siTechEquatorial) a += t.siderealTime;
     // A motor angle past the pole reads as the other side of the pole, half a turn round.
     d = NormalizeAngle2Pi(d);
-    if (d > 4.7123889803834995) {
+    if (d > (1.5 * kPi)) {
         d -= kTwoPi;
     } else if (d > kHalfPi) {
         d = kPi - d;

@@ -7,12 +7,12 @@
 #include "AuxReplyReader.h"
 #include "AuxSend.h"
 #include "CTelescope.h"
+#include "SkyConstants.h"
 #include "TelescopeResults.h"
 
 namespace {
 
 constexpr double kCountsPerRevolution = 16777216.0;
-constexpr double kFullTurn = 6.283185307179586;
 constexpr uint32_t kTextTimeoutMs = 3000;
 // Brightness bytes of the lighting levels 0 to 10.
 constexpr uint8_t kLightBrightness[11] = {0, 8, 12, 17, 25, 37, 55, 80, 119, 174, 255};
@@ -56,12 +56,12 @@ uint8_t* AuxBlockBuffer()
 
 uint32_t AuxAngleToCounts(double radians)
 {
-    const double counts = std::round(radians * kCountsPerRevolution / kFullTurn);
+    const double counts = std::round(radians * kCountsPerRevolution / kTwoPiFull);
     const double wrapped = counts - std::floor(counts / kCountsPerRevolution) * kCountsPerRevolution;
     return static_cast<uint32_t>(wrapped) & 0xFFFFFF;
 }
 
-double AuxCountsToAngle(uint32_t counts) { return (counts & 0xFFFFFF) * kFullTurn / kCountsPerRevolution; }
+double AuxCountsToAngle(uint32_t counts) { return (counts & 0xFFFFFF) * kTwoPiFull / kCountsPerRevolution; }
 
 int WiFly::exchangeOnce(uint8_t destination, uint8_t command, const uint8_t* data, size_t count, uint32_t timeoutMs)
 {

@@ -3,6 +3,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "NumericLocale.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 #include <cmath>
@@ -158,7 +159,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 int FormatHours(int flags, char* buffer, size_t size, double angle)
 {
-    return FormatAngle(kHoursStyle, flags, buffer, size, angle * 3.8197186342064526);
+    return FormatAngle(kHoursStyle, flags, buffer, size, angle * kRadToHour);
 }
 
 int FormatDegrees3(int flags, char* buffer, size_t size, double angle)

@@ -5,6 +5,7 @@
 #include "EngineBridge.h"
 #include "EngineStrings.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 namespace {
@@ -649,7 +650,7 @@ int GetConstellationAtPosition(const Vector3* direction)
     MatrixTransform(&toB1875, &v);
     double ra, dec;
     CartesianToSpherical(&v, &ra, &dec, nullptr);
-    double hours = ra * 3.8197186342064526;
+    double hours = ra * kRadToHour;
     if (hours > 24.0) hours = 24.0;  // the engine's 2 pi is a little short of the true one
     return ConstellationFromB1875(hours, dec * kRadToDeg);
 }

@@ -19,6 +19,7 @@
 #include "ScreenDirectory.h"
 #include "SelectableTimeLabel.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "SpeedPanelViewController.h"
 #include "StatusBar.h"
 #include "TimeFlowView.h"
@@ -450,11 +451,11 @@ void ChartScreen::updateHUD()
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
-    const double degreesPerPixel = chart->screenDistanceToAngle(1) * 57.29577951308232;
+    const double degreesPerPixel = chart->screenDistanceToAngle(1) * kRadToDegFull;
     const bool shortForm = UseShortHUDForm(degreesPerPixel, !isWide(), isPortrait());
     centerCoordsLabel_->setText(CenterCoordsText(*chart, shortForm));
-    fovLabel_->setText(FieldOfViewText(float(chart->getFieldWidth() * 57.29577951308232),
-                                       float(chart->getFieldHeight() * 57.29577951308232)));
+    fovLabel_->setText(
+        FieldOfViewText(float(chart->getFieldWidth() * kRadToDegFull), float(chart->getFieldHeight() * kRadToDegFull)));
     onScreenStatusBar_->adjustSize();
 }
 

@@ -5,6 +5,7 @@
 #include "CSkyObject.h"
 #include "Localized.h"
 #include "Reductions.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,10 +15,8 @@ namespace app {
 
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
-
-QString Degrees1(double radians) { return QString::asprintf("%.1f°", radians * kRadToDeg); }
-QString SignedDegrees1(double radians) { return QString::asprintf("%+.1f°", radians * kRadToDeg); }
+QString Degrees1(double radians) { return QString::asprintf("%.1f°", radians * kRadToDegFull); }
+QString SignedDegrees1(double radians) { return QString::asprintf("%+.1f°", radians * kRadToDegFull); }
 
 template <typename Format>
 QString Formatted(Format format)

@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ChartArtwork.h"
 #include "KVRoundedButton.h"
+#include "SkyConstants.h"
 
 #include <QPushButton>
 
@@ -30,7 +31,7 @@ void RadialSelectionMenu::setEntries(const std::vector<Entry>& entries, double e
         auto* button = new kit::KVRoundedButton({}, this);
         button->setImage_forState(
             ChartArtwork::imageNamed(QString::fromStdString(entries[size_t(i)].image), kImageSide));
-        const double a = (i * step) * 3.141592653589793 / 180;
+        const double a = (i * step) * kPiFull / 180;
         const int cx = width() / 2 + int(std::lround(kRadius * std::sin(a)));
         const int cy = height() / 2 - int(std::lround(kRadius * std::cos(a)));
         button->setGeometry(cx - kButtonSide / 2, cy - kButtonSide / 2, kButtonSide, kButtonSide);

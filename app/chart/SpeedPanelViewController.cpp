@@ -11,6 +11,7 @@
 #include "Localized.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -26,7 +27,6 @@ namespace app {
 
 namespace {
 
-constexpr double kDegree = 0.01745329251993889;
 constexpr int kIndicatorRows = 3;
 
 QWidget* MakePanel(QWidget* parent)
@@ -253,7 +253,7 @@ void SpeedPanelViewController::segControlChanged(kit::KVSegmentedControl* contro
         controller_->setDisplayFOV(90);
         chart->setSelectedObjectLocked(false);
         const float azimuth = float(segment) * 360.0f * 0.25f;
-        controller_->setDisplayCenterLon_lat(azimuth * kDegree, 25 * kDegree);
+        controller_->setDisplayCenterLon_lat(azimuth * kDegToRad, 25 * kDegToRad);
         refreshMagnitudeLabels();
     } else if (control == starMagSegControl_ || control == dsoMagSegControl_) {
         const bool stars = control == starMagSegControl_;

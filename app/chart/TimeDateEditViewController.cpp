@@ -5,15 +5,14 @@
 #include "KVButton.h"
 #include "Localized.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace app {
 
-namespace {
-constexpr double kRadiansToDegrees = 57.29577951308232;
-}
+namespace {}
 
 TimeDateEditViewController::TimeDateEditViewController(ChartViewController* controller, QWidget* parent)
     : kit::KVViewController(parent), chartViewController_(controller)
@@ -69,8 +68,8 @@ void TimeDateEditViewController::setDateTimeLocationFromSkyChart()
     if (!chart) return;
     ObservingSite site;
     site.name = Localized("Current Location").toStdString();
-    site.latitude = chart->latitude() * kRadiansToDegrees;
-    site.longitude = chart->longitude() * kRadiansToDegrees;
+    site.latitude = chart->latitude() * kRadToDegFull;
+    site.longitude = chart->longitude() * kRadToDegFull;
     site.elevation = chart->CSkyCoordinates::altitude();
     site.timeZone = chart->timeZone() * 24.0;
     picker_->observingSite = site;

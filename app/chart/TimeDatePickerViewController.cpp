@@ -8,6 +8,7 @@
 #include "KVLabel.h"
 #include "Localized.h"
 #include "LocationDatabase.h"
+#include "SkyConstants.h"
 #include "Utility.h"
 
 #include <QLabel>
@@ -19,8 +20,6 @@
 namespace app {
 
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 QDateTime WheelDateTime(double seconds, int offset)
 {
@@ -57,7 +56,7 @@ int TimeDatePickerViewController::siteOffsetSeconds(const ObservingSite& site, d
     const ChartViewController* controller = ChartViewController::currentController();
     const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     const bool automatic = chart ? chart->autoDST() : true;
-    const int rule = automatic ? DSTRuleForLocation(site.longitude * kDegree, site.latitude * kDegree) : 0;
+    const int rule = automatic ? DSTRuleForLocation(site.longitude * kDegToRadFull, site.latitude * kDegToRadFull) : 0;
     double start = 0, end = 0;
     const bool daylight = DSTInterval(rule, &start, &end, julianDate, site.timeZone / 24.0);
     return int(std::lround((site.timeZone + (daylight ? 1 : 0)) * 3600.0));

@@ -17,6 +17,7 @@
 #include "Reductions.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "TimeFlowView.h"
 #include "Timer.h"
 #include "TimeZone.h"
@@ -37,10 +38,9 @@ namespace app {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kHalfSecond = 0.5 / 86400.0;
 // Dusk ends and dawn starts with the Sun 18 degrees below the horizon.
-constexpr double kAstronomicalTwilight = -18 * kDegree;
+constexpr double kAstronomicalTwilight = -18 * kDegToRadFull;
 // The picker's earliest instant.
 constexpr double kPickerMinimumJD = 91.0;
 
@@ -540,7 +540,7 @@ void TimeViewController::updateLSTLabel()
 {
     const CSkyChart* c = chart();
     if (!c) return;
-    const double hours = c->localSiderealTime() * 12.0 / M_PI;
+    const double hours = c->localSiderealTime() * 12.0 / kPiFull;
     const int h = int(hours);
     const double restMinutes = (hours - h) * 60;
     const int m = int(restMinutes);

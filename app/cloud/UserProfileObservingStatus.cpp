@@ -6,6 +6,7 @@
 #include "CloudErrorClassification.h"
 #include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
+#include "SkyConstants.h"
 
 #include <Client.h>
 #include <Query.h>
@@ -18,17 +19,16 @@ namespace app {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 // A selected object farther than this from the telescope is not the telescope user's target.
-constexpr double kPointingTolerance = 0.5 * kDegree;
+constexpr double kPointingTolerance = 0.5 * kDegToRadFull;
 // A chart or compass user's target must stand strictly higher than 6 degrees: an object at
 // exactly 6 degrees does not count.
-constexpr double kMinimumTargetAltitude = 6 * kDegree;
+constexpr double kMinimumTargetAltitude = 6 * kDegToRadFull;
 // A chart or compass user observes while the Sun is strictly lower, unless the target is a
 // daylight object.
-constexpr double kNightLimit = -6 * kDegree;
+constexpr double kNightLimit = -6 * kDegToRadFull;
 // Telescope moves smaller than this since the shared position are not sent while sharing.
-constexpr double kMovementThreshold = 0.1 * kDegree;
+constexpr double kMovementThreshold = 0.1 * kDegToRadFull;
 // Minimum time between telescope-driven saves while sharing when the remote interval is 0.
 constexpr double kDefaultShareInterval = 5;
 
@@ -40,7 +40,7 @@ void complete(const UserProfile::ResultBlock& block, bool success, const fnd::Er
 // Right ascension in degrees from 0 to 360, so that the geo point's longitude stays in range.
 double RaDegrees(double ra)
 {
-    double degrees = std::fmod(ra / kDegree, 360.0);
+    double degrees = std::fmod(ra / kDegToRadFull, 360.0);
     if (degrees < 0) degrees += 360.0;
     return degrees;
 }
@@ -198,7 +198,7 @@ void UserProfile::observingStatusUpdateInternal_withBlock(bool force, ResultBloc
             status->setObject("observedSkyObject", target.dictionary);
         else
             status->removeObjectForKey("observedSkyObject");
-        if (type != 1) status->setCoordsRaDec(RaDegrees(ra), dec / kDegree);
+        if (type != 1) status->setCoordsRaDec(RaDegrees(ra), dec / kDegToRadFull);
         force = true;
     }
     if (status->objectForKey("observing") != nlohmann::json(observing))
@@ -208,7 +208,7 @@ void UserProfile::observingStatusUpdateInternal_withBlock(bool force, ResultBloc
         return;
     }
     if (type == 1 && std::isfinite(telescopeRa) && std::isfinite(telescopeDec))
-        status->setCoordsRaDec(RaDegrees(telescopeRa), telescopeDec / kDegree);
+        status->setCoordsRaDec(RaDegrees(telescopeRa), telescopeDec / kDegToRadFull);
     observingStatusSaveWithBlock([this, source, block](bool success, const fnd::Error* error) {
         if (isRelayoing()) source->updateUIForRelayoState(!success);
         complete(block, success, error);
@@ -252,8 +252,8 @@ void UserProfile::observingStatusSetRaDecToTelescopeRaDec()
         double distance = INFINITY;
         if (const auto shared = status->coordsRaDec()) {
             const auto [telescopeRa, telescopeDec] = source->telescopePosition();
-            distance =
-                AngularSeparationLonLat(shared->first * kDegree, shared->second * kDegree, telescopeRa, telescopeDec);
+            distance = AngularSeparationLonLat(shared->first * kDegToRadFull, shared->second * kDegToRadFull,
+                                               telescopeRa, telescopeDec);
         }
         const std::optional<double> last = status->lastUpdateTime();
         const bool due = !last || std::fabs(fnd::RunLoop::main().date() - *last) >= interval;

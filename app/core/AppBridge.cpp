@@ -1,5 +1,4 @@
-// The functions through which the engine reaches back into the application: folders, frame
-// requests and the camera frame.
+// The application's side of the engine bridge: folders, frame requests and the camera frame.
 #include "AppBridge.h"
 
 #include "ChartViewController.h"
@@ -23,7 +22,9 @@ void SetCurrentChartView(ChartView* view) { gChartView = view; }
 
 }  // namespace app
 
-void GetAppBundleDirectory(char* buffer, size_t size)
+namespace {
+
+void AppBundleDirectory(char* buffer, size_t size)
 {
     if (!buffer || size == 0) return;
     // An executable named without a folder (started from its own folder, or a relative path
@@ -42,48 +43,66 @@ void GetAppBundleDirectory(char* buffer, size_t size)
     }
 }
 
-void GetCachesDirectory(char* buffer, size_t size)
+void CachesDirectory(char* buffer, size_t size)
 {
     if (buffer && size) SafeStrCopy(buffer, fnd::Paths::cachesDirectory().c_str(), size);
 }
 
-void GetDocumentsDirectory(char* buffer, size_t size)
+void DocumentsDirectory(char* buffer, size_t size)
 {
     if (buffer && size) SafeStrCopy(buffer, fnd::Paths::documentsDirectory().c_str(), size);
 }
 
-void RequestChartRedraw()
+void ChartRedraw()
 {
     if (app::ChartView* view = gChartView.load()) view->setNeedsDisplay();
 }
 
 // The camera mode's last processed frame; the chart reads it while drawing, under the chart
 // view's drawing lock, which the capture side also takes.
-namespace {
 const app::CameraFrame* CurrentCameraFrame()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
     return controller && controller->isARMode() ? &controller->cameraFrame() : nullptr;
 }
-}  // namespace
 
-double GetCameraImageFOV()
+double CameraImageFOV()
 {
     const app::CameraFrame* f = CurrentCameraFrame();
     return f ? f->fieldOfView() : 0.0;
 }
-int GetCameraImageWidth()
+int CameraImageWidth()
 {
     const app::CameraFrame* f = CurrentCameraFrame();
     return f ? f->width() : 0;
 }
-int GetCameraImageHeight()
+int CameraImageHeight()
 {
     const app::CameraFrame* f = CurrentCameraFrame();
     return f ? f->height() : 0;
 }
-const unsigned char* GetCameraImageData()
+const unsigned char* CameraImageData()
 {
     const app::CameraFrame* f = CurrentCameraFrame();
     return f ? f->data() : nullptr;
 }
+
+}  // namespace
+
+namespace app {
+
+void InstallEngineBridge()
+{
+    EngineBridge bridge;
+    bridge.appBundleDirectory = AppBundleDirectory;
+    bridge.cachesDirectory = CachesDirectory;
+    bridge.documentsDirectory = DocumentsDirectory;
+    bridge.requestChartRedraw = ChartRedraw;
+    bridge.cameraImageFOV = CameraImageFOV;
+    bridge.cameraImageWidth = CameraImageWidth;
+    bridge.cameraImageHeight = CameraImageHeight;
+    bridge.cameraImageData = CameraImageData;
+    ::InstallEngineBridge(bridge);
+}
+
+}  // namespace app

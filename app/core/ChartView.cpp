@@ -20,6 +20,7 @@
 #include "PanGestureRecognizer.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 #include "Timer.h"
@@ -578,7 +579,7 @@ void ChartView::updateChart()
     // Zoomed in far enough in the horizon system, the sky keeps still under the centre: the
     // centre follows its star instead of its altitude and azimuth.
     const bool keepSky = chart_->getDisplayCoordSystem() == kCodeHorizon &&
-                         chart_->screenDistanceToAngle(1) < 7.272205216641203e-5 &&
+                         chart_->screenDistanceToAngle(1) < (15.0 * kArcsecToRad) &&
                          std::fabs(chart_->getDisplayCenterLat()) < kMaxLat;
     Vector3 centre = {0, 0, 0};
     if (keepSky) chart_->getDisplayCenterVector(&centre);
@@ -1149,7 +1150,7 @@ void ChartView::setPanDeltas(double goalLon, double goalLat)
 {
     panDeltaLat_ = goalLat - panStartLat_;
     // Near a pole a tiny latitude change would swing the longitude round: keep it.
-    const bool poleRule = std::fabs(panDeltaLat_) < 4.848136811094136e-6 && std::fabs(goalLat) > 1.5707914786576889;
+    const bool poleRule = std::fabs(panDeltaLat_) < kArcsecToRad && std::fabs(goalLat) > 1.5707914786576889;
     panDeltaLon_ = poleRule ? 0 : NormalizeAnglePi(goalLon - panStartLon_);
 }
 

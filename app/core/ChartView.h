@@ -10,6 +10,7 @@
 #include "Button.h"
 #include "OverlayCompositor.h"
 #include "SelectionMarkerView.h"
+#include "SkyConstants.h"
 #include "SkyObjectID.h"
 #include "Surface.h"
 #include "View.h"
@@ -38,16 +39,16 @@ public:
     static constexpr double kTapTolerance = 6;
     static constexpr double kSelectDelay = 0.25;
     static constexpr double kStopZoomDelay = 0.5;
-    static constexpr double kMinFOV = 2.908882086656482e-5;  // 6 arcseconds
-    static constexpr double kMaxFOV = 3.2288591161886946;  // 185 degrees
-    static constexpr double kMaxOrbitFOV = 1.5707963267948966;  // 90 degrees
+    static constexpr double kMinFOV = kSixArcsec;  // 6 arcseconds
+    static constexpr double kMaxFOV = 185.0 * kDegToRad;  // 185 degrees
+    static constexpr double kMaxOrbitFOV = kHalfPiFull;  // 90 degrees
     static constexpr double kZoomStep = 1.075;
     static constexpr double kZoomInterval = 0.03;
     // One wheel notch zooms as far as the zoom buttons' one press (four steps).
     static constexpr double kWheelNotchZoom = kZoomStep * kZoomStep * kZoomStep * kZoomStep;
     static constexpr double kMinHomeDistance = 6.684587153547039e-12;  // one metre in AU
     static constexpr double kMomentumDecay = 7.5;
-    static constexpr double kMaxLat = 1.5707963267945;
+    static constexpr double kMaxLat = kHalfPi;
     static constexpr double kPanInterval = 1.0 / 30.0;
     static constexpr double kUpdateInterval = 1.0;
     static constexpr double kPulseInterval = 1.0 / 15.0;

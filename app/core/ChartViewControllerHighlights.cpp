@@ -14,6 +14,7 @@
 #include "ObservingStatusStatistics.h"
 #include "ProfileCollections.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
 #include "UserDefaults.h"
@@ -29,7 +30,6 @@ namespace app {
 namespace {
 
 constexpr const char* kListExtension = ".skylist";
-constexpr double kDegree = 0.017453292519943295;
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -387,8 +387,8 @@ void ChartViewController::installChartPlaceProvider()
         if (!chart) return std::nullopt;
         ObservingSession::ChartPlace place;
         place.julianDate = chart->julianDate();
-        place.latitude = chart->latitude() / kDegree;
-        place.longitude = chart->longitude() / kDegree;
+        place.latitude = chart->latitude() / kDegToRadFull;
+        place.longitude = chart->longitude() / kDegToRadFull;
         place.elevation = float(chart->CSkyCoordinates::altitude());
         place.timeZoneDays = chart->timeZone();
         place.locationName = controller->settings()->locationName;
@@ -432,7 +432,8 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
     UserProfile& profile = UserProfile::userProfile();
     const double jd = chart->julianDate();
     std::shared_ptr<ObservingSession> session = mostRecentSession();
-    if (session && !session->takesObservationAt(profile, jd, chart->latitude() / kDegree, chart->longitude() / kDegree))
+    if (session && !session->takesObservationAt(profile, jd, chart->latitude() / kDegToRadFull,
+                                                chart->longitude() / kDegToRadFull))
         session.reset();
     if (session) {
         session->setEndJD(jd);

@@ -9,6 +9,7 @@
 #include "CSkyChart.h"
 #include "RunLoop.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "Timer.h"
 #include "UserDefaults.h"
 
@@ -22,8 +23,7 @@ namespace {
 bool gCompassOrGyroOn = false;
 bool gTrueNorthWarningShown = false;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTiltAltitude = 0.1745329251993889;  // 10 degrees
+constexpr double kTiltAltitude = 10.0 * kDegToRad;  // 10 degrees
 constexpr double kTiltHold = 0.5;
 constexpr double kTiltInterval = 0.25;
 constexpr double kReferenceFollowUp = 0.1;
@@ -32,8 +32,8 @@ constexpr const char* kReadMotionSelector = "readMotion";
 
 double Reduce(double angle)
 {
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0 ? angle + kTwoPi : angle;
+    angle = std::fmod(angle, kTwoPiFull);
+    return angle < 0 ? angle + kTwoPiFull : angle;
 }
 
 double Now() { return fnd::RunLoop::main().now(); }

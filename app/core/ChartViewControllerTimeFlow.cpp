@@ -10,6 +10,7 @@
 #include "EventsFinder.h"
 #include "LocationDatabase.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "Timer.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ namespace {
 
 // Below this field of view (5 degrees) a flow that starts centres the selected object, so that
 // it stays in view while the sky turns.
-constexpr double kCentreSelectionFOV = 0.08726646259969445;
+constexpr double kCentreSelectionFOV = 5.0 * kDegToRad;
 
 // No object: a reference with a file, region or index of all ones, or the all-zero reference.
 bool IsEmptyObjectID(const SkyObjectID& id)

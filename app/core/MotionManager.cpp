@@ -1,4 +1,5 @@
 #include "MotionManager.h"
+#include "SkyConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +8,10 @@ namespace app {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
 double Reduce(double angle)
 {
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0 ? angle + kTwoPi : angle;
+    angle = std::fmod(angle, kTwoPiFull);
+    return angle < 0 ? angle + kTwoPiFull : angle;
 }
 
 // asin(sign * row[k] / |row|), 0 for a zero row.
@@ -60,7 +59,7 @@ DevicePointing MotionManager::longAxisPointing(const DeviceAttitude& a)
 
 DevicePointing MotionManager::eulerPointing(const DeviceAttitude& a)
 {
-    return {Reduce(3 * kTwoPi / 4 - a.yaw), a.pitch, a.roll};
+    return {Reduce(3 * kTwoPiFull / 4 - a.yaw), a.pitch, a.roll};
 }
 
 }  // namespace app

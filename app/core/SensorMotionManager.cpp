@@ -1,6 +1,7 @@
 #include "SensorMotionManager.h"
 
 #include "RunLoop.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 
@@ -111,7 +112,7 @@ std::optional<DeviceAttitude> SensorMotionManager::attitudeFromGravityAndField(c
 
 DeviceAttitude SensorMotionManager::attitudeFromRotation(const dev::Vector3& degrees)
 {
-    constexpr double kRad = 3.14159265358979323846 / 180;
+    constexpr double kRad = kPiFull / 180;
     const double cz = std::cos(degrees.z * kRad), sz = std::sin(degrees.z * kRad);
     const double cx = std::cos(degrees.x * kRad), sx = std::sin(degrees.x * kRad);
     const double cy = std::cos(degrees.y * kRad), sy = std::sin(degrees.y * kRad);

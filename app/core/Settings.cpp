@@ -18,6 +18,7 @@
 #include "Paths.h"
 #include "ProfileCollections.h"
 #include "ProfileLegacyImportSink.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
@@ -33,7 +34,6 @@ namespace app {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr const char* kDocumentsPrefix = "${Documents}/";
 
 std::function<double()>& Clock()
@@ -405,7 +405,7 @@ void Settings::readFromCSettings(const CSettings* list)
         c->setGalacticLatFormat(v | 4);
         c->setLightTimeOn(true);
         c->setHorizonTexture(CSettings::getString(list, "HorizonTexture", 0, "Cartoon.png"));
-        c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegree);
+        c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         c->setStarMagLimit(float(ReadReal(list, "StarMagLimit", 5.4, true)));
         ChartDocument& document = c->document();
         document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
@@ -430,7 +430,7 @@ void Settings::readFromCSettings(const CSettings* list)
 
     // Second pass: a key the document holds reads the same; one it lacks ends at these defaults.
     if (c) {
-        c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegree);
+        c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         ChartDocument& document = c->document();
         document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.05, true));
         document.constellationIntensity = float(ReadReal(list, "ConstellationIntensity", 0.3, true));
@@ -627,8 +627,8 @@ void Settings::swapZNSettings()
     c->setDisplayCoordSystem(znSaveDisplayCoordSystem);
     znSaveDisplayCoordSystem = system;
     const double fov = c->getDisplayFOV();
-    c->setFieldOfView(znSaveDisplayFOV * kDegree);
-    znSaveDisplayFOV = float(fov / kDegree);
+    c->setFieldOfView(znSaveDisplayFOV * kDegToRadFull);
+    znSaveDisplayFOV = float(fov / kDegToRadFull);
     const float limit = c->getPlanetMagLimit();
     c->setPlanetMagLimit(znSavePlanetMagnitudeLimit);
     znSavePlanetMagnitudeLimit = limit;
@@ -730,10 +730,11 @@ void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, doub
 {
     CSkyChart* c = chart();
     if (!c) return;
-    c->setLocation(longitudeDegrees * kDegree, latitudeDegrees * kDegree, altitudeMetres);
+    c->setLocation(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, altitudeMetres);
     const double zone = timeZoneHours.value_or(ZenitharaAppDelegate::systemStandardTimeZoneHours()) / 24.0;
     c->setTimeZone(zone);
-    if (CTelescope* scope = telescope()) scope->setSite(longitudeDegrees * kDegree, latitudeDegrees * kDegree, zone);
+    if (CTelescope* scope = telescope())
+        scope->setSite(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, zone);
     locationName = kCurrentLocation;
     c->setSkyChanged(true);
     chartViewController_->locationChanged();
@@ -790,10 +791,10 @@ std::string Settings::generateDefaultDescription() const
         const double lon = c->getDisplayCenterLon(), lat = c->getDisplayCenterLat();
         if (c->getDisplayCoordSystem() == 2) {
             char* point = CompassPointName(false, lon);
-            text += format("%s toward azimuth %.1lf°, ", point ? point : "", lon / kDegree);
+            text += format("%s toward azimuth %.1lf°, ", point ? point : "", lon / kDegToRadFull);
             std::free(point);
-            text += lat >= 0 ? format("altitude %.1lf° above the horizon, ", lat / kDegree)
-                             : format("altitude %.1lf° below the horizon, ", -lat / kDegree);
+            text += lat >= 0 ? format("altitude %.1lf° above the horizon, ", lat / kDegToRadFull)
+                             : format("altitude %.1lf° below the horizon, ", -lat / kDegToRadFull);
         } else if (c->getDisplayCoordSystem() == 1) {
             char ra[64] = "", dec[64] = "";
             c->formatRA(ra, sizeof ra, lon);
@@ -811,7 +812,7 @@ std::string Settings::generateDefaultDescription() const
             text += format("Dec. %s, ", dec);
         }
     }
-    const float width = float(c->getFieldWidth() / kDegree), height = float(c->getFieldHeight() / kDegree);
+    const float width = float(c->getFieldWidth() / kDegToRadFull), height = float(c->getFieldHeight() / kDegToRadFull);
     if (width >= 1 || height >= 1)
         text += format("with a %.1f° x %.1f° field of view.", width, height);
     else

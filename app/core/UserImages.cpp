@@ -4,6 +4,7 @@
 #include "GImage.h"
 #include "Object.h"
 #include "Paths.h"
+#include "SkyConstants.h"
 #include "SkyObjectDictionary.h"
 #include "UserProfile.h"
 #include "ZNPFObject.h"
@@ -17,8 +18,7 @@
 namespace app {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180;
+constexpr double kDegree = kPiFull / 180;
 
 // The chart's table is process-wide: the loader reaches the one set of images that installed it.
 UserImages* gInstalled = nullptr;
@@ -36,8 +36,8 @@ UserImages::~UserImages()
 
 double UserImages::raFromStoredLongitude(double longitudeDegrees)
 {
-    const double ra = std::fmod((longitudeDegrees + 180) * kDegree, 2 * kPi);
-    return ra < 0 ? ra + 2 * kPi : ra;
+    const double ra = std::fmod((longitudeDegrees + 180) * kDegree, 2 * kPiFull);
+    return ra < 0 ? ra + 2 * kPiFull : ra;
 }
 
 UserImage UserImages::entryFor(const UserSkyImage& image)

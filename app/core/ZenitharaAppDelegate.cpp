@@ -36,6 +36,7 @@
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
+#include "SkyConstants.h"
 #include "SkyDatabaseCatalogue.h"
 #include "SkyObjectObservation.h"
 #include "SkyObjects.h"
@@ -61,7 +62,6 @@
 namespace app {
 
 namespace {
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kFadeDelay = 0.1;
 constexpr double kFadeDuration = 0.5;
 constexpr double kCoverSide = 10000;
@@ -846,12 +846,12 @@ bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProf
 void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
 {
     if (!pSkyData_ || !chartView_) return;
-    pSkyData_->resetSearchFilter();
-    SkyObjectID found{};
-    if (pSkyData_->searchByText(name.c_str(), &found, 1) < 1) {
+    const std::vector<SkyObjectID> ids = pSkyData_->findByText(SearchQuery(), name.c_str(), 1);
+    if (ids.empty()) {
         kit::Utility::showAlertWithMessage(QString::fromStdString("Unable to find an object called \"" + name + "\""));
         return;
     }
+    SkyObjectID found = ids[0];
     chartView_->chart()->setSelectedObject(&found);
     chartView_->startPanToSelectedObject(true);
 }
@@ -1152,9 +1152,9 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     if (options.julianDate) chart->setJulianDate(*options.julianDate);
     ChartViewController* controller = view.chartViewController();
     if (options.latitude || options.longitude) {
-        const double longitude = options.longitude.value_or(chart->longitude() / kDegree);
-        const double latitude = options.latitude.value_or(chart->latitude() / kDegree);
-        chart->setLocation(longitude * kDegree, latitude * kDegree, 0.0);
+        const double longitude = options.longitude.value_or(chart->longitude() / kDegToRadFull);
+        const double latitude = options.latitude.value_or(chart->latitude() / kDegToRadFull);
+        chart->setLocation(longitude * kDegToRadFull, latitude * kDegToRadFull, 0.0);
         // A place of its own: the next start keeps it instead of asking for the device's.
         if (controller) controller->settings()->locationName = PlaceName(latitude, longitude);
     }
@@ -1162,7 +1162,7 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
         if (controller)
             controller->setDisplayFOV(*options.fovDegrees);
         else
-            chart->setFieldOfView(*options.fovDegrees * kDegree);
+            chart->setFieldOfView(*options.fovDegrees * kDegToRadFull);
     }
     if (options.centerRA && options.centerDec) {
         chart->setSelectedObjectLocked(false);
@@ -1170,8 +1170,8 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
         // J2000 place is centred where it lies in that system at the chart's time and place.
         const int system = chart->getDisplayCoordSystem();
         double lon, lat;
-        chart->convertLonLat(kCoordFundamental, system, &lon, &lat, *options.centerRA * kDegree,
-                             *options.centerDec * kDegree);
+        chart->convertLonLat(kCoordFundamental, system, &lon, &lat, *options.centerRA * kDegToRadFull,
+                             *options.centerDec * kDegToRadFull);
         if (controller)
             controller->setDisplayCenterLon_lat_coordinateSystem(lon, lat, system);
         else

@@ -1,4 +1,5 @@
 #include "GalaxyPictures.h"
+#include "SkyConstants.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,7 +26,7 @@ QPainterPath ArmThrough(QPointF point, QPointF centre)
     const double r0 = std::hypot(dx, dy), phi0 = std::atan2(dy, dx);
     QPainterPath path;
     for (int i = -60; i <= 60; ++i) {
-        const double phi = phi0 + i * (M_PI / 60);
+        const double phi = phi0 + i * (kPiFull / 60);
         const double r = r0 * std::exp(-kArmPitch * (phi - phi0));
         const QPointF p = centre + QPointF(r * std::cos(phi), r * std::sin(phi));
         if (i == -60)

@@ -48,6 +48,12 @@ void SearchResultsViewController::setObjectIDs_count(SkyObjectID* ids, int count
     model_->setObjectIDs(objectIDs_, numObjects_);
 }
 
+void SearchResultsViewController::setObjectIDs(std::vector<SkyObjectID> ids)
+{
+    ownedIDs_ = std::move(ids);
+    setObjectIDs_count(ownedIDs_.data(), static_cast<int>(ownedIDs_.size()));
+}
+
 void SearchResultsViewController::setListTitle(const QString& title) { setWindowTitle(title); }
 
 void SearchResultsViewController::setNeedsDone(bool on)

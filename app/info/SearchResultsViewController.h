@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace app {
 class ObservingList;
@@ -25,6 +26,8 @@ public:
     // The list (not copied: the shared buffer stays valid until the next search) and its length;
     // sets the title "%d Objects Found" and reloads the rows.
     void setObjectIDs_count(SkyObjectID* ids, int count);
+    // Takes the IDs: the screen shows its own copy.
+    void setObjectIDs(std::vector<SkyObjectID> ids);
     // A title of its own instead of the count (a built-in list shows its name).
     void setListTitle(const QString& title);
     int numObjects() const { return numObjects_; }
@@ -52,6 +55,7 @@ protected:
 
 private:
     SkyObjectID* objectIDs_ = nullptr;
+    std::vector<SkyObjectID> ownedIDs_;
     int numObjects_ = 0;
     bool needsDone_ = false;
     bool choosingObjectForNewObservation_ = false;

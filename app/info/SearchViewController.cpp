@@ -166,18 +166,17 @@ void SearchViewController::fillListTable()
     }
 }
 
-int SearchViewController::searchText(const std::string& text, int room)
+std::vector<SkyObjectID> SearchViewController::searchText(const std::string& text, int room)
 {
     CSkyChart* chart = CurrentChart();
     CSkyDatabase* database = chart ? chart->database() : ListMgr::skyDatabase();
-    if (!database || text.empty()) return 0;
-    // A text search is never narrowed by an earlier planner search's criteria.
-    database->resetSearchFilter();
-    SkyObjectID* ids = ListMgr::getSkyObjectIDs();
+    if (!database || text.empty()) return {};
+    // A query of its own: a text search is never narrowed by an earlier planner search's criteria.
     room = std::clamp(room, 0, kSearchRoom);
-    const int n = std::clamp(database->searchByText(text.c_str(), ids, room), 0, room);
-    if (n >= 1 && chart) CSkyChart::sortSkyObjectIDArray(chart, ids, n, kNumberThenNameSort);
-    return n;
+    std::vector<SkyObjectID> ids = database->findByText(SearchQuery(), text.c_str(), room);
+    if (!ids.empty() && chart)
+        CSkyChart::sortSkyObjectIDArray(chart, ids.data(), static_cast<int>(ids.size()), kNumberThenNameSort);
+    return ids;
 }
 
 void SearchViewController::updateLiveResults()
@@ -188,8 +187,9 @@ void SearchViewController::updateLiveResults()
         pages_->setCurrentWidget(mainTable_);
         return;
     }
-    const int n = searchText(text, kLiveRoom);
-    liveModel_->setObjectIDs(ListMgr::getSkyObjectIDs(), n);
+    results_ = searchText(text, kLiveRoom);
+    const int n = static_cast<int>(results_.size());
+    liveModel_->setObjectIDs(results_.data(), n);
     pages_->widget(1)->findChild<QLabel*>("noMatchLabel")->setVisible(n == 0);
     pages_->setCurrentIndex(1);
 }
@@ -202,17 +202,18 @@ void SearchViewController::searchBarSearchButtonClicked()
 void SearchViewController::doSearch()
 {
     const std::string text = searchBar_->text().trimmed().toStdString();
-    const int n = searchText(text);
-    liveModel_->setObjectIDs(n > 0 ? ListMgr::getSkyObjectIDs() : nullptr, n);
+    results_ = searchText(text);
+    const int n = static_cast<int>(results_.size());
+    liveModel_->setObjectIDs(n > 0 ? results_.data() : nullptr, n);
     if (n == 1) {
         searchBar_->searchTextField()->clearFocus();
-        showObjectInfo(ListMgr::getSkyObjectIDs()[0]);
+        showObjectInfo(results_[0]);
     } else if (n > 1) {
         searchBar_->searchTextField()->clearFocus();
         auto* results = new SearchResultsViewController;
         results->setObservingListToEdit(observingListToEdit_.lock());
         results->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);
-        results->setObjectIDs_count(ListMgr::getSkyObjectIDs(), n);
+        results->setObjectIDs(results_);
         if (ui::NavigationController* stack = NavigationControllerOf(this)) stack->pushViewController(results);
     } else {
         if (kit::AppTheme::isNightVision()) searchBar_->searchTextField()->clearFocus();
@@ -232,10 +233,10 @@ void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
     if (index < 0 || index >= int(listList_.size())) return;
     std::shared_ptr<ObjectList> list = ListMgr::getList(listList_[size_t(index)]);
     if (!list) return;
-    // The list's objects go into the shared list (the history is a list of its own).
-    SkyObjectID* buffer = ListMgr::getSkyObjectIDs();
+    // The results screen keeps a copy of the list's objects (the history changes under it).
     const int count = std::clamp(list->count(), 0, ListMgr::kListBufferSize);
-    if (list->list() && list->list() != buffer) std::copy(list->list(), list->list() + count, buffer);
+    std::vector<SkyObjectID> ids;
+    if (list->list()) ids.assign(list->list(), list->list() + count);
     auto* results = new SearchResultsViewController;
     std::shared_ptr<app::ObservingList> listToEdit = observingListToEdit_.lock();
     results->setObservingListToEdit(listToEdit);
@@ -243,7 +244,7 @@ void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
     // Opened from the chart, the list closes the whole search with Done; opened to pick objects
     // for an observing list or an observation, it goes back to the screen that asked.
     results->setNeedsDone(!listToEdit && !choosingObjectForNewObservation_);
-    results->setObjectIDs_count(buffer, list->list() ? count : 0);
+    results->setObjectIDs(std::move(ids));
     results->setListTitle(QString::fromStdString(list->title()));
     if (ui::NavigationController* stack = NavigationControllerOf(this)) stack->pushViewController(results);
 }

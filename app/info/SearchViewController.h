@@ -53,7 +53,8 @@ public:
     const std::vector<std::string>& listList() const { return listList_; }
 
     // Searches the text into the shared list (at most room matches), sorted; the number of matches.
-    static int searchText(const std::string& text, int room = kSearchRoom);
+    // The objects a text finds (at most room), sorted by number then name with a chart.
+    static std::vector<SkyObjectID> searchText(const std::string& text, int room = kSearchRoom);
     // The matches of the text now in the field, shown below it (the lists when it is empty).
     void updateLiveResults();
     // The Return key's search (after kSearchDelay).
@@ -82,6 +83,8 @@ private:
     QListView* liveResults_;
     SkyObjectResultsModel* liveModel_;
     std::vector<std::string> listList_;
+    // The objects of the last text search, which the live results show.
+    std::vector<SkyObjectID> results_;
     bool choosingObjectForNewObservation_ = false;
     std::weak_ptr<app::ObservingList> observingListToEdit_;
 };

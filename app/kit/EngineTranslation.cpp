@@ -133,9 +133,7 @@ void SetStringTablesFolder(const std::string& resourcesFolder)
     for (auto& table : registry.tables) table.store(nullptr, std::memory_order_release);
 }
 
-}  // namespace kit
-
-const char* LocalizeEngineString(const char* text)
+const char* TranslateEngineString(const char* text)
 {
     int language = GetEngineLanguage();
     if (language <= 0 || language >= kEngineLanguageCount || !text || !*text) return text;
@@ -159,3 +157,12 @@ const char* LocalizeEngineString(const char* text)
         return text;  // out of memory: the English text is the best answer left
     }
 }
+
+void InstallEngineTranslation()
+{
+    EngineBridge bridge;
+    bridge.localizeString = TranslateEngineString;
+    InstallEngineBridge(bridge);
+}
+
+}  // namespace kit

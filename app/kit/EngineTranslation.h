@@ -1,5 +1,6 @@
 // Translation of the engine's English texts through the "CSkyClasses" string table of the engine
-// language (LocalizeEngineString, declared with the engine's other bridge functions).
+// language: the engine's LocalizeEngineString in every program over the kit, which installs it
+// into the engine's bridge before main (EngineTranslationInstall.cpp).
 //
 // The table of a language is the file strings/<locale code>.lproj/CSkyClasses.strings of the
 // resources folder (format in StringTable.h), read once, on the first translation into that
@@ -20,5 +21,10 @@ constexpr size_t kTranslationRingSize = 64;
 // Where the string tables are found: the bundle's resources folder (the build tree's resources
 // folder until this is called). Tables read so far are read again from the new folder.
 void SetStringTablesFolder(const std::string& resourcesFolder);
+
+// The translation of one text (what LocalizeEngineString answers once it is installed).
+const char* TranslateEngineString(const char* text);
+// Installs TranslateEngineString as the engine's text translation.
+void InstallEngineTranslation();
 
 }  // namespace kit

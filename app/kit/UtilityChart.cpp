@@ -9,6 +9,7 @@
 #include "CSkyDatabase.h"
 #include "KVViewController.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,7 +33,6 @@ Utility::ChartHooks chartHooks()
 
 CSkyChart* currentChart(const Utility::ChartHooks& hooks) { return hooks.chart ? hooks.chart() : nullptr; }
 
-constexpr double kRadiansPerDegree = 0.01745329251993889;
 constexpr size_t kTextLimit = 256;  // results stay below 256 bytes, as the engine's buffers do
 
 std::string limited(std::string text)
@@ -96,7 +96,7 @@ std::optional<double> Utility::riseSetFor_rtsFlag_alt(int32_t body, int16_t flag
     double julianDate = INFINITY;
     try {
         julianDate = altitude == 0 ? chart->getRiseSetTime(planet, flag)
-                                   : chart->riseSetTime(planet, flag, altitude * kRadiansPerDegree);
+                                   : chart->riseSetTime(planet, flag, altitude * kDegToRad);
     } catch (const std::exception& error) {
         std::cerr << "main: Caught " << typeid(error).name() << ": " << error.what() << '\n';
         return std::nullopt;
@@ -111,8 +111,8 @@ std::string Utility::formatLocalDateTime_forSite(double julianDate, const std::o
     if (!chart) return {};
     char buffer[kTextLimit] = "";
     if (site) {
-        chart->formatDateAndTimeAt(buffer, sizeof buffer, julianDate, site->longitude * kRadiansPerDegree,
-                                   site->latitude * kRadiansPerDegree, site->timeZone / 24.0);
+        chart->formatDateAndTimeAt(buffer, sizeof buffer, julianDate, site->longitude * kDegToRad,
+                                   site->latitude * kDegToRad, site->timeZone / 24.0);
     } else {
         chart->formatDateAndTime(buffer, sizeof buffer, julianDate);
     }

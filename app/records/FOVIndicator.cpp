@@ -1,6 +1,7 @@
 #include "FOVIndicator.h"
 
 #include "ProfileCollections.h"
+#include "SkyConstants.h"
 
 #include <CTelescope.h>
 
@@ -11,9 +12,6 @@
 namespace app {
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951309679;
-constexpr double kRadiansPerDegree = 0.01745329251993889;
 
 std::string format(const char* fmt, double a, double b = 0, double c = 0)
 {
@@ -182,7 +180,7 @@ float FOVIndicator::sensorAngle(float lengthMm, float focalLength, float barlow)
     // A focal length that is not positive has no field (rather than an infinite one).
     if (!(focalLength > 0) || !(barlow > 0)) return 0;
     float angle = 2.0f * std::atan(lengthMm / (barlow * 2.0f * focalLength));
-    return static_cast<float>(angle * kDegreesPerRadian);
+    return static_cast<float>(angle * kRadToDeg);
 }
 
 void FOVIndicator::getFOVWidth_height_offsetX_offsetY(float* width, float* height, float* offsetX, float* offsetY) const
@@ -372,14 +370,14 @@ size_t FOVIndicator::applyToTelescopeFields(const std::vector<Ptr>& indicators, 
     size_t n = 0;
     auto fill = [&](TelescopeField& field, const FOVIndicator& indicator, float w, float h, float x, float y,
                     const std::string& label) {
-        field.width = static_cast<float>(w * kRadiansPerDegree);
-        field.height = static_cast<float>(h * kRadiansPerDegree);
-        field.offsetX = static_cast<float>(x * kRadiansPerDegree);
-        field.offsetY = static_cast<float>(y * kRadiansPerDegree);
+        field.width = static_cast<float>(w * kDegToRad);
+        field.height = static_cast<float>(h * kDegToRad);
+        field.offsetX = static_cast<float>(x * kDegToRad);
+        field.offsetY = static_cast<float>(y * kDegToRad);
         field.red = indicator.colorRed();
         field.green = indicator.colorGreen();
         field.blue = indicator.colorBlue();
-        field.rotationAngle = indicator.rotationAngle() * kRadiansPerDegree;
+        field.rotationAngle = indicator.rotationAngle() * kDegToRad;
         field.rotationCoords = indicator.rotationCoords();
         if (labels) std::snprintf(field.label, sizeof field.label, "%s", label.c_str());
     };

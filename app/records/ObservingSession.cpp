@@ -2,6 +2,7 @@
 
 #include "ObservingSite.h"
 #include "ProfileCollections.h"
+#include "SkyConstants.h"
 
 #include <User.h>
 
@@ -22,7 +23,7 @@ ObservingSession::ChartPlaceProvider& provider()
 double SurfaceDistanceMetres(double latitude1, double longitude1, double latitude2, double longitude2)
 {
     constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
-    constexpr double r = M_PI / 180;
+    constexpr double r = kPiFull / 180;
     double dLat = (latitude2 - latitude1) * r, dLon = (longitude2 - longitude1) * r;
     double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
                std::cos(latitude1 * r) * std::cos(latitude2 * r) * std::sin(dLon / 2) * std::sin(dLon / 2);

@@ -1,4 +1,5 @@
 #include "ObservingSite.h"
+#include "SkyConstants.h"
 
 #include <EngineStrings.h>
 #include <LocationDatabase.h>
@@ -9,7 +10,7 @@ namespace app {
 
 namespace {
 
-constexpr double kDegreesToRadians = M_PI / 180;
+constexpr double kDegreesToRadians = kPiFull / 180;
 
 // The city of the built-in list nearest to the place (degrees); false when the list is empty.
 bool nearestCity(double latitude, double longitude, Location* city)

@@ -106,10 +106,11 @@ std::optional<SkyObjectID> SkyDatabaseCatalogue::findSolarSystemObjectNamed(cons
 {
     if (!database_ || name.empty()) return std::nullopt;
     EnglishLanguageScope english;
-    SkyObjectID found{};
-    database_->resetSearchFilter();
-    if (database_->searchByName(name.c_str(), 1, &found, 1) < 1) return std::nullopt;
-    return found;
+    SearchQuery query;
+    query.name = name;
+    const std::vector<SkyObjectID> found = database_->findObjects(query, kSolarSystemFile, 1);
+    if (found.empty()) return std::nullopt;
+    return found[0];
 }
 
 std::optional<std::pair<double, double>> SkyDatabaseCatalogue::position(const SkyObjectID& id) const

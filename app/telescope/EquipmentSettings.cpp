@@ -1,4 +1,5 @@
 #include "EquipmentSettings.h"
+#include "SkyConstants.h"
 
 #include <AuxMountConfig.h>
 #include <AuxMountDriver.h>
@@ -62,8 +63,8 @@ constexpr TreeField kTreeFields[] = {
     {"scopeQVWedgeAlignment", "ScopeQVWedgeAlignment", Kind::Bool, 0, nullptr},
     {"scopeQVCordWrapEnabled", "ScopeQVCordWrapEnabled", Kind::Bool, 1, nullptr},
     {"scopeQVHibernateEnabled", "ScopeQVHibernateEnabled", Kind::Bool, 0, nullptr},
-    {"scopeQVHomePositionRA", "ScopeQVHomePositionRA", Kind::Float, M_PI_2, nullptr},
-    {"scopeQVHomePositionDec", "ScopeQVHomePositionDec", Kind::Float, M_PI_2, nullptr},
+    {"scopeQVHomePositionRA", "ScopeQVHomePositionRA", Kind::Float, kHalfPiFull, nullptr},
+    {"scopeQVHomePositionDec", "ScopeQVHomePositionDec", Kind::Float, kHalfPiFull, nullptr},
     {"scopeQVLumisightCalRequired", "ScopeQVCalRequired", Kind::Bool, 1, nullptr},
     {"scopeQVLumisightWedgeEnabled", "ScopeQVLumisightWedgeEnabled", Kind::Bool, 0, nullptr},
     {"scopeQVLumisightUsePreciseGoto", "ScopeQVLumisightUsePreciseGoto", Kind::Bool, 1, nullptr},
@@ -507,8 +508,8 @@ void EquipmentSettings::adjustSettingsForCorvantaAuxConfig(const sTelescopeConfi
         setScopeQVSlewLimitMin(10);
         setScopeQVSlewLimitMax(gem ? 90 : 70);
         setScopeQVCordWrapEnabled(config.telIsDravB == 0);
-        setScopeQVHomePositionRA(static_cast<float>(M_PI_2));
-        setScopeQVHomePositionDec(static_cast<float>(M_PI_2));
+        setScopeQVHomePositionRA(static_cast<float>(kHalfPiFull));
+        setScopeQVHomePositionDec(static_cast<float>(kHalfPiFull));
         setScopeQVLumisightCalRequired(true);
         setScopeQVLumisightWedgeEnabled(false);
         setScopeQVLumisightUsePreciseGoto(false);

@@ -1,4 +1,5 @@
 #include "FocusKnob.h"
+#include "SkyConstants.h"
 
 #include <QPainter>
 
@@ -29,7 +30,7 @@ void FocusKnob::paintEvent(QPaintEvent*)
     painter.drawEllipse(disc);
     // The grip: a small ring at the dial's angle (a full range is one turn, 0 at the bottom).
     const double turn = double(value() - minimum()) / std::max(1, maximum() - minimum() + 1);
-    const double angle = M_PI / 2 + 2 * M_PI * turn;
+    const double angle = kPiFull / 2 + 2 * kPiFull * turn;
     const double r = side / 2 - side / 8;
     const QPointF grip(disc.center().x() + r * std::cos(angle), disc.center().y() + r * std::sin(angle));
     painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,6 @@
 #include "GoToCoordsViewController.h"
 
+#include "SkyConstants.h"
 #include "TelescopeSession.h"
 
 #include <AppTheme.h>
@@ -95,11 +96,11 @@ GoToCoordsViewController::GoToCoordsViewController(TelescopeSession& session, QW
     };
     int units = 0, minutes = 0;
     double seconds = 0;
-    split(NormalizeHours24(ra * 12 / M_PI), 100, &units, &minutes, &seconds);
+    split(NormalizeHours24(ra * 12 / kPiFull), 100, &units, &minutes, &seconds);
     fields_[RaHours]->setText(formatted(RaHours, units % 24));
     fields_[RaMinutes]->setText(formatted(RaMinutes, minutes));
     fields_[RaSeconds]->setText(formatted(RaSeconds, seconds));
-    const double decDegrees = dec * 180 / M_PI;
+    const double decDegrees = dec * 180 / kPiFull;
     split(decDegrees, 10, &units, &minutes, &seconds);
     fields_[DecDegrees]->setText(formatted(DecDegrees, units));
     fields_[DecMinutes]->setText(formatted(DecMinutes, minutes));
@@ -143,10 +144,10 @@ void GoToCoordsViewController::goToNow()
 {
     double v[FieldCount];
     for (int f = 0; f < FieldCount; f++) v[f] = limitedValue(Field(f), fields_[f]->text());
-    const double ra = (v[RaHours] + v[RaMinutes] / 60 + v[RaSeconds] / 3600) * 15 * M_PI / 180;
+    const double ra = (v[RaHours] + v[RaMinutes] / 60 + v[RaSeconds] / 3600) * 15 * kPiFull / 180;
     // Each field is held to its own range; the sum is held to the pole as well (90 59' 59.9"
     // would otherwise reach past it).
-    double dec = std::min(v[DecDegrees] + v[DecMinutes] / 60 + v[DecSeconds] / 3600, 90.0) * M_PI / 180;
+    double dec = std::min(v[DecDegrees] + v[DecMinutes] / 60 + v[DecSeconds] / 3600, 90.0) * kPiFull / 180;
     if (decPosNegControl_->selectedSegmentIndex() == 0) dec = -dec;
     session_.slewToRA_dec(ra, dec);
     hideView();

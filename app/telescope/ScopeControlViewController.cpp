@@ -1,6 +1,7 @@
 #include "ScopeControlViewController.h"
 
 #include "GoToCoordsViewController.h"
+#include "SkyConstants.h"
 #include "SplitSlewButtons.h"
 #include "TelescopeSession.h"
 
@@ -31,7 +32,6 @@ namespace app {
 
 namespace {
 
-constexpr double kRadiansToDegrees = 57.29577951309679;
 constexpr int kBarHeight = 44;
 constexpr int kBarWidth = 360;
 constexpr const char* kDrainSelector = "drainPendingMoves";
@@ -779,8 +779,8 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
                                      double azimuth = 0, altitude = 0;
                                      session_.telescope().j2000ToHorizon(ra, dec, &azimuth, &altitude);
                                      parked->setScopeParked(true);
-                                     parked->setScopeParkAzm(azimuth * kRadiansToDegrees);
-                                     parked->setScopeParkAlt(altitude * kRadiansToDegrees);
+                                     parked->setScopeParkAzm(azimuth * kRadToDeg);
+                                     parked->setScopeParkAlt(altitude * kRadToDeg);
                                  }
                                  finishDisconnect();
                              }});

@@ -7,6 +7,7 @@
 // the telescope, so every call into them goes through the session's link queue (perform).
 #include "ScopeControlViewController.h"
 
+#include "SkyConstants.h"
 #include "TelescopeSession.h"
 
 #include <AlignModel.h>
@@ -29,9 +30,6 @@
 namespace app {
 
 namespace {
-
-constexpr double kRadiansToDegrees = 57.29577951309679;
-constexpr double kPi = 3.141592653589;
 
 QString Tr(const char* text) { return QCoreApplication::translate("ScopeControlViewController", text); }
 std::string Text(const char* text) { return Tr(text).toStdString(); }
@@ -661,9 +659,9 @@ void ScopeControlViewController::setUpForPossibleHVPA()
         return 0;
     });
     char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", altitude * kRadiansToDegrees);
+    std::snprintf(text, sizeof text, "%0.2f", altitude * kRadToDeg);
     const QString north = text;
-    std::snprintf(text, sizeof text, "%0.2f", azimuth * kRadiansToDegrees);
+    std::snprintf(text, sizeof text, "%0.2f", azimuth * kRadToDeg);
     const QString east = text;
     qvAlignMessageLabel_->setText(Tr("Polar alignment deviation: \n%1\u00ba N, %2\u00ba E.\nTap Done to begin using "
                                      "your telescope or HVPA to start an Halvard Polar Alignment.")

@@ -1,6 +1,7 @@
 #include "ScopeFocuserControlViewController.h"
 
 #include "FocusKnob.h"
+#include "SkyConstants.h"
 
 #include <AppTheme.h>
 #include <AuxFocuser.h>
@@ -24,7 +25,6 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("ScopeFocuserControlViewController", text); }
 
-constexpr double kTwoPi = 6.283185307178;
 // The dial's steps per turn (it wraps; the screen keeps the continuous angle).
 constexpr int kDialSteps = 3600;
 // How often the screen looks at the preset's values while shown (the session writes them on its

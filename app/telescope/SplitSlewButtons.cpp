@@ -1,4 +1,5 @@
 #include "SplitSlewButtons.h"
+#include "SkyConstants.h"
 
 #include <AppTheme.h>
 #include <Timer.h>
@@ -15,7 +16,6 @@ namespace app {
 
 namespace {
 
-constexpr double kRadiansToDegrees = 57.29577951309679;
 // Degrees; a reading of exactly 15 (to rounding of the radian conversion) is within.
 constexpr double kTiltThreshold = 15 + 1e-9;
 constexpr double kTiltTick = 0.1;  // seconds
@@ -204,7 +204,7 @@ void SplitSlewButtons::tiltTimerReadMotion()
 {
     const std::optional<Attitude> attitude = sources_.motion ? sources_.motion() : std::nullopt;
     if (!attitude) return;
-    const double roll = attitude->roll * kRadiansToDegrees, pitch = attitude->pitch * kRadiansToDegrees;
+    const double roll = attitude->roll * kRadToDeg, pitch = attitude->pitch * kRadToDeg;
     double ns = 0, ew = 0;
     switch (sources_.deviceOrientation ? sources_.deviceOrientation() : 1) {
     case 1: ns = -pitch, ew = roll; break;

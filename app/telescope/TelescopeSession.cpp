@@ -1,6 +1,7 @@
 #include "TelescopeSession.h"
 
 #include "EquipmentPresets.h"
+#include "SkyConstants.h"
 #include "SynScanHandOff.h"
 
 #include <AuxFocuser.h>
@@ -366,7 +367,7 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
     }
     if (r.parked && telError_ == ScopeSuccess) {
         double ra = 0, dec = 0;
-        t.horizonToJ2000(r.parkAzm * M_PI / 180, r.parkAlt * M_PI / 180, &ra, &dec);
+        t.horizonToJ2000(r.parkAzm * kPiFull / 180, r.parkAlt * kPiFull / 180, &ra, &dec);
         telError_ = t.syncRaDec(ra, dec);
         outcome.unparked = true;
     }

@@ -21,11 +21,10 @@
 #include "SatelliteBatch.h"
 #include "SatelliteElementSets.h"
 #include "SGP4.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 const nlohmann::json& Cases()
 {
@@ -48,7 +47,8 @@ void SolarSystemFrame(benchmark::State& state, const char* stepKey)
     const double first = dates["firstJulianDate"], step = dates[stepKey];
     const int count = dates["dates"];
     CSkyMechanics sky(nullptr);
-    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
+    sky.setLocation(double(place["longitudeDeg"]) * kDegToRadFull, double(place["latitudeDeg"]) * kDegToRadFull,
+                    place["heightM"]);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
     // The first frame allocates the bodies' frames.
     sky.setJulianDate(first);
@@ -111,7 +111,8 @@ void RiseSet(benchmark::State& state)
     const double first = r["firstJulianDate"];
     const int days = r["days"];
     CSkyMechanics sky(nullptr);
-    sky.setLocation(double(place["longitudeDeg"]) * kDegree, double(place["latitudeDeg"]) * kDegree, place["heightM"]);
+    sky.setLocation(double(place["longitudeDeg"]) * kDegToRadFull, double(place["latitudeDeg"]) * kDegToRadFull,
+                    place["heightM"]);
     sky.setJulianDate(first);
     const ObserverState observer(sky);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
@@ -120,7 +121,7 @@ void RiseSet(benchmark::State& state)
     for (auto& body : bodies) {
         const int number = AsPlanet(body.get())->getNumber();
         const double limb = number == 0 ? 16.0 : number == 301 ? 15.5 : 0.0;  // arcminutes
-        altitudes.push_back(-(34.0 + limb) / 60.0 * kDegree);
+        altitudes.push_back(-(34.0 + limb) / 60.0 * kDegToRadFull);
     }
     int64_t events = 0;
     double sink = 0;

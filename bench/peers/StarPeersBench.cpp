@@ -25,6 +25,7 @@
 #include "CSkyObject.h"
 #include "CSkyProjection.h"
 #include "PeerRounds.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "StarBatch.h"
 
@@ -33,7 +34,7 @@ namespace {
 constexpr int kStars = 100000;
 constexpr double kJulianDate = 2460676.4166666665;
 constexpr float kWidth = 1920, kHeight = 1080;
-constexpr double kFieldWidth = 60.0 * 0.017453292519943295;
+constexpr double kFieldWidth = 60.0 * kDegToRadFull;
 
 struct CatalogueStar {
     Vector3 direction, motion;  // unit vector; its change per Julian year

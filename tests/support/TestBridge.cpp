@@ -51,16 +51,9 @@ void SetCameraFrame(double fovDegrees, int width, int height, const unsigned cha
 }
 }  // namespace testbridge
 
-void GetAppBundleDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Bundle"); }
-void GetCachesDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Caches"); }
-void GetDocumentsDirectory(char* buffer, size_t size) { WriteFolder(buffer, size, "Documents"); }
-void RequestChartRedraw() { ++gRedraws; }
-double GetCameraImageFOV() { return gCameraFOV; }
-int GetCameraImageWidth() { return gCameraWidth; }
-int GetCameraImageHeight() { return gCameraHeight; }
-const unsigned char* GetCameraImageData() { return gCameraPixels; }
+namespace {
 
-const char* LocalizeEngineString(const char* text)
+const char* Translate(const char* text)
 {
     if (GetEngineLanguage() == 0 || !text || !*text) return text;
     std::lock_guard<std::mutex> lock(gMutex);
@@ -69,3 +62,23 @@ const char* LocalizeEngineString(const char* text)
     gLastTranslation = found->second;
     return gLastTranslation.c_str();
 }
+
+EngineBridge TestEngineBridge()
+{
+    EngineBridge bridge;
+    bridge.appBundleDirectory = [](char* buffer, size_t size) { WriteFolder(buffer, size, "Bundle"); };
+    bridge.cachesDirectory = [](char* buffer, size_t size) { WriteFolder(buffer, size, "Caches"); };
+    bridge.documentsDirectory = [](char* buffer, size_t size) { WriteFolder(buffer, size, "Documents"); };
+    bridge.requestChartRedraw = [] { ++gRedraws; };
+    bridge.cameraImageFOV = [] { return gCameraFOV; };
+    bridge.cameraImageWidth = [] { return gCameraWidth; };
+    bridge.cameraImageHeight = [] { return gCameraHeight; };
+    bridge.cameraImageData = [] { return gCameraPixels; };
+    bridge.localizeString = Translate;
+    return bridge;
+}
+
+// Installed before main in every program built with this file.
+const bool gTestBridgeInstalled = (InstallEngineBridge(TestEngineBridge()), true);
+
+}  // namespace

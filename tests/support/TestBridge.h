@@ -1,5 +1,6 @@
-// Test-side definitions of the engine's bridge functions: folders under a temporary root and a
-// small in-memory translation table.
+// The engine's bridge for tests that need more than its defaults: folders under a temporary root,
+// a count of redraw requests, a camera frame and a small in-memory translation table. A program
+// built with TestBridge.cpp installs it before main.
 #pragma once
 
 #include <string>

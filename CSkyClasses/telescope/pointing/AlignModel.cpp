@@ -13,9 +13,6 @@ namespace {
 // The model's unit conversions are defined from pi to eleven decimals (3.14159265359), not from
 // kPi or kPiFull; the fitted terms and the refraction step keep them, so that a model gives the
 // same corrections as it always has.
-constexpr double kArcsecond = 4.848136811095679e-6;
-constexpr double kDegreesPerRadian = 57.29577951307855;
-constexpr double kRadiansPerDegree = 0.017453292519944444;
 // Identification thresholds.
 constexpr double kFiveOfSixLimit = 0.07;
 constexpr double kPairErrorLimit = 0.0062;
@@ -462,7 +459,7 @@ double AlignModelPierSide(double a, double b)
 
 double AlignModelPierSideFromAxis(double axis1)
 {
-    return (M().state.german && axis1 > kPiFull / 2 && axis1 < 4.71238898037) ? -1 : 1;
+    return (M().state.german && axis1 > kPiFull / 2 && axis1 < kAlignModelThreeHalfPi) ? -1 : 1;
 }
 
 void AlignModelRecordObservation(const AlignModelRecord& record)
@@ -476,10 +473,10 @@ void AlignModelPrecess(double jd1, double jd2, double& ra, double& dec)
     const double T = (jd1 - 2451545.0) / 36525.0;
     const double t = (jd2 - jd1) / 36525.0;
     const double common = 2306.2181 + 1.39656 * T - 0.000139 * T * T;
-    const double zeta = (common * t + (0.30188 - 0.000344 * T) * t * t) * kArcsecond;
-    const double z = (common * t + (1.09468 + 0.000066 * T) * t * t) * kArcsecond;
+    const double zeta = (common * t + (0.30188 - 0.000344 * T) * t * t) * kArcsecToRad11;
+    const double z = (common * t + (1.09468 + 0.000066 * T) * t * t) * kArcsecToRad11;
     const double theta =
-        ((2004.3109 - 0.8533 * T - 0.000217 * T * T) * t - (0.42665 + 0.000217 * T) * t * t) * kArcsecond;
+        ((2004.3109 - 0.8533 * T - 0.000217 * T * T) * t - (0.42665 + 0.000217 * T) * t * t) * kArcsecToRad11;
     // Rz(-z) Ry(theta) Rz(-zeta) applied to the unit vector.
     const double x0 = std::cos(dec) * std::cos(ra), y0 = std::cos(dec) * std::sin(ra), z0 = std::sin(dec);
     const double x1 = x0 * std::cos(zeta) - y0 * std::sin(zeta);
@@ -495,10 +492,10 @@ void AlignModelPrecess(double jd1, double jd2, double& ra, double& dec)
 double AlignModelRefraction(double zenithDistance)
 {
     const AlignModelState& s = M().state;
-    const double h = (kPiFull / 2 - zenithDistance) * kDegreesPerRadian;
+    const double h = (kPiFull / 2 - zenithDistance) * kRadToDeg11;
     const double arcminutes = s.pressure * 283.0 / ((s.temperature + 273.0) * 1010.0) * 1.02 /
-                              std::tan((h + 10.3 / (h + 5.11) + 0.0019) * kRadiansPerDegree);
-    return arcminutes / 60.0 * kRadiansPerDegree;
+                              std::tan((h + 10.3 / (h + 5.11) + 0.0019) * kDegToRad11);
+    return arcminutes / 60.0 * kDegToRad11;
 }
 
 double AlignModelSeparation(double l1, double b1, double l2, double b2)
@@ -532,7 +529,7 @@ double AlignModelIdentifyStars()
                 std::clamp(std::sin(star.dec) * std::sin(s.latitude) +
                                std::cos(star.dec) * std::cos(s.latitude) * std::cos(star.ra - o[k].siderealTime),
                            -1.0, 1.0));
-            if (zd > 1.57079632679) continue;
+            if (zd > kAlignModelHalfPi) continue;
             Candidate c{row, 0, 0};
             AlignModelSkyToMountAngles(AlignModelPierSide(star.ra, o[k].siderealTime), c.axis1, c.axis2,
                                        o[k].siderealTime, o[k].julianDate, star.ra, star.dec);
@@ -588,7 +585,7 @@ double AlignModelIdentifyStars()
                 bestRms = rms;
                 char text[160];
                 std::snprintf(text, sizeof text, "%s, %s, %s, %0.2f'", si.name, sj.name, sk.name,
-                              rms * kDegreesPerRadian * 60.0);
+                              rms * kRadToDeg11 * 60.0);
                 model.identification = text;
             }
         }

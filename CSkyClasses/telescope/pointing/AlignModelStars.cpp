@@ -64,7 +64,7 @@ AlignModelStar gAlignModelStars[kAlignModelStarCount] = {
     {"Merak", 2.887830507, 0.984060266, 2.4},
     {"Miaplacidus", 2.4137903555, -1.216794976, 1.7},
     {"Mimosa", 3.3498104334, -1.041762887, 1.3},
-    {"Mintaka", 1.4486538221, -0.005235988, 2.2},
+    {"Mintaka", 1.4486538221, -0.005235988, 2.2},  // its declination, not an angle constant
     {"Mirach", 0.304263249, 0.621695879, 2.1},
     {"Mirfak", 0.8915272721, 0.870240655, 1.8},
     {"Mirzam", 1.669843762, -0.3133884121, 2.0},

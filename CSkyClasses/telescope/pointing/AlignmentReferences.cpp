@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kTooCloseLimit = 0.1745329251993889;
+constexpr double kTooCloseLimit = 10.0 * kDegToRad;
 // Flags of the communication log: a plain line without header, and an error line.
 constexpr int kLogPlain = 4;
 constexpr int kLogError = 12;

@@ -6,6 +6,7 @@
 #include "CSkyDatabase.h"
 #include "ListMgr.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 #include "SpokenNamesTable.h"
 #include "VoiceControlTarget.h"
 #include "ZenitharaAppDelegate.h"
@@ -465,9 +466,7 @@ bool SpeechMgr::interpretSkyObjectCommands(const std::vector<std::string>& trans
         }
         if (numObjects_ > 1) {
             deferredCommand_ = found->prefix;
-            if (target_)
-                target_->showSearchResults(ListMgr::getSkyObjectIDs(), numObjects_,
-                                           [this] { handleSingleSkyObjectID(); });
+            if (target_) target_->showSearchResults(found_.data(), numObjects_, [this] { handleSingleSkyObjectID(); });
             return true;
         }
     }
@@ -480,13 +479,13 @@ int SpeechMgr::searchFor(const std::string& text)
     CSkyDatabase* sky = database();
     numObjects_ = 0;
     if (!sky || name.empty()) return 0;
-    sky->resetSearchFilter();
-    sky->setListAllMatches(false);
-    sky->setWholeName(true);
-    SkyObjectID* ids = ListMgr::getSkyObjectIDs();
-    const int count = std::clamp(sky->searchByText(name.c_str(), ids, kMaxObjects), 0, kMaxObjects);
+    SearchQuery query;
+    query.listAllMatches = false;
+    query.wholeName = true;
+    found_ = sky->findByText(query, name.c_str(), kMaxObjects);
+    const int count = static_cast<int>(found_.size());
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
-    if (count > 0 && chart) CSkyChart::sortSkyObjectIDArray(chart, ids, count, kSortNumberThenName);
+    if (count > 0 && chart) CSkyChart::sortSkyObjectIDArray(chart, found_.data(), count, kSortNumberThenName);
     numObjects_ = count;
     return count;
 }
@@ -499,7 +498,7 @@ void SpeechMgr::handleSingleSkyObjectID()
         if (deferredCommand_ == candidate.prefix) action = candidate.action;
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     auto select = [&] {
-        if (chart) chart->setSelectedObject(&ListMgr::getSkyObjectIDs()[0]);
+        if (chart && !found_.empty()) chart->setSelectedObject(&found_[0]);
         if (controller_) controller_->updateSelectedObject();
     };
     auto label = [&] {
@@ -546,7 +545,7 @@ void SpeechMgr::doAzimuthCommand(int point)
         controller_->setDisplayCoordSystem(kHorizonCoordinates);
     controller_->setDisplayFOV(90.0);
     if (chart) chart->setSelectedObjectLocked(false);
-    controller_->setDisplayCenterLon_lat(point * std::numbers::pi / 2, kAzimuthCommandAltitude);
+    controller_->setDisplayCenterLon_lat(point * kPiFull / 2, kAzimuthCommandAltitude);
 }
 
 void SpeechMgr::commandNotUnderstood()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "AudioInput.h"
+#include "SkyConstants.h"
 #include "SkyObjectID.h"
 #include "SpeechRecognizer.h"
 
@@ -36,7 +37,7 @@ public:
     static constexpr double kMessageSeconds = 2.0;
     static constexpr int kMaxObjects = 10000;
     // Altitude of the view after a compass-point command: 25 degrees.
-    static constexpr double kAzimuthCommandAltitude = 0.43633231299847225;
+    static constexpr double kAzimuthCommandAltitude = 25.0 * kDegToRad;
 
     // The recognizer, microphone and screen are borrowed. The recognizer gets the command grammar
     // (unless keepGrammar: tests that set their own).
@@ -96,6 +97,8 @@ private:
     dev::AudioInput* audioEngine_;
     std::shared_ptr<dev::SpeechRecognitionTask> recognitionTask_;
     std::string deferredCommand_;
+    // The objects the last search found; the first is the one a single-object command acts on.
+    std::vector<SkyObjectID> found_;
     int numObjects_ = 0;
     bool stopOnFinal_ = false;
     CSkyDatabase* database_ = nullptr;

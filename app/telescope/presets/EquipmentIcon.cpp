@@ -1,4 +1,5 @@
 #include "EquipmentIcon.h"
+#include "SkyConstants.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -149,7 +150,7 @@ void Camera(QPainter& p)
     QPainterPath star;
     const QPointF c(80, 36);
     for (int i = 0; i < 8; ++i) {
-        const double a = i * M_PI / 4, r = i % 2 ? 2.5 : 8;
+        const double a = i * kPiFull / 4, r = i % 2 ? 2.5 : 8;
         const QPointF point(c.x() + r * std::sin(a), c.y() - r * std::cos(a));
         if (i == 0)
             star.moveTo(point);

@@ -7,6 +7,7 @@
 #include "CSkyMechanics.h"
 #include "EventsFinder.h"
 #include "JovianMoonEvents.h"
+#include "SkyConstants.h"
 #include "SolarSystemCatalogue.h"
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ void BM_AllEventKindsOneYear(benchmark::State& state)
         CSkyDatabase database(folder.c_str());
         database.openSolarSystemFile("SolarSystem.skydat", true);
         CSkyMechanics chart(&database);
-        chart.setLocation(-0.1 * 0.017453292519943295, 51.5 * 0.017453292519943295, 20);
+        chart.setLocation(-0.1 * kDegToRadFull, 51.5 * kDegToRadFull, 20);
         chart.setJulianDate(kStart);
         EventSearchRequest request;
         request.categories = 1 | 2 | 4 | 8 | 16 | 64;

@@ -27,12 +27,13 @@
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
 #include "PhoneSolve.h"
+#include "SkyConstants.h"
 #include "SurveyFrames.h"
 #include "SyntheticStarField.h"
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDeg = kPiFull / 180;
 
 struct Frame {
     std::string name, path;

@@ -4,13 +4,13 @@
 #include "SatelliteElementSets.h"
 #include "SatelliteFlares.h"
 #include "SGP4.h"
+#include "SkyConstants.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kPropagations = 10000;
-constexpr double kDegree = 0.017453292519943295;
 
 SatelliteElements Elements(double inclination, double node, double e, double perigee, double anomaly, double revPerDay,
                            double bstar)
@@ -65,8 +65,8 @@ void BM_FindSatelliteFlaresWeek(benchmark::State& bench)
     SatelliteFlare flares[16];
     const size_t before = AllocationCount();
     for (auto _ : bench) {
-        int n = FindSatelliteFlares(&el, 16, flares, 200 * kDegree, 65 * kDegree, -0.10471975511963333,
-                                    0.10471975511963333, 6.0, el.epoch, el.epoch + 7);
+        int n = FindSatelliteFlares(&el, 16, flares, 200 * kDegToRadFull, 65 * kDegToRadFull, -(6.0 * kDegToRad),
+                                    (6.0 * kDegToRad), 6.0, el.epoch, el.epoch + 7);
         benchmark::DoNotOptimize(n);
     }
     ReportAllocations(bench, before);

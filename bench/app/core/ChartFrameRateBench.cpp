@@ -26,6 +26,7 @@
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -52,7 +53,6 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr double kDegree = 0.017453292519943295;
 
 double ProcessSeconds()
 {
@@ -192,7 +192,7 @@ struct LiveChart {
         delegate = std::make_unique<app::ZenitharaAppDelegate>();
         delegate->launch(*window, options);
         delegate->chartViewController()->setDisplayCoordSystem(2);
-        delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
+        delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegToRadFull, 35 * kDegToRadFull);
         delegate->chartViewController()->setRealTime(false);
     }
     // Draws one frame and waits until the window system shows it; with a meter, each pass of
@@ -358,7 +358,7 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();
     // The measured frame starts from the launch view, so that its picture can be compared.
-    c->delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegree, 35 * kDegree);
+    c->delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegToRadFull, 35 * kDegToRadFull);
     p = {660, 540};
     step = 20;
     c->window->touchDown(1, p);

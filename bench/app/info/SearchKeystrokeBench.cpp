@@ -70,8 +70,10 @@ void BM_KeystrokeToResults(benchmark::State& state, const char* prefix)
     info::SkyObjectResultsModel model;
     int found = 0;
     for (auto _ : state) {
-        found = info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
-        model.setObjectIDs(ListMgr::getSkyObjectIDs(), found);
+        const std::vector<SkyObjectID> ids =
+            info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        found = static_cast<int>(ids.size());
+        model.setObjectIDs(ids.data(), found);
         for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
     }
     state.counters["found"] = found;
@@ -101,8 +103,10 @@ void BM_KeystrokeAfterPurge(benchmark::State& state, const char* prefix)
         for (int file : {kStarsFile, kTychoStarsFile, kDeepSkyFile})
             if (CSkyDataFile* data = sky->database->getDataFile(file)) UnloadRegions(data->root());
         state.ResumeTiming();
-        found = info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
-        model.setObjectIDs(ListMgr::getSkyObjectIDs(), found);
+        const std::vector<SkyObjectID> ids =
+            info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        found = static_cast<int>(ids.size());
+        model.setObjectIDs(ids.data(), found);
         for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
     }
     state.counters["found"] = found;

@@ -273,7 +273,7 @@ TEST_F(ConstellationPass, HitTestsNameTheConstellationUnderAPoint)
     ASSERT_NE(orion, nullptr);
     EXPECT_TRUE(chart->isPointInConstellation(cx, cy, orion));
     // Only a constellation that passes the search filter is offered.
-    database_->typeMin = database_->typeMax = kTypeAsterism;
+    database_->searchQuery().typeMin = database_->searchQuery().typeMax = kTypeAsterism;
     EXPECT_EQ(chart->findConstellationAt(cx, cy, &id), 0);
     database_->resetSearchFilter();
     // Forty degrees east, past Orion's eastern boundary (Monoceros / Canis Minor).

@@ -236,7 +236,7 @@ TEST_F(DeepSkyPass, HitTestFindsTheNebulaUnderItsSymbol)
     EXPECT_TRUE(found);
     EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 1), 1) << "room for one";
     // Only objects that pass the search filter are offered.
-    database_->typeMin = database_->typeMax = kTypeStar;
+    database_->searchQuery().typeMin = database_->searchQuery().typeMax = kTypeStar;
     EXPECT_EQ(chart->findDeepSkyNear(x + r, y + r, kDeepSkyFile, nullptr, ids, 4), 0);
     database_->resetSearchFilter();
     chart->setFieldOfView(50 * kDeg);

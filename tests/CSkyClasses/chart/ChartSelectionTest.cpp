@@ -266,7 +266,7 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     const float away[2] = {x + chart->symbolSize() * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
     // A highlight that the search filter refuses is not a candidate.
-    sky.database()->typeMin = sky.database()->typeMax = kTypeStar;
+    sky.database()->searchQuery().typeMin = sky.database()->searchQuery().typeMax = kTypeStar;
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     sky.database()->resetSearchFilter();
     // The highlight circles and labels both off: highlights are not candidates.

@@ -381,9 +381,9 @@ TEST_F(StarPass, HitTestOffersOnlyStarsThatPassTheSearchFilter)
 {
     const Drawn d = place(0, 0);
     SkyObjectID ids[4];
-    database_->typeMin = database_->typeMax = kTypeDoubleStar;
+    database_->searchQuery().typeMin = database_->searchQuery().typeMax = kTypeDoubleStar;
     EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 0);
-    database_->typeMin = database_->typeMax = kTypeStar;
+    database_->searchQuery().typeMin = database_->searchQuery().typeMax = kTypeStar;
     EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 1);
     database_->resetSearchFilter();
     EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 4), 1);
@@ -413,7 +413,7 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     ASSERT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
     EXPECT_EQ(ids[0].file, kStarsFile);
     EXPECT_EQ(ids[0].index, 1);
-    database_->typeMin = database_->typeMax = 10;  // a filter that no star passes
+    database_->searchQuery().typeMin = database_->searchQuery().typeMax = 10;  // a filter that no star passes
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
     database_->resetSearchFilter();
     // With the stars off the diagram is empty.

@@ -193,8 +193,8 @@ TEST_F(PlanetaryEvents, MeteorShowerMaximaAtTheirBestLocalHour)
     const double maximum = CObjectInfo::FindSolarLongitudeDate(262.2 * kDegree, UT(2025, 12, 1), UT(2025, 12, 31));
     EXPECT_NEAR(geminids.jdMax, std::floor(maximum - 0.5) + 0.5 + 2.0 / 24, 1e-6);
     EXPECT_TRUE(ChartState(*chart) == before);
-    EXPECT_EQ(database()->typeMin, 1);
-    EXPECT_EQ(database()->typeMax, 42);
+    EXPECT_EQ(database()->searchQuery().typeMin, 1);
+    EXPECT_EQ(database()->searchQuery().typeMax, 42);
 
     // Seen from London, the radiant at -80 degrees never rises; a maximum outside the range is none.
     events.clear();

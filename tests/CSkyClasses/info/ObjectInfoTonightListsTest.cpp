@@ -225,7 +225,7 @@ TEST_F(TonightLists, VisibleDeepSkyObjectsAreThoseErfaPutsAboveSixDegreesInDarkn
     EXPECT_EQ(info().getVisibleDeepSkyList(1, few, 3, kSix), 3);
     EXPECT_TRUE(SkyObjectIDsEqual(&few[2], &ids_[2]));
     // A filter left by another search does not hide table objects.
-    db_->typeMin = db_->typeMax = kTypePlanet;
+    db_->searchQuery().typeMin = db_->searchQuery().typeMax = kTypePlanet;
     EXPECT_EQ(info().getVisibleDeepSkyList(1, ids_, 1000, kSix), n);
 }
 

@@ -9,8 +9,9 @@
 #include "DeepSkyDesignations.h"
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "RecordFields.h"
-#include "SearchContext.h"
 #include "SkyMath.h"
 #include "SolarSystemCatalogue.h"
 
@@ -27,6 +28,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sorts n IDs seen from the chart (null: objects as stored).
+void SortIDs(CSkyMechanics* chart, CSkyDatabase* db, SkyObjectID* ids, int n, int type, double raZero = 0.0)
+{
+    if (chart) {
+        const ObserverState observer(*chart);
+        SortSkyObjectIDs(*db, &observer, ids, static_cast<size_t>(n), SortOrder{type, raZero});
+    } else {
+        SortSkyObjectIDs(*db, nullptr, ids, static_cast<size_t>(n), SortOrder{type, raZero});
+    }
+}
 
 const DeepSkyRow kObjects[] = {
     {kTypeGalaxy, 0.186, 0.720, 3.4f, {"Andromeda Galaxy"}, {"M 31", "NGC 224"}, 0},
@@ -114,18 +126,15 @@ TEST_F(ObjectListsTest, EachSortTypeOrdersByItsKey)
     for (const Case& c : cases) {
         const int n = allObjects(ids_);
         ASSERT_EQ(n, 6);
-        SetSortRightAscensionZero(c.raZero);
-        SortSkyObjectIDArray(chart_.get(), db_.get(), ids_, n, c.sortType);
+        SortIDs(chart_.get(), db_.get(), ids_, n, c.sortType, c.raZero);
         EXPECT_EQ(names(ids_, n), c.expected) << "sort type " << c.sortType;
     }
-    SetSortRightAscensionZero(0.0);
 
-    // No sorting, and a type outside the table: every record equal, nothing moves (qsort of
-    // equal records keeps two in place; one element pair is enough to show it).
+    // No sorting, and a type outside the table: every record equal, nothing moves.
     for (int type : {0, 99}) {
         const int n = allObjects(ids_);
         const Names before = names(ids_, n);
-        SortSkyObjectIDArray(chart_.get(), db_.get(), ids_, 2, type);
+        SortIDs(chart_.get(), db_.get(), ids_, n, type);
         EXPECT_EQ(names(ids_, n), before) << type;
     }
 }
@@ -148,9 +157,9 @@ TEST_F(ObjectListsTest, RiseAndSetTimesOfTheObservingNight)
     chart.setJulianDate(2461120.0);  // 2026 March 20, 12:00 UT
     SkyObjectID ids[4];
     for (uint16_t i = 0; i < 4; i++) db.fillSkyObjectID(&ids[i], kDeepSkyFile, 0, i, 0, "", 0);
-    SortSkyObjectIDArray(&chart, &db, ids, 4, 11);
+    SortIDs(&chart, &db, ids, 4, 11);
     EXPECT_EQ(FirstNamesOf(&db, ids, 4), (Names{"1h", "7h", "13h", "19h"}));
-    SortSkyObjectIDArray(&chart, &db, ids, 4, 12);
+    SortIDs(&chart, &db, ids, 4, 12);
     EXPECT_EQ(FirstNamesOf(&db, ids, 4), (Names{"13h", "19h", "1h", "7h"}));
 }
 
@@ -161,7 +170,7 @@ TEST_F(ObjectListsTest, NumberThenNameAndRecordsThatDoNotLoad)
     ids[1] = SkyObjectID{kDeepSkyFile, 0, 1, MakeCatalogNumber(kCatalogNGC, 7), "B", 0};
     ids[2] = SkyObjectID{kDeepSkyFile, 0, 2, 0, "Alpha", 0};
     ids[3] = SkyObjectID{kDeepSkyFile, 0, 3, MakeCatalogNumber(kCatalogMessier, 80), "A", 0};
-    SortSkyObjectIDArray(nullptr, db_.get(), ids, 4, 3);
+    SortIDs(nullptr, db_.get(), ids, 4, 3);
     EXPECT_STREQ(ids[0].name, "A");
     EXPECT_STREQ(ids[1].name, "B");
     EXPECT_STREQ(ids[2].name, "Alpha");
@@ -170,7 +179,7 @@ TEST_F(ObjectListsTest, NumberThenNameAndRecordsThatDoNotLoad)
     // A record whose object does not load sorts before the others.
     int n = allObjects(ids_);
     ids_[n] = SkyObjectID{kDeepSkyFile, 0, 999, 0, "gone", 0};
-    SortSkyObjectIDArray(chart_.get(), db_.get(), ids_, n + 1, 4);
+    SortIDs(chart_.get(), db_.get(), ids_, n + 1, 4);
     EXPECT_STREQ(ids_[0].name, "gone");
     EXPECT_EQ(CompareCatalogNumbers(MakeCatalogNumber(kCatalogIC, 1), MakeCatalogNumber(kCatalogNGC, 9999)), 1);
     EXPECT_EQ(CompareCatalogNumbers(MakeCatalogNumber(kCatalogNGC, 2), MakeCatalogNumber(kCatalogNGC, 10)), -1);
@@ -194,7 +203,7 @@ TEST_F(ObjectListsTest, CatalogueListsAndTheNGCICListHoldingBoth)
         for (int i = 0; i < list->count(); i++)
             numbers.insert(FormatDeepSkyCatalogNumber(list->list()[i].catalogNumber, nullptr, 0, true));
         EXPECT_EQ(numbers, c.numbers) << c.title;
-        EXPECT_EQ(list->list(), ListMgr::getSkyObjectIDs());
+        EXPECT_NE(list->list(), nullptr);
         EXPECT_FALSE(list->showCommonName());
     }
     // The Messier list comes sorted by catalogue number.
@@ -372,14 +381,14 @@ TEST_F(ObjectListsTest, HorizonWindowNeedsTheChart)
     // degrees is down, whatever the time.
     chart_->setLocation(0.0, 89.0 * kDegToRad, 0.0);
     db_->resetSearchFilter();
-    db_->altitudeMin = 0.0f;
-    db_->altitudeMax = static_cast<float>(kHalfPi);
+    db_->searchQuery().altitudeMin = 0.0f;
+    db_->searchQuery().altitudeMax = static_cast<float>(kHalfPi);
     db_->setListAllMatches(false);
-    const int n = SearchDataFile(chart_.get(), db_.get(), kDeepSkyFile, ids_, 64);
-    const Names found = names(ids_, n);
+    const std::vector<SkyObjectID> ids =
+        SearchCatalogFile(*db_, db_->searchQuery(), ObserverState(*chart_), kDeepSkyFile, 64);
+    const Names found = names(ids.data(), static_cast<int>(ids.size()));
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
               (std::set<std::string>{"Andromeda Galaxy", "Pleiades", "Andromeda's Neighbour", "Faint Cluster"}));
-    EXPECT_EQ(CurrentSearchContext().chart, nullptr) << "the chart is put back after the search";
 }
 
 TEST_F(ObjectListsTest, MeteorShowersSortByPeakInTheCalendarYear)

@@ -92,12 +92,12 @@ TEST(SearchCriteria, ResetOpensEveryCriterionButKeepsListAllMatches)
     db.setLocalizedNameSearch(true);
     db.setSearchName("Vega");
     db.setSearchCatalogNumber(MakeCatalogNumber(kMessier, 31));
-    db.typeMin = 10;
-    db.magnitudeMax = 6;
-    db.distanceMax = 100;
-    db.timeWindowStart = 2460000.5;
-    db.regionMax = 7;
-    db.constellation = 3;
+    db.searchQuery().typeMin = 10;
+    db.searchQuery().magnitudeMax = 6;
+    db.searchQuery().distanceMax = 100;
+    db.searchQuery().timeWindowStart = 2460000.5;
+    db.searchQuery().regionMax = 7;
+    db.searchQuery().constellation = 3;
     db.setCatalogNumberList({1, 2});
     db.selectSatelliteCategory(20);
 
@@ -200,7 +200,7 @@ TEST_F(SearchTest, CatalogueNumbersAndWholeCataloguesComeThroughTheIndexes)
     EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Andromeda's Neighbour", "Pleiad Galaxy"}));
 
     // The other criteria still apply to what the index gives.
-    db_->typeMin = db_->typeMax = kTypeBrightNebula;
+    db_->searchQuery().typeMin = db_->searchQuery().typeMax = kTypeBrightNebula;
     n = db_->searchByCatalogNumber(MakeCatalogNumber(kMessier, 0), kDeepSkyFile, ids_, 32);
     EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Orion Nebula"}));
 }
@@ -217,18 +217,18 @@ TEST_F(SearchTest, RegionWalkSkipsRegionsOutsideTheMagnitudeAndIdentifierRanges)
 {
     // No number and no text: every region is walked, its magnitudes tested before its records;
     // region 1 claims nothing brighter than 11, so its galaxy of magnitude 9 is not reached.
-    db_->magnitudeMax = 10.0f;
+    db_->searchQuery().magnitudeMax = 10.0f;
     int n = db_->search(kDeepSkyFile, ids_, 32);
     EXPECT_EQ(objectNames(ids_, n),
               (std::multiset<std::string>{"Andromeda Galaxy", "Orion Nebula", "Pleiades", "Faint Cluster"}));
 
     db_->resetSearchFilter();
-    db_->regionMin = db_->regionMax = 0;  // the root only
+    db_->searchQuery().regionMin = db_->searchQuery().regionMax = 0;  // the root only
     n = db_->search(kDeepSkyFile, ids_, 32);
     EXPECT_EQ(n, 3);
 
     db_->resetSearchFilter();
-    db_->magnitudeMin = 12.0f;  // only region 2 reaches magnitude 12
+    db_->searchQuery().magnitudeMin = 12.0f;  // only region 2 reaches magnitude 12
     n = db_->search(kDeepSkyFile, ids_, 32);
     EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Pleiad Galaxy"}));
 }
@@ -257,9 +257,9 @@ TEST(StarFileSearch, RegionsAreSkippedByTheMagnitudeSeenFromTheirNearSide)
     ASSERT_NE(db.openTychoStarsFile("Stars.skydat"), nullptr);
     SkyObjectID ids[8];
     db.resetSearchFilter();
-    db.magnitudeMax = 6.0f;
+    db.searchQuery().magnitudeMax = 6.0f;
     EXPECT_EQ(FirstNamesOf(&db, ids, db.search(kTychoStarsFile, ids, 8)), std::vector<std::string>{"Near Star"});
-    db.magnitudeMax = 11.0f;  // now the far region may hold a match
+    db.searchQuery().magnitudeMax = 11.0f;  // now the far region may hold a match
     EXPECT_EQ(db.search(kTychoStarsFile, ids, 8), 2);
     fs::remove_all(folder);
 }
@@ -267,10 +267,10 @@ TEST(StarFileSearch, RegionsAreSkippedByTheMagnitudeSeenFromTheirNearSide)
 TEST_F(SearchTest, SkyWindowAndTimeWindow)
 {
     // Right ascension 0 to 1.2 rad, north of the equator: M 31, M 45 and IC 10.
-    db_->raMin = 0.0f;
-    db_->raMax = 1.2f;
-    db_->decMin = 0.0f;
-    db_->decMax = 1.5f;
+    db_->searchQuery().raMin = 0.0f;
+    db_->searchQuery().raMax = 1.2f;
+    db_->searchQuery().decMin = 0.0f;
+    db_->searchQuery().decMax = 1.5f;
     int n = db_->search(kDeepSkyFile, ids_, 32);
     EXPECT_EQ(objectNames(ids_, n),
               (std::multiset<std::string>{"Andromeda Galaxy", "Pleiades", "Andromeda's Neighbour"}));
@@ -280,15 +280,15 @@ TEST_F(SearchTest, SkyWindowAndTimeWindow)
     // culminate below 60 degrees.
     db_->resetSearchFilter();
     db_->setSearchObserverPlace(0.0, 41.0 * kDegToRad);
-    db_->timeWindowStart = 2460000.5;
-    db_->timeWindowEnd = 2460001.5;
-    db_->altitudeMin = 60.0f * static_cast<float>(kDegToRad);
-    db_->altitudeMax = 1.6f;
-    db_->azimuthMin = -1.0f;
-    db_->azimuthMax = 7.0f;
+    db_->searchQuery().timeWindowStart = 2460000.5;
+    db_->searchQuery().timeWindowEnd = 2460001.5;
+    db_->searchQuery().altitudeMin = 60.0f * static_cast<float>(kDegToRad);
+    db_->searchQuery().altitudeMax = 1.6f;
+    db_->searchQuery().azimuthMin = -1.0f;
+    db_->searchQuery().azimuthMax = 7.0f;
     n = db_->search(kDeepSkyFile, ids_, 32);
     EXPECT_EQ(objectNames(ids_, n), (std::multiset<std::string>{"Andromeda Galaxy", "Pleiades"}));
-    db_->timeWindowEnd = db_->timeWindowStart;
+    db_->searchQuery().timeWindowEnd = db_->searchQuery().timeWindowStart;
     EXPECT_EQ(db_->search(kDeepSkyFile, ids_, 32), 0) << "an empty window holds no minute";
 }
 
@@ -305,11 +305,11 @@ TEST(SearchResults, DuplicatesByPlaceNumberOrName)
 
     CSkyDatabase db("");
     db.setListAllMatches(false);
-    EXPECT_EQ(db.addSearchResult(ids, 1, kDeepSkyFile, 3, 4, 0, "Other", kTypeGalaxy), 0);
-    EXPECT_EQ(db.addSearchResult(ids, 1, kDeepSkyFile, 3, 5, 0, "Other", kTypeGalaxy), 1);
+    EXPECT_EQ(db.addSearchResult(db.searchQuery(), ids, 1, kDeepSkyFile, 3, 4, 0, "Other", kTypeGalaxy), 0);
+    EXPECT_EQ(db.addSearchResult(db.searchQuery(), ids, 1, kDeepSkyFile, 3, 5, 0, "Other", kTypeGalaxy), 1);
     EXPECT_STREQ(ids[1].name, "Other");
     db.setListAllMatches(true);
-    EXPECT_EQ(db.addSearchResult(ids, 1, kDeepSkyFile, 3, 4, 0, "Again", kTypeGalaxy), 1);
+    EXPECT_EQ(db.addSearchResult(db.searchQuery(), ids, 1, kDeepSkyFile, 3, 4, 0, "Again", kTypeGalaxy), 1);
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ TEST_F(DefaultSkySearch, BrightestStarsStartWithTheSunThenSiriusAndStopAtMagnitu
     for (int i = 1; i < list->count(); i++) {
         std::unique_ptr<Held> held = load(list->list()[i]);
         ASSERT_NE(held->object, nullptr);
+        // The search tests its own copies; the catalogue's star is brought to the chart here.
+        chart_->computeObject(held->object);
         EXPECT_LE(held->object->getMagnitude(), 1.7f) << firstName(list->list()[i]);
     }
 }

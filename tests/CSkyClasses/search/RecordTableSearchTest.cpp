@@ -91,8 +91,8 @@ TEST(RecordTableSearch, NumberSearchesFindWhatDecodingFinds)
                                  "HIP", "HIP 3", "HD 4", "SAO 1", "HR 2491", "M",    "M3",
                                  "NGC", "NGC 2", "IC 1", "C 14",  "ADS 10",  "Al",   "Sirius"};
     // An open filter, and one with a magnitude limit, which needs the objects themselves.
-    const std::function<void(CSkyDatabase&)> filters[] = {[](CSkyDatabase&) {},
-                                                          [](CSkyDatabase& db) { db.magnitudeMax = 6.0f; }};
+    const std::function<void(CSkyDatabase&)> filters[] = {
+        [](CSkyDatabase&) {}, [](CSkyDatabase& db) { db.searchQuery().magnitudeMax = 6.0f; }};
     static SkyObjectID expected[10000], found[10000];
     for (bool all : {false, true}) {
         for (const auto& filter : filters) {

@@ -138,7 +138,7 @@ TEST_F(InfoScreenTest, ListsOpenAndTheTextComesBack)
 
 TEST_F(InfoScreenTest, ResultRowsDimBelowTheHorizonAndVoiceChoiceBecomesEntryZero)
 {
-    SkyObjectID* ids = ListMgr::getSkyObjectIDs();
+    SkyObjectID ids[3];
     ids[0] = find("Sirius");
     ids[1] = find("Polaris");
     ids[2] = find("Vega");

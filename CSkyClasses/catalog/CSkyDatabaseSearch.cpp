@@ -1,5 +1,6 @@
-// Object search over one catalogue file: the criteria, the test of one object and of a region
-// before its records are read, and the search through the indexes or a walk of the regions.
+// Object search over one catalogue file: the tests of a query (one object, a region before its
+// records are read), the search through the indexes or a walk of the regions, and the database's
+// own criteria.
 #include "CSkyDatabase.h"
 
 #include "CatalogNumbers.h"
@@ -9,18 +10,18 @@
 #include "CPlanet.h"
 #include "CSatellite.h"
 #include "CSkyDataFile.h"
-#include "CSkyMechanics.h"
 #include "CSkyRecordIdentities.h"
 #include "CStar.h"
 #include "EngineBridge.h"
 #include "Photometry.h"
 #include "Reductions.h"
-#include "SearchContext.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kArcsecond = 4.848136811094136e-6;
 constexpr double kOneMinuteInDays = 0.0006944444444444445;
 constexpr int kMaxNames = 16;
 // A name search over a star file only reaches regions whose brightest star could be brighter
@@ -59,65 +59,39 @@ bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 void CSkyDatabase::resetSearchFilter()
 {
-    caseSensitive_ = false;
-    wholeName_ = false;
-    substring_ = false;
-    localizedNameSearch_ = false;
-    searchName_ = nullptr;
-    searchCatalogNumber_ = 0;
-    typeMin = 1;
-    typeMax = 42;
-    distanceMin = 0.0f;
-    distanceMax = kSearchInfinity;
-    magnitudeMin = -kSearchInfinity;
-    magnitudeMax = kSearchInfinity;
-    raMin = -kSearchInfinity;
-    raMax = kSearchInfinity;
-    decMin = -kSearchInfinity;
-    decMax = kSearchInfinity;
-    sizeMin = 0.0f;
-    sizeMax = kSearchInfinity;
-    timeWindowStart = -kSearchInfinity;
-    timeWindowEnd = kSearchInfinity;
-    altitudeMin = -kSearchInfinity;
-    altitudeMax = kSearchInfinity;
-    azimuthMin = -kSearchInfinity;
-    azimuthMax = kSearchInfinity;
-    separationMin = 0.0f;
-    separationMax = kSearchInfinity;
-    constellation = 0;
-    regionMin = 0;
-    regionMax = -1;
-    catalogNumberList_.clear();
-    for (bool& allowed : satelliteCategories_) allowed = true;
-}
-
-bool CSkyDatabase::getSatelliteCategory(int category)
-{
-    return category >= 0 && category < 256 && satelliteCategories_[category];
-}
-
-void CSkyDatabase::setSatelliteCategory(int category, bool allowed)
-{
-    if (category >= 0 && category < 256) satelliteCategories_[category] = allowed;
-}
-
-void CSkyDatabase::selectSatelliteCategory(int category)
-{
-    for (int c = 0; c < 256; c++) satelliteCategories_[c] = c == category;
+    SearchQuery open;
+    open.listAllMatches = searchQuery_.listAllMatches;
+    open.longitude = searchQuery_.longitude;
+    open.latitude = searchQuery_.latitude;
+    searchQuery_ = open;
 }
 
 void CSkyDatabase::getSatelliteCategories(bool out[256])
 {
-    if (out) memcpy(out, satelliteCategories_, sizeof satelliteCategories_);
+    if (out) std::copy(searchQuery_.satelliteCategories.begin(), searchQuery_.satelliteCategories.end(), out);
 }
 
 void CSkyDatabase::setSatelliteCategories(const bool flags[256])
 {
-    if (flags) memcpy(satelliteCategories_, flags, sizeof satelliteCategories_);
+    if (flags) std::copy(flags, flags + 256, searchQuery_.satelliteCategories.begin());
 }
 
-bool CSkyDatabase::objectMatchesCriteria(CSkyObject* object)
+bool SearchQuery::satelliteCategory(int category) const
+{
+    return category >= 0 && category < kSatelliteCategoryCount && satelliteCategories[category];
+}
+
+void SearchQuery::setSatelliteCategory(int category, bool allowed)
+{
+    if (category >= 0 && category < kSatelliteCategoryCount) satelliteCategories[category] = allowed;
+}
+
+void SearchQuery::selectSatelliteCategory(int category)
+{
+    for (int c = 0; c < kSatelliteCategoryCount; c++) satelliteCategories[c] = c == category;
+}
+
+bool SearchQuery::matchesObject(CSkyObject* object) const
 {
     if (!object) return false;
     const int type = CSkyObject::getType(object);
@@ -125,36 +99,36 @@ bool CSkyDatabase::objectMatchesCriteria(CSkyObject* object)
     if (CSatellite* satellite = AsSatellite(object)) {
         bool allowed = false;
         for (int slot = 0; slot < CSatellite::kCategorySlots && !allowed; slot++)
-            allowed = getSatelliteCategory(satellite->getCategory(slot));
+            allowed = satelliteCategory(satellite->getCategory(slot));
         if (!allowed) return false;
     }
 
     int64_t numbers[kMaxNames];
-    if (!catalogNumberList_.empty()) {
+    if (!catalogNumberList.empty()) {
         const int n = GetObjectCatalogNumbers(object, numbers, kMaxNames);
-        for (int64_t pattern : catalogNumberList_)
+        for (int64_t pattern : catalogNumberList)
             for (int i = 0; i < n; i++)
                 if (CatalogNumberMatches(pattern, numbers[i])) return true;
         return false;
     }
-    if (searchCatalogNumber_ != 0) {
+    if (catalogNumber != 0) {
         const int n = GetObjectCatalogNumbers(object, numbers, kMaxNames);
         for (int i = 0; i < n; i++)
-            if (CatalogNumberMatches(searchCatalogNumber_, numbers[i])) return true;
-        if (!searchName_) return false;
+            if (CatalogNumberMatches(catalogNumber, numbers[i])) return true;
+        if (!name) return false;
     }
-    if (!searchName_) return true;
+    if (!name) return true;
 
     const char* names[kMaxNames];
     const int n = GetObjectNames(object, names, kMaxNames);
     for (int i = 0; i < n; i++) {
-        const char* name = localizedNameSearch_ && names[i] ? LocalizeEngineString(names[i]) : names[i];
-        if (NameMatches(name, searchName_, caseSensitive_, wholeName_, substring_)) return true;
+        const char* text = localizedNames && names[i] ? LocalizeEngineString(names[i]) : names[i];
+        if (NameMatches(text, name->c_str(), caseSensitive, wholeName, substring)) return true;
     }
     return false;
 }
 
-bool CSkyDatabase::regionMayMatch(CSkyDataRegion* region)
+bool SearchQuery::regionMayMatch(CSkyDataRegion* region) const
 {
     if (region->identifier() == 0) return true;
     const uint32_t id = region->identifier();
@@ -165,8 +139,8 @@ bool CSkyDatabase::regionMayMatch(CSkyDataRegion* region)
     const bool solid = lo[0] < hi[0] && lo[1] < hi[1] && lo[2] < hi[2];
     if (!solid) {
         // Apparent magnitudes: the region's range must meet the wanted one.
-        if (magnitudeMin != -kSearchInfinity && region->faintest() < magnitudeMin) return false;
-        if (magnitudeMax != kSearchInfinity && region->brightest() > magnitudeMax) return false;
+        if (magnitudeMin != -kInfinity && region->faintest() < magnitudeMin) return false;
+        if (magnitudeMax != kInfinity && region->brightest() > magnitudeMax) return false;
         return true;
     }
 
@@ -177,31 +151,31 @@ bool CSkyDatabase::regionMayMatch(CSkyDataRegion* region)
     const double c = std::sqrt(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z);
     const double h = region->getDiagonal() / 2.0;
     if (distanceMin > 0.0f && c + h < distanceMin) return false;
-    if (distanceMax != kSearchInfinity && c - h > distanceMax) return false;
-    if (magnitudeMin != -kSearchInfinity && SeenFrom(region->faintest(), c + h) < magnitudeMin) return false;
+    if (distanceMax != kInfinity && c - h > distanceMax) return false;
+    if (magnitudeMin != -kInfinity && SeenFrom(region->faintest(), c + h) < magnitudeMin) return false;
     const double brightestSeen = SeenFrom(region->brightest(), c - h);
-    if (magnitudeMax != kSearchInfinity && brightestSeen > magnitudeMax) return false;
-    if (searchName_ && *searchName_ && brightestSeen > kNamedStarLimit) return false;
+    if (magnitudeMax != kInfinity && brightestSeen > magnitudeMax) return false;
+    if (name && !name->empty() && brightestSeen > kNamedStarLimit) return false;
     return true;
 }
 
-CSkyDatabase::OpenCriteria CSkyDatabase::openCriteria() const
+SearchQuery::OpenCriteria SearchQuery::openCriteria() const
 {
     OpenCriteria open;
     open.sky = raMin <= 0.0f && raMax >= kTwoPi && decMin <= -kHalfPi && decMax >= kHalfPi && constellation == 0;
     open.horizon = altitudeMin <= -kHalfPi && altitudeMax >= kHalfPi && azimuthMin <= 0.0f && azimuthMax >= kTwoPi;
-    open.magnitude = magnitudeMin == -kSearchInfinity && magnitudeMax == kSearchInfinity;
-    open.distance = distanceMin <= 0.0f && distanceMax == kSearchInfinity;
+    open.magnitude = magnitudeMin == -kInfinity && magnitudeMax == kInfinity;
+    open.distance = distanceMin <= 0.0f && distanceMax == kInfinity;
     open.size = sizeMin <= 0.0f && sizeMax >= kTwoPi;
     open.separation = separationMin <= 0.0f && separationMax >= kPi;
     return open;
 }
 
-bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
+bool ObjectPassesFilter(const SearchQuery& q, CSkyObject* object, SearchObserver* observer)
 {
-    if (!objectMatchesCriteria(object)) return false;
+    if (!q.matchesObject(object)) return false;
 
-    const OpenCriteria open = openCriteria();
+    const SearchQuery::OpenCriteria open = q.openCriteria();
     if (open.all()) return true;
     const bool horizonOpen = open.horizon;
     const bool magnitudeOpen = open.magnitude;
@@ -209,21 +183,16 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     const bool sizeOpen = open.size;
     const bool separationOpen = open.separation;
 
-    // With a chart, an object without a place is computed first. Without one, an object that has
-    // no place, magnitude or distance yet is tested at its catalogue place (J2000), magnitude and
-    // distance.
-    CSkyMechanics* chart = CurrentSearchContext().chart;
+    // With an observer, the object is tested as the observer sees it now. Without one, an object
+    // that has no place, magnitude or distance yet is tested at its catalogue place (J2000),
+    // magnitude and distance.
+    if (observer) object = observer->computed(object);
     CStar* star = AsStar(object);
     double position[3];
     object->getPosition(position);
     Vector3 direction{position[0], position[1], position[2]};
-    if (chart && !IsFinite(direction)) {
-        chart->computeObject(object);
-        object->getPosition(position);
-        direction = Vector3{position[0], position[1], position[2]};
-    }
     double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    const bool uncomputed = !chart && star && !(IsFinite(direction) && length > 0.0);
+    const bool uncomputed = !observer && star && !(IsFinite(direction) && length > 0.0);
     if (uncomputed) {
         star->getCatalogPosition(position);
         direction = Vector3{position[0], position[1], position[2]};
@@ -231,85 +200,85 @@ bool CSkyDatabase::objectPassesFilter(CSkyObject* object)
     }
     const bool directionKnown = IsFinite(direction) && length > 0.0;
     if (directionKnown) direction = Vector3{direction.x / length, direction.y / length, direction.z / length};
-    // Right ascension and declination of the chart's epoch (J2000 without a chart).
+    // Right ascension and declination of the observer's epoch (J2000 without an observer).
     Vector3 equatorial = direction;
-    if (chart && directionKnown) chart->fundamentalToEquatorial(&direction, &equatorial);
+    if (observer && directionKnown) equatorial = observer->toEquatorial(direction);
     const double ra = directionKnown ? Atan2Positive(equatorial.y, equatorial.x) : 0.0;
     const double dec = directionKnown ? std::asin(std::fmax(-1.0, std::fmin(1.0, equatorial.z))) : 0.0;
 
-    if (raMin >= 0.0f || raMax < kTwoPi || decMin >= -kHalfPi || decMax <= kHalfPi) {
-        if (!directionKnown || ra < raMin || ra > raMax || dec < decMin || dec > decMax) return false;
+    if (q.raMin >= 0.0f || q.raMax < kTwoPi || q.decMin >= -kHalfPi || q.decMax <= kHalfPi) {
+        if (!directionKnown || ra < q.raMin || ra > q.raMax || dec < q.decMin || dec > q.decMax) return false;
     }
-    if (constellation != 0 && (!directionKnown || GetConstellationAtPosition(&direction) != constellation))
+    if (q.constellation != 0 && (!directionKnown || GetConstellationAtPosition(&direction) != q.constellation))
         return false;
 
     if (!magnitudeOpen) {
         float magnitude = object->getMagnitude();
         if (uncomputed) magnitude = star->getStarMagnitude();
-        if (std::isnan(magnitude) || magnitude < magnitudeMin || magnitude > magnitudeMax) return false;
-        if (typeMin > 1 && typeMax <= 5)
+        if (std::isnan(magnitude) || magnitude < q.magnitudeMin || magnitude > q.magnitudeMax) return false;
+        if (q.typeMin > 1 && q.typeMax <= 5)
             if (CDoubleStar* pair = AsDoubleStar(object))
-                if (pair->getCompanionMagnitude() > magnitudeMax) return false;
+                if (pair->getCompanionMagnitude() > q.magnitudeMax) return false;
     }
     if (!distanceOpen) {
         double distance = object->getDistance();
         if (AsPlanet(object))
-            distance *= kArcsecond;  // AU to parsecs
+            distance *= kParsecsPerAU;
         else if (uncomputed)
             distance = star->getStarDistance();
-        if (!(distance >= distanceMin && distance <= distanceMax)) return false;
+        if (!(distance >= q.distanceMin && distance <= q.distanceMax)) return false;
     }
     if (!sizeOpen) {
         double size = -1.0;
         if (CPlanet* body = AsPlanet(object))
             size = body->getAngularDiameter();
         else if (CDeepSkyObject* dso = AsDeepSkyObject(object))
-            size = dso->getMajorSize() * kArcsecond;
-        if (size >= 0.0 && !(size >= sizeMin && size <= sizeMax)) return false;
+            size = dso->getMajorSize() * kArcsecToRad;
+        if (size >= 0.0 && !(size >= q.sizeMin && size <= q.sizeMax)) return false;
     }
     if (!separationOpen) {
         CDoubleStar* pair = AsDoubleStar(object);
         const double separation = pair ? pair->getSeparation() : 0.0;
-        if (!(separation >= separationMin && separation <= separationMax)) return false;
+        if (!(separation >= q.separationMin && separation <= q.separationMax)) return false;
     }
 
     // Altitude and azimuth over a time window, at whole minutes from its start, seen from the
-    // chart's observer (without a chart, the place set for searches: 0 and 0 until set).
-    if (std::isfinite(timeWindowStart) && std::isfinite(timeWindowEnd)) {
+    // observer (without one, the query's place).
+    if (std::isfinite(q.timeWindowStart) && std::isfinite(q.timeWindowEnd)) {
         if (!directionKnown) return false;
-        const double longitude = chart ? chart->longitude() : searchLongitude_;
-        const double latitude = chart ? chart->latitude() : searchLatitude_;
-        for (double t = timeWindowStart; t < timeWindowEnd; t += kOneMinuteInDays) {
+        const double longitude = observer ? observer->longitude() : q.longitude;
+        const double latitude = observer ? observer->latitude() : q.latitude;
+        for (double t = q.timeWindowStart; t < q.timeWindowEnd; t += kOneMinuteInDays) {
             double azimuth = 0.0, altitude = 0.0;
             EquatorialToHorizontal(&azimuth, &altitude, ra, dec, longitude, latitude, t);
-            if (azimuth > azimuthMin && azimuth < azimuthMax && altitude > altitudeMin && altitude < altitudeMax)
+            if (azimuth > q.azimuthMin && azimuth < q.azimuthMax && altitude > q.altitudeMin &&
+                altitude < q.altitudeMax)
                 return true;
         }
         return false;
     }
-    // Altitude and azimuth now, in the chart's horizon frame (a chart is needed for them).
-    if (chart && !horizonOpen) {
+    // Altitude and azimuth now, in the observer's horizon frame (an observer is needed for them).
+    if (observer && !horizonOpen) {
         if (!directionKnown) return false;
-        Vector3 horizon;
-        chart->fundamentalToHorizon(&direction, &horizon);
-        if (altitudeMin > -kHalfPi || altitudeMax < kHalfPi) {
+        const Vector3 horizon = observer->toHorizon(direction);
+        if (q.altitudeMin > -kHalfPi || q.altitudeMax < kHalfPi) {
             const double altitude = std::asin(std::fmax(-1.0, std::fmin(1.0, horizon.z)));
-            if (altitude < altitudeMin || altitude > altitudeMax) return false;
+            if (altitude < q.altitudeMin || altitude > q.altitudeMax) return false;
         }
-        if (!(azimuthMin <= 0.0f && azimuthMax >= kTwoPi)) {
+        if (!(q.azimuthMin <= 0.0f && q.azimuthMax >= kTwoPi)) {
             const double azimuth = Atan2Positive(horizon.y, horizon.x);
-            if (azimuth < azimuthMin || azimuth > azimuthMax) return false;
+            if (azimuth < q.azimuthMin || azimuth > q.azimuthMax) return false;
         }
     }
     return true;
 }
 
-bool SearchFilterTest(CSkyDataRegion* region, CSkyObject* object, void* database)
+bool SearchFilterTest(CSkyDataRegion* region, CSkyObject* object, void* filter)
 {
-    auto* db = static_cast<CSkyDatabase*>(database);
-    if (!db) return false;
-    if (region) return db->regionMayMatch(region);
-    return object && db->objectPassesFilter(object);
+    const auto* f = static_cast<const SearchFilter*>(filter);
+    if (!f || !f->query) return false;
+    if (region) return f->query->regionMayMatch(region);
+    return object && ObjectPassesFilter(*f->query, object, f->observer);
 }
 
 bool IsSearchResultPresent(uint16_t file, uint32_t region, uint16_t index, int64_t number, const char* name,
@@ -324,10 +293,10 @@ bool IsSearchResultPresent(uint16_t file, uint32_t region, uint16_t index, int64
     return false;
 }
 
-int CSkyDatabase::addSearchResult(SkyObjectID* ids, int count, uint16_t file, uint32_t region, uint16_t index,
-                                  int64_t number, const char* name, uint8_t type)
+int CSkyDatabase::addSearchResult(const SearchQuery& query, SkyObjectID* ids, int count, uint16_t file, uint32_t region,
+                                  uint16_t index, int64_t number, const char* name, uint8_t type) const
 {
-    if (!listAllMatches_) {
+    if (!query.listAllMatches) {
         SkyObjectID original;
         if (file == kUserObjectFile && findProxyObjectID(&original, file, region, index)) {
             file = original.file;
@@ -340,23 +309,27 @@ int CSkyDatabase::addSearchResult(SkyObjectID* ids, int count, uint16_t file, ui
     return 1;
 }
 
-int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
+int CSkyDatabase::searchFile(const SearchQuery& query, SearchObserver* observer, int fileCode, SkyObjectID* ids,
+                             int maximum) const
 {
+    auto lock = lockCatalogs();
     CSkyDataFile* file = getDataFile(fileCode);
     if (!file || !ids || maximum <= 0) return 0;
     std::unique_ptr<CIndexEntry*[]> candidates(new (std::nothrow) CIndexEntry*[maximum]);
     if (!candidates) return 0;
 
-    const bool byIndex = (searchCatalogNumber_ != 0 || searchName_) && !localizedNameSearch_;
-    const int found = byIndex ? file->searchIndices(searchCatalogNumber_, searchName_, 0, candidates.get(), maximum)
-                              : file->scanRegions(nullptr, SearchFilterTest, this, candidates.get(), maximum);
+    const char* searchName = query.name ? query.name->c_str() : nullptr;
+    SearchFilter filter{&query, observer};
+    const bool byIndex = (query.catalogNumber != 0 || searchName) && !query.localizedNames;
+    const int found = byIndex ? file->searchIndices(query.catalogNumber, searchName, 0, candidates.get(), maximum)
+                              : file->scanRegions(nullptr, SearchFilterTest, &filter, candidates.get(), maximum);
     // A number search that asks nothing else of an object but its type reads the type and first
     // name of a record whose region is not in memory from the file's table, without decoding
     // the region: what the object itself would give.
-    const CSkyRecordIdentities* identities =
-        byIndex && searchCatalogNumber_ != 0 && !searchName_ && catalogNumberList_.empty() && openCriteria().all()
-            ? file->recordIdentities()
-            : nullptr;
+    const CSkyRecordIdentities* identities = byIndex && query.catalogNumber != 0 && !searchName &&
+                                                     query.catalogNumberList.empty() && query.openCriteria().all()
+                                                 ? file->recordIdentities()
+                                                 : nullptr;
     int count = 0;
     for (int i = 0; i < found && count < maximum; i++) {
         const CIndexEntry* candidate = candidates[i];
@@ -367,9 +340,9 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
             const char* name = nullptr;
             if (inTree && !inTree->isLoaded() && identities->find(region, candidate->index, &type, &name) &&
                 type != kTypeSatellite) {
-                if (type >= typeMin && type <= typeMax)
-                    count += addSearchResult(ids, count, static_cast<uint16_t>(fileCode), region, candidate->index,
-                                             candidate->number, name, static_cast<uint8_t>(type));
+                if (type >= query.typeMin && type <= query.typeMax)
+                    count += addSearchResult(query, ids, count, static_cast<uint16_t>(fileCode), region,
+                                             candidate->index, candidate->number, name, static_cast<uint8_t>(type));
                 continue;
             }
         }
@@ -378,7 +351,7 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
         bool resident = false;
         CSkyObject* object = getSkyObject(&place, &resident);
         if (!object) continue;
-        if (byIndex && !SearchFilterTest(nullptr, object, this)) {
+        if (byIndex && !SearchFilterTest(nullptr, object, &filter)) {
             if (!resident) delete object;
             continue;
         }
@@ -390,11 +363,11 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
         const char* name = firstName;
         // A number search reports the number that matched; a name search (with a text, or listing
         // every match) the name that matched, which a region walk does not know.
-        if (searchCatalogNumber_ != 0)
+        if (query.catalogNumber != 0)
             number = candidate->number;
-        else if (searchName_ && (*searchName_ || listAllMatches_))
+        else if (searchName && (*searchName || query.listAllMatches))
             name = candidate->name ? candidate->name : "";
-        count += addSearchResult(ids, count, static_cast<uint16_t>(fileCode), region, candidate->index, number,
+        count += addSearchResult(query, ids, count, static_cast<uint16_t>(fileCode), region, candidate->index, number,
                                  name ? name : "", static_cast<uint8_t>(CSkyObject::getType(object)));
         if (!resident) delete object;
     }
@@ -402,22 +375,35 @@ int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
     return count;
 }
 
+std::vector<SkyObjectID> CSkyDatabase::findObjects(const SearchQuery& query, int fileCode, int maximum,
+                                                   SearchObserver* observer) const
+{
+    std::vector<SkyObjectID> ids(static_cast<size_t>(std::max(maximum, 0)));
+    ids.resize(static_cast<size_t>(searchFile(query, observer, fileCode, ids.data(), maximum)));
+    return ids;
+}
+
+int CSkyDatabase::search(int fileCode, SkyObjectID* ids, int maximum)
+{
+    return searchFile(searchQuery_, nullptr, fileCode, ids, maximum);
+}
+
 int CSkyDatabase::searchByCatalogNumber(int64_t number, int fileCode, SkyObjectID* ids, int maximum)
 {
-    searchName_ = nullptr;
-    localizedNameSearch_ = false;
-    searchCatalogNumber_ = number;
+    searchQuery_.name.reset();
+    searchQuery_.localizedNames = false;
+    searchQuery_.catalogNumber = number;
     const int count = search(fileCode, ids, maximum);
-    searchCatalogNumber_ = 0;
+    searchQuery_.catalogNumber = 0;
     return count;
 }
 
 int CSkyDatabase::searchByName(const char* text, int fileCode, SkyObjectID* ids, int maximum)
 {
-    searchCatalogNumber_ = 0;
-    searchName_ = text;
+    searchQuery_.catalogNumber = 0;
+    setSearchName(text);
     const int count = search(fileCode, ids, maximum);
-    searchName_ = nullptr;
-    localizedNameSearch_ = false;
+    searchQuery_.name.reset();
+    searchQuery_.localizedNames = false;
     return count;
 }

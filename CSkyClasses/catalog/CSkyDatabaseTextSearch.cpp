@@ -8,6 +8,7 @@
 #include "CSkyObject.h"
 #include "DeepSkyDesignations.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kMaxDesignations = 16;
 constexpr int kMaxPositionHits = 16;
-constexpr double kArcsecond = 4.848136811094136e-6;
 // GAIA source identifiers carry their HEALPix level-12 pixel (nside 4096) above bit 35.
 constexpr int64_t kGAIAPixelDivisor = 34359738368;  // 2^35
 constexpr long kGAIANside = 4096;
@@ -70,9 +70,10 @@ bool AllDigits(const char* text)
 
 }  // namespace
 
-int CSkyDatabase::searchByPosition(int64_t value, SkyObjectID* ids, int maximum)
+int CSkyDatabase::searchPosition(int64_t value, SkyObjectID* ids, int maximum) const
 {
     if (!ids || maximum <= 0) return 0;
+    auto lock = lockCatalogs();
     int code = 0;
     int64_t number = 0;
     SplitCatalogNumber(value, &code, &number);
@@ -99,7 +100,7 @@ int CSkyDatabase::searchByPosition(int64_t value, SkyObjectID* ids, int maximum)
         double dec = (degrees + arcminutes / 60.0 + arcseconds / 36000.0) * kDegToRad;
         if (south) dec = -dec;
         SphericalToCartesian(&search.direction, ra, dec, 1.0);
-        search.radius = kArcsecond;
+        search.radius = kArcsecToRad;
         files[0] = kDeepSkyFile;
         files[1] = kGalaxyExtensionFile;
     } else {
@@ -126,15 +127,20 @@ int CSkyDatabase::searchByPosition(int64_t value, SkyObjectID* ids, int maximum)
     return 0;
 }
 
-int CSkyDatabase::searchByNumber(int64_t n, SkyObjectID* ids, int maximum)
+int CSkyDatabase::searchNumber(const SearchQuery& query, SearchObserver* observer, int64_t n, SkyObjectID* ids,
+                               int maximum) const
 {
     if (!ids || maximum <= 0) return 0;
+    SearchQuery byNumber = query;
+    byNumber.name.reset();
+    byNumber.localizedNames = false;
     int count = 0;
-    auto searchFile = [&](int64_t number, int fileCode) {
-        if (number != 0 && count < maximum)
-            count += searchByCatalogNumber(number, fileCode, ids + count, maximum - count);
+    auto searchIn = [&](int64_t number, int fileCode) {
+        if (number == 0 || count >= maximum) return;
+        byNumber.catalogNumber = number;
+        count += searchFile(byNumber, observer, fileCode, ids + count, maximum - count);
     };
-    searchFile(MakeCatalogNumber(kCatalogPlain, n), kSolarSystemFile);
+    searchIn(MakeCatalogNumber(kCatalogPlain, n), kSolarSystemFile);
 
     char text[32];
     snprintf(text, sizeof text, "%" PRId64, n);
@@ -146,18 +152,19 @@ int CSkyDatabase::searchByNumber(int64_t n, SkyObjectID* ids, int maximum)
                                    ParseDiscovererNumber(text),
                                    ParseVariableStarText(text, true)};
     for (int64_t number : starNumbers) {
-        searchFile(number, kStarsFile);
-        searchFile(number, kUserObjectFile);
+        searchIn(number, kStarsFile);
+        searchIn(number, kUserObjectFile);
     }
     const int64_t deepSkyNumbers[] = {ParseMessierNumber(text), ParseCaldwellNumber(text), ParseNGCNumber(text),
                                       ParseICNumber(text),      ParseLBNNumber(text),      ParseLDNNumber(text),
                                       ParseUGCNumber(text),     ParseUGCANumber(text),     ParsePGCNumber(text),
                                       ParseArpNumber(text),     ParseMarkarianNumber(text)};
-    for (int64_t number : deepSkyNumbers) searchFile(number, kDeepSkyFile);
+    for (int64_t number : deepSkyNumbers) searchIn(number, kDeepSkyFile);
     return count;
 }
 
-int CSkyDatabase::searchByText(const char* text, SkyObjectID* ids, int maximum)
+int CSkyDatabase::searchText(const SearchQuery& query, SearchObserver* observer, const char* text, SkyObjectID* ids,
+                             int maximum) const
 {
     if (!text || !ids || maximum <= 0) return 0;
     int total = 0;
@@ -171,32 +178,48 @@ int CSkyDatabase::searchByText(const char* text, SkyObjectID* ids, int maximum)
     if (AllDigits(text)) {
         const int64_t n = strtoll(text, nullptr, 10);
         if (n != 0) {
-            const int found = searchByNumber(n, ids, maximum);
+            const int found = searchNumber(query, observer, n, ids, maximum);
             if (found > 0) return found;
         }
     }
 
+    // The steps' own queries: by name (localized as the first step sets it, English after it) and
+    // by catalogue number.
+    SearchQuery byName = query;
+    byName.catalogNumber = 0;
+    byName.name = text;
+    byName.localizedNames = false;
+    SearchQuery byNumber = query;
+    byNumber.name.reset();
+    byNumber.localizedNames = false;
+    auto nameStep = [&](const SearchQuery& q, int fileCode) {
+        return searchFile(q, observer, fileCode, ids + total, room());
+    };
+    auto numberStep = [&](int64_t number, int fileCode) {
+        byNumber.catalogNumber = number;
+        return searchFile(byNumber, observer, fileCode, ids + total, room());
+    };
+
     const bool english = GetEngineLanguage() == 0;
     const bool names = strlen(text) >= 2;
     if (names) {
-        setLocalizedNameSearch(!english);
-        append(searchByName(text, kConstellationsFile, ids + total, room()));
+        SearchQuery firstName = byName;
+        firstName.localizedNames = !english;
+        append(nameStep(firstName, kConstellationsFile));
         if (last < room()) {
-            append(searchByName(text, kSolarSystemFile, ids + total, room()));
+            append(nameStep(byName, kSolarSystemFile));
             if (!english) {
-                const int32_t savedMin = typeMin, savedMax = typeMax;
-                typeMin = 30;
-                typeMax = 31;
-                setLocalizedNameSearch(true);
-                append(searchByName(text, kSolarSystemFile, ids + total, room()));
-                typeMin = savedMin;
-                typeMax = savedMax;
+                SearchQuery localizedPlanets = byName;
+                localizedPlanets.typeMin = 30;
+                localizedPlanets.typeMax = 31;
+                localizedPlanets.localizedNames = true;
+                append(nameStep(localizedPlanets, kSolarSystemFile));
             }
         }
         if (last < room()) {
-            append(searchByName(text, kStarsFile, ids + total, room()));
-            append(searchByName(text, kTychoStarsFile, ids + total, room()));
-            append(searchByName(text, kUserObjectFile, ids + total, room()));
+            append(nameStep(byName, kStarsFile));
+            append(nameStep(byName, kTychoStarsFile));
+            append(nameStep(byName, kUserObjectFile));
         }
     }
 
@@ -204,29 +227,73 @@ int CSkyDatabase::searchByText(const char* text, SkyObjectID* ids, int maximum)
         int64_t values[kMaxDesignations];
         const int n = ParseStarDesignation(text, 0, values, kMaxDesignations);
         for (int i = 0; i < n; i++) {
-            append(searchByCatalogNumber(values[i], kStarsFile, ids + total, room()));
-            append(searchByCatalogNumber(values[i], kTychoStarsFile, ids + total, room()));
-            append(searchByCatalogNumber(values[i], kUserObjectFile, ids + total, room()));
+            append(numberStep(values[i], kStarsFile));
+            append(numberStep(values[i], kTychoStarsFile));
+            append(numberStep(values[i], kUserObjectFile));
             int code = 0;
             int64_t number = 0;
             SplitCatalogNumber(values[i], &code, &number);
-            if (code == kCatalogGAIA) append(searchByPosition(values[i], ids + total, room()));
+            if (code == kCatalogGAIA) append(searchPosition(values[i], ids + total, room()));
         }
     }
 
-    if (names && last < room()) append(searchByName(text, kDeepSkyFile, ids + total, room()));
+    if (names && last < room()) append(nameStep(byName, kDeepSkyFile));
 
     if (last < room()) {
         int64_t values[kMaxDesignations];
         const int n = ParseDeepSkyDesignation(text, 0, values, kMaxDesignations);
         for (int i = 0; i < n; i++) {
-            append(searchByCatalogNumber(values[i], kDeepSkyFile, ids + total, room()));
-            append(searchByCatalogNumber(values[i], kGalaxyExtensionFile, ids + total, room()));
+            append(numberStep(values[i], kDeepSkyFile));
+            append(numberStep(values[i], kGalaxyExtensionFile));
             int code = 0;
             int64_t number = 0;
             SplitCatalogNumber(values[i], &code, &number);
-            if (code == kCatalogSDSS || code == kCatalog2MASS) append(searchByPosition(values[i], ids + total, room()));
+            if (code == kCatalogSDSS || code == kCatalog2MASS) append(searchPosition(values[i], ids + total, room()));
         }
     }
     return total;
+}
+
+namespace {
+
+template <typename Search>
+std::vector<SkyObjectID> Collect(int maximum, Search search)
+{
+    std::vector<SkyObjectID> ids(static_cast<size_t>(std::max(maximum, 0)));
+    ids.resize(static_cast<size_t>(std::max(search(ids.data()), 0)));
+    return ids;
+}
+
+}  // namespace
+
+std::vector<SkyObjectID> CSkyDatabase::findByText(const SearchQuery& query, const char* text, int maximum,
+                                                  SearchObserver* observer) const
+{
+    return Collect(maximum, [&](SkyObjectID* ids) { return searchText(query, observer, text, ids, maximum); });
+}
+
+std::vector<SkyObjectID> CSkyDatabase::findByAnyNumber(const SearchQuery& query, int64_t number, int maximum,
+                                                       SearchObserver* observer) const
+{
+    return Collect(maximum, [&](SkyObjectID* ids) { return searchNumber(query, observer, number, ids, maximum); });
+}
+
+std::vector<SkyObjectID> CSkyDatabase::findByPosition(int64_t number, int maximum) const
+{
+    return Collect(maximum, [&](SkyObjectID* ids) { return searchPosition(number, ids, maximum); });
+}
+
+int CSkyDatabase::searchByText(const char* text, SkyObjectID* ids, int maximum)
+{
+    return searchText(searchQuery_, nullptr, text, ids, maximum);
+}
+
+int CSkyDatabase::searchByNumber(int64_t number, SkyObjectID* ids, int maximum)
+{
+    return searchNumber(searchQuery_, nullptr, number, ids, maximum);
+}
+
+int CSkyDatabase::searchByPosition(int64_t number, SkyObjectID* ids, int maximum)
+{
+    return searchPosition(number, ids, maximum);
 }

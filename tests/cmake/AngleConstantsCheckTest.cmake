@@ -1,0 +1,28 @@
+# Copies the engine, application and benchmark sources into a scratch folder, where the angle
+# constants check must pass as on the tree; then plants a degree factor of its own in a new
+# application file and the C library's pi in an engine file, and the check must fail naming both.
+#   cmake -DSOURCE=<source tree> -DWORK=<scratch folder> -DPYTHON=<python3> -P AngleConstantsCheckTest.cmake
+file(REMOVE_RECURSE ${WORK})
+foreach(folder CSkyClasses app bench)
+  file(COPY ${SOURCE}/${folder} DESTINATION ${WORK} FILES_MATCHING PATTERN "*.cpp" PATTERN "*.h" PATTERN "*.c")
+endforeach()
+set(CHECK ${PYTHON} ${SOURCE}/tools/check-angle-constants --root ${WORK})
+
+execute_process(COMMAND ${CHECK} RESULT_VARIABLE code ERROR_VARIABLE err)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "The check fails on the copy of the tree:\n${err}")
+endif()
+
+file(WRITE ${WORK}/app/core/Planted.cpp "namespace {\nconstexpr double kDegree = 0.017453292519943295;\n}\n")
+file(APPEND ${WORK}/CSkyClasses/base/EngineStrings.cpp "\nstatic const double kPlantedTurn = 2 * M_PI;\n")
+execute_process(COMMAND ${CHECK} RESULT_VARIABLE code ERROR_VARIABLE err)
+if(code EQUAL 0)
+  message(FATAL_ERROR "The check passes with planted definitions")
+endif()
+foreach(expected "app/core/Planted.cpp:2: 0.017453292519943295" "CSkyClasses/base/EngineStrings.cpp:")
+  string(FIND "${err}" "${expected}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "The check does not name ${expected}:\n${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
