@@ -47,6 +47,7 @@
 #include "TimeFlowView.h"
 #include "ToolbarOrderViewController.h"
 #include "UserProfile.h"
+#include "UserDefaults.h"
 #include "Utility.h"
 #include "WiFiDeviceConfigurationViewController.h"
 #include "WiFiNetworkName.h"
@@ -76,6 +77,8 @@ int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
         return 1;
     }
     app::ZenitharaAppDelegate delegate;
+    // A snapshot is a picture asked for and changes nothing: the preferences stay in memory.
+    if (!options.snapshotPath.empty()) fnd::UserDefaults::standard().keepChangesInMemory();
     delegate.launch(*window, options);
     std::string path = options.snapshotPath;
     if (path.empty()) {
