@@ -14,6 +14,7 @@
 #include "Localized.h"
 #include "LoopAnimation.h"
 #include "MainMenuViewController.h"
+#include "NotificationCenter.h"
 #include "ObserveMenuController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
@@ -42,6 +43,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace app {
 
@@ -94,6 +97,13 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
                                      {"DisplayOnscreenInfoButton", true}})
         if (defaults.objectForKey(key).is_null()) defaults.setBool(key, value);
     defaults.synchronize();
+    // The appearance settings' switches of the screen's elements take effect at once.
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, fnd::UserDefaults::kDidChangeNotification, &defaults, [this](const fnd::Notification& note) {
+            static const std::set<std::string> kLayoutKeys = {"DisplayLocationAndDate", "DisplayZoomButtons",
+                                                              "DisplayCompassAndARButtons"};
+            if (kLayoutKeys.contains(note.userInfo.value("key", std::string()))) layoutForCurrentOrientation();
+        });
 
     onScreenStatusBar_ = new StatusBar(this);
     centerCoordsLabel_ = MakeHUDLabel(onScreenStatusBar_);
@@ -196,11 +206,14 @@ void ChartScreen::setController(ChartViewController* controller)
     locationChanged();
     timeDateChanged();
     updateHUD();
+    // The read-out shows as the settings' switch says from the start.
+    if (controller_) showHUDIndicator(controller_->hudIndicatorShown());
     if (voice_) voice_->adjustRecordBtnVisibility();
 }
 
 ChartScreen::~ChartScreen()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     delete timePanel_;
     ScreenDirectory::shared().setOpener("timeFlow", nullptr);
