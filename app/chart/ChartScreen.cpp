@@ -876,7 +876,13 @@ std::vector<CoachMark> ChartScreen::coachMarks()
         const double s = controller_->chartView()->scaleFactor();
         if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
             controller_->updateSelectedObject();
-            controller_->centerSelectedObject();
+            // Centred only above the horizon: one under the ground (the Sun at night) would turn
+            // the first view to the ground, so the start view toward the sky stays.
+            const SkyObjectID selected = chart->selectedObjectID();
+            char summary[256];
+            if (chart->isInOrbitMode() ||
+                chart->getObjectSummaryForID(&selected, summary, sizeof summary, true, false, true) == 1)
+                controller_->centerSelectedObject();
             float x = 0, y = 0;
             if (chart->selectedObjectScreenPosition(&x, &y) && x > 20 && y > 20)
                 objectSquare = QRect(int(std::lround(x / s)) - 30, int(std::lround(y / s)) - 30, 60, 60);
