@@ -374,6 +374,21 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     EXPECT_EQ(alerts.back().actions[3].title, "Open Settings Web Page");
 }
 
+// The list opened in a window of its own (as the menu opens it): Done closes that window.
+TEST_F(PresetScreens, DoneClosesTheListsOwnWindow)
+{
+    app::EquipmentSettingsListViewController* list = nullptr;
+    auto stack = stackWith(list);
+    ASSERT_TRUE(stack->isVisible());
+    list->viewWillAppear();
+    QAction* done = nullptr;
+    for (QAction* action : stack->navigationBar()->actions())
+        if (action->text() == "Done") done = action;
+    ASSERT_NE(done, nullptr);
+    done->trigger();
+    EXPECT_FALSE(stack->isVisible());
+}
+
 // Switching and editing while the telescope is open ask to disconnect first (editing even for a
 // preset not in use); the preset in use is switched to without a word; Cancel changes nothing.
 TEST_F(PresetScreens, UseAndEditAskToDisconnectAnOpenTelescope)
