@@ -765,3 +765,16 @@ TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
     bare.stopMotion();
     EXPECT_EQ(bare.motionMgr(), nullptr);
 }
+
+// The default ambient sound names a sound the bundle does not ship: silence, said nowhere. A sound
+// file of the user's that has gone is reported.
+TEST(AmbientSound, ABundleSoundTheBundleLacksIsSilenceWithoutAWord)
+{
+    app::ZenitharaAppDelegate delegate;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate.playAmbientSound_volume("Pluto.mp3", 0.3f));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate.playAmbientSound_volume("/nonexistent/Gone.mp3", 0.3f));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Gone.mp3"), std::string::npos);
+}
