@@ -44,6 +44,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
