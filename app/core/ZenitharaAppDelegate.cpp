@@ -275,6 +275,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
     RegisterObservingRecordClasses();
+    // The user's saved settings are loaded with the other records, before any screen asks for them.
+    UserSavedSettingsListEntry::registerRecordClass();
     SkyDatabaseCatalogue::installFor(pSkyData_.get(), chart);
     records::SetApplyFOVs([this] {
         if (controller_) controller_->settings()->applyFOVs();
@@ -863,13 +865,13 @@ void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
     CSkyChart* chart = chartView_->chart();
     chart->setSelectedObject(&found);
     chartView_->startPanToSelectedObject(true);
-}
-
     // The view turns toward an object under the ground only with a word why nothing shows there.
     constexpr int kHorizonSystem = 2;
     double azimuth = 0, altitude = 0;
     if (chart->getObjectCoordinates(chart->selectedObject(), kHorizonSystem, &azimuth, &altitude) && altitude < 0)
         showMessage(name + " is below the horizon.", kBelowHorizonMessageSeconds);
+}
+
 void ZenitharaAppDelegate::setTelescopeSession(TelescopeSessionPtr session,
                                                std::function<bool(const std::string& url)> synScanReturn)
 {
