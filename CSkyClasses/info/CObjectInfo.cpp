@@ -298,6 +298,12 @@ void CObjectInfo::visibilityRows(CSkyObject* object, Rows& rows)
     const bool raised = std::fabs(settings_.horizonAltitude) > (0.05 * kDegToRad);
     const double degrees = settings_.horizonAltitude / kDegree;
     static const int kEvents[3] = {kEventRise, kEventTransit, kEventSet};
+    // Neither rising nor setting while above the horizon: circumpolar, always visible, which
+    // "does not rise" would deny.
+    const Vector3 direction = DirectionOf(object);
+    const bool alwaysAbove = !std::isfinite(getRiseSetTime(object, kEventRise)) &&
+                             !std::isfinite(getRiseSetTime(object, kEventSet)) && Finite(direction) &&
+                             horizonAltitudeOf(&direction) > settings_.horizonAltitude;
     for (int event : kEvents) {
         const double jd = getRiseSetTime(object, event);
         char label[128], value[kInfoValueSize] = "";
@@ -310,6 +316,8 @@ void CObjectInfo::visibilityRows(CSkyObject* object, Rows& rows)
             SafeStrCopy(label, LocalizeEngineString(event == kEventRise ? "Rises" : "Sets"), sizeof label);
         if (std::isfinite(jd))
             sky_->formatDateTime(value, sizeof value, sky_->timeFormat(), jd);
+        else if (alwaysAbove && event != kEventTransit)
+            SafeStrCopy(value, LocalizeEngineString("always above horizon"), sizeof value);
         else
             SafeStrCopy(value,
                         LocalizeEngineString(event == kEventRise      ? "does not rise"

@@ -415,7 +415,11 @@ int CObjectInfo::buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t si
                                                                           : nullptr;
                 page.say(" It is ");
                 page.raw(article ? LocalizeEngineString(article) : "a");
-                page.say(" galaxy of morphological type %s", Escaped(morphology).value);
+                // The type is named where the catalogue knows it; without one the clause is left out.
+                if (morphology[0])
+                    page.say(" galaxy of morphological type %s", Escaped(morphology).value);
+                else
+                    page.say(" galaxy");
                 const double v = dso->getRadialVelocity() * 30856775670536.098 / 3.15576e7;
                 if (!std::isfinite(v))
                     page.raw(".");

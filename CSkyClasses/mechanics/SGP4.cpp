@@ -125,8 +125,10 @@ struct NearbyAngles {
 
 // Long-period periodics, Kepler's equation, short-period periodics and the orientation vectors:
 // the common end of both models.
+// lowest receives the lowest radius this revolution can reach: the perigee of the current ellipse
+// less the largest short-period term.
 void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode, double xinc,
-                       const NearbyAngles& near, double position[3], double velocity[3])
+                       const NearbyAngles& near, double position[3], double velocity[3], double* lowest)
 {
     // a^1.5 and sqrt(a) from one square root rather than a power and a root.
     const double sqrtA = std::sqrt(a);
@@ -139,6 +141,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     const double betaSquared = 1.0 - e * e;
     if (!(betaSquared >= 0.0)) {
         for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
+        *lowest = std::numeric_limits<double>::quiet_NaN();
         return;
     }
     double temp = 1.0 / (a * betaSquared);
@@ -215,17 +218,18 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
     velocity[1] = rdotk * uy + rfdotk * vy;
     velocity[2] = rdotk * uz + rfdotk * vz;
 
-    // A decayed orbit: once the orbit dips below one Earth radius the satellite has come down,
-    // and the drag terms would go on giving finite places inside the Earth, or above it again at
-    // the next apogee. The test takes the lowest radius this revolution can reach (the perigee
-    // of the current ellipse less the largest short-period term), not the radius of the moment,
-    // so that a decayed satellite stays decayed while the drag goes on shrinking its orbit. The
-    // result is not a number, which the callers already take for "no position from the model".
-    const double lowest = a * (1.0 - std::sqrt(elsq)) * (1.0 - 1.5 * temp2 * betal * std::fabs(c->x3thm1)) -
-                          0.5 * temp1 * std::fabs(c->x1mth2);
-    if (rk < 1.0 || !(lowest >= 1.0)) {
+    *lowest = a * (1.0 - std::sqrt(elsq)) * (1.0 - 1.5 * temp2 * betal * std::fabs(c->x3thm1)) -
+              0.5 * temp1 * std::fabs(c->x1mth2);
+    // Below the surface the satellite has come down: the result is not a number, which the
+    // callers take for "no position from the model".
+    if (!(rk >= 1.0)) {
         for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
     }
+}
+
+void SetNoPlace(double position[3], double velocity[3])
+{
+    for (int i = 0; i < 3; i++) position[i] = velocity[i] = std::numeric_limits<double>::quiet_NaN();
 }
 
 ZENITHARA_NOT_INLINE void InitialiseSGP4(const SatelliteElements* el, SGP4State* st)
@@ -295,11 +299,12 @@ double SemiMajorAxisBeforeDrag(const SDP4State* st, double xn)
     return st->axnodp + st->axnodp * series;
 }
 
-}  // namespace
-
-ZENITHARA_FMA_CLONES void SGP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
-                                        SGP4State* st, double tsince)
+// The place from the model at tsince, and the lowest radius of its revolution (NaN with the place
+// when the model has none).
+void NearEarthPlace(const SatelliteElements* el, double position[3], double velocity[3], SGP4State* st, double tsince,
+                    double* lowest)
 {
+    *lowest = std::numeric_limits<double>::quiet_NaN();
     if (!st->initialised) InitialiseSGP4(el, st);
     const SGP4CommonTerms* c = &st->common;
 
@@ -351,12 +356,13 @@ ZENITHARA_FMA_CLONES void SGP4Propagate(const SatelliteElements* el, double posi
     double a = c->aodp * tempa * tempa;
     double e = el->eccentricity - tempe;
     double xl = xmp + omega + xnode + c->xnodp * templ;
-    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, near, position, velocity);
+    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, near, position, velocity, lowest);
 }
 
-ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
-                                        SDP4State* st, double tsince)
+void DeepSpacePlace(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st, double tsince,
+                    double* lowest)
 {
+    *lowest = std::numeric_limits<double>::quiet_NaN();
     // The resonance integrator walks to t in 720-minute steps: a time that is no number, or
     // so far off that the walk would not end (some 1900 years), has no place.
     constexpr double kLongestPropagation = 1.0e9;  // minutes
@@ -406,7 +412,83 @@ ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double posi
     SDP4DeepSpace(kDeepSpacePeriodic, el, &st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
-    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, near, position, velocity);
+    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, near, position, velocity, lowest);
+}
+
+// Whether the satellite has been below the surface at some time in (0, t]; t lies in a revolution
+// that can reach below it. The lowest radius of a revolution only falls as the drag shrinks the
+// orbit, so the first dip lies after the revolution before the first one that can reach below the
+// surface: a bisection finds that revolution, and steps of a 1024th of a revolution, on a grid
+// fixed from the epoch, find the dip within the next few revolutions (a lowest radius that is
+// only a bound may never be reached). What is found is kept in the state; it depends on the
+// elements alone, so no answer depends on the times asked before.
+template <typename State, void (*Place)(const SatelliteElements*, double*, double*, State*, double, double*)>
+ZENITHARA_NOT_INLINE bool WentBelowSurface(const SatelliteElements* el, State* st, double t)
+{
+    constexpr int kStepsPerRevolution = 1024, kRevolutionsSearched = 16;
+    SatelliteDecayScan& scan = st->decay;
+    if (scan.found == 1) return scan.at <= t;
+    if (scan.found == 2 || t <= scan.clearUntil) return false;
+    const double period = spacetrack::kTwoPi / st->common.xnodp;
+    const double step = period / kStepsPerRevolution;
+    double lowest = 0, r[3], v[3];
+    auto below = [&](double when) {
+        Place(el, r, v, st, when, &lowest);
+        return !std::isfinite(r[0]);
+    };
+    auto canReachBelow = [&](double when) { return below(when) || !(lowest >= 1.0); };
+    if (!scan.reaching) {
+        double clear = 0.0, reaching = t;
+        if (!canReachBelow(clear))
+            while (reaching - clear > step) {
+                const double middle = 0.5 * (clear + reaching);
+                (canReachBelow(middle) ? reaching : clear) = middle;
+            }
+        scan.reaching = 1;
+        scan.reachFrom = std::max(0.0, clear - period);
+    }
+    const double from = std::max(scan.clearUntil, scan.reachFrom);
+    const double last = scan.reachFrom + (kRevolutionsSearched + 1) * period;
+    for (double n = std::ceil(from / step); n * step <= std::min(t, last); n++) {
+        if (!below(n * step)) continue;
+        double above = (n - 1) * step, down = n * step;
+        for (int i = 0; i < 40 && down - above > 1e-9; i++) {
+            const double middle = 0.5 * (above + down);
+            (below(middle) ? down : above) = middle;
+        }
+        scan.found = 1;
+        scan.at = down;
+        return true;
+    }
+    if (t >= last) scan.found = 2;
+    scan.clearUntil = t;
+    return false;
+}
+
+// A place while the satellite is above the surface; none from the first instant it is below, and
+// none at any later time, although the drag terms would go on giving places inside the Earth, or
+// above it again at the next apogee.
+template <typename State, void (*Place)(const SatelliteElements*, double*, double*, State*, double, double*)>
+void PlaceUntilDecay(const SatelliteElements* el, double position[3], double velocity[3], State* st, double tsince)
+{
+    double lowest = 0;
+    Place(el, position, velocity, st, tsince, &lowest);
+    if (!std::isfinite(position[0]) || !(tsince > 0.0) || lowest >= 1.0) return;
+    if (WentBelowSurface<State, Place>(el, st, tsince)) SetNoPlace(position, velocity);
+}
+
+}  // namespace
+
+ZENITHARA_FMA_CLONES void SGP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
+                                        SGP4State* st, double tsince)
+{
+    PlaceUntilDecay<SGP4State, NearEarthPlace>(el, position, velocity, st, tsince);
+}
+
+ZENITHARA_FMA_CLONES void SDP4Propagate(const SatelliteElements* el, double position[3], double velocity[3],
+                                        SDP4State* st, double tsince)
+{
+    PlaceUntilDecay<SDP4State, DeepSpacePlace>(el, position, velocity, st, tsince);
 }
 
 double SDP4ThetaG(double epoch, double* daysSince1950)

@@ -37,12 +37,22 @@ struct SGP4CommonTerms {
     double eosq, betao, betao2, theta2, tsi, s4, eta, etasq, eeta, coef, coef1;
 };
 
+// Where the satellite was first found below the surface, as far as times since the epoch were
+// searched. reaching: 1 once reachFrom holds the first time its revolution could reach below the
+// surface. found: 1 once at holds the first time below it, 2 when none came within the revolutions
+// searched; before that, no time up to clearUntil was below.
+struct SatelliteDecayScan {
+    int32_t reaching, found;
+    double reachFrom, at, clearUntil;
+};
+
 // Initialisation quantities of SGP4; zero-fill (initialised = 0) whenever the elements change.
 struct SGP4State {
     int32_t initialised;
     int32_t simplified;  // perigee below 220 km: higher-order drag terms dropped
     SGP4CommonTerms common;
     double c5, d2, d3, d4, delmo, sinmo, omgcof, xmcof, t3cof, t4cof, t5cof;
+    SatelliteDecayScan decay;
 };
 
 // The deep-space block: lunar-solar and resonance quantities fixed at initialisation, and the
@@ -69,6 +79,7 @@ struct SDP4State {
     SGP4CommonTerms common;
     SDP4DeepSpaceBlock deep;
     double axnodp;  // (XKE / xnodp)^(2/3): the semi-major axis before drag while the mean motion is xnodp
+    SatelliteDecayScan decay;
 };
 
 // Arguments exchanged with the deep-space routine. Entry 1 reads the first group; entries 2 and 3
@@ -84,8 +95,9 @@ enum SDP4DeepSpaceEntry {
     kDeepSpacePeriodic = 3,
 };
 
-// The models check no elements: an eccentricity of 1 or more gives non-finite values, and a
-// place below one Earth radius (a decayed orbit) gives NaN position and velocity.
+// The models check no elements: an eccentricity of 1 or more gives non-finite values. A satellite
+// gives NaN position and velocity from the first instant after the epoch that it is below one
+// Earth radius (a decayed orbit), and at every later time.
 void SGP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SGP4State* state,
                    double minutesSinceEpoch);
 void SDP4Propagate(const SatelliteElements* elements, double position[3], double velocity[3], SDP4State* state,

@@ -62,6 +62,22 @@ bool DiscoverWirloAddress(const char* adapterName, char* outAddress, size_t outL
     return false;
 }
 
+namespace {
+
+// The port a discovery reply names for its sender's REST server: a whole number of a TCP port;
+// 0 for any other datagram.
+uint16_t AlpacaReplyPort(const char* datagram, size_t length)
+{
+    const nlohmann::json answer = nlohmann::json::parse(datagram, datagram + length, nullptr, false);
+    if (!answer.is_object()) return 0;
+    auto alpacaPort = answer.find("AlpacaPort");
+    if (alpacaPort == answer.end() || !alpacaPort->is_number_integer()) return 0;
+    const int64_t number = alpacaPort->get<int64_t>();
+    return number < 1 || number > 65535 ? 0 : static_cast<uint16_t>(number);
+}
+
+}  // namespace
+
 bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
 {
     const uint16_t port = GetDiscoverySettings().alpacaPort;
@@ -71,18 +87,13 @@ bool DiscoverAlpacaDevices(std::vector<CDeviceConfig>& out)
         for (int attempt = 0; attempt < 3; attempt++) {
             char reply[256], sender[64] = {};
             size_t length = 0;
+            // Datagrams that are no reply (the query heard back, another client's query) are
+            // passed over while the attempt lasts.
             if (UdpBroadcastAndReceive(local.c_str(), port, kQuery, 16, reply, sizeof reply, &length, sender,
-                                       sizeof sender, 3000) != 0)
+                                       sizeof sender, 3000,
+                                       [](const char* d, size_t n) { return AlpacaReplyPort(d, n) != 0; }) != 0)
                 continue;
-            const nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
-            if (!answer.is_object()) continue;
-            auto alpacaPort = answer.find("AlpacaPort");
-            // The reply only names a port to try at its sender's address: a whole number of a TCP
-            // port, else it is ignored.
-            if (alpacaPort == answer.end() || !alpacaPort->is_number_integer()) continue;
-            const int64_t number = alpacaPort->get<int64_t>();
-            if (number < 1 || number > 65535) continue;
-            CDeviceConnection server(1000, sender, static_cast<uint16_t>(number));
+            CDeviceConnection server(1000, sender, AlpacaReplyPort(reply, length));
             server.findAlpacaDevices("telescope", out, 0);
             found = true;
             break;

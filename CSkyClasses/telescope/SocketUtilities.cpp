@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,7 +394,8 @@ int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, cha
 }
 
 int UdpBroadcastAndReceive(const char* localAddress, uint16_t port, const void* query, size_t queryLength, char* buffer,
-                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs)
+                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs,
+                           const std::function<bool(const char* datagram, size_t length)>& isAnswer)
 {
     in_addr source{};
     sockaddr_in target{};
@@ -420,8 +422,20 @@ int UdpBroadcastAndReceive(const char* localAddress, uint16_t port, const void* 
     info.ipi_spec_dst = source;
     memcpy(CMSG_DATA(header), &info, sizeof info);
     int result = -1;
-    if (sendmsg(s, &message, 0) == static_cast<ssize_t>(queryLength))
-        result = ReceiveOneDatagram(s, buffer, capacity, length, sender, senderCapacity, timeoutMs);
+    if (sendmsg(s, &message, 0) == static_cast<ssize_t>(queryLength)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() < 1) break;
+            result =
+                ReceiveOneDatagram(s, buffer, capacity, length, sender, senderCapacity, static_cast<int>(left.count()));
+            if (result != 0) break;
+            const bool echo = *length == queryLength && memcmp(buffer, query, queryLength) == 0;
+            if (!echo && (!isAnswer || isAnswer(buffer, *length))) break;
+            result = -1;
+        }
+    }
     close(s);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include <netinet/in.h>
@@ -68,6 +69,10 @@ int UdpReceive(uint16_t port, char* buffer, size_t capacity, size_t* length, cha
 // localAddress at port (as UdpBroadcast sends it) and the answer is received as UdpReceive would,
 // but the socket that listens is open before the query goes out, so an answer that comes back at
 // once is not lost between a closed sending socket and a listening one not yet bound.
+// The socket hears the query itself (a broadcast comes back to every socket of its port on this
+// machine) and may hear other datagrams: those that repeat the query, or that isAnswer (when
+// given) refuses, are passed over, and the wait goes on until timeoutMs from the start.
 // 0 when an answer arrived, -1 when the query could not be sent or none came within timeoutMs.
 int UdpBroadcastAndReceive(const char* localAddress, uint16_t port, const void* query, size_t queryLength, char* buffer,
-                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs);
+                           size_t capacity, size_t* length, char* sender, size_t senderCapacity, int timeoutMs,
+                           const std::function<bool(const char* datagram, size_t length)>& isAnswer = {});

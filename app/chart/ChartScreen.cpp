@@ -14,6 +14,7 @@
 #include "Localized.h"
 #include "LoopAnimation.h"
 #include "MainMenuViewController.h"
+#include "NotificationCenter.h"
 #include "ObserveMenuController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
@@ -43,6 +44,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace app {
 
@@ -95,6 +98,13 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
                                      {"DisplayOnscreenInfoButton", true}})
         if (defaults.objectForKey(key).is_null()) defaults.setBool(key, value);
     defaults.synchronize();
+    // The appearance settings' switches of the screen's elements take effect at once.
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, fnd::UserDefaults::kDidChangeNotification, &defaults, [this](const fnd::Notification& note) {
+            static const std::set<std::string> kLayoutKeys = {"DisplayLocationAndDate", "DisplayZoomButtons",
+                                                              "DisplayCompassAndARButtons"};
+            if (kLayoutKeys.contains(note.userInfo.value("key", std::string()))) layoutForCurrentOrientation();
+        });
 
     onScreenStatusBar_ = new StatusBar(this);
     centerCoordsLabel_ = MakeHUDLabel(onScreenStatusBar_);
@@ -197,11 +207,14 @@ void ChartScreen::setController(ChartViewController* controller)
     locationChanged();
     timeDateChanged();
     updateHUD();
+    // The read-out shows as the settings' switch says from the start.
+    if (controller_) showHUDIndicator(controller_->hudIndicatorShown());
     if (voice_) voice_->adjustRecordBtnVisibility();
 }
 
 ChartScreen::~ChartScreen()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     delete timePanel_;
     ScreenDirectory::shared().setOpener("timeFlow", nullptr);
@@ -864,7 +877,13 @@ std::vector<CoachMark> ChartScreen::coachMarks()
         const double s = controller_->chartView()->scaleFactor();
         if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
             controller_->updateSelectedObject();
-            controller_->centerSelectedObject();
+            // Centred only above the horizon: one under the ground (the Sun at night) would turn
+            // the first view to the ground, so the start view toward the sky stays.
+            const SkyObjectID selected = chart->selectedObjectID();
+            char summary[256];
+            if (chart->isInOrbitMode() ||
+                chart->getObjectSummaryForID(&selected, summary, sizeof summary, true, false, true) == 1)
+                controller_->centerSelectedObject();
             float x = 0, y = 0;
             if (chart->selectedObjectScreenPosition(&x, &y) && x > 20 && y > 20)
                 objectSquare = QRect(int(std::lround(x / s)) - 30, int(std::lround(y / s)) - 30, 60, 60);

@@ -7,6 +7,8 @@
 #include "Reductions.h"
 #include "SkyConstants.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -108,11 +110,15 @@ QString LocationText(const CSkyChart& chart, const std::string& locationName, bo
     QString name =
         locationName == "Current Location" ? Localized("Current Location") : QString::fromStdString(locationName);
     if (!chart.observerIsOnEarth() && chart.homeObject()) name = QString::fromUtf8(chart.homeObject()->getNameText());
-    if (!wide) return name;
+    // A place named by its coordinates (as a command line's place is) is not given them twice.
+    static const QRegularExpression kCoordinatesName(R"(^\d+(\.\d+)?° [NS], \d+(\.\d+)?° [EW]$)");
+    if (!wide || kCoordinatesName.match(name).hasMatch()) return name;
     const QString lat = Formatted(
         [&](char* b, size_t n) { FormatDegrees2(chart.latFormat() & ~kAngleSexagesimal, b, n, chart.latitude()); });
-    const QString lon = Formatted(
-        [&](char* b, size_t n) { FormatDegrees3(chart.lonFormat() & ~kAngleSexagesimal, b, n, chart.longitude()); });
+    // A place's longitude is east or west of Greenwich, never a circular 0 to 360 degrees.
+    const QString lon = Formatted([&](char* b, size_t n) {
+        FormatDegrees3((chart.lonFormat() & ~kAngleSexagesimal) | kAngleDirection, b, n, chart.longitude());
+    });
     return Fill("%@  %@ %@", {name, lat, lon});
 }
 

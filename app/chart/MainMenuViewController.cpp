@@ -38,9 +38,10 @@ MainMenuViewController::MainMenuViewController(ChartScreen* screen, QWidget* par
     connect(notificationsButton_, &QPushButton::clicked, this, [this] { openAfterHiding("notificationsSettings"); });
     connect(helpButton_, &QPushButton::clicked, this, [this] { openAfterHiding("help"); });
     connect(settingsButton_, &QPushButton::clicked, this, [this] { openAfterHiding("settings"); });
-    // The two schedules open nothing further in this system: the menu only slides out.
-    connect(imagingListsButton_, &QPushButton::clicked, this, [this] { screen_->hideMainMenu(); });
-    connect(tonightsListButton_, &QPushButton::clicked, this, [this] { screen_->hideMainMenu(); });
+    // The two schedules open their screens once the program has them; until then the buttons are
+    // disabled with their reason.
+    connect(imagingListsButton_, &QPushButton::clicked, this, [this] { openAfterHiding("imagingSchedules"); });
+    connect(tonightsListButton_, &QPushButton::clicked, this, [this] { openAfterHiding("tonightsSchedule"); });
     connect(scopeControlsButton_, &QPushButton::clicked, this, [this] { openAfterHiding("scopeControls"); });
     connect(reCenterScopeButton_, &QPushButton::clicked, this, [this] {
         screen_->hideMainMenu();
@@ -76,6 +77,8 @@ void MainMenuViewController::updateLabelsAndIcons()
     directory.describe(*notificationsButton_, "notificationsSettings");
     directory.describe(*helpButton_, "help");
     directory.describe(*settingsButton_, "settings");
+    directory.describe(*imagingListsButton_, "imagingSchedules");
+    directory.describe(*tonightsListButton_, "tonightsSchedule");
     directory.describe(*scopeControlsButton_, "scopeControls");
     directory.describe(*shareAndSpecialEventsButton_, "specialEvents");
     directory.describe(*relayoButton_, "relayo");

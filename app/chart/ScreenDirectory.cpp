@@ -26,6 +26,8 @@ ScreenDirectory::ScreenDirectory()
         {"quickStart", "Quick Start"},
         {"eventsFinder", "Event Finder"},
         {"planner", "Planner"},
+        {"imagingSchedules", "Imaging Schedules"},
+        {"tonightsSchedule", "Tonight's Schedule"},
         {"observingLists", "Observing Lists"},
         {"observingList", "Observing List"},
         {"objectList", "Object List"},

@@ -297,13 +297,21 @@ void ChartView::drawImmediately(bool force)
         surface_->present();
         return;
     }
+    // The read-outs follow what the frame shows: the field once the viewport takes the window's
+    // shape, and the centre once the chart has moved it (to a followed object, say).
+    bool viewMoved = false;
     {
         std::lock_guard<std::mutex> lock(drawLock_);
+        const double before[4] = {chart_->getFieldWidth(), chart_->getFieldHeight(), chart_->getDisplayCenterLon(),
+                                  chart_->getDisplayCenterLat()};
         chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
                             float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
         chart_->setScreenScale(float(s));
         if (!showKeptChartImage()) drawChartAndKeepIt();
+        viewMoved = before[0] != chart_->getFieldWidth() || before[1] != chart_->getFieldHeight() ||
+                    before[2] != chart_->getDisplayCenterLon() || before[3] != chart_->getDisplayCenterLat();
     }
+    if (viewMoved && controller_) controller_->updateHUD();
     drawing_ = true;
     updateMarkerVisibility();
     if (controller_ && controller_->onScreenSelectionMenuShowing()) controller_->positionOnScreenSelectionMenu();

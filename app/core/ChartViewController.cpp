@@ -175,7 +175,8 @@ void ChartViewController::timeDateChanged()
     if (CTelescope* scope = chart ? chart->telescope() : nullptr; scope && !scope->connected)
         scope->setJulianDate(chart->julianDate());
     if (screen_) screen_->timeDateChanged();
-    if (chart && chart->selectedObjectLocked()) updateHUD();
+    // The centre's altitude and azimuth change with the time, followed object or not.
+    updateHUD();
     fnd::NotificationCenter::defaultCenter().post(kTimeDateChangedNotification, this);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 namespace app {
 
@@ -102,6 +103,9 @@ bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out,
             out->help = true;
             continue;
         }
+        static const std::set<std::string> kWithValue = {"--action", "--snapshot", "--time",   "--lat",
+                                                         "--lon",    "--fov",      "--center", "--size"};
+        if (!kWithValue.contains(arg)) return fail("unknown option " + arg);
         if (i + 1 >= argc) return fail("missing value after " + arg);
         const char* value = argv[++i];
         out->arguments.push_back(value);
@@ -136,8 +140,6 @@ bool LaunchOptions::Parse(int argc, const char* const* argv, LaunchOptions* out,
                 return fail(std::string("bad size: ") + value);
             out->width = w;
             out->height = h;
-        } else {
-            return fail("unknown option " + arg);
         }
     }
     return true;

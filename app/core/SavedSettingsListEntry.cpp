@@ -1,6 +1,7 @@
 #include "SavedSettingsListEntry.h"
 
 #include "CSettings.h"
+#include "UserProfile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,7 @@ void RegisterOnce(const char* className, const char* profileKey, bool userRecord
             : ZNPFObjectClass(name, [] { return std::make_shared<Entry>(); }), key_(key), user_(user)
         {}
         std::string keyForUserProfile() const override { return key_; }
+        List& arrayForUserProfile(UserProfile& profile) const override { return profile.collectionForKey(key_); }
         bool hasUserField() const override { return user_; }
 
     private:

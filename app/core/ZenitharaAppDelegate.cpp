@@ -70,6 +70,8 @@ constexpr double kCoverSide = 10000;
 constexpr double kTrueNorthCheckDelay = 4.0;
 constexpr double kMotionRestartDelay = 1.0;
 constexpr double kMotionWarmUp = 0.25;
+// How long the word that a found object is below the horizon stays.
+constexpr double kBelowHorizonMessageSeconds = 3.0;
 constexpr const char* kStartMotion = "startMotion";
 constexpr const char* kCheckForTrueNorth = "checkForTrueNorth";
 ZenitharaAppDelegate* gInstance = nullptr;
@@ -273,6 +275,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
     RegisterObservingRecordClasses();
+    // The user's saved settings are loaded with the other records, before any screen asks for them.
+    UserSavedSettingsListEntry::registerRecordClass();
     SkyDatabaseCatalogue::installFor(pSkyData_.get(), chart);
     records::SetApplyFOVs([this] {
         if (controller_) controller_->settings()->applyFOVs();
@@ -287,7 +291,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // time zone's city, and the document is made at once.
     const bool firstStart = !std::filesystem::exists(currentSettingsPath());
     controller_->readDefaultSettings();
-    if (firstStart) controller_->saveDefaultSettings();
+    // A snapshot changes nothing: its settings document is not kept.
+    if (firstStart && options.snapshotPath.empty()) controller_->saveDefaultSettings();
     applyOptions(*chartView_, options);
     // A fixed time from the command line is not the present: the clock stays still.
     if (options.julianDate) controller_->settings()->setRealTime(false);
@@ -455,7 +460,12 @@ void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
 void ZenitharaAppDelegate::openFromOptions(const LaunchOptions& options)
 {
     for (const std::string& url : options.urls) applicationHandleOpenURL(url);
-    for (const std::string& type : options.quickActions) performActionForShortcutItem(type);
+    // Quick actions open screens, whose openers the program joins once launch has returned: they
+    // run on the loop's next pass, as those handed over by a second start do.
+    if (options.quickActions.empty()) return;
+    fnd::RunLoop::main().performAfter(0, this, "performQuickActions", [this, actions = options.quickActions] {
+        for (const std::string& type : actions) performActionForShortcutItem(type);
+    });
 }
 
 void ZenitharaAppDelegate::documentDirectoryDidChange()
@@ -852,8 +862,14 @@ void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
         return;
     }
     SkyObjectID found = ids[0];
-    chartView_->chart()->setSelectedObject(&found);
+    CSkyChart* chart = chartView_->chart();
+    chart->setSelectedObject(&found);
     chartView_->startPanToSelectedObject(true);
+    // The view turns toward an object under the ground only with a word why nothing shows there.
+    constexpr int kHorizonSystem = 2;
+    double azimuth = 0, altitude = 0;
+    if (chart->getObjectCoordinates(chart->selectedObject(), kHorizonSystem, &azimuth, &altitude) && altitude < 0)
+        showMessage(name + " is below the horizon.", kBelowHorizonMessageSeconds);
 }
 
 void ZenitharaAppDelegate::setTelescopeSession(TelescopeSessionPtr session,

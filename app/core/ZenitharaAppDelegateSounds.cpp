@@ -68,7 +68,10 @@ bool ZenitharaAppDelegate::playAmbientSound_volume(const std::string& name, floa
     ambientAudioPlayer_.reset();
     const std::string path = BundleSoundPath(name, "AmbientSounds");
     if (!Exists(path)) {
-        std::fprintf(stderr, "Ambient sound file '%s' doesn't exist at '%s'\n", name.c_str(), path.c_str());
+        // The bundle ships no ambient sounds, so the built-in default names none it has: that is
+        // silence, not a fault. A file of the user's that is gone is reported.
+        if (name.front() == '/')
+            std::fprintf(stderr, "Ambient sound file '%s' doesn't exist at '%s'\n", name.c_str(), path.c_str());
         return false;
     }
     std::string error;

@@ -45,7 +45,9 @@
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
+#include "TimeViewController.h"
 #include "ToolbarOrderViewController.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
 #include "WiFiDeviceConfigurationViewController.h"
@@ -75,6 +77,8 @@ int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
         std::fprintf(stderr, "zenithara: no OpenGL ES surface: %s\n", error.c_str());
         return 1;
     }
+    // A snapshot is a picture asked for and changes nothing: the preferences stay in memory.
+    if (!options.snapshotPath.empty()) fnd::UserDefaults::standard().keepChangesInMemory();
     app::ZenitharaAppDelegate delegate;
     delegate.launch(*window, options);
     std::string path = options.snapshotPath;
@@ -344,6 +348,10 @@ int main(int argc, char** argv)
             if (settings::SettingsViewController* page = settings::SettingsViewController::showSettings(parent))
                 page->showDateAndTimeSettings();
         });
+        // The settings' date and time page is the chart screen's time panel.
+        settings::SettingsViewController::setPageFactory("Date & Time", [&delegate] {
+            return static_cast<QWidget*>(new app::TimeViewController(delegate.chartViewController()));
+        });
         settings::AppearanceSettingsViewController::setToolbarOrderPageFactory(
             [] { return new app::ToolbarOrderViewController; });
         screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
@@ -500,6 +508,7 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
         app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
+        settings::SettingsViewController::setPageFactory("Date & Time", nullptr);
         // The wizard's makers hold the preset screens' hooks, which reach into the delegate.
         app::EquipmentWizardServices::shared() = app::EquipmentWizardServices{};
         JoinVoiceControl(*screen, delegate, nullptr);

@@ -112,8 +112,7 @@ void ObjectInfoViewController::setUpToolbar()
     galaxyButton_ = nullptr;
     const bool galaxy = object && currentObjID_.file != kSolarSystemFile && std::isfinite(object->getDistance());
     if (galaxy) {
-        galaxyButton_ = unavailableAction(tr("Galaxy"), tr("The galaxy view is not part of this version yet."));
-        toolbar_->addAction(galaxyButton_);
+        galaxyButton_ = toolbar_->addAction(tr("Galaxy"), this, [this] { ShowGalaxyView(this, false); });
     }
     helpButton_ = toolbar_->addAction(tr("Help"), this, [this] { showHelp(); });
 

@@ -58,7 +58,13 @@ void SettingsSubviewTableController::doneClicked()
         dismiss();
         return;
     }
-    if (auto* navigation = Enclosing<ui::NavigationController>(this)) navigation->popToRootViewController();
+    auto* navigation = Enclosing<ui::NavigationController>(this);
+    // The root of a stack that is a window of its own (a screen opened from a menu) closes it.
+    if (navigation && navigation->isWindow() && navigation->depth() <= 1) {
+        navigation->close();
+        return;
+    }
+    if (navigation) navigation->popToRootViewController();
     // This page may be gone now; only the saved handler runs.
     if (const auto handler = SettingsDone()) handler();
 }

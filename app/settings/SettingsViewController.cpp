@@ -38,6 +38,13 @@ std::map<std::string, SettingsViewController::PageFactory>& Factories()
 
 constexpr const char* kRefreshSelector = "reloadTable";
 
+// Whether the row of this title has a page to open.
+bool HasPage(const QString& rowTitle)
+{
+    const auto factory = Factories().find(rowTitle.toStdString());
+    return factory != Factories().end() && factory->second;
+}
+
 // Sections and rows of the root, in order; the first section has no title.
 const std::vector<std::pair<const char*, std::vector<const char*>>>& Layout()
 {
@@ -241,6 +248,11 @@ void SettingsViewController::reloadTable()
                 detail = detailText(section.rows[r], *chart, *controller->settings());
             }
             cell->detailTextLabel()->setText(detail);
+            // A row whose page is not built yet is disabled and says why.
+            const bool page = HasPage(section.rows[r]);
+            cell->setEnabled(page);
+            cell->setToolTip(page ? QString()
+                                  : L("%1 is not available yet.").arg(L(section.rows[r].toUtf8().constData())));
         }
     }
 }
@@ -268,7 +280,8 @@ void SettingsViewController::selectRow(int section, int row)
         for (kit::KVTableViewCell* cell : s.cells) cell->setSelected(false);
     }
     sections_[section].cells[row]->setSelected(true);
-    table_->scrollTo(table_->model()->index(flatRow(section, row), 0), QAbstractItemView::PositionAtCenter);
+    // Scrolled only as far as needed, so that a row clicked does not move under the pointer.
+    table_->scrollTo(table_->model()->index(flatRow(section, row), 0), QAbstractItemView::EnsureVisible);
     openRow(section, row);
 }
 
@@ -285,6 +298,12 @@ void SettingsViewController::openRow(int section, int row)
     if (chart && title == "Horizon & Sky" && chart->isInOrbitMode()) {
         kit::Utility::showAlertWithTitle_message_handler(
             {}, L("Horizon settings cannot be changed while in Orbit mode."), [this] { restoreSelection(); });
+        return;
+    }
+    // A row without its page yet opens nothing: the selection stays with the page on show.
+    if (!HasPage(title)) {
+        cellAt(section, row)->setSelected(false);
+        if (kit::KVTableViewCell* cell = cellAt(lastSelectedSection_, lastSelectedRow_)) cell->setSelected(true);
         return;
     }
     const auto factory = Factories().find(title.toStdString());
@@ -329,9 +348,13 @@ void SettingsViewController::showEvent(QShowEvent* event)
         section = controller->settings()->selectedSettingsSection;
         row = controller->settings()->selectedSettingsRow;
     }
-    if (section < 0 || section >= numberOfSections() || row < 0 || row >= numberOfRowsInSection(section)) {
-        section = 0;
-        row = 0;
+    if (section < 0 || section >= numberOfSections() || row < 0 || row >= numberOfRowsInSection(section) ||
+        !HasPage(rowTitle(section, row))) {
+        // The first row with a page.
+        section = row = -1;
+        for (int s = 0; s < numberOfSections() && section < 0; ++s)
+            for (int r = 0; r < numberOfRowsInSection(s) && section < 0; ++r)
+                if (HasPage(rowTitle(s, r))) section = s, row = r;
     }
     selectRow(section, row);
 }

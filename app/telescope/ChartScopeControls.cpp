@@ -81,8 +81,8 @@ void ChartScopeControls::toggleScopeControlView(QWidget* sender)
 void ChartScopeControls::noPresetsAlert()
 {
     alert(Text("No Telescope Presets"),
-          Text("You must create a telescope preset before attempting to connect via Menu > Settings > Telescope | "
-               "Presets."),
+          // "Add Preset" opens the preset list itself; no menu path is named that could be wrong.
+          Text("You must create a telescope preset before attempting to connect."),
           {{Text("Add Preset"), SessionAlert::Style::Default,
             [this] {
                 if (screen_.showScopePresets) screen_.showScopePresets();

@@ -1,5 +1,6 @@
 #include "EquipmentSettings.h"
 #include "SkyConstants.h"
+#include "UserProfile.h"
 
 #include <AuxMountConfig.h>
 #include <AuxMountDriver.h>
@@ -156,10 +157,17 @@ EquipmentSettingsClass::EquipmentSettingsClass()
     : ZNPFObjectClass(EquipmentSettings::kClassName, [] { return std::make_shared<EquipmentSettings>(); })
 {}
 
+ZNPFObjectClass::List& EquipmentSettingsClass::arrayForUserProfile(UserProfile& profile) const
+{
+    return profile.collectionForKey(keyForUserProfile());
+}
+
 void EquipmentSettings::registerRecordClass()
 {
-    if (!ZNPFObjectClass::isRegistered(kClassName))
-        ZNPFObjectClass::registerClass(std::make_shared<EquipmentSettingsClass>());
+    if (ZNPFObjectClass::isRegistered(kClassName)) return;
+    ZNPFObjectClass::registerClass(std::make_shared<EquipmentSettingsClass>());
+    // The presets are loaded from the local store and synchronised with the user's other records.
+    UserProfile::addSynchronizedClasses({kClassName});
 }
 
 EquipmentSettings::Ptr EquipmentSettings::createDefaultEquipmentSettings()

@@ -176,6 +176,7 @@ class EquipmentSettingsClass : public ZNPFObjectClass {
 public:
     EquipmentSettingsClass();
     std::string keyForUserProfile() const override { return "equipmentSettings"; }
+    List& arrayForUserProfile(UserProfile& profile) const override;
 };
 
 }  // namespace app

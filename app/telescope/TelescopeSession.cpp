@@ -107,6 +107,8 @@ TelescopeSession::~TelescopeSession()
 
 TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& delegate)
 {
+    // The user's presets are loaded with the other records when the cloud data are read.
+    EquipmentSettings::registerRecordClass();
     ZenitharaAppDelegate::TelescopeSessionPtr session(
         new TelescopeSession(*delegate.telescope(), *delegate.chartView()->chart(),
                              [] { return presets::SelectedScopeSettings(UserProfile::userProfile()); }),

@@ -255,10 +255,17 @@ void UserDefaults::scheduleSave()
     RunLoop::main().performAfter(0, this, "synchronize", [this] { synchronize(); });
 }
 
+void UserDefaults::keepChangesInMemory()
+{
+    std::lock_guard lock(mutex_);
+    inMemoryOnly_ = true;
+}
+
 bool UserDefaults::synchronize(Error* error)
 {
     std::lock_guard lock(mutex_);
     saveScheduled_ = false;
+    if (inMemoryOnly_) return true;
     FileLock fileLock(path_);
     // A file damaged since the last read was moved aside; this process's copy is then the best there is.
     nlohmann::json merged = readFileLocked().value_or(stored_);

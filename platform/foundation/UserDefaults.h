@@ -73,6 +73,10 @@ public:
     // error) when the file could not be written; the changes stay pending.
     bool synchronize(Error* error = nullptr);
 
+    // From now on this process's changes stay in memory: nothing is written to the file (for a
+    // run that must change nothing on disk, such as a snapshot).
+    void keepChangesInMemory();
+
     // Set when the file was damaged at the last read: where the damaged copy was moved.
     std::optional<Error> loadError() const;
     const std::string& path() const { return path_; }
@@ -88,6 +92,7 @@ private:
     nlohmann::json stored_ = nlohmann::json::object();
     std::set<std::string> dirty_;
     bool saveScheduled_ = false;
+    bool inMemoryOnly_ = false;
     std::optional<Error> loadError_;
 };
 

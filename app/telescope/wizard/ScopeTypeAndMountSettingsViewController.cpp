@@ -7,6 +7,7 @@
 #include <KVTableViewCell.h>
 #include <RadioButtonTableViewCell.h>
 
+#include <QCollator>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -64,9 +65,13 @@ void ScopeTypeAndMountSettingsViewController::loadScopesAndMountsForConnectionTy
         preset->isACorvantaScope()
             ? ScopeData::getScopeTypesForManufacturerName("corvanta")
             : ScopeData::getScopeTypesForConnectionType(static_cast<uint32_t>(preset->deviceConnectionType()));
-    // Plain byte order of the names, as the list has always been sorted (no locale rules).
-    std::stable_sort(scopeTypes_.begin(), scopeTypes_.end(),
-                     [](const _ScopeType& a, const _ScopeType& b) { return a.name < b.name; });
+    // In the order of the user's language (its collation), so that "iOptron" stands among the
+    // I's rather than after "Z".
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(scopeTypes_.begin(), scopeTypes_.end(), [&collator](const _ScopeType& a, const _ScopeType& b) {
+        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
+    });
     if (creatingNewSettings() && !scopeTypes_.empty()) {
         preset->setDeviceProtocolType(scopeTypes_.front().identifier);
         preset->setScopeMountType(kAltAzGoTo);

@@ -308,6 +308,46 @@ TEST_F(ObjectInfo, SummaryLines)
     EXPECT_EQ(info().getRiseSetTime(earth.get(), kEventRise), INFINITY);
 }
 
+// The visibility rows agree with the summary: a circumpolar star is always above the horizon, one
+// that never comes up does not rise (nor set), and both transit.
+TEST_F(ObjectInfo, VisibilityRowsOfStarsThatNeverRiseOrSet)
+{
+    const struct {
+        const char* dec;
+        const char* rises;
+    } cases[] = {{"1.396", "always above horizon"}, {"-1.396", "does not rise"}};
+    for (const auto& c : cases) {
+        ObjectPtr star = Star(kTypeStar, {{"CommonName", "Polar"}, {"Vmag", "200"}, {"RA", "1.0"}, {"Dec", c.dec}});
+        sky.computeObject(star.get());
+        InfoRows rows;
+        rows.count = info().buildObjectInfo(star.get(), rows.rows, kObjectInfoCapacity, false, 1);
+        EXPECT_EQ(rows.value("Rises"), c.rises) << c.dec;
+        EXPECT_EQ(rows.value("Sets"), std::string(c.rises) == "does not rise" ? "does not set" : c.rises) << c.dec;
+        ASSERT_NE(rows.find("Transits"), nullptr);
+    }
+}
+
+// A galaxy's description names its morphological type where the catalogue gives one and leaves
+// the clause out where it gives none.
+TEST_F(ObjectInfo, GalaxyDescriptionNamesOnlyAKnownType)
+{
+    for (const char* type : {"SBb", ""}) {
+        ObjectPtr galaxy = Star(kTypeSpiralGalaxy, {{"CommonName", "Galaxy"},
+                                                    {"Vmag", "900"},
+                                                    {"Size1", "420"},
+                                                    {"Size2", "300"},
+                                                    {"Spectype", type},
+                                                    {"RA", "3.3"},
+                                                    {"Dec", "0.2"}});
+        std::vector<char> page(16384);
+        ASSERT_EQ(info().buildObjectInfoHTML(galaxy.get(), page.data(), page.size(), false), 1);
+        const std::string text(page.data());
+        EXPECT_EQ(text.find("type ."), std::string::npos) << type;
+        EXPECT_EQ(text.find("morphological type SBb") != std::string::npos, type[0] != 0) << type;
+        EXPECT_NE(text.find(" galaxy"), std::string::npos) << type;
+    }
+}
+
 TEST_F(ObjectInfo, PageEscapesObjectTextsAndStaysWellFormedWhenCut)
 {
     ObjectPtr star = Star(kTypeStar, {{"CommonName", "<script>alert(1)</script> & \"x\""},

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <poll.h>
@@ -91,8 +93,8 @@ std::string ServerAnswer(const std::string& line)
 }
 
 // Points discovery at loopback (queries to 127.0.0.2 at port, asked from 127.0.0.1) and answers
-// each query in turn with the next of answers, recording what it heard; restores the settings at
-// the end.
+// the first query with the datagrams of answers, one after the other, recording what it heard;
+// restores the settings at the end.
 class DiscoveryResponder {
 public:
     DiscoveryResponder(uint16_t port, std::vector<std::string> answers, std::vector<std::string>* heard)
@@ -103,13 +105,12 @@ public:
         GetBroadcastSettings().interfaceName.clear();
         socket_ = BindUdpResponder("127.0.0.2", port);
         thread_ = std::thread([this, answers, heard] {
+            char buffer[64] = {};
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            if (recvfrom(socket_, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0) return;
+            heard->push_back(buffer);
             for (const std::string& answer : answers) {
-                char buffer[64] = {};
-                sockaddr_in from{};
-                socklen_t size = sizeof from;
-                if (recvfrom(socket_, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0)
-                    break;
-                heard->push_back(buffer);
                 usleep(50000);
                 sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
             }
@@ -164,8 +165,9 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
     RestPeer server(ServerAnswer);
     const uint16_t port = static_cast<uint16_t>(std::random_device{}() % 20000 + 40000);
 
-    // The responder answers the first query with a malformed reply, the second with a port that
-    // is no TCP port (ignored, nothing is asked of it), the third properly.
+    // The responder answers the query with a malformed reply, then with a port that is no TCP port
+    // (ignored, nothing is asked of it), then properly: the attempt passes over the first two and
+    // takes the third.
     std::vector<std::string> heard;
     std::vector<CDeviceConfig> found;
     {
@@ -177,7 +179,7 @@ TEST(Alpaca, DiscoveryFindsTheTelescopesOfAnAnsweringServer)
         EXPECT_TRUE(DiscoverAlpacaDevices(found));
     }
 
-    ASSERT_EQ(heard.size(), 3u);
+    ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0], "alpacadiscovery1");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].deviceName, "Sim Mount");
@@ -277,6 +279,57 @@ TEST(Alpaca, ConnectDeviceByDiscoveryMovesToTheAnsweringServer)
     EXPECT_EQ(mount.port, server.port);
     EXPECT_EQ(mount.deviceNumber, 3);
     EXPECT_EQ(server.requests.back().rfind("PUT /api/v1/telescope/3/connected ", 0), 0u);
+}
+
+// A real broadcast on loopback, at the discovery port: the query comes back to the asker's own
+// socket before the responder's reply, and an unrelated datagram arrives too. Both are passed
+// over on the first attempt, and the reply is taken.
+TEST(Alpaca, DiscoveryByBroadcastPassesOverItsOwnQuery)
+{
+    RestPeer server(ServerAnswer);
+    GetDiscoverySettings().interfaceAddresses = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    GetDiscoverySettings().alpacaPort = 32227;
+    GetBroadcastSettings().address = "127.255.255.255";
+    GetBroadcastSettings().interfaceName.clear();
+    // The responder hears broadcasts to the port (a socket bound to the broadcast address gets no
+    // unicast, so the reply to the asker's port cannot land here) and answers from 127.0.0.2.
+    const int listening = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const timeval limit{10, 0};
+    setsockopt(listening, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in broadcast{};
+    broadcast.sin_family = AF_INET;
+    broadcast.sin_port = htons(32227);
+    inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 0) << strerror(errno);
+    const int answering = BindUdpResponder("127.0.0.2", 0);
+    std::vector<std::string> heard;
+    std::thread responder([&] {
+        char buffer[64] = {};
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        if (recvfrom(listening, buffer, sizeof buffer - 1, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0) return;
+        heard.push_back(buffer);
+        const std::string noise = "{\"Other\": 1}";
+        sendto(answering, noise.data(), noise.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        const std::string reply = "{\"AlpacaPort\": " + std::to_string(server.port) + "}";
+        sendto(answering, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+    });
+    std::vector<CDeviceConfig> found;
+    EXPECT_TRUE(DiscoverAlpacaDevices(found));
+    responder.join();
+    close(listening);
+    close(answering);
+    GetDiscoverySettings() = DiscoverySettings{};
+    GetBroadcastSettings() = BroadcastSettings{};
+
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], "alpacadiscovery1");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].host, "127.0.0.2");
+    EXPECT_EQ(found[0].port, server.port);
+    EXPECT_EQ(found[0].uniqueId, "m-7");
 }
 
 TEST(DeviceLink, HttpGetTextCopiesABoundedBody)

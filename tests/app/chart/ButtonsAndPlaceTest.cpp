@@ -9,11 +9,16 @@
 #include "CTelescope.h"
 #include "KVRoundedButton.h"
 #include "LocationDatabase.h"
+#include "RunLoop.h"
+#include "ScreenPicture.h"
 #include "Settings.h"
 #include "TimeFlowView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -175,6 +180,41 @@ TEST_F(ChartScreenFixture, HintsCircleTheObjectAtTheCentreWhereItIsDrawn)
     marks = screen->coachMarks();
     ASSERT_EQ(chart()->selectedObject(), nullptr);
     EXPECT_EQ(marks[3].rect, QRect(200 - 30, 150 + 15, 60, 60));
+}
+
+// The first-run hints centre the selection only where it stands above the horizon: by day they turn
+// the view to the Sun; at night (the Sun 60 degrees down) the start view toward the sky stays.
+// The pictures of both are written to look at.
+TEST_F(ChartScreenFixture, FirstRunHintsCentreOnlyASelectionAboveTheHorizon)
+{
+    showAt(400, 300);
+    chart()->setLocation(2.35 * kDegree, 48.85 * kDegree, 0);
+    chart()->setSymbolSize(600);
+    controller->settings()->showAnimation = false;
+    const std::string folder = ZENITHARA_BINARY_DIR "/pictures/first-run/";
+    std::filesystem::create_directories(folder);
+    // 2026-12-16 at 12:00 UT (the Sun 18 degrees up in the south) and at 00:00 UT.
+    for (const auto& [name, jd] : {std::pair{"day", 2461391.0}, {"night", 2461390.5}}) {
+        SCOPED_TRACE(name);
+        controller->setJulianDate(jd);
+        chart()->setDisplayCoordSystem(2);
+        // The start view: south, 30 degrees up.
+        controller->setDisplayCenterLon_lat(180 * kDegree, 30 * kDegree);
+        double sunAzimuth = 0, sunAltitude = 0;
+        ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), 2, &sunAzimuth, &sunAltitude));
+        screen->coachMarks();
+        fnd::RunLoop::main().runFor(2);
+        ASSERT_EQ(chart()->selectedObject(), sky.database()->getSun());
+        if (sunAltitude > 0) {
+            EXPECT_NEAR(chart()->getDisplayCenterLat(), sunAltitude, 1 * kDegree) << "centred on the Sun";
+        } else {
+            EXPECT_LT(sunAltitude, -50 * kDegree);
+            EXPECT_GT(chart()->getDisplayCenterLat(), 0) << "the view stays toward the sky";
+        }
+        showChartFrame();
+        std::string error;
+        EXPECT_TRUE(ui::ScreenPicture::write(*screen, folder + name + ".png", &error)) << error;
+    }
 }
 
 }  // namespace

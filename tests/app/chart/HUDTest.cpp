@@ -97,4 +97,58 @@ TEST_F(ChartScreenFixture, ZoomButtonsFollowTheirDefaultAndLiveAdjust)
     EXPECT_TRUE(screen->onScreenStatusBar()->isVisible());
 }
 
+// Each read-out follows its state at once: the field from the first frame (the viewport takes the
+// window's shape when the chart draws), the centre of a followed body once a new time has moved
+// it, the appearance settings' switches as they change, and the HUD's switch from the start.
+TEST_F(ChartScreenFixture, ReadOutsFollowTheirStateAtOnce)
+{
+    // A fresh document leaves "Show Coordinates & FOV" off: the read-out starts faded.
+    EXPECT_FALSE(controller->settings()->showHUDAlways);
+    EXPECT_TRUE(screen->centerCoordsLabel()->styleSheet().contains("0.02"));
+    showAt(900, 600);
+    view->drawImmediately(true);
+    ASSERT_NE(chart()->getFieldWidth(), chart()->getFieldHeight()) << "a 400 x 300 surface";
+    EXPECT_EQ(screen->fovLabel()->text(), app::FieldOfViewText(float(chart()->getFieldWidth() / kDegree),
+                                                               float(chart()->getFieldHeight() / kDegree)));
+
+    // Mars followed in the horizon system; three hours later it stands elsewhere in the sky.
+    const SkyObjectID mars = sky.bodyID(4);
+    chart()->setSelectedObject(&mars);
+    controller->updateSelectedObject();
+    chart()->setDisplayCoordSystem(2);
+    chart()->setSelectedObjectLocked(true);
+    view->drawImmediately(true);
+    const QString before = screen->centerCoordsLabel()->text();
+    controller->setJulianDate(chart()->julianDate() + 0.125);
+    view->drawImmediately(true);
+    const QString after = screen->centerCoordsLabel()->text();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after == app::CenterCoordsText(*chart(), true) || after == app::CenterCoordsText(*chart(), false))
+        << after.toStdString() << " / " << app::CenterCoordsText(*chart(), true).toStdString();
+
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setBool("DisplayZoomButtons", false);
+    EXPECT_FALSE(screen->zoomInButton()->isVisible());
+    defaults.setBool("DisplayZoomButtons", true);
+    EXPECT_TRUE(screen->zoomInButton()->isVisible());
+    defaults.setBool("DisplayLocationAndDate", true);
+    EXPECT_TRUE(screen->locationLabel()->isVisible());
+    defaults.setBool("DisplayLocationAndDate", false);
+    EXPECT_FALSE(screen->locationLabel()->isVisible());
+}
+
+// The place read-out: a longitude west of Greenwich reads west, not as 359 degrees; a place named
+// by its coordinates (as a command line's place is) shows them once.
+TEST_F(ChartScreenFixture, PlaceReadOutSaysEastOrWestAndNamesCoordinatesOnce)
+{
+    chart()->setLocation(-0.1278 * kDegree, 51.5074 * kDegree, 0);
+    const std::string london = app::LocationText(*chart(), "London", true).toStdString();
+    EXPECT_EQ(london.find("359"), std::string::npos) << london;
+    EXPECT_NE(london.find("000"), std::string::npos) << london;
+    EXPECT_EQ(london.back(), 'W') << london;
+    chart()->setLocation(2.35 * kDegree, 48.85 * kDegree, 0);
+    EXPECT_EQ(app::LocationText(*chart(), "48.85° N, 2.35° E", true).toStdString(), "48.85° N, 2.35° E");
+    EXPECT_EQ(app::LocationText(*chart(), "Paris", true).toStdString().back(), 'E');
+}
+
 }  // namespace

@@ -127,6 +127,20 @@ TEST_F(ChartScreenFixture, MainMenuStandsAboveTheToolbar)
     }
 }
 
+// The menu's schedules have no screen yet: their buttons are disabled and say why, never enabled
+// and silent.
+TEST_F(ChartScreenFixture, MainMenuButtonsWithoutAScreenSayWhy)
+{
+    showAt(1000, 700);
+    screen->toggleMainMenu();
+    app::MainMenuViewController* menu = screen->currentMainMenuController();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->imagingListsButton()->isEnabled());
+    EXPECT_EQ(menu->imagingListsButton()->toolTip(), "Imaging Schedules is not available yet.");
+    EXPECT_FALSE(menu->tonightsListButton()->isEnabled());
+    EXPECT_EQ(menu->tonightsListButton()->toolTip(), "Tonight's Schedule is not available yet.");
+}
+
 TEST_F(ChartScreenFixture, ATapOnTheChartClosesTheMainMenuAndSelectsNothing)
 {
     // The Sun in the middle, drawn large enough that a tap there would select it.

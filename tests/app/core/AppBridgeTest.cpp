@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,10 +72,12 @@ TEST(LaunchOptions, ParsesTheSnapshotCommandAndRefusesBadValues)
     }
 }
 
-// Runs the built program with arguments; its standard output and exit status.
-std::pair<std::string, int> RunProgram(const std::string& arguments)
+// Runs the built program with arguments (and variables of its environment, "NAME=value ..."); its
+// standard output and exit status.
+std::pair<std::string, int> RunProgram(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command = ZENITHARA_BINARY_DIR "/zenithara " + arguments + " 2>/dev/null";
+    const std::string command = (environment.empty() ? std::string() : "env " + environment + " ") +
+                                ZENITHARA_BINARY_DIR "/zenithara " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {"", -1};
     std::string out;
@@ -94,6 +99,45 @@ TEST(LaunchOptions, HelpPrintsTheUsageAndStartsNothing)
     }
     // A bad command line still fails, with the usage on the error stream.
     EXPECT_EQ(RunProgram("--fov").second, 2);
+}
+
+TEST(LaunchOptions, AnUnknownOptionIsNamedAsSuch)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--bogus"}, {"--bogus", "1"}, {"--lat", "48", "--bogus"}}) {
+        app::LaunchOptions ignored;
+        std::string error;
+        EXPECT_FALSE(app::LaunchOptions::Parse(arguments, &ignored, &error));
+        EXPECT_EQ(error, "unknown option --bogus");
+    }
+    app::LaunchOptions ignored;
+    std::string error;
+    EXPECT_FALSE(app::LaunchOptions::Parse(std::vector<std::string>{"--fov"}, &ignored, &error));
+    EXPECT_EQ(error, "missing value after --fov");
+}
+
+// A snapshot is a picture asked for: on a clean home it writes the picture and nothing else (no
+// settings document, no preferences).
+TEST(LaunchOptions, ASnapshotOnACleanHomeChangesNothing)
+{
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+    const char* own = std::getenv("ZENITHARA_HOME");
+    const std::filesystem::path base = own ? own : ZENITHARA_BINARY_DIR "/test-home/snapshot";
+    const std::filesystem::path home = base / "clean-home", picture = base / "sky.png";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const int status = RunProgram("--snapshot '" + picture.string() +
+                                      "' --time 2026-12-14T21:00Z --lat 48.85 --lon 2.35 --size 160x100",
+                                  "ZENITHARA_HOME='" + home.string() + "'")
+                           .second;
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(picture));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(home).string());
+    EXPECT_TRUE(written.empty()) << written.front();
+    std::filesystem::remove_all(home);
+    std::filesystem::remove(picture);
 }
 
 }  // namespace

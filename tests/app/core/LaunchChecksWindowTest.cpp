@@ -9,6 +9,7 @@
 #include "KVAlertController.h"
 #include "LaunchOptions.h"
 #include "LoopbackHTTPServer.h"
+#include "MessagePanel.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
 #include "WidgetData.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -170,6 +172,25 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
     defaults.removeObjectForKey(app::AnnouncementChecker::kHostKey);
     defaults.removeObjectForKey(cloud::Client::kServerKey);
     cloud::Client::reset();
+}
+
+// An object URL turns the view to the object; one under the ground (M 42 at noon in Paris in
+// December) is said to be below the horizon.
+TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
+{
+    std::string why = SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    appfixture::ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
+    ASSERT_NO_FATAL_FAILURE(
+        shown.launch({"--time", "2026-12-16T12:00Z", "--lat", "48.85", "--lon", "2.35", "skyobject://M%2042"}));
+    app::MessagePanel* panel = shown.delegate->messagePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitFor([panel] { return panel->isShown() && panel->titleLabel(); }));
+    const std::string shownText =
+        panel->titleLabel()->text().toStdString() + " " + panel->textLabel()->text().toStdString();
+    EXPECT_NE(shownText.find("M 42 is below the horizon."), std::string::npos) << shownText;
+    shown.delegate.reset();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,32 @@ TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
     delegate.chartViewController()->setDisplayCoordSystem(2);
     delegate.chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
     EXPECT_GT(Brightness(daylightSnapshot("headless-noon.png"), 100, 75), 300) << "daylight";
+}
+
+// A quick action of the command line opens its screen. The program joins the screens' openers
+// once launch has returned, so the action waits for the loop's next pass.
+TEST_F(Startup, AQuickActionOfTheCommandLineWaitsForTheScreens)
+{
+    struct Screens : app::URLCommands::Target {
+        bool joined = false;
+        std::vector<std::string> opened;
+        bool initialized() const override { return true; }
+        bool userDataLoaded() const override { return true; }
+        void showSearch() override
+        {
+            if (joined) opened.push_back("search");
+        }
+    } screens;
+    delegate.setNavigator(&screens);
+    if (!launch({"--headless", "--action", "Search"})) {
+        delegate.setNavigator(nullptr);
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    screens.joined = true;
+    loop.runFor(0.1);
+    EXPECT_EQ(screens.opened, std::vector<std::string>{"search"});
+    delegate.setNavigator(nullptr);
 }
 
 // Launch makes the one telescope and lends it to the chart, and gives the object lists the
@@ -737,4 +764,17 @@ TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
     bare.startMotion();
     bare.stopMotion();
     EXPECT_EQ(bare.motionMgr(), nullptr);
+}
+
+// The default ambient sound names a sound the bundle does not ship: silence, said nowhere. A sound
+// file of the user's that has gone is reported.
+TEST(AmbientSound, ABundleSoundTheBundleLacksIsSilenceWithoutAWord)
+{
+    app::ZenitharaAppDelegate delegate;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate.playAmbientSound_volume("Pluto.mp3", 0.3f));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate.playAmbientSound_volume("/nonexistent/Gone.mp3", 0.3f));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Gone.mp3"), std::string::npos);
 }

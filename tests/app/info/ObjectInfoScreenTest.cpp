@@ -1,5 +1,6 @@
 // The object information screen: the engine's pairs in sections with rows measured by the value
 // font, the header, the live refresh throttle, the pages, the toolbar and the row cell.
+#include "GalaxyViewViewController.h"
 #include "InfoTestFixture.h"
 
 #include "KVTableView.h"
@@ -153,7 +154,7 @@ TEST_F(InfoScreenTest, PagesAndTheShowDescriptionsDefault)
 TEST_F(InfoScreenTest, ToolbarFitsTheObject)
 {
     // No telescope: Orbit in place of GoTo and no Align; the galaxy view only beyond the solar
-    // system, disabled with its reason, like every observing action of the More menu.
+    // system, where it opens; every observing action of the More menu disabled with its reason.
     struct Case {
         const char* text;
         bool galaxy;
@@ -166,7 +167,13 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
         EXPECT_EQ(screen->alignButton(), nullptr);
         EXPECT_EQ(screen->galaxyButton() != nullptr, c.galaxy) << c.text;
         if (screen->galaxyButton()) {
-            EXPECT_FALSE(screen->galaxyButton()->isEnabled());
+            EXPECT_TRUE(screen->galaxyButton()->isEnabled());
+            screen->galaxyButton()->trigger();
+            QApplication::processEvents();
+            bool opened = false;
+            for (QWidget* top : QApplication::allWidgets())
+                opened = opened || (dynamic_cast<info::GalaxyViewViewController*>(top) && top->isVisible());
+            EXPECT_TRUE(opened) << "the galaxy view";
         }
         ASSERT_EQ(screen->moreMenu()->actions().size(), 6);
         for (QAction* action : screen->moreMenu()->actions()) {

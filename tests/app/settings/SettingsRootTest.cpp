@@ -217,8 +217,30 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
     settings().selectedSettingsRow = 40;
     root = SettingsViewController::showSettings(host);
     QApplication::processEvents();
-    EXPECT_EQ(root->lastSelectedSection(), 0);
-    EXPECT_EQ(root->lastSelectedRow(), 0);
+    // The first row with a page: "Appearance & Behavior" (the rows above it have none yet).
+    EXPECT_EQ(root->rowTitle(root->lastSelectedSection(), root->lastSelectedRow()).toStdString(),
+              "Appearance & Behavior");
+    root->doneTouched();
+}
+
+// A row whose page is not built yet is disabled with its reason, and a click on it leaves the
+// page shown and its row highlighted.
+TEST_F(SettingsFixture, RowsWithoutAPageAreDisabledAndOpenNothing)
+{
+    SettingsViewController* root = SettingsViewController::showSettings(host);
+    root->selectRow(2, 4);  // "Stars"
+    QWidget* shown = root->splitViewController()->detailNavigationController()->topViewController();
+    ASSERT_NE(dynamic_cast<settings::StarsSettingsViewController*>(shown), nullptr);
+    for (const auto& [section, row] : {std::pair{0, 0}, {1, 1}, {3, 1}, {4, 0}, {4, 1}}) {
+        const std::string title = root->rowTitle(section, row).toStdString();
+        SCOPED_TRACE(title);
+        EXPECT_FALSE(root->cellAt(section, row)->isEnabled());
+        EXPECT_EQ(root->cellAt(section, row)->toolTip().toStdString(), title + " is not available yet.");
+        root->selectRow(section, row);
+        EXPECT_EQ(root->splitViewController()->detailNavigationController()->topViewController(), shown);
+        EXPECT_FALSE(root->cellAt(section, row)->isSelected());
+        EXPECT_TRUE(root->cellAt(2, 4)->isSelected());
+    }
     root->doneTouched();
 }
 

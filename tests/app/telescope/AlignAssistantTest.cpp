@@ -572,6 +572,9 @@ TEST_F(AuxPanel, ChartControlsToggleAlertAndPlaceThePanel)
     controls.toggleScopeControlView(host.get());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "No Telescope Presets");
+    // The message names no menu path (the one it named does not exist); its button opens the list.
+    EXPECT_EQ(alerts[0].message, "You must create a telescope preset before attempting to connect.");
+    EXPECT_EQ(alerts[0].actions[0].title, "Add Preset");
     EXPECT_FALSE(controls.scopeControlsVisible());
 
     selected = preset;

@@ -44,6 +44,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,21 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     adapter->initForWirlo();
     list.tappedRowWithSettings(adapter);
     EXPECT_EQ(alerts.back().actions[3].title, "Open Settings Web Page");
+}
+
+// The list opened in a window of its own (as the menu opens it): Done closes that window.
+TEST_F(PresetScreens, DoneClosesTheListsOwnWindow)
+{
+    app::EquipmentSettingsListViewController* list = nullptr;
+    auto stack = stackWith(list);
+    ASSERT_TRUE(stack->isVisible());
+    list->viewWillAppear();
+    QAction* done = nullptr;
+    for (QAction* action : stack->navigationBar()->actions())
+        if (action->text() == "Done") done = action;
+    ASSERT_NE(done, nullptr);
+    done->trigger();
+    EXPECT_FALSE(stack->isVisible());
 }
 
 // Switching and editing while the telescope is open ask to disconnect first (editing even for a

@@ -8,7 +8,12 @@
 #include <IndiServerPeer.h>
 #include <ScriptedMount.h>
 
+#include <QCollator>
+
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <iterator>
 
 using namespace wizardtest;
 
@@ -123,8 +128,11 @@ TEST_F(Wizard, ScopeListsFollowTheConnectionSortedByName)
         for (const auto& t : types) ids.insert(t.identifier);
         for (int32_t id : c.mustHave) EXPECT_TRUE(ids.count(id)) << id;
         for (int32_t id : c.mustNotHave) EXPECT_FALSE(ids.count(id)) << id;
-        EXPECT_TRUE(
-            std::is_sorted(types.begin(), types.end(), [](const auto& a, const auto& b) { return a.name < b.name; }));
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        EXPECT_TRUE(std::is_sorted(types.begin(), types.end(), [&collator](const auto& a, const auto& b) {
+            return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
+        }));
         // Creating picks the first entry and "Alt-Az. GoTo"; their rows are the checked ones.
         EXPECT_EQ(preset->deviceProtocolType(), types.front().identifier);
         EXPECT_EQ(preset->scopeMountType(), 5);
@@ -132,13 +140,17 @@ TEST_F(Wizard, ScopeListsFollowTheConnectionSortedByName)
         EXPECT_TRUE(screen->mountCell(5)->checked());
         EXPECT_FALSE(screen->mountCell(0)->checked());
     }
-    // Byte order puts capitals before small letters: "Astro-Physics GTO" leads the 57, iOptron
-    // comes after every capitalised name.
+    // The language's collation, not byte order: iOptron stands among the I's, not after "Z".
     navigation->popToRootViewController();
     preset = EquipmentSettings::createDefaultEquipmentSettings();
     auto* other = typeAndMountFor(5);
     EXPECT_EQ(other->scopeTypes().front().name, "Astro-Physics GTO");
-    EXPECT_EQ(other->scopeTypes().back().name.rfind("iOptron", 0), 0u);
+    EXPECT_NE(other->scopeTypes().back().name.rfind("iOptron", 0), 0u);
+    const auto& names = other->scopeTypes();
+    const auto ioptron =
+        std::find_if(names.begin(), names.end(), [](const auto& t) { return t.name.starts_with("iOptron"); });
+    ASSERT_NE(ioptron, names.end());
+    EXPECT_EQ(std::toupper(static_cast<unsigned char>(std::prev(ioptron)->name[0])) <= 'I', true);
 }
 
 TEST_F(Wizard, StepCountsAndTitles)
