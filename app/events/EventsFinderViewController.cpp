@@ -116,7 +116,8 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
     refreshControl_->setRange(0, 0);
     refreshControl_->setTextVisible(false);
     refreshControl_->setFixedHeight(6);
-    refreshControl_->hide();
+    refreshControl_->setRange(0, 1);
+    refreshControl_->setValue(0);
 
     mainTable_ = new QListView(this);
     mainTable_->setObjectName("mainTable");
@@ -302,8 +303,14 @@ void EventsFinderViewController::searchFinished(std::vector<SkyEvent> events)
 void EventsFinderViewController::setRefreshing(bool on)
 {
     searching_ = on;
-    refreshControl_->setVisible(on);
-    if (on) mainTable_->scrollToTop();
+    // The indicator keeps its place: showing it moves nothing else, so the list is not laid out
+    // and drawn again while the worker searches. Idle, it is an empty black strip.
+    if (on) {
+        refreshControl_->setRange(0, 0);
+    } else {
+        refreshControl_->setRange(0, 1);
+        refreshControl_->setValue(0);
+    }
 }
 
 void EventsFinderViewController::settingsTouched()

@@ -169,7 +169,7 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
     EXPECT_NEAR(finder->startJulianDate(), now, 2 * kMinute);
     EXPECT_NEAR(finder->endJulianDate() - finder->startJulianDate(), 7.0, kMinute);
     ASSERT_TRUE(WaitForList(*finder));
-    EXPECT_FALSE(finder->refreshControl()->isVisible());
+    EXPECT_NE(finder->refreshControl()->maximum(), 0) << "idle, the indicator stands still";
 
     // April 2024 from anywhere: the total solar eclipse of the 8th is listed.
     defaults.setBool("ShowEventsVisibleAnywhere", true);
@@ -178,7 +178,7 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
     finder->startDateTime()->setDateTime(QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC));
     finder->endDateTime()->setDateTime(QDateTime(QDate(2024, 4, 30), QTime(0, 0), Qt::UTC));
     EXPECT_TRUE(finder->searching());
-    EXPECT_TRUE(finder->refreshControl()->isVisible()) << "the indicator shows while the worker searches";
+    EXPECT_EQ(finder->refreshControl()->maximum(), 0) << "the indicator runs while the worker searches";
     ASSERT_TRUE(WaitForList(*finder));
     EXPECT_EQ(chart->julianDate(), chartTime) << "the search leaves the chart's time";
     int eclipseRow = -1;
