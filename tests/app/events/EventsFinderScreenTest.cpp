@@ -238,6 +238,11 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
         fnd::RunLoop::main().runUntilIdle();
         picture(*filters, "filters", night);
     }
+    // Reset from the bar: the rows on screen show what it stored.
+    filters->resetAction()->trigger();
+    EXPECT_TRUE(defaults.boolForKey("ShowEventsMeteor"));
+    EXPECT_TRUE(filters->cellForKey("ShowEventsMeteor")->checked());
+    EXPECT_TRUE(filters->currentLocationCell()->checked());
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     fnd::RunLoop::main().runUntilIdle();
 
