@@ -156,10 +156,18 @@ void EventSearchConfiguration::initializeUserDefaultsForSuffix(const std::string
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     // The visibility key belongs to the family like every other: it is read with the suffix, so
     // it starts with the suffix too.
-    if (defaults.objectForKey(kVisibleAnywhere + suffix).is_null()) defaults.setBool(kVisibleAnywhere + suffix, false);
-    for (const char* key : registrationKeys())
-        if (defaults.objectForKey(key + suffix).is_null()) defaults.setBool(key + suffix, true);
-    defaults.synchronize();
+    bool stored = false;
+    if (defaults.objectForKey(kVisibleAnywhere + suffix).is_null()) {
+        defaults.setBool(kVisibleAnywhere + suffix, false);
+        stored = true;
+    }
+    for (const char* key : registrationKeys()) {
+        if (!defaults.objectForKey(key + suffix).is_null()) continue;
+        defaults.setBool(key + suffix, true);
+        stored = true;
+    }
+    // Every search registers its family first: the file is written only when a value was new.
+    if (stored) defaults.synchronize();
 }
 
 void EventSearchConfiguration::resetFilters()

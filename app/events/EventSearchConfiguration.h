@@ -28,14 +28,15 @@ public:
 
     // Stores, for each key of the family that has no value yet, the value it starts with:
     // "ShowEventsVisibleAnywhere" NO, and YES for the keys of registrationKeys(); then writes the
-    // user defaults.
+    // user defaults when it stored anything.
     static void initializeUserDefaultsForSuffix(const std::string& suffix);
     static void initializeUserDefaults() { initializeUserDefaultsForSuffix(std::string()); }
     // The keys (without suffix) that start as YES, in the order they are stored.
     static const std::vector<const char*>& registrationKeys();
-    // The filter pages' Reset: "ShowEventsVisibleAnywhere" NO and YES under every filter key the
-    // pages show except the solstice and equinox keys and the appulse thresholds, for the
-    // finder's own (unsuffixed) family; then writes the user defaults.
+    // The filter pages' Reset: "ShowEventsVisibleAnywhere" NO and YES under every filter key of
+    // the pages (and the appulse and quadrature switches, which no page shows) except the
+    // solstice and equinox keys, for the finder's own (unsuffixed) family; the appulse thresholds
+    // keep their values. Then writes the user defaults.
     static void resetFilters();
     // The keys Reset stores YES under, in order.
     static const std::vector<const char*>& resetKeys();
