@@ -18,6 +18,7 @@
 #include "EquipmentPresets.h"
 #include "EquipmentScreens.h"
 #include "EventDetailViewController.h"
+#include "EventsFinderViewController.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
 #include "KVRoundedButton.h"
@@ -262,6 +263,9 @@ int main(int argc, char** argv)
         app::JoinEquipmentScreens(delegate, screens);
         // Sky events open in the event detail screen.
         delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
+        // The events finder: the Observe menu, the Events quick action and the tonight events link.
+        screens.setOpener("eventsFinder",
+                          [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
@@ -388,6 +392,9 @@ int main(int argc, char** argv)
         chart->setFocus();
         delegate.chartView()->setNeedsDisplay();
         status = application.exec();
+        // A finder's search that is still running reads the sky database, which goes with the
+        // delegate.
+        events::EventsFinderViewController::waitUntilSearchesEnd();
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
         if (instance) instance->onArguments = nullptr;
