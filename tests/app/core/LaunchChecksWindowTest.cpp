@@ -178,13 +178,14 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
 // December) is said to be below the horizon.
 TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
 {
-    GTEST_SKIP() << "an object URL at launch does not yet say that the object is below the horizon";
     std::string why = SkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
     appfixture::ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     ASSERT_NO_FATAL_FAILURE(
         shown.launch({"--time", "2026-12-16T12:00Z", "--lat", "48.85", "--lon", "2.35", "skyobject://M%2042"}));
+    // The object is looked up a moment after launch, on the loop's virtual clock.
+    fnd::RunLoop::main().runFor(0.5);
     app::MessagePanel* panel = shown.delegate->messagePanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(WaitFor([panel] { return panel->isShown() && panel->titleLabel(); }));
