@@ -167,6 +167,10 @@ public:
     void showObservingMore(QWidget* anchor = nullptr);
     void toggleNightVision();
     void reCenterOnScope();
+    // Escape's action (ChartScreenDesktop.cpp): closes the front-most of the hints, the date
+    // editor, the time-flow units panel, the radial selection menu, the selection panel, the
+    // main menu and the time-flow bar; true when one was open. With nothing open it does nothing.
+    bool closeFrontmost();
 
     // Voice control: the record button and the speech manager while "VoiceControlEnabled" is on.
     ChartScreenVoice* voice() const { return voice_.get(); }

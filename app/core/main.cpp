@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "AppTheme.h"
 #include "ChartArtwork.h"
+#include "ChartMenuBar.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
@@ -108,8 +109,9 @@ bool WaitForGL(ui::GLWidget& widget)
     return widget.isValid();
 }
 
-// The equipment presets and the connection wizard: the Observe menu's "My Equipment" opens the
-// preset list, and the wizard's steps, made by two folders, reach each other through the makers
+// The equipment presets and the connection wizard: the Observe menu's "Telescope Mount
+// Configuration" opens the preset list ("My Equipment", the list of the user's own equipment
+// items, has no screen yet and stays disabled), and the wizard's steps, made by two folders, reach each other through the makers
 // set here.
 void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirectory& screens)
 {
@@ -163,12 +165,12 @@ void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirect
     wizard.scopeOptions = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
         return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
     };
-    screens.setOpener("myEquipment", [hooks](QWidget* parent) {
+    screens.setOpener("telescopeMountConfiguration", [hooks](QWidget* parent) {
         auto* list = new app::EquipmentSettingsListViewController(hooks);
         auto* stack = new kit::KVNavigationController(list, parent);
         stack->setWindowFlag(Qt::Window);
         stack->setAttribute(Qt::WA_DeleteOnClose);
-        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "My Equipment"));
+        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "Telescope Mount Configuration"));
         stack->resize(480, 640);
         stack->show();
     });
@@ -280,6 +282,9 @@ int main(int argc, char** argv)
     // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
     auto* screen = new app::ChartScreen(nullptr, chart);
     window.setCentralWidget(screen);
+    // The menu bar holds every command with its shortcut; Escape closes what is in front.
+    auto* menuBar = new app::ChartMenuBar(window, *screen);
+    window.onEscape = [screen] { screen->closeFrontmost(); };
     window.resize(options.width, options.height);
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
@@ -396,7 +401,9 @@ int main(int argc, char** argv)
                                           kit::AppTheme::defaultTintColor()),
                                       app::ChartScopeControls::kScopeButtonFadeSeconds);
             };
-            chartScreen.showScopePresets = [screen] { app::ScreenDirectory::shared().open("myEquipment", screen); };
+            chartScreen.showScopePresets = [screen] {
+                app::ScreenDirectory::shared().open("telescopeMountConfiguration", screen);
+            };
             chartScreen.updateHUD = [screen] { screen->updateHUD(); };
             chartScreen.landscapeOrTablet = [screen] { return screen->isWide() || !screen->isPortrait(); };
             chartScreen.setScopeControlVisible = [controller](bool visible) {
@@ -463,14 +470,13 @@ int main(int argc, char** argv)
             if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
             screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
             screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
-            screens.setOpener("telescopeMountConfiguration",
-                              [controls](QWidget* from) { controls->showScopeSetup(from); });
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
             screen->updateButtonAvailability();
         }
         JoinVoiceControl(*screen, delegate, scopeControls.get());
+        menuBar->updateAvailability();
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -494,6 +500,7 @@ int main(int argc, char** argv)
         status = application.exec();
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
+        window.onEscape = nullptr;
         if (instance) instance->onArguments = nullptr;
         if (app::TelescopeSession* session = delegate.telescopeSession()) {
             session->setPollDeliveredHandler(nullptr);
@@ -507,7 +514,6 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
-        app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
         settings::SettingsViewController::setPageFactory("Date & Time", nullptr);
         // The wizard's makers hold the preset screens' hooks, which reach into the delegate.
         app::EquipmentWizardServices::shared() = app::EquipmentWizardServices{};
