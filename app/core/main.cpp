@@ -17,6 +17,7 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
+#include "DialogPlacement.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
@@ -276,6 +277,8 @@ int main(int argc, char** argv)
     // Every window, dialog and menu follows the saved theme, night vision included.
     kit::AppTheme::restore();
     kit::KVThemeStyle::install(application);
+    // Dialogs and secondary windows open centred on the main window, fitted to the screen.
+    kit::DialogPlacement::install(application);
     ui::MainWindow window;
     window.setWindowTitle("Zenithara");
     auto* chart = new ui::GLWidget;
