@@ -1,9 +1,15 @@
-// The chart screen's side of the desktop's keys: Escape closes what is in front.
+// The chart screen's desktop side: Escape closes what is in front, and the chart places its
+// labels clear of the bars laid over it.
 #include "ChartScreen.h"
 
+#include "ChartScreenToolbar.h"
+#include "ChartView.h"
 #include "ChartViewController.h"
 #include "CoachMarksView.h"
+#include "CSkyChart.h"
+#include "KVRoundedButton.h"
 #include "RadialSelectionMenu.h"
+#include "StatusBar.h"
 #include "TimeDateEditViewController.h"
 #include "TimeFlowUnitsViewController.h"
 #include "TimeFlowView.h"
@@ -39,6 +45,33 @@ bool ChartScreen::closeFrontmost()
         return true;
     }
     return false;
+}
+
+std::vector<CSkyChart::ExcludedRect> ChartScreen::labelExclusionRects() const
+{
+    std::vector<CSkyChart::ExcludedRect> rects;
+    ChartView* view = controller_ ? controller_->chartView() : nullptr;
+    if (!view || !chartWidget_ || chartWidget_->width() <= 0) return rects;
+    // The screen's points to the chart's pixels (the chart widget fills the screen).
+    const double s = view->scaleFactor() * view->bounds().width / chartWidget_->width();
+    const QWidget* bars[] = {toolbar_, onScreenStatusBar_, timeDateButton_, compassButton_, timeFlowView_};
+    for (const QWidget* bar : bars) {
+        if (!bar || !bar->isVisible()) continue;
+        const QRect r = bar->geometry().translated(-chartWidget_->pos());
+        rects.push_back({float(r.x() * s), float(r.y() * s), float(r.width() * s), float(r.height() * s)});
+    }
+    return rects;
+}
+
+void ChartScreen::updateLabelArea()
+{
+    CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
+    if (!chart) return;
+    std::vector<CSkyChart::ExcludedRect> rects = labelExclusionRects();
+    if (rects == chart->labelExclusionRects()) return;
+    chart->setLabelExclusionRects(std::move(rects));
+    chart->setSkyChanged(true);
+    if (ChartView* view = controller_->chartView()) view->setNeedsDisplay();
 }
 
 }  // namespace app

@@ -347,3 +347,52 @@ TEST(AppIcons, EveryImageNameResolvesToAnIcon)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a placed label (centre and half sizes) overlaps the rectangle.
+bool Overlaps(const float* label, const CSkyChart::ExcludedRect& r)
+{
+    return label[0] + label[2] > r.x && label[0] - label[2] < r.x + r.width && label[1] + label[3] > r.y &&
+           label[1] - label[3] < r.y + r.height;
+}
+
+TEST_F(ChartScreenFixture, LabelsStandClearOfTheBars)
+{
+    // A wide field toward the ecliptic, where the planets' labels crowd the view's edges.
+    showAt(900, 600);
+    screen->timeFlowView()->showTimeFlow(true);
+    showAt(900, 600);
+    const std::vector<CSkyChart::ExcludedRect> bars = screen->labelExclusionRects();
+    ASSERT_GE(bars.size(), 3u) << "the toolbar, the read-out, the time button and the time-flow bar";
+    EXPECT_EQ(chart()->labelExclusionRects(), bars);
+    int placed = 0, underBars = 0;
+    for (double lon = 0; lon < 360; lon += 15) {
+        controller->setDisplayFOV(120);
+        controller->setDisplayCenterLon_lat(lon * kDegree, 0);
+        view->drawImmediately(true);
+        const float* label = chart()->labelRects();
+        for (int i = 0; i < chart()->labelRectCount(); ++i, label += 4) {
+            ++placed;
+            for (const CSkyChart::ExcludedRect& bar : bars) underBars += Overlaps(label, bar);
+        }
+    }
+    EXPECT_GT(placed, 20);
+    EXPECT_EQ(underBars, 0);
+    // Without the bars' rectangles (the screen let go of the chart) the same views put labels
+    // under them: the test reaches them.
+    screen->setController(nullptr);
+    chart()->setLabelExclusionRects({});
+    int wouldBeUnder = 0;
+    for (double lon = 0; lon < 360; lon += 15) {
+        controller->setDisplayCenterLon_lat(lon * kDegree, 0);
+        view->drawImmediately(true);
+        const float* label = chart()->labelRects();
+        for (int i = 0; i < chart()->labelRectCount(); ++i, label += 4)
+            for (const CSkyChart::ExcludedRect& bar : bars) wouldBeUnder += Overlaps(label, bar);
+    }
+    EXPECT_GT(wouldBeUnder, 0);
+    screen->setController(controller.get());
+}
+
+}  // namespace
