@@ -7,6 +7,7 @@
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
 #include "CoachMarksView.h"
+#include "KVSearchBar.h"
 #include "KVToolbarButton.h"
 #include "MainMenuViewController.h"
 #include "MainWindow.h"
@@ -393,6 +394,28 @@ TEST_F(ChartScreenFixture, LabelsStandClearOfTheBars)
     }
     EXPECT_GT(wouldBeUnder, 0);
     screen->setController(controller.get());
+}
+
+// The search field's clear button is the clear mark: a disc in the text's colour with a cross cut
+// out of it, by day and in night vision.
+TEST(SearchFieldClearButton, IsADiscWithACrossCutOut)
+{
+    appfixture::QtTestApplication();
+    for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
+        kit::AppTheme::setAppTheme(theme);
+        kit::KVSearchBar bar;
+        kit::KVSearchBar::colorize(&bar);
+        auto* clear = bar.searchTextField()->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+        ASSERT_NE(clear, nullptr);
+        const QImage mark = clear->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(mark.size(), QSize(32, 32));
+        const QColor text = bar.searchTextField()->palette().color(QPalette::Text);
+        EXPECT_LT(qAlpha(mark.pixel(16, 16)), 40) << "the cross's centre is cut out";
+        const QRgb disc = mark.pixel(16, 6);
+        EXPECT_GT(qAlpha(disc), 200) << "the disc around it";
+        EXPECT_EQ(QColor(disc).rgb(), text.rgb());
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 }
 
 }  // namespace
