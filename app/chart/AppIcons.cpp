@@ -116,9 +116,13 @@ QIcon AppIcons::icon(const QString& name)
 {
     QIcon icon;
     const QColor tint = kit::AppTheme::defaultTintColor();
+    // Disabled: the tint at half strength (Qt's own greyed form would not be red in night vision).
+    const QColor dim = QColor::fromRgbF(tint.redF() / 2, tint.greenF() / 2, tint.blueF() / 2);
     for (int side : {16, 24, 32, 48}) {
         const QImage white = image(name, side);
-        if (!white.isNull()) icon.addPixmap(QPixmap::fromImage(ChartArtwork::tinted(white, tint)));
+        if (white.isNull()) continue;
+        icon.addPixmap(QPixmap::fromImage(ChartArtwork::tinted(white, tint)));
+        icon.addPixmap(QPixmap::fromImage(ChartArtwork::tinted(white, dim)), QIcon::Disabled);
     }
     return icon;
 }

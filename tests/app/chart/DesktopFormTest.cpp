@@ -7,6 +7,7 @@
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
 #include "CoachMarksView.h"
+#include "DialogPlacement.h"
 #include "KVSearchBar.h"
 #include "KVToolbarButton.h"
 #include "MainMenuViewController.h"
@@ -300,6 +301,7 @@ TEST_F(DesktopForm, ShortcutsDoWhatTheirCommandsDo)
 
 TEST(AppIcons, EveryImageNameResolvesToAnIcon)
 {
+    appfixture::QtTestApplication();
     // The names the screens use: the toolbar's tags, the Observe menu's rows, the main menu's,
     // the orbit, list and camera buttons' and the selection actions'.
     QStringList used;
@@ -336,7 +338,7 @@ TEST(AppIcons, EveryImageNameResolvesToAnIcon)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb p = image.pixel(x, y);
-                if (qAlpha(p) < 128) continue;
+                if (qAlpha(p) < 100) continue;
                 ++drawn;
                 notWhite += qRed(p) < 240 || qGreen(p) < 240 || qBlue(p) < 240;
             }
@@ -416,6 +418,28 @@ TEST(SearchFieldClearButton, IsADiscWithACrossCutOut)
         EXPECT_EQ(QColor(disc).rgb(), text.rgb());
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+}
+
+// Dialogs fit the screen's available area less a margin and stand centred on their window,
+// moved inside the area where the window is near its edge.
+TEST(DialogPlacement, FitsTheAvailableAreaAndCentresOnTheWindow)
+{
+    const QRect screen(0, 0, 1280, 800), tall(0, 0, 1920, 1080);
+    const struct {
+        QSize size;
+        QRect parent, available, frame;
+    } cases[] = {
+        // The information screen, taller than an 800-pixel screen: as tall as the area allows.
+        {{520, 760}, screen, screen, {380, 24, 520, 752}},
+        // Small enough: its own size, centred on the window.
+        {{900, 640}, screen, screen, {190, 80, 900, 640}},
+        {{480, 640}, {0, 0, 1000, 700}, tall, {260, 30, 480, 640}},
+        // A window near the area's right edge: the dialog moves inside the area.
+        {{480, 640}, {1500, 100, 400, 500}, tall, {1416, 30, 480, 640}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kit::DialogPlacement::placed(c.size, c.parent, c.available), c.frame)
+            << c.size.width() << "x" << c.size.height();
 }
 
 }  // namespace

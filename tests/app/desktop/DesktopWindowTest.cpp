@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -68,11 +69,12 @@ Measure MeasurePicture(const QImage& picture, int areaLevel)
     return m;
 }
 
-// The visible top-level dialog other than the main window, or null.
-QDialog* OpenDialog()
+// The visible window other than the main window (a dialog, the Observe menu's popover, the
+// time panel), or null.
+QWidget* OpenWindow(const QWidget* main)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) return dialog;
+        if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w) && w->windowType() != Qt::ToolTip) return w;
     return nullptr;
 }
 
@@ -108,6 +110,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     screen->setController(delegate.chartViewController());
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
     screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+    screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
     screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
         if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
             info::ShowObjectInfo(parent, sky->selectedObjectID());
@@ -146,18 +149,27 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
         pictures.emplace_back("main-window", ui::ScreenPicture::grab(*window));
         // The chart's brightest text: its labels, the brightest red the chart draws.
         const int chartPeak = MeasurePicture(ui::ScreenPicture::grab(*screen->chartWidget()), 255).peakRed;
-        for (const char* command : {"settings", "objectInfo"}) {
+        // The settings and information screens, and in night vision every other window the menu
+        // bar opens here: the search, the Observe menu and the time panel.
+        std::vector<std::pair<const char*, const char*>> opened = {{"settings", "settings"},
+                                                                   {"objectInfo", "information"}};
+        if (night)
+            for (const auto& more :
+                 {std::pair{"search", "search"}, {"observeMenu", "observe-menu"}, {"timePanel", "time-panel"}})
+                opened.push_back(more);
+        for (const auto& [command, name] : opened) {
             menuBar->action(command)->trigger();
             run(0.5);
-            QDialog* dialog = OpenDialog();
+            QWidget* dialog = OpenWindow(window);
             ASSERT_NE(dialog, nullptr) << command;
-            // Centred on the main window, inside the screen's available area.
+            // Centred on the main window (the Observe menu's popover stands at its button),
+            // inside the screen's available area.
             const QRect frame = dialog->geometry();
             EXPECT_TRUE(available.contains(frame)) << command;
-            EXPECT_NEAR(frame.center().x(), window->geometry().center().x(), 2) << command;
+            if (std::string(command) != "observeMenu")
+                EXPECT_NEAR(frame.center().x(), window->geometry().center().x(), 2) << command;
             EXPECT_EQ(dialog->parentWidget()->window(), window) << command;
-            pictures.emplace_back(command == std::string("settings") ? "settings" : "information",
-                                  ui::ScreenPicture::grab(*dialog));
+            pictures.emplace_back(name, ui::ScreenPicture::grab(*dialog));
             dialog->close();
             run(0.2);
         }
@@ -186,6 +198,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     screens.setOpener("settings", nullptr);
     screens.setOpener("objectInfo", nullptr);
+    screens.setOpener("search", nullptr);
     screen->setController(nullptr);
     program.delegate.reset();
 }
