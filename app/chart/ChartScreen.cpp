@@ -395,6 +395,7 @@ void ChartScreen::layoutForCurrentOrientation()
     layoutSpeedPanels();
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
+    updateLabelArea();
     if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
 }
 
@@ -446,6 +447,7 @@ void ChartScreen::updateZoomAndFlyButtonsConstraintsForOrientation()
     }
     compassButton_->setGeometry(w - at.compassTrailing - side, 10, side, side);
     timeDateButton_->move(at.timeButtonLeading, timeDateButton_->y());
+    updateLabelArea();
 }
 
 int ChartScreen::timeDateButtonWidth() const
@@ -482,6 +484,7 @@ void ChartScreen::updateHUD()
     fovLabel_->setText(
         FieldOfViewText(float(chart->getFieldWidth() * kRadToDegFull), float(chart->getFieldHeight() * kRadToDegFull)));
     onScreenStatusBar_->adjustSize();
+    updateLabelArea();
 }
 
 void ChartScreen::fovChanged()

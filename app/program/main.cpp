@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "AppTheme.h"
 #include "ChartArtwork.h"
+#include "ChartMenuBar.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
@@ -15,6 +16,7 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
+#include "DialogPlacement.h"
 #include "EquipmentPresets.h"
 #include "EquipmentScreens.h"
 #include "EventDetailViewController.h"
@@ -198,12 +200,17 @@ int main(int argc, char** argv)
     // Every window, dialog and menu follows the saved theme, night vision included.
     kit::AppTheme::restore();
     kit::KVThemeStyle::install(application);
+    // Dialogs and secondary windows open centred on the main window, fitted to the screen.
+    kit::DialogPlacement::install(application);
     ui::MainWindow window;
     window.setWindowTitle("Zenithara");
     auto* chart = new ui::GLWidget;
     // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
     auto* screen = new app::ChartScreen(nullptr, chart);
     window.setCentralWidget(screen);
+    // The menu bar holds every command with its shortcut; Escape closes what is in front.
+    auto* menuBar = new app::ChartMenuBar(window, *screen);
+    window.onEscape = [screen] { screen->closeFrontmost(); };
     window.resize(options.width, options.height);
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
@@ -296,7 +303,9 @@ int main(int argc, char** argv)
                                           kit::AppTheme::defaultTintColor()),
                                       app::ChartScopeControls::kScopeButtonFadeSeconds);
             };
-            chartScreen.showScopePresets = [screen] { app::ScreenDirectory::shared().open("myEquipment", screen); };
+            chartScreen.showScopePresets = [screen] {
+                app::ScreenDirectory::shared().open("telescopeMountConfiguration", screen);
+            };
             chartScreen.updateHUD = [screen] { screen->updateHUD(); };
             chartScreen.landscapeOrTablet = [screen] { return screen->isWide() || !screen->isPortrait(); };
             chartScreen.setScopeControlVisible = [controller](bool visible) {
@@ -363,14 +372,13 @@ int main(int argc, char** argv)
             if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
             screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
             screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
-            screens.setOpener("telescopeMountConfiguration",
-                              [controls](QWidget* from) { controls->showScopeSetup(from); });
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
             screen->updateButtonAvailability();
         }
         JoinVoiceControl(*screen, delegate, scopeControls.get());
+        menuBar->updateAvailability();
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -397,6 +405,7 @@ int main(int argc, char** argv)
         events::EventsFinderViewController::waitUntilSearchesEnd();
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
+        window.onEscape = nullptr;
         if (instance) instance->onArguments = nullptr;
         if (app::TelescopeSession* session = delegate.telescopeSession()) {
             session->setPollDeliveredHandler(nullptr);

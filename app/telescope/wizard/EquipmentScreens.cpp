@@ -72,12 +72,14 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
     wizard.scopeOptions = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
         return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
     };
-    screens.setOpener("myEquipment", [hooks](QWidget* parent) {
+    // The Observe menu's "Telescope Mount Configuration" opens the preset list ("My Equipment", the
+    // list of the user's own equipment items, has no screen yet and stays disabled).
+    screens.setOpener("telescopeMountConfiguration", [hooks](QWidget* parent) {
         auto* list = new app::EquipmentSettingsListViewController(hooks);
         auto* stack = new kit::KVNavigationController(list, parent);
         stack->setWindowFlag(Qt::Window);
         stack->setAttribute(Qt::WA_DeleteOnClose);
-        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "My Equipment"));
+        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "Telescope Mount Configuration"));
         stack->resize(480, 640);
         stack->show();
     });
@@ -85,7 +87,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
 
 void LeaveEquipmentScreens(ScreenDirectory& screens)
 {
-    screens.setOpener("myEquipment", nullptr);
+    screens.setOpener("telescopeMountConfiguration", nullptr);
     EquipmentWizardServices::shared() = EquipmentWizardServices{};
 }
 
