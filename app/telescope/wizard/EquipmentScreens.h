@@ -1,5 +1,5 @@
 // The equipment presets and the connection wizard joined to the program: the Observe menu's
-// "My Equipment" opens the preset list, and the wizard's steps, made by two folders, reach each
+// "Telescope Mount Configuration" opens the preset list, and the wizard's steps, made by two folders, reach each
 // other through the makers set here. The screens reach the telescope session and the chart
 // screen through the application delegate.
 #pragma once
