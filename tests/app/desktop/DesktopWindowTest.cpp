@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -93,6 +94,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     const std::string size =
         std::to_string(display->geometry().width()) + "x" + std::to_string(display->geometry().height());
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/desktop/";
+    std::filesystem::create_directories(folder);
 
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
