@@ -28,6 +28,7 @@
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "ObservingConditionsScreens.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScopeControlViewController.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv)
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
         screens.setOpener("eventsFinder",
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        // Observing conditions: the Observe menu's weather pages.
+        tonight::JoinObservingConditions(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
