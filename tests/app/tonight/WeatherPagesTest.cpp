@@ -28,12 +28,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -173,6 +175,11 @@ TEST_F(WeatherPages, ANightsRowsChartAndTheirLink)
     QTest::mouseClick(&chart, Qt::LeftButton, {}, chart.pixelFor(chart.points()[5]).toPoint());
     EXPECT_EQ(page->mainTable()->currentIndex().row(), 5);
     EXPECT_EQ(chart.highlighted()->x(), 5);
+    // A drag along the chart follows the pointer to the nearest point.
+    const QPointF along = chart.pixelFor(chart.points()[7]);
+    QMouseEvent drag(QEvent::MouseMove, along, chart.mapToGlobal(along), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &drag);
+    EXPECT_EQ(page->mainTable()->currentIndex().row(), 7);
     QTest::mouseClick(&chart, Qt::LeftButton, {}, chart.pixelFor(chart.points()[2]).toPoint());
     EXPECT_EQ(page->mainTable()->currentIndex().row(), 2);
 
@@ -184,6 +191,21 @@ TEST_F(WeatherPages, ANightsRowsChartAndTheirLink)
     const auto [title, message] = alerttest::TakeAlert();
     EXPECT_EQ(title, "Wind Speed");
     EXPECT_EQ(message, "Wind speed at 180 meters above ground.");
+}
+
+TEST_F(WeatherPages, DocumentsSetFromAnotherThreadReachTheViewOnTheMainLoop)
+{
+    AstroWeatherSingleDayViewController page;
+    std::thread([&] {
+        page.setHourByHourWeather(NineHourDocument());
+        page.setNightlySummary(NineHourSummary(true));
+    }).join();
+    // Stored at once, drawn only when the main loop runs.
+    EXPECT_TRUE(page.nightlySummary().is_object());
+    EXPECT_EQ(page.model()->rowCount(), 0);
+    EXPECT_EQ(page.iconName(), "cloud.fill");
+    ASSERT_TRUE(RunUntil([&] { return page.model()->rowCount() == 9; }));
+    EXPECT_EQ(page.iconName(), "v7-Telescope");
 }
 
 TEST_F(WeatherPages, TheVerdictFollowsIsObservable)
@@ -255,7 +277,10 @@ TEST_F(WeatherPages, APagerWithDocumentsFillsEveryPageWithoutAsking)
 
 TEST_F(WeatherPages, ThePagerFromTheMenuFetchesOnce)
 {
+    // The service answers in imperial units although metric ones were asked for: the rows show
+    // the units of the reply.
     weatherfixture::Forecast forecast;
+    forecast.metric = false;
     server.set("/hourly_7days", {200, forecast.hourlyDocument().dump()});
     server.set("/recommendation_7days", {200, forecast.nightlyDocument().dump()});
     tonight::JoinObservingConditions(app::ScreenDirectory::shared());
@@ -267,8 +292,12 @@ TEST_F(WeatherPages, ThePagerFromTheMenuFetchesOnce)
         return pager && pager->page(0) && pager->page(0)->model()->rowCount() > 0;
     }));
     EXPECT_EQ(pager->page(0)->iconName(), "v7-Telescope");
+    const tonight::AstroWeatherHourlyModel& rows = *pager->page(0)->model();
+    EXPECT_TRUE(rows.index(0, 5).data().toString().endsWith(" mph"));
+    EXPECT_TRUE(rows.index(0, 7).data().toString().endsWith("°F"));
     const std::vector<std::string> targets = server.targets();
     ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(targets[0].find("&temperature_unit=celsius&wind_speed_unit=kmh&"), std::string::npos);
     EXPECT_EQ(targets[0].rfind("/hourly_7days?", 0), 0u);
     EXPECT_EQ(targets[1].rfind("/recommendation_7days?", 0), 0u);
     // Appearing again with both documents asks for nothing more.
