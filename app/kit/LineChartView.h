@@ -59,7 +59,7 @@ public:
     // The x-axis labels, one at every whole x inside the range that holds a point's x.
     void setXLabelFormatter(std::function<QString(double x)> formatter) { xFormatter_ = std::move(formatter); }
     QString xLabel(double x) const;
-    // The x-axis labels as drawn, left to right.
+    // The x-axis labels left to right (a label that would overlap the one before is not drawn).
     std::vector<QString> xLabels() const;
 
     // Highlights the point at (x, y) of series dataSetIndex; a point that is not in the series

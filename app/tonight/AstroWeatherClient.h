@@ -90,8 +90,9 @@ public:
     static std::string nightlyRecommendationsAstroWeatherURL();
 
     // Receives the document (a JSON object) or an error, never both and never neither, exactly
-    // once per fetch, on the session's delivery loop; callers move to the main loop before they
-    // store anything. A fetch returns at once. Online, the reply comes from the service and a
+    // once per fetch, later on the main loop (where the session delivers); callers still move to
+    // the main loop before they store anything. A fetch returns at once; it reads the chart's
+    // site, so it is called on the main loop. Online, the reply comes from the service and a
     // good one is kept in the cache; offline, a cached reply for the same request is delivered
     // without any connection, and without one the request goes to the network.
     using Completion = std::function<void(const std::optional<nlohmann::json>& document, const fnd::Error* error)>;
