@@ -260,8 +260,10 @@ TEST_F(WeatherPages, APagerWithDocumentsFillsEveryPageWithoutAsking)
     EXPECT_EQ(pager->title(), "Tonight");
     QTest::keyClick(pager, Qt::Key_Right);
     EXPECT_EQ(pager->title(), "Tomorrow Night");
-    QTest::mousePress(pager, Qt::LeftButton, {}, QPoint(400, 20));
-    QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(250, 30));
+    // A swipe to the left across the night's verdict text.
+    QWidget* verdict = pager->page(1)->summaryLabel();
+    QTest::mousePress(verdict, Qt::LeftButton, {}, QPoint(300, 10));
+    QTest::mouseRelease(verdict, Qt::LeftButton, {}, QPoint(150, 20));
     EXPECT_EQ(pager->currentPageIndex(), 2);
     EXPECT_EQ(pager->title(), "Fri, 18 Dec");
     EXPECT_EQ(pager->pageDots()->currentPage(), 2);
