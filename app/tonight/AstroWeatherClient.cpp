@@ -7,6 +7,7 @@
 #include "OutsideJSON.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "SkyConstants.h"
 #include "TimeZone.h"
 #include "URLError.h"
 #include "URLSession.h"
@@ -135,8 +136,8 @@ AstroWeatherClient::Query AstroWeatherClient::currentQuery()
     query.language = kit::Utility::getPreferredSupportedLanguageCode();
     if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
         if (const CSkyChart* chart = controller->pSkyChart()) {
-            query.latitude = chart->latitude() * 180.0 / M_PI;
-            query.longitude = chart->longitude() * 180.0 / M_PI;
+            query.latitude = chart->latitude() * kRadToDeg;
+            query.longitude = chart->longitude() * kRadToDeg;
         }
     }
     query.metric = fnd::Locale::current().usesMetricSystem();
