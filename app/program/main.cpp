@@ -40,6 +40,7 @@
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
+#include "TonightScreens.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv)
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
         screens.setOpener("eventsFinder",
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        // The tonight screen and the calendar page.
+        tonightscreen::JoinScreens(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;

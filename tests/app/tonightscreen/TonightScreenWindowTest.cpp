@@ -1,0 +1,208 @@
+// The tonight screen in the program's window under a real window system (ctest runs it under
+// Xvfb): opened from the toolbar as a 420-point panel titled with the chart's date, its sections
+// and pictures by day and in night vision, the section page (the calendar moved to the top, a
+// section hidden, both kept when the screen opens again), and the Sun's button closing the panel
+// and showing the Sun's information on the chart. Pictures go to build/pictures/tonight/.
+// Skips without a display.
+#include "AppTheme.h"
+#include "ChartScreen.h"
+#include "ChartScreenToolbar.h"
+#include "ChartViewController.h"
+#include "ChartWindow.h"
+#include "CSkyChart.h"
+#include "InfoScreens.h"
+#include "KVSwitch.h"
+#include "KVTableView.h"
+#include "KVThemeStyle.h"
+#include "KVToolbarButton.h"
+#include "NavigationController.h"
+#include "NightVisionPicture.h"
+#include "ObjectInfoViewController.h"
+#include "RunLoop.h"
+#include "ScreenDirectory.h"
+#include "ScreenPicture.h"
+#include "SkyObjectID.h"
+#include "SwitchedTableViewCell.h"
+#include "TonightAtAGlanceViewController.h"
+#include "TonightOrderViewController.h"
+#include "TonightScreens.h"
+#include "TonightSections.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using tonightscreen::Section;
+using tonightscreen::TonightAtAGlanceViewController;
+
+template <typename T>
+T* FindScreen()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* screen = dynamic_cast<T*>(widget); screen && screen->isVisible()) return screen;
+    return nullptr;
+}
+
+ui::NavigationController* StackOf(QWidget* screen)
+{
+    for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
+    return nullptr;
+}
+
+void Settle()
+{
+    fnd::RunLoop::main().runFor(0.5);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+}
+
+class TonightScreenWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (!appfixture::UseProgramBundle()) GTEST_SKIP() << "no built catalogues";
+        kit::KVThemeStyle::install(*qApp);
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+        defaults.removeObjectForKey(tonightscreen::TonightSections::kOrderingKey);
+        for (const auto& info : tonightscreen::AllSections()) defaults.removeObjectForKey(info.visibilityKey);
+        ASSERT_NO_FATAL_FAILURE(program.open(
+            1000, 760, [this](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+        // Paris on a December evening.
+        ASSERT_NO_FATAL_FAILURE(
+            program.launch({"--time", "2026-12-16T17:00Z", "--lat", "48.8566", "--lon", "2.3522", "--fov", "70"}));
+        screen->setController(program.delegate->chartViewController());
+        app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+        tonightscreen::JoinScreens(screens);
+        screens.setOpener("objectInfo", [this](QWidget* parent) {
+            if (CSkyChart* sky = program.delegate->chartViewController()->pSkyChart())
+                info::ShowObjectInfo(parent, sky->selectedObjectID());
+        });
+        // The toolbar's buttons follow the directory's openers.
+        screen->updateButtonAvailability();
+        folder = ZENITHARA_BINARY_DIR "/pictures/tonight/";
+        std::filesystem::create_directories(folder);
+        Settle();
+    }
+    void TearDown() override
+    {
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+        for (const char* key : {"tonight", "calendar", "objectInfo"}) screens.setOpener(key, nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != program.window.get() && w->isVisible()) w->close();
+        Settle();
+        program.delegate.reset();
+        program.window.reset();
+    }
+
+    // The toolbar's tonight button clicked: the screen it opens.
+    TonightAtAGlanceViewController* openFromToolbar()
+    {
+        kit::KVToolbarButton* button = screen->toolbar()->button(118);
+        EXPECT_NE(button, nullptr);
+        if (!button) return nullptr;
+        button->click();
+        Settle();
+        auto* tonight = FindScreen<TonightAtAGlanceViewController>();
+        EXPECT_NE(tonight, nullptr);
+        if (tonight) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(tonight->window()));
+        }
+        Settle();
+        return tonight;
+    }
+
+    void picture(QWidget& widget, const std::string& name, bool night)
+    {
+        const QImage image = ui::ScreenPicture::grab(widget);
+        ASSERT_FALSE(image.isNull());
+        image.save(QString::fromStdString(folder + name + (night ? "-night.png" : "-day.png")));
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(image)) << name;
+        }
+    }
+
+    appfixture::ChartWindow program;
+    app::ChartScreen* screen = nullptr;
+    std::string folder;
+};
+
+TEST_F(TonightScreenWindow, OpensFromTheToolbarReordersAndShowsTheSun)
+{
+    TonightAtAGlanceViewController* tonight = openFromToolbar();
+    ASSERT_NE(tonight, nullptr);
+    QWidget* panel = tonight->window();
+    EXPECT_EQ(panel->width(), TonightAtAGlanceViewController::kPanelWidth);
+    EXPECT_EQ(tonight->windowTitle(), "Tonight Dec 16, 2026") << "the chart's date";
+    // The card, the night's objects and the events placeholder are there.
+    EXPECT_NE(tonight->sunAndMoonCell(), nullptr);
+    EXPECT_FALSE(tonight->solarSystemRows().empty());
+    EXPECT_FALSE(tonight->deepSkyRows().empty());
+    const int deepSky = tonight->sections().positionOf(Section::DeepSky);
+    EXPECT_EQ(tonight->numberOfRowsInSection(deepSky), 2 * int(std::min<size_t>(tonight->deepSkyRows().size(), 10)));
+    for (const bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        Settle();
+        picture(*panel, "tonight", night);
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    Settle();
+
+    // The section page: the calendar to the top, the deep sky hidden.
+    tonight->settingsButton()->trigger();
+    Settle();
+    ui::NavigationController* stack = StackOf(tonight);
+    ASSERT_NE(stack, nullptr);
+    auto* page = dynamic_cast<tonightscreen::TonightOrderViewController*>(stack->topViewController());
+    ASSERT_NE(page, nullptr);
+    for (const bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        Settle();
+        picture(*panel, "sections", night);
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    page->switchCell(deepSky)->onOffSwitch()->click();
+    page->editButton()->trigger();
+    page->moveRow(tonight->sections().positionOf(Section::Calendar), 0);
+    page->editButton()->trigger();
+    stack->popViewController();
+    Settle();
+    EXPECT_EQ(tonight->sections().positionOf(Section::Calendar), 0);
+    EXPECT_EQ(tonight->numberOfRowsInSection(tonight->sections().positionOf(Section::DeepSky)), 0);
+    picture(*panel, "tonight-reordered", false);
+
+    // Closed and opened again: the order and the switch are kept.
+    tonight->doneTouched();
+    Settle();
+    tonight = openFromToolbar();
+    ASSERT_NE(tonight, nullptr);
+    EXPECT_EQ(tonight->sections().positionOf(Section::Calendar), 0);
+    EXPECT_EQ(tonight->numberOfRowsInSection(tonight->sections().positionOf(Section::DeepSky)), 0);
+
+    // The Sun's button: the panel closes, the Sun is selected and its information shown.
+    QPointer<QWidget> closing = tonight->window();
+    ASSERT_NE(tonight->sunAndMoonCell(), nullptr);
+    tonight->sunAndMoonCell()->sunButton()->click();
+    Settle();
+    EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+    SkyObjectID sun;
+    MakeSunSkyObjectID(&sun);
+    const SkyObjectID selected = program.delegate->chartViewController()->pSkyChart()->selectedObjectID();
+    EXPECT_TRUE(SkyObjectIDsEqual(&selected, &sun));
+    EXPECT_NE(FindScreen<info::ObjectInfoViewController>(), nullptr);
+}
+
+}  // namespace
