@@ -4,13 +4,13 @@
 // connection), the key kept out of the log, the ".skyset" links of an entry (a prompt only for a
 // document that arrived, no temporary file left) and the calendar page's address.
 #include "CalendarFeed.h"
+#include "CalendarServer.h"
 #include "CSkyTime.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <QTest>
 
 #include <chrono>
@@ -26,70 +26,12 @@
 namespace {
 
 using tonightscreen::CalendarFeed;
+using tonighttest::CalendarServer;
+using tonighttest::kDocument;
 
 constexpr const char* kCalendar = "club@group.calendar.example";
 constexpr const char* kKey = "SECRET-KEY-123";
 constexpr double kDec16 = 2461390.5;  // 2026-12-16 0 h UT
-constexpr const char* kDocument =
-    "ZenitharaSettingsVersion=3.0\nSavedSettingsName=Geminids\nSavedSettingsDescription=Radiant\nStarMagLimit=6.5\n";
-
-// The events list and two documents; the events reply is set by each case, and each request's
-// target (path and query as sent) is recorded.
-struct CalendarServer {
-    CalendarServer()
-    {
-        server.Get("/calendar/v3/calendars/.*/events", [this](const httplib::Request& request, httplib::Response& out) {
-            std::lock_guard<std::mutex> lock(mutex);
-            targets.push_back(request.target);
-            if (drop) {
-                // Promise a body, then close the connection without sending it.
-                out.set_content_provider(1000, "application/json",
-                                         [](size_t, size_t, httplib::DataSink&) { return false; });
-                return;
-            }
-            out.status = status;
-            out.set_content(body, "application/json");
-        });
-        server.Get("/docs/geminids.skyset", [](const httplib::Request&, httplib::Response& out) {
-            out.set_content(kDocument, "application/octet-stream");
-        });
-        server.Get("/docs/missing.skyset", [](const httplib::Request&, httplib::Response& out) {
-            out.status = 404;
-            // A body that is itself a settings document: it must not be offered all the same.
-            out.set_content(kDocument, "application/octet-stream");
-        });
-        server.set_keep_alive_max_count(1);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ~CalendarServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
-    void answer(int code, std::string text, bool dropConnection = false)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = code;
-        body = std::move(text);
-        drop = dropConnection;
-    }
-    std::vector<std::string> requests()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return targets;
-    }
-    httplib::Server server;
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<std::string> targets;
-    int port = 0, status = 200;
-    bool drop = false;
-    std::string body;
-};
-
 bool RunUntil(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(

@@ -5,6 +5,8 @@
 // and showing the Sun's information on the chart. Pictures go to build/pictures/tonight/.
 // Skips without a display.
 #include "AppTheme.h"
+#include "CalendarFeed.h"
+#include "CalendarServer.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
 #include "ChartViewController.h"
@@ -18,6 +20,7 @@
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObjectInfoViewController.h"
+#include "ObjectListViewController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "ScreenPicture.h"
@@ -36,7 +39,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -203,6 +208,109 @@ TEST_F(TonightScreenWindow, OpensFromTheToolbarReordersAndShowsTheSun)
     const SkyObjectID selected = program.delegate->chartViewController()->pSkyChart()->selectedObjectID();
     EXPECT_TRUE(SkyObjectIDsEqual(&selected, &sun));
     EXPECT_NE(FindScreen<info::ObjectInfoViewController>(), nullptr);
+}
+
+// The calendar at the top of the screen: its download fills it once it arrives; an entry with
+// two settings-document links offers the one that arrived and leaves no temporary file; the deep
+// sky's "View All" lists tonight's objects; the object rows by day and by night.
+TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
+{
+    tonighttest::CalendarServer server;
+    const std::filesystem::path temporary = std::filesystem::path(std::getenv("ZENITHARA_HOME")) / "calendar-tmp";
+    std::filesystem::create_directories(temporary);
+    setenv("TMPDIR", temporary.c_str(), 1);
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    using tonightscreen::CalendarFeed;
+    defaults.setString(CalendarFeed::kHostKey, server.base());
+    defaults.setString(CalendarFeed::kCalendarIdentifierKey, "club@group.calendar.example");
+    defaults.setString(CalendarFeed::kAPIKeyKey, "SECRET-KEY-123");
+    const std::string links =
+        "Radiant: " + server.base() + "/docs/geminids.skyset, older: " + server.base() + "/docs/missing.skyset";
+    nlohmann::json reply = {
+        {"items",
+         {{{"summary", "Geminids peak"},
+           {"description", links},
+           {"start", {{"dateTime", "2026-12-16T20:00:00Z"}}},
+           {"end", {{"dateTime", "2026-12-17T05:00:00Z"}}}},
+          {{"summary", "Club meeting"}, {"description", "In the hall"}, {"start", {{"date", "2026-12-17"}}}}}}};
+    server.answer(200, reply.dump());
+    int offers = 0;
+    std::function<void()> answer;
+    CalendarFeed::setSettingsDocumentOffer(
+        [&](const std::string&, const std::string& title, std::function<void()> done) {
+            ++offers;
+            EXPECT_EQ(title, "Geminids peak");
+            answer = std::move(done);
+        });
+    tonightscreen::TonightSections order;
+    order.loadTonightSectionPositions();
+    std::vector<std::string> identifiers = order.buildSectionSortingArray();
+    identifiers.erase(std::find(identifiers.begin(), identifiers.end(), "CalendarSection"));
+    identifiers.insert(identifiers.begin(), "CalendarSection");
+    order.updateSectionPositionsFromArray(identifiers);
+
+    TonightAtAGlanceViewController* tonight = openFromToolbar();
+    ASSERT_NE(tonight, nullptr);
+    ASSERT_EQ(tonight->sections().positionOf(Section::Calendar), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [tonight] {
+            fnd::RunLoop::main().runUntilIdle();
+            return tonight->numberOfRowsInSection(0) == 4;
+        },
+        20000))
+        << "the download fills the calendar at the top";
+    ASSERT_EQ(server.requests().size(), 1u);
+    Settle();
+    picture(*tonight->window(), "tonight-calendar", false);
+
+    // The entry's row, as the user picks it.
+    const int row = tonight->modelRow(0, 0);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = tonight->mainTable()->model()->index(row, 0);
+    tonight->mainTable()->scrollTo(index);
+    QTest::mouseClick(tonight->mainTable()->viewport(), Qt::LeftButton, {},
+                      tonight->mainTable()->visualRect(index).center());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fnd::RunLoop::main().runUntilIdle();
+            return offers == 1;
+        },
+        20000));
+    fnd::RunLoop::main().runFor(1);
+    QTest::qWait(200);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(offers, 1) << "nothing for the document answered with 404";
+    ASSERT_TRUE(answer);
+    answer();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "no temporary file left";
+
+    // The object rows, by day and by night.
+    const int solar = tonight->modelRow(tonight->sections().positionOf(Section::SolarSystem), 0);
+    ASSERT_GE(solar, 0);
+    tonight->mainTable()->scrollTo(tonight->mainTable()->model()->index(solar - 1, 0),
+                                   QAbstractItemView::PositionAtTop);
+    for (const bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        Settle();
+        picture(*tonight->window(), "tonight-objects", night);
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    Settle();
+
+    // The deep sky's "View All": tonight's objects of the best deep-sky list, on the same stack.
+    ASSERT_NE(tonight->viewAllHeaderButton(Section::DeepSky), nullptr);
+    tonight->viewAllHeaderButton(Section::DeepSky)->click();
+    Settle();
+    auto* list = dynamic_cast<info::ObjectListViewController*>(StackOf(tonight)->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->tonightOnly());
+    EXPECT_FALSE(list->needsDone());
+
+    CalendarFeed::setSettingsDocumentOffer(nullptr);
+    for (const char* key : {CalendarFeed::kHostKey, CalendarFeed::kCalendarIdentifierKey, CalendarFeed::kAPIKeyKey})
+        defaults.removeObjectForKey(key);
+    unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
 }
 
 }  // namespace
