@@ -256,6 +256,8 @@ int main(int argc, char** argv)
                 app::ChartViewController* controller = delegate.chartViewController();
                 return controller ? controller->pSkyChart() : nullptr;
             });
+            // The tonight screen and the calendar page (the Tonight and Calendar quick actions).
+            tonightscreen::JoinScreens(screens);
         }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
@@ -274,8 +276,6 @@ int main(int argc, char** argv)
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
         screens.setOpener("eventsFinder",
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
-        // The tonight screen and the calendar page.
-        tonightscreen::JoinScreens(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;

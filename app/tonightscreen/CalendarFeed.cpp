@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <utility>
 
 namespace tonightscreen {
 
@@ -106,8 +107,9 @@ void OfferDocument(const std::string& path, const std::string& title)
 }
 
 void DocumentArrived(const std::string& link, const std::string& title, const net::HTTPResponse& response,
-                     const fnd::Error* error)
+                     const fnd::Error* error, const std::function<void()>& unreachable)
 {
+    if (error && error->domain != net::URLError::kHTTPDomain && unreachable) unreachable();
     if (error || response.statusCode < 200 || response.statusCode > 299) {
         CalendarFeed::log("Settings document " + link + " not fetched: " +
                           (error ? error->description() : "status " + std::to_string(response.statusCode)));
@@ -273,8 +275,14 @@ void CalendarFeed::log(const std::string& line)
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-int CalendarFeed::openSettingsLinks(const std::string& title, const std::string& description)
+int CalendarFeed::openSettingsLinks(const std::string& title, const std::string& description,
+                                    std::function<void()> unreachable)
 {
+    // The entry's links share one call of unreachable.
+    auto once = std::make_shared<std::function<void()>>(std::move(unreachable));
+    auto whenUnreachable = [once] {
+        if (*once) std::exchange(*once, nullptr)();
+    };
     int started = 0;
     for (const std::string& link : linksInText(description)) {
         if (!isSettingsDocumentLink(link)) continue;
@@ -282,10 +290,10 @@ int CalendarFeed::openSettingsLinks(const std::string& title, const std::string&
         get.timeout = kLinkTimeout;
         get.maxResponseBytes = kMaxLinkedDocumentBytes;
         get.header("Cache-Control", "no-cache");
-        net::URLSession::shared().dataTask(std::move(get),
-                                           [link, title](const net::HTTPResponse& response, const fnd::Error* error) {
-                                               DocumentArrived(link, title, response, error);
-                                           });
+        net::URLSession::shared().dataTask(
+            std::move(get), [link, title, whenUnreachable](const net::HTTPResponse& response, const fnd::Error* error) {
+                DocumentArrived(link, title, response, error, whenUnreachable);
+            });
         ++started;
     }
     return started;

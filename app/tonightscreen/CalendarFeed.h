@@ -74,8 +74,11 @@ public:
     static void log(const std::string& line);
 
     // Fetches every ".skyset" link of the description; each success reply that is a whole
-    // settings document is offered. The count of fetches started.
-    static int openSettingsLinks(const std::string& title, const std::string& description);
+    // settings document is offered. A link whose server cannot be reached calls unreachable (once
+    // for the whole entry); a refused or unsuccessful reply is only logged. The count of fetches
+    // started.
+    static int openSettingsLinks(const std::string& title, const std::string& description,
+                                 std::function<void()> unreachable = nullptr);
     // Temporary documents fetched and not yet answered.
     static int pendingDocuments();
 };

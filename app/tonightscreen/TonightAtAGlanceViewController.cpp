@@ -729,7 +729,12 @@ void TonightAtAGlanceViewController::openSettingsForCalendarEvent(const SkyEvent
         showCalendarView();
         return;
     }
-    CalendarFeed::openSettingsLinks(entry.title, entry.description);
+    // A document whose server cannot be reached shows the calendar page instead.
+    std::weak_ptr<bool> alive = alive_;
+    CalendarFeed::openSettingsLinks(entry.title, entry.description, [this, alive] {
+        const auto living = alive.lock();
+        if (living && *living) showCalendarView();
+    });
 }
 
 void TonightAtAGlanceViewController::showCalendarView()

@@ -210,6 +210,18 @@ TEST_F(CalendarFeedTest, SettingsLinksOfAnEntryOfferOnlyDocumentsThatArrived)
     EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "no temporary file left";
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(offered.size(), 1u);
+
+    // Documents on a server that cannot be reached: one call for the entry, whatever the count.
+    int unreachable = 0;
+    EXPECT_EQ(CalendarFeed::openSettingsLinks("Elsewhere", "http://127.0.0.1:1/a.skyset http://127.0.0.1:1/b.skyset",
+                                              [&unreachable] { ++unreachable; }),
+              2);
+    ASSERT_TRUE(RunUntil([&] {
+        return std::count_if(logLines.begin(), logLines.end(),
+                             [](const std::string& l) { return l.find("127.0.0.1:1/") != std::string::npos; }) == 2;
+    }));
+    EXPECT_EQ(unreachable, 1);
+    EXPECT_EQ(offered.size(), 1u);
 }
 
 TEST_F(CalendarFeedTest, LinksAreWebLinksOnly)
