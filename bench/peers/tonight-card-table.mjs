@@ -5,7 +5,8 @@
 //   sunrise, sunset, moonrise, moonset: the events of the local calendar day (midnight to
 //     midnight), with refraction and the upper limb;
 //   dusk, dawn: the Sun's centre at -18 degrees going down and coming up, within a day from noon;
-//   moonFraction: the Moon's illuminated fraction; moonAge: days since the last new moon.
+//   moonFraction: the Moon's illuminated fraction; moonAge: days since the last new moon;
+//   planets: each planet's rise and set on the local calendar day, by the engine's body number.
 import * as Astronomy from 'astronomy-engine';
 
 const kJ2000 = 2451545.0;
@@ -38,6 +39,11 @@ const rows = cases.map((c) => {
     moonset: event(Astronomy.Body.Moon, -1),
     dusk: jd(Astronomy.SearchAltitude(Astronomy.Body.Sun, observer, -1, noon, 1, -18)),
     dawn: jd(Astronomy.SearchAltitude(Astronomy.Body.Sun, observer, +1, noon, 1, -18)),
+    planets: [
+      [1, Astronomy.Body.Mercury], [2, Astronomy.Body.Venus], [4, Astronomy.Body.Mars],
+      [5, Astronomy.Body.Jupiter], [6, Astronomy.Body.Saturn], [7, Astronomy.Body.Uranus],
+      [8, Astronomy.Body.Neptune],
+    ].map(([number, body]) => ({ number, body, rise: event(body, +1), set: event(body, -1) })),
     moonFraction: Astronomy.Illumination(Astronomy.Body.Moon, noon).phase_fraction,
     moonAge: noon.ut - newMoon.ut,
   };

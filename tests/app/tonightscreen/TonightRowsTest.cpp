@@ -122,7 +122,11 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
 
 TEST_F(TonightRowsTest, ObjectRowsAtParisInDecember)
 {
-    placeChart({{"zoneHours", 1}, {"longitude", 2.3522}, {"latitude", 48.8566}, {"noon", 2461390.9583333335}});
+    std::ifstream file(TONIGHT_PEER_TABLE);
+    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    const nlohmann::json paris = nlohmann::json::parse(file)["cases"][0];
+    ASSERT_EQ(paris["name"], "Paris in December");
+    placeChart(paris);
     const double noon = chart->julianDate();
     const auto solar = TonightRows::solarSystemRows(*chart);
     const auto deep = TonightRows::deepSkyRows(*chart);
@@ -130,7 +134,27 @@ TEST_F(TonightRowsTest, ObjectRowsAtParisInDecember)
     ASSERT_FALSE(solar.empty());
     ASSERT_FALSE(deep.empty());
     EXPECT_LE(deep.size(), 16u);
-    int circumpolar = 0;
+
+    // The planets' rows rise and set on the chart's local day as the independent library has it.
+    int planets = 0;
+    for (const nlohmann::json& planet : paris["planets"]) {
+        SkyObjectID id;
+        ASSERT_TRUE(database->getPlanetSkyObjectID(planet["number"].get<int>(), &id));
+        for (const tonightscreen::ObjectRow& row : solar) {
+            if (!SkyObjectIDsEqual(&row.info.objectID, &id)) continue;
+            SCOPED_TRACE(planet["body"].get<std::string>());
+            ++planets;
+            for (const auto& [key, jd] : {std::pair{"rise", row.info.riseJD}, std::pair{"set", row.info.setJD}}) {
+                if (planet[key].is_null())
+                    EXPECT_FALSE(std::isfinite(jd)) << key;
+                else
+                    EXPECT_NEAR(jd, planet[key].get<double>(), kMinute) << key;
+            }
+        }
+    }
+    EXPECT_GE(planets, 4) << "most planets are in the evening's list";
+
+    int circumpolarClusters = 0;
     for (const auto* rows : {&solar, &deep})
         for (const tonightscreen::ObjectRow& row : *rows) {
             SCOPED_TRACE(row.name);
@@ -138,7 +162,7 @@ TEST_F(TonightRowsTest, ObjectRowsAtParisInDecember)
             const BasicObjectInfo& info = row.info;
             if (info.setJD == INFINITY) {
                 // Never sets: no rise to show.
-                ++circumpolar;
+                circumpolarClusters += std::string(info.type).find("Cluster") != std::string::npos;
                 EXPECT_EQ(row.riseValue, " - ");
                 EXPECT_EQ(row.setValue, "Does not set");
             } else {
@@ -152,7 +176,7 @@ TEST_F(TonightRowsTest, ObjectRowsAtParisInDecember)
                 EXPECT_EQ(row.description, std::string(info.type) + " in " + info.constellation);
             EXPECT_EQ(row.gradient.leftToRight, info.objectID.file == kSolarSystemFile);
         }
-    EXPECT_GT(circumpolar, 0) << "the northern best objects include some that never set at 49° N";
+    EXPECT_GT(circumpolarClusters, 0) << "the best objects include clusters that never set at 49° N";
 
     // A deep-sky row without a magnitude describes itself by its type and whole constellation.
     BasicObjectInfo bare = deep[0].info;
