@@ -12,6 +12,7 @@
 #include "ChartViewController.h"
 #include "ChartWindow.h"
 #include "CSkyChart.h"
+#include "EventDetailViewController.h"
 #include "InfoScreens.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
@@ -305,6 +306,21 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->tonightOnly());
     EXPECT_FALSE(list->needsDone());
+
+    // Back on the screen, an event's row opens the event's detail screen.
+    StackOf(tonight)->popViewController();
+    Settle();
+    program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+    ASSERT_FALSE(tonight->events().empty());
+    const int event = tonight->modelRow(tonight->sections().positionOf(Section::Events), 0);
+    const QModelIndex eventIndex = tonight->mainTable()->model()->index(event, 0);
+    tonight->mainTable()->scrollTo(eventIndex);
+    QTest::mouseClick(tonight->mainTable()->viewport(), Qt::LeftButton, {},
+                      tonight->mainTable()->visualRect(eventIndex).center());
+    Settle();
+    auto* detail = FindScreen<events::EventDetailViewController>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->event().description, tonight->events()[0].description);
 
     CalendarFeed::setSettingsDocumentOffer(nullptr);
     for (const char* key : {CalendarFeed::kHostKey, CalendarFeed::kCalendarIdentifierKey, CalendarFeed::kAPIKeyKey})
