@@ -32,6 +32,7 @@
 #include "TonightScreens.h"
 #include "TonightSections.h"
 #include "UserDefaults.h"
+#include "WebBrowserViewController.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -285,6 +286,19 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     answer();
     EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "no temporary file left";
 
+    // The calendar's "View All": the calendar page in the browser, on the screen's stack.
+    defaults.setString(CalendarFeed::kWebHostKey, server.base());
+    ASSERT_NE(tonight->viewAllHeaderButton(Section::Calendar), nullptr);
+    tonight->viewAllHeaderButton(Section::Calendar)->click();
+    Settle();
+    auto* page = dynamic_cast<tonight::WebBrowserViewController*>(StackOf(tonight)->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->home(), server.base() + "/calendar/prod/calendar.html?");
+    EXPECT_TRUE(page->showSettingsFiles());
+    EXPECT_TRUE(page->hideToolbar());
+    StackOf(tonight)->popViewController();
+    Settle();
+
     // The object rows, by day and by night.
     const int solar = tonight->modelRow(tonight->sections().positionOf(Section::SolarSystem), 0);
     ASSERT_GE(solar, 0);
@@ -323,7 +337,8 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     EXPECT_EQ(detail->event().description, tonight->events()[0].description);
 
     CalendarFeed::setSettingsDocumentOffer(nullptr);
-    for (const char* key : {CalendarFeed::kHostKey, CalendarFeed::kCalendarIdentifierKey, CalendarFeed::kAPIKeyKey})
+    for (const char* key : {CalendarFeed::kHostKey, CalendarFeed::kCalendarIdentifierKey, CalendarFeed::kAPIKeyKey,
+                            CalendarFeed::kWebHostKey})
         defaults.removeObjectForKey(key);
     unsetenv("TMPDIR");
     std::filesystem::remove_all(temporary);
