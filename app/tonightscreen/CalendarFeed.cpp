@@ -286,6 +286,7 @@ int CalendarFeed::openSettingsLinks(const std::string& title, const std::string&
     int started = 0;
     for (const std::string& link : linksInText(description)) {
         if (!isSettingsDocumentLink(link)) continue;
+        if (started == kMaxLinkedDocuments) break;
         net::HTTPRequest get("GET", link);
         get.timeout = kLinkTimeout;
         get.maxResponseBytes = kMaxLinkedDocumentBytes;

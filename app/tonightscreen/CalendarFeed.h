@@ -33,6 +33,8 @@ public:
     static constexpr size_t kMaxReplyBytes = 4u << 20;
     static constexpr size_t kMaxLinkedDocumentBytes = 4u << 20;
     static constexpr double kLinkTimeout = 30;
+    // The most settings documents one entry fetches (its first links).
+    static constexpr int kMaxLinkedDocuments = 8;
 
     struct Request {
         std::string url;
@@ -73,10 +75,10 @@ public:
     static void setLogSink(std::function<void(const std::string& line)> sink);
     static void log(const std::string& line);
 
-    // Fetches every ".skyset" link of the description; each success reply that is a whole
-    // settings document is offered. A link whose server cannot be reached calls unreachable (once
-    // for the whole entry); a refused or unsuccessful reply is only logged. The count of fetches
-    // started.
+    // Fetches the ".skyset" links of the description (the first kMaxLinkedDocuments); each success
+    // reply that is a whole settings document is offered. A link whose server cannot be reached
+    // calls unreachable (once for the whole entry); a refused or unsuccessful reply is only
+    // logged. The count of fetches started.
     static int openSettingsLinks(const std::string& title, const std::string& description,
                                  std::function<void()> unreachable = nullptr);
     // Temporary documents fetched and not yet answered.

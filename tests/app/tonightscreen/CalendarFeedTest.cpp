@@ -222,6 +222,12 @@ TEST_F(CalendarFeedTest, SettingsLinksOfAnEntryOfferOnlyDocumentsThatArrived)
     }));
     EXPECT_EQ(unreachable, 1);
     EXPECT_EQ(offered.size(), 1u);
+
+    // An entry's links are fetched up to a bound.
+    std::string many;
+    for (int i = 0; i < 20; ++i) many += "http://127.0.0.1:1/" + std::to_string(i) + ".skyset ";
+    EXPECT_EQ(CalendarFeed::openSettingsLinks("Many", many), CalendarFeed::kMaxLinkedDocuments);
+    ASSERT_TRUE(RunUntil([&] { return logLines.size() >= 2 + 1 + size_t(CalendarFeed::kMaxLinkedDocuments); }));
 }
 
 TEST_F(CalendarFeedTest, LinksAreWebLinksOnly)
