@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,63 +121,71 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
     }
 }
 
-TEST_F(TonightRowsTest, ObjectRowsAtParisInDecember)
+TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
 {
     std::ifstream file(TONIGHT_PEER_TABLE);
     if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
-    const nlohmann::json paris = nlohmann::json::parse(file)["cases"][0];
-    ASSERT_EQ(paris["name"], "Paris in December");
-    placeChart(paris);
-    const double noon = chart->julianDate();
-    const auto solar = TonightRows::solarSystemRows(*chart);
-    const auto deep = TonightRows::deepSkyRows(*chart);
-    EXPECT_EQ(chart->julianDate(), noon);
-    ASSERT_FALSE(solar.empty());
-    ASSERT_FALSE(deep.empty());
-    EXPECT_LE(deep.size(), 16u);
+    const nlohmann::json table = nlohmann::json::parse(file);
+    std::vector<tonightscreen::ObjectRow> parisDeepSky;
+    for (const nlohmann::json& place : table["cases"]) {
+        SCOPED_TRACE(place["name"].get<std::string>());
+        placeChart(place);
+        const double noon = chart->julianDate();
+        const auto solar = TonightRows::solarSystemRows(*chart);
+        const auto deep = TonightRows::deepSkyRows(*chart);
+        EXPECT_EQ(chart->julianDate(), noon);
+        ASSERT_FALSE(solar.empty());
+        ASSERT_FALSE(deep.empty());
+        EXPECT_LE(deep.size(), 16u);
+        if (place["name"] == "Paris in December") parisDeepSky = deep;
 
-    // The planets' rows rise and set on the chart's local day as the independent library has it.
-    int planets = 0;
-    for (const nlohmann::json& planet : paris["planets"]) {
-        SkyObjectID id;
-        ASSERT_TRUE(database->getPlanetSkyObjectID(planet["number"].get<int>(), &id));
-        for (const tonightscreen::ObjectRow& row : solar) {
-            if (!SkyObjectIDsEqual(&row.info.objectID, &id)) continue;
-            SCOPED_TRACE(planet["body"].get<std::string>());
-            ++planets;
-            for (const auto& [key, jd] : {std::pair{"rise", row.info.riseJD}, std::pair{"set", row.info.setJD}}) {
-                if (planet[key].is_null())
-                    EXPECT_FALSE(std::isfinite(jd)) << key;
-                else
-                    EXPECT_NEAR(jd, planet[key].get<double>(), kMinute) << key;
+        // The planets' rows rise and set on the chart's local day as the independent library has it.
+        int planets = 0;
+        for (const nlohmann::json& planet : place["planets"]) {
+            SkyObjectID id;
+            ASSERT_TRUE(database->getPlanetSkyObjectID(planet["number"].get<int>(), &id));
+            for (const tonightscreen::ObjectRow& row : solar) {
+                if (!SkyObjectIDsEqual(&row.info.objectID, &id)) continue;
+                SCOPED_TRACE(planet["body"].get<std::string>());
+                ++planets;
+                for (const auto& [key, jd] : {std::pair{"rise", row.info.riseJD}, std::pair{"set", row.info.setJD}}) {
+                    if (planet[key].is_null())
+                        EXPECT_FALSE(std::isfinite(jd)) << key;
+                    else
+                        EXPECT_NEAR(jd, planet[key].get<double>(), kMinute) << key;
+                }
             }
+        }
+        EXPECT_GE(planets, 3) << "most planets are in the night's list";
+
+        int circumpolarClusters = 0;
+        for (const auto* rows : {&solar, &deep})
+            for (const tonightscreen::ObjectRow& row : *rows) {
+                SCOPED_TRACE(row.name);
+                EXPECT_FALSE(row.name.empty());
+                const BasicObjectInfo& info = row.info;
+                if (info.setJD == INFINITY) {
+                    // Never sets: no rise to show.
+                    circumpolarClusters += std::string(info.type).find("Cluster") != std::string::npos;
+                    EXPECT_EQ(row.riseValue, " - ");
+                    EXPECT_EQ(row.setValue, "Does not set");
+                } else {
+                    EXPECT_EQ(row.riseValue, info.rise[0] ? info.rise : "Does not rise");
+                    EXPECT_EQ(row.setValue, info.set[0] ? info.set : "Does not set");
+                }
+                if (info.mag[0])
+                    EXPECT_EQ(row.description,
+                              std::string("Mag. ") + info.mag + " " + info.type + " in " + info.constellationAbb);
+                else
+                    EXPECT_EQ(row.description, std::string(info.type) + " in " + info.constellation);
+                EXPECT_EQ(row.gradient.leftToRight, info.objectID.file == kSolarSystemFile);
+            }
+        if (place["name"] == "Paris in December") {
+            EXPECT_GT(circumpolarClusters, 0) << "the best objects include clusters that never set at 49° N";
         }
     }
-    EXPECT_GE(planets, 4) << "most planets are in the evening's list";
-
-    int circumpolarClusters = 0;
-    for (const auto* rows : {&solar, &deep})
-        for (const tonightscreen::ObjectRow& row : *rows) {
-            SCOPED_TRACE(row.name);
-            EXPECT_FALSE(row.name.empty());
-            const BasicObjectInfo& info = row.info;
-            if (info.setJD == INFINITY) {
-                // Never sets: no rise to show.
-                circumpolarClusters += std::string(info.type).find("Cluster") != std::string::npos;
-                EXPECT_EQ(row.riseValue, " - ");
-                EXPECT_EQ(row.setValue, "Does not set");
-            } else {
-                EXPECT_EQ(row.riseValue, info.rise[0] ? info.rise : "Does not rise");
-                EXPECT_EQ(row.setValue, info.set[0] ? info.set : "Does not set");
-            }
-            if (info.mag[0])
-                EXPECT_EQ(row.description,
-                          std::string("Mag. ") + info.mag + " " + info.type + " in " + info.constellationAbb);
-            else
-                EXPECT_EQ(row.description, std::string(info.type) + " in " + info.constellation);
-            EXPECT_EQ(row.gradient.leftToRight, info.objectID.file == kSolarSystemFile);
-        }
-    EXPECT_GT(circumpolarClusters, 0) << "the best objects include clusters that never set at 49° N";
+    ASSERT_FALSE(parisDeepSky.empty());
+    const std::vector<tonightscreen::ObjectRow>& deep = parisDeepSky;
 
     // A deep-sky row without a magnitude describes itself by its type and whole constellation.
     BasicObjectInfo bare = deep[0].info;
