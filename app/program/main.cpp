@@ -41,6 +41,7 @@
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
+#include "TonightScreens.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
@@ -256,6 +257,8 @@ int main(int argc, char** argv)
                 app::ChartViewController* controller = delegate.chartViewController();
                 return controller ? controller->pSkyChart() : nullptr;
             });
+            // The tonight screen and the calendar page (the Tonight and Calendar quick actions).
+            tonightscreen::JoinScreens(screens);
         }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
