@@ -11,8 +11,11 @@ PREFIX ?= $(HOME)/.local
 deps:
 	scripts/install-deps
 
+# Further cache settings for the build folder's first configuration, e.g.
+# CONFIGURE_ARGS=-DZENITHARA_LINE_TABLES_ONLY=ON (as CI builds).
+CONFIGURE_ARGS ?=
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_ARGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
