@@ -31,10 +31,13 @@ zenithara_unity_skips(
   app/cloud/UserProfileObservingStatus.cpp
   app/cloud/UserProfileRecords.cpp
   app/cloud/ZNPFObjectClass.cpp
-  app/core/FilePresenterForDocumentsDirectory.cpp
-  app/core/LocalNotifications.cpp
-  app/core/SettingsDocumentImport.cpp
-  app/core/ZenitharaAppDelegateSounds.cpp
+  app/core/chartview/ChartViewControllerPointing.cpp
+  app/core/delegate/ScreenDirectory.cpp
+  app/core/delegate/ZenitharaAppDelegateSounds.cpp
+  app/core/devices/LocalNotifications.cpp
+  app/core/documents/FilePresenterForDocumentsDirectory.cpp
+  app/core/documents/SettingsDocumentImport.cpp
+  app/events/EventsFinderViewController.cpp
   app/info/ObservingListViewController.cpp
   app/info/SkyObjectResultsModel.cpp
   app/kit/KVTableViewCell.cpp
@@ -50,6 +53,7 @@ zenithara_unity_skips(
   app/telescope/presets/EquipmentSettingsListViewController.cpp
   app/telescope/presets/ImagerConfigurationViewController.cpp
   app/telescope/presets/LumisightExplorerSettingsViewController.cpp
+  app/telescope/presets/PresetCellDelegate.cpp
   app/telescope/presets/PresetPage.cpp
   app/telescope/presets/ScopeCommunicationViewController.cpp
   app/telescope/presets/ScopeOptionsViewController.cpp
@@ -57,6 +61,7 @@ zenithara_unity_skips(
   app/telescope/wizard/ScopeGatewiseCommunicationViewController.cpp
   app/telescope/wizard/ScopeTypeAndMountSettingsViewController.cpp
   app/telescope/wizard/VexoLinkConfigViewController.cpp
+  bench/CSkyClasses/AllocationCounter.cpp
   bench/CSkyClasses/catalog/CatalogueBench.cpp
   bench/CSkyClasses/chart/ChartFrameBench.cpp
   bench/CSkyClasses/chart/ChartSkyFrameBench.cpp
@@ -146,6 +151,8 @@ zenithara_unity_skips(
   tests/app/core/UserImagesTest.cpp
   tests/app/core/ViewSettingsChartWindowTest.cpp
   tests/app/core/VoiceControlTest.cpp
+  tests/app/events/EventsFinderScreenTest.cpp
+  tests/app/events/EventsFinderTest.cpp
   tests/app/settings/SettingsRootTest.cpp
   tests/app/settings/SettingsScriptTest.cpp
   tests/app/telescope/PresetScreensTest.cpp
