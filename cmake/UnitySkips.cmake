@@ -1,4 +1,7 @@
-# The sources compiled outside their target's unity batches (see cmake/UnityBuild.cmake).
+# The sources compiled outside their target's unity batches (see cmake/UnityBuild.cmake). When a
+# build fails in a Unity/unity_<n>_cxx.cxx file with a redefinition (or an ambiguous call) of a
+# name of an anonymous namespace, the source the error names goes here. Configure with
+# -DZENITHARA_UNITY=OFF to build every source on its own.
 zenithara_unity_skips(
   CSkyClasses/catalog/CSkyDataIndexSample.cpp
   CSkyClasses/catalog/CSkyDatabaseSearch.cpp
@@ -61,6 +64,7 @@ zenithara_unity_skips(
   app/telescope/wizard/ScopeGatewiseCommunicationViewController.cpp
   app/telescope/wizard/ScopeTypeAndMountSettingsViewController.cpp
   app/telescope/wizard/VexoLinkConfigViewController.cpp
+  app/tonightscreen/TonightRows.cpp
   bench/CSkyClasses/AllocationCounter.cpp
   bench/CSkyClasses/catalog/CatalogueBench.cpp
   bench/CSkyClasses/chart/ChartFrameBench.cpp
@@ -156,6 +160,7 @@ zenithara_unity_skips(
   tests/app/settings/SettingsRootTest.cpp
   tests/app/settings/SettingsScriptTest.cpp
   tests/app/telescope/PresetScreensTest.cpp
+  tests/app/tonight/WebBrowserTest.cpp
   tools/skydata/ConstellationCatalogue.cpp
   tools/skydata/DeepSkyCatalogue.cpp
   tools/skydata/SolarSystemCatalogue.cpp
