@@ -324,7 +324,9 @@ void StorageViewController::updateBackupButton()
 
 void StorageViewController::dataUpdatedWithEventKey(const std::string& key)
 {
-    if (key == UserProfile::kDataFetchFinished) {
+    // A load that was being cancelled ends with a cancellation, not a finish: either end starts
+    // the backup that waits for it.
+    if (key == UserProfile::kDataFetchFinished || key == UserProfile::kDataFetchCancelled) {
         if (waitingForBackup_) {
             waitingForBackup_ = false;
             backup();

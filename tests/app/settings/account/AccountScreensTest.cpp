@@ -605,6 +605,30 @@ TEST_F(AccountPages, DeletionRemovesAllDataAndAsksOnceForSeveralApplications)
     EXPECT_EQ(next.message, "You have successfully deleted your Orbitra account and all associated data.");
 }
 
+// A deletion the server refuses (the session was ended elsewhere) leaves the account and its
+// credentials as they were and says why.
+TEST_F(AccountPages, AFailedDeletionKeepsTheAccountAndSaysWhy)
+{
+    autoLogin();
+    const cloud::User::Ptr user = cloud::User::currentUser();
+    const auto credentials = OrbitraUserAccount::getCredentialsFromKeychain();
+    ASSERT_TRUE(credentials);
+    Rest rest;
+    EXPECT_EQ(rest.send("POST", "logout", nlohmann::json::object(), user->sessionToken()).status, 200);
+    auto* page = open(new AccountViewController);
+    page->deleteAccountBtn()->click();
+    answer("DELETE ACCOUNT AND DATA");
+    const Alert failed = answer("OK");
+    EXPECT_TRUE(failed.message.startsWith(
+        "There was an error deleting your account. Please contact support and mention error message:"))
+        << failed.message.toStdString();
+    EXPECT_TRUE(failed.message.contains("209")) << "the error is described: " << failed.message.toStdString();
+    EXPECT_EQ(cloud::User::currentUser(), user);
+    EXPECT_EQ(OrbitraUserAccount::getCredentialsFromKeychain(), credentials);
+    EXPECT_EQ(rest.sendAsMaster("GET", "users/" + user->objectId(), nullptr).status, 200);
+    EXPECT_EQ(activity_, 0);
+}
+
 TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
 {
     autoLogin();
@@ -628,6 +652,15 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     const Alert same = answer("OK");
     EXPECT_EQ(same.title, "Can't Change Email");
     EXPECT_EQ(same.message, "Email address is the same.");
+    // An address another account has is refused with the server's reason; the account keeps its own.
+    const std::string taken = otherAccount().first;
+    change->emailTF()->setText(QString::fromStdString(taken));
+    change->changeEmailBtn()->click();
+    const Alert refused = answer("OK");
+    EXPECT_EQ(refused.title, "Can't Change Email");
+    EXPECT_FALSE(refused.message.isEmpty());
+    EXPECT_EQ(cloud::User::currentUser()->email(), email);
+    EXPECT_EQ(cloud::User::currentUser()->username(), email);
     Pictures("account-email", [] { return new settings::AccountChangeEmailViewController; });
     delete stack_;
 
@@ -677,6 +710,29 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     unstored->excludeFromStatisticsCell()->onOffSwitch()->click();
     EXPECT_FALSE(profile.getExcludeFromStatistics());
     EXPECT_EQ(info->objectForKey("excludeFromStatistics"), true) << "the record that left is untouched";
+}
+
+// A backup asked for while a load is being cancelled starts once that load has ended.
+TEST_F(AccountPages, BackupNowWaitsForALoadBeingCancelled)
+{
+    autoLogin();
+    auto* page = open(new settings::StorageViewController);
+    EXPECT_EQ(page->backupDataNowButton()->text(), "Backup Observing Data...") << "an automatic account";
+    UserProfile& profile = UserProfile::userProfile();
+    ASSERT_TRUE(UserProfile::loadCurrentUserDataForcingFullRefresh(true));
+    profile.cancelLoading();
+    ASSERT_TRUE(profile.isLoadingCancelling());
+    page->backupDataNowButton()->click();
+    EXPECT_TRUE(page->waitingForBackup());
+    EXPECT_FALSE(page->backupDataNowButton()->isEnabled());
+    EXPECT_EQ(page->backupDataNowButton()->text(), "Backing up...");
+    EXPECT_EQ(activity_, 0) << "nothing starts while the load is being cancelled";
+    const Alert done = answer("OK");
+    EXPECT_EQ(done.message, "Backup Successful");
+    EXPECT_FALSE(page->waitingForBackup());
+    EXPECT_EQ(activity_, 0);
+    EXPECT_TRUE(page->backupDataNowButton()->isEnabled());
+    EXPECT_FALSE(page->storageIDCell()->detailTextLabel()->text().isEmpty());
 }
 
 // --- The storage page, without a server.
