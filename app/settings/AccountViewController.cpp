@@ -114,6 +114,7 @@ AccountViewController::AccountViewController(QWidget* parent) : SettingsSubviewC
 
     emailRow_ = addInfoRow("Email");
     emailRow_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
+    emailRow_->detailTextLabel()->installEventFilter(this);
     verifiedRow_ = addInfoRow("Email Verified");
     namesRow_ = addInfoRow("Screen / Real Names");
     namesRow_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
@@ -251,7 +252,9 @@ void AccountViewController::reloadData()
             label->setText(sectionTitle(section).toUpper());
     }
     if (signedUp) {
-        emailRow_->detailTextLabel()->setText(QString::fromStdString(user->email()));
+        // A long address is shortened in its middle to the detail's width (whole in the tooltip).
+        emailRow_->detailTextLabel()->setToolTip(QString::fromStdString(user->email()));
+        elideEmail();
         verifiedRow_->detailTextLabel()->setText(L(OrbitraUserAccount::isVerified(user.get()) ? "Yes" : "No"));
         std::string screenName;
         if (auto status = app::UserProfile::userProfile().observingStatus()) {
@@ -285,8 +288,16 @@ void AccountViewController::viewWillDisappear()
     active_ = false;
 }
 
+void AccountViewController::elideEmail()
+{
+    QLabel* detail = emailRow_->detailTextLabel();
+    const int width = detail->width() > 20 ? detail->width() : 200;
+    detail->setText(detail->fontMetrics().elidedText(detail->toolTip(), Qt::ElideMiddle, width));
+}
+
 bool AccountViewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (emailRow_ && watched == emailRow_->detailTextLabel() && event->type() == QEvent::Resize) elideEmail();
     if (event->type() == QEvent::FocusIn) {
         activeTextField_ = qobject_cast<QLineEdit*>(watched);
     } else if (event->type() == QEvent::FocusOut && watched == activeTextField_) {

@@ -115,6 +115,7 @@ private:
     kit::KVTableViewCell* addRow(QWidget* content, int height, int section);
     kit::KVTableViewCell* addInfoRow(const char* title);
     void stopTimer();
+    void elideEmail();
     void crossDissolve();
     std::vector<const Row*> visibleRows(int section) const;
     bool rowVisible(const Row& row, bool signedUp) const;
