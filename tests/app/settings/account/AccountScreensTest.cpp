@@ -504,9 +504,14 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     EXPECT_EQ(page->switchAccountBtn()->text(), "Login to Different Account");
     settle();
 
-    // The automatic log-in's screen: the address filled in, "Please Log In", both sections, no
-    // Done; while it shows the synchronisation stands still.
-    OrbitraUserAccount::hooks().showModalLogIn(email, "Please Log In");
+    // The session ends elsewhere and the stored password is lost: the automatic log-in presents
+    // its screen, the address filled in, "Please Log In", both sections, no Done; while it shows
+    // the automatic log-in and the synchronisation stand still.
+    Rest rest;
+    EXPECT_EQ(rest.send("POST", "logout", nlohmann::json::object(), cloud::User::currentUser()->sessionToken()).status,
+              200);
+    OrbitraUserAccount::resetKeychainItem();
+    autoLogin();
     QApplication::processEvents();
     AccountLoginViewController* modal = nullptr;
     for (QWidget* widget : QApplication::allWidgets())
@@ -544,6 +549,25 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     QApplication::processEvents();
     EXPECT_FALSE(AccountLoginViewController::loginViewControllerIsActive());
     EXPECT_EQ(activity_, 0);
+
+    // The web portal opens with the signed-up account's address.
+    AccountViewController::goToWebPortal();
+    ASSERT_FALSE(opened_.empty());
+    EXPECT_NE(opened_.back().find("user="), std::string::npos) << opened_.back();
+    // The sign-up is not presented over an account page that shows; without one it is.
+    const auto signUpWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* shown = dynamic_cast<AccountViewController*>(widget); shown && shown->modalDismiss()) ++count;
+        return count;
+    };
+    AccountLoginViewController::showModalSignUp();
+    EXPECT_EQ(signUpWindows(), 0);
+    delete stack_;
+    QApplication::processEvents();
+    AccountLoginViewController::showModalSignUp();
+    QApplication::processEvents();
+    EXPECT_EQ(signUpWindows(), 1);
     expectNoSecretInLogs({password, cloud::User::currentUser()->sessionToken()}, stateFolder());
 }
 
