@@ -435,16 +435,28 @@ TEST_F(MailedAccountPages, SignUpVerificationByMailAndPasswordReset)
     EXPECT_EQ(page->userIDLabel()->text().toStdString(), user->objectId());
     offline_ = false;
 
-    // The mail's link, followed at the object server's own page, confirms the address.
-    const std::string mail = mailWith("verify_email");
-    ASSERT_FALSE(mail.empty()) << "no verification mail";
-    EXPECT_NE(mail.find("To: " + lowered), std::string::npos);
-    std::smatch link;
-    ASSERT_TRUE(std::regex_search(mail, link, std::regex(R"(http://127\.0\.0\.1:(\d+)(/\S*verify_email\S*))")));
-    httplib::Client browser("127.0.0.1", std::stoi(link[1].str()));
-    httplib::Result followed = browser.Get(link[2].str());
-    ASSERT_TRUE(followed);
-    EXPECT_LT(followed->status, 400);
+    // The page sends the verification mail again on request.
+    page->resendVerificationBtn()->click();
+    const Alert resent = answer("OK");
+    EXPECT_EQ(resent.title, "Email Sent");
+    const auto verificationMails = [&] {
+        std::vector<std::string> found;
+        for (const std::string& mail : mails())
+            if (mail.find("verify_email") != std::string::npos) found.push_back(mail);
+        return found;
+    };
+    ASSERT_TRUE(Until([&] { return verificationMails().size() == 2; })) << "the sign-up's and the re-sent mail";
+
+    // The mails' links, followed at the object server's own page, confirm the address.
+    for (const std::string& mail : verificationMails()) {
+        EXPECT_NE(mail.find("To: " + lowered), std::string::npos);
+        std::smatch link;
+        ASSERT_TRUE(std::regex_search(mail, link, std::regex(R"(http://127\.0\.0\.1:(\d+)(/\S*verify_email\S*))")));
+        httplib::Client browser("127.0.0.1", std::stoi(link[1].str()));
+        httplib::Result followed = browser.Get(link[2].str());
+        ASSERT_TRUE(followed);
+        EXPECT_LT(followed->status, 400);
+    }
     EXPECT_EQ(page->cellAt(0, 1)->detailTextLabel()->text(), "No") << "nothing changes before the next tick";
 
     // One tick of the poll and one fetch later the page shows the address verified, and stops.
