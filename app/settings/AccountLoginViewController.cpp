@@ -3,6 +3,7 @@
 #include "AccountScreens.h"
 #include "AccountViewController.h"
 #include "AppTheme.h"
+#include "DispatchQueue.h"
 #include "KVAlertController.h"
 #include "KVButton.h"
 #include "KVLabel.h"
@@ -170,9 +171,12 @@ void AccountLoginViewController::continueBtnTouched()
         L("No Data Access"), L("You will not be able to access your existing data until you log in."));
     kit::Utility::addAlertAction_toAlert_handler(L("Log In Now"), alert, nullptr);
     QPointer<AccountLoginViewController> self(this);
+    // Once the alert has closed: closing the screen takes the alert's window with it.
     kit::Utility::addAlertAction_toAlert_handler(L("Log In Later"), alert, [self] {
-        if (self) self->doneClicked();
-        StartNewAccount(nullptr);
+        fnd::DispatchQueue::main().async([self] {
+            if (self) self->doneClicked();
+            StartNewAccount(nullptr);
+        });
     });
     kit::Utility::showAlert(alert);
 }

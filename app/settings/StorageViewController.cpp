@@ -238,7 +238,8 @@ void StorageViewController::viewWillAppear()
 
 void StorageViewController::viewWillDisappear()
 {
-    if (cacheSizeChanged_) kit::Utility::flushDSSCache(true);
+    // The oldest survey images go until the cache fits the new size, away from the window's thread.
+    if (cacheSizeChanged_) fnd::DispatchQueue::global().async([] { kit::Utility::flushDSSCache(true); });
 }
 
 void StorageViewController::setBackupOff(bool off)

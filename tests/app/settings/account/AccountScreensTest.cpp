@@ -32,6 +32,7 @@
 #include "UserDefaults.h"
 #include "UserPrivacyViewController.h"
 #include "UserProfile.h"
+#include "Utility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -807,6 +808,23 @@ TEST_F(StoragePage, CacheSizesSnapAndReadInMegabytesOrGigabytes)
     EXPECT_EQ(page->dssCacheSizeLabel()->text(), "Cache Size: 1.0 GB");
     EXPECT_NEAR(page->dssCacheSlider()->sliderValue(), 1000, 0.5);
     EXPECT_TRUE(page->cacheSizeChanged());
+
+    // Leaving the page after a change shrinks the survey image cache to the size, oldest first.
+    const std::filesystem::path caches = kit::Utility::cachesDirectory();
+    std::filesystem::create_directories(caches);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int i = 0; i < 3; ++i) {
+        const std::filesystem::path file = caches / ("survey" + std::to_string(i) + ".gif");
+        std::ofstream(file, std::ios::binary) << std::string(4 << 20, 'x');
+        std::filesystem::last_write_time(file, now - std::chrono::hours(3 - i));
+    }
+    page->dssCacheSlider()->setSliderValue(10);
+    page->cacheSlideChanged();
+    EXPECT_EQ(fnd::UserDefaults::standard().integerForKey(StorageViewController::kCacheSizeKey), 10);
+    page->hide();
+    EXPECT_TRUE(Until([&] { return !std::filesystem::exists(caches / "survey0.gif"); }, 30));
+    EXPECT_TRUE(std::filesystem::exists(caches / "survey1.gif"));
+    EXPECT_TRUE(std::filesystem::exists(caches / "survey2.gif"));
 }
 
 TEST_F(StoragePage, CountsBackedUpRecordsOfEverySynchronisedKind)
