@@ -749,6 +749,38 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     EXPECT_EQ(info->objectForKey("excludeFromStatistics"), true) << "the record that left is untouched";
 }
 
+// "Log In Now" leaves the screen and the account as they were; "Log In Later" closes it and goes on
+// with a new automatic account.
+TEST_F(AccountPages, ContinuingWithoutLoggingInStartsANewAutomaticAccount)
+{
+    autoLogin();
+    const cloud::User::Ptr before = cloud::User::currentUser();
+    QPointer<AccountLoginViewController> screen =
+        AccountLoginViewController::showModalLogIn_andMsg("someone@example.org", "Please Log In");
+    QApplication::processEvents();
+    screen->passwordTF()->setText("typed");
+    screen->continueBtn()->click();
+    const Alert asked = answer("Log In Now");
+    EXPECT_EQ(asked.title, "No Data Access");
+    EXPECT_EQ(asked.message, "You will not be able to access your existing data until you log in.");
+    ASSERT_TRUE(screen && screen->isVisible());
+    EXPECT_EQ(screen->emailTF()->text(), "someone@example.org");
+    EXPECT_EQ(screen->passwordTF()->text(), "typed");
+    EXPECT_EQ(cloud::User::currentUser(), before);
+
+    const int finished = loginFinished_;
+    screen->continueBtn()->click();
+    answer("Log In Later");
+    ASSERT_TRUE(Until([&] { return loginFinished_ > finished; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(!screen || !screen->isVisible());
+    EXPECT_FALSE(AccountLoginViewController::loginViewControllerIsActive());
+    const cloud::User::Ptr after = cloud::User::currentUser();
+    EXPECT_TRUE(OrbitraUserAccount::isOpaque(after.get()));
+    EXPECT_NE(after->objectId(), before->objectId());
+    settle();
+}
+
 // A backup asked for while a load is being cancelled starts once that load has ended.
 TEST_F(AccountPages, BackupNowWaitsForALoadBeingCancelled)
 {
