@@ -14,6 +14,7 @@
 #include "CloudRest.h"
 #include "CloudServer.h"
 #include "CubeRootSlider.h"
+#include "CustomSplitViewController.h"
 #include "Keychain.h"
 #include "KVAlertController.h"
 #include "KVLabel.h"
@@ -23,8 +24,10 @@
 #include "KVTableViewCell.h"
 #include "KVTextField.h"
 #include "KVThemeStyle.h"
+#include "NavigationController.h"
 #include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
+#include "SettingsViewController.h"
 #include "StorageViewController.h"
 #include "SwitchedTableViewCell.h"
 #include "TestRecords.h"
@@ -779,6 +782,26 @@ TEST_F(AccountPages, ContinuingWithoutLoggingInStartsANewAutomaticAccount)
     EXPECT_TRUE(OrbitraUserAccount::isOpaque(after.get()));
     EXPECT_NE(after->objectId(), before->objectId());
     settle();
+}
+
+// The settings root's Account and Storage rows open the pages ("Sign Up Now" opens the first).
+TEST_F(AccountPages, TheSettingsRootOpensTheAccountPages)
+{
+    autoLogin();
+    auto* host = new QWidget;
+    host->resize(1000, 700);
+    host->show();
+    settings::SettingsViewController* root = settings::SettingsViewController::showSettings(host);
+    const auto shown = [root] {
+        return root->splitViewController()->detailNavigationController()->topViewController();
+    };
+    root->showAccountSettings();
+    EXPECT_NE(dynamic_cast<AccountViewController*>(shown()), nullptr);
+    root->selectRow(4, 1);
+    EXPECT_NE(dynamic_cast<settings::UserPrivacyViewController*>(shown()), nullptr);
+    root->selectRow(3, 1);
+    EXPECT_NE(dynamic_cast<settings::StorageViewController*>(shown()), nullptr);
+    delete host;
 }
 
 // A backup asked for while a load is being cancelled starts once that load has ended.
