@@ -43,7 +43,7 @@ std::string TermsOfServiceURL();
 // The web portal's host name ("orbitra.example.org") for the sign-up text and the portal alerts.
 QString WebPortalDomain();
 
-// The pieces the account pages are made of: a rounded button filled with the control colour and
+// What the account pages are built from: a rounded button filled with the control colour and
 // titled in white, a plain button titled in a colour, a thin line (dim red in night vision), and
 // a row of the table holding widgets one above the other (owned by the row) at a height.
 kit::KVRoundedBorderedButton* AccountFilledButton(const QString& title);
