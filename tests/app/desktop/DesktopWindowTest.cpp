@@ -213,7 +213,8 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
                 EXPECT_NEAR(frame.center().x(), window->geometry().center().x(), 2) << command;
             EXPECT_EQ(dialog->parentWidget()->window(), window) << command;
             pictures.emplace_back(name, ui::ScreenPicture::grab(*dialog));
-            if (!night && std::string(command) != "observeMenu") {
+            // After the last picture (the settings screen keeps the page last shown).
+            if (night && std::string(command) != "observeMenu") {
                 SCOPED_TRACE(command);
                 ExpectContentReachableAtHeight(*dialog, kShortHeight, std::string(command) != "timePanel");
                 if (auto* settingsRoot = FindIn<settings::SettingsViewController>(*dialog))
