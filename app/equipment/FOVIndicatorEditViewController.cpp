@@ -344,7 +344,8 @@ void FOVIndicatorEditViewController::liveAdjustViewWillDisappear()
     std::error_code ignored;
     std::filesystem::remove(cachedSettingsPath_, ignored);
     cachedSettingsPath_.clear();
-    if (controller) controller->setDisplayFOV(cachedChartFieldAngleRads_ * kRadToDeg);
+    // In radians as it was kept: a round trip through degrees would not give the same angle back.
+    if (controller) controller->setFieldOfView(cachedChartFieldAngleRads_);
     cachedChartFieldAngleRads_ = 0;
     reloadTable();
 }
@@ -354,9 +355,12 @@ bool FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(app::Settin
     const std::string path = RotationBackupPath();
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return false;
-    settings.readFromPath(path, false);
-    // The current document holds the state before the adjustment again.
-    if (settings.saveToDefaults()) std::filesystem::remove(path, error);
+    // The copy becomes the current document again as it was written (reading and writing it anew
+    // would round the field of view), then the settings read it.
+    std::filesystem::rename(path, settings.defaultsPath(), error);
+    settings.readFromPath(error ? path : settings.defaultsPath(), false);
+    if (error) settings.saveToDefaults();
+    std::filesystem::remove(path, error);
     return true;
 }
 
