@@ -188,8 +188,10 @@ void FOVIndicatorEditViewController::reloadTable()
     colorCell_->textLabel()->setText(Tr("Indicator Color"));
     const bool black = fov.colorRed() == 0 && fov.colorGreen() == 0 && fov.colorBlue() == 0;
     // Black is drawn in the chart's default indicator colour, which the well then shows.
-    colorCell_->setSelectedColor(black ? QColor(255, 0, 0)
-                                       : QColor::fromRgbF(fov.colorRed(), fov.colorGreen(), fov.colorBlue(), 1));
+    QColor shown = black ? QColor(255, 0, 0) : QColor::fromRgbF(fov.colorRed(), fov.colorGreen(), fov.colorBlue(), 1);
+    // Night vision shows the colour's brightness in red only.
+    if (kit::AppTheme::isNightVision()) shown = QColor::fromRgbF(float(shown.valueF()), 0, 0);
+    colorCell_->setSelectedColor(shown);
     colorCell_->setColorChangedHandler([this](const QColor& color) { indicatorColorChanged(color); });
     table->addCell(colorCell_);
 
