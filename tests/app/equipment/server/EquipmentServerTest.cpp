@@ -16,9 +16,6 @@
 
 #include <QApplication>
 
-#include <fstream>
-#include <sstream>
-
 using namespace recordstest;
 
 namespace {
@@ -95,38 +92,12 @@ protected:
         QApplication::processEvents();
         ServerRecordsTestBase::TearDown();
     }
-    // Writes the catalogue with the server's master key; the identifiers in catalogue order.
+    // Writes the catalogue as the server's keepers do; the identifiers in catalogue order.
     static std::vector<std::string> seedCatalogue()
     {
-        std::ifstream in(cloudtest::stateFolder() + "/master.key");
-        std::stringstream key;
-        key << in.rdbuf();
-        std::string master = key.str();
-        while (!master.empty() && std::isspace(static_cast<unsigned char>(master.back()))) master.pop_back();
-        auto env = cloudtest::serverEnv();
         std::vector<std::string> ids;
-        for (const auto& item : kCatalogue) {
-            net::HTTPRequest request("POST", env["ZN_CLOUD_SERVER_URL"] + "classes/StaticEquipment");
-            request.header("X-Parse-Application-Id", env["ZN_CLOUD_APP_ID"])
-                .header("X-Parse-Master-Key", master)
-                .header("Content-Type", "application/json");
-            request.body = item.dump();
-            net::URLSession::Result result = net::URLSession::perform(request);
-            EXPECT_EQ(result.response.statusCode, 201) << result.response.body;
-            nlohmann::json answer = nlohmann::json::parse(result.response.body, nullptr, false);
-            ids.push_back(answer.is_object() ? answer.value("objectId", "") : "");
-        }
+        for (const auto& item : kCatalogue) ids.push_back(addCatalogueItem(item));
         return ids;
-    }
-    static bool done(const std::function<void(app::ZNPFObjectClass::ResultBlock)>& start)
-    {
-        std::optional<bool> result;
-        start([&](bool ok, const fnd::Error* error) {
-            EXPECT_TRUE(ok) << (error ? error->message : "");
-            result = ok;
-        });
-        cloudtest::waitFor([&] { return result.has_value(); });
-        return result.value_or(false);
     }
     static void pump()
     {
