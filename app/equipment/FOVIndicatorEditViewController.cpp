@@ -311,6 +311,11 @@ void FOVIndicatorEditViewController::startFieldRotation()
     settings.setScopeLabelFOVs(true);
     settings.setScopeDrawWhenDisconnected(true);
     controller->setDisplayFOV(2.0 * indicator_->getFOV());
+    // With a telescope connected the chart turns to it.
+    if (CSkyChart* chart = controller->pSkyChart(); chart && chart->telescopeIsOpen()) {
+        chart->centerOnTelescope();
+        if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+    }
     auto* panel = new FieldRotationPanel(
         Tr("Field Rotation"), 0, 360, indicator_->rotationAngle(),
         [this](settings::LiveAdjustPanel&, float value) {

@@ -5,12 +5,15 @@
 // of sizes that would make the chart's field infinite or not a number.
 #include "EquipmentFixture.h"
 
+#include <EquipmentListScreens.h>
 #include <EquipmentPickerViewController.h>
 #include <FOVIndicatorEditViewController.h>
 #include <FOVIndicatorsViewController.h>
 #include <KVColorWellTableViewCell.h>
 #include <KVRoundedButton.h>
 #include <KVTextField.h>
+#include <NavigationController.h>
+#include <ScreenDirectory.h>
 
 #include <CTelescope.h>
 
@@ -269,6 +272,36 @@ TEST_F(ScopeDisplay, BlackIsExplainedAndShownInTheDefaultColour)
     EXPECT_EQ(alert->message, "FOV indicator cannot draw black, and will be displayed in default color.");
     EXPECT_EQ(fov->colorRed() + fov->colorGreen() + fov->colorBlue(), 0.0f);
     EXPECT_NE(editor->colorCell()->selectedColor(), QColor(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The Observe menu's two entries open the screens in a window of their own that their Done closes.
+TEST_F(ScopeDisplay, TheObserveMenuOpensBothScreensAndTheirDoneClosesThem)
+{
+    app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+    equipment::JoinScreens(screens);
+    for (const char* key : {"scopeDisplay", "myEquipment"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(screens.isAvailable(key));
+        ASSERT_TRUE(screens.open(key, host));
+        settle();
+        equipment::SectionedListPage* page = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* stack = dynamic_cast<ui::NavigationController*>(top); stack && stack->isVisible())
+                if (auto* found = dynamic_cast<equipment::SectionedListPage*>(stack->topViewController()))
+                    if (found->objectName() == key) page = found;
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->handlesDone());
+        QPointer<QWidget> window = page->window();
+        page->doneClicked();
+        settle();
+        EXPECT_TRUE(!window || !window->isVisible());
+    }
+    equipment::LeaveScreens(screens);
+    EXPECT_FALSE(screens.isAvailable("myEquipment"));
 }
 
 }  // namespace
