@@ -160,8 +160,9 @@ TEST_F(MyEquipment, EditsAreSavedOnLeavingDroppedByCancelAndRefusedWhenNotFinite
         bool refused;
         float storedAperture;
     };
-    const Case cases[] = {{"12abc", "1000", false, 12}, {"0", "1000", true, 12},  {"150", "-5", true, 12},
-                          {"nan", "1000", true, 12},    {"150", "inf", true, 12}, {"abc", "1000", true, 12}};
+    const Case cases[] = {{"12abc", "1000", false, 12}, {"0", "1000", true, 12},   {"150", "0", true, 12},
+                          {"150", "-5", true, 12},      {"nan", "1000", true, 12}, {"150", "inf", true, 12},
+                          {"abc", "1000", true, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aperture + std::string(" ") + c.focalLength);
         editor = openEditor(*list, 0, 0);
