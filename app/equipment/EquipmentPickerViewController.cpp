@@ -342,6 +342,7 @@ EquipmentPickerSingleTypeViewController::EquipmentPickerSingleTypeViewController
     : SectionedListPage(app::records::KeysForAllEquipmentTypes(), parent)
 {
     setObjectName("EquipmentPickerSingleTypeViewController");
+    addRefreshAction();
     setWantsDone(false);
     editButton()->setVisible(false);
 }
@@ -402,11 +403,6 @@ void EquipmentPickerSingleTypeViewController::pickIndex(int row)
 }
 
 void EquipmentPickerSingleTypeViewController::rowPicked(const ListRow& row) { pickIndex(row.row); }
-
-void EquipmentPickerSingleTypeViewController::refreshData()
-{
-    if (!app::UserProfile::loadCurrentUserDataForcingFullRefresh(true)) reloadTable();
-}
 
 void EquipmentPickerSingleTypeViewController::viewWillAppear()
 {

@@ -98,7 +98,6 @@ public:
     app::Equipment::Ptr equipmentForIndex(int row) const;
     // The tap of a row: the pick, then the list closes.
     void pickIndex(int row);
-    void refreshData();
 
 protected:
     std::vector<ListRow> buildRows() override;

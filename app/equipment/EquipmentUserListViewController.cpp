@@ -28,6 +28,7 @@ EquipmentUserListViewController::EquipmentUserListViewController(QWidget* parent
     setHelpFilename("Scope Equipment.html");
     setWindowTitle(Tr("My Equipment"));
     setObjectName("myEquipment");
+    addRefreshAction();
     reloadTable();
 }
 
@@ -143,11 +144,6 @@ bool EquipmentUserListViewController::moveItem(int section, int from, int to)
     const bool moved = app::UserProfile::userProfile().moveOrderedObjectFromIndex_toIndex_inArray(from, to, array);
     reloadTable();
     return moved;
-}
-
-void EquipmentUserListViewController::refreshData()
-{
-    if (!app::UserProfile::loadCurrentUserDataForcingFullRefresh(true)) reloadTable();
 }
 
 }  // namespace equipment

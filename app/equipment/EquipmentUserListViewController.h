@@ -26,7 +26,6 @@ public:
     // Where a row dragged to (toSection, toRow) lands: there within its own section, else back.
     static std::pair<int, int> targetForMove(int fromSection, int fromRow, int toSection, int toRow);
     bool moveItem(int section, int from, int to);
-    void refreshData();
 
 protected:
     std::vector<ListRow> buildRows() override;

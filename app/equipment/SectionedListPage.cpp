@@ -105,6 +105,19 @@ void SectionedListPage::pickRow(int flat)
 
 void SectionedListPage::addBarAction(QAction* action) { barActions_.push_back(action); }
 
+void SectionedListPage::addRefreshAction()
+{
+    auto* refresh = new QAction(QCoreApplication::translate("Equipment", "Refresh"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    addAction(refresh);
+    QObject::connect(refresh, &QAction::triggered, this, [this] { refreshData(); });
+}
+
+void SectionedListPage::refreshData()
+{
+    if (!app::UserProfile::loadCurrentUserDataForcingFullRefresh(true)) reloadTable();
+}
+
 void SectionedListPage::viewWillAppear()
 {
     if (auto* stack = dynamic_cast<ui::NavigationController*>(navigationStack());

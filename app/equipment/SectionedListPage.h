@@ -39,11 +39,17 @@ public:
     // An action of the navigation bar while the screen is the top of its stack (the edit action
     // is the first).
     void addBarAction(QAction* action);
+    // Asks the profile for a full reload (the pull to refresh of a touch screen; F5 here) on the
+    // screens that offer it; the rows follow at the next data update, or at once when no load
+    // started.
+    void refreshData();
     // A record row as the user picks it, and a pick of a header row (flat row numbers).
     void pickRow(int flat);
 
 protected:
     virtual std::vector<ListRow> buildRows() = 0;
+    // Offers refreshData with the Refresh key.
+    void addRefreshAction();
     virtual void rowPicked(const ListRow& /*row*/) {}
     virtual void headerPicked(const ListRow& /*row*/) {}
     virtual void controlPressed(const ListRow& /*row*/, SectionedRowDelegate::Control /*control*/) {}
