@@ -141,7 +141,7 @@ EquipmentEditViewController::EquipmentEditViewController(app::Equipment::Ptr ite
     auto* line = new QHBoxLayout(buttonCell->contentView());
     line->setContentsMargins(40, 12, 40, 12);
     line->addWidget(addButton_);
-    table->addCell(buttonCell);
+    table->setRowHeight(table->addCell(buttonCell), 64);
 }
 
 EquipmentEditViewController::~EquipmentEditViewController() { *alive_ = false; }

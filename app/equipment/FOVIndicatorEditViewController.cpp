@@ -21,7 +21,7 @@
 #include <CSkyChart.h>
 
 #include <QCoreApplication>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <cstdio>
@@ -132,36 +132,39 @@ void FOVIndicatorEditViewController::reloadTable()
     table->addSectionHeader(QString());
     if (fov.useCustomFOV()) {
         const bool rectangle = fov.isRectangular();
-        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default);
+        // The title and its description on the left, the size fields on the right.
+        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Subtitle);
         cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
         cell->setFixedHeight(112);
-        auto* grid = new QGridLayout(cell->contentView());
-        grid->setContentsMargins(16, 8, 16, 8);
-        auto* title = new QLabel(rectangle ? Tr("Rectangular FOV") : Tr("Circular FOV"));
-        auto* description = new QLabel(rectangle ? Tr("Enter the Field of View Indicator width and height in degrees")
-                                                 : Tr("Enter the Field of View Indicator diameter in degrees"));
-        description->setWordWrap(true);
-        for (QLabel* label : {title, description}) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, kit::KVTableViewCell::textColor());
-            label->setPalette(palette);
-        }
-        grid->addWidget(title, 0, 0, 1, 3);
-        grid->addWidget(description, 1, 0, 1, 3);
-        widthField_ = SizeField(cell->contentView());
+        cell->textLabel()->setText(rectangle ? Tr("Rectangular FOV") : Tr("Circular FOV"));
+        cell->detailTextLabel()->setText(rectangle ? Tr("Width and height (°)") : Tr("Diameter (°)"));
+        cell->detailTextLabel()->setToolTip(rectangle
+                                                ? Tr("Enter the Field of View Indicator width and height in degrees")
+                                                : Tr("Enter the Field of View Indicator diameter in degrees"));
+        auto* fields = new QWidget;
+        auto* line = new QHBoxLayout(fields);
+        line->setContentsMargins(0, 0, 0, 0);
+        widthField_ = SizeField(fields);
         widthField_->setObjectName("widthField");
         widthField_->setText(Degrees(fov.customFOV()));
-        grid->addWidget(widthField_, 2, 0);
+        line->addWidget(widthField_);
         connect(widthField_, &QLineEdit::editingFinished, this, [this] { textFieldDidEndEditing(widthField_); });
         if (rectangle) {
-            grid->addWidget(new QLabel(QStringLiteral("×")), 2, 1);
-            heightField_ = SizeField(cell->contentView());
+            auto* times = new QLabel(QStringLiteral("×"), fields);
+            QPalette palette = times->palette();
+            palette.setColor(QPalette::WindowText, kit::KVTableViewCell::textColor());
+            times->setPalette(palette);
+            line->addWidget(times);
+            heightField_ = SizeField(fields);
             heightField_->setObjectName("heightField");
             heightField_->setText(Degrees(fov.customFOVHeight()));
-            grid->addWidget(heightField_, 2, 2);
+            line->addWidget(heightField_);
             connect(heightField_, &QLineEdit::editingFinished, this, [this] { textFieldDidEndEditing(heightField_); });
         }
-        table->addCell(cell);
+        fields->setFixedSize(rectangle ? 200 : 90, 30);
+        cell->setAccessoryView(fields);
+        // The table gives a row the cell's usual height unless told otherwise.
+        table->setRowHeight(table->addCell(cell), 112);
     } else {
         equipmentCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Subtitle);
         equipmentCell_->setObjectName("FOVCell");
