@@ -1,5 +1,7 @@
 #include "KVColorWellTableViewCell.h"
 
+#include "AppTheme.h"
+
 #include <QColorDialog>
 #include <QLabel>
 #include <QToolButton>
@@ -22,9 +24,10 @@ void KVColorWellTableViewCell::setSelectedColor(const QColor& color)
 {
     color_ = color;
     color_.setAlpha(255);
-    well_->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid #808080;"
+    // The outline is dim red in night vision, as everything then is.
+    well_->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2;"
                                         " border-radius: 12px; }")
-                             .arg(color_.name()));
+                             .arg(color_.name(), AppTheme::isNightVision() ? "#600000" : "#808080"));
 }
 
 void KVColorWellTableViewCell::selectedColorChanged(const QColor& color)

@@ -17,6 +17,7 @@
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
 #include "DialogPlacement.h"
+#include "EquipmentListScreens.h"
 #include "EquipmentPresets.h"
 #include "EquipmentScreens.h"
 #include "EventDetailViewController.h"
@@ -272,6 +273,8 @@ int main(int argc, char** argv)
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
         app::JoinEquipmentScreens(delegate, screens);
+        // "Scope Display" and "My Equipment" of the Observe menu.
+        equipment::JoinScreens(screens);
         // Sky events open in the event detail screen.
         delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
@@ -426,6 +429,7 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
         // The wizard's makers and the time page hold hooks that reach into the delegate.
+        equipment::LeaveScreens(app::ScreenDirectory::shared());
         app::LeaveEquipmentScreens(app::ScreenDirectory::shared());
         settings::LeaveScreens();
         JoinVoiceControl(*screen, delegate, nullptr);

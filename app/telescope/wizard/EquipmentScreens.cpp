@@ -73,7 +73,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
         return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
     };
     // The Observe menu's "Telescope Mount Configuration" opens the preset list ("My Equipment", the
-    // list of the user's own equipment items, has no screen yet and stays disabled).
+    // list of the user's own equipment items, is joined by the equipment screens' folder).
     screens.setOpener("telescopeMountConfiguration", [hooks](QWidget* parent) {
         auto* list = new app::EquipmentSettingsListViewController(hooks);
         auto* stack = new kit::KVNavigationController(list, parent);

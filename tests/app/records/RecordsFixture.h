@@ -5,6 +5,8 @@
 
 #include "CloudServer.h"
 
+#include <URLSession.h>
+
 #include <CloudLog.h>
 #include <ObservingList.h>
 #include <ProfileCollections.h>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace recordstest {
 
@@ -127,6 +131,38 @@ protected:
         ASSERT_TRUE(user_);
     }
     cloud::User::Ptr user_;
+
+    // A record of the equipment catalogue, written with the server's master key as only the
+    // server's keepers can; its identifier.
+    static std::string addCatalogueItem(const nlohmann::json& fields)
+    {
+        std::ifstream in(cloudtest::stateFolder() + "/master.key");
+        std::stringstream key;
+        key << in.rdbuf();
+        std::string master = key.str();
+        while (!master.empty() && std::isspace(static_cast<unsigned char>(master.back()))) master.pop_back();
+        auto env = cloudtest::serverEnv();
+        net::HTTPRequest request("POST", env["ZN_CLOUD_SERVER_URL"] + "classes/StaticEquipment");
+        request.header("X-Parse-Application-Id", env["ZN_CLOUD_APP_ID"])
+            .header("X-Parse-Master-Key", master)
+            .header("Content-Type", "application/json");
+        request.body = fields.dump();
+        net::URLSession::Result result = net::URLSession::perform(request);
+        EXPECT_EQ(result.response.statusCode, 201) << result.response.body;
+        nlohmann::json answer = nlohmann::json::parse(result.response.body, nullptr, false);
+        return answer.is_object() ? answer.value("objectId", "") : "";
+    }
+
+    static bool done(const std::function<void(app::ZNPFObjectClass::ResultBlock)>& start)
+    {
+        std::optional<bool> result;
+        start([&](bool ok, const fnd::Error* error) {
+            EXPECT_TRUE(ok) << (error ? error->message : "");
+            result = ok;
+        });
+        cloudtest::waitFor([&] { return result.has_value(); });
+        return result.value_or(false);
+    }
 };
 
 }  // namespace recordstest

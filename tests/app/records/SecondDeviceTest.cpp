@@ -27,38 +27,6 @@ protected:
         RecordsTestBase::TearDown();
     }
 
-    // A record of the equipment catalogue, written with the server's master key as only the
-    // server's keepers can; its identifier.
-    static std::string addCatalogueItem(const nlohmann::json& fields)
-    {
-        std::ifstream in(cloudtest::stateFolder() + "/master.key");
-        std::stringstream key;
-        key << in.rdbuf();
-        std::string master = key.str();
-        while (!master.empty() && std::isspace(static_cast<unsigned char>(master.back()))) master.pop_back();
-        auto env = cloudtest::serverEnv();
-        net::HTTPRequest request("POST", env["ZN_CLOUD_SERVER_URL"] + "classes/StaticEquipment");
-        request.header("X-Parse-Application-Id", env["ZN_CLOUD_APP_ID"])
-            .header("X-Parse-Master-Key", master)
-            .header("Content-Type", "application/json");
-        request.body = fields.dump();
-        net::URLSession::Result result = net::URLSession::perform(request);
-        EXPECT_EQ(result.response.statusCode, 201) << result.response.body;
-        nlohmann::json answer = nlohmann::json::parse(result.response.body, nullptr, false);
-        return answer.is_object() ? answer.value("objectId", "") : "";
-    }
-
-    static bool done(const std::function<void(app::ZNPFObjectClass::ResultBlock)>& start)
-    {
-        std::optional<bool> result;
-        start([&](bool ok, const fnd::Error* error) {
-            EXPECT_TRUE(ok) << (error ? error->message : "");
-            result = ok;
-        });
-        cloudtest::waitFor([&] { return result.has_value(); });
-        return result.value_or(false);
-    }
-
     std::shared_ptr<ObservingList> addedList(const std::string& title, int n)
     {
         auto list = ObservingList::create();

@@ -1,0 +1,46 @@
+#include "EquipmentListScreens.h"
+
+#include "EquipmentUserListViewController.h"
+#include "FOVIndicatorEditViewController.h"
+#include "FOVIndicatorsViewController.h"
+
+#include <ChartViewController.h>
+#include <KVNavigationController.h>
+#include <ScreenDirectory.h>
+#include <Settings.h>
+
+namespace equipment {
+
+namespace {
+
+template <class Screen>
+void OpenInWindow(QWidget* parent, Screen* screen)
+{
+    screen->setHandlesDone(true);
+    auto* stack = new kit::KVNavigationController(screen, parent);
+    stack->setWindowFlag(Qt::Window);
+    stack->setAttribute(Qt::WA_DeleteOnClose);
+    stack->setWindowTitle(screen->windowTitle());
+    stack->resize(480, 640);
+    stack->show();
+}
+
+}  // namespace
+
+void JoinScreens(app::ScreenDirectory& screens)
+{
+    screens.setOpener("scopeDisplay", [](QWidget* parent) { OpenInWindow(parent, new FOVIndicatorsViewController); });
+    screens.setOpener("myEquipment",
+                      [](QWidget* parent) { OpenInWindow(parent, new EquipmentUserListViewController); });
+    if (app::ChartViewController* controller = app::ChartViewController::currentController())
+        if (controller->settings())
+            FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(*controller->settings());
+}
+
+void LeaveScreens(app::ScreenDirectory& screens)
+{
+    screens.setOpener("scopeDisplay", nullptr);
+    screens.setOpener("myEquipment", nullptr);
+}
+
+}  // namespace equipment

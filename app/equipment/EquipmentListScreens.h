@@ -1,0 +1,16 @@
+// The equipment and indicator screens joined to the program: the Observe menu's "Scope Display"
+// and "My Equipment" open them in a window of their own that they close themselves.
+#pragma once
+
+namespace app {
+class ScreenDirectory;
+}  // namespace app
+
+namespace equipment {
+
+// Sets the two openers, and reads back the chart's settings when the program ended during a live
+// field rotation (the chart screen is up by then).
+void JoinScreens(app::ScreenDirectory& screens);
+void LeaveScreens(app::ScreenDirectory& screens);
+
+}  // namespace equipment
