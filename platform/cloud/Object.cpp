@@ -489,25 +489,30 @@ void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
                            saveNextBatch(state);
                            return;
                        }
-                       for (size_t i = begin; i < end; ++i) {
-                           const nlohmann::json& item =
-                               reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
-                           const Object::Ptr& object = state->pending[i];
-                           if (item.is_object() && item.contains("success")) {
-                               object->saveError_.reset();
-                               object->applySaveReply(item["success"], (*sent)[i - begin]);
-                               continue;
-                           }
-                           const nlohmann::json& e = item.is_object() && item.contains("error") ? item["error"] : item;
-                           fnd::Error failure =
-                               errorFromReply(400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
-                           std::string key = object->creationKey();
-                           if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
-                               object->objectForKey(key).is_string() && !state->adopted.count(object.get())) {
-                               state->duplicates.emplace_back(object, failure);
-                           } else {
-                               object->saveError_ = failure;
-                               state->errors.push_back(failure);
+                       {
+                           // The batch's records are stored again with one commit.
+                           LocalDatastore::WriteGroup writes(Client::shared().localDatastore());
+                           for (size_t i = begin; i < end; ++i) {
+                               const nlohmann::json& item =
+                                   reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
+                               const Object::Ptr& object = state->pending[i];
+                               if (item.is_object() && item.contains("success")) {
+                                   object->saveError_.reset();
+                                   object->applySaveReply(item["success"], (*sent)[i - begin]);
+                                   continue;
+                               }
+                               const nlohmann::json& e =
+                                   item.is_object() && item.contains("error") ? item["error"] : item;
+                               fnd::Error failure = errorFromReply(
+                                   400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
+                               std::string key = object->creationKey();
+                               if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
+                                   object->objectForKey(key).is_string() && !state->adopted.count(object.get())) {
+                                   state->duplicates.emplace_back(object, failure);
+                               } else {
+                                   object->saveError_ = failure;
+                                   state->errors.push_back(failure);
+                               }
                            }
                        }
                        if (state->duplicates.empty())
@@ -643,6 +648,7 @@ void Object::fetchAllInBackground(const std::vector<Ptr>& objects, ObjectsBlock 
                                      if (error) {
                                          state->failure = *error;
                                      } else if (reply.contains("results") && reply["results"].is_array()) {
+                                         LocalDatastore::WriteGroup writes(Client::shared().localDatastore());
                                          for (const nlohmann::json& item : reply["results"]) {
                                              Ptr object = fromServer(className, item);
                                              if (!object) continue;
