@@ -1,5 +1,6 @@
 // INDI servers that misbehave on 127.0.0.1: one announcing devices without end (the client keeps a
 // bounded number of device records and log lines, and the case ends within its time-out and 1 s),
+// one announcing more devices than any set-up has (the client disconnects it),
 // one announcing positions off the sky (the driver refuses each as a bad reply).
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include "CINDIClient.h"
+
 #include "CTelescope.h"
 #include "IndiDriver.h"
 #include "LoopbackListener.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include <libindi/basedevice.h>
 
 namespace {
 
@@ -75,6 +78,20 @@ bool SendAll(int socket, const std::string& text)
     return true;
 }
 
+// Announces count devices (each with a coordinates property) in bursts, until the client goes.
+void AnnounceDevices(int client, int count)
+{
+    std::string burst;
+    for (int i = 0; i < count; i++) {
+        burst += Coordinates("Device " + std::to_string(i), "1", "2");
+        if (burst.size() > 1 << 16) {
+            if (!SendAll(client, burst)) return;
+            burst.clear();
+        }
+    }
+    SendAll(client, burst);
+}
+
 long PeakResidentKilobytes()
 {
     rusage usage{};
@@ -89,17 +106,7 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
     // 3,000 device definitions (200,000 took the client to 988 MB, each one logged): the client
     // keeps kMaxDevices records and 200 log lines; the process grows by less than 64 MB.
     constexpr int kDevices = 3000;
-    ScriptedIndiServer server([](int client) {
-        std::string burst;
-        for (int i = 0; i < kDevices; i++) {
-            burst += Coordinates("Device " + std::to_string(i), "1", "2");
-            if (burst.size() > 1 << 16) {
-                if (!SendAll(client, burst)) return;
-                burst.clear();
-            }
-        }
-        SendAll(client, burst);
-    });
+    ScriptedIndiServer server([](int client) { AnnounceDevices(client, kDevices); });
     const long before = PeakResidentKilobytes();
     const double start = GetTimeMs();
     CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
@@ -110,6 +117,30 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
     EXPECT_LE(client->recordCount(), CINDIClient::kMaxDevices);
     EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "kB";
     client->disconnectServer();
+    EXPECT_LT(GetTimeMs() - start, 21000);
+}
+
+TEST(HostileIndiServer, AServerAnnouncingTooManyDevicesIsDisconnected)
+{
+    // The INDI library's own device list has no bound: 20,000 devices grow the process by about
+    // 100 MB. Past kMaxServerDevices the client disconnects, so the list stops near the bound; the
+    // process grows by less than 40 MB.
+    constexpr int kDevices = 20000;
+    ScriptedIndiServer server([](int client) { AnnounceDevices(client, kDevices); });
+    const long before = PeakResidentKilobytes();
+    const double start = GetTimeMs();
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    ASSERT_TRUE(client->connectWithTimeout(2));
+    // Disconnected: the library has let go of its devices and told the client.
+    for (const double deadline = GetTimeMs() + 20000;
+         (client->isServerConnected() || client->recordCount() > 0) && GetTimeMs() < deadline;)
+        SleepMs(20);
+    EXPECT_FALSE(client->isServerConnected());
+    EXPECT_TRUE(client->disconnectedForTooManyDevices());
+    EXPECT_EQ(client->recordCount(), 0u);
+    // The library keeps what it read before the disconnection: about the bound, not 20,000.
+    EXPECT_LT(client->getDevices().size(), size_t(2 * CINDIClient::kMaxServerDevices));
+    EXPECT_LT(PeakResidentKilobytes() - before, 40 * 1024) << "kB";
     EXPECT_LT(GetTimeMs() - start, 21000);
 }
 
