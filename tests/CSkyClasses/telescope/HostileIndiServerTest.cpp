@@ -1,11 +1,13 @@
 // INDI servers that misbehave on 127.0.0.1: one announcing devices without end (the client keeps a
 // bounded number of device records and log lines, and the case ends within its time-out and 1 s),
-// one announcing more devices than any set-up has (the client disconnects it),
+// one announcing more devices than any set-up has (the client disconnects it), one that never
+// confirms a site and time (the library's properties keep the server's values),
 // one announcing positions off the sky (the driver refuses each as a bad reply).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -142,6 +144,65 @@ TEST(HostileIndiServer, AServerAnnouncingTooManyDevicesIsDisconnected)
     EXPECT_LT(client->getDevices().size(), size_t(2 * CINDIClient::kMaxServerDevices));
     EXPECT_LT(PeakResidentKilobytes() - before, 40 * 1024) << "kB";
     EXPECT_LT(GetTimeMs() - start, 21000);
+}
+
+TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlone)
+{
+    // The library's thread writes a device's properties as the server reports them; a driver that
+    // wrote its values into the same vectors raced it. The site and time go out in copies: sent
+    // to a server that never confirms them, the library's properties still hold what the server
+    // said, while the server received the new values.
+    const std::string definitions =
+        "<defNumberVector device=\"Mount\" name=\"GEOGRAPHIC_COORD\" label=\"Site\" group=\"Site\" state=\"Idle\""
+        " perm=\"rw\" timeout=\"60\"><defNumber name=\"LAT\" label=\"Lat\" format=\"%g\" min=\"-90\" max=\"90\""
+        " step=\"0\">10</defNumber><defNumber name=\"LONG\" label=\"Lon\" format=\"%g\" min=\"0\" max=\"360\""
+        " step=\"0\">20</defNumber></defNumberVector>\n"
+        "<defTextVector device=\"Mount\" name=\"TIME_UTC\" label=\"Time\" group=\"Site\" state=\"Idle\" perm=\"rw\""
+        " timeout=\"60\"><defText name=\"UTC\" label=\"UTC\">2000-01-01T00:00:00</defText><defText name=\"OFFSET\""
+        " label=\"Offset\">5</defText></defTextVector>\n";
+    std::string received;
+    std::atomic<bool> done{false};
+    ScriptedIndiServer server([&](int client) {
+        if (!SendAll(client, definitions)) return;
+        // What the client sends, until both settings came (or 10 s passed).
+        char buffer[4096];
+        for (const double deadline = GetTimeMs() + 10000; GetTimeMs() < deadline;) {
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0) continue;
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received.append(buffer, size_t(n));
+            if (received.find("</newTextVector>") != std::string::npos &&
+                received.find("</newNumberVector>") != std::string::npos)
+                break;
+        }
+        done = true;
+    });
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    ASSERT_TRUE(client->connectWithTimeout(2));
+    auto property = [&] { return client->getDevice("Mount").getText("TIME_UTC"); };
+    for (const double deadline = GetTimeMs() + 5000; !property().isValid() && GetTimeMs() < deadline;) SleepMs(20);
+    ASSERT_TRUE(property().isValid());
+
+    CTelescope t;
+    t.scopeId = 1001;
+    t.protocolId = 1001;
+    t.setHost("127.0.0.1", server.port);
+    t.deviceName = "Mount";
+    EXPECT_EQ(t.setSiteAndTime(2460677.25, 1.0 / 24, 13.4 * M_PI / 180, 52.5 * M_PI / 180), ScopeSuccess);
+    for (const double deadline = GetTimeMs() + 10000; !done && GetTimeMs() < deadline;) SleepMs(20);
+    EXPECT_NE(received.find("2025-01-01T18:00:00Z"), std::string::npos) << received;
+    EXPECT_NE(received.find("52.5"), std::string::npos) << received;
+
+    INDI::BaseDevice device = client->getDevice("Mount");
+    INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
+    INDI::PropertyText time = device.getText("TIME_UTC");
+    ASSERT_TRUE(site.isValid() && time.isValid());
+    EXPECT_EQ(site.findWidgetByName("LAT")->getValue(), 10);
+    EXPECT_EQ(site.findWidgetByName("LONG")->getValue(), 20);
+    EXPECT_STREQ(time.findWidgetByName("UTC")->getText(), "2000-01-01T00:00:00");
+    EXPECT_STREQ(time.findWidgetByName("OFFSET")->getText(), "5");
+    client->disconnectServer();
 }
 
 TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)
