@@ -178,7 +178,7 @@ bool LocalDatastore::pin(const std::string& pinName, const std::vector<Entry>& e
             Statement add(*this, "INSERT OR IGNORE INTO pins (pin, key) VALUES (?1, ?2)");
             if (!put || !add) return false;
             for (const Entry& e : entries) {
-                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body.dump()).run()) return false;
+                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body).run()) return false;
                 if (!add.bind(1, pinName).bind(2, e.key).run()) return false;
             }
             return true;
@@ -214,7 +214,7 @@ bool LocalDatastore::update(const std::vector<Entry>& entries, fnd::Error* error
             Statement put(*this, "UPDATE objects SET class = ?2, body = ?3 WHERE key = ?1");
             if (!put) return false;
             for (const Entry& e : entries)
-                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body.dump()).run()) return false;
+                if (!put.bind(1, e.key).bind(2, e.className).bind(3, e.body).run()) return false;
             return true;
         },
         error);

@@ -29,7 +29,7 @@ public:
     struct Entry {
         std::string key;
         std::string className;
-        nlohmann::json body;
+        std::string body;  // the record as JSON text
     };
 
     // Opens (or makes) the file; false with the reason when it cannot be used.
