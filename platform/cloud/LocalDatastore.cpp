@@ -121,7 +121,12 @@ bool LocalDatastore::open(const std::string& path, fnd::Error* error)
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
+    // The log is copied back into the file (a checkpoint, which waits for the disk) once it holds
+    // 8,000 pages (32 MB) rather than SQLite's 1,000: a synchronisation of thousands of records
+    // then does not wait for the disk on the main thread, and the file is brought up to date at
+    // a later write or when it is closed.
     if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+              "PRAGMA wal_autocheckpoint=8000;"
               "CREATE TABLE IF NOT EXISTS objects (key TEXT PRIMARY KEY, class TEXT NOT NULL, body TEXT NOT NULL);"
               "CREATE TABLE IF NOT EXISTS pins (pin TEXT NOT NULL, key TEXT NOT NULL, seq INTEGER PRIMARY KEY,"
               " UNIQUE (pin, key));"
