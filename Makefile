@@ -87,7 +87,7 @@ test-tsan-telescope: deps
 # 20 seconds), one after the other; the first finding stops the run with the input that shows it.
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies \
-	cloud-replies smart-telescope star-lists
+	cloud-replies smart-telescope star-lists settings-documents
 fuzz-long: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target CSkyClasses
 	@set -e; for t in $(FUZZ_TARGETS); do echo "== fuzz $$t ($(FUZZ_SECONDS) s)"; \

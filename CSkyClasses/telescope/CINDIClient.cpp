@@ -42,13 +42,26 @@ CINDIClient::CINDIClient(const std::string& host, int port) : host_(host), port_
 // so that its last writes are ordered before they are freed.
 CINDIClient::~CINDIClient()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    devices_.clear();
+    std::thread dropper;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        devices_.clear();
+        dropper.swap(dropper_);
+    }
+    if (dropper.joinable()) dropper.join();
 }
 
 bool CINDIClient::connectWithTimeout(int timeoutSeconds)
 {
     if (isServerConnected()) return true;
+    // The disconnection of a server dropped before has ended before the next connection starts.
+    std::thread dropper;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropper.swap(dropper_);
+    }
+    if (dropper.joinable()) dropper.join();
+    tooManyDevices_ = false;
     setConnectionTimeout(static_cast<uint32_t>(timeoutSeconds < 1 ? 1 : timeoutSeconds), 0);
     return connectServer();
 }
@@ -88,8 +101,20 @@ bool CINDIClient::mayLog()
 void CINDIClient::newDevice(INDI::BaseDevice device)
 {
     if (mayLog()) fprintf(stderr, "Receiving new device %s: \n", device.getDeviceName());
-    deviceCount_++;
+    const int count = ++deviceCount_;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (count > kMaxServerDevices) {
+        if (!tooManyDevices_.exchange(true) && !dropper_.joinable()) {
+            fprintf(stderr, "INDI server %s:%d announced more than %d devices: disconnected\n", host_.c_str(), port_,
+                    kMaxServerDevices);
+            dropper_ = std::thread([this] {
+                disconnectServer();
+                // The library reports only disconnections it did not start itself.
+                serverDisconnected(0);
+            });
+        }
+        return;
+    }
     auto found = devices_.find(device.getDeviceName());
     // Records of devices past the bound are not kept: such a device cannot be used.
     if (found == devices_.end() && devices_.size() >= kMaxDevices) return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <libindi/baseclient.h>
@@ -29,6 +30,11 @@ class CINDIClient : public INDI::BaseClient {
 public:
     // Device records kept per server; a server announcing more is hostile or broken.
     static constexpr size_t kMaxDevices = 256;
+    // Devices a server may announce before the client lets go of it. The INDI library keeps every
+    // device it hears of (some 5 kB each, with no bound of its own), so a server announcing more
+    // than this is disconnected: the library's list then stops growing (it keeps what it read
+    // until then, about this many). A real set-up has a handful.
+    static constexpr int kMaxServerDevices = 4096;
 
     CINDIClient(const std::string& host, int port);
     ~CINDIClient() override;
@@ -44,6 +50,8 @@ public:
     bool findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out);
 
     int deviceCount() const { return deviceCount_.load(); }
+    // Whether the last connection was closed for announcing more than kMaxServerDevices.
+    bool disconnectedForTooManyDevices() const { return tooManyDevices_.load(); }
     // The device records kept (at most kMaxDevices).
     size_t recordCount()
     {
@@ -77,6 +85,10 @@ private:
     std::atomic<int> deviceCount_{0};
     std::atomic<int> links_{0};
     std::atomic<int> logged_{0};
+    std::atomic<bool> tooManyDevices_{false};
+    // Disconnects a server that announced too many devices: the library waits for its own thread
+    // when disconnecting, so that cannot happen on it.
+    std::thread dropper_;
     // The map itself changes on the library's thread while the telescope's thread looks records
     // up, so it is guarded; the records are shared so a reader keeps its copy alive.
     std::mutex mutex_;

@@ -35,20 +35,23 @@ void PagedQuery::readPagesAfter(const std::shared_ptr<cloud::Query>& query, std:
     // A copy per page: the caller's conditions stay as they were, the page adds its start.
     auto page = std::make_shared<cloud::Query>(*query);
     if (!lastId.empty()) page->whereKeyGreaterThan("objectId", lastId);
+    // The next page is asked for as soon as this one's reply is read (a full page with a last
+    // identifier); this page's records are then made and handed over while the server works.
+    auto more = std::make_shared<bool>(false);
     page->findObjectsInBackground(
-        [query, page, list, block, pageBlock](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
+        [query, page, list, block, pageBlock, more](const std::vector<cloud::Object::Ptr>& found,
+                                                    const fnd::Error* error) {
             if (error)
                 ZNPFObject::logError_msg_msgArg(query->parseClassName(), error, "findObjectsInBackground of %@",
                                                 query->parseClassName());
             list->insert(list->end(), found.begin(), found.end());
-            if (!error && !found.empty() && found.size() >= static_cast<size_t>(kPageLimit) &&
-                !found.back()->objectId().empty()) {
-                readPagesAfter(query, found.back()->objectId(), list, block, pageBlock);
-                if (pageBlock) pageBlock(found);
-                return;
-            }
             if (!error && pageBlock) pageBlock(found);
-            if (block) block(*list, error);
+            if (!*more && block) block(*list, error);
+        },
+        [query, list, block, pageBlock, more](size_t results, const std::string& last) {
+            if (results < static_cast<size_t>(kPageLimit) || last.empty()) return;
+            *more = true;
+            readPagesAfter(query, last, list, block, pageBlock);
         });
 }
 

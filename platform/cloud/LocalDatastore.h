@@ -15,10 +15,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace cloud {
 
@@ -27,12 +29,29 @@ public:
     struct Entry {
         std::string key;
         std::string className;
-        nlohmann::json body;
+        std::string body;  // the record as JSON text
     };
 
     // Opens (or makes) the file; false with the reason when it cannot be used.
+    // Writes made while one lives share one transaction: a batch of saved records is stored with
+    // one commit, not one per record. Each write stays atomic on its own (a savepoint in the
+    // group); the group commits when the last one open ends. A store that is not open is ignored.
+    class WriteGroup {
+    public:
+        explicit WriteGroup(LocalDatastore* store);
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+
+    private:
+        LocalDatastore* store_ = nullptr;
+    };
+
     bool open(const std::string& path, fnd::Error* error = nullptr);
+    LocalDatastore() = default;
     ~LocalDatastore();
+    LocalDatastore(const LocalDatastore&) = delete;
+    LocalDatastore& operator=(const LocalDatastore&) = delete;
     bool isOpen() const { return db_ != nullptr; }
 
     // Stores the entries and adds them to the pin, in one transaction.
@@ -55,10 +74,17 @@ public:
     void setValue(const std::string& name, const std::optional<std::string>& value);
 
 private:
+    class Statement;
     bool exec(const char* sql, fnd::Error* error = nullptr) const;
     bool transaction(const std::function<bool()>& body, fnd::Error* error);
+    // The statement of sql, compiled once per open file and kept (statements are ready for new
+    // bindings when handed out).
+    sqlite3_stmt* prepared(const char* sql) const;
+    void close();
 
     sqlite3* db_ = nullptr;
+    mutable std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    int groupDepth_ = 0;
 };
 
 }  // namespace cloud

@@ -288,6 +288,26 @@ nlohmann::json Object::encodeForStore() const
     return stored;
 }
 
+std::string Object::storeText() const
+{
+    // The members in the order the JSON writer puts them (by name), each written as it would.
+    auto text = [](const std::string& value) { return nlohmann::json(value).dump(); };
+    std::string out = "{\"className\":" + text(className_);
+    if (createdAt_) out += ",\"createdAt\":" + text(formatDate(*createdAt_));
+    out += dataAvailable_ ? ",\"dataAvailable\":true" : ",\"dataAvailable\":false";
+    out += ",\"dirty\":{";
+    bool first = true;
+    for (auto& [key, value] : dirty_) {
+        out += (first ? "" : ",") + text(key) + ":" + value.dump();
+        first = false;
+    }
+    out += "},\"localId\":" + text(localId_);
+    if (!objectId_.empty()) out += ",\"objectId\":" + text(objectId_);
+    out += ",\"server\":" + serverData_.dump();
+    if (updatedAt_) out += ",\"updatedAt\":" + text(formatDate(*updatedAt_));
+    return out + "}";
+}
+
 void Object::applyStore(const nlohmann::json& stored)
 {
     if (stored.contains("objectId") && stored["objectId"].is_string()) objectId_ = stored["objectId"];
@@ -325,7 +345,7 @@ Object::Ptr Object::decodeFromStore(const nlohmann::json& stored)
 void Object::refreshStoredCopy() const
 {
     auto* store = Client::shared().localDatastore();
-    if (store && store->contains(storeKey())) store->update({{storeKey(), className_, encodeForStore()}});
+    if (store && store->contains(storeKey())) store->update({{storeKey(), className_, storeText()}});
 }
 
 void Object::saveInBackground(ResultBlock block) { saveAllInBackground({shared_from_this()}, std::move(block)); }
@@ -400,7 +420,7 @@ void Object::pinAllInBackground(const std::vector<Ptr>& objects, const std::stri
     std::vector<LocalDatastore::Entry> entries;
     entries.reserve(objects.size());
     for (const Ptr& object : objects)
-        if (object) entries.push_back({object->storeKey(), object->className_, object->encodeForStore()});
+        if (object) entries.push_back({object->storeKey(), object->className_, object->storeText()});
     fnd::Error error;
     bool ok = store->pin(pinName, entries, &error);
     completeResult(block, ok, ok ? std::nullopt : std::optional<fnd::Error>(error));
@@ -489,25 +509,30 @@ void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
                            saveNextBatch(state);
                            return;
                        }
-                       for (size_t i = begin; i < end; ++i) {
-                           const nlohmann::json& item =
-                               reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
-                           const Object::Ptr& object = state->pending[i];
-                           if (item.is_object() && item.contains("success")) {
-                               object->saveError_.reset();
-                               object->applySaveReply(item["success"], (*sent)[i - begin]);
-                               continue;
-                           }
-                           const nlohmann::json& e = item.is_object() && item.contains("error") ? item["error"] : item;
-                           fnd::Error failure =
-                               errorFromReply(400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
-                           std::string key = object->creationKey();
-                           if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
-                               object->objectForKey(key).is_string() && !state->adopted.count(object.get())) {
-                               state->duplicates.emplace_back(object, failure);
-                           } else {
-                               object->saveError_ = failure;
-                               state->errors.push_back(failure);
+                       {
+                           // The batch's records are stored again with one commit.
+                           LocalDatastore::WriteGroup writes(Client::shared().localDatastore());
+                           for (size_t i = begin; i < end; ++i) {
+                               const nlohmann::json& item =
+                                   reply.is_array() && i - begin < reply.size() ? reply[i - begin] : nlohmann::json();
+                               const Object::Ptr& object = state->pending[i];
+                               if (item.is_object() && item.contains("success")) {
+                                   object->saveError_.reset();
+                                   object->applySaveReply(item["success"], (*sent)[i - begin]);
+                                   continue;
+                               }
+                               const nlohmann::json& e =
+                                   item.is_object() && item.contains("error") ? item["error"] : item;
+                               fnd::Error failure = errorFromReply(
+                                   400, e.is_object() ? e : nlohmann::json{{"code", kInvalidJSON}}, nullptr);
+                               std::string key = object->creationKey();
+                               if (failure.is(kDomain, kDuplicateValue) && object->objectId().empty() && !key.empty() &&
+                                   object->objectForKey(key).is_string() && !state->adopted.count(object.get())) {
+                                   state->duplicates.emplace_back(object, failure);
+                               } else {
+                                   object->saveError_ = failure;
+                                   state->errors.push_back(failure);
+                               }
                            }
                        }
                        if (state->duplicates.empty())
@@ -643,6 +668,7 @@ void Object::fetchAllInBackground(const std::vector<Ptr>& objects, ObjectsBlock 
                                      if (error) {
                                          state->failure = *error;
                                      } else if (reply.contains("results") && reply["results"].is_array()) {
+                                         LocalDatastore::WriteGroup writes(Client::shared().localDatastore());
                                          for (const nlohmann::json& item : reply["results"]) {
                                              Ptr object = fromServer(className, item);
                                              if (!object) continue;

@@ -107,6 +107,9 @@ public:
 
     // The record's whole state as the local datastore keeps it, and back.
     virtual nlohmann::json encodeForStore() const;
+    // encodeForStore() as text, written without copying the record's fields first (a pull stores
+    // thousands of records at once).
+    virtual std::string storeText() const;
     static Ptr decodeFromStore(const nlohmann::json& stored);
     // Takes the server's fields of the record (a query result or a fetch): all of them when
     // complete, else only those given. Unsaved changes stay.

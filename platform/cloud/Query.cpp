@@ -183,6 +183,11 @@ std::vector<Object::Ptr> Query::findLocal(fnd::Error* error, bool applyPaging) c
 
 void Query::findObjectsInBackground(Object::ObjectsBlock block) const
 {
+    findObjectsInBackground(std::move(block), nullptr);
+}
+
+void Query::findObjectsInBackground(Object::ObjectsBlock block, ReplyBlock onReply) const
+{
     if (pin_) {
         fnd::Error error;
         std::vector<Object::Ptr> found = findLocal(&error, true);
@@ -206,15 +211,23 @@ void Query::findObjectsInBackground(Object::ObjectsBlock block) const
     }
     std::string className = className_;
     std::string path = className_ == "_User" ? std::string("users") : "classes/" + className_;
-    Client::shared().request("GET", path, params,
-                             [className, block](const nlohmann::json& reply, const fnd::Error* error) {
-                                 std::vector<Object::Ptr> found;
-                                 if (!error && reply.contains("results") && reply["results"].is_array())
-                                     for (const nlohmann::json& item : reply["results"])
-                                         if (Object::Ptr object = Object::fromServer(className, item))
-                                             found.push_back(object);
-                                 if (block) block(found, error);
-                             });
+    Client::shared().request(
+        "GET", path, params, [className, block, onReply](const nlohmann::json& reply, const fnd::Error* error) {
+            const bool hasResults = !error && reply.contains("results") && reply["results"].is_array();
+            if (!error && onReply) {
+                const nlohmann::json* last =
+                    hasResults && !reply["results"].empty() ? &reply["results"].back() : nullptr;
+                const std::string lastId = last ? fnd::jsonMemberOr(*last, "objectId", std::string()) : std::string();
+                onReply(hasResults ? reply["results"].size() : 0, lastId);
+            }
+            std::vector<Object::Ptr> found;
+            if (hasResults) {
+                found.reserve(reply["results"].size());
+                for (const nlohmann::json& item : reply["results"])
+                    if (Object::Ptr object = Object::fromServer(className, item)) found.push_back(object);
+            }
+            if (block) block(found, error);
+        });
 }
 
 void Query::countObjectsInBackground(CountBlock block) const

@@ -41,6 +41,12 @@ public:
     bool isLocal() const { return pin_.has_value(); }
 
     void findObjectsInBackground(Object::ObjectsBlock block) const;
+    // The reply of a server query as soon as it is read, before its records are made: how many
+    // results it holds and the identifier of the last (empty when that one has none). A caller
+    // that reads page after page asks for the next one here, so that the server works on it
+    // while this one's records are made and handed over. Not called for a failed request.
+    using ReplyBlock = std::function<void(size_t results, const std::string& lastObjectId)>;
+    void findObjectsInBackground(Object::ObjectsBlock block, ReplyBlock onReply) const;
     void countObjectsInBackground(CountBlock block) const;
 
     // Whether a record meets the conditions (the local datastore's test).

@@ -40,6 +40,7 @@ public:
     static void logOut();
 
     nlohmann::json encodeForStore() const override;
+    std::string storeText() const override { return encodeForStore().dump(); }
 
 protected:
     void applyStore(const nlohmann::json& stored) override;

@@ -1,10 +1,13 @@
 // INDI servers that misbehave on 127.0.0.1: one announcing devices without end (the client keeps a
 // bounded number of device records and log lines, and the case ends within its time-out and 1 s),
+// one announcing more devices than any set-up has (the client disconnects it), one that never
+// confirms a site and time (the library's properties keep the server's values),
 // one announcing positions off the sky (the driver refuses each as a bad reply).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,11 +15,13 @@
 #include <unistd.h>
 
 #include "CINDIClient.h"
+
 #include "CTelescope.h"
 #include "IndiDriver.h"
 #include "LoopbackListener.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include <libindi/basedevice.h>
 
 namespace {
 
@@ -75,6 +80,20 @@ bool SendAll(int socket, const std::string& text)
     return true;
 }
 
+// Announces count devices (each with a coordinates property) in bursts, until the client goes.
+void AnnounceDevices(int client, int count)
+{
+    std::string burst;
+    for (int i = 0; i < count; i++) {
+        burst += Coordinates("Device " + std::to_string(i), "1", "2");
+        if (burst.size() > 1 << 16) {
+            if (!SendAll(client, burst)) return;
+            burst.clear();
+        }
+    }
+    SendAll(client, burst);
+}
+
 long PeakResidentKilobytes()
 {
     rusage usage{};
@@ -89,17 +108,7 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
     // 3,000 device definitions (200,000 took the client to 988 MB, each one logged): the client
     // keeps kMaxDevices records and 200 log lines; the process grows by less than 64 MB.
     constexpr int kDevices = 3000;
-    ScriptedIndiServer server([](int client) {
-        std::string burst;
-        for (int i = 0; i < kDevices; i++) {
-            burst += Coordinates("Device " + std::to_string(i), "1", "2");
-            if (burst.size() > 1 << 16) {
-                if (!SendAll(client, burst)) return;
-                burst.clear();
-            }
-        }
-        SendAll(client, burst);
-    });
+    ScriptedIndiServer server([](int client) { AnnounceDevices(client, kDevices); });
     const long before = PeakResidentKilobytes();
     const double start = GetTimeMs();
     CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
@@ -111,6 +120,89 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
     EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "kB";
     client->disconnectServer();
     EXPECT_LT(GetTimeMs() - start, 21000);
+}
+
+TEST(HostileIndiServer, AServerAnnouncingTooManyDevicesIsDisconnected)
+{
+    // The INDI library's own device list has no bound: 20,000 devices grow the process by about
+    // 100 MB. Past kMaxServerDevices the client disconnects, so the list stops near the bound; the
+    // process grows by less than 40 MB.
+    constexpr int kDevices = 20000;
+    ScriptedIndiServer server([](int client) { AnnounceDevices(client, kDevices); });
+    const long before = PeakResidentKilobytes();
+    const double start = GetTimeMs();
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    ASSERT_TRUE(client->connectWithTimeout(2));
+    // Disconnected: the library has let go of its devices and told the client.
+    for (const double deadline = GetTimeMs() + 20000;
+         (client->isServerConnected() || client->recordCount() > 0) && GetTimeMs() < deadline;)
+        SleepMs(20);
+    EXPECT_FALSE(client->isServerConnected());
+    EXPECT_TRUE(client->disconnectedForTooManyDevices());
+    EXPECT_EQ(client->recordCount(), 0u);
+    // The library keeps what it read before the disconnection: about the bound, not 20,000.
+    EXPECT_LT(client->getDevices().size(), size_t(2 * CINDIClient::kMaxServerDevices));
+    EXPECT_LT(PeakResidentKilobytes() - before, 40 * 1024) << "kB";
+    EXPECT_LT(GetTimeMs() - start, 21000);
+}
+
+TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlone)
+{
+    // The library's thread writes a device's properties as the server reports them; a driver that
+    // wrote its values into the same vectors raced it. The site and time go out in copies: sent
+    // to a server that never confirms them, the library's properties still hold what the server
+    // said, while the server received the new values.
+    const std::string definitions =
+        "<defNumberVector device=\"Mount\" name=\"GEOGRAPHIC_COORD\" label=\"Site\" group=\"Site\" state=\"Idle\""
+        " perm=\"rw\" timeout=\"60\"><defNumber name=\"LAT\" label=\"Lat\" format=\"%g\" min=\"-90\" max=\"90\""
+        " step=\"0\">10</defNumber><defNumber name=\"LONG\" label=\"Lon\" format=\"%g\" min=\"0\" max=\"360\""
+        " step=\"0\">20</defNumber></defNumberVector>\n"
+        "<defTextVector device=\"Mount\" name=\"TIME_UTC\" label=\"Time\" group=\"Site\" state=\"Idle\" perm=\"rw\""
+        " timeout=\"60\"><defText name=\"UTC\" label=\"UTC\">2000-01-01T00:00:00</defText><defText name=\"OFFSET\""
+        " label=\"Offset\">5</defText></defTextVector>\n";
+    std::string received;
+    std::atomic<bool> done{false};
+    ScriptedIndiServer server([&](int client) {
+        if (!SendAll(client, definitions)) return;
+        // What the client sends, until both settings came (or 10 s passed).
+        char buffer[4096];
+        for (const double deadline = GetTimeMs() + 10000; GetTimeMs() < deadline;) {
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0) continue;
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received.append(buffer, size_t(n));
+            if (received.find("</newTextVector>") != std::string::npos &&
+                received.find("</newNumberVector>") != std::string::npos)
+                break;
+        }
+        done = true;
+    });
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    ASSERT_TRUE(client->connectWithTimeout(2));
+    auto property = [&] { return client->getDevice("Mount").getText("TIME_UTC"); };
+    for (const double deadline = GetTimeMs() + 5000; !property().isValid() && GetTimeMs() < deadline;) SleepMs(20);
+    ASSERT_TRUE(property().isValid());
+
+    CTelescope t;
+    t.scopeId = 1001;
+    t.protocolId = 1001;
+    t.setHost("127.0.0.1", server.port);
+    t.deviceName = "Mount";
+    EXPECT_EQ(t.setSiteAndTime(2460677.25, 1.0 / 24, 13.4 * M_PI / 180, 52.5 * M_PI / 180), ScopeSuccess);
+    for (const double deadline = GetTimeMs() + 10000; !done && GetTimeMs() < deadline;) SleepMs(20);
+    EXPECT_NE(received.find("2025-01-01T18:00:00Z"), std::string::npos) << received;
+    EXPECT_NE(received.find("52.5"), std::string::npos) << received;
+
+    INDI::BaseDevice device = client->getDevice("Mount");
+    INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
+    INDI::PropertyText time = device.getText("TIME_UTC");
+    ASSERT_TRUE(site.isValid() && time.isValid());
+    EXPECT_EQ(site.findWidgetByName("LAT")->getValue(), 10);
+    EXPECT_EQ(site.findWidgetByName("LONG")->getValue(), 20);
+    EXPECT_STREQ(time.findWidgetByName("UTC")->getText(), "2000-01-01T00:00:00");
+    EXPECT_STREQ(time.findWidgetByName("OFFSET")->getText(), "5");
+    client->disconnectServer();
 }
 
 TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)

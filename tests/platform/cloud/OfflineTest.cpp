@@ -213,3 +213,25 @@ TEST(CloudReplies, BecomeTheErrorsTheRecordLayerJudges)
 }
 
 }  // namespace
+
+TEST(CloudStore, TheStoredTextIsTheStoredRecordWritten)
+{
+    // The text the datastore keeps is written field by field: it must be what writing the stored
+    // record gives, for a new record, one with server fields, dates, unsaved changes and a removal,
+    // and one whose data is not there yet.
+    Object::Ptr fresh = Object::create("Site");
+    fresh->setObject("title", "Jardín \"Nord\"\n");
+    Object::Ptr saved = Object::fromServer("Site", {{"objectId", "a1"},
+                                                    {"createdAt", cloud::formatDate(1797297235.791)},
+                                                    {"updatedAt", cloud::dateJSON(1797297295.5)},
+                                                    {"title", "Backyard"},
+                                                    {"latitude", 52.5},
+                                                    {"tags", {"dark", "south"}},
+                                                    {"owner", {{"__type", "Pointer"}, {"className", "_User"}}}});
+    ASSERT_TRUE(saved);
+    saved->setObject("latitude", -33.25);
+    saved->removeObjectForKey("tags");
+    Object::Ptr empty = Object::objectWithoutData("Site", "b2");
+    for (const Object::Ptr& record : {fresh, saved, empty})
+        EXPECT_EQ(record->storeText(), record->encodeForStore().dump());
+}
