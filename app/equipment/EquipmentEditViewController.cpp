@@ -1,5 +1,7 @@
 #include "EquipmentEditViewController.h"
 
+#include "EquipmentCommon.h"
+
 #include "EquipmentNumbers.h"
 
 #include <AppTheme.h>
@@ -25,9 +27,6 @@
 namespace equipment {
 
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const std::map<std::string, std::vector<EquipmentEditViewController::Field>>& FieldTable()
 {

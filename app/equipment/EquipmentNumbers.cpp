@@ -1,5 +1,7 @@
 #include "EquipmentNumbers.h"
 
+#include "EquipmentCommon.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
@@ -7,12 +9,6 @@
 #include <cmath>
 
 namespace equipment {
-
-namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-
-}  // namespace
 
 float LeadingNumber(const QString& text)
 {

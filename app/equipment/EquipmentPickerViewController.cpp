@@ -1,5 +1,7 @@
 #include "EquipmentPickerViewController.h"
 
+#include "EquipmentCommon.h"
+
 #include <AppTheme.h>
 #include <ChartView.h>
 #include <ChartViewController.h>
@@ -25,9 +27,6 @@
 namespace equipment {
 
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 struct PickerSection {
     const char* title;

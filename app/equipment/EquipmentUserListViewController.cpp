@@ -1,5 +1,7 @@
 #include "EquipmentUserListViewController.h"
 
+#include "EquipmentCommon.h"
+
 #include "EquipmentEditViewController.h"
 #include "EquipmentPickerViewController.h"
 
@@ -14,9 +16,6 @@
 namespace equipment {
 
 namespace {
-
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kSectionTypes[5] = {"telescope", "eyepiece", "binoculars", "camera", "barlowReducer"};
 

@@ -1,5 +1,7 @@
 #include "FOVIndicatorEditViewController.h"
 
+#include "EquipmentCommon.h"
+
 #include "EquipmentNumbers.h"
 #include "EquipmentPickerViewController.h"
 
@@ -31,18 +33,7 @@ namespace equipment {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 app::ChartViewController* Chart() { return app::ChartViewController::currentController(); }
-
-void ApplyFOVsAndRedraw()
-{
-    app::ChartViewController* controller = Chart();
-    if (!controller) return;
-    if (controller->settings()) controller->settings()->applyFOVs();
-    if (controller->chartView()) controller->chartView()->setNeedsDisplay();
-}
 
 QString Degrees(float value) { return QString::asprintf("%0.2f", value); }
 

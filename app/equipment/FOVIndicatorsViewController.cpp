@@ -1,5 +1,7 @@
 #include "FOVIndicatorsViewController.h"
 
+#include "EquipmentCommon.h"
+
 #include "FOVIndicatorEditViewController.h"
 
 #include <ChartView.h>
@@ -22,20 +24,10 @@ namespace equipment {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 app::Settings* ChartSettings()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
     return controller ? controller->settings() : nullptr;
-}
-
-void ApplyFOVsAndRedraw()
-{
-    if (app::Settings* settings = ChartSettings()) settings->applyFOVs();
-    if (app::ChartViewController* controller = app::ChartViewController::currentController())
-        if (controller->chartView()) controller->chartView()->setNeedsDisplay();
 }
 
 constexpr int kIndicatorSection = 1;
