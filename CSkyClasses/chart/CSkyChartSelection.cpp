@@ -78,7 +78,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
         selection_.id = *id;
         selection_.path.id = *id;
         selection_.path.points.clear();
-        frame_.skyChanged = true;
+        noteChange(ChartRevision::kSelection);
         if (CSkyObject::getType(selection_.object) == kTypeMeteorShower) freeMeteors();
     }
     forgetSelectedObject();
@@ -99,6 +99,7 @@ void CSkyChart::setSelectedObjectLocked(bool locked)
     selection_.locked = locked;
     if (locked) telescope_.setLocked(false);
     if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.homePlanetLocked = locked;
+    noteChange(ChartRevision::kSelection);
 }
 
 void CSkyChart::setHomePlanetLocked(bool locked)

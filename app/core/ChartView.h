@@ -1,5 +1,6 @@
-// The one view that shows the sky chart. It owns the chart, draws it into the window's surface
-// on demand (a request un-pauses the display link; the next refresh draws exactly one frame),
+// The one view that shows the sky chart. It owns the chart and its observable state, draws it into
+// the window's surface on demand (a change of the chart's revision or a request un-pauses the
+// display link; the next refresh draws exactly one frame),
 // turns fingers, mouse and wheel into movements of the chart (drag with momentum, pinch and
 // wheel zoom within the field limits, H-R diagram moves, camera alignment, the globe turning
 // under the finger and flights in orbit mode), runs the animated pans to the selected object
@@ -30,6 +31,8 @@ class Timer;
 
 namespace app {
 
+// Declared only: its header brings Qt's keywords, which engine headers use as names.
+class ChartState;
 class ChartViewController;
 
 class ChartView : public ui::View {
@@ -59,6 +62,8 @@ public:
     ~ChartView() override;
 
     CSkyChart* chart() const { return chart_.get(); }
+    // The chart's observable state: the signals of its changes.
+    ChartState& state() const { return *state_; }
     double scaleFactor() const { return scale_; }
     ChartViewController* chartViewController() const { return controller_; }
     void setChartViewController(ChartViewController* controller) { controller_ = controller; }
@@ -75,7 +80,9 @@ public:
     // Set while the chart screen is covered; frames are skipped unless a live adjustment runs.
     void setDrawingDisabled(bool disabled) { drawingDisabled_ = disabled; }
 
-    // Asks for one frame on the next display refresh (any thread).
+    // Asks for one frame on the next display refresh in which the chart is drawn again, for a
+    // change of what the chart shows that its revision does not count (any thread). The chart's
+    // setters need no such call: a moved revision asks for the frame itself.
     void setNeedsDisplay() override;
     // A subview (marker, info button, a cover) changed: it is shown with the next frame.
     void subviewNeedsDisplay(ui::View& subview) override;
@@ -83,14 +90,19 @@ public:
     // application is inactive.
     void drawImmediately(bool force = false);
     int frameCount() const { return frames_; }
-    // The chart's image is kept after a frame drawn at rest; a later frame whose chart draws the
-    // same (the same sum of draws and inputs, found by running the chart's passes into a
-    // one-pixel framebuffer) shows the kept image with the subviews composed over it instead of
-    // drawing the chart's pixels again. Frames that drew the chart's pixels, and whether the
-    // image is kept at all (on by default).
+    // The chart's image is kept after a frame drawn at rest; a later frame, while the chart's
+    // revision and its GL contents are those the image was drawn from and no redraw was asked
+    // for, shows the kept image with the subviews composed over it instead of running the
+    // chart's passes. Frames that drew the chart's pixels, and whether the image is kept at all
+    // (on by default).
     int chartFramesDrawn() const { return chartFramesDrawn_; }
     bool keepsChartImage() const { return keepsChartImage_; }
     void setKeepsChartImage(bool on);
+    // A check for tests: before the kept image is shown, the chart's passes run into one pixel
+    // and the sum of their draws (FrameFingerprint) is compared with the kept frame's; a
+    // difference is a change the revision missed, counted, and the chart is drawn again.
+    void setVerifiesKeptImage(bool on);
+    int unannouncedChanges() const { return unannouncedChanges_; }
     // Frees catalogue regions out of view and the chart's textures.
     void didReceiveMemoryWarning();
     // Set by snapshot sharing: the next frame also hands a picture of the view (the chart with
@@ -182,6 +194,11 @@ private:
     void displayLinkCalled();
     // Asks for a frame without telling of a change of the chart (a subview changed).
     void requestFrame();
+    // A counted change of the chart: a frame is asked for, unless the chart made it itself while
+    // drawing (a locked selection centred, a camera's field), which that frame shows already.
+    void chartStateChanged();
+    // The kept frame's sum compared with the chart's passes run into one pixel (the check).
+    bool keptImageMatchesChart();
     // The kept chart image shown when the chart draws what it drew into it; false otherwise.
     bool showKeptChartImage();
     // The chart's pixels drawn into the surface, then kept when the chart is at rest.
@@ -211,6 +228,7 @@ private:
     bool labelBelowHorizon(const float* labelRect);
 
     std::unique_ptr<CSkyChart> chart_;
+    std::unique_ptr<ChartState> state_;
     CSkyDatabase* database_;
     pgl::Surface* surface_;
     double scale_;
@@ -226,14 +244,20 @@ private:
     bool drawingDisabled_ = false;
     int frames_ = 0;
     int drawCount_ = 0;
-    // The kept chart image (a texture in its own framebuffer) and the sum of the frame that drew
-    // it (0: none kept); the one-pixel framebuffer that a frame is summed in; whether the chart
-    // was told of a change since its pixels were drawn (set from any thread).
+    // The kept chart image (a texture in its own framebuffer), whether one is kept, and the
+    // chart's revision and GL content generation it was drawn from; whether a redraw was asked
+    // for since the chart's pixels were drawn (set from any thread); whether the chart is drawing.
+    // For the check: the kept frame's sum and the one-pixel framebuffer a frame is summed in.
     bool keepsChartImage_ = true;
     std::atomic<bool> chartChanged_{true};
     bool lastDrawTold_ = true;
+    bool inChartFrame_ = false;
     unsigned keptTexture_ = 0, keptFramebuffer_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0;
+    bool kept_ = false;
+    uint64_t keptRevision_ = 0, keptContent_ = 0, drawnRevision_ = 0;
+    bool verifiesKeptImage_ = false;
+    int unannouncedChanges_ = 0;
     uint64_t keptSum_ = 0;
     unsigned sumFramebuffer_ = 0, sumRenderbuffers_[2] = {0, 0};
     // GL's count of the primitives a summed frame made; whether a frame made more than its

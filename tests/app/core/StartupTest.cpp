@@ -151,7 +151,7 @@ protected:
     // test-output/<name> to look at, and reads it back; empty when it cannot be read.
     pgl::Frame daylightSnapshot(const char* name)
     {
-        delegate.chartView()->chart()->document().showDaylight = true;
+        delegate.chartView()->chart()->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
         std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
         const std::string path = std::string(ZENITHARA_BINARY_DIR "/test-output/") + name;
         std::string error;
