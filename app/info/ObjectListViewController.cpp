@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QSortFilterProxyModel>
 
 #include <map>
 
@@ -27,13 +28,44 @@ app::ChartViewController* Controller() { return app::ChartViewController::curren
 
 }  // namespace
 
+// Lets through, when on, only the objects observable tonight (reaching the horizon while the sky
+// is dark), asked of the chart once per row each time the filter is switched or the rows change.
+class ObjectListViewController::TonightFilter : public QSortFilterProxyModel {
+public:
+    explicit TonightFilter(SkyObjectResultsModel* rows, QObject* parent) : QSortFilterProxyModel(parent), rows_(rows)
+    {
+        setSourceModel(rows);
+    }
+    void setOn(bool on)
+    {
+        if (on == on_) return;
+        on_ = on;
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        if (!on_ || parent.isValid()) return !parent.isValid();
+        app::ChartViewController* controller = Controller();
+        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+        const SkyObjectID* id = rows_->objectIDAt(row);
+        return chart && id && chart->isObjectObservable(id, 0);
+    }
+
+private:
+    SkyObjectResultsModel* rows_;
+    bool on_ = false;
+};
+
 ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> objectList, QWidget* parent)
     : KVViewController(parent),
       objectListObj_(std::move(objectList)),
       headerCellDetails_(new QLabel(this)),
       mainTable_(new QListView(this)),
       sectionIndex_(new QListWidget(this)),
-      model_(new SkyObjectResultsModel(this))
+      model_(new SkyObjectResultsModel(this)),
+      shown_(new TonightFilter(model_, this))
 {
     setObjectName("ObjectListViewController");
     auto* layout = new QVBoxLayout(this);
@@ -44,7 +76,7 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
     headerCellDetails_->setAutoFillBackground(true);
     layout->addWidget(headerCellDetails_);
     mainTable_->setObjectName("mainTable");
-    SkyObjectResultDelegate::setUpListView(mainTable_, model_);
+    SkyObjectResultDelegate::setUpListView(mainTable_, shown_);
     model_->setAccessory(SkyObjectResultDelegate::kDisclosure);
     connect(mainTable_, &QListView::clicked, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
@@ -61,7 +93,7 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
     connect(sectionIndex_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int section = sectionIndex_->row(item);
         if (section >= 0 && section < int(names_.size()) && !names_[size_t(section)].empty())
-            mainTable_->scrollTo(model_->index(names_[size_t(section)].front()), QAbstractItemView::PositionAtTop);
+            mainTable_->scrollTo(shown_->index(names_[size_t(section)].front(), 0), QAbstractItemView::PositionAtTop);
     });
     tableRow->addWidget(sectionIndex_);
     layout->addLayout(tableRow, 1);
@@ -83,21 +115,24 @@ void ObjectListViewController::emptySkyObjectIDs()
     skyObjectIDs_.shrink_to_fit();
 }
 
-void ObjectListViewController::loadAndFilterObjects()
+void ObjectListViewController::loadObjects()
 {
     emptySkyObjectIDs();
     if (!objectListObj_ || !objectListObj_->list() || objectListObj_->count() <= 0) return;
     const SkyObjectID* ids = objectListObj_->list();
-    const int count = objectListObj_->count();
-    if (!tonightOnly_) {
-        skyObjectIDs_.assign(ids, ids + count);
-        return;
-    }
-    app::ChartViewController* controller = Controller();
-    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-    if (!chart) return;
-    for (int i = 0; i < count; ++i)
-        if (chart->isObjectObservable(&ids[i], 0)) skyObjectIDs_.push_back(ids[i]);
+    skyObjectIDs_.assign(ids, ids + objectListObj_->count());
+}
+
+QSortFilterProxyModel* ObjectListViewController::shownRows() const { return shown_; }
+
+std::vector<SkyObjectID> ObjectListViewController::skyObjectIDs() const
+{
+    std::vector<SkyObjectID> shown;
+    shown.reserve(size_t(shown_->rowCount()));
+    for (int row = 0; row < shown_->rowCount(); ++row)
+        if (const SkyObjectID* id = model_->objectIDAt(shown_->mapToSource(shown_->index(row, 0)).row()))
+            shown.push_back(*id);
+    return shown;
 }
 
 void ObjectListViewController::wantsTonightOnly(bool on)
@@ -128,11 +163,12 @@ void ObjectListViewController::indexIfNeeded()
     indexed_ = false;
     keys_.clear();
     names_.clear();
-    if (objectListObj_ && objectListObj_->sortType() == 1 && int(skyObjectIDs_.size()) >= kIndexMinimumCount) {
+    const std::vector<SkyObjectID> shown = skyObjectIDs();
+    if (objectListObj_ && objectListObj_->sortType() == 1 && int(shown.size()) >= kIndexMinimumCount) {
         std::map<QString, std::vector<int>> byLetter;
         const int style = objectListObj_->showCommonName() ? 2 : 1;
-        for (size_t i = 0; i < skyObjectIDs_.size(); ++i) {
-            const QString name = QString::fromStdString(kit::Utility::nameForObject_style(skyObjectIDs_[i], style));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const QString name = QString::fromStdString(kit::Utility::nameForObject_style(shown[i], style));
             byLetter[name.left(1)].push_back(int(i));
         }
         for (auto& [letter, rows] : byLetter) {
@@ -150,10 +186,11 @@ void ObjectListViewController::indexIfNeeded()
 
 void ObjectListViewController::refreshObjects()
 {
-    loadAndFilterObjects();
+    loadObjects();
     sortObjects();
-    indexIfNeeded();
+    shown_->setOn(tonightOnly_);
     model_->setObjectIDs(skyObjectIDs_.data(), int(skyObjectIDs_.size()));
+    indexIfNeeded();
 }
 
 void ObjectListViewController::sortBy(int sortType)
@@ -182,9 +219,13 @@ void ObjectListViewController::setHeaderStateLabel()
 
 void ObjectListViewController::tableView_didSelectRowAtIndexPath(int row)
 {
-    if (row < 0 || row >= int(skyObjectIDs_.size())) return;
-    // The information screen selects the object on the chart and tells the chart screen.
-    PushObjectInfo(this, skyObjectIDs_[size_t(row)], nullptr, false);
+    if (row < 0 || row >= shown_->rowCount()) return;
+    const SkyObjectID* id = model_->objectIDAt(shown_->mapToSource(shown_->index(row, 0)).row());
+    if (!id) return;
+    // The information screen selects the object on the chart and tells the chart screen (the
+    // list lets go of its copy when it hides, so the object is copied first).
+    const SkyObjectID chosen = *id;
+    PushObjectInfo(this, chosen, nullptr, false);
 }
 
 void ObjectListViewController::doneTouched() { DismissScreen(this); }

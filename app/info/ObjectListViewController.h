@@ -2,7 +2,8 @@
 // sorted (and whether the chart highlights it), then one row per object with its name, summary,
 // rise and set line and icon, dimmed below the horizon. A row selects its object on the chart and
 // opens its information screen. The objects are copied from the list each time the screen shows
-// and sorted by the list's sort type through the chart.
+// and sorted by the list's sort type through the chart; "Visible Tonight" is a filter between the
+// rows and the table.
 #pragma once
 
 #include "KVViewController.h"
@@ -17,6 +18,7 @@ class ObjectList;
 class QLabel;
 class QListView;
 class QListWidget;
+class QSortFilterProxyModel;
 
 namespace info {
 
@@ -42,15 +44,17 @@ public:
     // Sets tonightOnly and reloads.
     void wantsTonightOnly(bool on);
 
-    // The objects shown, in display order.
-    const std::vector<SkyObjectID>& skyObjectIDs() const { return skyObjectIDs_; }
+    // The objects shown (those the filter lets through), in display order.
+    std::vector<SkyObjectID> skyObjectIDs() const;
     QListView* mainTable() const { return mainTable_; }
+    // The rows of all the list's objects, and the filter over them that the table shows.
     SkyObjectResultsModel* model() const { return model_; }
+    QSortFilterProxyModel* shownRows() const;
     // The header's state line, such as "(Sorted by Magnitude, Highlighted)".
     QLabel* headerCellDetails() const { return headerCellDetails_; }
 
-    // The alphabetical index of a list sorted by proper name with more than 100 objects: the
-    // first characters of the names (case kept, sorted) and for each the rows under it.
+    // The alphabetical index of a list sorted by proper name with more than 100 shown objects: the
+    // first characters of the names (case kept, sorted) and for each the shown rows under it.
     static constexpr int kIndexMinimumCount = 101;
     bool indexed() const { return indexed_; }
     const QStringList& keys() const { return keys_; }
@@ -62,7 +66,8 @@ public:
     // Stores the sort type in the list when it differs and reloads.
     void sortBy(int sortType);
     void setHeaderStateLabel();
-    // A row was chosen: its object becomes the chart's selection and its information screen opens.
+    // A shown row was chosen: its object becomes the chart's selection and its information screen
+    // opens.
     void tableView_didSelectRowAtIndexPath(int row);
     void doneTouched();
 
@@ -71,7 +76,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void loadAndFilterObjects();
+    void loadObjects();
     void sortObjects();
     void emptySkyObjectIDs();
     void indexIfNeeded();
@@ -88,6 +93,8 @@ private:
     QStringList keys_;
     std::vector<std::vector<int>> names_;
     SkyObjectResultsModel* model_;
+    class TonightFilter;
+    TonightFilter* shown_;
     QAction* doneAction_ = nullptr;
 };
 

@@ -4,7 +4,9 @@
 #include "InfoTestFixture.h"
 
 #include "InfoScreens.h"
+#include "KVSearchBar.h"
 #include "KVSwitch.h"
+#include "ListMgr.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObjectList.h"
@@ -13,6 +15,8 @@
 #include "ObservingListViewController.h"
 #include "ProfileCollections.h"
 #include "ScreenPicture.h"
+#include "SearchResultsViewController.h"
+#include "SearchViewController.h"
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
 #include "SkyObjectResultDelegate.h"
@@ -20,9 +24,11 @@
 #include "UserProfile.h"
 #include "Utility.h"
 
+#include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
+#include <QSortFilterProxyModel>
 #include <QToolBar>
 
 using info::ObjectInfoViewController;
@@ -368,4 +374,66 @@ TEST_F(ListScreens, PicturesOfTheListScreens)
             QApplication::processEvents();
         }
     }
+}
+
+// Qt's model checks run on every list model of these screens while the screens fill, sort,
+// filter, reload and empty them: the search's live matches and results, a built-in list (its
+// rows and the "Visible Tonight" filter over them) and a user's observing list.
+TEST_F(ListScreens, ListModelsPassQtsModelChecks)
+{
+    const auto check = [](QAbstractItemModel* model) {
+        return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    };
+
+    info::SearchViewController search;
+    auto liveChecks = check(search.liveResultsModel());
+    search.searchBar()->setText("NGC 22");
+    search.searchBar()->setText("M3");
+    search.searchBar()->setText("");
+    SkyObjectID* ids = ListMgr::getSkyObjectIDs();
+    const int found = info::SearchViewController::searchText("NGC 22");
+    ASSERT_GT(found, 0);
+    info::SearchResultsViewController results;
+    auto resultChecks = check(results.model());
+    results.setObjectIDs_count(ids, found);
+    results.model()->refresh();
+    for (int row = 0; row < found; ++row) EXPECT_FALSE(results.model()->index(row).data().toString().isEmpty());
+    results.setObjectIDs_count(ids, 0);
+
+    ObjectListViewController objects(ListMgr::getList("Messier Objects"));
+    auto rowChecks = check(objects.model());
+    auto filterChecks = check(objects.shownRows());
+    objects.refreshObjects();
+    const int all = objects.shownRows()->rowCount();
+    objects.sortBy(2);
+    objects.wantsTonightOnly(true);
+    EXPECT_LT(objects.shownRows()->rowCount(), all);
+    EXPECT_EQ(objects.mainTable()->model(), objects.shownRows());
+    objects.wantsTonightOnly(false);
+    EXPECT_EQ(objects.shownRows()->rowCount(), all);
+
+    auto list = userList("Checked", {"Jupiter", "M31", "Vega"});
+    ObservingListViewController observing;
+    observing.setObservingList(list);
+    auto observingChecks = check(observing.mainTable()->model());
+    observing.refreshObjects();
+    EXPECT_EQ(observing.mainTable()->model()->rowCount(), 3);
+    observing.setObservingList(nullptr);
+    observing.refreshObjects();
+    EXPECT_EQ(observing.mainTable()->model()->rowCount(), 0);
+}
+
+// A row of the filtered list opens the object the row shows, not the one at that place in the
+// unfiltered list.
+TEST_F(ListScreens, APickedRowOfTheFilteredListOpensTheObjectItShows)
+{
+    controller->highlightList("Messier Objects");
+    ObjectListViewController* screen = openCurrentList<ObjectListViewController>();
+    ASSERT_TRUE(screen);
+    screen->wantsTonightOnly(true);
+    const std::vector<SkyObjectID> shown = screen->skyObjectIDs();
+    ASSERT_GT(shown.size(), 3u);
+    const SkyObjectID chosen = shown[2];
+    screen->tableView_didSelectRowAtIndexPath(2);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &chosen));
 }
