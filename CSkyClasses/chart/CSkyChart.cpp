@@ -1,4 +1,5 @@
 #include "CSkyChart.h"
+#include "ChartLayers.h"
 #include "CPlanetRenderer.h"
 
 #include <cctype>
@@ -62,31 +63,29 @@ int CompareStrings(const char* a, const char* b, size_t length, bool caseSensiti
     return caseSensitive ? strncmp(a, b, length) : strncasecmp(a, b, length);
 }
 
-CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory) : CSkyMechanics(database)
+CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
+    : CSkyMechanics(database), layers_(std::make_unique<ChartLayers>())
 {
-    vertices_.positions.reset(new float[2 * kVertexCapacity]);
-    vertices_.texCoords.reset(new float[2 * kVertexCapacity]);
-    vertices_.colors.reset(new float[4 * kVertexCapacity]);
-    vertices_.polygon.reset(new Vector3[kPolygonCapacity]);
-    labels_.rects.reset(new float[4 * kLabelRectCapacity]());
+    GraphState& graph = layers_->graph.state;
     // Room for the drawing lists of a typical sky; a denser one grows them once and they keep it.
-    stars_.placed.reserve(4096);
-    deepSky_.placed.reserve(1024);
+    layers_->stars.state.placed.reserve(4096);
+    layers_->deepSky.state.placed.reserve(1024);
     SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
     // A new chart shows what a document without chart keys reads as: the document's defaults,
     // with the magnitude limits taken at the field of view of the base.
     document_.readAllKeys(nullptr, getDisplayFOV());
 
-    for (SkyObjectID& id : graph_.objects) ClearSkyObjectID(&id);
-    MakeSunSkyObjectID(&graph_.objects[0]);
-    MakeMoonSkyObjectID(&graph_.objects[1]);
+    for (SkyObjectID& id : graph.objects) ClearSkyObjectID(&id);
+    MakeSunSkyObjectID(&graph.objects[0]);
+    MakeMoonSkyObjectID(&graph.objects[1]);
 
     ClearSkyObjectID(&selection_.id);
     ClearSkyObjectID(&selection_.previousID);
     ClearSkyObjectID(&selection_.path.id);
     ClearSkyObjectID(&measure_.targetID);
     measure_.anchor = {INFINITY, INFINITY, INFINITY};
-    memset(solarSystem_.satelliteCategoryShown, 1, sizeof solarSystem_.satelliteCategoryShown);
+    memset(layers_->solarSystem.state.satelliteCategoryShown, 1,
+           sizeof layers_->solarSystem.state.satelliteCategoryShown);
 
     orientView(kInitialViewLongitude, kInitialViewLatitude);
 }
@@ -106,7 +105,7 @@ CSkyChart::~CSkyChart()
     releaseMilkyWayTextures(true);
     releaseConstellationArtTextures(true);
     releaseHorizonTextures(true);
-    FreeRowMatrix(reinterpret_cast<void**>(horizon_.mask));
+    FreeRowMatrix(reinterpret_cast<void**>(layers_->horizon.state.mask));
     freeMeteors();
     // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
     ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
@@ -341,3 +340,44 @@ void CSkyChart::setColorStyle(int style)
     if (next != colorStyle_) noteChange(ChartRevision::kLayers);
     colorStyle_ = next;
 }
+
+// ---- What the screens and tests read of the layers' state.
+
+bool CSkyChart::starTextureDirty() const { return layers_->stars.state.textureDirty; }
+void CSkyChart::setStarTextureDirty(bool on) { layers_->stars.state.textureDirty = on; }
+uint32_t CSkyChart::starsDrawn() const { return layers_->stars.state.drawn; }
+bool CSkyChart::horizonTextureChanged() const { return layers_->horizon.state.textureChanged; }
+const TextureData& CSkyChart::horizonPanoramaTexture() const { return layers_->horizon.state.panoramaTexture; }
+float CSkyChart::cameraOpacity() const { return layers_->horizon.state.cameraOpacity; }
+void CSkyChart::setCameraOpacity(float opacity) { layers_->horizon.state.cameraOpacity = opacity; }
+float CSkyChart::getSunAltitude() const { return layers_->sky.state.sunAltitude; }
+float CSkyChart::daylight() const { return layers_->sky.state.daylight; }
+const float* CSkyChart::skyColor() const { return layers_->sky.state.color; }
+double CSkyChart::eclipseSearchJD() const { return layers_->eclipses.state.searchJD; }
+double CSkyChart::eclipseObscuration() const { return layers_->eclipses.state.obscuration; }
+const std::vector<ChartEclipse>& CSkyChart::solarEclipses() const { return layers_->eclipses.state.solar; }
+const std::vector<ChartEclipse>& CSkyChart::lunarEclipses() const { return layers_->eclipses.state.lunar; }
+bool CSkyChart::graphMode() const { return layers_->graph.state.mode; }
+void CSkyChart::setGraphMode(bool on) { layers_->graph.state.mode = on; }
+const float* CSkyChart::graphRect() const { return layers_->graph.state.rect; }
+const SkyObjectID& CSkyChart::graphedObject(int index) const { return layers_->graph.state.objects[index]; }
+double CSkyChart::graphTimeSpan() const { return layers_->graph.state.timeSpan; }
+void CSkyChart::setGraphTimeSpan(double days) { layers_->graph.state.timeSpan = days; }
+float CSkyChart::hrStarScale() const { return layers_->hrDiagram.state.starScale; }
+void CSkyChart::setHRStarScale(float scale) { layers_->hrDiagram.state.starScale = scale; }
+
+bool CSkyChart::satelliteCategoryShown(int category) const
+{
+    return category >= 1 && category <= kSatelliteCategoryCount &&
+           layers_->solarSystem.state.satelliteCategoryShown[category - 1];
+}
+
+void CSkyChart::setSatelliteCategoryShown(int category, bool shown)
+{
+    if (category >= 1 && category <= kSatelliteCategoryCount)
+        layers_->solarSystem.state.satelliteCategoryShown[category - 1] = shown;
+}
+
+const SolarSystemDrawEntry* CSkyChart::solarSystemDrawList() const { return layers_->solarSystem.state.drawList.get(); }
+int CSkyChart::solarSystemDrawCount() const { return layers_->solarSystem.state.drawCount; }
+int CSkyChart::solarSystemDrawCapacity() const { return layers_->solarSystem.state.drawCapacity; }

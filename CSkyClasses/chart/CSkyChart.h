@@ -1,14 +1,20 @@
 // The chart engine: the last class of the chart chain, one object per chart view. It holds
-// time, observer, projection and mechanics through its bases and the drawing state on top: the
-// frame flags, the selection, the telescope marker, the eclipse circumstances, the vertex buffers
-// every pass shares; the switches, styles and limits that settings documents store are its
-// document (ChartDocument).
+// time, observer, projection and mechanics through its bases and on top what the screens set
+// between frames (the screen flags, the selection, the measurement, the highlights, the
+// telescope), the frame's bookkeeping, its layers and its painter; the switches, styles and
+// limits that settings documents store are its document (ChartDocument).
+//
+// A frame runs the chart's layers (ChartLayers.h): the steps of the frame's update, then the
+// drawing passes, each layer owning what it keeps between frames. They draw with the chart's
+// painter (ChartPainter.h: the pen, the label placer, the vertex buffers and draw list), which
+// every frame begins anew; the chart's drawing primitives draw with it.
 //
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
-// folders, display centre and viewpoint, region purge, colour helpers), CSkyChartFrame.cpp (the
-// frame and its bookkeeping), CSkyChartState.cpp (the settings members, which call
-// ChartSettingsKeys) and one CSkyChart*.cpp per drawing pass. ChartLayers.cpp lists the passes
-// as the frame's layers in drawing order. The frame's own GL calls go through ChartFrameGL.h.
+// folders, display centre and viewpoint, region purge, colour helpers, the layers' state as the
+// screens read it), CSkyChartFrame.cpp (the frame and its bookkeeping), CSkyChartState.cpp (the
+// settings members, which call ChartSettingsKeys) and one CSkyChart*.cpp per drawing pass.
+// ChartLayers.cpp lists the steps and passes as the frame's layers in their order. The frame's own
+// GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include "ChartDocument.h"
 #include "ChartDrawing.h"
 #include "ChartDrawList.h"
+#include "ChartPainter.h"
 #include "ChartRevision.h"
 #include "ChartStyle.h"
 #include "CSkyMechanics.h"
@@ -37,6 +44,7 @@
 #include "CSunRenderer.h"
 
 class CBinaryStar;
+class ChartLayers;
 class CObjModel;
 class CPlanetRenderer;
 class CConstellation;
@@ -181,8 +189,6 @@ struct HighlightRecord {
 };
 
 class CSkyChart : public CSkyMechanics {
-    // The drawing layers run the passes below, in the order ChartLayers.cpp lists.
-    friend class ChartLayers;
     // The settings keys read and write the observer, the selection and the document.
     friend class ChartSettingsKeys;
 
@@ -190,9 +196,9 @@ public:
     static constexpr size_t kImageDirectorySize = 256;
     static constexpr size_t kUserImageDirectorySize = 1024;
     static constexpr size_t kHorizonTextureSize = 256;
-    static constexpr int kVertexCapacity = 65536;
-    static constexpr int kPolygonCapacity = 256;
-    static constexpr int kLabelRectCapacity = 1024;
+    static constexpr int kVertexCapacity = ChartPainter::kVertexCapacity;
+    static constexpr int kPolygonCapacity = ChartPainter::kPolygonCapacity;
+    static constexpr int kLabelRectCapacity = ChartPainter::kLabelRectCapacity;
     static constexpr int kMeteorCapacity = 200;
     static constexpr int kGraphedObjectCount = 10;
     static constexpr int kMaxTextureSizeCap = 4096;
@@ -345,16 +351,18 @@ public:
     void drawMeteor(const Meteor* meteor, double age);
     void removeMeteor(int slot);
     void clearMeteors();
-    int meteorCount() const { return meteors_.count; }
-    const Meteor& meteor(int slot) const { return meteors_.list[slot]; }
+    int meteorCount() const;
+    const Meteor& meteor(int slot) const;
     // Restarts the uniform generator the meteors draw from.
     void seedMeteors(uint32_t seed);
+    // Wall-clock milliseconds for the meteors.
+    virtual double wallClockMs() const;
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
     float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
     // The star symbols are drawn anew for the next frame (after a change of "StarScale").
-    void setStarSymbolsNeedRebuild() { stars_.textureDirty = true; }
-    bool starSymbolsNeedRebuild() const { return stars_.textureDirty != 0; }
+    void setStarSymbolsNeedRebuild() { setStarTextureDirty(true); }
+    bool starSymbolsNeedRebuild() const { return starTextureDirty(); }
     void setStarMagLimit(float limit)
     {
         changeDocument([&](ChartDocument& d) { d.setStarMagLimit(limit, getDisplayFOV()); });
@@ -388,7 +396,7 @@ public:
     // Horizon panorama file name (at most 255 characters).
     void setHorizonTexture(const char* name);
     const char* horizonTexture() const { return document_.horizonTexture; }
-    bool horizonTextureChanged() const { return horizon_.textureChanged; }
+    bool horizonTextureChanged() const;
 
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
     // between 0 and another style asks the next frame to reload the textures.
@@ -425,9 +433,9 @@ public:
     }
 
     // Frame fields that the sky background refreshes first in every frame.
-    float getSunAltitude() const { return sky_.sunAltitude; }
-    float daylight() const { return sky_.daylight; }
-    const float* skyColor() const { return sky_.color; }
+    float getSunAltitude() const;
+    float daylight() const;
+    const float* skyColor() const;
 
     // ---- Revisions (ChartRevision.h). The setters of the time, the place, the view, the layers
     // (document, style, limits, highlights) and the selection count their change here, and the
@@ -469,9 +477,9 @@ public:
     // The group of GL contexts whose textures, buffers and programs the chart's context shares
     // (the program's chart widgets all share one); null when it shares them with no other.
     void setGLShareGroup(const void* group) { glShareGroup_ = group; }
-    int maxTextureSize() const { return frame_.maxTextureSize; }
+    int maxTextureSize() const { return painter_.maxTextureSize; }
     // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
-    const GLMatrix4& frameProjection() const { return frame_.projection; }
+    const GLMatrix4& frameProjection() const { return painter_.projection; }
 
     // Time and place setters mark the sky as changed.
     void setJulianDate(double jd) override;
@@ -488,10 +496,10 @@ public:
 
     // The eclipse circumstances kept current by the first step of every frame.
     void updateEclipseCircumstances();
-    double eclipseSearchJD() const { return eclipses_.searchJD; }
-    double eclipseObscuration() const { return eclipses_.obscuration; }
-    const std::vector<ChartEclipse>& solarEclipses() const { return eclipses_.solar; }
-    const std::vector<ChartEclipse>& lunarEclipses() const { return eclipses_.lunar; }
+    double eclipseSearchJD() const;
+    double eclipseObscuration() const;
+    const std::vector<ChartEclipse>& solarEclipses() const;
+    const std::vector<ChartEclipse>& lunarEclipses() const;
     // Draws the camera frame over the viewport; true when it drew.
     bool drawCameraBackground();
 
@@ -525,12 +533,12 @@ public:
 
     // The altitude graph: shown in place of the sky, its rectangle (left, top, width, height in
     // pixels), the graphed objects and the time span in days.
-    bool graphMode() const { return graph_.mode; }
-    void setGraphMode(bool on) { graph_.mode = on; }
-    const float* graphRect() const { return graph_.rect; }
-    const SkyObjectID& graphedObject(int index) const { return graph_.objects[index]; }
-    double graphTimeSpan() const { return graph_.timeSpan; }
-    void setGraphTimeSpan(double days) { graph_.timeSpan = days; }
+    bool graphMode() const;
+    void setGraphMode(bool on);
+    const float* graphRect() const;
+    const SkyObjectID& graphedObject(int index) const;
+    double graphTimeSpan() const;
+    void setGraphTimeSpan(double days);
     // The highlighted objects' trails take a point in the next frame (see requestTrailStep).
     bool highlightPathsDirty() const { return highlights_.pathsDirty; }
     void setHighlightPathsDirty(bool on) { highlights_.pathsDirty = on; }
@@ -580,34 +588,34 @@ public:
 
     // Shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
     // colours (4) of up to kVertexCapacity vertices, and the polygon points.
-    float* positionBuffer() const { return vertices_.positions.get(); }
-    float* texCoordBuffer() const { return vertices_.texCoords.get(); }
-    float* colorBuffer() const { return vertices_.colors.get(); }
-    int bufferCount() const { return vertices_.count; }
-    void setBufferCount(int count) { vertices_.count = count; }
-    Vector3* polygonPoints() const { return vertices_.polygon.get(); }
-    int polygonCount() const { return vertices_.polygonCount; }
+    float* positionBuffer() const { return painter_.vertices.positions.get(); }
+    float* texCoordBuffer() const { return painter_.vertices.texCoords.get(); }
+    float* colorBuffer() const { return painter_.vertices.colors.get(); }
+    int bufferCount() const { return painter_.vertices.count; }
+    void setBufferCount(int count) { painter_.vertices.count = count; }
+    Vector3* polygonPoints() const { return painter_.vertices.polygon.get(); }
+    int polygonCount() const { return painter_.vertices.polygonCount; }
     // Placed-label rectangles (centre x, centre y, half width, half height), emptied at the start
     // of each frame.
-    const float* labelRects() const { return labels_.rects.get(); }
-    int labelRectCount() const { return labels_.rectCount; }
-    void clearLabelRects() { labels_.rectCount = 0; }
-    const float* currentColor() const { return pen_.color; }
+    const float* labelRects() const { return painter_.labels.rects.get(); }
+    int labelRectCount() const { return painter_.labels.rectCount; }
+    void clearLabelRects() { painter_.labels.rectCount = 0; }
+    const float* currentColor() const { return painter_.pen.color; }
 
     // ---- Flat drawing (CSkyChartPrimitives.cpp). Screen values are pixels, y downwards. With a
     // 2-D context set (the export path) shapes and paths go there; otherwise through GL and the
     // lighting program, batched in the shared vertex buffers.
-    gfx::Context* cgContext() const { return pen_.context; }
-    void setCGContext(gfx::Context* context) { pen_.context = context; }
-    float lineWidth() const { return pen_.lineWidth; }
+    gfx::Context* cgContext() const { return painter_.pen.context; }
+    void setCGContext(gfx::Context* context) { painter_.pen.context = context; }
+    float lineWidth() const { return painter_.pen.lineWidth; }
     // Lines are drawn as quads of their width (smooth wide lines) rather than GL lines.
-    bool thickLines() const { return pen_.thickLines; }
-    void setThickLines(bool on) { pen_.thickLines = on; }
+    bool thickLines() const { return painter_.pen.thickLines; }
+    void setThickLines(bool on) { painter_.pen.thickLines = on; }
     // The direction of the pen's last point.
-    const Vector3& lastVector() const { return pen_.lastVector; }
+    const Vector3& lastVector() const { return painter_.pen.lastVector; }
     // The star sprites are drawn anew in the next frame.
-    bool starTextureDirty() const { return stars_.textureDirty; }
-    void setStarTextureDirty(bool on) { stars_.textureDirty = on; }
+    bool starTextureDirty() const;
+    void setStarTextureDirty(bool on);
 
     float getScreenScale() const { return screen_.scale; }
     void setScreenScale(float scale);
@@ -649,12 +657,12 @@ public:
 
     // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
     // texts, twelve placements around a point, and the frame's occupied label rectangles.
-    static constexpr int kMaxTextAtlases = 10;
-    float labelFontSize() const { return labels_.fontSize; }
-    int textAtlasCount() const { return labels_.atlasCount; }
+    static constexpr int kMaxTextAtlases = ChartPainter::kMaxTextAtlases;
+    float labelFontSize() const { return painter_.labels.fontSize; }
+    int textAtlasCount() const { return painter_.labels.atlasCount; }
     // Labels drawn while set record their rectangle as the selection's label rectangle.
-    bool recordLabelRect() const { return labels_.recordRect; }
-    void setRecordLabelRect(bool on) { labels_.recordRect = on; }
+    bool recordLabelRect() const { return painter_.labels.recordRect; }
+    void setRecordLabelRect(bool on) { painter_.labels.recordRect = on; }
     void setLabelFont(const char* name, float points);
     CTextAtlas* getTextAtlas();
     CTextAtlas* getGlyphAtlas();
@@ -697,11 +705,11 @@ public:
 
     // Observes every GL draw of the flat drawing operations (primitive, vertex count, the
     // positions drawn, two floats per vertex), so that geometry can be checked without pixels.
-    using DrawHook = void (*)(void* context, int primitive, int count, const float* positions);
+    using DrawHook = ChartPainter::DrawHook;
     void setDrawHook(DrawHook hook, void* context)
     {
-        hooks_.draw = hook;
-        hooks_.drawContext = context;
+        painter_.drawHook = hook;
+        painter_.drawContext = context;
     }
 
     // ---- Stars (CSkyChartStars.cpp): the sprite texture and its queue, star colours, the star
@@ -728,7 +736,7 @@ public:
         double orbitSemiLatus = 0;
     };
     // Stars drawn by the last star pass (sprites queued through drawStar).
-    uint32_t starsDrawn() const { return stars_.drawn; }
+    uint32_t starsDrawn() const;
 
     float getSaturationMagnitude() const;
     void starColorBytes(float bv, uint8_t* rgb) const;
@@ -782,10 +790,10 @@ public:
     // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
     static constexpr int kHorizonGridRows = 37;
     static constexpr int kHorizonGridColumns = 73;
-    const TextureData& horizonPanoramaTexture() const { return horizon_.panoramaTexture; }
+    const TextureData& horizonPanoramaTexture() const;
     // The camera frame's opacity over the sky.
-    float cameraOpacity() const { return horizon_.cameraOpacity; }
-    void setCameraOpacity(float opacity) { horizon_.cameraOpacity = opacity; }
+    float cameraOpacity() const;
+    void setCameraOpacity(float opacity);
 
     bool isObserverUnderAtmosphere();
     bool isBelowHorizon(const Vector3* direction);
@@ -850,22 +858,14 @@ public:
     // and object paths (CSkyChartOrbits.cpp).
     static constexpr int kSatelliteCategoryCount = 256;
     // Element c - 1 for satellite category c.
-    bool satelliteCategoryShown(int category) const
-    {
-        return category >= 1 && category <= kSatelliteCategoryCount &&
-               solarSystem_.satelliteCategoryShown[category - 1];
-    }
-    void setSatelliteCategoryShown(int category, bool shown)
-    {
-        if (category >= 1 && category <= kSatelliteCategoryCount)
-            solarSystem_.satelliteCategoryShown[category - 1] = shown;
-    }
+    bool satelliteCategoryShown(int category) const;
+    void setSatelliteCategoryShown(int category, bool shown);
     // Days per time-flow step; a change clears the highlighted objects' trails.
     // The draw list, farthest first; kept between frames and rebuilt when the sky changed.
-    const SolarSystemDrawEntry* solarSystemDrawList() const { return solarSystem_.drawList.get(); }
-    int solarSystemDrawCount() const { return solarSystem_.drawCount; }
+    const SolarSystemDrawEntry* solarSystemDrawList() const;
+    int solarSystemDrawCount() const;
     // Entries the last rebuild made room for.
-    int solarSystemDrawCapacity() const { return solarSystem_.drawCapacity; }
+    int solarSystemDrawCapacity() const;
 
     void buildSolarSystemDrawList(bool full);
     // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
@@ -1042,8 +1042,8 @@ public:
 
     // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
     // axes, region names, a luminosity-class curve, and the hit tests inside it.
-    float hrStarScale() const { return hr_.starScale; }
-    void setHRStarScale(float scale) { hr_.starScale = scale; }
+    float hrStarScale() const;
+    void setHRStarScale(float scale);
     bool isPointInHRDiagram(float x, float y) const;
     // The screen point of a pair of diagram values; true when it lies inside the plot area.
     bool mapToHRDiagram(float xValue, float yValue, float* x, float* y) const;
@@ -1179,9 +1179,29 @@ public:
     // The single image placed in the sky, if any.
     bool hasSkyImage() const { return skyImage_ != nullptr; }
 
-protected:
-    // The release operations of the texture reload step and the drawing passes the layers run
-    // (ChartLayers.cpp holds their order and conditions).
+    // ---- The steps and passes the layers run (ChartLayers.cpp holds their order and conditions).
+    // The chart's layers and its painter.
+    ChartLayers& layers() { return *layers_; }
+    const ChartLayers& layers() const { return *layers_; }
+    ChartPainter& painter() { return painter_; }
+    // Tells the frame hook about a step.
+    void noteFrameStep(const char* step) const
+    {
+        if (hooks_.frame) hooks_.frame(hooks_.frameContext, step);
+    }
+    // The texture reload step: a first frame's claim on the process's GL objects, then, when a
+    // reload was asked for, every texture released.
+    void reloadTexturesIfAsked();
+    // The selected object's path cache.
+    ObjectPathCache* selectedObjectPath() { return &selection_.path; }
+    // The two halves of the sky background and of the solar-system pass, which their layers run
+    // as update and draw: the sky's colour, the Sun's altitude and the magnitude limits, then the
+    // fill; the draw list rebuilt when needed, then the bodies.
+    void updateSkyBackground();
+    void fillSkyBackground();
+    void updateSolarSystemDrawList();
+    void drawSolarSystemBodies();
+    // The release operations of the texture reload step and the drawing passes.
     virtual void releaseTextAtlases(bool deleteObjects);
     virtual void releasePlanetTextures(bool deleteObjects);
     virtual void releaseStarTextures(bool deleteObjects);
@@ -1240,6 +1260,8 @@ protected:
     virtual bool telescopeIsOpen() const;
     virtual bool telescopeIsSlewing() const;
     virtual int telescopeProtocol() const;
+
+protected:
     // ---- Telescope on the chart (CSkyChartTelescope.cpp): the reticle's field indicators, drawn
     // in a frame whose first axis is the field's width and second its height (angles, radians).
     void drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius);
@@ -1254,25 +1276,13 @@ protected:
     void drawTelescopeCardinalLetters(double radius);
     void drawTelradCircles();
 
-    // Loads the lighting program's matrices for drawing in view pixels.
-    void loadFrameTransforms();
+    // Begins the painter's frame: the GL state of the flat drawing, the projection of view
+    // pixels, the view matrix and no labels placed yet.
+    void beginPainting();
     // Adds what a frame's drawing reads besides the draws' own arguments to the frame's sum.
     void addFrameInputsToFingerprint();
-    // Tells the frame hook about a step.
-    void noteFrameStep(const char* step) const
-    {
-        if (hooks_.frame) hooks_.frame(hooks_.frameContext, step);
-    }
     // Resets viewOrientation and turns it by lat about x and lon about -y.
     void orientView(double lon, double lat);
-    // The two halves of the sky background and of the solar-system pass, which their layers run
-    // as update and draw: the sky's colour, the Sun's altitude and the magnitude limits, then the
-    // fill; the draw list rebuilt when needed, then the bodies.
-    void updateSkyBackground();
-    void fillSkyBackground();
-    void updateSolarSystemDrawList();
-    void drawSolarSystemBodies();
-    // The texture reload step of the frame.
     void releaseAllTextures(bool deleteObjects);
     // A first frame's claim on the GL objects that the records kept once for the process name.
     void joinProcessGLObjects();
@@ -1298,16 +1308,14 @@ protected:
     double highlightAngularRadius(CSkyObject* object);
     // The label colour and the marker colour of the selected object.
     void selectionColors(CSkyObject* object, float* label, float* marker);
-    // Wall-clock milliseconds for the meteors.
-    virtual double wallClockMs() const;
+    // The meteors' uniform generator.
     double nextUniform();
 
-    // ---- The chart's state, grouped by what uses it.
+public:
+    // ---- The state of the chart and of its layers, grouped by what uses it. The chart keeps
+    // what the screens set and the frame's bookkeeping; each layer keeps its own (ChartLayers.h).
     struct DrawListDeleter {
         void operator()(SolarSystemDrawEntry* list) const;
-    };
-    struct TessellatorDeleter {
-        void operator()(CTessellator* t) const;
     };
     // Switches and sizes the screens set between frames.
     struct ScreenState {
@@ -1371,13 +1379,11 @@ protected:
         bool radiantShown = false;
     };
     // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
-    // exist, the largest texture size and the frame's projection (view pixels to clip space).
+    // exist.
     struct FrameState {
         bool skyChanged = true;
         bool reloadTextures = true;
         bool glObjectsExist = false;
-        int32_t maxTextureSize = 0;
-        GLMatrix4 projection = {};
     };
     // What the sky background computes first in every frame: the Sun's altitude (degrees), the
     // daylight (0..1) and the sky's colour.
@@ -1395,49 +1401,9 @@ protected:
         double obscuration = 0.0;
         bool sunDrawn = false;
     };
-    // The shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
-    // colours (4) of up to kVertexCapacity vertices, how many are queued, and the polygon points.
-    struct VertexBuffers {
-        std::unique_ptr<float[]> positions;
-        std::unique_ptr<float[]> texCoords;
-        std::unique_ptr<float[]> colors;
-        int count = 0;
-        std::unique_ptr<Vector3[]> polygon;
-        int polygonCount = 0;
-    };
-    // The pen of the flat drawing: the 2-D context of the export path (null: GL), the line width
-    // in points, wide lines as quads, the colour, down after a move, its last point and
-    // direction; the tessellator of filled polygons and the primitive it is reporting.
-    struct Pen {
-        gfx::Context* context = nullptr;
-        float lineWidth = 1.0f;
-        bool thickLines = false;
-        float color[4] = {0, 0, 0, 1};
-        bool down = false;
-        float point[2] = {0, 0};
-        Vector3 lastVector = {0, 0, 0};
-        std::unique_ptr<CTessellator, TessellatorDeleter> tessellator;
-        int tessPrimitive = 0;
-    };
-    // Labels: the font, the glyph atlases made for it, the placed-label rectangles (centre x,
-    // centre y, half width, half height) and whether drawn labels record the selection's.
-    struct LabelState {
-        char fontName[32] = "Arial";
-        float fontSize = 12.0f;
-        std::unique_ptr<CTextAtlas> atlases[kMaxTextAtlases];
-        int atlasCount = 0;
-        std::unique_ptr<float[]> rects;
-        int rectCount = 0;
-        bool recordRect = false;
-        // Atlases the cache gave up while the pen recorded: texts recorded with them are drawn
-        // before they go.
-        std::vector<std::unique_ptr<CTextAtlas>> retired;
-    };
     struct Hooks {
         FrameHook frame = nullptr;
         void* frameContext = nullptr;
-        DrawHook draw = nullptr;
-        void* drawContext = nullptr;
     };
     // The solar system's draw list (farthest first, kept between frames), its entries and the
     // room the last rebuild made; the satellite categories shown (element c - 1 for category c).
@@ -1494,26 +1460,38 @@ protected:
         int language = -1;
     };
 
+    // The particle galaxy's sprite texture and cells.
+    struct ParticleState {
+        TextureData texture = {};
+        ParticleSprite sprites[14] = {};
+    };
+    // Deep-sky objects: the faintest labelled, whether the catalogues take part in the frame, and
+    // the frame's drawing list (the selection first), its room kept between frames.
+    struct DeepSkyState {
+        float labelMagLimit = -INFINITY;
+        bool catalogues = false;
+        std::vector<PlacedDeepSkyObject> placed;
+    };
+
+    // A layer's pass run with the pen recording: projection, clipping, colours and label
+    // placement happen while it runs, and its GL submissions go to the painter's draw list;
+    // submitting the list makes the same GL calls in the same order. Recording never applies to
+    // a 2-D context, which draws at once.
+    void submitPenRecording();
+    bool penRecording() const { return painter_.recording(); }
+
+protected:
     ScreenState screen_;
     SelectionState selection_;
     MeasureState measure_;
     HighlightState highlights_;
-    GraphState graph_;
-    MeteorState meteors_;
     FrameState frame_;
     const void* glShareGroup_ = nullptr;
-    SkyLight sky_;
-    EclipseState eclipses_;
-    VertexBuffers vertices_;
-    Pen pen_;
-    LabelState labels_;
     Hooks hooks_;
-    SolarSystemState solarSystem_;
-    StarState stars_;
-    HorizonState horizon_;
     Renderers renderers_;
-    HRDiagramState hr_;
-    CompassNames telescopeCompass_;
+    // The steps and layers of the frame, with their state, and the painter they draw with.
+    std::unique_ptr<ChartLayers> layers_;
+    ChartPainter painter_;
 
     char imageDirectory_[kImageDirectorySize];
     char userImageDirectory_[kUserImageDirectorySize] = "";
@@ -1537,19 +1515,10 @@ protected:
     // The GL submission of count vertices from the given arrays (colours when colored).
     void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors);
 
-    // A layer's pass run with the pen recording: projection, clipping, colours and label
-    // placement happen while it runs, and its GL submissions go to the draw list; submitting the
-    // list later makes the same GL calls in the same order. Recording never applies to a 2-D
-    // context, which draws at once.
-    void beginPenRecording();
-    void endPenRecording();
-    void submitPenRecording();
-    bool penRecording() const { return drawList_.recording() && !pen_.context; }
     // Blending and flat shading of the pen, recorded while the pen records.
     void penBlend(int source, int destination);
     void penBlendOff();
     void useFlatShading();
-    ChartDrawList drawList_;
 
 private:
     // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
@@ -1557,20 +1526,4 @@ private:
     // A catalogue swap waiting for the next rebuild of the solar-system draw list (main thread only).
     static CSkyDataFile* pendingOldSolarSystemFile_;
     static CSkyDataFile* pendingNewSolarSystemFile_;
-    // The particle galaxy's sprite texture and cells.
-    struct ParticleState {
-        TextureData texture = {};
-        ParticleSprite sprites[14] = {};
-    };
-    ParticleState particles_;
-    // Deep-sky objects: the faintest labelled, whether the catalogues take part in the frame, and
-    // the frame's drawing list (the selection first), its room kept between frames.
-    struct DeepSkyState {
-        float labelMagLimit = -INFINITY;
-        bool catalogues = false;
-        std::vector<PlacedDeepSkyObject> placed;
-    };
-    DeepSkyState deepSky_;
-    FigureState constellations_;
-    FigureState asterisms_;
 };

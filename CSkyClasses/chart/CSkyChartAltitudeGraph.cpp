@@ -2,6 +2,7 @@
 // the chart's time, over a band that shows daylight and twilight, with altitude lines, midnight
 // lines and the present moment. The graph's instants are computed in a sky of its own, so that
 // drawing it leaves the chart's time, place and objects as they are.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 #include <cmath>
@@ -22,26 +23,28 @@ constexpr float kSkyBlue[3] = {0, 0.65f, 1};
 
 void CSkyChart::setGraphRect(float left, float top, float width, float height)
 {
-    graph_.rect[0] = left;
-    graph_.rect[1] = top;
-    graph_.rect[2] = width;
-    graph_.rect[3] = height;
+    GraphState& graph = layers_->graph.state;
+    graph.rect[0] = left;
+    graph.rect[1] = top;
+    graph.rect[2] = width;
+    graph.rect[3] = height;
 }
 
 bool CSkyChart::setGraphedObject(int index, const SkyObjectID* id)
 {
     if (index < 0 || index >= kGraphedObjectCount || !id) return false;
-    graph_.objects[index] = *id;
+    layers_->graph.state.objects[index] = *id;
     return true;
 }
 
 void CSkyChart::shiftGraphTime(float dx)
 {
-    if (!(graph_.rect[2] > 0)) return;
-    setJulianDate(julianDate() + graph_.timeSpan * dx / graph_.rect[2]);
+    GraphState& graph = layers_->graph.state;
+    if (!(graph.rect[2] > 0)) return;
+    setJulianDate(julianDate() + graph.timeSpan * dx / graph.rect[2]);
 }
 
-void CSkyChart::scaleGraphTimeSpan(float factor) { graph_.timeSpan *= factor; }
+void CSkyChart::scaleGraphTimeSpan(float factor) { layers_->graph.state.timeSpan *= factor; }
 
 double CSkyChart::GraphMidnight(double jd, double zoneDays, bool daylightSaving)
 {
@@ -51,8 +54,9 @@ double CSkyChart::GraphMidnight(double jd, double zoneDays, bool daylightSaving)
 
 void CSkyChart::drawAltitudeGraph()
 {
-    const float L = graph_.rect[0], T = graph_.rect[1], W = graph_.rect[2], H = graph_.rect[3];
-    const double S = graph_.timeSpan, J = julianDate(), t0 = J - S / 2;
+    GraphState& graph = layers_->graph.state;
+    const float L = graph.rect[0], T = graph.rect[1], W = graph.rect[2], H = graph.rect[3];
+    const double S = graph.timeSpan, J = julianDate(), t0 = J - S / 2;
     const float k = screen_.scale;
     const float thin = k == 2 ? 1.0f : 1.5f;
     CSkyDatabase* db = database_;
@@ -84,7 +88,7 @@ void CSkyChart::drawAltitudeGraph()
     styleColor(pure, green);
     setColor(green[0], green[1], green[2], 1);
     setLabelFont("Arial", style_.gridLabelFontSize);
-    const float u = labels_.fontSize;
+    const float u = painter_.labels.fontSize;
     setLineWidth(thin);
     char text[256];
     for (int o = 0; o <= 6; o++) {
@@ -123,13 +127,13 @@ void CSkyChart::drawAltitudeGraph()
     // Curves: every graphed object once per two pixels; the point lists are kept between frames.
     const int n = int(W / (2 * k));
     const size_t needed = size_t(kGraphedObjectCount) * 2 * size_t(std::max(n, 0));
-    if (graph_.points.size() < needed) graph_.points.resize(needed);
+    if (graph.points.size() < needed) graph.points.resize(needed);
     CSkyObject* objects[kGraphedObjectCount] = {};
     bool resident[kGraphedObjectCount];
     for (int g = 0; g < kGraphedObjectCount; g++) {
         resident[g] = true;
-        if (db && !IsSkyObjectIDEmpty(&graph_.objects[g]))
-            objects[g] = db->getSkyObject(&graph_.objects[g], &resident[g]);
+        if (db && !IsSkyObjectIDEmpty(&graph.objects[g]))
+            objects[g] = db->getSkyObject(&graph.objects[g], &resident[g]);
     }
     for (int i = 0; i < n; i++) {
         sky.setJulianDate(t0 + S * i / n);
@@ -142,7 +146,7 @@ void CSkyChart::drawAltitudeGraph()
             at->getPosition(&v.x);
             graphed.fundamentalToHorizon(&v, &h);
             const double alpha = std::asin(std::max(-1.0, std::min(1.0, h.z / VectorLength(&h))));
-            float* p = &graph_.points[(size_t(g) * n + i) * 2];
+            float* p = &graph.points[(size_t(g) * n + i) * 2];
             p[0] = x;
             p[1] = float(T + H * (1 - alpha / kHalfPi));
         }
@@ -164,7 +168,7 @@ void CSkyChart::drawAltitudeGraph()
         setColor(rgb[0], rgb[1], rgb[2], 1);
         float topX = L, topY = T + H * 6 / 6;
         if (n > 0) {
-            const float* p = &graph_.points[size_t(g) * n * 2];
+            const float* p = &graph.points[size_t(g) * n * 2];
             topX = p[0];
             topY = p[1];
             moveToXY(p[0], p[1]);
@@ -176,7 +180,7 @@ void CSkyChart::drawAltitudeGraph()
         }
         text[0] = 0;
         getObjectLabel(object, text, sizeof text, true);
-        const bool selected = SkyObjectIDsEqual(&graph_.objects[g], &selection_.id);
+        const bool selected = SkyObjectIDsEqual(&graph.objects[g], &selection_.id);
         setLabelFont(selected ? "Arial-BoldMT" : "Arial", style_.starNameFontSize);
         drawLabelAround(text, 0, 1, topX, topY, screen_.symbolSize / 2);
         if (!resident[g]) delete object;

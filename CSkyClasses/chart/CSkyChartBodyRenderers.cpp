@@ -1,6 +1,7 @@
 // The release operations of the chart's Sun, shadow and KML overlay renderers, run by the
 // frame's reload step (deleting GL objects only while they exist) and on loss of the GL context.
 #include "BodyModelDrawing.h"
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CObjModel.h"
 #include "CPlanetRenderer.h"
@@ -166,8 +167,8 @@ void CSkyChart::drawModel(CPlanet* body)
 
 bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
 {
-    if (eclipses_.solar.size() != 1 || isInOrbitMode()) return false;
-    const ChartEclipse& eclipse = eclipses_.solar.front();
+    if (layers_->eclipses.state.solar.size() != 1 || isInOrbitMode()) return false;
+    const ChartEclipse& eclipse = layers_->eclipses.state.solar.front();
     constexpr double kRamp = 15.0 / 86400;
     const double t = julianDate();
     if (eclipse.type != ChartEclipse::kTotalSolar ||

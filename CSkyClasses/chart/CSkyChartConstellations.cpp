@@ -3,6 +3,7 @@
 // the two hit tests that tell which constellation holds a screen point.
 #include "CatalogFileHelpers.h"
 #include "CConstellation.h"
+#include "ChartLayers.h"
 #include "Constellations.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
@@ -326,7 +327,7 @@ void CSkyChart::drawConstellationBoundary(CConstellation* c)
 void CSkyChart::fillConstellation(CConstellation* c)
 {
     const int n = c->getPointCount();
-    vertices_.polygonCount = 0;
+    painter_.vertices.polygonCount = 0;
     for (int i = 0; i < n; i++) {
         double p[3];
         if (!c->getPoint(i, p)) continue;
@@ -358,7 +359,8 @@ static_assert(kConstellationRowCount <= CSkyChart::kFigureCapacity && kAsterismC
 
 void CSkyChart::placeConstellations()
 {
-    FigureState& s = constellations_;
+    SkyLight& skyLight = layers_->sky.state;
+    FigureState& s = layers_->constellations.state;
     s.count = 0;
     s.marked = nullptr;
     s.shown = database() != nullptr;
@@ -366,9 +368,9 @@ void CSkyChart::placeConstellations()
     ScaleColorClamped(s.figure, style_.constellationFigureColor, document_.constellationIntensity);
     ScaleColorClamped(s.boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
     if (isObserverUnderAtmosphere()) {
-        const float t = document_.horizonStyle < 3 ? sky_.daylight * 0.75f : sky_.daylight;
-        BlendColors(s.figure, s.figure, sky_.color, t);
-        BlendColors(s.boundary, s.boundary, sky_.color, t);
+        const float t = document_.horizonStyle < 3 ? skyLight.daylight * 0.75f : skyLight.daylight;
+        BlendColors(s.figure, s.figure, skyLight.color, t);
+        BlendColors(s.boundary, s.boundary, skyLight.color, t);
     }
     styleColor(s.figure, s.figure);
     styleColor(s.boundary, s.boundary);
@@ -411,10 +413,10 @@ void CSkyChart::placeConstellations()
 
 void CSkyChart::drawPlacedConstellations()
 {
-    const FigureState& s = constellations_;
+    const FigureState& s = layers_->constellations.state;
     if (!s.shown) return;
     if (document_.showConstellationsMythical) drawConstellationArt();
-    pen_.thickLines = false;
+    painter_.pen.thickLines = false;
     setLineWidth(1);
     setLabelFont("Arial", style_.starNameFontSize);
     for (int i = 0; i < s.count; i++) {
@@ -458,7 +460,7 @@ void CSkyChart::drawAsterisms()
 
 void CSkyChart::placeAsterisms()
 {
-    FigureState& s = asterisms_;
+    FigureState& s = layers_->asterisms.state;
     s.count = 0;
     s.marked = nullptr;
     CSkyDatabase* db = database();
@@ -467,7 +469,7 @@ void CSkyChart::placeAsterisms()
     if (!s.shown) return;
 
     ScaleColorClamped(s.figure, style_.asterismFigureColor, document_.constellationIntensity);
-    BlendColors(s.figure, s.figure, sky_.color, sky_.daylight);
+    BlendColors(s.figure, s.figure, layers_->sky.state.color, layers_->sky.state.daylight);
     styleColor(s.figure, s.figure);
     styleColor(style_.asterismNameColor, s.name);
 
@@ -499,10 +501,10 @@ void CSkyChart::placeAsterisms()
 
 void CSkyChart::drawPlacedAsterisms()
 {
-    const FigureState& s = asterisms_;
+    const FigureState& s = layers_->asterisms.state;
     if (!s.shown) return;
     setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
-    pen_.thickLines = true;
+    painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.starNameFontSize);
     for (int i = 0; i < s.count; i++) {
         const PlacedFigure& placed = s.placed[i];
@@ -516,7 +518,7 @@ void CSkyChart::drawPlacedAsterisms()
         }
     }
     if (s.marked) markSelectedFigure(s.marked, AsterismName(s.markedIndex));
-    pen_.thickLines = false;
+    painter_.pen.thickLines = false;
 }
 
 // ---- Artwork
@@ -569,7 +571,7 @@ float CSkyChart::artworkFade(int entry)
 void CSkyChart::drawConstellationArt()
 {
     if (getDisplayFOV() < kDegToRadFull || gArtCount == 0) return;
-    if (isObserverUnderAtmosphere() && sky_.daylight > 0.5f) return;
+    if (isObserverUnderAtmosphere() && layers_->sky.state.daylight > 0.5f) return;
     for (int i = 0; i < gArtCount; i++) {
         ArtEntry& e = gArt[i];
         if (!isArtworkVisible(i)) {
@@ -593,7 +595,7 @@ void CSkyChart::drawArtwork(int entry)
     CConstellation* c = e.number ? constellationByNumber(e.number) : nullptr;
     if (!c) return;
     double a = std::min((getDisplayFOV() / kDegToRadFull - 10) / 10, 1.0);
-    if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(sky_.daylight), 0.0, 1.0);
+    if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(layers_->sky.state.daylight), 0.0, 1.0);
     const bool selected = selection_.id.file == kConstellationsFile && selection_.id.index == e.number - 1;
     float color[3];
     if (selected) {

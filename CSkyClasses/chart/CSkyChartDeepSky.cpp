@@ -4,6 +4,7 @@
 #include "CatalogNumbers.h"
 #include "CDeepSkyContour.h"
 #include "CDeepSkyObject.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
@@ -203,21 +204,22 @@ void CSkyChart::drawDeepSkyObjects()
 
 void CSkyChart::placeDeepSkyObjects()
 {
-    deepSky_.placed.clear();
-    deepSky_.catalogues = false;
+    DeepSkyState& deepSky = layers_->deepSky.state;
+    deepSky.placed.clear();
+    deepSky.catalogues = false;
     CSkyDatabase* db = database();
     if (!db) return;
-    deepSky_.labelMagLimit =
+    deepSky.labelMagLimit =
         MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
     if (db->isDeepSkyObjectID(&selection_.id) && AsDeepSkyObject(selection_.object)) {
         computeStar(selection_.object);
         PlacedDeepSkyObject placed = {selection_.object, 0, 0, 0, true, true};
         if (deepSkyScreenGeometry(selection_.object, &placed.x, &placed.y, &placed.radius))
-            deepSky_.placed.push_back(placed);
+            deepSky.placed.push_back(placed);
     }
     const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
-    if (!tooWide && document_.showDeepSkyObjects && !(sky_.daylight > 0.5f)) {
-        deepSky_.catalogues = true;
+    if (!tooWide && document_.showDeepSkyObjects && !(layers_->sky.state.daylight > 0.5f)) {
+        deepSky.catalogues = true;
         for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
             CSkyDataFile* file = db->getDataFile(fileType);
             if (file && file->root()) placeDeepSkyRegion(fileType, file->root());
@@ -232,12 +234,12 @@ void CSkyChart::drawPlacedDeepSkyObjects()
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
     setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
-    pen_.thickLines = true;
+    painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.deepSkyNameFontSize);
     // The selection comes first; the catalogue objects start in the colour of the symbols,
     // whatever the selection's label left behind.
-    bool catalogueColour = !deepSky_.catalogues;
-    for (const PlacedDeepSkyObject& placed : deepSky_.placed) {
+    bool catalogueColour = !layers_->deepSky.state.catalogues;
+    for (const PlacedDeepSkyObject& placed : layers_->deepSky.state.placed) {
         if (!placed.selected && !catalogueColour) {
             catalogueColour = true;
             setColor(color[0], color[1], color[2], 1);
@@ -246,7 +248,7 @@ void CSkyChart::drawPlacedDeepSkyObjects()
         if (placed.labelled) drawDeepSkyLabel(placed.object, placed.selected, placed.x, placed.y, placed.radius);
     }
     if (!catalogueColour) setColor(color[0], color[1], color[2], 1);
-    pen_.thickLines = false;
+    painter_.pen.thickLines = false;
 }
 
 void CSkyChart::placeDeepSkyRegion(int fileType, CSkyDataRegion* region)
@@ -269,9 +271,9 @@ void CSkyChart::placeDeepSkyRegion(int fileType, CSkyDataRegion* region)
         // A highlighted object is labelled by the highlight pass while highlights carry labels.
         const bool labelledByHighlight =
             document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        placed.labelled =
-            document_.showDeepSkyNames && object->getMagnitude() <= deepSky_.labelMagLimit && !labelledByHighlight;
-        deepSky_.placed.push_back(placed);
+        placed.labelled = document_.showDeepSkyNames &&
+                          object->getMagnitude() <= layers_->deepSky.state.labelMagLimit && !labelledByHighlight;
+        layers_->deepSky.state.placed.push_back(placed);
     }
     for (int k = 0; k < 8; k++)
         if (CSkyDataRegion* child = region->child(k)) placeDeepSkyRegion(fileType, child);

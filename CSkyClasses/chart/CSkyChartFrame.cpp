@@ -50,18 +50,23 @@ void CSkyChart::releaseAllTextures(bool deleteObjects)
     releaseShadowRendererResources(deleteObjects);
 }
 
-void CSkyChart::loadFrameTransforms()
+void CSkyChart::reloadTexturesIfAsked()
 {
-    // View pixels, (0, 0) at the top left, onto the clip square with y pointing down.
-    const double width = getViewportWidth() + getViewportLeft();
-    const double height = getViewportHeight() + getViewportTop();
-    GLMatrix4 modelView;
-    GLMatrix4Identity(&modelView);
-    GLMatrix4Ortho(&frame_.projection, -1, 1, -1, 1, -1, 1);
-    GLMatrix4Translate(&frame_.projection, -width / 2, -height / 2, 0);
-    GLMatrix4Scale(&frame_.projection, 2 / width, -2 / height, 1);
-    GLMatrix4RefreshFloats(&frame_.projection);
-    SetBasicLightingTransforms(modelView, frame_.projection);
+    if (!frame_.glObjectsExist) joinProcessGLObjects();
+    if (frame_.reloadTextures) {
+        noteFrameStep("reloadTextures");
+        releaseAllTextures(frame_.glObjectsExist);
+        CheckForOpenGLError("reload textures");
+    }
+}
+
+void CSkyChart::beginPainting()
+{
+    chartframegl::DisableDepthTest();
+    int maxTextureSize = chartframegl::MaxTextureSize();
+    if (maxTextureSize > kMaxTextureSizeCap) maxTextureSize = kMaxTextureSizeCap;
+    painter_.beginFrame(getViewportWidth() + getViewportLeft(), getViewportHeight() + getViewportTop(), maxTextureSize);
+    rebuildViewMatrix();
 }
 
 void CSkyChart::drawSkyChart()
@@ -69,51 +74,14 @@ void CSkyChart::drawSkyChart()
     // Without catalogues there is nothing to draw. A selection is not needed: every pass that
     // concerns the selected object skips itself when nothing is selected.
     if (!database_) return;
-
-    updateEclipseCircumstances();
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
-    chartframegl::DisableDepthTest();
 
-    loadFrameTransforms();
-
-    frame_.maxTextureSize = chartframegl::MaxTextureSize();
-    if (frame_.maxTextureSize > kMaxTextureSizeCap) frame_.maxTextureSize = kMaxTextureSizeCap;
-
-    if (!frame_.glObjectsExist) joinProcessGLObjects();
-    if (frame_.reloadTextures) {
-        noteFrameStep("reloadTextures");
-        releaseAllTextures(frame_.glObjectsExist);
-        CheckForOpenGLError("reload textures");
-    }
-
-    selection_.screenX = selection_.screenY = selection_.screenRadius = -1;
-    for (float& v : selection_.labelRect) v = -1;
-
-    if (frame_.skyChanged) {
-        noteFrameStep("updateOrbitModeViewpoint");
-        updateOrbitModeViewpoint();
-    }
-    if (selection_.locked && selection_.object) {
-        noteFrameStep("centerOnObject");
-        centerOnObject(&selection_.id);
-    }
-
-    // A camera frame narrows the field to the camera's along the frame's longer side. A frame
-    // without a size has no proportions: the field is left alone rather than made infinite.
-    double cameraField = GetCameraImageFOV() * kDegToRad;
-    float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
-    if (cameraField > 0 && w > 0 && h > 0) {
-        float ratio = w <= h ? h / w : w / h;
-        setFieldOfView(cameraField / ratio);
-    }
-
-    rebuildViewMatrix();
-    clearLabelRects();
-
+    // The steps of the frame's update (the eclipse circumstances, the texture reload, the
+    // viewpoint, the centring and the camera's field), then the painter's frame and the layers.
     ChartLayers::Frame frame;
     frame.cameraFrame = GetCameraImageData() != nullptr;
-    frame.altitudeGraph = graph_.mode && graph_.rect[2] > 0 && graph_.rect[3] > 0;
-    ChartLayers::run(*this, frame);
+    frame.altitudeGraph = graphMode() && graphRect()[2] > 0 && graphRect()[3] > 0;
+    layers_->run(*this, painter_, frame, [this] { beginPainting(); });
     frame_.skyChanged = false;
     if (FrameFingerprint::active()) addFrameInputsToFingerprint();
 
@@ -142,39 +110,40 @@ void CSkyChart::addFrameInputsToFingerprint()
     FrameFingerprint::addValue(modes);
     FrameFingerprint::addValue(viewMatrix());
     FrameFingerprint::addValue(viewOrientation_);
-    FrameFingerprint::addValue(frame_.projection);
+    FrameFingerprint::addValue(painter_.projection);
     FrameFingerprint::addValue(screen_);
-    FrameFingerprint::addValue(sky_);
+    FrameFingerprint::addValue(layers_->sky.state);
     static_assert(std::is_trivially_copyable_v<ChartDocument> && std::is_trivially_copyable_v<ChartStyle>,
                   "the settings and styles are summed as they lie in memory");
     FrameFingerprint::addValue(document_);
     FrameFingerprint::addValue(style_);
     FrameFingerprint::addValue(selection_.id);
-    const double eclipse[2] = {eclipses_.obscuration, eclipses_.sunDrawn ? 1.0 : 0.0};
+    const double eclipse[2] = {layers_->eclipses.state.obscuration, layers_->eclipses.state.sunDrawn ? 1.0 : 0.0};
     FrameFingerprint::addValue(eclipse);
     FrameFingerprint::addValue(FrameFingerprint::contentGeneration());
 }
 
 void CSkyChart::updateEclipseCircumstances()
 {
+    EclipseState& eclipses = layers_->eclipses.state;
     const double jd = julianDate();
     if (!std::isfinite(jd)) return;
-    if (!(eclipses_.obscuration > 0) && eclipses_.solar.empty() && eclipses_.lunar.empty() &&
-        fabs(jd - eclipses_.searchJD) <= 1.0)
+    if (!(eclipses.obscuration > 0) && eclipses.solar.empty() && eclipses.lunar.empty() &&
+        fabs(jd - eclipses.searchJD) <= 1.0)
         return;
 
     noteFrameStep("eclipseSearch");
-    eclipses_.obscuration = 0;
-    eclipses_.solar.clear();
-    eclipses_.lunar.clear();
+    eclipses.obscuration = 0;
+    eclipses.solar.clear();
+    eclipses.lunar.clear();
     if (!isInOrbitMode()) {
-        eclipses_.searchJD = jd;
-        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &eclipses_.solar) > 0)
-            eclipses_.obscuration = eclipseObscurationAt(dynamicalJulianDate());
+        eclipses.searchJD = jd;
+        if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &eclipses.solar) > 0)
+            eclipses.obscuration = eclipseObscurationAt(dynamicalJulianDate());
     } else if (observerIsOnEarth() || observerIsOnMoon()) {
-        eclipses_.searchJD = jd;
+        eclipses.searchJD = jd;
         const double jde = dynamicalJulianDate();
-        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &eclipses_.lunar);
+        findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &eclipses.lunar);
     }
 }
 
@@ -193,17 +162,17 @@ bool CSkyChart::drawCameraBackground()
     // Two triangles over the viewport; the frame's first pixel row lies along the top edge.
     const float l = getViewportLeft(), t = getViewportTop(), r = getViewportRight(), b = getViewportBottom();
     const float corners[6][4] = {{l, b, 0, 1}, {r, b, 1, 1}, {l, t, 0, 0}, {r, b, 1, 1}, {l, t, 0, 0}, {r, t, 1, 0}};
-    float* positions = vertices_.positions.get();
-    float* texCoords = vertices_.texCoords.get();
+    float* positions = painter_.vertices.positions.get();
+    float* texCoords = painter_.vertices.texCoords.get();
     for (int i = 0; i < 6; i++) {
         positions[2 * i] = corners[i][0];
         positions[2 * i + 1] = corners[i][1];
         texCoords[2 * i] = corners[i][2];
         texCoords[2 * i + 1] = corners[i][3];
     }
-    vertices_.count = 6;
+    painter_.vertices.count = 6;
     drawTexturedTriangles(texture);
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     chartframegl::DeleteTexture(texture);
     return true;
 }

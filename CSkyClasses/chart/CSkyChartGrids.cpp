@@ -350,7 +350,7 @@ void CSkyChart::drawCoordinateGrid(int system)
     const int32_t latFlags = LatitudeFormat(*this, system), lonFlags = LongitudeFormat(*this, system);
 
     UseGridColor(this, system, style_.gridLabelFontSize);
-    setColor(pen_.color[0] / 2, pen_.color[1] / 2, pen_.color[2] / 2, 1);
+    setColor(painter_.pen.color[0] / 2, painter_.pen.color[1] / 2, painter_.pen.color[2] / 2, 1);
     char text[64];
 
     // Parallels.

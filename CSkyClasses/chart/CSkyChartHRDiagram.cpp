@@ -1,6 +1,7 @@
 // The H-R diagram overlay: every star the chart draws, plotted by colour (B-V, temperature or
 // spectral class) against brightness (absolute or apparent magnitude, or luminosity), with the
 // Sun, the axes, region names, one luminosity-class curve and the selected star marked.
+#include "ChartLayers.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
@@ -120,7 +121,7 @@ void CSkyChart::placeHRStarFile(int fileType, CSkyDataRegion* region)
             CStar* star = IsStarLikeType(CSkyObject::getType(object)) ? AsStar(object) : nullptr;
             float x, y;
             if (!star || !hrStarPoint(star, &x, &y)) continue;
-            PlacedStar& placed = stars_.placed.emplace_back();
+            PlacedStar& placed = layers_->stars.state.placed.emplace_back();
             placed.kind = PlacedStar::kStar;
             placed.star = star;
             placed.x = x;
@@ -128,7 +129,7 @@ void CSkyChart::placeHRStarFile(int fileType, CSkyDataRegion* region)
             placed.selected = selection_.id.file == fileType && selection_.id.region == region->identifier() &&
                               selection_.id.index == i;
         }
-        stars_.placed.emplace_back().kind = PlacedStar::kRegionEnd;
+        layers_->stars.state.placed.emplace_back().kind = PlacedStar::kRegionEnd;
         for (int k = 0; k < 8; k++)
             if (CSkyDataRegion* child = region->child(k)) placeHRStarFile(fileType, child);
     }
@@ -161,7 +162,7 @@ void CSkyChart::drawHRAxes(float l, float t, float w, float h)
     float grey[3] = {0.5f, 0.5f, 0.5f};
     styleColor(grey, grey);
     setLineWidth(1);
-    pen_.thickLines = false;
+    painter_.pen.thickLines = false;
     setLabelFont("Arial", size);
     const bool grid = document_.hrDiagramGridlines;
     const float tick = size / 4;
@@ -249,14 +250,14 @@ void CSkyChart::drawHRDiagram()
 
 void CSkyChart::placeHRDiagramStars()
 {
-    stars_.placed.clear();
+    layers_->stars.state.placed.clear();
     if (!database() || !document_.showStars) return;
     for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) placeHRStarFile(fileType, nullptr);
     float x, y;
     if (hrSunPoint(&x, &y)) {
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
-        PlacedStar& placed = stars_.placed.emplace_back();
+        PlacedStar& placed = layers_->stars.state.placed.emplace_back();
         placed.kind = PlacedStar::kStar;
         placed.x = x;
         placed.y = y;
@@ -267,6 +268,8 @@ void CSkyChart::placeHRDiagramStars()
 
 void CSkyChart::drawHRDiagramPlot()
 {
+    StarState& stars = layers_->stars.state;
+    HRDiagramState& hr = layers_->hrDiagram.state;
     float l, t, w, h;
     getHRDiagramRect(true, &l, &t, &w, &h);
     setColor(0, 0, 0, 1);
@@ -280,16 +283,16 @@ void CSkyChart::drawHRDiagramPlot()
 
     CSkyDatabase* db = database();
     if (db && document_.showStars) {
-        hr_.selectedStar[0] = hr_.selectedStar[1] = hr_.selectedStar[2] = -1;
+        hr.selectedStar[0] = hr.selectedStar[1] = hr.selectedStar[2] = -1;
         const float savedScale = document_.starScale;
-        document_.starScale = hr_.starScale;
-        stars_.textureDirty = savedScale != hr_.starScale;
+        document_.starScale = hr.starScale;
+        stars.textureDirty = savedScale != hr.starScale;
         buildStarTexture();
         beginStarSprites();
         // Every star plotted at the same size, half way between saturation and the limit; the
         // Sun (no star of the list) in its own colour.
         const float m = (getSaturationMagnitude() + document_.starMagLimit) / 2;
-        for (const PlacedStar& placed : stars_.placed) {
+        for (const PlacedStar& placed : stars.placed) {
             if (placed.kind == PlacedStar::kRegionEnd) {
                 flushStarSprites();
                 beginStarSprites();
@@ -299,22 +302,22 @@ void CSkyChart::drawHRDiagramPlot()
             if (placed.star) bv = std::isfinite(placed.star->getColorIndex()) ? placed.star->getColorIndex() : 0;
             const float core = drawStarSpriteBV(m, placed.x, placed.y, bv);
             if (placed.selected)
-                hr_.selectedStar[0] = placed.x, hr_.selectedStar[1] = placed.y, hr_.selectedStar[2] = core;
+                hr.selectedStar[0] = placed.x, hr.selectedStar[1] = placed.y, hr.selectedStar[2] = core;
         }
         flushStarSprites();
         document_.starScale = savedScale;
-        stars_.textureDirty = stars_.textureDirty || savedScale != hr_.starScale;
+        stars.textureDirty = stars.textureDirty || savedScale != hr.starScale;
 
-        if (hr_.selectedStar[2] > 0) {
-            const float r = hr_.selectedStar[2], s = screen_.symbolSize;
+        if (hr.selectedStar[2] > 0) {
+            const float r = hr.selectedStar[2], s = screen_.symbolSize;
             float rgb[3];
             styleColor(document_.starNameRGB, rgb);
             setColor(rgb[0], rgb[1], rgb[2], 1);
-            drawReticle(hr_.selectedStar[0], hr_.selectedStar[1], s / 2 + r, r + s);
+            drawReticle(hr.selectedStar[0], hr.selectedStar[1], s / 2 + r, r + s);
             char text[256] = "";
             if (selection_.object) getObjectLabel(selection_.object, text, sizeof text, 1);
             setLabelFont("Arial", style_.starNameFontSize);
-            if (text[0]) drawLabelAround(text, 1, 1, hr_.selectedStar[0], hr_.selectedStar[1], s / 2 + r);
+            if (text[0]) drawLabelAround(text, 1, 1, hr.selectedStar[0], hr.selectedStar[1], s / 2 + r);
         }
     }
 
@@ -335,13 +338,13 @@ void CSkyChart::drawHRDiagramPlot()
             if (!hrPointForClass(region.code, region.luminosity, &x, &y)) continue;
             const float width = measureText(region.text, int(strlen(region.text)));
             x = std::max(l, std::min(x, l + w - width));
-            drawLabel(region.text, 1, false, x, y + labels_.fontSize / 2);
+            drawLabel(region.text, 1, false, x, y + painter_.labels.fontSize / 2);
         }
     }
     if (document_.hrDiagramLuminosityClass != 0) {
         setColor(1, 1, 1, 1);
         setLineWidth(1);
-        pen_.thickLines = true;
+        painter_.pen.thickLines = true;
         bool started = false;
         for (int code = 10; code <= 79; code++) {
             float x, y;
@@ -351,7 +354,7 @@ void CSkyChart::drawHRDiagramPlot()
             started = true;
         }
         strokePath();
-        pen_.thickLines = false;
+        painter_.pen.thickLines = false;
     }
 }
 

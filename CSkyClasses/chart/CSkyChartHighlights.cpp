@@ -1,5 +1,6 @@
 // Highlighted objects with their circles, labels, badges and trails, and the angular measurement
 // between the selected object and a second point.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 #include <cmath>
@@ -287,7 +288,7 @@ void CSkyChart::drawMeasurement()
             const float m = target->getMagnitude();
             const ChartDocument& k = document_;
             if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
-                (IsStarType(type) && k.showStarNames == 1 && m < stars_.labelMagLimit) ||
+                (IsStarType(type) && k.showStarNames == 1 && m < layers_->stars.state.labelMagLimit) ||
                 ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
                 (type >= kTypeSpacecraft && type <= kTypeSatellite && k.showMinorPlanetNames == 1))
                 keepB = false;  // its own layer labels it already

@@ -14,42 +14,44 @@
 
 void CSkyChart::releaseTextAtlases(bool deleteObjects)
 {
-    for (auto& atlas : labels_.atlases) {
+    for (auto& atlas : painter_.labels.atlases) {
         if (atlas && !deleteObjects) atlas->forgetTextures();
         atlas.reset();
     }
-    labels_.atlasCount = 0;
+    painter_.labels.atlasCount = 0;
 }
 
 void CSkyChart::setLabelFont(const char* name, float points)
 {
-    SafeStrCopy(labels_.fontName, name ? name : "", sizeof labels_.fontName);
-    labels_.fontSize = points * screen_.scale;
+    SafeStrCopy(painter_.labels.fontName, name ? name : "", sizeof painter_.labels.fontName);
+    painter_.labels.fontSize = points * screen_.scale;
 }
 
 CTextAtlas* CSkyChart::findOrCreateAtlas(bool glyphs)
 {
     char key[256];
-    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", labels_.fontName, int(labels_.fontSize));
-    for (int i = labels_.atlasCount - 1; i >= 0; i--)
-        if (strcmp(labels_.atlases[i]->atlasKey, key) == 0) return labels_.atlases[i].get();
+    snprintf(key, sizeof key, glyphs ? "%s:%d-Glyphs" : "%s:%d", painter_.labels.fontName,
+             int(painter_.labels.fontSize));
+    for (int i = painter_.labels.atlasCount - 1; i >= 0; i--)
+        if (strcmp(painter_.labels.atlases[i]->atlasKey, key) == 0) return painter_.labels.atlases[i].get();
     // A full cache gives up its oldest atlas; the passes use only a few fonts and sizes.
-    if (labels_.atlasCount == kMaxTextAtlases) {
-        if (penRecording()) labels_.retired.push_back(std::move(labels_.atlases[0]));
-        for (int i = 1; i < kMaxTextAtlases; i++) labels_.atlases[i - 1] = std::move(labels_.atlases[i]);
-        labels_.atlasCount--;
+    if (painter_.labels.atlasCount == kMaxTextAtlases) {
+        if (penRecording()) painter_.labels.retired.push_back(std::move(painter_.labels.atlases[0]));
+        for (int i = 1; i < kMaxTextAtlases; i++)
+            painter_.labels.atlases[i - 1] = std::move(painter_.labels.atlases[i]);
+        painter_.labels.atlasCount--;
     }
     auto atlas = std::make_unique<CTextAtlas>();
     if (glyphs) {
-        atlas->initWithGlyphs(kBayerGlyphCodes, 26, labels_.fontName, labels_.fontSize);
+        atlas->initWithGlyphs(kBayerGlyphCodes, 26, painter_.labels.fontName, painter_.labels.fontSize);
     } else {
         char printable[96];
         for (int c = 32; c <= 126; c++) printable[c - 32] = char(c);
-        atlas->initWithCharacters(printable, 95, labels_.fontName, labels_.fontSize);
+        atlas->initWithCharacters(printable, 95, painter_.labels.fontName, painter_.labels.fontSize);
     }
     SafeStrCopy(atlas->atlasKey, key, sizeof atlas->atlasKey);
-    labels_.atlases[labels_.atlasCount] = std::move(atlas);
-    return labels_.atlases[labels_.atlasCount++].get();
+    painter_.labels.atlases[painter_.labels.atlasCount] = std::move(atlas);
+    return painter_.labels.atlases[painter_.labels.atlasCount++].get();
 }
 
 CTextAtlas* CSkyChart::getTextAtlas() { return findOrCreateAtlas(false); }
@@ -69,7 +71,7 @@ float CSkyChart::drawText(const char* text, int length, float x, float y)
     if (!atlas) return 0;
     if (penRecording()) {
         if (length > CTextAtlas::kMaxDrawnCharacters) length = CTextAtlas::kMaxDrawnCharacters;
-        drawList_.addText(atlas, text, length, x, y);
+        painter_.drawList.addText(atlas, text, length, x, y);
         return atlas->textAdvance(text, length);
     }
     glEnable(GL_BLEND);
@@ -88,7 +90,7 @@ float CSkyChart::drawGlyphs(const uint16_t* codes, int count, float x, float y)
         float advance = 0;
         for (int i = 0; i < count; i++) {
             const float width = atlas->glyphAdvance(codes[i]);
-            if (width > 0) drawList_.addGlyph(atlas, codes[i], x + advance, y);
+            if (width > 0) painter_.drawList.addGlyph(atlas, codes[i], x + advance, y);
             advance += width;
         }
         return advance;
@@ -102,8 +104,8 @@ float CSkyChart::drawGlyphs(const uint16_t* codes, int count, float x, float y)
 
 bool CSkyChart::labelRectIsFree(float cx, float cy, float hw, float hh) const
 {
-    const float* r = labels_.rects.get();
-    for (int i = 0; i < labels_.rectCount; i++, r += 4)
+    const float* r = painter_.labels.rects.get();
+    for (int i = 0; i < painter_.labels.rectCount; i++, r += 4)
         if (std::fabs(cx - r[0]) < hw + r[2] && std::fabs(cy - r[1]) < hh + r[3]) return false;
     return true;
 }
@@ -123,7 +125,7 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
         shown = text + 1;
     }
     const float w = measureText(shown, int(strlen(shown)));
-    const float h = labels_.fontSize;
+    const float h = painter_.labels.fontSize;
     const float x0 = x + (alignment - 1) * w / 2;
     const float cx = x0 + w / 2, cy = y - h / 2;
     if (testOverlap && !labelRectIsFree(cx, cy, w / 2, h / 2)) return false;
@@ -147,13 +149,13 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
 
     // The count stops one short of the capacity: once full, the last slot takes each further
     // label without counting it.
-    float* r = labels_.rects.get() + 4 * labels_.rectCount;
+    float* r = painter_.labels.rects.get() + 4 * painter_.labels.rectCount;
     r[0] = cx;
     r[1] = cy;
     r[2] = w / 2;
     r[3] = h / 2;
-    if (labels_.rectCount < kLabelRectCapacity - 1) labels_.rectCount++;
-    if (labels_.recordRect) {
+    if (painter_.labels.rectCount < kLabelRectCapacity - 1) painter_.labels.rectCount++;
+    if (painter_.labels.recordRect) {
         selection_.labelRect[0] = cx - w / 2;
         selection_.labelRect[1] = cy - h / 2;
         selection_.labelRect[2] = w;
@@ -164,7 +166,7 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
 
 bool CSkyChart::drawLabelAtPosition(const char* text, int p, float x, float y, float d)
 {
-    const float f = labels_.fontSize, e = 0.7071f * d;
+    const float f = painter_.labels.fontSize, e = 0.7071f * d;
     struct Place {
         float x, y;
         int alignment;

@@ -1,6 +1,8 @@
 // Meteors streaking away from the radiant of the selected meteor shower. They run on wall-clock
 // time, independent of the chart's time, at a rate taken from the shower's peak rate; each one
-// lives in a fixed slot, so a frame allocates nothing.
+// lives in a fixed slot of the meteor layer, so a frame allocates nothing. The chart's meteor
+// members hand over to the layer.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 #include <chrono>
@@ -21,6 +23,8 @@ constexpr uint64_t kMultiplier = 48271u;
 
 }  // namespace
 
+using Meteor = CSkyChart::Meteor;
+
 double CSkyChart::previousMeteorFrameMs_ = 0.0;
 
 double CSkyChart::wallClockMs() const
@@ -29,43 +33,55 @@ double CSkyChart::wallClockMs() const
     return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
 }
 
-void CSkyChart::seedMeteors(uint32_t seed)
+// ---- The layer.
+
+bool ChartLayers::Meteors::shown(CSkyChart& c, const Frame&) const
 {
-    meteors_.random = seed % kModulus;
-    if (meteors_.random == 0) meteors_.random = 1;
+    return CSkyObject::getType(c.selectedObject()) == kTypeMeteorShower;
 }
 
-double CSkyChart::nextUniform()
+void ChartLayers::Meteors::record(CSkyChart& c, const Frame&)
 {
-    meteors_.random = uint32_t(meteors_.random * kMultiplier % kModulus);
-    return double(meteors_.random) / kModulus;
+    c.noteFrameStep("drawMeteors");
+    advance(c, c.selectedObject());
+    drawStreaks(c, c.selectedObject());
 }
 
-void CSkyChart::freeMeteors() { clearMeteors(); }
-
-void CSkyChart::clearMeteors()
+void ChartLayers::Meteors::seed(uint32_t seed)
 {
-    memset(meteors_.list, 0, sizeof meteors_.list);
-    meteors_.count = 0;
+    state.random = seed % kModulus;
+    if (state.random == 0) state.random = 1;
 }
 
-void CSkyChart::removeMeteor(int slot)
+double ChartLayers::Meteors::nextUniform()
 {
-    if (slot < 0 || slot >= kMeteorCapacity || slot >= meteors_.count) return;
-    memmove(&meteors_.list[slot], &meteors_.list[slot + 1], sizeof(Meteor) * (meteors_.count - slot - 1));
-    meteors_.count--;
-    meteors_.list[meteors_.count] = {};
+    state.random = uint32_t(state.random * kMultiplier % kModulus);
+    return double(state.random) / kModulus;
 }
 
-CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
+void ChartLayers::Meteors::clear()
+{
+    memset(state.list, 0, sizeof state.list);
+    state.count = 0;
+}
+
+void ChartLayers::Meteors::remove(int slot)
+{
+    if (slot < 0 || slot >= CSkyChart::kMeteorCapacity || slot >= state.count) return;
+    memmove(&state.list[slot], &state.list[slot + 1], sizeof(Meteor) * (state.count - slot - 1));
+    state.count--;
+    state.list[state.count] = {};
+}
+
+Meteor* ChartLayers::Meteors::spawn(CSkyObject* shower, double timeMs)
 {
     CMeteorShower* source = AsMeteorShower(shower);
-    if (!source || meteors_.count >= kMeteorCapacity) return nullptr;
+    if (!source || state.count >= CSkyChart::kMeteorCapacity) return nullptr;
     Vector3 r;
     shower->getPosition(&r.x);
     VectorNormalize(&r);
     const double v = source->getEntryVelocity();
-    Meteor& m = meteors_.list[meteors_.count];
+    Meteor& m = state.list[state.count];
     const double radiant[3] = {r.x, r.y, r.z};
     for (int k = 0; k < 3; k++) {
         const double u1 = nextUniform(), u2 = nextUniform();
@@ -79,15 +95,15 @@ CSkyChart::Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs)
     m.lifetime = (length - 10) / v;
     const double u3 = nextUniform(), u4 = nextUniform();
     m.alpha = float(u3 * u4);
-    meteors_.count++;
+    state.count++;
     return &m;
 }
 
-void CSkyChart::drawMeteor(const Meteor* m, double age)
+void ChartLayers::Meteors::drawMeteor(CSkyChart& c, const Meteor* m, double age)
 {
     float rgb[3];
-    styleColor(style_.meteorColor, rgb);
-    setColor(rgb[0], rgb[1], rgb[2], m->alpha);
+    c.styleColor(c.style().meteorColor, rgb);
+    c.setColor(rgb[0], rgb[1], rgb[2], m->alpha);
     // The streak is the last half second of travel.
     const double headTime = std::min(age, m->lifetime), tailTime = std::max(age - 0.5, 0.0);
     Vector3 head = {m->position[0] + m->velocity[0] * headTime, m->position[1] + m->velocity[1] * headTime,
@@ -96,9 +112,67 @@ void CSkyChart::drawMeteor(const Meteor* m, double age)
                     m->position[2] + m->velocity[2] * tailTime};
     VectorNormalize(&head);
     VectorNormalize(&tail);
-    drawGreatCircle(&head, &tail);
-    strokePath();
+    c.drawGreatCircle(&head, &tail);
+    c.strokePath();
 }
+
+void ChartLayers::Meteors::advance(CSkyChart& c, CSkyObject* shower)
+{
+    CMeteorShower* source = AsMeteorShower(shower);
+    if (!source) return;
+    const double now = c.wallClockMs();
+    const double dt = (now - CSkyChart::previousMeteorFrameMs()) / 1000.0;
+    const double peak = source->getPeakRate();
+    const double rate = std::isfinite(peak) && peak >= kMinimumRate ? peak : kMinimumRate;
+    double expected = std::min(dt, 1.0) * rate;
+    do {
+        if (expected > nextUniform()) spawn(shower, now);
+        expected -= 1;
+    } while (expected > 0);
+
+    for (int i = 0; i < state.count;) {
+        const double age = (now - state.list[i].spawnTime) / 1000.0;
+        if (age > state.list[i].lifetime + 0.5)
+            remove(i);
+        else
+            i++;
+    }
+
+    Vector3 radiant;
+    shower->getPosition(&radiant.x);
+    state.radiantShown =
+        c.project(&radiant, &state.radiant[0], &state.radiant[1]) && c.isOnScreen(state.radiant[0], state.radiant[1]);
+    state.frameMs = now;
+    CSkyChart::setPreviousMeteorFrameMs(now);
+}
+
+void ChartLayers::Meteors::drawStreaks(CSkyChart& c, CSkyObject* shower)
+{
+    if (!AsMeteorShower(shower)) return;
+    c.setLineWidth(1);
+    for (int i = 0; i < state.count; i++) {
+        const double age = (state.frameMs - state.list[i].spawnTime) / 1000.0;
+        if (age > 0) drawMeteor(c, &state.list[i], age);
+    }
+    if (state.radiantShown) {
+        float rgb[3];
+        c.styleColor(c.style().meteorColor, rgb);
+        c.setColor(rgb[0], rgb[1], rgb[2], 1);
+        c.drawLabel(shower->getNameText(), 0, true, state.radiant[0], state.radiant[1] + c.labelFontSize() / 2);
+    }
+}
+
+// ---- The chart's meteor members.
+
+void CSkyChart::seedMeteors(uint32_t seed) { layers_->meteors.seed(seed); }
+double CSkyChart::nextUniform() { return layers_->meteors.nextUniform(); }
+void CSkyChart::freeMeteors() { clearMeteors(); }
+void CSkyChart::clearMeteors() { layers_->meteors.clear(); }
+void CSkyChart::removeMeteor(int slot) { layers_->meteors.remove(slot); }
+Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs) { return layers_->meteors.spawn(shower, timeMs); }
+void CSkyChart::drawMeteor(const Meteor* meteor, double age) { layers_->meteors.drawMeteor(*this, meteor, age); }
+void CSkyChart::updateMeteors(CSkyObject* shower) { layers_->meteors.advance(*this, shower); }
+void CSkyChart::drawMeteorStreaks(CSkyObject* shower) { layers_->meteors.drawStreaks(*this, shower); }
 
 void CSkyChart::drawMeteors(CSkyObject* shower)
 {
@@ -106,48 +180,5 @@ void CSkyChart::drawMeteors(CSkyObject* shower)
     drawMeteorStreaks(shower);
 }
 
-void CSkyChart::updateMeteors(CSkyObject* shower)
-{
-    CMeteorShower* source = AsMeteorShower(shower);
-    if (!source) return;
-    const double now = wallClockMs();
-    const double dt = (now - previousMeteorFrameMs_) / 1000.0;
-    const double peak = source->getPeakRate();
-    const double rate = std::isfinite(peak) && peak >= kMinimumRate ? peak : kMinimumRate;
-    double expected = std::min(dt, 1.0) * rate;
-    do {
-        if (expected > nextUniform()) spawnMeteor(shower, now);
-        expected -= 1;
-    } while (expected > 0);
-
-    for (int i = 0; i < meteors_.count;) {
-        const double age = (now - meteors_.list[i].spawnTime) / 1000.0;
-        if (age > meteors_.list[i].lifetime + 0.5)
-            removeMeteor(i);
-        else
-            i++;
-    }
-
-    Vector3 radiant;
-    shower->getPosition(&radiant.x);
-    meteors_.radiantShown = project(&radiant, &meteors_.radiant[0], &meteors_.radiant[1]) &&
-                            isOnScreen(meteors_.radiant[0], meteors_.radiant[1]);
-    meteors_.frameMs = now;
-    previousMeteorFrameMs_ = now;
-}
-
-void CSkyChart::drawMeteorStreaks(CSkyObject* shower)
-{
-    if (!AsMeteorShower(shower)) return;
-    setLineWidth(1);
-    for (int i = 0; i < meteors_.count; i++) {
-        const double age = (meteors_.frameMs - meteors_.list[i].spawnTime) / 1000.0;
-        if (age > 0) drawMeteor(&meteors_.list[i], age);
-    }
-    if (meteors_.radiantShown) {
-        float rgb[3];
-        styleColor(style_.meteorColor, rgb);
-        setColor(rgb[0], rgb[1], rgb[2], 1);
-        drawLabel(shower->getNameText(), 0, true, meteors_.radiant[0], meteors_.radiant[1] + labels_.fontSize / 2);
-    }
-}
+int CSkyChart::meteorCount() const { return layers_->meteors.state.count; }
+const Meteor& CSkyChart::meteor(int slot) const { return layers_->meteors.state.list[slot]; }

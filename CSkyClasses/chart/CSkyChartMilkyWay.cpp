@@ -2,6 +2,7 @@
 // Clouds drawn as lines), or as an all-sky image in galactic coordinates laid on a 5-degree
 // sphere mesh, added onto the sky and faded out in narrow fields, by daylight and as the
 // observer leaves the Galaxy.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "EngineStrings.h"
 #include "MilkyWayOutline.h"
@@ -70,16 +71,17 @@ const float (*CSkyChart::milkyWayOutlineVectors())[3]
 
 void CSkyChart::drawMilkyWayOutline()
 {
+    SkyLight& skyLight = layers_->sky.state;
     const float(*table)[3] = milkyWayOutlineVectors();
     float color[3];
     ScaleColorClamped(color, milkyWayColor, document_.milkyWayIntensity);
-    if (isObserverUnderAtmosphere()) BlendColors(color, color, sky_.color, sky_.daylight);
+    if (isObserverUnderAtmosphere()) BlendColors(color, color, skyLight.color, skyLight.daylight);
     // An outline no brighter than the sky behind it would not show.
-    if (color[0] + color[1] + color[2] <= sky_.color[0] + sky_.color[1] + sky_.color[2]) return;
+    if (color[0] + color[1] + color[2] <= skyLight.color[0] + skyLight.color[1] + skyLight.color[2]) return;
     styleColor(color, color);
     setColor(color[0], color[1], color[2], 1);
     setLineWidth(1.5f);
-    pen_.thickLines = true;
+    painter_.pen.thickLines = true;
 
     int entry = 0;
     for (int c = 0; c < kMilkyWayOutlineContours && entry < kMilkyWayOutlineEntries; c++) {
@@ -127,7 +129,7 @@ void CSkyChart::drawMilkyWayImage()
     float f = 1;
     if (document_.milkyWayFades) f = std::min(static_cast<float>((getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
     f *= document_.milkyWayIntensity;
-    if (isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * sky_.daylight, 0.0f, 1.0f);
+    if (isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * layers_->sky.state.daylight, 0.0f, 1.0f);
     const double parsecs = VectorLength(&observerPosition_) / kAUPerParsec;
     if (document_.milkyWayParticleGalaxy == 1 && parsecs > 1000)
         f *= static_cast<float>(std::clamp((2000 - parsecs) / 1000, 0.0, 1.0));

@@ -1,5 +1,6 @@
 // The chart's object information: CObjectInfo run with this chart's settings. The members are the
 // chart's names for the information builders; the work is CObjectInfo's.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 ObjectInfoSettings CSkyChart::objectInfoSettings()
@@ -12,7 +13,7 @@ ObjectInfoSettings CSkyChart::objectInfoSettings()
     settings.showConstellationAbbreviations = document_.showConstellationAbbreviations;
     settings.recompute = frame_.skyChanged;
     settings.previousSelected = selection_.previousID;
-    settings.sunAltitudeDegrees = sky_.sunAltitude;
+    settings.sunAltitudeDegrees = layers_->sky.state.sunAltitude;
     settings.spacecraftHasOrbit = [this](CSkyObject* object) { return spacecraftHasOrbit(object); };
     return settings;
 }

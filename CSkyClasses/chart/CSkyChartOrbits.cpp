@@ -310,7 +310,7 @@ void CSkyChart::drawOrbitMarkers(CPlanet* body)
             lineToXY(x - 8, y + dy);
             lineToXY(x + 8, y + dy);
             lineToXY(x, y);
-            vertices_.polygonCount = 0;
+            painter_.vertices.polygonCount = 0;
             strokePath();
         } else {
             fillPolygon(true);
@@ -501,7 +501,7 @@ void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool l
     const float spacing = angleToScreenDistance(path->maxSeparation);
     const float room = 2 * screen_.symbolSize + w;
     const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
-    const float lineHeight = labels_.fontSize;
+    const float lineHeight = painter_.labels.fontSize;
     float prevX = 0, prevY = 0;
     bool havePrevious = false;
     slot = path->newest % capacity;

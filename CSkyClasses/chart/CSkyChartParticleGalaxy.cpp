@@ -2,6 +2,7 @@
 // arms with dust lanes between them, and the Magellanic Clouds) that fades in as the observer
 // travels beyond a kiloparsec from the Sun. Built once; sorted farthest first whenever the
 // observer moves, so that nearer clouds are blended over farther ones.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "GImage.h"
 
@@ -53,7 +54,7 @@ void CSkyChart::releaseParticleGalaxy()
     releaseParticleTexture();
 }
 
-void CSkyChart::releaseParticleTexture() { releaseTexture(&particles_.texture); }
+void CSkyChart::releaseParticleTexture() { releaseTexture(&layers_->milkyWay.particles.texture); }
 
 void CSkyChart::particleColor(int kind, float* rgb) const
 {
@@ -157,8 +158,9 @@ int CSkyChart::particleGalaxySize() { return static_cast<int>(gParticles.size())
 
 uint32_t CSkyChart::buildParticleTexture()
 {
-    if (frame_.reloadTextures) releaseTexture(&particles_.texture);
-    if (TextureIsLoaded(&particles_.texture)) return particles_.texture.texture;
+    ParticleState& particles = layers_->milkyWay.particles;
+    if (frame_.reloadTextures) releaseTexture(&particles.texture);
+    if (TextureIsLoaded(&particles.texture)) return particles.texture.texture;
     int step = 1;
     while (step < 16 && screen_.scale > step) step *= 2;
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
@@ -175,16 +177,17 @@ uint32_t CSkyChart::buildParticleTexture()
                 p[0] = p[1] = p[2] = 255;
                 p[3] = static_cast<unsigned char>(std::min(v, 255.0));
             }
-        particles_.sprites[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
+        particles.sprites[k] = {{float(x0), 0, float(side), float(side)}, static_cast<float>(c)};
         x0 += side;
     }
-    makeTexture(&particles_.texture, image, false);
+    makeTexture(&particles.texture, image, false);
     GImageFree(image);
-    return particles_.texture.texture;
+    return particles.texture.texture;
 }
 
 void CSkyChart::drawParticleGalaxy()
 {
+    ParticleState& particles = layers_->milkyWay.particles;
     if (gParticles.empty()) buildParticleGalaxy();
     const Vector3 o = {observerPosition_.x * kParsecsPerAU, observerPosition_.y * kParsecsPerAU,
                        observerPosition_.z * kParsecsPerAU};
@@ -203,8 +206,8 @@ void CSkyChart::drawParticleGalaxy()
     if (!buildParticleTexture()) return;
 
     static const float kWhite[3] = {1, 1, 1};
-    const float w = float(particles_.texture.width), h = float(particles_.texture.height);
-    vertices_.count = 0;
+    const float w = float(particles.texture.width), h = float(particles.texture.height);
+    painter_.vertices.count = 0;
     int queued = 0;
     for (const Particle& p : gParticles) {
         if (p.angularSize > kLargestAngle) continue;
@@ -222,25 +225,25 @@ void CSkyChart::drawParticleGalaxy()
 
         int cell = kParticleCells - 1;
         for (int k = 0; k + 1 < kParticleCells; k++)
-            if (particles_.sprites[k].radius > r) {
+            if (particles.sprites[k].radius > r) {
                 cell = k;
                 break;
             }
-        const float* rect = particles_.sprites[cell].rect;
+        const float* rect = particles.sprites[cell].rect;
         const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
         const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};
         const float firstTex[6] = {s0, t0, s1, t0, s1, t1};
         const float second[6] = {x - r, y - r, x + r, y + r, x - r, y + r};
         const float secondTex[6] = {s0, t0, s1, t1, s0, t1};
         for (int t = 0; t < 2; t++) {
-            const int start = vertices_.count;
+            const int start = painter_.vertices.count;
             if (!addTextureTriangle(t ? second : first, t ? secondTex : firstTex, nullptr, nullptr)) break;
             for (int i = 0; i < 3; i++) std::copy(color, color + 4, colorBuffer() + 4 * (start + i));
         }
         if (++queued == kSpritesPerBatch) {
-            drawTextureTriangles(particles_.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+            drawTextureTriangles(particles.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
             queued = 0;
         }
     }
-    drawTextureTriangles(particles_.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
+    drawTextureTriangles(particles.texture.texture, kWhite, kBatchAlpha | kBatchVertexColor);
 }

@@ -2,6 +2,7 @@
 // disc needs, up to 32 loaded maps per body (a smaller one standing in while the background
 // decoder reads a larger one), the shaded and textured sphere they are drawn on, and the release
 // of a body's maps, meshes and orbit points.
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CPlanetTextureLoader.h"
 #include "CSkyChart.h"
@@ -226,14 +227,14 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
             // Nothing to show meanwhile: read it now.
             char path[1024];
             snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
-            GImage* image = GImageReadFile(path, frame_.maxTextureSize);
+            GImage* image = GImageReadFile(path, painter_.maxTextureSize);
             return image ? store(image, size) : nullptr;
         }
     }
     if (load.state.load(std::memory_order_acquire) == PlanetTextureLoad::kIdle) {
         char path[1024];
         snprintf(path, sizeof path, "%s/SolarSystem/%s", imageDirectory_, fileName);
-        if (FILE* file = fopen(path, "rb")) StartPlanetTextureLoader(file, path, size, frame_.maxTextureSize);
+        if (FILE* file = fopen(path, "rb")) StartPlanetTextureLoader(file, path, size, painter_.maxTextureSize);
     }
     return substitute;
 }
@@ -243,6 +244,7 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
 
 bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly)
 {
+    EclipseState& eclipses = layers_->eclipses.state;
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return false;
     if (record->sphereMesh && record->sphereResolution != resolution) releaseSphereMesh(body);
@@ -283,11 +285,12 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
             night = std::max(night, int(25 * cosine(here, here, BodyHeliocentric(moon))));
     } else if (isMoon) {
         if (CPlanet* primary = primaryBodyOf(body))
-            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) * (1 - sky_.daylight);
+            night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) *
+                    (1 - layers_->sky.state.daylight);
     }
     double shade = 0;
-    if (isMoon && eclipses_.obscuration > 0) {
-        const double u = std::clamp(eclipses_.obscuration / 0.1, 0.0, 1.0);
+    if (isMoon && eclipses.obscuration > 0) {
+        const double u = std::clamp(eclipses.obscuration / 0.1, 0.0, 1.0);
         shade = 0.2 * u * u * (3 - 2 * u);
     }
     for (int i = 0; i < grid->rows; i++)
@@ -299,7 +302,7 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
             VectorNormalize(&toVertex);
             v.visible = VectorDot(&normal, &toVertex) < 0;
             double t = isSun ? 1.0 : std::sqrt(std::max(0.0, -VectorDot(&normal, &sun)));
-            if (isMoon && eclipses_.obscuration > 0) t = shade;
+            if (isMoon && eclipses.obscuration > 0) t = shade;
             v.brightness = uint8_t(std::clamp(std::max(double(night), 255 * t), 0.0, 255.0));
         }
     return true;
@@ -334,7 +337,7 @@ const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
     if (!TextureIsLoaded(&record->atmosphereTexture)) {
         char path[1024];
         snprintf(path, sizeof path, "%s/Atmospheres/%s.png", imageDirectory_, bodyName);
-        GImage* image = GImageReadFile(path, frame_.maxTextureSize);
+        GImage* image = GImageReadFile(path, painter_.maxTextureSize);
         if (!image) return nullptr;
         makeTexture(&record->atmosphereTexture, image, false);
         GImageFree(image);
@@ -379,17 +382,18 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
         }
     // The queue is drawn up to three times: the day map, the Earth's lights over its dark side,
     // and the daylit sky's colour added over the disc.
-    const int triangles = vertices_.count;
+    const int triangles = painter_.vertices.count;
     drawTextureBatch(&batch);
     if (IsEarth(body) && document_.showPlanetPhases > 0) {
-        vertices_.count = triangles;
+        painter_.vertices.count = triangles;
         drawNightSide(body, size);
     }
-    if (CSkyObject::getType(body) != kTypeMoon && eclipses_.obscuration == 0 && sky_.daylight > 0) {
-        vertices_.count = triangles;
+    if (CSkyObject::getType(body) != kTypeMoon && layers_->eclipses.state.obscuration == 0 &&
+        layers_->sky.state.daylight > 0) {
+        painter_.vertices.count = triangles;
         drawFlatTriangles();
     }
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     if (tileSize > 0) {
         // Tiles of another size go; the single map underneath stays.
         for (PlanetTextureSlot& slot : record->slots)
@@ -410,8 +414,8 @@ void CSkyChart::drawNightSide(CPlanet* body, int size)
     if (!TextureIsLoaded(night)) return;
     // Where the day side is dark the vertex shade is low: (1 - c)^3 turns it into the weight of
     // the city lights, added to what the day map left.
-    float* c = vertices_.colors.get();
-    for (int i = 0; i < vertices_.count; i++, c += 4)
+    float* c = painter_.vertices.colors.get();
+    for (int i = 0; i < painter_.vertices.count; i++, c += 4)
         for (int k = 0; k < 3; k++) {
             const float dark = 1 - c[k];
             c[k] = dark * dark * dark;
@@ -479,7 +483,7 @@ bool CSkyChart::drawSphereTile(CPlanet* body, int size, int row, int column)
         }
         if (pass == 1) drawTextureBatch(&batch);
     }
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     return true;
 }
 

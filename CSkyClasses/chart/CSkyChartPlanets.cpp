@@ -2,6 +2,7 @@
 // dark dot in transit over the Sun, else a disc (textured sphere when a map is at hand, otherwise
 // a flat disc with its night side), the rings of Saturn and Uranus split around the globe, the
 // axis, and the shadows of moons on their planet and of a planet on its moon.
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 #include "FrameFingerprint.h"
@@ -123,6 +124,7 @@ void CSkyChart::releaseRingMesh(CSkyObject* object)
 
 void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
 {
+    EclipseState& eclipses = layers_->eclipses.state;
     // The body and its place and size describe what its renderers draw, with the frame's inputs
     // (time, viewpoint, view, settings and styles) that the chart adds at the end of the frame.
     const FrameFingerprint::Described described;
@@ -158,7 +160,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
                 // A hole cut in the Sun's disc, whatever the body's size.
                 flushStarSprites();
                 float sky[3];
-                styleColor(sky_.color, sky);
+                styleColor(layers_->sky.state.color, sky);
                 setColor(sky[0], sky[1], sky[2], 1);
                 drawCircle(true, x, y, std::max(R, screen_.scale), 0);
                 beginStarSprites();
@@ -188,7 +190,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         float opacity = 1;
         if (R > 12 * screen_.scale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
             opacity = 0;
-            eclipses_.sunDrawn = true;
+            eclipses.sunDrawn = true;
         } else if (R > 12 * screen_.scale && document_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
@@ -210,15 +212,15 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             drawCircle(true, x, y, R, 0);
         }
         flat = false;
-    } else if (type == kTypeMoon && n == kMoon && (eclipses_.sunDrawn || InFrontOfSun(body, sunObject()))) {
+    } else if (type == kTypeMoon && n == kMoon && (eclipses.sunDrawn || InFrontOfSun(body, sunObject()))) {
         // In front of the Sun the Moon is a silhouette: its usual disc (grey with a dimmed night
         // side and a grey limb) would show as a grey disc over the Sun. In a partial eclipse it
         // takes the sky's colour, so that only the bite out of the Sun shows; as the corona ramps
         // in around totality it darkens to black.
         float sky[3];
-        styleColor(sky_.color, sky);
-        if (eclipses_.sunDrawn) {
-            const ChartEclipse& eclipse = eclipses_.solar.front();
+        styleColor(layers_->sky.state.color, sky);
+        if (eclipses.sunDrawn) {
+            const ChartEclipse& eclipse = eclipses.solar.front();
             const float dark =
                 1 - std::fabs(EclipseCoronaTime(julianDate(), eclipse.totalityStart, eclipse.totalityEnd));
             for (float& v : sky) v *= dark;
@@ -280,7 +282,7 @@ void CSkyChart::drawPhaseOutline(CPlanet* body, const float* rgb, bool fill)
     Vector3 across;
     VectorCross(&sight, &start, &across);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    const float oldWidth = pen_.lineWidth;
+    const float oldWidth = painter_.pen.lineWidth;
     if (!fill) setLineWidth(1);
     for (int k = 0; k <= kLimbSteps; k++) {
         const double a = 2 * kPiFull * k / kLimbSteps;
@@ -461,7 +463,7 @@ void CSkyChart::drawTexturedRings(CPlanet* body, int firstColumn, int endColumn)
             addMeshTriangle(&batch, &a, &c, &d);
         }
     drawTextureBatch(&batch);
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
 }
 
 void CSkyChart::drawUntexturedRings(CPlanet* body, int firstColumn, int endColumn)
@@ -492,7 +494,7 @@ void CSkyChart::drawUntexturedRings(CPlanet* body, int firstColumn, int endColum
     float grey[3];
     styleColor(kGrey, grey);
     setColor(grey[0], grey[1], grey[2], 1);
-    const float oldWidth = pen_.lineWidth;
+    const float oldWidth = painter_.pen.lineWidth;
     setLineWidth(1);
     for (int row : {0, last}) {
         moveToXY(grid->vertices[row][firstColumn].screenX, grid->vertices[row][firstColumn].screenY);
@@ -572,7 +574,7 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
 void CSkyChart::drawBodyAxis(CPlanet* body, bool front)
 {
     const double R = objectRadiusAU(body);
-    const float oldWidth = pen_.lineWidth;
+    const float oldWidth = painter_.pen.lineWidth;
     setLineWidth(1.5f);
     for (int pole : {-1, 1}) {
         const Vector3 v = {0, 0, double(pole)};
@@ -602,7 +604,7 @@ void CSkyChart::drawBodyGrid(CPlanet* body, float R)
     // Meridians and parallels 45 or 30 degrees apart; the prime meridian's opposite (the middle
     // column) and the equator (the middle row) in red.
     const int every = resolution == 24 ? 3 : 6;
-    const float oldWidth = pen_.lineWidth;
+    const float oldWidth = painter_.pen.lineWidth;
     setLineWidth(1);
     static const float kRed[3] = {1, 0, 0}, kGrey[3] = {0.5f, 0.5f, 0.5f};
     auto stroke = [&](bool column, int k) {
@@ -694,8 +696,9 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     // lunar eclipse is kept for the chart's time the umbra is taken to end there; otherwise it
     // is the cone's length from the two diameters and the distance from the Sun.
     const double shadowDistance = std::sqrt(VectorDot(&toPlanet, &toPlanet));
-    const double umbraLength =
-        eclipses_.lunar.empty() ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance : shadowDistance;
+    const double umbraLength = layers_->eclipses.state.lunar.empty()
+                                   ? moonDiameter / (sunDiameter - moonDiameter) * sunDistance
+                                   : shadowDistance;
     // Behind the moon as seen from the Sun, within reach of the umbra, and near the axis.
     if (along <= 0 || umbraLength < shadowDistance - planetRadius || miss > planetRadius + moonRadius) return false;
 

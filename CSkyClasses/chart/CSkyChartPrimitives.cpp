@@ -5,6 +5,7 @@
 // operations draw into that context.
 #include "BasicLighting.h"
 #include "ChartDrawing.h"
+#include "ChartLayers.h"
 #include "Context.h"
 #include "CSkyChart.h"
 #include "CTessellator.h"
@@ -42,8 +43,6 @@ bool PointInRect(const float* rect, float x, float y)
 
 bool RectContainsPoint(const float* point, const float* rect) { return PointInRect(rect, point[0], point[1]); }
 
-void CSkyChart::TessellatorDeleter::operator()(CTessellator* t) const { delete t; }
-
 // ---- State
 
 void CSkyChart::setScreenScale(float scale)
@@ -51,7 +50,7 @@ void CSkyChart::setScreenScale(float scale)
     if (scale == screen_.scale) return;
     screen_.scale = scale;
     screen_.symbolSize = 16.0f * scale;
-    stars_.textureDirty = true;
+    layers_->stars.state.textureDirty = true;
 }
 
 void CSkyChart::styleColor(const float* in, float* out) const
@@ -70,15 +69,15 @@ void CSkyChart::styleColor(const float* in, float* out) const
 
 void CSkyChart::setColor(float red, float green, float blue, float alpha)
 {
-    pen_.color[0] = red;
-    pen_.color[1] = green;
-    pen_.color[2] = blue;
-    pen_.color[3] = alpha;
+    painter_.pen.color[0] = red;
+    painter_.pen.color[1] = green;
+    painter_.pen.color[2] = blue;
+    painter_.pen.color[3] = alpha;
     if (penRecording()) {
-        drawList_.addColor(pen_.color);
-    } else if (pen_.context) {
-        pen_.context->setFillColor(ContextColor(pen_.color));
-        pen_.context->setStrokeColor(ContextColor(pen_.color));
+        painter_.drawList.addColor(painter_.pen.color);
+    } else if (painter_.pen.context) {
+        painter_.pen.context->setFillColor(ContextColor(painter_.pen.color));
+        painter_.pen.context->setStrokeColor(ContextColor(painter_.pen.color));
     } else if (TGLSLProgram* program = FlatProgram()) {
         program->SetAttrib4f("a_Color", red, green, blue, alpha);
     }
@@ -87,11 +86,11 @@ void CSkyChart::setColor(float red, float green, float blue, float alpha)
 void CSkyChart::setLineWidth(float width)
 {
     if (std::isnan(width)) width = 1.0f;
-    pen_.lineWidth = width;
+    painter_.pen.lineWidth = width;
     if (penRecording())
-        drawList_.addLineWidth(width);
-    else if (pen_.context)
-        pen_.context->setLineWidth(width * screen_.scale);
+        painter_.drawList.addLineWidth(width);
+    else if (painter_.pen.context)
+        painter_.pen.context->setLineWidth(width * screen_.scale);
     else if (FlatProgram())
         glLineWidth(width * screen_.scale);
 }
@@ -101,7 +100,7 @@ void CSkyChart::setLineWidth(float width)
 void CSkyChart::penBlend(int source, int destination)
 {
     if (penRecording()) {
-        drawList_.addBlend(source, destination);
+        painter_.drawList.addBlend(source, destination);
         return;
     }
     glEnable(GL_BLEND);
@@ -111,7 +110,7 @@ void CSkyChart::penBlend(int source, int destination)
 void CSkyChart::penBlendOff()
 {
     if (penRecording()) {
-        drawList_.addBlendOff();
+        painter_.drawList.addBlendOff();
         return;
     }
     glDisable(GL_BLEND);
@@ -120,7 +119,7 @@ void CSkyChart::penBlendOff()
 void CSkyChart::useFlatShading()
 {
     if (penRecording()) {
-        drawList_.addFlatShading();
+        painter_.drawList.addFlatShading();
         return;
     }
     if (TGLSLProgram* program = FlatProgram()) {
@@ -133,21 +132,22 @@ void CSkyChart::drawPositions(int primitive, int count, bool colored)
 {
     if (count <= 0) return;
     if (penRecording()) {
-        drawList_.addPositions(primitive, count, colored, vertices_.positions.get(), vertices_.colors.get());
+        painter_.drawList.addPositions(primitive, count, colored, painter_.vertices.positions.get(),
+                                       painter_.vertices.colors.get());
         return;
     }
-    submitPositions(primitive, count, colored, vertices_.positions.get(), vertices_.colors.get());
+    submitPositions(primitive, count, colored, painter_.vertices.positions.get(), painter_.vertices.colors.get());
 }
 
 void CSkyChart::submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors)
 {
-    if (hooks_.draw) hooks_.draw(hooks_.drawContext, primitive, count, positions);
+    if (painter_.drawHook) painter_.drawHook(painter_.drawContext, primitive, count, positions);
     TGLSLProgram* program = FlatProgram();
     if (!program) return;
     // The vertices and the pen's colour describe the draw.
     const FrameFingerprint::Described described;
     if (FrameFingerprint::active()) {
-        FrameFingerprint::addValue(pen_.color);
+        FrameFingerprint::addValue(painter_.pen.color);
         FrameFingerprint::add(positions, sizeof(float) * 2 * size_t(count));
         if (colored) FrameFingerprint::add(colors, sizeof(float) * 4 * size_t(count));
     }
@@ -162,7 +162,8 @@ void CSkyChart::submitPositions(int primitive, int count, bool colored, const fl
         program->DisableAttrib("a_Color");
         // The constant colour of the attribute was overwritten by nothing, but restore it so
         // that later flat drawing keeps the current colour.
-        program->SetAttrib4f("a_Color", pen_.color[0], pen_.color[1], pen_.color[2], pen_.color[3]);
+        program->SetAttrib4f("a_Color", painter_.pen.color[0], painter_.pen.color[1], painter_.pen.color[2],
+                             painter_.pen.color[3]);
     }
 }
 
@@ -178,15 +179,15 @@ bool CSkyChart::moveTo(const Vector3* v, float* outX, float* outY)
 {
     float x = 0, y = 0;
     const bool visible = project(v, &x, &y);
-    pen_.down = visible;
-    if (pen_.context) {
-        pen_.context->stroke();
-        pen_.context->moveTo(x, y);
+    painter_.pen.down = visible;
+    if (painter_.pen.context) {
+        painter_.pen.context->stroke();
+        painter_.pen.context->moveTo(x, y);
     } else if (visible) {
-        pen_.point[0] = x;
-        pen_.point[1] = y;
+        painter_.pen.point[0] = x;
+        painter_.pen.point[1] = y;
     }
-    pen_.lastVector = *v;
+    painter_.pen.lastVector = *v;
     if (outX) *outX = x;
     if (outY) *outY = y;
     return visible;
@@ -199,41 +200,41 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
     const int projection = getDisplayProjection();
     if (projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) {
         const float cx = getViewportCenterX();
-        const bool crosses = (pen_.point[0] < cx && x > cx) || (pen_.point[0] > cx && x < cx);
+        const bool crosses = (painter_.pen.point[0] < cx && x > cx) || (painter_.pen.point[0] > cx && x < cx);
         if (!(depth > 0) && crosses) {
-            const float penX = pen_.point[0], penY = pen_.point[1];
-            if (pen_.context) {
-                pen_.context->lineTo(wrapX(x), y);
-                pen_.context->stroke();
-                pen_.context->moveTo(wrapX(penX), penY);
+            const float penX = painter_.pen.point[0], penY = painter_.pen.point[1];
+            if (painter_.pen.context) {
+                painter_.pen.context->lineTo(wrapX(x), y);
+                painter_.pen.context->stroke();
+                painter_.pen.context->moveTo(wrapX(penX), penY);
             } else {
                 lineToXY(wrapX(x), y);
                 moveToXY(wrapX(penX), penY);
             }
         }
-        if (pen_.context) {
-            pen_.context->lineTo(x, y);
-            pen_.point[0] = x;
-            pen_.point[1] = y;
+        if (painter_.pen.context) {
+            painter_.pen.context->lineTo(x, y);
+            painter_.pen.point[0] = x;
+            painter_.pen.point[1] = y;
         } else {
             lineToXY(x, y);
         }
-    } else if (!visible || !pen_.down) {
-        if (pen_.context) {
-            pen_.context->stroke();
-            pen_.context->moveTo(x, y);
+    } else if (!visible || !painter_.pen.down) {
+        if (painter_.pen.context) {
+            painter_.pen.context->stroke();
+            painter_.pen.context->moveTo(x, y);
         }
-        pen_.point[0] = x;
-        pen_.point[1] = y;
-    } else if (pen_.context) {
-        pen_.context->lineTo(x, y);
-        pen_.point[0] = x;
-        pen_.point[1] = y;
+        painter_.pen.point[0] = x;
+        painter_.pen.point[1] = y;
+    } else if (painter_.pen.context) {
+        painter_.pen.context->lineTo(x, y);
+        painter_.pen.point[0] = x;
+        painter_.pen.point[1] = y;
     } else {
         lineToXY(x, y);
     }
-    pen_.down = visible;
-    pen_.lastVector = *v;
+    painter_.pen.down = visible;
+    painter_.pen.lastVector = *v;
     if (outX) *outX = x;
     if (outY) *outY = y;
     return visible;
@@ -241,29 +242,30 @@ bool CSkyChart::lineTo(const Vector3* v, float* outX, float* outY)
 
 void CSkyChart::moveToXY(float x, float y)
 {
-    pen_.point[0] = x;
-    pen_.point[1] = y;
+    painter_.pen.point[0] = x;
+    painter_.pen.point[1] = y;
 }
 
 void CSkyChart::lineToXY(float x, float y)
 {
-    if (pen_.thickLines) {
-        addThickSegment(pen_.point[0], pen_.point[1], x, y, pen_.color, pen_.lineWidth * screen_.scale);
+    if (painter_.pen.thickLines) {
+        addThickSegment(painter_.pen.point[0], painter_.pen.point[1], x, y, painter_.pen.color,
+                        painter_.pen.lineWidth * screen_.scale);
     } else {
-        float* positions = vertices_.positions.get();
-        if (vertices_.count < kVertexCapacity) {
-            positions[2 * vertices_.count] = pen_.point[0];
-            positions[2 * vertices_.count + 1] = pen_.point[1];
-            vertices_.count++;
-            if (vertices_.count < kVertexCapacity) {
-                positions[2 * vertices_.count] = x;
-                positions[2 * vertices_.count + 1] = y;
-                vertices_.count++;
+        float* positions = painter_.vertices.positions.get();
+        if (painter_.vertices.count < kVertexCapacity) {
+            positions[2 * painter_.vertices.count] = painter_.pen.point[0];
+            positions[2 * painter_.vertices.count + 1] = painter_.pen.point[1];
+            painter_.vertices.count++;
+            if (painter_.vertices.count < kVertexCapacity) {
+                positions[2 * painter_.vertices.count] = x;
+                positions[2 * painter_.vertices.count + 1] = y;
+                painter_.vertices.count++;
             }
         }
     }
-    pen_.point[0] = x;
-    pen_.point[1] = y;
+    painter_.pen.point[0] = x;
+    painter_.pen.point[1] = y;
 }
 
 int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
@@ -274,7 +276,7 @@ int CSkyChart::drawGreatCircle(const Vector3* from, const Vector3* to)
 
 int CSkyChart::greatCircleTo(const Vector3* to)
 {
-    const Vector3 from = pen_.lastVector;
+    const Vector3 from = painter_.pen.lastVector;
     const double angle = AngularSeparation(&from, to);
     if (!(angle >= kGreatCircleStep)) return lineTo(to) ? 1 : 0;
     Vector3 axis;
@@ -299,20 +301,20 @@ int CSkyChart::greatCircleTo(const Vector3* to)
 
 void CSkyChart::strokePath()
 {
-    if (pen_.context) {
-        pen_.context->stroke();
-    } else if (vertices_.count > 1) {
-        if (pen_.thickLines) {
+    if (painter_.pen.context) {
+        painter_.pen.context->stroke();
+    } else if (painter_.vertices.count > 1) {
+        if (painter_.pen.thickLines) {
             penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             useFlatShading();
-            drawPositions(GL_TRIANGLES, vertices_.count, true);
+            drawPositions(GL_TRIANGLES, painter_.vertices.count, true);
             penBlendOff();
         } else {
-            drawPositions(GL_LINES, vertices_.count, false);
+            drawPositions(GL_LINES, painter_.vertices.count, false);
         }
     }
-    vertices_.count = 0;
-    pen_.lastVector = {0, 0, 0};
+    painter_.vertices.count = 0;
+    painter_.pen.lastVector = {0, 0, 0};
 }
 
 void CSkyChart::addThickSegment(float x1, float y1, float x2, float y2, const float* color, float w)
@@ -347,25 +349,25 @@ void CSkyChart::addThickSegment(float x1, float y1, float x2, float y2, const fl
 
 bool CSkyChart::beginPolygon(const Vector3* v)
 {
-    vertices_.polygonCount = 0;
+    painter_.vertices.polygonCount = 0;
     return v && addPolygonPoint(v);
 }
 
 void CSkyChart::beginPolygonXY(float x, float y)
 {
-    vertices_.polygon[0] = {x, y, 0};
-    vertices_.polygonCount = 1;
+    painter_.vertices.polygon[0] = {x, y, 0};
+    painter_.vertices.polygonCount = 1;
 }
 
 bool CSkyChart::addPolygonPoint(const Vector3* v)
 {
     if (!v) {
-        if (vertices_.polygonCount > 2) fillPolygon(true);
+        if (painter_.vertices.polygonCount > 2) fillPolygon(true);
         return true;
     }
     float x = 0, y = 0;
     if (!project(v, &x, &y)) {
-        vertices_.polygonCount = 0;
+        painter_.vertices.polygonCount = 0;
         return false;
     }
     addPolygonPointXY(x, y);
@@ -374,43 +376,45 @@ bool CSkyChart::addPolygonPoint(const Vector3* v)
 
 void CSkyChart::addPolygonPointXY(float x, float y)
 {
-    if (vertices_.polygonCount < kPolygonCapacity) vertices_.polygon[vertices_.polygonCount++] = {x, y, 0};
+    if (painter_.vertices.polygonCount < kPolygonCapacity)
+        painter_.vertices.polygon[painter_.vertices.polygonCount++] = {x, y, 0};
 }
 
 void CSkyChart::fillPolygon(bool close)
 {
-    if (close && vertices_.polygonCount < kPolygonCapacity) {
-        const Vector3& first = vertices_.polygon[0];
-        vertices_.polygon[vertices_.polygonCount++] = {double(float(first.x)), double(float(first.y)), 0};
+    if (close && painter_.vertices.polygonCount < kPolygonCapacity) {
+        const Vector3& first = painter_.vertices.polygon[0];
+        painter_.vertices.polygon[painter_.vertices.polygonCount++] = {double(float(first.x)), double(float(first.y)),
+                                                                       0};
     }
-    if (vertices_.polygonCount < 3 || pen_.context) return;
-    const bool blend = pen_.color[3] < 1.0f;
+    if (painter_.vertices.polygonCount < 3 || painter_.pen.context) return;
+    const bool blend = painter_.pen.color[3] < 1.0f;
     if (blend) penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (!pen_.tessellator) pen_.tessellator.reset(CTessellator::create());
-    vertices_.count = 0;
+    if (!painter_.pen.tessellator) painter_.pen.tessellator.reset(CTessellator::create());
+    painter_.vertices.count = 0;
     // The crossing points the tessellator adds are stored after the held points; they must
     // not be counted as held once the fill is over.
-    const int held = vertices_.polygonCount;
-    if (pen_.tessellator) pen_.tessellator->tessellate(this, vertices_.polygon.get(), held);
-    vertices_.polygonCount = held;
-    vertices_.count = 0;
+    const int held = painter_.vertices.polygonCount;
+    if (painter_.pen.tessellator) painter_.pen.tessellator->tessellate(this, painter_.vertices.polygon.get(), held);
+    painter_.vertices.polygonCount = held;
+    painter_.vertices.count = 0;
     if (blend) penBlendOff();
 }
 
-void CSkyChart::tessBegin(int primitive) { pen_.tessPrimitive = primitive; }
+void CSkyChart::tessBegin(int primitive) { painter_.pen.tessPrimitive = primitive; }
 
 void CSkyChart::tessVertex(const double* v)
 {
-    if (vertices_.count >= kVertexCapacity) return;
-    vertices_.positions[2 * vertices_.count] = static_cast<float>(v[0]);
-    vertices_.positions[2 * vertices_.count + 1] = static_cast<float>(v[1]);
-    vertices_.count++;
+    if (painter_.vertices.count >= kVertexCapacity) return;
+    painter_.vertices.positions[2 * painter_.vertices.count] = static_cast<float>(v[0]);
+    painter_.vertices.positions[2 * painter_.vertices.count + 1] = static_cast<float>(v[1]);
+    painter_.vertices.count++;
 }
 
 void CSkyChart::tessEnd()
 {
-    drawPositions(pen_.tessPrimitive, vertices_.count, false);
-    vertices_.count = 0;
+    drawPositions(painter_.pen.tessPrimitive, painter_.vertices.count, false);
+    painter_.vertices.count = 0;
 }
 
 const double* CSkyChart::tessCombine(const double* coords)
@@ -419,9 +423,9 @@ const double* CSkyChart::tessCombine(const double* coords)
     // (the rim of such a polygon is then slightly off at that crossing, but it still fills).
     static Vector3 scratch;
     Vector3 point = {double(float(coords[0])), double(float(coords[1])), 0};
-    if (vertices_.polygonCount < kPolygonCapacity) {
-        vertices_.polygon[vertices_.polygonCount] = point;
-        return &vertices_.polygon[vertices_.polygonCount++].x;
+    if (painter_.vertices.polygonCount < kPolygonCapacity) {
+        painter_.vertices.polygon[painter_.vertices.polygonCount] = point;
+        return &painter_.vertices.polygon[painter_.vertices.polygonCount++].x;
     }
     scratch = point;
     return &scratch.x;
@@ -433,24 +437,24 @@ void CSkyChart::fillRect(float left, float top, float right, float bottom) { fil
 
 void CSkyChart::fillRect(bool fill, float x1, float y1, float x2, float y2)
 {
-    if (pen_.context) {
+    if (painter_.pen.context) {
         const gfx::Rect r{x1, y1, x2 - x1, y2 - y1};
         if (fill)
-            pen_.context->fillRect(r);
+            painter_.pen.context->fillRect(r);
         else
-            pen_.context->strokeRect(r);
+            painter_.pen.context->strokeRect(r);
         return;
     }
     if (fill) {
         useFlatShading();
-        float* p = vertices_.positions.get();
+        float* p = painter_.vertices.positions.get();
         const float strip[8] = {x1, y1, x2, y1, x1, y2, x2, y2};
         for (int i = 0; i < 8; i++) p[i] = strip[i];
         drawPositions(GL_TRIANGLE_STRIP, 4, false);
-        vertices_.count = 0;
+        painter_.vertices.count = 0;
         return;
     }
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     moveToXY(x1, y1);
     lineToXY(x1, y2);
     lineToXY(x2, y2);
@@ -463,17 +467,17 @@ void CSkyChart::drawSquare(float x, float y, float h) { fillRect(false, x - h, y
 
 void CSkyChart::drawCircle(bool fill, float x, float y, float r, float dash)
 {
-    if (pen_.context) {
+    if (painter_.pen.context) {
         const gfx::Rect box{x - r, y - r, 2 * r, 2 * r};
         if (fill) {
-            pen_.context->fillEllipse(box);
+            painter_.pen.context->fillEllipse(box);
         } else if (dash > 0) {
             const double lengths[2] = {dash, dash};
-            pen_.context->setLineDash(0, lengths);
-            pen_.context->strokeEllipse(box);
-            pen_.context->setLineDash(0, {});
+            painter_.pen.context->setLineDash(0, lengths);
+            painter_.pen.context->strokeEllipse(box);
+            painter_.pen.context->setLineDash(0, {});
         } else {
-            pen_.context->strokeEllipse(box);
+            painter_.pen.context->strokeEllipse(box);
         }
         return;
     }
@@ -486,17 +490,17 @@ void CSkyChart::drawCircle(bool fill, float x, float y, float r, float dash)
 void CSkyChart::drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation)
 {
     const bool mirrorX = getScaleX() < 0, mirrorY = getScaleY() < 0;
-    if (pen_.context) {
-        pen_.context->save();
-        pen_.context->translate(x, y);
-        pen_.context->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
-        pen_.context->rotate(rotation);
+    if (painter_.pen.context) {
+        painter_.pen.context->save();
+        painter_.pen.context->translate(x, y);
+        painter_.pen.context->scale(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
+        painter_.pen.context->rotate(rotation);
         const gfx::Rect box{-rx, -ry, 2 * rx, 2 * ry};
         if (fill)
-            pen_.context->fillEllipse(box);
+            painter_.pen.context->fillEllipse(box);
         else
-            pen_.context->strokeEllipse(box);
-        pen_.context->restore();
+            painter_.pen.context->strokeEllipse(box);
+        painter_.pen.context->restore();
         return;
     }
     drawEllipseGL(mirrorX, mirrorY, false, x - rx, y - ry, 2 * rx, 2 * ry, rotation);
@@ -507,16 +511,16 @@ void CSkyChart::strokeSegments(const float (*segments)[4], int count)
 {
     for (int i = 0; i < count; i++) {
         const float* s = segments[i];
-        if (pen_.context) {
-            pen_.context->moveTo(s[0], s[1]);
-            pen_.context->lineTo(s[2], s[3]);
-            pen_.context->stroke();
+        if (painter_.pen.context) {
+            painter_.pen.context->moveTo(s[0], s[1]);
+            painter_.pen.context->lineTo(s[2], s[3]);
+            painter_.pen.context->stroke();
         } else {
             moveToXY(s[0], s[1]);
             lineToXY(s[2], s[3]);
         }
     }
-    if (!pen_.context) strokePath();
+    if (!painter_.pen.context) strokePath();
 }
 
 void CSkyChart::drawReticle(float x, float y, float inner, float outer)
@@ -532,10 +536,10 @@ void CSkyChart::drawDiamond(float x, float y, float r)
 {
     const float segments[4][4] = {
         {x, y - r, x + r, y}, {x + r, y, x, y + r}, {x, y + r, x - r, y}, {x - r, y, x, y - r}};
-    if (pen_.context) {
-        pen_.context->moveTo(x, y - r);
-        for (const auto& s : segments) pen_.context->lineTo(s[2], s[3]);
-        pen_.context->stroke();
+    if (painter_.pen.context) {
+        painter_.pen.context->moveTo(x, y - r);
+        for (const auto& s : segments) painter_.pen.context->lineTo(s[2], s[3]);
+        painter_.pen.context->stroke();
         return;
     }
     strokeSegments(segments, 4);
@@ -557,9 +561,9 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
     const double step = kTwoPiFull / n, cs = cos(step), sn = sin(step);
     const double cr = cos(rotation), sr = sin(rotation);
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    const bool thick = pen_.thickLines;
-    if (fill) pen_.thickLines = false;
-    vertices_.count = 0;
+    const bool thick = painter_.pen.thickLines;
+    if (fill) painter_.pen.thickLines = false;
+    painter_.vertices.count = 0;
     double c = 1, s = 0;
     for (int i = 0; i <= n; i++) {
         const double u = width / 2.0 * c, v = height / 2.0 * s;
@@ -576,15 +580,15 @@ void CSkyChart::drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left,
         c = nc;
     }
     if (fill) {
-        pen_.thickLines = thick;
-        const bool blend = pen_.color[3] < 1.0f;
+        painter_.pen.thickLines = thick;
+        const bool blend = painter_.pen.color[3] < 1.0f;
         if (blend) penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawPositions(GL_TRIANGLE_FAN, vertices_.count, false);
+        drawPositions(GL_TRIANGLE_FAN, painter_.vertices.count, false);
         if (blend) penBlendOff();
     } else {
         strokePath();
     }
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
 }
 
 void CSkyChart::strokeEllipseGL(float left, float top, float width, float height, float dash)
@@ -599,7 +603,7 @@ void CSkyChart::strokeEllipseGL(float left, float top, float width, float height
     if (count < 2) count = 2;
     const double step = kTwoPiFull / count;
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     for (int i = 0; i <= count; i++) {
         const float x = static_cast<float>(cx + width / 2.0 * cos(i * step));
         const float y = static_cast<float>(cy + height / 2.0 * sin(i * step));
@@ -620,7 +624,7 @@ void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, flo
     if (k + 1 > kVertexCapacity) k = kVertexCapacity - 1;
     const double step = sweep / k, cr = cos(start), sr = sin(start);
     const double cx = left + width / 2.0, cy = top + height / 2.0;
-    float* p = vertices_.positions.get();
+    float* p = painter_.vertices.positions.get();
     for (int i = 0; i <= k; i++) {
         const double u = width / 2.0 * cos(i * step), v = height / 2.0 * sin(i * step);
         double ox = u * cr - v * sr, oy = u * sr + v * cr;
@@ -632,7 +636,7 @@ void CSkyChart::fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, flo
     penBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawPositions(GL_TRIANGLE_FAN, k + 1, false);
     penBlendOff();
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
 }
 
 void CSkyChart::fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2)
@@ -694,24 +698,20 @@ void CSkyChart::applyNightVisionFilter(float left, float top, float right, float
 
 // ---- Recording for the layers
 
-void CSkyChart::beginPenRecording() { drawList_.begin(pen_.color, pen_.lineWidth); }
-
-void CSkyChart::endPenRecording() { drawList_.end(); }
-
 void CSkyChart::submitPenRecording()
 {
-    if (drawList_.commands().empty()) {
-        labels_.retired.clear();
+    if (painter_.drawList.commands().empty()) {
+        painter_.labels.retired.clear();
         return;
     }
     // The pen's colour and width go back to where the recording started and end where it
     // ended; the commands set them again on the way, with their GL calls.
     float endColor[4];
-    std::copy(pen_.color, pen_.color + 4, endColor);
-    const float endWidth = pen_.lineWidth;
-    std::copy(drawList_.startColor(), drawList_.startColor() + 4, pen_.color);
-    pen_.lineWidth = drawList_.startLineWidth();
-    for (const ChartDrawList::Command& c : drawList_.commands()) {
+    std::copy(painter_.pen.color, painter_.pen.color + 4, endColor);
+    const float endWidth = painter_.pen.lineWidth;
+    std::copy(painter_.drawList.startColor(), painter_.drawList.startColor() + 4, painter_.pen.color);
+    painter_.pen.lineWidth = painter_.drawList.startLineWidth();
+    for (const ChartDrawList::Command& c : painter_.drawList.commands()) {
         switch (c.op) {
         case ChartDrawList::Op::kColor: setColor(c.value[0], c.value[1], c.value[2], c.value[3]); break;
         case ChartDrawList::Op::kLineWidth: setLineWidth(c.value[0]); break;
@@ -719,16 +719,17 @@ void CSkyChart::submitPenRecording()
         case ChartDrawList::Op::kBlendOff: penBlendOff(); break;
         case ChartDrawList::Op::kFlatShading: useFlatShading(); break;
         case ChartDrawList::Op::kPositions:
-            submitPositions(c.primitive, c.count, c.colored, drawList_.positions(c), drawList_.colors(c));
+            submitPositions(c.primitive, c.count, c.colored, painter_.drawList.positions(c),
+                            painter_.drawList.colors(c));
             break;
         case ChartDrawList::Op::kTextureTriangles:
-            submitTextureTriangles(c.texture, c.value, c.flags, c.count, drawList_.positions(c), drawList_.texCoords(c),
-                                   drawList_.colors(c));
+            submitTextureTriangles(c.texture, c.value, c.flags, c.count, painter_.drawList.positions(c),
+                                   painter_.drawList.texCoords(c), painter_.drawList.colors(c));
             break;
         case ChartDrawList::Op::kText:
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            c.atlas->drawText(drawList_.text(c), c.count, c.value[0], c.value[1]);
+            c.atlas->drawText(painter_.drawList.text(c), c.count, c.value[0], c.value[1]);
             glDisable(GL_BLEND);
             break;
         case ChartDrawList::Op::kGlyph: {
@@ -741,7 +742,7 @@ void CSkyChart::submitPenRecording()
         }
         }
     }
-    std::copy(endColor, endColor + 4, pen_.color);
-    pen_.lineWidth = endWidth;
-    labels_.retired.clear();
+    std::copy(endColor, endColor + 4, painter_.pen.color);
+    painter_.pen.lineWidth = endWidth;
+    painter_.labels.retired.clear();
 }

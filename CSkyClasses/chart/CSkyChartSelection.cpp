@@ -1,5 +1,6 @@
 // The selected object: the locks on it, centring on it, the tap hit test with its candidate
 // order, whether a touch lies on the selected object, its marker and the pointer toward it.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ int CSkyChart::hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int c
 int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
     if (!point || !ids || capacity <= 0) return 0;
-    if (RectContainsPoint(point, graph_.rect)) return 0;
+    if (RectContainsPoint(point, layers_->graph.state.rect)) return 0;
     // The diagram covers the chart: a tap in it offers the stars plotted under the finger.
     if (tapIsInHRDiagram(point)) return hrDiagramCandidatesAt(point, ids, capacity);
     int n = highlightedCandidatesAt(point, ids, capacity);
@@ -253,7 +254,7 @@ int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capa
 int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
 {
     SkyObjectID candidates[kTapCandidateCapacity];
-    if (!point || RectContainsPoint(point, graph_.rect)) return 0;
+    if (!point || RectContainsPoint(point, layers_->graph.state.rect)) return 0;
     // The ground hides what lies under it, but not the diagram drawn over it.
     Vector3 direction;
     if (!tapIsInHRDiagram(point) && screenToFundamental(&direction, point[0], point[1]) &&
@@ -308,7 +309,7 @@ bool CSkyChart::selectedObjectScreenPosition(float* x, float* y) const
 bool CSkyChart::selectedObjectContains(const float* point)
 {
     CSkyObject* object = selection_.object;
-    if (!object || !point || RectContainsPoint(point, graph_.rect)) return false;
+    if (!object || !point || RectContainsPoint(point, layers_->graph.state.rect)) return false;
     const int type = CSkyObject::getType(object);
     float x, y;
     double radius = 0;
@@ -374,7 +375,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     else if (type == kTypeConstellation)
         SetColorRGB(base, 0.5f, 0.5f, 0.5f);
     styleColor(base, marker);
-    if (pen_.context && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
+    if (painter_.pen.context && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
 }
 
 void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float R)
@@ -383,7 +384,7 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
     const float s = screen_.symbolSize * 0.5f;
     float label[3], marker[3];
     selectionColors(object, label, marker);
-    if (pen_.context) {
+    if (painter_.pen.context) {
         // The marker view repaints over the last GL frame: it takes the place that frame stored.
         x = selection_.screenX;
         y = selection_.screenY;
@@ -399,9 +400,9 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
         if (text && *text && !labelledByHighlight) {
             setColor(label[0], label[1], label[2], 1);
             setLabelFont("Arial-BoldMT", style_.starNameFontSize);
-            labels_.recordRect = true;
+            painter_.labels.recordRect = true;
             drawLabelAround(text, 1, 3, x, y, s + R);
-            labels_.recordRect = false;
+            painter_.labels.recordRect = false;
             setLabelFont("Arial", style_.starNameFontSize);
         }
         setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
@@ -409,7 +410,7 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
     const int type = CSkyObject::getType(object);
     if (type == kTypePlanetaryNebula) R *= 2;
     setColor(marker[0], marker[1], marker[2], 1);
-    if (!pen_.context && !screen_.chartInMotion) return;
+    if (!painter_.pen.context && !screen_.chartInMotion) return;
     if (type == kTypeAsterism) {
         drawAsterismFigure(int(selection_.id.index) - 89);
         return;
@@ -477,17 +478,17 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     const float tip[2] = {cx + m * c, cy + m * sn};
     const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
     const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};
-    if (pen_.context) {
-        pen_.context->beginPath();
-        pen_.context->moveTo(cx + tail * c, cy + tail * sn);
-        pen_.context->lineTo(tip[0], tip[1]);
-        pen_.context->stroke();
-        pen_.context->beginPath();
-        pen_.context->moveTo(tip[0], tip[1]);
-        pen_.context->lineTo(left[0], left[1]);
-        pen_.context->lineTo(right[0], right[1]);
-        pen_.context->closePath();
-        pen_.context->fill();
+    if (painter_.pen.context) {
+        painter_.pen.context->beginPath();
+        painter_.pen.context->moveTo(cx + tail * c, cy + tail * sn);
+        painter_.pen.context->lineTo(tip[0], tip[1]);
+        painter_.pen.context->stroke();
+        painter_.pen.context->beginPath();
+        painter_.pen.context->moveTo(tip[0], tip[1]);
+        painter_.pen.context->lineTo(left[0], left[1]);
+        painter_.pen.context->lineTo(right[0], right[1]);
+        painter_.pen.context->closePath();
+        painter_.pen.context->fill();
         return;
     }
     moveToXY(cx + tail * c, cy + tail * sn);

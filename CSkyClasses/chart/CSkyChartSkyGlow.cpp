@@ -2,6 +2,7 @@
 // texture (dark at texel 0, bright at texel 255), bright at the body's rim and fading outward.
 // By day in the horizon view glows add up into the bright sky around the Sun; otherwise
 // overlapping glows take the larger value so that a crowded field does not burn out.
+#include "ChartLayers.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "GImage.h"
@@ -49,13 +50,13 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 {
     if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome()) {
         // The daylight glow is widest (48 degrees) with the Sun on the horizon.
-        const float s = sky_.sunAltitude;
+        const float s = layers_->sky.state.sunAltitude;
         float g = 12;
         if (s >= 0 && s < 18)
             g = 48 - 2 * s;
         else if (s >= -18 && s < 0)
             g = 48 + 2 * s;
-        const double e = eclipses_.obscuration;
+        const double e = layers_->eclipses.state.obscuration;
         if (e > 0.9) g *= static_cast<float>(0.1 + 9 * (1 - e));
         return discRadius + angleToScreenDistance(g * kDegToRad);
     }
@@ -66,12 +67,13 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 
 bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, float ro)
 {
+    HorizonState& horizon = layers_->horizon.state;
     static const float kWhite[3] = {1, 1, 1};
-    if (!TextureIsLoaded(&horizon_.glowTexture)) makeGlowTexture(kWhite, &horizon_.glowTexture, 2);
-    if (!TextureIsLoaded(&horizon_.glowTexture)) return false;
+    if (!TextureIsLoaded(&horizon.glowTexture)) makeGlowTexture(kWhite, &horizon.glowTexture, 2);
+    if (!TextureIsLoaded(&horizon.glowTexture)) return false;
 
     TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-    beginTextureBatch(&batch, &horizon_.glowTexture);
+    beginTextureBatch(&batch, &horizon.glowTexture);
     styleColor(color, batch.tint);
 
     // Texel centres of the ramp: the bright end on the rim, the dark end outside.

@@ -1,6 +1,7 @@
 // The ground below the horizon: a flat colour or a full-sphere panorama photograph laid on a
 // 5-degree altitude-azimuth grid, the glow band above the horizon, whether a direction is hidden
 // by the ground, and which panorama files can be used.
+#include "ChartLayers.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
@@ -42,8 +43,8 @@ void QuietPngWarning(png_structp, png_const_charp) {}
 
 void CSkyChart::releaseHorizonTextures(bool)
 {
-    releaseTexture(&horizon_.glowTexture);
-    releaseTexture(&horizon_.panoramaTexture);
+    releaseTexture(&layers_->horizon.state.glowTexture);
+    releaseTexture(&layers_->horizon.state.panoramaTexture);
 }
 
 void CSkyChart::addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
@@ -96,7 +97,7 @@ bool CSkyChart::isValidHorizonImage(const char* name) const
             png_set_sig_bytes(png, 8);
             png_read_info(png, info);
             const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-            valid = width <= static_cast<png_uint_32>(frame_.maxTextureSize) && width == 2 * height && width != 0 &&
+            valid = width <= static_cast<png_uint_32>(painter_.maxTextureSize) && width == 2 * height && width != 0 &&
                     (width & (width - 1)) == 0 && png_get_bit_depth(png, info) == 8 &&
                     png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA;
         }
@@ -119,25 +120,26 @@ bool CSkyChart::horizonGlowColor(CSkyObject* body, float* out) const
     if (document_.showDaylight == 1) {
         // Toward an orange glow by day.
         const float day[3] = {1.0f, 0.25f, 0.0f};
-        BlendColors(out, out, day, sky_.daylight);
+        BlendColors(out, out, day, layers_->sky.state.daylight);
     }
     return true;
 }
 
 void CSkyChart::drawHorizonPanorama()
 {
-    const float brightness = 0.25f + 0.75f * sky_.daylight;
-    if (frame_.reloadTextures || horizon_.textureChanged) releaseTexture(&horizon_.panoramaTexture);
+    const float brightness = 0.25f + 0.75f * layers_->sky.state.daylight;
+    if (frame_.reloadTextures || layers_->horizon.state.textureChanged)
+        releaseTexture(&layers_->horizon.state.panoramaTexture);
 
     bool attempted = false;
-    if (!TextureIsLoaded(&horizon_.panoramaTexture) && document_.horizonTexture[0]) {
+    if (!TextureIsLoaded(&layers_->horizon.state.panoramaTexture) && document_.horizonTexture[0]) {
         attempted = true;
         char path[kHorizonTextureSize];
         if (strncmp(document_.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
             GetDocumentsDirectory(path, sizeof path);
             SafeStrCat(path, "/", sizeof path);
             SafeStrCat(path, document_.horizonTexture + kDocumentsPrefixLength, sizeof path);
-            loadTexture(&horizon_.panoramaTexture, path);
+            loadTexture(&layers_->horizon.state.panoramaTexture, path);
         } else {
             SafeStrCopy(path, imageDirectory_, sizeof path);
             SafeStrCat(path, "/Horizons/", sizeof path);
@@ -151,19 +153,19 @@ void CSkyChart::drawHorizonPanorama()
                 SafeStrCat(path, "/", sizeof path);
             }
             SafeStrCat(path, document_.horizonTexture, sizeof path);
-            loadTexture(&horizon_.panoramaTexture, path);
-            if (!TextureIsLoaded(&horizon_.panoramaTexture))
-                loadTexture(&horizon_.panoramaTexture, document_.horizonTexture);
+            loadTexture(&layers_->horizon.state.panoramaTexture, path);
+            if (!TextureIsLoaded(&layers_->horizon.state.panoramaTexture))
+                loadTexture(&layers_->horizon.state.panoramaTexture, document_.horizonTexture);
         }
-        horizon_.textureChanged = 0;
+        layers_->horizon.state.textureChanged = 0;
     }
-    const bool panorama = TextureIsLoaded(&horizon_.panoramaTexture) && document_.horizonStyle == 4;
+    const bool panorama = TextureIsLoaded(&layers_->horizon.state.panoramaTexture) && document_.horizonStyle == 4;
 
     const double lst = localSiderealTime(), lat = latitude();
-    const bool redirect =
-        lst != horizon_.gridSiderealTime || lat != horizon_.gridLatitude || attempted || frame_.skyChanged;
-    const auto width = static_cast<unsigned>(horizon_.panoramaTexture.width);
-    const auto height = static_cast<unsigned>(horizon_.panoramaTexture.height);
+    const bool redirect = lst != layers_->horizon.state.gridSiderealTime ||
+                          lat != layers_->horizon.state.gridLatitude || attempted || frame_.skyChanged;
+    const auto width = static_cast<unsigned>(layers_->horizon.state.panoramaTexture.width);
+    const auto height = static_cast<unsigned>(layers_->horizon.state.panoramaTexture.height);
     for (int r = 0; r < kHorizonGridRows; r++) {
         double altitude = kPiFull / 2 - r * kGridStep;
         if (r == kHorizonRow && refractionOn()) altitude -= Refraction(0, 0, kPressure, kTemperature);
@@ -179,16 +181,17 @@ void CSkyChart::drawHorizonPanorama()
             v.visible = projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
     }
-    horizon_.gridSiderealTime = lst;
-    horizon_.gridLatitude = lat;
+    layers_->horizon.state.gridSiderealTime = lst;
+    layers_->horizon.state.gridLatitude = lat;
 
     float glow[3];
     if (document_.showHorizonGlow == 1 && horizonGlowColor(homeObject_, glow)) {
         static const float kWhite[3] = {1, 1, 1};
-        if (!TextureIsLoaded(&horizon_.glowTexture)) makeGlowTexture(kWhite, &horizon_.glowTexture, 2);
-        if (TextureIsLoaded(&horizon_.glowTexture)) {
+        if (!TextureIsLoaded(&layers_->horizon.state.glowTexture))
+            makeGlowTexture(kWhite, &layers_->horizon.state.glowTexture, 2);
+        if (TextureIsLoaded(&layers_->horizon.state.glowTexture)) {
             TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
-            beginTextureBatch(&batch, &horizon_.glowTexture);
+            beginTextureBatch(&batch, &layers_->horizon.state.glowTexture);
             styleColor(glow, batch.tint);
             // The ramp rises from texel 1 at 45 degrees to texel 255 on the horizon; +0.5 picks
             // the texel's centre.
@@ -209,7 +212,7 @@ void CSkyChart::drawHorizonPanorama()
     }
 
     TextureBatch ground = {kBatchAlpha, {brightness, brightness, brightness}, {}};
-    beginTextureBatch(&ground, &horizon_.panoramaTexture);
+    beginTextureBatch(&ground, &layers_->horizon.state.panoramaTexture);
     for (int r = panorama ? kPanoramaTopRow : kHorizonRow; r + 1 < kHorizonGridRows; r++)
         for (int c = 0; c + 1 < kHorizonGridColumns; c++)
             addMeshCell(&ground, gHorizonGrid[r][c], gHorizonGrid[r][c + 1], gHorizonGrid[r + 1][c + 1],
@@ -219,10 +222,10 @@ void CSkyChart::drawHorizonPanorama()
         return;
     }
     float flat[3], shown[3];
-    ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * sky_.daylight);
+    ScaleColorClamped(flat, style_.horizonColor, 0.5f + 0.5f * layers_->sky.state.daylight);
     styleColor(flat, shown);
     setColor(shown[0], shown[1], shown[2], 1);
     useFlatShading();
-    drawPositions(GL_TRIANGLES, vertices_.count, false);
-    vertices_.count = 0;
+    drawPositions(GL_TRIANGLES, painter_.vertices.count, false);
+    painter_.vertices.count = 0;
 }

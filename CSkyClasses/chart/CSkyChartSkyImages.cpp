@@ -5,6 +5,7 @@
 // directions.
 #include "Calendars.h"
 #include "CatalogFileHelpers.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "Reductions.h"
 #include "SkyConstants.h"
@@ -306,7 +307,7 @@ const char* CSkyChart::deepSkyImageExposure() const
 
 void CSkyChart::drawDeepSkyImages()
 {
-    if (getDisplayFOV() > kMaxImageFOV || sky_.daylight > 0.5f) return;
+    if (getDisplayFOV() > kMaxImageFOV || layers_->sky.state.daylight > 0.5f) return;
     MeshVertex corners[4];
     double intensity = 1;
     if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners)) intensity = 0.01;

@@ -4,6 +4,7 @@
 // tests that keep bodies off the list, the size a body is drawn at, body colours and labels,
 // comet tails, the Earth-Moon shadow circles, the hit test and the catalogue swap.
 #include "BasicLighting.h"
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CPlanetFeature.h"
 #include "CSatellite.h"
@@ -100,7 +101,7 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
             // The Sun reddens toward the horizon as the daylight fades.
             static const float kRed[3] = {1, 0, 0};
             const float white[3] = {1, 1, 0.8f};
-            BlendColors(rgb, kRed, white, sky_.daylight);
+            BlendColors(rgb, kRed, white, layers_->sky.state.daylight);
         }
     } else if (type == kTypeMoon || type == kTypeComet) {
         SetColorRGB(rgb, 0.8f, 0.8f, 0.8f);
@@ -235,21 +236,23 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
 
 void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
 {
+    SolarSystemState& solarSystem = layers_->solarSystem.state;
     CPlanet* primary = primaryBodyOf(body);
-    if (!primary || solarSystem_.drawCount + 2 > solarSystem_.drawCapacity) return;
+    if (!primary || solarSystem.drawCount + 2 > solarSystem.drawCapacity) return;
     const double d = body->getDistance(), dp = primary->getDistance();
     const double r = TrueRadiusAU(body);
     const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
     const double sep = VectorDistance(&a, &b);
-    SolarSystemDrawEntry* list = solarSystem_.drawList.get();
-    list[solarSystem_.drawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
-    list[solarSystem_.drawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
+    SolarSystemDrawEntry* list = solarSystem.drawList.get();
+    list[solarSystem.drawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
+    list[solarSystem.drawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
 }
 
 void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
 {
-    if (solarSystem_.drawCount >= solarSystem_.drawCapacity) return;
-    solarSystem_.drawList[solarSystem_.drawCount++] = {0, region, index, file, float(body->getDistance())};
+    SolarSystemState& solarSystem = layers_->solarSystem.state;
+    if (solarSystem.drawCount >= solarSystem.drawCapacity) return;
+    solarSystem.drawList[solarSystem.drawCount++] = {0, region, index, file, float(body->getDistance())};
     const int type = CSkyObject::getType(body);
     const bool selected =
         selection_.id.file == kSolarSystemFile && int(selection_.id.region) == region && selection_.id.index == index;
@@ -294,6 +297,7 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
 
 void CSkyChart::buildSolarSystemDrawList(bool full)
 {
+    SolarSystemState& solarSystem = layers_->solarSystem.state;
     CSkyDatabase* db = database();
     if (!db) return;
     // A pending catalogue swap goes in first: the old file is released before anything of it is
@@ -313,7 +317,7 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
         }
     }
 
-    solarSystem_.drawCount = 0;
+    solarSystem.drawCount = 0;
     CSkyDataFile* files[2] = {db->getSolarSystemFile(), db->getUserObjectFile()};
     const int numbers[2] = {kSolarSystemFile, kUserObjectFile};
     if (files[1] && !files[1]->findIndex(kUserObjectFile)) files[1] = nullptr;
@@ -327,11 +331,11 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
     if (files[1]) capacity += files[1]->findIndex(kUserObjectFile)->count();
     if (files[1] && files[1]->root()) capacity += files[1]->root()->objectCount();
     // The list grows only; while time flows it is rebuilt every frame without allocating.
-    if (capacity > solarSystem_.drawCapacity || !solarSystem_.drawList) {
-        solarSystem_.drawList.reset(
+    if (capacity > solarSystem.drawCapacity || !solarSystem.drawList) {
+        solarSystem.drawList.reset(
             static_cast<SolarSystemDrawEntry*>(std::calloc(capacity, sizeof(SolarSystemDrawEntry))));
-        solarSystem_.drawCapacity = solarSystem_.drawList ? int(capacity) : 0;
-        if (!solarSystem_.drawList) return;
+        solarSystem.drawCapacity = solarSystem.drawList ? int(capacity) : 0;
+        if (!solarSystem.drawList) return;
     }
 
     const double jd = dynamicalJulianDate();
@@ -386,10 +390,10 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
         }
     }
     // Farthest first; entries at equal depth keep no particular order.
-    SolarSystemDrawEntry* list = solarSystem_.drawList.get();
-    std::make_heap(list, list + solarSystem_.drawCount,
+    SolarSystemDrawEntry* list = solarSystem.drawList.get();
+    std::make_heap(list, list + solarSystem.drawCount,
                    [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
-    std::sort_heap(list, list + solarSystem_.drawCount,
+    std::sort_heap(list, list + solarSystem.drawCount,
                    [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
 }
 
@@ -407,9 +411,9 @@ void CSkyChart::updateSolarSystemDrawList()
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = isSolarSystemInView();
-    if (inView && solarSystem_.drawCount < 2)
+    if (inView && layers_->solarSystem.state.drawCount < 2)
         buildSolarSystemDrawList(true);
-    else if (!inView && solarSystem_.drawCount > 2)
+    else if (!inView && layers_->solarSystem.state.drawCount > 2)
         buildSolarSystemDrawList(false);
     else if (frame_.skyChanged)
         buildSolarSystemDrawList(inView);
@@ -419,19 +423,19 @@ void CSkyChart::drawSolarSystemBodies()
 {
     CSkyDatabase* db = database();
     if (!db || !db->getSolarSystemFile()) return;
-    eclipses_.sunDrawn = false;
+    layers_->eclipses.state.sunDrawn = false;
 
     buildStarTexture();
     beginStarSprites();
     setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
-    pen_.thickLines = true;
+    painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.planetLabelFontSize);
 
     CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
-    for (int k = 0; k < solarSystem_.drawCount; k++) {
+    for (int k = 0; k < layers_->solarSystem.state.drawCount; k++) {
         delete borrowed;
         borrowed = nullptr;
-        const SolarSystemDrawEntry entry = solarSystem_.drawList[k];
+        const SolarSystemDrawEntry entry = layers_->solarSystem.state.drawList[k];
         if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && usesDefaultHome() &&
             isObserverNearSurface())
             continue;  // standing on the Earth: its disc would fill the lower half of the sky
@@ -588,7 +592,7 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     const double axis = std::atan2(ey - hy, ex - hx);
     double open = 0, arc = 2 * kPiFull;
     flushStarSprites();
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     if (w < len) {
         open = kPiFull / 2 - std::asin(w / len);
         const float t1[2] = {float(hx + w * std::cos(axis + open)), float(hy + w * std::sin(axis + open))};
@@ -624,9 +628,9 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawPositions(GL_TRIANGLES, vertices_.count, true);
+    drawPositions(GL_TRIANGLES, painter_.vertices.count, true);
     glDisable(GL_BLEND);
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
     beginStarSprites();
 }
 
@@ -670,8 +674,8 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
     if (!db || !ids || maxCount <= 0) return 0;
     if (frame_.skyChanged) buildSolarSystemDrawList(isSolarSystemInView());
     int found = 0;
-    for (int k = solarSystem_.drawCount - 1; k >= 0 && found < maxCount; k--) {
-        const SolarSystemDrawEntry entry = solarSystem_.drawList[k];
+    for (int k = layers_->solarSystem.state.drawCount - 1; k >= 0 && found < maxCount; k--) {
+        const SolarSystemDrawEntry entry = layers_->solarSystem.state.drawList[k];
         if (entry.file != kSolarSystemFile && entry.file != kUserObjectFile) continue;
         CSkyDataFile* file = db->getDataFile(entry.file);
         bool resident = true;

@@ -4,6 +4,7 @@
 // skipped by their brightest star and by whether their box can touch the viewport.
 #include "CatalogNumbers.h"
 #include "CBinaryStar.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
@@ -110,21 +111,22 @@ void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* 
 
 void CSkyChart::releaseStarTextures(bool)
 {
-    releaseTexture(&stars_.texture);
-    for (StarSprite& cell : stars_.sprites) cell = {{0, 0, 0, 0}, INFINITY};
+    releaseTexture(&layers_->stars.state.texture);
+    for (StarSprite& cell : layers_->stars.state.sprites) cell = {{0, 0, 0, 0}, INFINITY};
 }
 
 uint32_t CSkyChart::buildStarTexture()
 {
-    if (frame_.reloadTextures || stars_.textureDirty) releaseTexture(&stars_.texture);
-    if (stars_.texture.texture != 0) {
-        stars_.textureDirty = false;
-        return stars_.texture.texture;
+    StarState& stars = layers_->stars.state;
+    if (frame_.reloadTextures || stars.textureDirty) releaseTexture(&stars.texture);
+    if (stars.texture.texture != 0) {
+        stars.textureDirty = false;
+        return stars.texture.texture;
     }
     const int step = SpriteStep(screen_.scale);
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
     if (!image) {
-        stars_.textureDirty = true;
+        stars.textureDirty = true;
         return 0;
     }
     // The profiles are white; colour comes from the vertices, so the style plays no part here.
@@ -146,25 +148,26 @@ uint32_t CSkyChart::buildStarTexture()
                 p[3] = static_cast<unsigned char>(std::max<int>(p[3], a));
             }
         }
-        stars_.sprites[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
+        stars.sprites[k] = {{float(x0), 0, float(2 * c), float(2 * c)}, offset};
         x0 += 2 * c;
     }
-    makeTexture(&stars_.texture, image, false);
+    makeTexture(&stars.texture, image, false);
     GImageFree(image);
-    stars_.textureDirty = stars_.texture.texture == 0;
-    return stars_.texture.texture;
+    stars.textureDirty = stars.texture.texture == 0;
+    return stars.texture.texture;
 }
 
-void CSkyChart::beginStarSprites() { vertices_.count = 0; }
+void CSkyChart::beginStarSprites() { painter_.vertices.count = 0; }
 
 void CSkyChart::flushStarSprites()
 {
     static const float kWhite[3] = {1, 1, 1};
-    drawTextureTriangles(stars_.texture.texture, kWhite, kBatchAdditive | kBatchVertexColor);
+    drawTextureTriangles(layers_->stars.state.texture.texture, kWhite, kBatchAdditive | kBatchVertexColor);
 }
 
 float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
 {
+    StarState& stars = layers_->stars.state;
     const float limit = document_.starMagLimit;
     float offset = limit - magnitude;
     if (limit > kMaxSpriteOffset) offset *= kMaxSpriteOffset / limit;
@@ -174,13 +177,13 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
 
     int cell = kStarSpriteCells - 1;
     for (int k = 0; k + 1 < kStarSpriteCells; k++)
-        if (offset < (stars_.sprites[k].offset + stars_.sprites[k + 1].offset) / 2) {
+        if (offset < (stars.sprites[k].offset + stars.sprites[k + 1].offset) / 2) {
             cell = k;
             break;
         }
-    const float* rect = stars_.sprites[cell].rect;
-    const float w = stars_.texture.width ? float(stars_.texture.width) : 1.0f;
-    const float h = stars_.texture.height ? float(stars_.texture.height) : 1.0f;
+    const float* rect = stars.sprites[cell].rect;
+    const float w = stars.texture.width ? float(stars.texture.width) : 1.0f;
+    const float h = stars.texture.height ? float(stars.texture.height) : 1.0f;
     const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
 
     float color[4] = {1, 1, 1, 1};
@@ -197,7 +200,7 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
     const float secondTex[6] = {s0, t0, s1, t1, s0, t1};
     const float* triangles[2][2] = {{first, firstTex}, {second, secondTex}};
     for (const auto& [positions, texCoords] : triangles) {
-        const int start = vertices_.count;
+        const int start = painter_.vertices.count;
         if (!addTextureTriangle(positions, texCoords, nullptr, nullptr)) break;
         float* c = colorBuffer() + 4 * start;
         for (int i = 0; i < 3; i++, c += 4) std::copy(color, color + 4, c);
@@ -216,7 +219,7 @@ float CSkyChart::drawStarSpriteBV(float magnitude, float x, float y, float bv)
 float CSkyChart::drawStar(CStar* star, float x, float y)
 {
     const float m = star->getMagnitude();
-    stars_.drawn++;
+    layers_->stars.state.drawn++;
     float rgb[3], color[3];
     starColor(star->getColorIndex(), rgb);
     styleColor(rgb, color);
@@ -256,17 +259,18 @@ void CSkyChart::drawStars()
 
 void CSkyChart::placeStars()
 {
-    stars_.placed.clear();
+    StarState& stars = layers_->stars.state;
+    stars.placed.clear();
     CSkyDatabase* db = database();
     if (!db || !document_.showStars) return;
-    stars_.labelMagLimit = document_.starNameDensity > 0
-                               ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
-                               : -INFINITY;
+    stars.labelMagLimit = document_.starNameDensity > 0
+                              ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
+                              : -INFINITY;
 
-    std::fill(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
+    std::fill(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr);
     const int selectedType = CSkyObject::getType(selection_.object);
     if (selectedType >= 1 && selectedType <= 9) {
-        stars_.nearStars[0] = AsStar(selection_.object);
+        stars.nearStars[0] = AsStar(selection_.object);
         if (frame_.skyChanged) computeStar(selection_.object);
     }
 
@@ -283,11 +287,11 @@ void CSkyChart::placeStars()
 void CSkyChart::drawPlacedStars()
 {
     if (!database() || !document_.showStars) return;
-    stars_.drawn = 0;
+    layers_->stars.state.drawn = 0;
     buildStarTexture();
     beginStarSprites();
     setLabelFont("Arial", style_.starNameFontSize);
-    for (const PlacedStar& placed : stars_.placed) {
+    for (const PlacedStar& placed : layers_->stars.state.placed) {
         switch (placed.kind) {
         case PlacedStar::kRegionEnd:
             flushStarSprites();
@@ -314,12 +318,12 @@ void CSkyChart::placeStarFile(int fileType, CSkyDataRegion* region)
     if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     if (!region->isLoaded()) file->loadRegion(region);
 
-    StarBatch* batch = stars_.useArrays ? region->starBatch() : nullptr;
+    StarBatch* batch = layers_->stars.state.useArrays ? region->starBatch() : nullptr;
     if (batch)
         placeStarBatch(fileType, region, *batch);
     else
         for (uint32_t i = 0; i < region->objectCount(); i++) placeSingleStar(fileType, region, i);
-    stars_.placed.emplace_back().kind = PlacedStar::kRegionEnd;
+    layers_->stars.state.placed.emplace_back().kind = PlacedStar::kRegionEnd;
     for (int k = 0; k < 8; k++)
         if (CSkyDataRegion* child = region->child(k)) placeStarFile(fileType, child);
     if (root) setStarFluxFloor(0);
@@ -374,13 +378,14 @@ void CSkyChart::placeSingleStar(int fileType, CSkyDataRegion* region, uint32_t i
 
 void CSkyChart::placeStar(int fileType, CSkyDataRegion* region, uint32_t i, CStar* star, float m, float x, float y)
 {
+    StarState& starState = layers_->stars.state;
     if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
         return;
     if (star->getDistance() < kNearStarParsecs) {
         // Deferred so that the nearest stars are drawn last, over the others; an eleventh in one
         // pass is drawn at once instead.
-        auto slot = std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr);
-        if (slot != std::end(stars_.nearStars)) {
+        auto slot = std::find(std::begin(starState.nearStars), std::end(starState.nearStars), nullptr);
+        if (slot != std::end(starState.nearStars)) {
             *slot = star;
             return;
         }
@@ -388,9 +393,9 @@ void CSkyChart::placeStar(int fileType, CSkyDataRegion* region, uint32_t i, CSta
     // A highlighted star is labelled by the highlight pass while highlights carry labels.
     const bool labelledByHighlight =
         document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-    const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= stars_.labelMagLimit &&
+    const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= starState.labelMagLimit &&
                           !labelledByHighlight && (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star));
-    PlacedStar& placed = stars_.placed.emplace_back();
+    PlacedStar& placed = starState.placed.emplace_back();
     placed.kind = PlacedStar::kStar;
     placed.star = star;
     placed.x = x;
@@ -400,22 +405,23 @@ void CSkyChart::placeStar(int fileType, CSkyDataRegion* region, uint32_t i, CSta
 
 void CSkyChart::placeNearStars()
 {
-    const int n = static_cast<int>(std::find(std::begin(stars_.nearStars), std::end(stars_.nearStars), nullptr) -
-                                   stars_.nearStars);
+    StarState& stars = layers_->stars.state;
+    const int n =
+        static_cast<int>(std::find(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr) - stars.nearStars);
     for (int j = 0; j < n; j++)
         for (int k = 0; k < j; k++)
-            if (stars_.nearStars[k]->getDistance() < stars_.nearStars[j]->getDistance())
-                std::swap(stars_.nearStars[k], stars_.nearStars[j]);
+            if (stars.nearStars[k]->getDistance() < stars.nearStars[j]->getDistance())
+                std::swap(stars.nearStars[k], stars.nearStars[j]);
     for (int i = 0; i < n; i++) {
         double p[3];
-        stars_.nearStars[i]->getPosition(p);
+        stars.nearStars[i]->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        const bool selected = stars_.nearStars[i] == selection_.object;
-        PlacedStar& placed = stars_.placed.emplace_back();
+        const bool selected = stars.nearStars[i] == selection_.object;
+        PlacedStar& placed = stars.placed.emplace_back();
         placed.kind = PlacedStar::kStar;
-        placed.star = stars_.nearStars[i];
+        placed.star = stars.nearStars[i];
         placed.x = x;
         placed.y = y;
         placed.labelled = selected || document_.showStarNames;
@@ -550,7 +556,7 @@ void CSkyChart::placeBinaryOrbit(CBinaryStar* binary)
         semiLatus *= D0;
         VectorScale(&centre, D);
     }
-    PlacedStar& placed = stars_.placed.emplace_back();
+    PlacedStar& placed = layers_->stars.state.placed.emplace_back();
     placed.kind = PlacedStar::kBinaryOrbit;
     placed.star = binary;
     placed.orbitCentre = centre;

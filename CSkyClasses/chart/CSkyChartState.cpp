@@ -2,6 +2,7 @@
 // rectangle and the horizon panorama's name.
 #include <cstring>
 
+#include "ChartLayers.h"
 #include "ChartSettingsKeys.h"
 #include "CSkyChart.h"
 
@@ -45,7 +46,7 @@ bool CSkyChart::hasHRDiagramRect() const
 void CSkyChart::setHorizonTexture(const char* name)
 {
     if (document_.setHorizonTexture(name)) {
-        horizon_.textureChanged = 1;
+        layers_->horizon.state.textureChanged = 1;
         noteChange(ChartRevision::kLayers);
     }
 }

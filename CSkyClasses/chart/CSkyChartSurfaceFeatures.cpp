@@ -102,7 +102,7 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
             drawLabelAround(text, 1, 1, x, y, screen_.symbolSize / 2);
         } else {
             // Centred on the feature.
-            drawLabel(text, 0, true, x, y + labels_.fontSize / 2);
+            drawLabel(text, 0, true, x, y + painter_.labels.fontSize / 2);
         }
         beginStarSprites();
     }

@@ -3,6 +3,7 @@
 // the chart's names for the slews and the satellite tracking, which the telescope controller
 // carries out; centring or locking the chart on the telescope and picking a highlighted object in
 // its field. The telescope is borrowed.
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 
 #include <algorithm>
@@ -183,7 +184,7 @@ void CSkyChart::drawFOVCircle(const char* name, bool dashed, int labelAlignment,
     const float R = float(screenRadius(&centre, radius));
     const float s = style_.referenceLabelFontSize;
     const float lx = x + R / float(M_SQRT2) + s / 4, ly = y - R / float(M_SQRT2) - s / 4;
-    if (isOnScreen(lx, ly)) drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + labels_.fontSize / 2 : ly);
+    if (isOnScreen(lx, ly)) drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + painter_.labels.fontSize / 2 : ly);
 }
 
 void CSkyChart::drawFieldRectangle(const Matrix3* frame, const char* name, double w, double h, double c, double d)
@@ -282,17 +283,18 @@ void CSkyChart::drawTelescopeCrosshairs(const Matrix3* frame, double across, dou
 
 void CSkyChart::drawTelescopeCardinalLetters(double radius)
 {
+    CompassNames& compass = layers_->telescope.compass;
     const float s = style_.referenceLabelFontSize;
     setLabelFont("Arial", s);
-    if (telescopeCompass_.language != GetEngineLanguage()) {
+    if (compass.language != GetEngineLanguage()) {
         // North, south, east, west; looked up once per language so that frames allocate nothing.
         const double angles[4] = {0, kPi, kHalfPi, (1.5 * kPi)};
         for (int i = 0; i < 4; i++) {
             char* name = CompassPointName(true, angles[i]);
-            SafeStrCopy(telescopeCompass_.names[i], name ? name : "", sizeof telescopeCompass_.names[i]);
+            SafeStrCopy(compass.names[i], name ? name : "", sizeof compass.names[i]);
             free(name);
         }
-        telescopeCompass_.language = GetEngineLanguage();
+        compass.language = GetEngineLanguage();
     }
     Matrix3 frame;
     RotationMatrix(&frame, 2, 1, telescopeDec(), 2, telescopeRA());
@@ -304,8 +306,7 @@ void CSkyChart::drawTelescopeCardinalLetters(double radius)
     for (int i = 0; i < 4; i++) {
         const Vector3 v = FramePoint(&frame, places[i][0], places[i][1]);
         float x, y;
-        if (project(&v, &x, &y) && isOnScreen(x, y + drop))
-            drawLabel(telescopeCompass_.names[i], 0, false, x, y + drop);
+        if (project(&v, &x, &y) && isOnScreen(x, y + drop)) drawLabel(compass.names[i], 0, false, x, y + drop);
     }
 }
 

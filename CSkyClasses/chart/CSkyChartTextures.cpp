@@ -2,6 +2,7 @@
 // screen are queued into the shared vertex buffers (twice where they straddle the seam of a
 // wrapping projection) and drawn with one call per layer.
 #include "BasicLighting.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "FrameFingerprint.h"
 #include "GImage.h"
@@ -35,7 +36,7 @@ bool QueueFull(int count)
 void CSkyChart::loadTexture(TextureData* record, const char* path)
 {
     *record = {};
-    GImage* image = GImageReadFile(path, frame_.maxTextureSize);
+    GImage* image = GImageReadFile(path, painter_.maxTextureSize);
     if (!image) return;
     makeTexture(record, image, colorStyle_ != ChartColorStyle::kFullColor);
     GImageFree(image);
@@ -79,20 +80,20 @@ void CSkyChart::beginTextureBatch(TextureBatch* batch, const TextureData* textur
 
 void CSkyChart::clearTriangleBuffers()
 {
-    vertices_.count = 0;
-    memset(vertices_.positions.get(), 0, sizeof(float) * 2 * kVertexCapacity);
-    memset(vertices_.texCoords.get(), 0, sizeof(float) * 2 * kVertexCapacity);
-    memset(vertices_.colors.get(), 0, sizeof(float) * 4 * kVertexCapacity);
+    painter_.vertices.count = 0;
+    memset(painter_.vertices.positions.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(painter_.vertices.texCoords.get(), 0, sizeof(float) * 2 * kVertexCapacity);
+    memset(painter_.vertices.colors.get(), 0, sizeof(float) * 4 * kVertexCapacity);
 }
 
 bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
                                    const float* tint)
 {
-    if (QueueFull(vertices_.count)) return false;
-    memcpy(vertices_.positions.get() + 2 * vertices_.count, positions, 6 * sizeof(float));
-    memcpy(vertices_.texCoords.get() + 2 * vertices_.count, texCoords, 6 * sizeof(float));
+    if (QueueFull(painter_.vertices.count)) return false;
+    memcpy(painter_.vertices.positions.get() + 2 * painter_.vertices.count, positions, 6 * sizeof(float));
+    memcpy(painter_.vertices.texCoords.get() + 2 * painter_.vertices.count, texCoords, 6 * sizeof(float));
     if (brightness) {
-        float* c = vertices_.colors.get() + 4 * vertices_.count;
+        float* c = painter_.vertices.colors.get() + 4 * painter_.vertices.count;
         for (int i = 0; i < 3; i++, c += 4) {
             const float b = brightness[i] / 255.0f;
             if (tint) {
@@ -106,16 +107,16 @@ bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoord
             }
         }
     }
-    vertices_.count += 3;
+    painter_.vertices.count += 3;
     return true;
 }
 
 bool CSkyChart::addColorTriangle(const float* positions, const float* colors)
 {
-    if (QueueFull(vertices_.count)) return false;
-    memcpy(vertices_.positions.get() + 2 * vertices_.count, positions, 6 * sizeof(float));
-    memcpy(vertices_.colors.get() + 4 * vertices_.count, colors, 12 * sizeof(float));
-    vertices_.count += 3;
+    if (QueueFull(painter_.vertices.count)) return false;
+    memcpy(painter_.vertices.positions.get() + 2 * painter_.vertices.count, positions, 6 * sizeof(float));
+    memcpy(painter_.vertices.colors.get() + 4 * painter_.vertices.count, colors, 12 * sizeof(float));
+    painter_.vertices.count += 3;
     return true;
 }
 
@@ -179,21 +180,21 @@ bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, 
 void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags)
 {
     if (penRecording()) {
-        const int count = vertices_.count;
-        if (count >= 3 && (TextureProgram() || hooks_.draw)) {
-            drawList_.addTextureTriangles(texture, tint, flags, count, vertices_.positions.get(),
-                                          vertices_.texCoords.get(), vertices_.colors.get());
+        const int count = painter_.vertices.count;
+        if (count >= 3 && (TextureProgram() || painter_.drawHook)) {
+            painter_.drawList.addTextureTriangles(texture, tint, flags, count, painter_.vertices.positions.get(),
+                                                  painter_.vertices.texCoords.get(), painter_.vertices.colors.get());
             // The pen takes the tint as its colour when the triangles have none of their own.
             if (TextureProgram() && !(flags & kBatchVertexColor)) {
                 const float rgba[4] = {tint[0], tint[1], tint[2], 1};
-                std::copy(rgba, rgba + 4, pen_.color);
+                std::copy(rgba, rgba + 4, painter_.pen.color);
             }
         }
     } else {
-        submitTextureTriangles(texture, tint, flags, vertices_.count, vertices_.positions.get(),
-                               vertices_.texCoords.get(), vertices_.colors.get());
+        submitTextureTriangles(texture, tint, flags, painter_.vertices.count, painter_.vertices.positions.get(),
+                               painter_.vertices.texCoords.get(), painter_.vertices.colors.get());
     }
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
 }
 
 void CSkyChart::submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count,
@@ -229,15 +230,15 @@ void CSkyChart::submitTextureTriangles(uint32_t texture, const float* tint, uint
         program->SetUniform1i("u_UseMaterial", 0);
         program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positions);
         program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoords);
-        if (hooks_.draw) hooks_.draw(hooks_.drawContext, GL_TRIANGLES, count, positions);
+        if (painter_.drawHook) painter_.drawHook(painter_.drawContext, GL_TRIANGLES, count, positions);
         DrawBasicLightingArrays(GL_TRIANGLES, 0, count);
         program->DisableAttrib("a_Position");
         program->DisableAttrib("a_TexCoord");
         program->DisableAttrib("a_Color");
         program->SetUniform1i("u_UseTexture", 0);
         glDisable(GL_BLEND);
-    } else if (count >= 3 && hooks_.draw) {
-        hooks_.draw(hooks_.drawContext, GL_TRIANGLES, count, positions);
+    } else if (count >= 3 && painter_.drawHook) {
+        painter_.drawHook(painter_.drawContext, GL_TRIANGLES, count, positions);
     }
 }
 
@@ -249,16 +250,16 @@ void CSkyChart::drawTextureBatch(const TextureBatch* batch)
 // The frame's own textured quads: the current colour, blended by the texture's alpha.
 void CSkyChart::drawTexturedTriangles(uint32_t texture)
 {
-    const float tint[3] = {pen_.color[0], pen_.color[1], pen_.color[2]};
+    const float tint[3] = {painter_.pen.color[0], painter_.pen.color[1], painter_.pen.color[2]};
     drawTextureTriangles(texture, tint, kBatchAlpha);
 }
 
 void CSkyChart::drawFlatTriangles()
 {
     float color[3];
-    styleColor(sky_.color, color);
-    float* c = vertices_.colors.get();
-    for (int i = 0; i < vertices_.count; i++, c += 4) {
+    styleColor(layers_->sky.state.color, color);
+    float* c = painter_.vertices.colors.get();
+    for (int i = 0; i < painter_.vertices.count; i++, c += 4) {
         c[0] = color[0];
         c[1] = color[1];
         c[2] = color[2];
@@ -266,9 +267,9 @@ void CSkyChart::drawFlatTriangles()
     }
     penBlend(GL_ONE, GL_ONE);
     useFlatShading();
-    drawPositions(GL_TRIANGLES, vertices_.count, true);
+    drawPositions(GL_TRIANGLES, painter_.vertices.count, true);
     penBlendOff();
-    vertices_.count = 0;
+    painter_.vertices.count = 0;
 }
 
 void CSkyChart::projectMesh(MeshGrid* grid) const

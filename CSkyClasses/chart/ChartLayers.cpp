@@ -1,9 +1,10 @@
-// The chart's layers and their drawing order. Each layer names the passes it runs as frame steps
-// (see CSkyChart::setFrameHook), so that the order of a frame can be checked without pixels.
+// The chart's steps and layers and their order. Each layer names the passes it runs as frame
+// steps (see CSkyChart::setFrameHook), so that the order of a frame can be checked without pixels.
 #include "ChartLayers.h"
 
 #include <cstring>
 
+#include "ChartPainter.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "EngineBridge.h"
@@ -11,83 +12,258 @@
 
 bool ChartLayers::Layer::shown(CSkyChart&, const Frame&) const { return true; }
 
-void ChartLayers::Layer::update(CSkyChart&, const Frame&) const {}
+void ChartLayers::Layer::update(CSkyChart&, ChartPainter&, const Frame&) {}
 
-// A layer drawn with the pen, the texture queue and labels: update() runs its pass with the pen
-// recording, so projection, clipping, colours and label measuring and placement happen there,
-// and draw() submits what was recorded, the same GL calls in the same order.
-struct ChartLayers::PenLayer : Layer {
-    using Layer::Layer;
-    void update(CSkyChart& c, const Frame& f) const final
-    {
-        c.beginPenRecording();
-        record(c, f);
-        c.endPenRecording();
-    }
-    void draw(CSkyChart& c, const Frame&) const final { c.submitPenRecording(); }
-    // The pass, run while the pen records.
-    virtual void record(CSkyChart& c, const Frame& f) const = 0;
+void ChartLayers::Layer::draw(CSkyChart&, ChartPainter&, const Frame&) {}
+
+void ChartLayers::PenLayer::update(CSkyChart& c, ChartPainter& painter, const Frame& f)
+{
+    painter.beginRecording();
+    record(c, f);
+    painter.endRecording();
+}
+
+void ChartLayers::PenLayer::draw(CSkyChart& c, ChartPainter&, const Frame&) { c.submitPenRecording(); }
+
+// ---- The steps of the frame's update.
+
+void ChartLayers::EclipseCircumstances::update(CSkyChart& c, ChartPainter&, const Frame&)
+{
+    c.updateEclipseCircumstances();
+}
+
+namespace {
+
+// The first frame joins the process's GL objects; a reload releases every texture.
+struct TextureReload final : ChartLayers::Layer {
+    TextureReload() : Layer("texture reload", Kind::kStep) {}
+    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override { c.reloadTexturesIfAsked(); }
 };
 
-struct ChartLayers::Kinds {
-    // The colour of the sky from the Sun's altitude and an eclipse, and the magnitude limits the
-    // later layers use, dimmed by daylight; then the background filled in that colour.
-    struct SkyBackground final : Layer {
-        constexpr SkyBackground() : Layer("drawSkyBackground", false) {}
-        void update(CSkyChart& c, const Frame&) const override { c.updateSkyBackground(); }
-        void draw(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawSkyBackground");
-            c.fillSkyBackground();
-        }
-    };
+// Where the selection was drawn is not known until a layer draws it.
+struct SelectionPlacement final : ChartLayers::Layer {
+    SelectionPlacement() : Layer("selection placement", Kind::kStep) {}
+    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+    {
+        c.setSelectedScreenX(-1);
+        c.setSelectedScreenY(-1);
+        c.setSelectedScreenRadius(-1);
+        const float none[4] = {-1, -1, -1, -1};
+        c.setSelectedLabelRect(none);
+    }
+};
 
-    struct AltitudeGraph final : PenLayer {
-        constexpr AltitudeGraph() : PenLayer("drawAltitudeGraph", false) {}
-        bool shown(CSkyChart&, const Frame& f) const override { return f.altitudeGraph; }
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawAltitudeGraph");
-            c.drawAltitudeGraph();
-        }
-    };
+// In orbit the viewpoint follows the home object when the sky changed.
+struct OrbitViewpoint final : ChartLayers::Layer {
+    OrbitViewpoint() : Layer("orbit viewpoint", Kind::kStep) {}
+    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+    {
+        if (!c.skyChanged()) return;
+        c.noteFrameStep("updateOrbitModeViewpoint");
+        c.updateOrbitModeViewpoint();
+    }
+};
 
-    // The outline or the all-sky image from within the Galaxy, the particle galaxy from afar.
-    struct MilkyWay final : PenLayer {
-        constexpr MilkyWay() : PenLayer("draw milky way", true) {}
-        bool shown(CSkyChart& c, const Frame& f) const override
-        {
-            return !f.cameraFrame && c.document_.showMilkyWay == 1;
-        }
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            const ChartDocument& k = c.document_;
-            const double parsecs = VectorLength(&c.observerPosition_) / kAUPerParsec;
-            if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
-                if (k.milkyWayStyle == 1) {
-                    c.noteFrameStep("drawMilkyWayOutline");
-                    c.drawMilkyWayOutline();
-                } else {
-                    c.noteFrameStep("drawMilkyWayImage");
-                    c.drawMilkyWayImage();
-                }
-            }
-            if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000) {
-                c.noteFrameStep("drawParticleGalaxy");
-                c.drawParticleGalaxy();
-            }
-        }
-    };
+// A locked selection stays at the centre.
+struct Centring final : ChartLayers::Layer {
+    Centring() : Layer("centring", Kind::kStep) {}
+    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+    {
+        if (!c.selectedObjectLocked() || !c.selectedObject()) return;
+        c.noteFrameStep("centerOnObject");
+        const SkyObjectID id = c.selectedObjectID();
+        c.centerOnObject(&id);
+    }
+};
 
+// A camera frame narrows the field to the camera's along the frame's longer side. A frame
+// without a size has no proportions: the field is left alone rather than made infinite.
+struct CameraField final : ChartLayers::Layer {
+    CameraField() : Layer("camera field", Kind::kStep) {}
+    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+    {
+        const double cameraField = GetCameraImageFOV() * kDegToRad;
+        const float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
+        if (cameraField > 0 && w > 0 && h > 0) {
+            const float ratio = w <= h ? h / w : w / h;
+            c.setFieldOfView(cameraField / ratio);
+        }
+    }
+};
+
+}  // namespace
+
+// ---- The drawing layers that keep state.
+
+void ChartLayers::SkyBackground::update(CSkyChart& c, ChartPainter&, const Frame&) { c.updateSkyBackground(); }
+
+void ChartLayers::SkyBackground::draw(CSkyChart& c, ChartPainter&, const Frame&)
+{
+    c.noteFrameStep("drawSkyBackground");
+    c.fillSkyBackground();
+}
+
+bool ChartLayers::AltitudeGraph::shown(CSkyChart&, const Frame& f) const { return f.altitudeGraph; }
+
+void ChartLayers::AltitudeGraph::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawAltitudeGraph");
+    c.drawAltitudeGraph();
+}
+
+bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
+{
+    return !f.cameraFrame && c.document().showMilkyWay == 1;
+}
+
+void ChartLayers::MilkyWay::record(CSkyChart& c, const Frame&)
+{
+    const ChartDocument& k = c.document();
+    const double parsecs = VectorLength(&c.observerPosition()) / kAUPerParsec;
+    if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
+        if (k.milkyWayStyle == 1) {
+            c.noteFrameStep("drawMilkyWayOutline");
+            c.drawMilkyWayOutline();
+        } else {
+            c.noteFrameStep("drawMilkyWayImage");
+            c.drawMilkyWayImage();
+        }
+    }
+    if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000) {
+        c.noteFrameStep("drawParticleGalaxy");
+        c.drawParticleGalaxy();
+    }
+}
+
+void ChartLayers::Constellations::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawConstellations");
+    c.placeConstellations();
+    c.drawPlacedConstellations();
+}
+
+void ChartLayers::Asterisms::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawAsterisms");
+    c.placeAsterisms();
+    c.drawPlacedAsterisms();
+}
+
+void ChartLayers::DeepSkyObjects::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawDeepSkyObjects");
+    c.placeDeepSkyObjects();
+    c.drawPlacedDeepSkyObjects();
+}
+
+void ChartLayers::Stars::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawStars");
+    c.placeStars();
+    c.drawPlacedStars();
+}
+
+void ChartLayers::SolarSystem::update(CSkyChart& c, ChartPainter&, const Frame&) { c.updateSolarSystemDrawList(); }
+
+void ChartLayers::SolarSystem::draw(CSkyChart& c, ChartPainter&, const Frame&)
+{
+    c.noteFrameStep("drawSolarSystem");
+    c.drawSolarSystemBodies();
+}
+
+namespace {
+
+// Over a camera frame: the ground black and unlit, then the horizon line.
+void DrawHorizonOverCamera(CSkyChart& c)
+{
+    ChartDocument& k = c.document();
+    const int style = k.horizonStyle;
+    const uint8_t glow = k.showHorizonGlow;
+    float ground[3];
+    memcpy(ground, c.style().horizonColor, sizeof ground);
+    k.horizonStyle = 3;
+    SetColorRGB(c.style().horizonColor, 0, 0, 0);
+    k.showHorizonGlow = 0;
+    c.noteFrameStep("drawHorizonPanorama");
+    c.drawHorizonPanorama();
+    memcpy(c.style().horizonColor, ground, sizeof ground);
+    c.noteFrameStep("drawReferenceLine horizon");
+    c.drawReferenceLine(kCoordHorizon);
+    k.horizonStyle = style;
+    k.showHorizonGlow = glow;
+}
+
+}  // namespace
+
+void ChartLayers::Horizon::record(CSkyChart& c, const Frame& f)
+{
+    if (f.cameraFrame) {
+        DrawHorizonOverCamera(c);
+        return;
+    }
+    const ChartDocument& k = c.document();
+    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.horizonElevationEditing()) ||
+        !c.isObserverNearSurface())
+        return;
+    if (k.showHorizon == 1 && k.horizonStyle >= 3) {
+        c.noteFrameStep("drawHorizonPanorama");
+        c.drawHorizonPanorama();
+    }
+    if (k.horizonStyle <= 3 || c.horizonElevationEditing()) {
+        c.noteFrameStep("drawReferenceLine horizon");
+        c.drawReferenceLine(kCoordHorizon);
+    }
+    if (k.showHorizonCardinalPoints == 1) {
+        c.noteFrameStep("drawCardinalPoints");
+        c.drawCardinalPoints();
+    }
+}
+
+// A disconnected telescope drawn anyway stands where the display points.
+void ChartLayers::Telescope::record(CSkyChart& c, const Frame&)
+{
+    if (c.scopeDrawWhenDisconnected() && c.telescope() && !c.telescopeIsOpen()) {
+        double lon, lat, ra, dec;
+        c.getDisplayCenterLonLat(&lon, &lat);
+        c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
+        c.telescopeController().setPosition(ra, dec);
+    }
+    if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected())) {
+        c.noteFrameStep("drawTelescopeMarker");
+        c.drawTelescopeMarker();
+    }
+    c.noteFrameStep("drawTelescopeTargetCircle");
+    c.drawTelescopeTargetCircle();
+    if (c.showTelescopeTargetArrow()) {
+        c.noteFrameStep("drawTelescopeTargetArrow");
+        c.drawTelescopeTargetArrow();
+    }
+}
+
+bool ChartLayers::HRDiagram::shown(CSkyChart& c, const Frame&) const
+{
+    return c.document().showHRDiagram == 1 && c.hasHRDiagramRect();
+}
+
+void ChartLayers::HRDiagram::record(CSkyChart& c, const Frame&)
+{
+    c.noteFrameStep("drawHRDiagram");
+    c.placeHRDiagramStars();
+    c.drawHRDiagramPlot();
+}
+
+// ---- The drawing layers that keep nothing between frames.
+
+struct ChartLayers::Stateless {
     // Horizon style 2 lays the ground under the grids and everything in the sky.
     struct GroundUnderTheSky final : PenLayer {
-        constexpr GroundUnderTheSky() : PenLayer("drawHorizonPanorama", true) {}
+        GroundUnderTheSky() : PenLayer("drawHorizonPanorama", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame& f) const override
         {
-            return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document_.showHorizon == 1 &&
-                   c.document_.horizonStyle == 2 && c.isObserverNearSurface();
+            return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document().showHorizon == 1 &&
+                   c.document().horizonStyle == 2 && c.isObserverNearSurface();
         }
-        void record(CSkyChart& c, const Frame&) const override
+        void record(CSkyChart& c, const Frame&) override
         {
             c.noteFrameStep("drawHorizonPanorama");
             c.drawHorizonPanorama();
@@ -95,8 +271,8 @@ struct ChartLayers::Kinds {
     };
 
     struct Grids final : PenLayer {
-        constexpr Grids() : PenLayer("drawGridsAndReferenceLines", true) {}
-        void record(CSkyChart& c, const Frame&) const override
+        Grids() : PenLayer("drawGridsAndReferenceLines", Kind::kSky) {}
+        void record(CSkyChart& c, const Frame&) override
         {
             c.noteFrameStep("drawGridsAndReferenceLines");
             c.drawGridsAndReferenceLines();
@@ -105,51 +281,29 @@ struct ChartLayers::Kinds {
 
     // The selected object's path over time, recomputed only when the sky changed.
     struct SelectedObjectPath final : PenLayer {
-        constexpr SelectedObjectPath() : PenLayer("drawObjectPath", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.document_.showSelectedObjectPath == 1; }
-        void record(CSkyChart& c, const Frame&) const override
+        SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.document().showSelectedObjectPath == 1; }
+        void record(CSkyChart& c, const Frame&) override
         {
-            if (c.frame_.skyChanged) {
+            if (c.skyChanged()) {
                 c.noteFrameStep("computeObjectPath");
-                c.computeObjectPath(c.selection_.object, &c.selection_.path);
+                c.computeObjectPath(c.selectedObject(), c.selectedObjectPath());
             }
             c.noteFrameStep("drawObjectPath");
-            c.drawObjectPath(c.selection_.object, &c.selection_.path, true);
-        }
-    };
-
-    // The figures in view with their stars computed and their names placed, then the artwork,
-    // lines, names and the selected figure's marker.
-    struct Constellations final : PenLayer {
-        constexpr Constellations() : PenLayer("drawConstellations", true) {}
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawConstellations");
-            c.placeConstellations();
-            c.drawPlacedConstellations();
-        }
-    };
-
-    struct Asterisms final : PenLayer {
-        constexpr Asterisms() : PenLayer("drawAsterisms", true) {}
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawAsterisms");
-            c.placeAsterisms();
-            c.drawPlacedAsterisms();
+            c.drawObjectPath(c.selectedObject(), c.selectedObjectPath(), true);
         }
     };
 
     // Deep-sky photographs, the user's images and the single sky image.
     struct SkyImages final : PenLayer {
-        constexpr SkyImages() : PenLayer("drawDeepSkyImages", true) {}
-        void record(CSkyChart& c, const Frame&) const override
+        SkyImages() : PenLayer("drawDeepSkyImages", Kind::kSky) {}
+        void record(CSkyChart& c, const Frame&) override
         {
-            if (c.document_.showDeepSkyImages == 1) {
+            if (c.document().showDeepSkyImages == 1) {
                 c.noteFrameStep("drawDeepSkyImages");
                 c.drawDeepSkyImages();
             }
-            if (c.document_.showUserImages == 1) {
+            if (c.document().showUserImages == 1) {
                 c.noteFrameStep("drawUserImages");
                 c.drawUserImages();
             }
@@ -162,116 +316,20 @@ struct ChartLayers::Kinds {
 
     // Highlighted objects in two layers: under the catalogues, and over the planets.
     struct Highlights final : PenLayer {
-        constexpr Highlights(const char* name, bool overPlanets) : PenLayer(name, true), overPlanets_(overPlanets) {}
-        void record(CSkyChart& c, const Frame&) const override
+        Highlights(const char* name, bool overPlanets) : PenLayer(name, Kind::kSky), overPlanets_(overPlanets) {}
+        void record(CSkyChart& c, const Frame&) override
         {
             c.noteFrameStep(name());
             c.drawHilitedObjects(overPlanets_);
-            if (overPlanets_) c.highlights_.pathsDirty = false;
+            if (overPlanets_) c.setHighlightPathsDirty(false);
         }
         bool overPlanets_;
     };
 
-    // The selection and the catalogue objects shown, placed on the view, then their symbols and
-    // labels.
-    struct DeepSkyObjects final : PenLayer {
-        constexpr DeepSkyObjects() : PenLayer("drawDeepSkyObjects", true) {}
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawDeepSkyObjects");
-            c.placeDeepSkyObjects();
-            c.drawPlacedDeepSkyObjects();
-        }
-    };
-
-    // The stars bright enough and in the field, placed on the view region by region (the nearest
-    // last), then their sprites, glows, orbits and labels.
-    struct Stars final : PenLayer {
-        constexpr Stars() : PenLayer("drawStars", true) {}
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawStars");
-            c.placeStars();
-            c.drawPlacedStars();
-        }
-    };
-
-    // The bodies farthest first from a draw list rebuilt when the sky changed.
-    struct SolarSystem final : Layer {
-        constexpr SolarSystem() : Layer("drawSolarSystem", true) {}
-        void update(CSkyChart& c, const Frame&) const override { c.updateSolarSystemDrawList(); }
-        void draw(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawSolarSystem");
-            c.drawSolarSystemBodies();
-        }
-    };
-
-    struct Meteors final : PenLayer {
-        constexpr Meteors() : PenLayer("drawMeteors", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override
-        {
-            return CSkyObject::getType(c.selection_.object) == kTypeMeteorShower;
-        }
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawMeteors");
-            c.updateMeteors(c.selection_.object);
-            c.drawMeteorStreaks(c.selection_.object);
-        }
-    };
-
-    // The ground over the sky, the horizon line and the cardinal points; over a camera frame the
-    // ground is black and unlit, with the horizon line on top.
-    struct Horizon final : PenLayer {
-        constexpr Horizon() : PenLayer("drawHorizon", true) {}
-        void record(CSkyChart& c, const Frame& f) const override
-        {
-            if (f.cameraFrame) {
-                drawOverCamera(c);
-                return;
-            }
-            ChartDocument& k = c.document_;
-            if (c.getDisplayCoordSystem() != kCoordHorizon ||
-                (k.showHorizon != 1 && !c.screen_.horizonElevationEditing) || !c.isObserverNearSurface())
-                return;
-            if (k.showHorizon == 1 && k.horizonStyle >= 3) {
-                c.noteFrameStep("drawHorizonPanorama");
-                c.drawHorizonPanorama();
-            }
-            if (k.horizonStyle <= 3 || c.screen_.horizonElevationEditing) {
-                c.noteFrameStep("drawReferenceLine horizon");
-                c.drawReferenceLine(kCoordHorizon);
-            }
-            if (k.showHorizonCardinalPoints == 1) {
-                c.noteFrameStep("drawCardinalPoints");
-                c.drawCardinalPoints();
-            }
-        }
-        static void drawOverCamera(CSkyChart& c)
-        {
-            ChartDocument& k = c.document_;
-            const int style = k.horizonStyle;
-            const uint8_t glow = k.showHorizonGlow;
-            float ground[3];
-            memcpy(ground, c.style_.horizonColor, sizeof ground);
-            k.horizonStyle = 3;
-            SetColorRGB(c.style_.horizonColor, 0, 0, 0);
-            k.showHorizonGlow = 0;
-            c.noteFrameStep("drawHorizonPanorama");
-            c.drawHorizonPanorama();
-            memcpy(c.style_.horizonColor, ground, sizeof ground);
-            c.noteFrameStep("drawReferenceLine horizon");
-            c.drawReferenceLine(kCoordHorizon);
-            k.horizonStyle = style;
-            k.showHorizonGlow = glow;
-        }
-    };
-
     struct Measurement final : PenLayer {
-        constexpr Measurement() : PenLayer("drawMeasurement", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.measure_.mode && c.selection_.object; }
-        void record(CSkyChart& c, const Frame&) const override
+        Measurement() : PenLayer("drawMeasurement", Kind::kSky) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.measureMode() && c.selectedObject(); }
+        void record(CSkyChart& c, const Frame&) override
         {
             c.noteFrameStep("drawMeasurement");
             c.drawMeasurement();
@@ -280,80 +338,42 @@ struct ChartLayers::Kinds {
 
     // The pointer toward the selection; on the phone dock the guide arrow for the telescope.
     struct SelectionPointer final : PenLayer {
-        constexpr SelectionPointer() : PenLayer("drawSelectedObject", true) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.screen_.showSelectionPointer; }
-        void record(CSkyChart& c, const Frame&) const override
+        SelectionPointer() : PenLayer("drawSelectedObject", Kind::kSky) {}
+        bool shown(CSkyChart& c, const Frame&) const override { return c.showSelectionPointer(); }
+        void record(CSkyChart& c, const Frame&) override
         {
             if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
                 c.noteFrameStep("drawScopeGuideArrow");
-                c.drawScopeGuideArrow(c.selection_.object);
-            } else if (!c.screen_.chartInMotion) {
+                c.drawScopeGuideArrow(c.selectedObject());
+            } else if (!c.chartInMotion()) {
                 c.noteFrameStep("drawSelectionPointer");
-                c.drawSelectionPointer(c.selection_.object);
-            }
-        }
-    };
-
-    // The telescope's marker, its target circle and the arrow toward the target. A disconnected
-    // telescope drawn anyway stands where the display points.
-    struct Telescope final : PenLayer {
-        constexpr Telescope() : PenLayer("drawTelescope", true) {}
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            if (c.screen_.scopeDrawWhenDisconnected && c.telescope() && !c.telescopeIsOpen()) {
-                double lon, lat, ra, dec;
-                c.getDisplayCenterLonLat(&lon, &lat);
-                c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
-                c.telescope_.setPosition(ra, dec);
-            }
-            if (c.telescope() && (c.telescopeIsOpen() || c.screen_.scopeDrawWhenDisconnected)) {
-                c.noteFrameStep("drawTelescopeMarker");
-                c.drawTelescopeMarker();
-            }
-            c.noteFrameStep("drawTelescopeTargetCircle");
-            c.drawTelescopeTargetCircle();
-            if (c.screen_.showTelescopeTargetArrow) {
-                c.noteFrameStep("drawTelescopeTargetArrow");
-                c.drawTelescopeTargetArrow();
+                c.drawSelectionPointer(c.selectedObject());
             }
         }
     };
 
     struct CameraBackground final : Layer {
-        constexpr CameraBackground() : Layer("drawCameraBackground", false) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        CameraBackground() : Layer("drawCameraBackground", Kind::kOverlay) {}
+        void draw(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             c.noteFrameStep("drawCameraBackground");
             c.drawCameraBackground();
         }
     };
 
-    struct HRDiagram final : PenLayer {
-        constexpr HRDiagram() : PenLayer("drawHRDiagram", false) {}
-        bool shown(CSkyChart& c, const Frame&) const override
-        {
-            return c.document_.showHRDiagram == 1 && c.hasHRDiagramRect();
-        }
-        void record(CSkyChart& c, const Frame&) const override
-        {
-            c.noteFrameStep("drawHRDiagram");
-            c.placeHRDiagramStars();
-            c.drawHRDiagramPlot();
-        }
-    };
-
     // The colour styles over the finished picture: inverted, then red for night vision.
     struct ColourStyle final : Layer {
-        constexpr ColourStyle() : Layer("colour style", false) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        ColourStyle() : Layer("colour style", Kind::kOverlay) {}
+        void draw(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             const float left = c.getViewportLeft(), top = c.getViewportTop();
             const float right = c.getViewportRight(), bottom = c.getViewportBottom();
-            if (IsInverted(c.colorStyle_)) {
+            const auto style = static_cast<ChartColorStyle>(c.colorStyle());
+            if (IsInverted(style)) {
                 c.noteFrameStep("invertChartColors");
                 c.invertChartColors(left, top, right, bottom);
             }
-            if (IsRed(c.colorStyle_)) {
+            if (IsRed(style)) {
                 c.noteFrameStep("applyNightVisionFilter");
                 c.applyNightVisionFilter(left, top, right, bottom);
             }
@@ -362,83 +382,84 @@ struct ChartLayers::Kinds {
 
     // The strip of the view left of the viewport, in opaque black.
     struct LeftStrip final : Layer {
-        constexpr LeftStrip() : Layer("left strip", false) {}
-        void draw(CSkyChart& c, const Frame&) const override
+        LeftStrip() : Layer("left strip", Kind::kOverlay) {}
+        void draw(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             c.setColor(0, 0, 0, 1);
             c.fillRect(0, c.getViewportTop(), c.getViewportLeft(), c.getViewportBottom());
         }
     };
+
+    TextureReload textureReload;
+    SelectionPlacement selectionPlacement;
+    OrbitViewpoint orbitViewpoint;
+    Centring centring;
+    CameraField cameraField;
+    GroundUnderTheSky groundUnderTheSky;
+    Grids grids;
+    SelectedObjectPath selectedObjectPath;
+    SkyImages skyImages;
+    Highlights highlightsUnder{"drawHilitedObjects false", false};
+    Highlights highlightsOver{"drawHilitedObjects true", true};
+    Measurement measurement;
+    SelectionPointer selectionPointer;
+    CameraBackground cameraBackground;
+    ColourStyle colourStyle;
+    LeftStrip leftStrip;
 };
 
-namespace {
-
-// The layers of a frame in drawing order, from the background up.
-const ChartLayers::Kinds::SkyBackground kSkyBackground;
-const ChartLayers::Kinds::AltitudeGraph kAltitudeGraph;
-const ChartLayers::Kinds::MilkyWay kMilkyWay;
-const ChartLayers::Kinds::GroundUnderTheSky kGroundUnderTheSky;
-const ChartLayers::Kinds::Grids kGrids;
-const ChartLayers::Kinds::SelectedObjectPath kSelectedObjectPath;
-const ChartLayers::Kinds::Constellations kConstellations;
-const ChartLayers::Kinds::Asterisms kAsterisms;
-const ChartLayers::Kinds::SkyImages kSkyImages;
-const ChartLayers::Kinds::Highlights kHighlightsUnder("drawHilitedObjects false", false);
-const ChartLayers::Kinds::DeepSkyObjects kDeepSkyObjects;
-const ChartLayers::Kinds::Stars kStars;
-const ChartLayers::Kinds::SolarSystem kSolarSystem;
-const ChartLayers::Kinds::Highlights kHighlightsOver("drawHilitedObjects true", true);
-const ChartLayers::Kinds::Meteors kMeteors;
-const ChartLayers::Kinds::Horizon kHorizon;
-const ChartLayers::Kinds::Measurement kMeasurement;
-const ChartLayers::Kinds::SelectionPointer kSelectionPointer;
-const ChartLayers::Kinds::Telescope kTelescope;
-const ChartLayers::Kinds::CameraBackground kCameraBackground;
-const ChartLayers::Kinds::HRDiagram kHRDiagram;
-const ChartLayers::Kinds::ColourStyle kColourStyle;
-const ChartLayers::Kinds::LeftStrip kLeftStrip;
-
-// clang-format off
-const ChartLayers::Layer* const kDrawingOrder[] = {
-    &kSkyBackground,
-    &kAltitudeGraph,
-    &kMilkyWay,
-    &kGroundUnderTheSky,
-    &kGrids,
-    &kSelectedObjectPath,
-    &kConstellations,
-    &kAsterisms,
-    &kSkyImages,
-    &kHighlightsUnder,
-    &kDeepSkyObjects,
-    &kStars,
-    &kSolarSystem,
-    &kHighlightsOver,
-    &kMeteors,
-    &kHorizon,
-    &kMeasurement,
-    &kSelectionPointer,
-    &kTelescope,
-    &kCameraBackground,
-    &kHRDiagram,
-    &kColourStyle,
-    &kLeftStrip,
-};
-// clang-format on
-
-}  // namespace
-
-int ChartLayers::count() { return static_cast<int>(std::size(kDrawingOrder)); }
-
-const ChartLayers::Layer& ChartLayers::at(int index) { return *kDrawingOrder[index]; }
-
-void ChartLayers::run(CSkyChart& chart, const Frame& frame)
+ChartLayers::ChartLayers() : stateless_(std::make_unique<Stateless>())
 {
-    for (const Layer* layer : kDrawingOrder) {
-        if (layer->ofTheSky() && frame.altitudeGraph) continue;
-        if (!layer->shown(chart, frame)) continue;
-        layer->update(chart, frame);
-        layer->draw(chart, frame);
-        CheckForOpenGLError(layer->name());
-    }
+    Stateless& s = *stateless_;
+    // clang-format off
+    // The steps of the frame's update, then the layers of a frame in drawing order, from the
+    // background up.
+    order_ = {
+        &eclipses,
+        &s.textureReload,
+        &s.selectionPlacement,
+        &s.orbitViewpoint,
+        &s.centring,
+        &s.cameraField,
+
+        &sky,
+        &graph,
+        &milkyWay,
+        &s.groundUnderTheSky,
+        &s.grids,
+        &s.selectedObjectPath,
+        &constellations,
+        &asterisms,
+        &s.skyImages,
+        &s.highlightsUnder,
+        &deepSky,
+        &stars,
+        &solarSystem,
+        &s.highlightsOver,
+        &meteors,
+        &horizon,
+        &s.measurement,
+        &s.selectionPointer,
+        &telescope,
+        &s.cameraBackground,
+        &hrDiagram,
+        &s.colourStyle,
+        &s.leftStrip,
+    };
+    // clang-format on
+}
+
+ChartLayers::~ChartLayers() = default;
+
+int ChartLayers::count() const { return static_cast<int>(order_.size()); }
+
+ChartLayers::Layer& ChartLayers::at(int index) const { return *order_[index]; }
+
+void ChartLayers::runLayer(Layer& layer, CSkyChart& chart, ChartPainter& painter, const Frame& frame)
+{
+    if (layer.ofTheSky() && frame.altitudeGraph) return;
+    if (!layer.shown(chart, frame)) return;
+    layer.update(chart, painter, frame);
+    layer.draw(chart, painter, frame);
+    CheckForOpenGLError(layer.name());
 }

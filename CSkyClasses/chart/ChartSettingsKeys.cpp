@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CPlanet.h"
 #include "CSettings.h"
@@ -190,8 +191,8 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
     SafeStrCopy(panorama, c.document_.horizonTexture, sizeof panorama);
     c.document_.readKeys(list, ChartDocument::Keys::kHorizon, fov);
     c.document_.readKeys(list, ChartDocument::Keys::kLayers, fov);
-    if (c.document_.starScale != scale) c.stars_.textureDirty = true;
-    if (strcmp(panorama, c.document_.horizonTexture) != 0) c.horizon_.textureChanged = 1;
+    if (c.document_.starScale != scale) c.setStarTextureDirty(true);
+    if (strcmp(panorama, c.document_.horizonTexture) != 0) c.layers().horizon.state.textureChanged = 1;
     if (userLocations) ReadUserLocationsFromCSettings(list);
     if (objects) readObjectKeys(c, list);
     c.document_.readKeys(list, ChartDocument::Keys::kHRDiagram, fov);

@@ -6,6 +6,7 @@
 // stars of the regions in view per second (each brought to its place and projected), stars placed
 // per frame, and heap allocations per frame (none). Skipped when the data is not built.
 #include "AllocationCounter.h"
+#include "ChartLayers.h"
 #include "DefaultSky.h"
 #include "StarBatch.h"
 
@@ -20,8 +21,8 @@ constexpr int kWidth = 1920, kHeight = 1080;
 // The chart with its star pass's source switchable.
 struct StarLayerChart : CSkyChart {
     using CSkyChart::CSkyChart;
-    void setStarArrays(bool on) { stars_.useArrays = on; }
-    size_t placedCount() const { return stars_.placed.size(); }
+    void setStarArrays(bool on) { layers().stars.state.useArrays = on; }
+    size_t placedCount() const { return layers().stars.state.placed.size(); }
 };
 
 // The stars of the loaded regions of a file, the view's regions once a pass has loaded them.

@@ -41,7 +41,7 @@ public:
     }
     void placeObserverFromSun(double parsecs) { observerPosition_ = {parsecs * kAUPerParsec, 0, 0}; }
     ObjectPathCache& selectedPath() { return selection_.path; }
-    void setLabelRectCount(int count) { labels_.rectCount = count; }
+    void setLabelRectCount(int count) { painter().labels.rectCount = count; }
 
     std::vector<std::string> steps;
     bool open = false, slewing = false;

@@ -16,7 +16,7 @@ constexpr double kDeg = M_PI / 180;
 struct DeepSkyChart : drawing::ExposedChart {
     using CSkyChart::drawDeepSkyObjects;
     using drawing::ExposedChart::ExposedChart;
-    void setDaylight(float d) { sky_.daylight = d; }
+    void setDaylight(float d) { layers().sky.state.daylight = d; }
 };
 
 struct Row {

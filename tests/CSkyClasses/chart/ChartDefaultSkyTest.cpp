@@ -72,7 +72,7 @@ protected:
 // their objects.
 struct SwitchableStarsChart : drawing::ExposedChart {
     using drawing::ExposedChart::ExposedChart;
-    void setStarArrays(bool on) { stars_.useArrays = on; }
+    void setStarArrays(bool on) { layers().stars.state.useArrays = on; }
 };
 
 // The star pass from the regions' star arrays draws the very pixels of the walk over the objects,

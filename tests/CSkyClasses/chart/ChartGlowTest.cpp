@@ -84,8 +84,8 @@ TEST(GlowSize, StarAndSunGlows)
         using CSkyChart::CSkyChart;
         void set(float altitude, double obscuration)
         {
-            sky_.sunAltitude = altitude;
-            eclipses_.obscuration = obscuration;
+            layers().sky.state.sunAltitude = altitude;
+            layers().eclipses.state.obscuration = obscuration;
         }
     };
     Probe sun(nullptr, "");

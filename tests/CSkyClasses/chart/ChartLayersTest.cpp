@@ -20,13 +20,13 @@ struct LayerChart : drawing::ExposedChart {
     using CSkyChart::drawMilkyWayOutline;
     using CSkyChart::drawObjectPath;
     using ExposedChart::ExposedChart;
-    ObjectPathCache* selectedPath() { return &selection_.path; }
 };
 
-const ChartLayers::Layer* FindLayer(const char* name)
+ChartLayers::Layer* FindLayer(CSkyChart& chart, const char* name)
 {
-    for (int i = 0; i < ChartLayers::count(); i++)
-        if (strcmp(ChartLayers::at(i).name(), name) == 0) return &ChartLayers::at(i);
+    ChartLayers& layers = chart.layers();
+    for (int i = 0; i < layers.count(); i++)
+        if (strcmp(layers.at(i).name(), name) == 0) return &layers.at(i);
     return nullptr;
 }
 
@@ -92,7 +92,7 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
              c.setSelectedObject(&sun);
              c.document().showSelectedObjectPath = true;
          },
-         [](LayerChart& c) { c.drawObjectPath(c.selectedObject(), c.selectedPath(), true); }},
+         [](LayerChart& c) { c.drawObjectPath(c.selectedObject(), c.selectedObjectPath(), true); }},
         {"drawHilitedObjects true",
          [](LayerChart& c) {
              SkyObjectID sun;
@@ -115,7 +115,7 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
-        const ChartLayers::Layer* layer = FindLayer(c.layer);
+        ChartLayers::Layer* layer = FindLayer(*chart, c.layer);
         ASSERT_NE(layer, nullptr);
         // The sky over Spain centred on the Sun, with the scene's layer turned on; a frame computes
         // what the layers before it give it (magnitude limits, sky colour).
@@ -144,12 +144,12 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
         glClear(GL_COLOR_BUFFER_BIT);
         chart->clearLabelRects();
         log.draws.clear();
-        layer->update(*chart, frame);
+        layer->update(*chart, chart->painter(), frame);
         // Computed, labels measured and placed, nothing drawn.
         EXPECT_TRUE(log.draws.empty());
         EXPECT_TRUE(AllBlack(target.read()));
         EXPECT_EQ(chart->labelRectCount(), labelsAtOnce);
-        layer->draw(*chart, frame);
+        layer->draw(*chart, chart->painter(), frame);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_EQ(log.draws.size(), drawsAtOnce);
         EXPECT_EQ(chart->labelRectCount(), labelsAtOnce);

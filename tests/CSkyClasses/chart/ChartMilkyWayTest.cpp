@@ -22,9 +22,9 @@ struct MilkyWayChart : drawing::BackgroundChart {
     using drawing::BackgroundChart::BackgroundChart;
     void setSkyColor(float r, float g, float b)
     {
-        sky_.color[0] = r;
-        sky_.color[1] = g;
-        sky_.color[2] = b;
+        layers().sky.state.color[0] = r;
+        layers().sky.state.color[1] = g;
+        layers().sky.state.color[2] = b;
     }
     using CSkyChart::releaseMilkyWayTextures;
     void markGLObjectsExisting() { frame_.glObjectsExist = true; }

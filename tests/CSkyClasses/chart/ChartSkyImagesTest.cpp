@@ -161,7 +161,7 @@ struct ImageChart : drawing::ExposedChart {
     using CSkyChart::drawUserImages;
     using CSkyChart::releaseAllTextures;
     using drawing::ExposedChart::ExposedChart;
-    void setDaylight(float d) { sky_.daylight = d; }
+    void setDaylight(float d) { layers().sky.state.daylight = d; }
     void setReload(bool on) { frame_.reloadTextures = on ? 1 : 0; }
 };
 

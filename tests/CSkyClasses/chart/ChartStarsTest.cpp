@@ -37,8 +37,8 @@ struct StarChart : drawing::ExposedChart {
     using CSkyChart::placeStars;
     using drawing::ExposedChart::ExposedChart;
     bool groundEverywhere = false;
-    void setStarArrays(bool on) { stars_.useArrays = on; }
-    const std::vector<PlacedStar>& placedStars() const { return stars_.placed; }
+    void setStarArrays(bool on) { layers().stars.state.useArrays = on; }
+    const std::vector<PlacedStar>& placedStars() const { return layers().stars.state.placed; }
 
 protected:
     bool tapIsBelowHorizon(const Vector3* direction) override

@@ -6,6 +6,7 @@
 #include "BasicLighting.h"
 #include "ChartFixtures.h"
 #include "ChartGL.h"
+#include "ChartLayers.h"
 #include "CSkyChart.h"
 #include "Frame.h"
 #include "FrameImage.h"
@@ -104,11 +105,11 @@ struct BackgroundChart : ExposedChart {
     using CSkyChart::drawSkyBackground;
     using CSkyChart::fillSkyBackground;
     using ExposedChart::ExposedChart;
-    void setObscuration(double e) { eclipses_.obscuration = e; }
-    void setMaxTextureSize(int size) { frame_.maxTextureSize = size; }
-    void setDaylight(float d) { sky_.daylight = d; }
-    void setSkyColor(float r, float g, float b) { SetColorRGB(sky_.color, r, g, b); }
-    void setSunAltitude(float degrees) { sky_.sunAltitude = degrees; }
+    void setObscuration(double e) { layers().eclipses.state.obscuration = e; }
+    void setMaxTextureSize(int size) { painter().maxTextureSize = size; }
+    void setDaylight(float d) { layers().sky.state.daylight = d; }
+    void setSkyColor(float r, float g, float b) { SetColorRGB(layers().sky.state.color, r, g, b); }
+    void setSunAltitude(float degrees) { layers().sky.state.sunAltitude = degrees; }
 };
 
 class ChartDrawing : public ::testing::Test {
