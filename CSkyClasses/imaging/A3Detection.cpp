@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "A3Image.h"
+#include "SkyConstants.h"
 
 void A3StatsAdd(A3Stats* stats, float value, int column, int row)
 {
@@ -140,7 +141,7 @@ bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindPara
     ForEachPixelInRing(image, column, row, -1, radius * radius, [&](int c, int r) {
         if (image->pixels[r][c] - background >= peak / 2) halfArea++;
     });
-    const double window = std::max(2.0, 3 * std::sqrt(halfArea / M_PI));
+    const double window = std::max(2.0, 3 * std::sqrt(halfArea / kPiFull));
     const int64_t window2 = std::min(int64_t(window * window), radius * radius);
     int pixels = 0;
     double flux = 0, sumX = 0, sumY = 0;

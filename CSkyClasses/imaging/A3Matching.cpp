@@ -333,7 +333,7 @@ double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, cons
     }
     const double radius2 = double(params->matchRadius) * params->matchRadius;
     const double area = std::max(double(params->width) * params->height, 1.0);
-    const double chance = std::clamp(double(places.size()) * M_PI * radius2 / area, 1e-6, 0.5);
+    const double chance = std::clamp(double(places.size()) * kPiFull * radius2 / area, 1e-6, 0.5);
     const double right = 0.5;
     const double hit = std::log(right / chance), miss = std::log((1 - right) / (1 - chance));
     double odds = 0;
