@@ -76,7 +76,8 @@ test-tsan-telescope: deps
 # Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each
 # 20 seconds), one after the other; the first finding stops the run with the input that shows it.
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies
+FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies \
+	cloud-replies smart-telescope star-lists
 fuzz-long: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target CSkyClasses
 	@set -e; for t in $(FUZZ_TARGETS); do echo "== fuzz $$t ($(FUZZ_SECONDS) s)"; \

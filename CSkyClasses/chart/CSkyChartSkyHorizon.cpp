@@ -18,6 +18,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,19 @@ constexpr int kGlowTopRow = 9;  // 45 degrees
 constexpr int kPanoramaTopRow = 3;  // 75 degrees
 constexpr char kDocumentsPrefix[] = "${Documents}/";
 constexpr size_t kDocumentsPrefixLength = sizeof kDocumentsPrefix - 1;
+
+// True when path names an existing file whose canonical path lies inside the folder's: a name
+// from a settings document opens nothing outside the program's own folders, by ".." or by a link.
+bool FileInsideFolder(const char* path, const char* folder)
+{
+    char* file = realpath(path, nullptr);
+    char* root = realpath(folder, nullptr);
+    const size_t length = root ? strlen(root) : 0;
+    const bool inside = file && root && strncmp(file, root, length) == 0 && file[length] == '/';
+    free(file);
+    free(root);
+    return inside;
+}
 
 // The directions of the grid change only with time, place and view; the projection runs every
 // frame. One grid for the process: only one chart draws its horizon at a time.
@@ -136,13 +150,18 @@ void CSkyChart::drawHorizonPanorama()
         attempted = true;
         char path[kHorizonTextureSize];
         if (strncmp(document_.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
-            GetDocumentsDirectory(path, sizeof path);
+            char folder[kHorizonTextureSize];
+            GetDocumentsDirectory(folder, sizeof folder);
+            SafeStrCopy(path, folder, sizeof path);
             SafeStrCat(path, "/", sizeof path);
             SafeStrCat(path, document_.horizonTexture + kDocumentsPrefixLength, sizeof path);
-            loadTexture(&layers_->horizon.state.panoramaTexture, path);
+            if (FileInsideFolder(path, folder)) loadTexture(&layers_->horizon.state.panoramaTexture, path);
         } else {
-            SafeStrCopy(path, imageDirectory_, sizeof path);
-            SafeStrCat(path, "/Horizons/", sizeof path);
+            char folder[kHorizonTextureSize];
+            SafeStrCopy(folder, imageDirectory_, sizeof folder);
+            SafeStrCat(folder, "/Horizons", sizeof folder);
+            SafeStrCopy(path, folder, sizeof path);
+            SafeStrCat(path, "/", sizeof path);
             if (!observerIsOnEarth() && homeObject_) {
                 const int type = CSkyObject::getType(homeObject_);
                 char name[128];
@@ -153,9 +172,7 @@ void CSkyChart::drawHorizonPanorama()
                 SafeStrCat(path, "/", sizeof path);
             }
             SafeStrCat(path, document_.horizonTexture, sizeof path);
-            loadTexture(&layers_->horizon.state.panoramaTexture, path);
-            if (!TextureIsLoaded(&layers_->horizon.state.panoramaTexture))
-                loadTexture(&layers_->horizon.state.panoramaTexture, document_.horizonTexture);
+            if (FileInsideFolder(path, folder)) loadTexture(&layers_->horizon.state.panoramaTexture, path);
         }
         layers_->horizon.state.textureChanged = 0;
     }

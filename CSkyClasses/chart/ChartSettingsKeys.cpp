@@ -25,6 +25,9 @@ namespace {
 // Degrees in documents, radians in the engine; the time zone in hours against days, delta T in
 // seconds against days.
 constexpr double kHoursPerDay = 24.0;
+// Julian dates a document may set: some 270,000 years either side of the epoch, far beyond what the
+// theories serve and far within what every date computation holds.
+constexpr double kDocumentJulianDateBound = 1e8;
 
 bool Flag(const CSettings* list, const char* key, int defaultValue)
 {
@@ -125,8 +128,11 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
     // Place first, then the zone, so that the date is read in the right zone and place.
     c.setLocation(S::getDouble(list, "Longitude", 0, 0.0) * kDegToRad,
                   S::getDouble(list, "Latitude", 0, 0.0) * kDegToRad, S::getDouble(list, "Altitude", 0, 0.0));
-    c.setTimeZone(S::getDouble(list, "TimeZone", 0, 0.0) / kHoursPerDay);
-    c.setJulianDate(S::getDouble(list, "JulianDate", 0, kJ2000));
+    // A zone beyond a day or a date no calendar reaches is not taken from a document.
+    const double zone = S::getDouble(list, "TimeZone", 0, 0.0);
+    c.setTimeZone(std::isfinite(zone) && std::fabs(zone) <= kHoursPerDay ? zone / kHoursPerDay : 0.0);
+    const double date = S::getDouble(list, "JulianDate", 0, kJ2000);
+    c.setJulianDate(std::isfinite(date) && std::fabs(date) <= kDocumentJulianDateBound ? date : kJ2000);
     c.setCalendar(static_cast<int16_t>(S::getInt(list, "Calendar", 0, kCalendarMixed)));
     c.setDeltaT(Flag(list, "AutoDeltaT", 1), S::getDouble(list, "DeltaT", 0, 0.0) / kSecondsPerDay);
     c.setAutoDST(Flag(list, "AutoDST", 1));

@@ -216,6 +216,10 @@ int StarMatchSolve()
     s.valid = false;
     const int detected = std::clamp(s.detectedCount, 0, kStarMatchMaxDetected);
     if (detected == 0 || s.quadCount <= 0) return 0;
+    // A star list with a place that is not a number solves nothing, nor does a prior that is not.
+    for (int k = 0; k < detected; k++)
+        if (!std::isfinite(s.detected[k].x) || !std::isfinite(s.detected[k].y)) return 0;
+    if (s.usePrior && !(std::isfinite(s.priorRA) && std::isfinite(s.priorDec))) return 0;
     for (int anchor = 0; anchor < detected; anchor++) {
         int quadIndex[4] = {anchor};
         int found = 1;
@@ -224,6 +228,12 @@ int StarMatchSolve()
         if (found < 4) continue;
         const StarMatchPoint quadPoints[4] = {s.detected[quadIndex[0]], s.detected[quadIndex[1]],
                                               s.detected[quadIndex[2]], s.detected[quadIndex[3]]};
+        // Stars at one point have no shape to match.
+        bool coincident = false;
+        for (int i = 0; i < 4; i++)
+            for (int j = i + 1; j < 4; j++)
+                if (!(Distance(quadPoints[i], quadPoints[j]) > 0)) coincident = true;
+        if (coincident) continue;
         double ratios[5];
         const double key = QuadRatios(quadPoints, ratios);
         const double low = key - kKeyWindow, high = key + kKeyWindow;
@@ -237,7 +247,10 @@ int StarMatchSolve()
             if (!first) continue;
             if (s.usePrior && !(Separation(first->ra, first->dec, s.priorRA, s.priorDec) < kPriorRadius)) continue;
             s.candidateCount++;
-            if (TryQuad(quad, quadIndex)) return 1;
+            if (TryQuad(quad, quadIndex)) {
+                if (std::isfinite(s.resultRA) && std::isfinite(s.resultDec)) return 1;
+                s.valid = false;
+            }
         }
     }
     return 0;

@@ -14,7 +14,9 @@ double CurrentJulianDate()
 
 int WeekdayOfJulianDate(double jd, double zoneOffset)
 {
-    long day = static_cast<long>(floor(jd + zoneOffset + 1.5)) % 7;
+    // The remainder is taken in floating point: a date no integer holds has a weekday too.
+    const double day = std::fmod(std::floor(jd + zoneOffset + 1.5), 7.0);
+    if (!std::isfinite(day)) return 0;
     return static_cast<int>(day < 0 ? day + 7 : day);
 }
 

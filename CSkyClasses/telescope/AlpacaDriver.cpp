@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CTelescope.h"
+#include "MountPlace.h"
 #include "SkyConstants.h"
 #include "TelescopeResults.h"
 
@@ -160,7 +161,8 @@ int AlpacaReadMountType(CTelescope& t, int* result)
     if (*result != ScopeSuccess) return 5;
     const uint32_t slew = AlpacaReadCapabilities(t, 0x4 | 0x8, result);
     if (*result != ScopeSuccess) return 5;
-    const int value = static_cast<int>(mode);
+    // Modes are 0, 1 and 2; anything else (a number no int holds included) is an unknown mount.
+    const int value = mode == 0 || mode == 1 || mode == 2 ? static_cast<int>(mode) : -1;
     if (slew & (0x4 | 0x8)) return value == 1 ? 1 : value == 2 ? 2 : 5;
     switch (value) {
     case 0: return 4;
@@ -212,6 +214,7 @@ int AlpacaGetRaDec(CTelescope& t, double* ra, double* dec)
     const double hours = GetNumber(t, "rightascension", &raStatus);
     const double degrees = raStatus == ScopeSuccess ? GetNumber(t, "declination", &decStatus) : 0;
     if (raStatus == ScopeSuccess && decStatus == ScopeSuccess) {
+        if (!MountPlaceInRange(hours, degrees)) return ScopeBadReply;
         *ra = hours * kHourToRadFull;
         *dec = degrees * kDegToRadFull;
         if (t.alpacaOfDate) t.dateToJ2000(*ra, *dec, ra, dec);
@@ -224,6 +227,7 @@ int AlpacaGetRaDec(CTelescope& t, double* ra, double* dec)
     if (status != ScopeSuccess) return status;
     const double azimuth = GetNumber(t, "azimuth", &status);
     if (status != ScopeSuccess) return status;
+    if (!MountHorizonPlaceInRange(azimuth, altitude)) return ScopeBadReply;
     t.horizonToJ2000(azimuth * kDegToRadFull, altitude * kDegToRadFull, ra, dec);
     return ScopeSuccess;
 }

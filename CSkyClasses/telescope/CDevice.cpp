@@ -10,6 +10,7 @@
 
 #include "Calendars.h"
 #include "CINDIClient.h"
+#include "IndiDetached.h"
 #include "NetworkDiscovery.h"
 #include "SkyConstants.h"
 #include "SocketUtilities.h"
@@ -121,8 +122,11 @@ int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, dou
     CINDIClient* client = indiClient();
     INDI::BaseDevice device = client->getDevice(deviceName.c_str());
     if (!device.isValid()) return ScopeBadReply;
-    INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
-    if (site.isValid()) {
+    // The site and time go out in detached copies: the library's thread writes the shared
+    // vectors as the server reports them.
+    const INDI::PropertyNumber sharedSite = device.getNumber("GEOGRAPHIC_COORD");
+    if (sharedSite.isValid()) {
+        INDI::PropertyNumber site = DetachedNumber(sharedSite);
         if (auto* lat = site.findWidgetByName("LAT")) lat->setValue(latitude * kRadToDeg);
         // INDI counts longitude 0 to 360 degrees east: a western site is sent as 360 less its
         // west longitude, never negative.
@@ -132,8 +136,9 @@ int CDevice::setIndiSiteAndTime(const std::string& utc, double timeZoneDays, dou
         client->sendNewNumber(site);
     }
     // The standard INDI time property (the one the capability word looks for too).
-    INDI::PropertyText time = device.getText("TIME_UTC");
-    if (!time.isValid()) return ScopeSuccess;
+    const INDI::PropertyText sharedTime = device.getText("TIME_UTC");
+    if (!sharedTime.isValid()) return ScopeSuccess;
+    INDI::PropertyText time = DetachedText(sharedTime);
     auto* utcText = time.findWidgetByName("UTC");
     auto* offsetText = time.findWidgetByName("OFFSET");
     if (!utcText || !offsetText) return ScopeCommandNotSupported;

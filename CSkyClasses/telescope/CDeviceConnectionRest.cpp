@@ -3,15 +3,18 @@
 // built on them.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include <nlohmann/json.hpp>
 
+#include <OutsideJSON.h>
 #include <URLError.h>
 #include <URLSession.h>
 
+#include "AlpacaReply.h"
 #include "CDeviceConnection.h"
 #include "EngineStrings.h"
 #include "SocketUtilities.h"
@@ -103,6 +106,24 @@ int CDeviceConnection::httpGetText(const std::string& path, char* buffer, size_t
     return status;
 }
 
+nlohmann::json AlpacaReadReply(const std::string& body, int* errorNumber, std::string* errorMessage)
+{
+    *errorNumber = 0;
+    const nlohmann::json reply = fnd::parseOutsideJSON(body);
+    if (reply.is_discarded()) {
+        *errorNumber = ScopeBadReply;
+        *errorMessage = "The reply is not JSON, or nests too deep.";
+        return nullptr;
+    }
+    if (auto e = reply.find("ErrorNumber"); reply.is_object() && e != reply.end() && e->is_number()) {
+        // An error number no int holds is still an error.
+        const auto number = fnd::jsonAs<int>(*e);
+        *errorNumber = number ? *number : static_cast<int>(ScopeBadReply);
+        if (*errorNumber != 0) *errorMessage = fnd::jsonMemberOr(reply, "ErrorMessage", "");
+    }
+    return reply;
+}
+
 nlohmann::json CDeviceConnection::alpacaRequest(const std::string& path, std::map<std::string, std::string>* parameters,
                                                 int* status)
 {
@@ -124,21 +145,11 @@ nlohmann::json CDeviceConnection::alpacaRequest(const std::string& path, std::ma
     const std::string body = httpRequest(fullPath, status, &httpCode, parameters, true);
     nlohmann::json reply;
     if (!body.empty()) {
-        try {
-            reply = nlohmann::json::parse(body);
-            int number = 0;
-            if (auto e = reply.find("ErrorNumber"); e != reply.end() && e->is_number()) number = e->get<int>();
-            if (number != 0) {
-                *status = ScopeBadReply;
-                lastErrorNumber = number;
-                if (auto m = reply.find("ErrorMessage"); m != reply.end() && m->is_string())
-                    lastErrorMessage = m->get<std::string>();
-            }
-        } catch (const nlohmann::json::exception& error) {
+        int number = 0;
+        reply = AlpacaReadReply(body, &number, &lastErrorMessage);
+        if (number != 0) {
             *status = ScopeBadReply;
-            lastErrorNumber = ScopeBadReply;
-            lastErrorMessage = error.what();
-            reply = nullptr;
+            lastErrorNumber = number;
         }
     }
     if (httpCode == 400) *status = ScopeLinkNotConfigured;

@@ -10,6 +10,13 @@
 
 #include "CDeviceConfig.h"
 
+namespace {
+
+// Announcements logged per client: a server may announce devices and properties without end.
+constexpr int kMaxLoggedAnnouncements = 200;
+
+}  // namespace
+
 IndiDeviceState::IndiDeviceState() : rightAscension(INFINITY), declination(INFINITY) {}
 
 CINDIClient::CINDIClient(const std::string& host, int port) : host_(host), port_(port)
@@ -70,12 +77,23 @@ bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceCo
     return !found.empty();
 }
 
+bool CINDIClient::mayLog()
+{
+    const int count = logged_++;
+    if (count == kMaxLoggedAnnouncements)
+        fprintf(stderr, "INDI server %s:%d: further announcements are not logged\n", host_.c_str(), port_);
+    return count < kMaxLoggedAnnouncements;
+}
+
 void CINDIClient::newDevice(INDI::BaseDevice device)
 {
-    fprintf(stderr, "Receiving new device %s: \n", device.getDeviceName());
+    if (mayLog()) fprintf(stderr, "Receiving new device %s: \n", device.getDeviceName());
     deviceCount_++;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto& state = devices_[device.getDeviceName()];
+    auto found = devices_.find(device.getDeviceName());
+    // Records of devices past the bound are not kept: such a device cannot be used.
+    if (found == devices_.end() && devices_.size() >= kMaxDevices) return;
+    auto& state = found != devices_.end() ? found->second : devices_[device.getDeviceName()];
     if (!state) state = std::make_shared<IndiDeviceState>();
     state->coordinatesValid = 0;
     state->rightAscension = INFINITY;
@@ -85,7 +103,7 @@ void CINDIClient::newDevice(INDI::BaseDevice device)
 
 void CINDIClient::removeDevice(INDI::BaseDevice device)
 {
-    fprintf(stderr, "Removing device %s: \n", device.getDeviceName());
+    if (mayLog()) fprintf(stderr, "Removing device %s: \n", device.getDeviceName());
     deviceCount_--;
     if (auto state = deviceState(device.getDeviceName())) {
         state->present = 0;
@@ -108,8 +126,9 @@ void CINDIClient::takeCoordinates(const INDI::Property& property)
 
 void CINDIClient::newProperty(INDI::Property property)
 {
-    fprintf(stderr, "Receving new %s %s for %s: \n", property.getTypeAsString(), property.getName(),
-            property.getDeviceName());
+    if (mayLog())
+        fprintf(stderr, "Receving new %s %s for %s: \n", property.getTypeAsString(), property.getName(),
+                property.getDeviceName());
     // A definition carries the current values too.
     takeCoordinates(property);
 }
@@ -118,6 +137,8 @@ void CINDIClient::updateProperty(INDI::Property property)
 {
     if (property.getType() == INDI_NUMBER) {
         takeCoordinates(property);
+    } else if (!mayLog()) {
+        return;
     } else if (auto* switches = property.getType() == INDI_SWITCH ? property.getSwitch() : nullptr) {
         for (int i = 0; i < switches->count(); i++)
             fprintf(stderr, i == 0 ? "Receiving new %s: %s = %d" : "%s, %s = %d", i == 0 ? property.getName() : "",
@@ -133,6 +154,7 @@ void CINDIClient::updateProperty(INDI::Property property)
 
 void CINDIClient::newMessage(INDI::BaseDevice device, int messageId)
 {
+    if (!mayLog()) return;
     fprintf(stderr, "Receiving message from Server:\n\n########################\n%s\n########################\n\n",
             device.messageQueue(static_cast<size_t>(messageId)).c_str());
 }

@@ -27,6 +27,9 @@ struct IndiDeviceState {
 
 class CINDIClient : public INDI::BaseClient {
 public:
+    // Device records kept per server; a server announcing more is hostile or broken.
+    static constexpr size_t kMaxDevices = 256;
+
     CINDIClient(const std::string& host, int port);
     ~CINDIClient() override;
 
@@ -41,6 +44,12 @@ public:
     bool findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out);
 
     int deviceCount() const { return deviceCount_.load(); }
+    // The device records kept (at most kMaxDevices).
+    size_t recordCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return devices_.size();
+    }
 
     // The links that hold the server connection: one link letting go of a server that other links
     // (another device, a connected telescope) still use leaves it connected; when the last lets
@@ -60,11 +69,14 @@ protected:
 
 private:
     void takeCoordinates(const INDI::Property& property);
+    // Whether one more announcement may go to the log (the first kMaxLoggedAnnouncements).
+    bool mayLog();
 
     std::string host_;
     int port_;
     std::atomic<int> deviceCount_{0};
     std::atomic<int> links_{0};
+    std::atomic<int> logged_{0};
     // The map itself changes on the library's thread while the telescope's thread looks records
     // up, so it is guarded; the records are shared so a reader keeps its copy alive.
     std::mutex mutex_;

@@ -12,6 +12,7 @@
 #include "HalcyonCachedValues.h"
 #include "HalcyonRequests.h"
 #include "LocationDatabase.h"
+#include "MountPlace.h"
 #include "SkyMath.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -63,8 +64,12 @@ int HalcyonGetRaDec(CTelescope& t, double* ra, double* dec)
         mount.loadLatest();
         if (mount.isAligned.present) t.aligned = mount.isAligned.value;
         if (mount.isAligned.present && mount.isAligned.value) {
-            if (mount.ra.present) *ra = mount.ra.value;
-            if (mount.dec.present) *dec = mount.dec.value;
+            // The telescope reports radians.
+            const double readRa = mount.ra.present ? mount.ra.value : *ra;
+            const double readDec = mount.dec.present ? mount.dec.value : *dec;
+            if (!MountPlaceInRange(readRa / kHourToRadFull, readDec / kDegToRadFull)) return ScopeBadReply;
+            *ra = readRa;
+            *dec = readDec;
             if (mount.isGotoOver.present) t.isSlewing = !mount.isGotoOver.value;
             gInitializeWanted = false;
         }

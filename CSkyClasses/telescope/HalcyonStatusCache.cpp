@@ -33,11 +33,48 @@ void HalcyonStatusCache::store(const nlohmann::json& members)
     const std::string source = TextMember(entry, "Source"), command = TextMember(entry, "Command");
     for (const char* routing : {"Command", "Destination", "Source", "Type"}) entry.erase(routing);
 
+    const bool error = CarriesError(entry);
+    // An entry replaced whole keeps its first kMaxMembers members.
+    if (entry.size() > kMaxMembers) {
+        nlohmann::json kept = nlohmann::json::object();
+        for (auto&& [name, value] : entry.items()) {
+            if (kept.size() >= kMaxMembers) break;
+            kept.emplace(name, std::move(value));
+        }
+        entry = std::move(kept);
+    }
+
     std::lock_guard lock(mutex_);
-    nlohmann::json& stored = entries_[source][command];
-    if (!CarriesError(entry) && stored.is_object() && !CarriesError(stored))
-        for (const auto& [name, value] : stored.items()) entry.emplace(name, value);
-    stored = std::move(entry);
+    auto& device = entries_[source];
+    auto found = device.find(command);
+    if (found == device.end()) {
+        if (entryCount_ >= kMaxEntries) {
+            if (device.empty()) entries_.erase(source);
+            return;
+        }
+        device.emplace(command, std::move(entry));
+        entryCount_++;
+        return;
+    }
+    nlohmann::json& stored = found->second;
+    if (error || !stored.is_object() || CarriesError(stored)) {
+        stored = std::move(entry);
+        return;
+    }
+    // The message's members over the stored ones, in the time of the message.
+    for (auto&& [name, value] : entry.items()) {
+        auto member = stored.find(name);
+        if (member != stored.end())
+            *member = std::move(value);
+        else if (stored.size() < kMaxMembers)
+            stored.emplace(name, std::move(value));
+    }
+}
+
+size_t HalcyonStatusCache::entryCount() const
+{
+    std::lock_guard lock(mutex_);
+    return entryCount_;
 }
 
 nlohmann::json HalcyonStatusCache::lookup(const std::string& source, const std::string& command) const
@@ -53,4 +90,5 @@ void HalcyonStatusCache::clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    entryCount_ = 0;
 }

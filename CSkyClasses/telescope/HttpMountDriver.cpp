@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "CTelescope.h"
+#include "MountPlace.h"
 #include "SkyConstants.h"
 #include "SoftwareSync.h"
 #include "TelescopeResults.h"
@@ -87,7 +88,7 @@ int HttpMountGetRaDec(CTelescope& t, double* outRa, double* outDec)
     if (!HttpMountIsConnected(body.c_str())) return Disconnected(t);
     double hours, degrees;
     if (!ReadNumber(body.c_str(), "mount.ra_j2000_hours", &hours) ||
-        !ReadNumber(body.c_str(), "mount.dec_j2000_degs", &degrees))
+        !ReadNumber(body.c_str(), "mount.dec_j2000_degs", &degrees) || !MountPlaceInRange(hours, degrees))
         return ScopeBadReply;
     const double ra = hours * kHourToRadFull, dec = degrees * kDegToRadFull;
     EndGotoNearTarget(t, ra, dec);

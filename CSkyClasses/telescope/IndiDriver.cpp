@@ -6,6 +6,8 @@
 
 #include "CINDIClient.h"
 #include "CTelescope.h"
+#include "IndiDetached.h"
+#include "MountPlace.h"
 #include "SkyConstants.h"
 #include "TelescopeResults.h"
 
@@ -20,34 +22,6 @@ bool DevicePresent(CTelescope& t)
 {
     const auto state = t.indiClient()->deviceState(t.deviceName);
     return state && state->present;
-}
-
-// The device's property vectors are shared with the client library's thread, which updates them
-// from the server's messages: a command goes out in a detached vector with the same device, name
-// and member names, never written into the shared one. take sets each member from the shared one.
-template <typename Vector, typename Take>
-Vector Detached(const Vector& shared, Take take)
-{
-    Vector out(shared.size());
-    out.setDeviceName(shared.getDeviceName());
-    out.setName(shared.getName());
-    for (size_t i = 0; i < shared.size(); i++) {
-        out[i].setName(shared[i].getName());
-        take(out[i], shared[i]);
-    }
-    return out;
-}
-
-// Switches start all off.
-INDI::PropertySwitch DetachedSwitch(const INDI::PropertySwitch& shared)
-{
-    return Detached(shared, [](auto& member, const auto&) { member.setState(ISS_OFF); });
-}
-
-// Numbers keep their values as they are now.
-INDI::PropertyNumber DetachedNumber(const INDI::PropertyNumber& shared)
-{
-    return Detached(shared, [](auto& member, const auto& from) { member.setValue(from.getValue()); });
 }
 
 bool HasMember(const INDI::PropertySwitch& property, const char* name)
@@ -143,7 +117,7 @@ int IndiGetRaDec(CTelescope& t, double* ra, double* dec)
     if (!state || !state->present || !state->coordinatesValid) return ScopeBadReply;
     const double hours = state->rightAscension.load();
     const double degrees = state->declination.load();
-    if (!std::isfinite(hours) || !std::isfinite(degrees)) return ScopeBadReply;
+    if (!MountPlaceInRange(hours, degrees)) return ScopeBadReply;
     t.dateToJ2000(hours * kHourToRadFull, degrees * kDegToRadFull, ra, dec);
     t.isSlewing = state->busy && t.motionFlags == 0;
     return ScopeSuccess;

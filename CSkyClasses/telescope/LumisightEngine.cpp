@@ -112,7 +112,8 @@ void AddToModel(double ra, double dec, double altitude, double azimuth, double s
 {
     LumisightRecord& e = Lumisight();
     AlignModelRecord record{ra, dec, altitude, azimuth, siderealTime, julianDate};
-    AlignModelAddReference(record);
+    // A reference the model refuses (a place that is not a number) leaves the region to do.
+    if (!AlignModelAddReference(record)) return;
     if (e.state == kLumisightAligning) {
         if (e.lastUsedRegion >= 1 && e.lastUsedRegion <= 4) e.attempts[e.lastUsedRegion] |= kRegionDone;
         e.nextTickMs = GetTimeMs() + 5000;

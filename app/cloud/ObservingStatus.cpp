@@ -1,6 +1,7 @@
 #include "ObservingStatus.h"
 
 #include <Client.h>
+#include <OutsideJSON.h>
 #include <RunLoop.h>
 
 namespace app {
@@ -38,7 +39,7 @@ void ObservingStatus::setPublicRead()
 {
     nlohmann::json acl = objectForKey("ACL");
     if (!acl.is_object()) acl = nlohmann::json::object();
-    if (acl.contains("*") && acl["*"].is_object() && acl["*"].value("read", false) == true) return;
+    if (acl.contains("*") && acl["*"].is_object() && fnd::jsonMemberOr(acl["*"], "read", false)) return;
     acl["*"]["read"] = true;
     setObject("ACL", acl);
 }

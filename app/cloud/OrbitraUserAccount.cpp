@@ -10,6 +10,7 @@
 #include <CloudFunction.h>
 #include <DispatchQueue.h>
 #include <Keychain.h>
+#include <OutsideJSON.h>
 #include <UserDefaults.h>
 
 #include <algorithm>
@@ -230,7 +231,7 @@ std::optional<nlohmann::json> OrbitraUserAccount::getCredentialsFromKeychain()
     if (!store) return std::nullopt;
     const std::optional<std::string> data = store->find(service(), kCredentialsItem);
     if (!data) return std::nullopt;
-    const nlohmann::json item = nlohmann::json::parse(*data, nullptr, false);
+    const nlohmann::json item = fnd::parseOutsideJSON(*data);
     if (!item.is_object() || !item.contains("account") || !item["account"].is_string()) return std::nullopt;
     const std::string account = item["account"].get<std::string>();
     if (account.empty()) return std::nullopt;

@@ -68,6 +68,7 @@ void UserProfile::checkParseServerConnection(std::optional<bool> retry)
     request.header("X-Parse-REST-API-Key", config.clientKey);
     request.timeout = kStatusTimeout;
     request.resourceTimeout = kStatusTimeout;
+    request.sameOriginRedirectsOnly = true;
     net::URLSession::shared().dataTask(
         std::move(request), [this](const net::HTTPResponse& response, const fnd::Error* error) {
             finishCheck(!error && response.statusCode >= 200 && response.statusCode <= 299);

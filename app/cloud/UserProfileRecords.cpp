@@ -9,6 +9,7 @@
 #include <CloudError.h>
 #include <CloudFunction.h>
 #include <DispatchQueue.h>
+#include <OutsideJSON.h>
 #include <User.h>
 #include <UserDefaults.h>
 
@@ -337,7 +338,7 @@ void UserProfile::shareSettingsFile_withBlock(const Ptr& entry, LinkBlock block)
     }
     nlohmann::json acl = entry->objectForKey("ACL");
     if (!acl.is_object()) acl = nlohmann::json::object();
-    if (!acl.contains("*") || !acl["*"].is_object() || acl["*"].value("read", false) != true) {
+    if (!acl.contains("*") || !acl["*"].is_object() || !fnd::jsonMemberOr(acl["*"], "read", false)) {
         acl["*"]["read"] = true;
         // Keeps the owner's own rights on a record that had no access list yet.
         if (cloud::User::Ptr user = cloud::User::currentUser(); user && !user->objectId().empty())
@@ -359,7 +360,7 @@ void UserProfile::shareSettingsFile_withBlock(const Ptr& entry, LinkBlock block)
             "Share", {{"className", "SavedSettings"}, {"objectId", entry->objectId()}},
             [block](const nlohmann::json& result, const fnd::Error* error) {
                 const bool answered = !error && result.is_array() && !result.empty() && result[0].is_object() &&
-                                      result[0].value("objectId", "") != "";
+                                      fnd::jsonMemberOr(result[0], "objectId", "") != "";
                 if (!answered) {
                     fnd::Error none = profileError("The server did not share the settings.");
                     if (block) block(std::nullopt, error ? error : &none);

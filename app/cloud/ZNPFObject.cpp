@@ -10,6 +10,7 @@
 #include <Client.h>
 #include <CloudError.h>
 #include <DispatchQueue.h>
+#include <OutsideJSON.h>
 #include <User.h>
 
 #include <algorithm>
@@ -250,7 +251,8 @@ void ZNPFObject::unpinAndDelete()
 
 bool ZNPFObject::pointsTo(const nlohmann::json& pointer, const cloud::Object& record)
 {
-    if (!cloud::Object::isPointer(pointer) || pointer.value("className", "") != record.parseClassName()) return false;
+    if (!cloud::Object::isPointer(pointer) || fnd::jsonMemberOr(pointer, "className", "") != record.parseClassName())
+        return false;
     if (pointer.contains("objectId") && pointer["objectId"].is_string())
         return !record.objectId().empty() && pointer["objectId"] == record.objectId();
     return pointer.contains("localId") && pointer["localId"] == record.localId();
@@ -278,7 +280,7 @@ std::optional<nlohmann::json> ZNPFObject::copyProperty_forKey_withReferencesFrom
     }
     if (cloud::Object::isPointer(value)) {
         cloud::Object::Ptr target = cloud::Object::objectFromPointer(value);
-        if (value.value("className", "") == cloud::User::kClassName) {
+        if (fnd::jsonMemberOr(value, "className", "") == cloud::User::kClassName) {
             cloud::User* user = dynamic_cast<cloud::User*>(target.get());
             CloudLog(FormatCloudText("    skipping: %@", {OrbitraUserAccount::logName(user)}));
             return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <DispatchQueue.h>
 #include <ImageFiles.h>
+#include <OutsideJSON.h>
 #include <URLError.h>
 #include <URLSession.h>
 
@@ -64,7 +65,7 @@ bool ReadReply(const net::HTTPResponse& response, const fnd::Error* error, json*
         *failure = *error;
         return false;
     }
-    *parsed = json::parse(response.body, nullptr, false);
+    *parsed = fnd::parseOutsideJSON(response.body);
     if (parsed->is_discarded()) {
         *failure = ParseError("reply is not JSON");
         return false;
@@ -131,7 +132,10 @@ std::string Astrometry::astrometryNetURLWithService(const std::string& endpoint)
 
 net::HTTPRequest Astrometry::requestWithMethod_andEndpoint(const std::string& method, const std::string& endpoint)
 {
-    return net::HTTPRequest(method, astrometryNetURLWithService(endpoint));
+    // Every request carries the session or the key: none follows a redirect to another server.
+    net::HTTPRequest request(method, astrometryNetURLWithService(endpoint));
+    request.sameOriginRedirectsOnly = true;
+    return request;
 }
 
 std::string Astrometry::multipartBody(const std::string& boundary, const std::string& requestJSON,

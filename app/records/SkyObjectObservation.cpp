@@ -3,6 +3,7 @@
 #include "ProfileCollections.h"
 
 #include <CloudLog.h>
+#include <OutsideJSON.h>
 #include <User.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@ constexpr const char* kCategories[] = {"barlowsReducers", "binoculars", "cameras
 std::string identifierOf(const nlohmann::json& entry)
 {
     if (!entry.is_object()) return {};
-    std::string id = entry.value("objectId", "");
+    std::string id = fnd::jsonMemberOr(entry, "objectId", "");
     if (id.empty() && entry.contains("uuid") && entry["uuid"].is_string()) id = entry["uuid"];
     return id;
 }
@@ -254,7 +255,8 @@ std::optional<nlohmann::json> SkyObjectObservation::copyProperty_forKey_withRefe
                 if (from[i] == source && i < to.size()) found = to[i];
             if (!found) {
                 std::string id = identifierOf(entry);
-                std::string name = source ? source->name() : (entry.is_object() ? entry.value("name", "") : "");
+                std::string name =
+                    source ? source->name() : (entry.is_object() ? fnd::jsonMemberOr(entry, "name", "") : "");
                 for (size_t i = 0; i < std::min(from.size(), to.size()) && (!id.empty() || !name.empty()); ++i) {
                     auto candidate = std::dynamic_pointer_cast<UserEquipment>(from[i]);
                     if (!candidate) continue;

@@ -3,6 +3,7 @@
 #include <ChartViewController.h>
 #include <CloudError.h>
 #include <CloudFunction.h>
+#include <OutsideJSON.h>
 #include <User.h>
 #include <UserDefaults.h>
 
@@ -128,7 +129,7 @@ bool MoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& m
 bool IsPubliclyReadable(const EquipmentSettings& preset)
 {
     const nlohmann::json acl = preset.objectForKey("ACL");
-    return acl.is_object() && acl.contains("*") && acl["*"].value("read", false);
+    return acl.is_object() && acl.contains("*") && fnd::jsonMemberOr(acl["*"], "read", false);
 }
 
 void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset, const std::string& webHost,

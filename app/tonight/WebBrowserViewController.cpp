@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "KVNavigationController.h"
+#include "PageSanitiser.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -382,7 +383,7 @@ void WebBrowserViewController::showPage(const QUrl& url, const QByteArray& body,
     imagesRequested_ = 0;
     webView_->document()->setBaseUrl(url);
     if (html)
-        webView_->setHtml(QString::fromUtf8(body));
+        webView_->setHtml(QString::fromStdString(SanitisePage(std::string_view(body.constData(), body.size()))));
     else
         webView_->setPlainText(QString::fromUtf8(body));
     if (url.hasFragment()) webView_->scrollToAnchor(url.fragment());

@@ -2,10 +2,13 @@
 
 #include "CloudError.h"
 #include "Object.h"
+#include "ReplyCheck.h"
 #include "User.h"
 
 #include <DispatchQueue.h>
+#include <OutsideJSON.h>
 #include <Paths.h>
+#include <URLError.h>
 #include <UserDefaults.h>
 
 #include <cctype>
@@ -45,6 +48,28 @@ std::string percentEncode(const std::string& text)
         }
     }
     return out;
+}
+
+// Runs a request's completion; a reply the completion could not read fails the request (logged)
+// instead of leaving the run loop by an exception.
+void deliver(const Client::JSONCompletion& completion, const nlohmann::json& result, const fnd::Error* error,
+             const std::string& method, const std::string& path)
+{
+    try {
+        completion(result, error);
+        return;
+    } catch (const std::exception& thrown) {
+        std::fprintf(stderr, "cloud: the reply to %s %s could not be read: %s\n", method.c_str(), path.c_str(),
+                     thrown.what());
+    }
+    if (error) return;
+    const fnd::Error failed = unreadableReply();
+    try {
+        completion(nullptr, &failed);
+    } catch (const std::exception& thrown) {
+        std::fprintf(stderr, "cloud: the failure of %s %s could not be reported: %s\n", method.c_str(), path.c_str(),
+                     thrown.what());
+    }
 }
 
 }  // namespace
@@ -158,29 +183,34 @@ void Client::send(const std::string& method, const std::string& path, const nloh
     if (!configuration_.clientKey.empty()) request.header("X-Parse-REST-API-Key", configuration_.clientKey);
     if (!installationId_.empty()) request.header("X-Parse-Installation-Id", installationId_);
     if (!sessionToken.empty()) request.header("X-Parse-Session-Token", sessionToken);
+    // The time-out bounds the whole exchange, not only the pauses between bytes, and credentials
+    // never follow a redirect to another server.
     request.timeout = configuration_.timeout;
+    request.resourceTimeout = configuration_.timeout;
+    request.maxResponseBytes = configuration_.maxReplyBytes;
+    request.sameOriginRedirectsOnly = true;
     if (observer_) observer_(method, path, body);
     std::weak_ptr<int> alive = alive_;
     session_->dataTask(std::move(request), [this, alive, method, path, body, sessionToken, attemptsLeft,
                                             completion = std::move(completion)](const net::HTTPResponse& response,
                                                                                 const fnd::Error* transport) {
         if (alive.expired()) return;
-        nlohmann::json json = nlohmann::json::parse(response.body, nullptr, false);
+        const nlohmann::json json = fnd::parseOutsideJSON(response.body);
         if (!transport && response.statusCode >= 200 && response.statusCode < 300) {
-            if (json.is_discarded()) {
-                fnd::Error error;
-                error.domain = kSystemDomain;
-                error.code = kUnreadableReply;
-                error.message = "The server's reply was not in a readable format.";
-                completion(nullptr, &error);
-            } else {
-                completion(json, nullptr);
-            }
+            std::optional<fnd::Error> error;
+            if (json.is_discarded())
+                error = unreadableReply();
+            else if (auto bad = badReplyMember(json))
+                error = unreadableReply(*bad);
+            deliver(completion, error ? nlohmann::json() : json, error ? &*error : nullptr, method, path);
             return;
         }
         fnd::Error error =
             errorFromReply(response.statusCode, json.is_discarded() ? nlohmann::json() : json, transport);
-        if (error.is(kDomain, kConnectionFailed) && attemptsLeft > 0) {
+        // A reply over the size bound would be as large again.
+        const bool tooLarge =
+            transport && transport->is(net::URLError::kDomain, net::URLError::kDataLengthExceedsMaximum);
+        if (error.is(kDomain, kConnectionFailed) && attemptsLeft > 0 && !tooLarge) {
             fnd::DispatchQueue::main().after(configuration_.retryDelay,
                                              [this, alive, method, path, body, sessionToken, attemptsLeft, completion] {
                                                  if (alive.expired()) return;
@@ -188,7 +218,7 @@ void Client::send(const std::string& method, const std::string& path, const nloh
                                              });
             return;
         }
-        completion(nullptr, &error);
+        deliver(completion, nullptr, &error, method, path);
     });
 }
 
@@ -207,7 +237,7 @@ void Client::loadCurrentUser()
     if (!store) return;
     auto text = store->value(kCurrentUserName);
     if (!text) return;
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json json = fnd::parseOutsideJSON(*text);
     if (json.is_discarded()) return;
     currentUser_ = std::dynamic_pointer_cast<User>(Object::decodeFromStore(json));
 }

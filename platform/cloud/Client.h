@@ -35,8 +35,10 @@ public:
         // Further tries of a request whose connection failed, and the wait before each.
         int networkRetryAttempts = 1;
         double retryDelay = 1.0;
-        // Seconds without any byte moving before a request fails.
+        // Seconds a request may take, its reply included, before it fails.
         double timeout = 30;
+        // The largest reply accepted; a larger one fails the request without a retry.
+        size_t maxReplyBytes = net::URLSession::kDefaultMaxDataBytes;
     };
 
     // The user-defaults keys that point the application at another server, and the defaults.

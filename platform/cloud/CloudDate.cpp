@@ -1,5 +1,7 @@
 #include "CloudDate.h"
 
+#include <OutsideJSON.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -45,8 +47,8 @@ nlohmann::json dateJSON(double seconds) { return {{"__type", "Date"}, {"iso", fo
 std::optional<double> dateFromJSON(const nlohmann::json& value)
 {
     if (value.is_string()) return parseDate(value.get<std::string>());
-    if (value.is_object() && value.value("__type", "") == "Date" && value.contains("iso") && value["iso"].is_string())
-        return parseDate(value["iso"].get<std::string>());
+    if (fnd::jsonMemberOr(value, "__type", "") == "Date")
+        if (auto iso = fnd::jsonMember<std::string>(value, "iso")) return parseDate(*iso);
     return std::nullopt;
 }
 

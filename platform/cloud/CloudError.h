@@ -43,6 +43,9 @@ inline constexpr long kAggregate = 80175001;
 inline constexpr long kUnreadableReply = 3840;
 
 fnd::Error makeError(long code, std::string message);
+// kUnreadableReply in kSystemDomain: the reply is not JSON (member empty) or its member has
+// another type than the client reads.
+fnd::Error unreadableReply(const std::string& member = std::string());
 // The error a failed reply carries: the server's {"code", "error"} when the body has them, else
 // kConnectionFailed for transport failures and bodiless server errors.
 fnd::Error errorFromReply(long httpStatus, const nlohmann::json& body, const fnd::Error* transport);

@@ -5,6 +5,7 @@
 #include "CloudError.h"
 
 #include <DispatchQueue.h>
+#include <OutsideJSON.h>
 
 #include <algorithm>
 #include <set>
@@ -173,7 +174,7 @@ nlohmann::json Object::pointer() const
 
 bool Object::isPointer(const nlohmann::json& value)
 {
-    return value.is_object() && value.value("__type", "") == "Pointer" && value.contains("className");
+    return fnd::jsonMemberOr(value, "__type", "") == "Pointer" && value.contains("className");
 }
 
 Object::Ptr Object::objectFromPointer(const nlohmann::json& value)
@@ -297,7 +298,7 @@ void Object::applyStore(const nlohmann::json& stored)
     dirty_.clear();
     if (stored.contains("dirty") && stored["dirty"].is_object())
         for (auto& [key, value] : stored["dirty"].items()) dirty_[key] = value;
-    dataAvailable_ = stored.value("dataAvailable", true);
+    dataAvailable_ = fnd::jsonMemberOr(stored, "dataAvailable", true);
 }
 
 Object::Ptr Object::decodeFromStore(const nlohmann::json& stored)

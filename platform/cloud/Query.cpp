@@ -5,6 +5,7 @@
 #include "CloudError.h"
 
 #include <DispatchQueue.h>
+#include <OutsideJSON.h>
 
 #include <algorithm>
 
@@ -25,8 +26,9 @@ nlohmann::json fieldValue(const Object& object, const std::string& key)
 bool sameValue(const nlohmann::json& a, const nlohmann::json& b)
 {
     if (Object::isPointer(a) && Object::isPointer(b))
-        return a.value("className", "") == b.value("className", "") &&
-               a.value("objectId", "") == b.value("objectId", "") && a.value("localId", "") == b.value("localId", "");
+        return fnd::jsonMemberOr(a, "className", "") == fnd::jsonMemberOr(b, "className", "") &&
+               fnd::jsonMemberOr(a, "objectId", "") == fnd::jsonMemberOr(b, "objectId", "") &&
+               fnd::jsonMemberOr(a, "localId", "") == fnd::jsonMemberOr(b, "localId", "");
     auto da = dateFromJSON(a), db = dateFromJSON(b);
     if (da && db && (a.is_object() || b.is_object())) return *da == *db;
     return a == b;
@@ -229,8 +231,18 @@ void Query::countObjectsInBackground(CountBlock block) const
     nlohmann::json params = {{"where", where_.dump()}, {"count", "1"}, {"limit", "0"}};
     std::string path = className_ == "_User" ? std::string("users") : "classes/" + className_;
     Client::shared().request("GET", path, params, [block](const nlohmann::json& reply, const fnd::Error* error) {
-        long count = !error && reply.contains("count") && reply["count"].is_number() ? reply["count"].get<long>() : -1;
-        if (block) block(count, error);
+        if (error) {
+            if (block) block(-1, error);
+            return;
+        }
+        // A count that is not a whole number of records fails the request.
+        const auto count = fnd::jsonMember<long>(reply, "count");
+        if (!count || *count < 0) {
+            const fnd::Error bad = unreadableReply("count");
+            if (block) block(-1, &bad);
+            return;
+        }
+        if (block) block(*count, nullptr);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "Client.h"
 #include "CloudError.h"
 
+#include <OutsideJSON.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -51,7 +53,7 @@ nlohmann::json User::encodeForStore() const
 void User::applyStore(const nlohmann::json& stored)
 {
     Object::applyStore(stored);
-    sessionToken_ = stored.value("sessionToken", std::string());
+    sessionToken_ = fnd::jsonMemberOr(stored, "sessionToken", "");
 }
 
 void User::applySaveReply(const nlohmann::json& reply, const std::map<std::string, nlohmann::json>& sent)

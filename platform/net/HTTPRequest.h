@@ -22,6 +22,10 @@ struct HTTPRequest {
     // in memory, no limit for downloads to a file.
     std::optional<size_t> maxResponseBytes;
     int maxRedirects = 10;
+    // Follows redirects only to the origin (scheme, host and port) of the address asked: set on
+    // requests whose headers carry credentials, which must not reach another server. A redirect
+    // elsewhere fails the request.
+    bool sameOriginRedirectsOnly = false;
 
     HTTPRequest() = default;
     HTTPRequest(std::string method, std::string url) : method(std::move(method)), url(std::move(url)) {}

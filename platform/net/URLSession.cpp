@@ -6,12 +6,14 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +50,8 @@ struct Transfer {
     bool tooLarge = false;
     bool stalled = false;  // no byte moved for longer than the request's time-out
     bool headerTooLong = false;
+    long status = 0;  // of the reply whose headers arrive
+    bool redirectRefused = false;
 
     // Downloads.
     std::string destinationPath;
@@ -91,6 +95,26 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+// "scheme://host:port" of an absolute address (location) or of one relative to base, lower-case
+// and with the scheme's default port; none when it cannot be read.
+std::optional<std::string> OriginOf(const std::string& location, const std::string& base)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string origin;
+    for (const auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(url.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
+        std::string piece(text);
+        curl_free(text);
+        for (char& c : piece) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        origin += (part == CURLUPART_SCHEME ? "" : part == CURLUPART_HOST ? "://" : ":") + piece;
+    }
+    return origin;
+}
+
 size_t ReadHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
@@ -101,6 +125,8 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
         // A new reply (after a redirect or a 100 Continue): only the last one's headers count.
         transfer->response.headers.clear();
         transfer->response.headerText.clear();
+        const auto space = line.find(' ');
+        transfer->status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
     }
     // A reply whose header never ends is refused like a body past its bound.
     if (transfer->response.headerText.size() + length > kMaxHeaderBytes) {
@@ -115,7 +141,17 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
     std::string value = line.substr(colon + 1);
     const auto first = value.find_first_not_of(" \t");
     value = first == std::string::npos ? std::string() : value.substr(first);
-    transfer->response.headers.emplace_back(line.substr(0, colon), value);
+    std::string name = line.substr(0, colon);
+    if (transfer->request.sameOriginRedirectsOnly && transfer->status >= 300 && transfer->status <= 399 &&
+        strcasecmp(name.c_str(), "Location") == 0) {
+        // The redirect is checked before curl follows it; every hop so far stayed at the origin.
+        const auto target = OriginOf(value, transfer->request.url);
+        if (!target || target != OriginOf(transfer->request.url, transfer->request.url)) {
+            transfer->redirectRefused = true;
+            return 0;
+        }
+    }
+    transfer->response.headers.emplace_back(std::move(name), value);
     return length;
 }
 
@@ -164,6 +200,8 @@ std::optional<fnd::Error> ErrorFor(CURLcode code, const Transfer& transfer, cons
     if (transfer.headerTooLong)
         return MakeError(URLError::kDataLengthExceedsMaximum,
                          "reply header longer than " + std::to_string(kMaxHeaderBytes) + " bytes", transfer);
+    if (transfer.redirectRefused)
+        return MakeError(URLError::kHTTPTooManyRedirects, "the reply redirects to another origin", transfer);
     if (transfer.writeFailed) return MakeError(URLError::kCannotWriteToFile, "cannot write the download", transfer);
     switch (code) {
     case CURLE_OK: break;

@@ -4,6 +4,9 @@
 // paths pause a quarter second for the mount and would starve the fuzzer). Every call must return; a
 // position it reports must be a place on the sky. The pure parsers of
 // the replies (and the HTTP mount's key=value reader) are fed the whole input as well.
+#include "AlpacaReply.h"
+#include "AuxReplyReader.h"
+#include "AuxSend.h"
 #include "CTelescope.h"
 #include "EncoderDriver.h"
 #include "HttpMountDriver.h"
@@ -93,6 +96,21 @@ void ParsePure(const std::string& text)
     if (DscParsePosition(s, &a, &b) && !(a >= 0 && a <= 24 && b >= -90 && b <= 90)) Fail("circles position", 60);
     if (SkyTrackerParsePosition(s, &a, &b) && !(a >= 0 && a <= 24 && b >= -90 && b <= 90)) Fail("tracker", 63);
     HttpMountIsConnected(s);
+    // An Alpaca server's reply body: any error number it carries is an int.
+    int number = 0;
+    std::string message;
+    const nlohmann::json reply = AlpacaReadReply(text, &number, &message);
+    if (reply.is_null() && number == 0 && !nlohmann::json::accept(text)) Fail("an unreadable Alpaca reply", 1000);
+    // The AUX bus's bytes for a position request to the azimuth motor, and for the camera's star
+    // block (command 146 to the camera).
+    for (const auto& [command, destination] : {std::pair<uint8_t, uint8_t>{1, 16}, {146, 180}}) {
+        const AuxSend request(command, 0, nullptr, 32, destination);
+        std::unique_ptr<AuxRecv> slot;
+        uint8_t bulk[AuxReplyReader::kBulkSize];
+        AuxReplyReader reader(request, slot, bulk);
+        for (unsigned char c : text)
+            if (reader.feed(c) != AuxReplyReader::Step::More) break;
+    }
     if (const char* value = HttpMountValue(s, "mount.ra_j2000_hours"))
         if (value < s || value > s + text.size()) Fail("value outside the reply", 87);
 }

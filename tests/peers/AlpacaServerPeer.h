@@ -15,6 +15,7 @@
 #include <cmath>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -50,6 +51,10 @@ public:
     double targetRa = 0, targetDec = 0;
     bool slewing = false, tracking = false, connected = false;
     int equatorialSystem = 2, alignmentMode = 2;
+    // A hostile server's values: the alignment mode as any number (when set), and the error
+    // number of every reply of the mount's members (when not null).
+    std::optional<double> alignmentModeValue;
+    nlohmann::json errorNumber;
     double slewDegreesPerSecond = 30;
     double siteLatitude = 0, siteLongitude = 0;
     std::string utcDate;
@@ -260,6 +265,7 @@ private:
         }
         const std::string member = target.substr(prefix.size());
         requests.push_back((put ? "PUT " : "GET ") + member);
+        if (!errorNumber.is_null()) reply["ErrorNumber"] = errorNumber;
         auto fail = [&](int number, const std::string& message) {
             reply["ErrorNumber"] = number;
             reply["ErrorMessage"] = message;
@@ -289,7 +295,7 @@ private:
             else if (member == "axisrates" && hasAxis && (axis == 0 || axis == 1))
                 value = axisRates;
             else if (member == "alignmentmode")
-                value = alignmentMode;
+                value = alignmentModeValue ? nlohmann::json(*alignmentModeValue) : nlohmann::json(alignmentMode);
             else if (member == "equatorialsystem")
                 value = equatorialSystem;
             else if (member == "tracking")

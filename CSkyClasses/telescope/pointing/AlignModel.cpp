@@ -367,6 +367,9 @@ bool AlignModelAddReference(const AlignModelRecord& record)
 {
     AlignModelState& s = M().state;
     if (s.referenceCount >= kAlignModelMaxReferences) return false;
+    // The model is fitted to every reference: one that is not a number would spoil all of it.
+    for (const double v : {record.ra, record.dec, record.axis2, record.axis1, record.siderealTime, record.julianDate})
+        if (!std::isfinite(v)) return false;
     AlignModelReference& r = M().references[s.referenceCount++];
     r = AlignModelReference{};
     r.ra = record.ra;

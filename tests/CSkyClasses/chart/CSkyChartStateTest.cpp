@@ -1,5 +1,6 @@
 // The chart's keys in settings documents: reader defaults, the full write order, a round trip of
 // every key, and the keys whose reading converts or fans out.
+#include "Calendars.h"
 #include "ChartFixtures.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
@@ -461,6 +462,33 @@ TEST(ChartState, ZoneFormatsAndCoordinateSystem)
     EXPECT_NEAR(CSettings::getDouble(out.list, "DisplayCenterLon", 0, 0), 266.4, 1e-9);
     EXPECT_STREQ(CSettings::getString(out.list, "HomeObject", 0, ""), "SurfaceOfEarth");
     EXPECT_EQ(CSettings::getInt(out.list, "AltAzFmt", 0, -1), 2);
+}
+
+TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
+{
+    // 1e300 cast to a whole number of days (the weekday of the daylight-saving rules) is
+    // undefined: such a document sets J2000 and zone 0, and the weekday of any date is one.
+    const char* dates[] = {"1e300", "-1e300", "nan", "inf"};
+    for (const char* date : dates) {
+        CSkyChart chart(nullptr, "");
+        chart.setTimeZone(0.25);
+        Document doc;
+        doc.add("JulianDate", date);
+        doc.add("TimeZone", date);
+        chart.readFromCSettings(doc.list, false, false);
+        EXPECT_EQ(chart.timeZone(), 0.0) << date;
+        EXPECT_EQ(chart.julianDate(), kJ2000) << date;
+    }
+    Document kept;
+    kept.add("JulianDate", "2460000.5");
+    kept.add("TimeZone", "13.75");
+    CSkyChart chart(nullptr, "");
+    chart.readFromCSettings(kept.list, false, false);
+    EXPECT_DOUBLE_EQ(chart.timeZone(), 13.75 / 24);
+    for (const double jd : {1e300, -1e300, 1e19, double(NAN)}) {
+        const int weekday = WeekdayOfJulianDate(jd, 0);
+        EXPECT_TRUE(weekday >= 0 && weekday <= 6) << jd;
+    }
 }
 
 TEST(ChartState, UnreadableObjectsFallBackOrAreDropped)

@@ -196,6 +196,37 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     EXPECT_GT(mine.pixel(kSize / 2, kSize - 8)[0], 250);
 }
 
+TEST_F(Horizon, PanoramaNamesOpenNothingOutsideTheProgramsFolders)
+{
+    // A picture of the user's beside the program's folders, and the names a settings document
+    // may carry to reach it: a path, "..", a link inside Horizons, and ".." after ${Documents}.
+    horizon_->document().horizonStyle = 4;
+    const std::string root = chartgl::ScratchFolder("horizon-outside-root");
+    std::filesystem::create_directories(root + "/Documents");
+    std::filesystem::create_directories(folder_ + "/Horizons");
+    std::filesystem::create_directories(folder_ + "/private");
+    const std::string secret = folder_ + "/private/secret.png";
+    ASSERT_TRUE(imagefixtures::WritePng(secret, Panorama(64, 32)));
+    std::error_code ignored;
+    std::filesystem::create_symlink(secret, folder_ + "/Horizons/link.png", ignored);
+    ASSERT_TRUE(imagefixtures::WritePng(folder_ + "/Horizons/own.png", Panorama(64, 32)));
+    testbridge::SetFolderRoot(root);
+    std::string documentsToSecret = "${Documents}/";
+    for (int i = 0; i < 16; i++) documentsToSecret += "../";
+    documentsToSecret += secret.substr(1);
+    const std::string names[] = {secret, "../private/secret.png", "link.png", documentsToSecret};
+    for (const std::string& name : names) {
+        horizon_->setHorizonTexture("own.png");
+        horizon_->setHorizonTexture(name.c_str());
+        draw("panorama-outside");
+        EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture())) << name;
+    }
+    // The program's own panorama still opens.
+    horizon_->setHorizonTexture("own.png");
+    draw("panorama-own");
+    EXPECT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
+}
+
 TEST_F(Horizon, CameraMaskAndPixelOpacity)
 {
     horizon_->setSunAltitude(-30);

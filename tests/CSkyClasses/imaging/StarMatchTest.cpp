@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,23 @@ TEST(StarMatch, CapsAndFailures)
     EXPECT_EQ(StarMatchSolve(), 0);
     EXPECT_GE(gStarMatch.candidateCount, 1);
     EXPECT_EQ(gStarMatch.valid, 0);
+
+    // Five stars, four of them at one point, one not a number: nothing is solved, and no place
+    // that is not a number comes out of any such list.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const StarMatchPoint lists[][5] = {
+        {{100, 100}, {100, 100}, {100, 100}, {100, 100}, {nan, nan}},
+        {{100, 100}, {100, 100}, {100, 100}, {100, 100}, {180, 120}},
+        {{100, 100}, {250, 100}, {250, 250}, {100, 250}, {inf, 100}},
+        {{100, 100}, {250, 100}, {250, 250}, {nan, 250}, {180, 120}},
+    };
+    for (const auto& list : lists) {
+        std::copy(list, list + 5, gStarMatch.detected);
+        gStarMatch.detectedCount = 5;
+        EXPECT_EQ(StarMatchSolve(), 0);
+        EXPECT_EQ(gStarMatch.valid, 0);
+    }
+    gStarMatch.detectedCount = 4;
 
     // Stars all more than 282.35 pixels apart never form a quad.
     for (int k = 0; k < 4; k++) gStarMatch.detected[k] = {float(300 * k), float(290 * (k % 2))};

@@ -199,6 +199,55 @@ TEST(AlpacaDriver, ServerErrorNumbersReachTheDriver)
     }
 }
 
+TEST(AlpacaDriver, PlacesAndNumbersOutOfRangeAreBadReplies)
+{
+    AlpacaServerPeer server;
+    server.alignmentMode = 2;
+    CTelescope t;
+    Configure(t, server);
+    ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
+    double ra = 0, dec = 0;
+    ASSERT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
+    const double keptRa = ra, keptDec = dec;
+    const std::pair<double, double> places[] = {{3.0, 1000.0}, {1e300, 20.0}, {-30.0, 20.0}, {3.0, -90.5}};
+    for (const auto& [hours, degrees] : places) {
+        {
+            std::lock_guard<std::mutex> lock(server.mutex);
+            server.ra = hours;
+            server.dec = degrees;
+        }
+        EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeBadReply) << hours << " h " << degrees << " deg";
+        EXPECT_EQ(ra, keptRa);
+        EXPECT_EQ(dec, keptDec);
+    }
+    // An error number no int holds is still an error.
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.ra = 3.0;
+        server.dec = 20.0;
+        server.errorNumber = 1e300;
+    }
+    EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeBadReply);
+    EXPECT_EQ(t.lastErrorNumber, ScopeBadReply);
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.errorNumber = nullptr;
+    }
+    EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
+
+    // An alignment mode no int holds is an unknown mount, not undefined behaviour.
+    int result = 0;
+    for (const double mode : {1e300, -1e300, 2.5}) {
+        AlpacaServerPeer odd;
+        odd.alignmentModeValue = mode;
+        CTelescope u;
+        Configure(u, odd);
+        ASSERT_EQ(u.connectDevice(), ScopeSuccess);
+        EXPECT_EQ(AlpacaReadMountType(u, &result), 5) << mode;
+        EXPECT_EQ(result, ScopeSuccess);
+    }
+}
+
 TEST(AlpacaDriver, SlowOrSilentServerEndsWithinTheTimeout)
 {
     AlpacaServerPeer server;

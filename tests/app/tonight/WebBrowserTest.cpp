@@ -8,6 +8,7 @@
 #include "KVAlertController.h"
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
+#include "PageSanitiser.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
+#include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 
 #include <filesystem>
@@ -242,6 +245,61 @@ TEST_F(WebBrowser, FollowsOnlyWebAddressesAndGrantedFiles)
     }
     EXPECT_TRUE(external.empty());
     std::filesystem::remove_all(root);
+}
+
+// The deepest nesting of tables in a document's frames.
+int TableNesting(QTextFrame* frame)
+{
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, TableNesting(child));
+    return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+}
+
+TEST_F(WebBrowser, PagesNestedBeyondTheLayoutsMeansAreFlattened)
+{
+    // 22 tables, each in a cell of the one before (753 bytes): unbounded, the layout takes about
+    // twice as long for each level (95 s here); and 10,000 nested lists (15.6 s). Both show at
+    // once, their text kept, the tables nested 4 deep and the lists no deeper than 32.
+    std::string tables, lists;
+    for (int i = 0; i < 22; i++) tables += "<table border=1><tr><td>t" + std::to_string(i);
+    for (int i = 0; i < 22; i++) tables += "</td></tr></table>";
+    for (int i = 0; i < 10000; i++) lists += "<ul><li>";
+    lists += "bottom";
+    server.add("/tables.html", tables);
+    server.add("/lists.html", lists);
+    WebBrowserViewController& page = open(server.url("/tables.html"));
+    ASSERT_EQ(page.finishedLoads(), 1);
+    EXPECT_TRUE(Text(page).contains("t0") && Text(page).contains("t21"));
+    EXPECT_EQ(TableNesting(page.webView()->document()->rootFrame()), 4);
+
+    EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("/lists.html")));
+    ASSERT_TRUE(RunUntil([&] { return page.finishedLoads() == 2; }));
+    EXPECT_TRUE(Text(page).contains("bottom"));
+    int deepest = 0;
+    for (QTextBlock b = page.webView()->document()->begin(); b.isValid(); b = b.next())
+        if (b.textList()) deepest = std::max(deepest, b.textList()->format().indent());
+    EXPECT_GE(deepest, 1);
+    EXPECT_LE(deepest, 32);
+}
+
+TEST(PageSanitiser, KeepsOrdinaryPagesAsTheyAre)
+{
+    // Elements a page leaves open (list items, paragraphs, cells, rows) end where the next one
+    // starts, so long lists and tables of them are not taken for nesting; scripts and comments
+    // are not read as markup.
+    std::string items = "<ul>", paragraphs, rows = "<table>", divs;
+    for (int i = 0; i < 200; i++) items += "<li>item " + std::to_string(i);
+    for (int i = 0; i < 200; i++) paragraphs += "<p>para";
+    for (int i = 0; i < 200; i++) rows += "<tr><td>a<td>b";
+    for (int i = 0; i < 30; i++) divs += "<div class=\"x>y\">";
+    const std::string pages[] = {items + "</ul>", paragraphs, rows + "</table>", divs + "deep",
+                                 "<script>if (a<b) x='<table>';</script><!-- <table><table> --><b>end</b>"};
+    for (const std::string& html : pages) EXPECT_EQ(tonight::SanitisePage(html), html) << html.substr(0, 60);
+    // A table in a dropped table leaves no stray rows or cells behind.
+    EXPECT_EQ(
+        tonight::SanitisePage("<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>", {32, 1, 100}),
+        "<table><tr><td>x</td></tr></table>");
+    EXPECT_EQ(tonight::SanitisePage("<b>1</b><i>2</i><u>3</u>", {32, 4, 2}), "<b>1</b><i>2</i>3");
 }
 
 TEST_F(WebBrowser, SettingsDocumentsFromLinksBecomeSavedSettings)

@@ -16,6 +16,7 @@
 #include "halcyon/MountGetStatusResponseNotificationPayload.h"
 #include "HalcyonCachedValues.h"
 #include "HalcyonClient.h"
+#include "HalcyonStatusCache.h"
 #include "TelescopeResults.h"
 #include "TestBridge.h"
 
@@ -221,4 +222,29 @@ TEST_F(HalcyonClient, ConcurrentReceiveAndReadSeeWholeStates)
     }
     socketThread.join();
     EXPECT_EQ(mixed, 0);
+}
+
+TEST_F(HalcyonClient, AHostileStreamKeepsTheCacheBoundedAndEachStoreLinear)
+{
+    // 20,000 notifications of one command, each with a member of a new name: each store costs
+    // the message, not the entry (merging the whole entry into every message took 45 s of the
+    // socket's thread), and the entry keeps kMaxMembers names. Then new source and command pairs
+    // without end (a million took 378 MB): the cache keeps kMaxEntries, some 1,000 small entries.
+    for (int i = 0; i < 20000; i++)
+        receive(R"({"Type": "Notification", "Source": "Mount", "Command": "GetStatus", "M)" + std::to_string(i) +
+                R"(": )" + std::to_string(i) + "}");
+    const json entry = HalcyonCacheLookup("Mount", "GetStatus");
+    EXPECT_EQ(entry.size(), HalcyonStatusCache::kMaxMembers);
+    EXPECT_EQ(entry["M0"], 0);  // the first names stay; a known name still takes new values
+    receive(R"({"Type": "Notification", "Source": "Mount", "Command": "GetStatus", "M0": 7})");
+    EXPECT_EQ(HalcyonCacheLookup("Mount", "GetStatus")["M0"], 7);
+
+    for (int i = 0; i < 5000; i++)
+        receive(R"({"Type": "Notification", "Source": "S)" + std::to_string(i % 50) + R"(", "Command": "C)" +
+                std::to_string(i) + R"(", "Ra": 1})");
+    EXPECT_EQ(HalcyonStatusCache::shared().entryCount(), HalcyonStatusCache::kMaxEntries);
+    // Pairs already kept go on taking messages.
+    receive(R"({"Type": "Notification", "Source": "Mount", "Command": "GetStatus", "M1": 9})");
+    EXPECT_EQ(HalcyonCacheLookup("Mount", "GetStatus")["M1"], 9);
+    EXPECT_TRUE(HalcyonCacheLookup("S1", "C4999").is_null());
 }

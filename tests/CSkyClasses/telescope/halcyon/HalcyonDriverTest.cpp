@@ -633,6 +633,22 @@ TEST_F(HalcyonDriver, APositionPollNeverInitialisesTheTelescope)
     EXPECT_EQ(peer.received().size(), count + 1);
 }
 
+TEST_F(HalcyonDriver, APlaceOffTheSkyIsABadReply)
+{
+    open();
+    double ra = 0, dec = 0;
+    ASSERT_EQ(HalcyonGetRaDec(telescope, &ra, &dec), ScopeSuccess);
+    const double keptRa = ra, keptDec = dec;
+    const std::pair<double, double> places[] = {{1e300, -1000}, {0.5, -1000}, {1e300, 0.25}};
+    for (const auto& [badRa, badDec] : places) {
+        HalcyonCacheMessage(
+            {{"Source", "Mount"}, {"Command", "GetStatus"}, {"Type", "Notification"}, {"Ra", badRa}, {"Dec", badDec}});
+        EXPECT_EQ(HalcyonGetRaDec(telescope, &ra, &dec), ScopeBadReply) << badRa << " " << badDec;
+        EXPECT_EQ(ra, keptRa);
+        EXPECT_EQ(dec, keptDec);
+    }
+}
+
 TEST_F(HalcyonDriver, ErrorRepliesReachTheHandlerWithTheirCodeAndText)
 {
     {

@@ -143,6 +143,18 @@ TEST(AlignModel, FitRecoversSyntheticMountAndConverts)
     EXPECT_NEAR(Fold(ra - check.ra) * std::cos(dec), 0, 0.1 * kArcsec);
     EXPECT_NEAR(dec - check.dec, 0, 0.1 * kArcsec);
 
+    // A reference with a place or time that is not a number (a failed solve) is refused.
+    AlignModelInit(false, false, 0, -1.3, kLatitude, -5.0 / 24);
+    AlignModelAddReference(records[0]);
+    for (int field = 0; field < 6; ++field) {
+        AlignModelRecord bad = records[1];
+        double* values[] = {&bad.ra, &bad.dec, &bad.axis2, &bad.axis1, &bad.siderealTime, &bad.julianDate};
+        *values[field] = field % 2 ? INFINITY : NAN;
+        EXPECT_FALSE(AlignModelAddReference(bad)) << field;
+    }
+    EXPECT_EQ(s.referenceCount, 1);
+    for (int i = 1; i < 6; ++i) AlignModelAddReference(records[i]);
+
     // Ten references at most: the eleventh is refused and changes nothing.
     for (int i = 0; i < 4; ++i) AlignModelAddReference(records[i]);
     EXPECT_EQ(s.referenceCount, 10);

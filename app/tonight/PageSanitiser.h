@@ -1,0 +1,26 @@
+// Bounds what a web page asks of the rich-text layout before the browser shows it. The layout
+// costs about twice as much for each level of tables nested in tables and grows much faster than
+// the page with nested lists, so a small hostile page could hold the window for minutes. Elements
+// nested deeper than the bounds, and elements past the count bound, lose their tags and keep their
+// text (the page is flattened, not cut); comments, scripts and styles go as before.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tonight {
+
+struct PageBounds {
+    // Elements open at once.
+    int maxNesting = 32;
+    // Tables open at once.
+    int maxTableNesting = 4;
+    // Elements in the page.
+    size_t maxElements = 20000;
+};
+
+// The page's HTML with every tag beyond the bounds dropped.
+std::string SanitisePage(std::string_view html, const PageBounds& bounds = PageBounds());
+
+}  // namespace tonight
