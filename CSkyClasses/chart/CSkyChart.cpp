@@ -138,14 +138,16 @@ void CSkyChart::setUserImageDirectory(const char* path)
 
 void CSkyChart::setJulianDate(double jd)
 {
+    settingTime_ = true;
     CSkyMechanics::setJulianDate(jd);
+    settingTime_ = false;
     noteChange(ChartRevision::kTime);
 }
 
 void CSkyChart::setLocation(double longitude, double latitude, double altitude)
 {
     CSkyMechanics::setLocation(longitude, latitude, altitude);
-    noteChange(ChartRevision::kPlace);
+    if (!settingTime_) noteChange(ChartRevision::kPlace);
 }
 
 void CSkyChart::setDisplayCoordSystem(int code)

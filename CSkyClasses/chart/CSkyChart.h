@@ -1500,6 +1500,8 @@ protected:
     ChartStyle style_;
     ChartDocument document_;
     ChartRevision revision_;
+    // While the time is being set: the date places the observer anew, which is no change of place.
+    bool settingTime_ = false;
     TelescopeController telescope_;
     SkyImageRecord* skyImage_ = nullptr;
 

@@ -111,6 +111,13 @@ UserDefaults* UserDefaults::suite(const std::string& name)
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path))
 {
     std::lock_guard lock(mutex_);
+    // With no file yet there is nothing to read, and no lock file is left by a program that never
+    // writes its defaults (a snapshot).
+    std::error_code missing;
+    if (!std::filesystem::exists(path_, missing)) {
+        stored_ = nlohmann::json::object();
+        return;
+    }
     FileLock fileLock(path_);
     stored_ = readFileLocked().value_or(nlohmann::json::object());
 }

@@ -5,6 +5,7 @@
 #include "AngleFormats.h"
 #include "ChartScreenFixture.h"
 #include "HUDFormats.h"
+#include "Settings.h"
 
 #include <QLabel>
 

@@ -390,15 +390,15 @@ TEST_F(ListScreens, ListModelsPassQtsModelChecks)
     search.searchBar()->setText("NGC 22");
     search.searchBar()->setText("M3");
     search.searchBar()->setText("");
-    SkyObjectID* ids = ListMgr::getSkyObjectIDs();
-    const int found = info::SearchViewController::searchText("NGC 22");
+    std::vector<SkyObjectID> ids = info::SearchViewController::searchText("NGC 22");
+    const int found = static_cast<int>(ids.size());
     ASSERT_GT(found, 0);
     info::SearchResultsViewController results;
     auto resultChecks = check(results.model());
-    results.setObjectIDs_count(ids, found);
+    results.setObjectIDs_count(ids.data(), found);
     results.model()->refresh();
     for (int row = 0; row < found; ++row) EXPECT_FALSE(results.model()->index(row).data().toString().isEmpty());
-    results.setObjectIDs_count(ids, 0);
+    results.setObjectIDs_count(ids.data(), 0);
 
     ObjectListViewController objects(ListMgr::getList("Messier Objects"));
     auto rowChecks = check(objects.model());
