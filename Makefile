@@ -33,8 +33,13 @@ install: build
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
 	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
 
+# The tests' temporary files go into a folder of the build tree that is removed when the run ends,
+# so that nothing of them remains in the system's temporary folders.
+TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
+	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; rm -rf $(TEST_TMP); exit $$status
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
 # reads of freed or foreign memory that a plain run lets pass. The ephemeris files and fixtures the

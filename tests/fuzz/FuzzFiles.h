@@ -9,12 +9,13 @@
 
 namespace fuzzfiles {
 
-// A new folder under /tmp for this process, made once.
+// A new folder under the temporary folder ($TMPDIR, else /tmp) for this process, made once.
 inline const std::string& Folder()
 {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/zenithara-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        const char* root = std::getenv("TMPDIR");
+        std::string pattern = std::string(root && *root ? root : "/tmp") + "/zenithara-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         if (!made) std::abort();
         return std::string(made);
     }();

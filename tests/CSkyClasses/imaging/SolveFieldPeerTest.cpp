@@ -36,9 +36,9 @@ bool HavePeer()
 bool PeerSolve(const std::string& folder, const std::string& image, double fieldDegrees, double* ra, double* dec)
 {
     std::ostringstream command;
-    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 120 --dir " << folder
-            << " --scale-units degwidth --scale-low " << fieldDegrees * 0.9 << " --scale-high " << fieldDegrees * 1.1
-            << " " << image << " >" << folder << "/solve-field.log 2>&1";
+    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 120 --dir " << folder << " --temp-dir "
+            << folder << " --scale-units degwidth --scale-low " << fieldDegrees * 0.9 << " --scale-high "
+            << fieldDegrees * 1.1 << " " << image << " >" << folder << "/solve-field.log 2>&1";
     if (std::system(command.str().c_str()) != 0) return false;
     const std::string wcs = folder + "/" + std::filesystem::path(image).stem().string() + ".wcs";
     if (!std::filesystem::exists(wcs)) return false;

@@ -250,7 +250,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
         clockHeld = true;
         solver = std::thread([&] {
             const std::string command = "solve-field --overwrite --no-plots --no-verify --cpulimit 30 --dir " + folder +
-                                        " --scale-units degwidth --scale-low " +
+                                        " --temp-dir " + folder + " --scale-units degwidth --scale-low " +
                                         uploadParams.value("scale_lower", json(0)).dump() + " --scale-high " +
                                         uploadParams.value("scale_upper", json(180)).dump() + " " + folder +
                                         "/upload.jpg >" + folder + "/solve-field.log 2>&1";

@@ -69,8 +69,8 @@ public:
 private:
     Sky()
     {
-        char pattern[] = "/tmp/zenithara-info-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zenithara-info-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);
@@ -112,8 +112,8 @@ protected:
         controller->setJulianDate(kChartJD);
         ListMgr::setSkyDatabase(Sky::shared().database());
         ListMgr::setChart(chart());
-        char pattern[] = "/tmp/zenithara-info-bundle-XXXXXX";
-        bundle = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zenithara-info-bundle-XXXXXX").string();
+        bundle = mkdtemp(pattern.data());
         info::ObjectInfoViewController::setBundleDirectory(bundle.string());
         setTheme(kit::AppTheme::kDefault);
         fnd::UserDefaults::standard().setBool(info::ObjectInfoViewController::kShowDescriptionsKey, true);
