@@ -466,6 +466,9 @@ public:
     void setDisplayCenterVector(const Vector3* direction);
     void setFlippedHoriz(bool flag);
     void setFlippedVert(bool flag);
+    // The view's rectangle on the surface, counted as a change of the view when it moves.
+    void setViewport(float left, float top, float right, float bottom, float extra0, float extra1, float extra2,
+                     float extra3);
     void setTimeZone(double offsetDays) override;
 
     // Set whenever time, place, selection or options change; cleared at the end of each frame.
@@ -618,6 +621,7 @@ public:
     void setStarTextureDirty(bool on);
 
     float getScreenScale() const { return screen_.scale; }
+    // Counted as a change of the view: the symbols and labels take a new size.
     void setScreenScale(float scale);
     void styleColor(const float* in, float* out) const;
     void setColor(float red, float green, float blue, float alpha);

@@ -101,6 +101,7 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         const int drawnBefore = view->chartFramesDrawn();
+        const int unannounced = view->unannouncedChanges();
         change.apply();
         const std::vector<uint8_t> shown = frame();
         EXPECT_GT(view->chartFramesDrawn(), drawnBefore) << "the change was seen";
@@ -112,6 +113,7 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
         const int drawnAfter = view->chartFramesDrawn();
         EXPECT_TRUE(frame() == redrawn);
         EXPECT_EQ(view->chartFramesDrawn(), drawnAfter);
+        EXPECT_EQ(view->unannouncedChanges(), unannounced) << "a kept image was shown for a changed chart";
         before = redrawn;
     }
 }

@@ -2,7 +2,9 @@
 // the go-to screen and the object information screen's Slew To hand the command to the telescope
 // session and return, and Qt's event loop (which runs the main run loop) keeps turning while the
 // mount takes its time: the longest gap between the ticks of a 5 ms timer stays under 50 ms until
-// the command's outcome has come back. The information screen's Slew To of the Sun asks first, as
+// the command's outcome has come back. A gap counts the time the window's thread ran or slept, not
+// the time it stood ready while a loaded machine's processors ran other work (the kernel's
+// run-queue delay of the thread), so that only a wait of the thread itself shows. The information screen's Slew To of the Sun asks first, as
 // the chart screen's does, and its Align asks for confirmation.
 #include "SessionFixture.h"
 
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -45,20 +48,31 @@ protected:
         mount.commandDelayMs = 2000;
     }
 
+    // The time this thread has stood ready to run while no processor was free, in milliseconds.
+    static double runQueueDelayMs()
+    {
+        std::ifstream stats("/proc/thread-self/schedstat");
+        unsigned long long running = 0, waiting = 0;
+        if (!(stats >> running >> waiting)) return 0;
+        return double(waiting) / 1e6;
+    }
+
     // Runs Qt's event loop from start() until the session has no command left (at most 10 s) and
-    // answers the longest gap between two ticks of a 5 ms timer, in milliseconds.
+    // answers the longest gap between two ticks of a 5 ms timer, less the thread's run-queue delay
+    // in the gap, in milliseconds.
     double longestStall(const std::function<void()>& start)
     {
         QEventLoop loop;
         QTimer tick;
         tick.setInterval(5);
         QElapsedTimer clock;
-        double last = 0, longest = 0;
+        double last = 0, lastDelay = runQueueDelayMs(), longest = 0;
         bool started = false;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            const double now = double(clock.nsecsElapsed()) / 1e6;
-            longest = std::max(longest, now - last);
+            const double now = double(clock.nsecsElapsed()) / 1e6, delay = runQueueDelayMs();
+            longest = std::max(longest, (now - last) - (delay - lastDelay));
             last = now;
+            lastDelay = delay;
             if ((started && session->commandsPending() == 0) || now > 10000) loop.quit();
         });
         QTimer::singleShot(0, [&] {
