@@ -11,8 +11,11 @@ PREFIX ?= $(HOME)/.local
 deps:
 	scripts/install-deps
 
+# Further cache settings for the build folder's first configuration, e.g.
+# CONFIGURE_ARGS=-DZENITHARA_LINE_TABLES_ONLY=ON (as CI builds).
+CONFIGURE_ARGS ?=
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_ARGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -50,7 +53,9 @@ test-sanitized: build
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
 	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF -DZENITHARA_DATA_BUILD_DIR=$(CURDIR)/$(BUILD_DIR)
 	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
-	$(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1
+	rm -rf $(TEST_TMP)-sanitized && mkdir -p $(TEST_TMP)-sanitized
+	TMPDIR=$(TEST_TMP)-sanitized $(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1; \
+	  status=$$?; rm -rf $(TEST_TMP)-sanitized; exit $$status
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
 # and the smart telescope's client (its socket thread filling the status cache while the caller

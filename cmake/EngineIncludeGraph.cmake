@@ -1,20 +1,29 @@
-# The engine's folders are layers: a file includes headers of its own folder and of the folders
-# below it, never of one above. The folder list (CSkyClasses/folders.txt) gives the order, bottom
-# up, one "<folder> <library>" line each. This module reads that list and checks the
-# #include "..." lines of every source under the engine against it:
+# The folders of the engine, of the platform layer and of the application are layers: a file
+# includes headers of its own folder and of the folders below it, never of one above. A folder
+# list (CSkyClasses/folders.txt, platform/folders.txt, app/folders.txt) gives the order of the
+# top folders of a tree, bottom up, one "<folder> <library>" line each (a folder's subfolders
+# belong to it). This module reads such a list and checks the include lines of every source of
+# the tree against it:
 #
 #   zenithara_read_engine_folders(<list file> <variable> [LIBRARY <library>])
 #     sets <variable> to the listed folders, bottom up (only those of <library> when given);
-#   zenithara_check_engine_include_graph(ROOT <engine folder> FOLDERS_FILE <list file>)
+#   zenithara_check_engine_include_graph(ROOT <folder> FOLDERS_FILE <list file> [NAME <name>]
+#                                        [ANGLE_INCLUDES] [SCREEN_PATTERN <regex> SCREEN_LIMIT <n>])
 #     fails on an include cycle between folders (naming it, with the file and include line of
 #     each step), on an include of a folder listed later (before it closes a cycle), on two
 #     headers of the same name (an include line names the header alone, so it would be
-#     ambiguous) and on a folder the list lacks.
+#     ambiguous) and on a folder the list lacks. NAME names the tree in the messages ("engine"
+#     by default). The engine's include lines are #include "..."; with ANGLE_INCLUDES the
+#     #include <...> lines count too (the application names its own headers both ways). With
+#     SCREEN_PATTERN, a file that includes more than SCREEN_LIMIT headers of other top folders
+#     whose names match the pattern (the screens) fails too: screens join the program through
+#     the registration functions of their own folders, not through one file that knows them all.
 #
-# The top CMakeLists.txt calls the check at configure time; a test runs it on the tree as it is:
-#   cmake -DROOT=<engine folder> -DFOLDERS_FILE=<list file> -P EngineIncludeGraph.cmake
+# The top CMakeLists.txt calls the check at configure time; tests run it on the trees as they are:
+#   cmake -DROOT=<folder> -DFOLDERS_FILE=<list file> [-DNAME=<name>] [-DANGLE_INCLUDES=ON]
+#         [-DSCREEN_PATTERN=<regex> -DSCREEN_LIMIT=<n>] -P EngineIncludeGraph.cmake
 # An include line is mapped to a folder by the header's file name; headers from outside the
-# engine (system, platform, client library) are not in the graph.
+# tree (system, Qt, lower trees) are not in the graph.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
@@ -54,7 +63,16 @@ function(_zenithara_include_site root file text result)
 endfunction()
 
 function(zenithara_check_engine_include_graph)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "ROOT;FOLDERS_FILE" "")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "ANGLE_INCLUDES" "ROOT;FOLDERS_FILE;NAME;SCREEN_PATTERN;SCREEN_LIMIT" "")
+  if(NOT ARG_NAME)
+    set(ARG_NAME engine)
+  endif()
+  set(include_line "^[ \t]*#[ \t]*include[ \t]*\"")
+  set(include_name "\"([^\"]+)\"")
+  if(ARG_ANGLE_INCLUDES)
+    set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(include_name "[<\"]([^>\"]+)[>\"]")
+  endif()
   zenithara_read_engine_folders(${ARG_FOLDERS_FILE} order)
   set(rank 0)
   foreach(folder IN LISTS order)
@@ -105,13 +123,15 @@ ${path_${name}} and ${file}")
     list(APPEND problems "These folders are missing from ${ARG_FOLDERS_FILE}, which gives each its layer: ${listed}")
   endif()
 
-  # The edges between folders, each with the first include line that makes it.
+  # The edges between folders, each with the first include line that makes it, and the screen
+  # headers of other folders that each file includes.
   set(edges)
   foreach(file IN LISTS graph_files)
     set(from ${folder_of_${file}})
-    file(STRINGS ${ARG_ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    set(screens)
+    file(STRINGS ${ARG_ROOT}/${file} includes REGEX "${include_line}")
     foreach(text IN LISTS includes)
-      if(NOT text MATCHES "\"([^\"]+)\"")
+      if(NOT text MATCHES "${include_name}")
         continue()
       endif()
       get_filename_component(name "${CMAKE_MATCH_1}" NAME)
@@ -119,6 +139,9 @@ ${path_${name}} and ${file}")
         continue()
       endif()
       set(to ${header_${name}})
+      if(ARG_SCREEN_PATTERN AND NOT to STREQUAL from AND name MATCHES "${ARG_SCREEN_PATTERN}")
+        list(APPEND screens ${name})
+      endif()
       if(to STREQUAL from OR DEFINED edge_${from}_${to})
         continue()
       endif()
@@ -127,6 +150,13 @@ ${path_${name}} and ${file}")
       list(APPEND edges "${from}>${to}")
       list(APPEND next_${from} ${to})
     endforeach()
+    list(REMOVE_DUPLICATES screens)
+    list(LENGTH screens screen_count)
+    if(ARG_SCREEN_PATTERN AND screen_count GREATER ARG_SCREEN_LIMIT)
+      list(JOIN screens ", " named)
+      list(APPEND problems "${file} includes ${screen_count} screen headers of other folders (at most \
+${ARG_SCREEN_LIMIT}): ${named}. Let the screens' folders register their screens instead")
+    endif()
   endforeach()
 
   # Every cycle contains an include of a folder listed later (the list is an order), so each such
@@ -183,7 +213,7 @@ ${path_${name}} and ${file}")
         continue()
       endif()
       list(APPEND cycles ${key})
-      set(message "Include cycle between engine folders: ${name}")
+      set(message "Include cycle between ${ARG_NAME} folders: ${name}")
     else()
       set(message "Upward include: ${from} includes ${to}, which comes after it in ${ARG_FOLDERS_FILE}")
     endif()
@@ -197,12 +227,22 @@ ${path_${name}} and ${file}")
 
   if(problems)
     list(JOIN problems "\n  " listed)
-    message(FATAL_ERROR "The engine's include graph breaks its layers (${ARG_ROOT}):\n  ${listed}\n"
+    message(FATAL_ERROR "The ${ARG_NAME}'s include graph breaks its layers (${ARG_ROOT}):\n  ${listed}\n"
       "Move the code that needs the higher folder up into it, or split the file, so that every "
       "include points down the list in ${ARG_FOLDERS_FILE}.")
   endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  zenithara_check_engine_include_graph(ROOT ${ROOT} FOLDERS_FILE ${FOLDERS_FILE})
+  set(options)
+  if(ANGLE_INCLUDES)
+    list(APPEND options ANGLE_INCLUDES)
+  endif()
+  if(NAME)
+    list(APPEND options NAME ${NAME})
+  endif()
+  if(SCREEN_PATTERN)
+    list(APPEND options SCREEN_PATTERN "${SCREEN_PATTERN}" SCREEN_LIMIT ${SCREEN_LIMIT})
+  endif()
+  zenithara_check_engine_include_graph(ROOT ${ROOT} FOLDERS_FILE ${FOLDERS_FILE} ${options})
 endif()

@@ -603,6 +603,16 @@ public:
     const float* labelRects() const { return painter_.labels.rects.get(); }
     int labelRectCount() const { return painter_.labels.rectCount; }
     void clearLabelRects() { painter_.labels.rectCount = 0; }
+    // Parts of the view covered by the screen's bars (pixels: left, top, width, height): no label
+    // is drawn where its box would overlap one, so that labels stand in the view less the bars.
+    struct ExcludedRect {
+        float x, y, width, height;
+        bool operator==(const ExcludedRect&) const = default;
+    };
+    // New rectangles count as a change of the view.
+    void setLabelExclusionRects(std::vector<ExcludedRect> rects);
+    const std::vector<ExcludedRect>& labelExclusionRects() const { return labelExclusions_; }
+    bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const;
     const float* currentColor() const { return painter_.pen.color; }
 
     // ---- Flat drawing (CSkyChartPrimitives.cpp). Screen values are pixels, y downwards. With a
@@ -1496,6 +1506,7 @@ protected:
     // The steps and layers of the frame, with their state, and the painter they draw with.
     std::unique_ptr<ChartLayers> layers_;
     ChartPainter painter_;
+    std::vector<ExcludedRect> labelExclusions_;
 
     char imageDirectory_[kImageDirectorySize];
     char userImageDirectory_[kUserImageDirectorySize] = "";

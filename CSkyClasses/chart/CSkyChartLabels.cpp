@@ -110,6 +110,13 @@ bool CSkyChart::labelRectIsFree(float cx, float cy, float hw, float hh) const
     return true;
 }
 
+bool CSkyChart::labelClearOfExclusions(float cx, float cy, float hw, float hh) const
+{
+    for (const ExcludedRect& r : labelExclusions_)
+        if (cx + hw > r.x && cx - hw < r.x + r.width && cy + hh > r.y && cy - hh < r.y + r.height) return false;
+    return true;
+}
+
 bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, float x, float y)
 {
     // A Bayer designation: "$", the letter, an optional digit, the rest.
@@ -128,6 +135,7 @@ bool CSkyChart::drawLabel(const char* text, int alignment, bool testOverlap, flo
     const float h = painter_.labels.fontSize;
     const float x0 = x + (alignment - 1) * w / 2;
     const float cx = x0 + w / 2, cy = y - h / 2;
+    if (!labelClearOfExclusions(cx, cy, w / 2, h / 2)) return false;
     if (testOverlap && !labelRectIsFree(cx, cy, w / 2, h / 2)) return false;
 
     if (greek) {

@@ -1,6 +1,6 @@
-// The chart's revisions: the view setters of the projection (the viewport among them) and the
-// clock's zone, counted as changes, and the one place where a change marks the sky changed for the
-// next frame.
+// The chart's revisions: the view setters of the projection (the viewport among them), the
+// labels' excluded rectangles and the clock's zone, counted as changes, and the one place where a
+// change marks the sky changed for the next frame.
 #include "CSkyChart.h"
 
 #include <algorithm>
@@ -58,6 +58,13 @@ void CSkyChart::setViewport(float left, float top, float right, float bottom, fl
     const float after[8] = {getViewportLeft(),   getViewportTop(),    getViewportRight(),  getViewportBottom(),
                             getViewportExtra0(), getViewportExtra1(), getViewportExtra2(), getViewportExtra3()};
     if (!std::equal(std::begin(before), std::end(before), std::begin(after))) noteChange(ChartRevision::kView);
+}
+
+void CSkyChart::setLabelExclusionRects(std::vector<ExcludedRect> rects)
+{
+    if (rects == labelExclusions_) return;
+    labelExclusions_ = std::move(rects);
+    noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setTimeZone(double offsetDays)

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kFirstHorizonMount = 3;
 constexpr int kReticleFields = 10;
+// The smallest crosshair without fields, in points of the screen (times its scale): large enough
+// to find on a wide field.
+constexpr double kReticleMinimumPoints = 40;
 constexpr double kFinderRadii[3] = {(0.25 * kDegToRad), kDegToRad, (2.0 * kDegToRad)};
 constexpr double kFinderOuterRadius = 2.0 * kDegToRad;
 constexpr double kCircleStep = 5.0 * kDegToRad;  // 5 degrees
@@ -331,7 +334,8 @@ void CSkyChart::drawTelescopeMarker()
     float px, py;
     if (!project(&aim, &px, &py)) return;
     const float alpha = telescopeReticleAlpha();
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    // The theme's line width: doubled where the chart draws thick lines.
+    setLineWidth((screen_.scale == 2 ? 1.0f : 1.5f) * (thickLines() ? 2.0f : 1.0f));
     const bool dock = telescopeProtocol() == TelescopeController::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
@@ -362,7 +366,7 @@ void CSkyChart::drawTelescopeMarker()
     styleColor(style_.telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
     if (telescope()->drawCrosshairs) {
-        if (!drawn) across = along = std::max(screenDistanceToAngle(10 * screen_.scale), kDegToRad9);
+        if (!drawn) across = along = std::max(screenDistanceToAngle(kReticleMinimumPoints * screen_.scale), kDegToRad9);
         drawTelescopeCrosshairs(&frame, across, along);
     }
     if (telescope()->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));

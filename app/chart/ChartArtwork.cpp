@@ -1,5 +1,7 @@
 #include "ChartArtwork.h"
 
+#include "AppIcons.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +13,11 @@ QImage ChartArtwork::imageNamed(const QString& name, int side)
     static QHash<QString, QImage> made;
     const QString key = name + QLatin1Char('@') + QString::number(side);
     if (auto it = made.constFind(key); it != made.constEnd()) return *it;
+    // Names of the icon table are its SVG files; the others are drawn here.
+    if (QImage icon = AppIcons::image(name, side); !icon.isNull()) {
+        made.insert(key, icon);
+        return icon;
+    }
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -20,16 +27,7 @@ QImage ChartArtwork::imageNamed(const QString& name, int side)
     const double m = side * 0.2;
     QString base = name;
     base.remove(QStringLiteral(".png"));
-    if (base == QLatin1String("v7-Menu")) {
-        for (int i = 0; i < 3; ++i) {
-            const double y = side * (0.3 + 0.2 * i);
-            p.drawLine(QPointF(m, y), QPointF(side - m, y));
-        }
-    } else if (base == QLatin1String("v7-Close-outlined")) {
-        p.drawEllipse(QRectF(m / 2, m / 2, side - m, side - m));
-        p.drawLine(QPointF(side * 0.35, side * 0.35), QPointF(side * 0.65, side * 0.65));
-        p.drawLine(QPointF(side * 0.65, side * 0.35), QPointF(side * 0.35, side * 0.65));
-    } else if (base.startsWith(QLatin1String("v7-Backward")) || base.startsWith(QLatin1String("v7-Forward"))) {
+    if (base.startsWith(QLatin1String("v7-Backward")) || base.startsWith(QLatin1String("v7-Forward"))) {
         // Time flow: two triangles to run, a triangle against a bar to step; backward points left.
         const bool step = base.endsWith(QLatin1String("-step"));
         const bool back = base.startsWith(QLatin1String("v7-Backward"));

@@ -1,7 +1,7 @@
-// The chart screen's icons, drawn in white on transparent so that they can be tinted: three bars
-// for "v7-Menu", a cross for "v7-Close-outlined", a microphone for "Microphone" (filled for
-// "MicrophoneOn"), and for every other name a ring holding the
-// first letter of the name's last word ("v7-Night-vision" shows V). Made once per name and side.
+// The chart screen's icons, white on transparent so that they can be tinted: the icon table's
+// SVG files (AppIcons) for the names it holds; drawn here the time-flow arrows, a microphone for
+// "Microphone" (filled for "MicrophoneOn"), and for any other name a ring holding the first
+// letter of the name's last word. Made once per name and side.
 #pragma once
 
 #include <QImage>

@@ -7,6 +7,7 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "CSkyCoordinates.h"
 #include "HUDFormats.h"
 #include "KVLabel.h"
 #include "KVRoundedButton.h"
@@ -80,6 +81,17 @@ int AmPmMarkerStart(const QString& time)
     const QString lower = time.toLower();
     const qsizetype am = lower.indexOf(QLatin1String("am"));
     return int(am >= 0 ? am : lower.indexOf(QLatin1String("pm")));
+}
+
+// Whether the hints may turn the view to the selection: in orbit, or where it stands above the
+// horizon. One under the ground (the Sun at night) would turn the first view to the ground, so
+// the start view toward the sky stays.
+bool HintsMayCentreSelection(CSkyChart* chart)
+{
+    if (!chart || !chart->selectedObject()) return false;
+    if (chart->isInOrbitMode()) return true;
+    double azimuth = 0, altitude = 0;
+    return chart->getObjectCoordinates(chart->selectedObject(), kCoordHorizon, &azimuth, &altitude) && altitude > 0;
 }
 
 }  // namespace
@@ -383,6 +395,7 @@ void ChartScreen::layoutForCurrentOrientation()
     layoutSpeedPanels();
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
+    updateLabelArea();
     if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
 }
 
@@ -434,6 +447,7 @@ void ChartScreen::updateZoomAndFlyButtonsConstraintsForOrientation()
     }
     compassButton_->setGeometry(w - at.compassTrailing - side, 10, side, side);
     timeDateButton_->move(at.timeButtonLeading, timeDateButton_->y());
+    updateLabelArea();
 }
 
 int ChartScreen::timeDateButtonWidth() const
@@ -470,6 +484,7 @@ void ChartScreen::updateHUD()
     fovLabel_->setText(
         FieldOfViewText(float(chart->getFieldWidth() * kRadToDegFull), float(chart->getFieldHeight() * kRadToDegFull)));
     onScreenStatusBar_->adjustSize();
+    updateLabelArea();
 }
 
 void ChartScreen::fovChanged()
@@ -877,13 +892,7 @@ std::vector<CoachMark> ChartScreen::coachMarks()
         const double s = controller_->chartView()->scaleFactor();
         if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
             controller_->updateSelectedObject();
-            // Centred only above the horizon: one under the ground (the Sun at night) would turn
-            // the first view to the ground, so the start view toward the sky stays.
-            const SkyObjectID selected = chart->selectedObjectID();
-            char summary[256];
-            if (chart->isInOrbitMode() ||
-                chart->getObjectSummaryForID(&selected, summary, sizeof summary, true, false, true) == 1)
-                controller_->centerSelectedObject();
+            if (HintsMayCentreSelection(chart)) controller_->centerSelectedObject();
             float x = 0, y = 0;
             if (chart->selectedObjectScreenPosition(&x, &y) && x > 20 && y > 20)
                 objectSquare = QRect(int(std::lround(x / s)) - 30, int(std::lround(y / s)) - 30, 60, 60);
@@ -937,9 +946,15 @@ CoachMarksView* ChartScreen::showCoachMarks()
 {
     auto* overlay = new CoachMarksView(coachMarks(), this);
     if (!isPortrait()) overlay->setMaxCaptionWidth(width() / 2);
-    overlay->willNavigateToIndex = [this](int index) {
-        // Before the fourth hint the object found at the centre is brought to the middle.
-        if (index == 3) ScreenDirectory::shared().open("centerSelection", this);
+    overlay->willNavigateToIndex = [this, overlay](int index) {
+        // Before the fourth hint the selection is brought to the middle, where it stands above the
+        // horizon, and the two hints about it circle it there.
+        if (index != 3 || !HintsMayCentreSelection(controller_ ? controller_->pSkyChart() : nullptr)) return;
+        ScreenDirectory::shared().open("centerSelection", this);
+        const QRect chartFrame = chartWidget_ ? chartWidget_->geometry() : rect();
+        const QRect circle(chartFrame.width() / 2 - 30, chartFrame.height() / 2 - 30, 60, 60);
+        overlay->setMarkRect(3, circle);
+        overlay->setMarkRect(4, circle);
     };
     overlay->start(1.0);
     return overlay;

@@ -8,6 +8,7 @@
 
 #include "ChartScreenHooks.h"
 #include "CoachMarksView.h"
+#include "CSkyChart.h"
 #include "TimeViewController.h"
 
 #include <QImage>
@@ -167,6 +168,15 @@ public:
     void showObservingMore(QWidget* anchor = nullptr);
     void toggleNightVision();
     void reCenterOnScope();
+    // Escape's action (ChartScreenDesktop.cpp): closes the front-most of the hints, the date
+    // editor, the time-flow units panel, the radial selection menu, the selection panel, the
+    // main menu and the time-flow bar; true when one was open. With nothing open it does nothing.
+    bool closeFrontmost();
+    // The chart's label area is the view less the bars over it (the toolbar, the read-out, the
+    // time and compass buttons, the time-flow bar): their rectangles in the chart's pixels, given
+    // to the chart at every layout.
+    std::vector<CSkyChart::ExcludedRect> labelExclusionRects() const;
+    void updateLabelArea();
 
     // Voice control: the record button and the speech manager while "VoiceControlEnabled" is on.
     ChartScreenVoice* voice() const { return voice_.get(); }

@@ -30,6 +30,11 @@ public:
     CoachMarksView(std::vector<CoachMark> marks, QWidget* parent);
 
     const std::vector<CoachMark>& marks() const { return marks_; }
+    // Moves a mark (one that circles an object that has moved).
+    void setMarkRect(int index, const QRect& rect)
+    {
+        if (index >= 0 && index < int(marks_.size())) marks_[index].rect = rect;
+    }
     int index() const { return index_; }
     // Caption width limit (0: none).
     void setMaxCaptionWidth(int width) { maxCaptionWidth_ = width; }

@@ -58,14 +58,19 @@ ObserveMenuController::ObserveMenuController(QWidget* parent) : QWidget(parent),
     setWindowTitle(Localized("Observe"));
     auto* layout = new QVBoxLayout(this);
     auto* close = new QPushButton(this);
-    close->setIcon(QIcon(QPixmap::fromImage(ChartArtwork::imageNamed("v7-Close-outlined", 24))));
+    close->setIcon(QIcon(QPixmap::fromImage(
+        ChartArtwork::tinted(ChartArtwork::imageNamed("v7-Close-outlined", 24), kit::AppTheme::defaultTintColor()))));
     close->setFlat(true);
     layout->addWidget(close, 0, Qt::AlignRight);
     layout->addWidget(mainTable_);
     mainTable_->setIconSize(QSize(24, 24));
     const ScreenDirectory& directory = ScreenDirectory::shared();
     for (int row = 0; row < kRowCount; ++row) {
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(imageForRow(row))), labelForRow(row), mainTable_);
+        // The row's own image also for a disabled row (Qt would grey it, which night vision forbids).
+        const QPixmap image = QPixmap::fromImage(imageForRow(row));
+        QIcon icon(image);
+        icon.addPixmap(image, QIcon::Disabled);
+        auto* item = new QListWidgetItem(icon, labelForRow(row), mainTable_);
         if (!directory.isAvailable(kRows[row].key)) {
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
             item->setToolTip(ScreenDirectory::unavailableTooltip(labelForRow(row)));
@@ -93,7 +98,11 @@ QString ObserveMenuController::imageNameForRow(int row) const
 
 QImage ObserveMenuController::imageForRow(int row) const
 {
-    if (row == kRowCount - 1) return WeatherSymbol();
+    // The weather symbol keeps its own colours by day; night vision allows nothing but red, and
+    // its filled shapes no brighter than the darkest text.
+    if (row == kRowCount - 1)
+        return kit::AppTheme::isNightVision() ? ChartArtwork::tinted(WeatherSymbol(), QColor::fromRgbF(0.4f, 0, 0))
+                                              : WeatherSymbol();
     const QString name = imageNameForRow(row);
     if (name.isEmpty()) return {};
     QImage image = ChartArtwork::imageNamed(name, 24);

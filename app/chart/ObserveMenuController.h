@@ -21,7 +21,8 @@ public:
     QString labelForRow(int row) const;
     // The named image of rows 0 to 9; empty for row 10 (a system symbol) and any other row.
     QString imageNameForRow(int row) const;
-    // Rows 0 to 9: the named image, tinted in night vision, at 24 x 24; row 10 its symbol.
+    // Rows 0 to 9: the named image, tinted in night vision, at 24 x 24; row 10 its symbol, in
+    // its own colours by day and tinted in night vision.
     QImage imageForRow(int row) const;
     // The directory key of the row's screen.
     static const char* screenKeyForRow(int row);

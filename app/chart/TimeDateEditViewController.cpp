@@ -1,5 +1,7 @@
 #include "TimeDateEditViewController.h"
 
+#include "KVDatePicker.h"
+
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "KVButton.h"
@@ -60,6 +62,12 @@ void TimeDateEditViewController::showViewAt(QPoint point, QWidget* parent)
     show();
     raise();
     fadeViewOn();
+    // The date field takes the keyboard with its first part selected, so that the first digits
+    // typed replace it.
+    kit::KVDatePicker* field = picker_->datePicker();
+    field->setFocus(Qt::OtherFocusReason);
+    field->setCurrentSectionIndex(0);
+    field->setSelectedSection(field->sectionAt(0));
 }
 
 void TimeDateEditViewController::setDateTimeLocationFromSkyChart()

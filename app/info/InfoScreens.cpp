@@ -10,9 +10,11 @@
 #include "ObjectListViewController.h"
 #include "ObservingList.h"
 #include "ObservingListViewController.h"
+#include "ScreenDirectory.h"
 #include "SearchResultsViewController.h"
 #include "SearchViewController.h"
 #include "UserProfile.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -166,6 +168,20 @@ void DismissScreen(QWidget* screen)
     ui::NavigationController* stack = NavigationControllerOf(screen);
     if (stack && stack->topViewController() == screen && stack->popViewController()) return;
     screen->close();
+}
+
+void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> chart)
+{
+    app::ZenitharaAppDelegate::setSoundFileFinder(&ObjectInfoViewController::bundleFileForDesignation);
+    screens.setOpener("search", [](QWidget* parent) { ShowSearch(parent); });
+    screens.setOpener("objectInfo", [chart](QWidget* parent) {
+        if (CSkyChart* sky = chart ? chart() : nullptr) ShowObjectInfo(parent, sky->selectedObjectID());
+    });
+    // The highlighted list's screens and the Milky Way views.
+    screens.setOpener("observingList", [](QWidget* parent) { ShowCurrentList(parent); });
+    screens.setOpener("objectList", [](QWidget* parent) { ShowCurrentList(parent); });
+    screens.setOpener("galaxyView", [](QWidget* parent) { ShowGalaxyView(parent, false); });
+    screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { ShowGalaxyView(parent, true); });
 }
 
 }  // namespace info

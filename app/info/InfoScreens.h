@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 
+class CSkyChart;
 class QAction;
 class QWidget;
 
 namespace app {
 class ObservingList;
-}
+class ScreenDirectory;
+}  // namespace app
 
 namespace ui {
 class NavigationController;
@@ -25,6 +27,12 @@ class GalaxyViewViewController;
 class ObjectInfoViewController;
 class SearchResultsViewController;
 class SearchViewController;
+
+// Joins this folder's screens to the program: the directory's openers of the search, the
+// selected object's information (the selection of chart()), the highlighted list's screens and
+// the Milky Way views; and the application delegate's sounds find an object's pronunciation and
+// audio tour by the information screen's file rules.
+void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> chart);
 
 // Selects the object on the chart and opens its information screen.
 ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id);

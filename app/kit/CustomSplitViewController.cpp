@@ -19,9 +19,10 @@ CustomSplitViewController::CustomSplitViewController(QWidget* master, QWidget* d
 
 void CustomSplitViewController::applyTheme()
 {
+    // The gutter and what shows through the bars: in night vision no brighter than dim text.
     QPalette background = palette();
     background.setColor(QPalette::Window,
-                        AppTheme::isNightVision() ? QColor::fromRgbF(0.5f, 0, 0, 1) : QColor(Qt::darkGray));
+                        AppTheme::isNightVision() ? QColor::fromRgbF(0.2f, 0, 0, 1) : QColor(Qt::darkGray));
     setPalette(background);
 }
 

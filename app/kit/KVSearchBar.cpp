@@ -3,15 +3,36 @@
 #include "AppTheme.h"
 #include "KVColor.h"
 #include "KVThemeStyle.h"
-#include "Sizing.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kit {
+
+namespace {
+
+// A disc of the colour with a cross cut out, side × side pixels.
+QImage ClearMark(int side, const QColor& color)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, side / 10.0, Qt::SolidLine, Qt::RoundCap));
+    const double a = side * 0.36, b = side * 0.64;
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(b, a), QPointF(a, b));
+    return image;
+}
+
+}  // namespace
 
 KVSearchBar::KVSearchBar(QWidget* parent) : QWidget(parent)
 {
@@ -68,13 +89,10 @@ void KVSearchBar::colorize(QWidget* searchBar)
             QStringLiteral("QLineEdit { color: %1; background-color: %2; border: 1px solid %3;"
                            " border-radius: 10px; padding: 2px 8px; }")
                 .arg(KVThemeStyle::cssColor(text), KVThemeStyle::cssColor(background), KVThemeStyle::cssColor(border)));
-        // The field's clear button comes from the platform style in grey: it takes the text's
-        // colour, so that night vision shows nothing but red.
-        if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-            const QImage standard =
-                field->style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, field).pixmap(32, 32).toImage();
-            clear->setIcon(QIcon(QPixmap::fromImage(Sizing::tintedImageUsingColor(standard, text))));
-        }
+        // The field's clear button: the usual clear mark, a disc with a cross cut out of it, in
+        // the text's colour (the style's own, tinted whole, would lose its cross).
+        if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+            clear->setIcon(QIcon(QPixmap::fromImage(ClearMark(32, text))));
     }
     if (bar) bar->paintScopeButtons();
 }

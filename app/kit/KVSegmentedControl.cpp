@@ -81,8 +81,10 @@ void KVSegmentedControl::applyStandardColors(KVThemeColors& colors)
 
 void KVSegmentedControl::applyNightVisionColors(KVThemeColors& /*colors*/)
 {
-    const QColor title = QColor::fromRgbF(0.75f, 0, 0);
-    paintSegments(QColor::fromRgbF(0.3f, 0, 0), QColor::fromRgbF(0.2f, 0, 0), title, title);
+    // Dim red segments on near black; the selected one filled with the theme's darkest text red
+    // and titled in black, so that it stands out without anything brighter than text.
+    paintSegments(QColor::fromRgbF(0.1f, 0, 0), QColor::fromRgbF(0.4f, 0, 0), QColor::fromRgbF(0.6f, 0, 0),
+                  QColor(Qt::black));
 }
 
 }  // namespace kit

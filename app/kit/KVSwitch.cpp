@@ -20,8 +20,10 @@ KVSwitch::KVSwitch(QWidget* parent) : QAbstractButton(parent)
 void KVSwitch::colorize()
 {
     if (AppTheme::isNightVision()) {
-        thumbTint_ = QColor(255, 0, 0);
-        onTint_ = QColor::fromRgbF(0.5f, 0, 0);
+        // No filled area brighter than the theme's darkest text: on is a track of that red under a
+        // dark thumb, off a dark track under a thumb of that red.
+        thumbTint_ = QColor::fromRgbF(0.4f, 0, 0);
+        onTint_ = QColor::fromRgbF(0.4f, 0, 0);
     } else {
         thumbTint_.reset();
         onTint_ = AppTheme::themeHighlightColor();
@@ -42,7 +44,7 @@ void KVSwitch::paintEvent(QPaintEvent* /*event*/)
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
     const bool night = AppTheme::isNightVision();
-    QColor off = night ? QColor::fromRgbF(0.25f, 0, 0) : QColor(80, 80, 84);
+    QColor off = night ? QColor::fromRgbF(0.12f, 0, 0) : QColor(80, 80, 84);
     QColor fill = isChecked() ? onTint_ : off;
     if (!isEnabled()) fill.setAlphaF(0.5f);
     QPainterPath path;
@@ -50,7 +52,7 @@ void KVSwitch::paintEvent(QPaintEvent* /*event*/)
     painter.fillPath(path, fill);
     const double d = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
-    QColor thumb = thumbTint_.value_or(QColor(Qt::white));
+    QColor thumb = night && isChecked() ? QColor::fromRgbF(0.08f, 0, 0) : thumbTint_.value_or(QColor(Qt::white));
     if (!isEnabled()) thumb.setAlphaF(0.6f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(thumb);

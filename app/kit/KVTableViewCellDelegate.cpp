@@ -43,25 +43,57 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->fillRect(QRect(rect.left() + 16, rect.bottom(), rect.width() - 16, 1), KVTableView::tableSeparatorColor());
 
     int right = rect.right() - 16;
+    if (const int trailing = trailingWidth(index); trailing > 0) {
+        paintTrailing(painter, QRect(right - trailing, rect.top(), trailing, rect.height()), index);
+        right -= trailing + 8;
+    }
     const int accessory = index.data(kAccessoryRole).toInt();
     if (accessory == KVTableViewCell::kDisclosureIndicator || accessory == KVTableViewCell::kCheckmark) {
         painter->drawImage(QRectF(right - 16, rect.center().y() - 8, 16, 16), AccessoryImage(accessory, night));
         right -= 24;
     }
+    int left = rect.left() + 16;
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    const QPixmap image = decoration.canConvert<QPixmap>() ? decoration.value<QPixmap>() : QPixmap();
+    if (!image.isNull()) {
+        const QSizeF size = image.deviceIndependentSize();
+        painter->drawPixmap(QRectF(left, rect.top() + (rect.height() - size.height()) / 2, size.width(), size.height()),
+                            image, QRectF(image.rect()));
+        left += int(size.width()) + 12;
+    }
     const QString detail = index.data(kDetailRole).toString();
+    const QString text = index.data(Qt::DisplayRole).toString();
     const QColor textColor = selected ? (night ? QColor(Qt::black) : QColor(Qt::white)) : KVTableViewCell::textColor();
+    QFont detailFont = option.font;
+    detailFont.setPixelSize(KVTableViewCell::kDetailPixelSize);
+    const QColor detailColor = selected ? textColor : KVTableViewCell::detailTextColor();
+    if (subtitleStyle_) {
+        // The text in the upper half, the detail in the lower, as a subtitle cell lays its labels.
+        const int width = std::max(0, right - left);
+        const int half = rect.height() / 2;
+        if (!detail.isEmpty()) {
+            painter->setFont(detailFont);
+            painter->setPen(detailColor);
+            painter->drawText(QRect(left, rect.top() + half, width, half - 2), Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(detail, Qt::ElideRight, width));
+        }
+        paintText(painter, option, text, QRect(left, rect.top() + 2, width, half), textColor, selected);
+        return;
+    }
     if (!detail.isEmpty()) {
-        QFont detailFont = option.font;
-        detailFont.setPixelSize(13);
         painter->setFont(detailFont);
-        painter->setPen(selected ? textColor : KVTableViewCell::detailTextColor());
+        painter->setPen(detailColor);
         const int width = painter->fontMetrics().horizontalAdvance(detail);
         painter->drawText(QRect(right - width, rect.top(), width, rect.height()), Qt::AlignVCenter, detail);
         right -= width + 8;
     }
+    paintText(painter, option, text, QRect(left, rect.top(), std::max(0, right - left), rect.height()), textColor,
+              selected);
+}
 
-    const QString text = index.data(Qt::DisplayRole).toString();
-    QRect textRect(rect.left() + 16, rect.top(), std::max(0, right - rect.left() - 16), rect.height());
+void KVTableViewCellDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& option, const QString& text,
+                                        const QRect& textRect, const QColor& textColor, bool selected) const
+{
     painter->setPen(textColor);
     QFont font = option.font;
     font.setPixelSize(KVTableViewCell::kTextPixelSize);
@@ -87,6 +119,12 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         x += width;
     }
 }
+
+int KVTableViewCellDelegate::trailingWidth(const QModelIndex& /*index*/) const { return 0; }
+
+void KVTableViewCellDelegate::paintTrailing(QPainter* /*painter*/, const QRect& /*rect*/,
+                                            const QModelIndex& /*index*/) const
+{}
 
 QSize KVTableViewCellDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const
 {

@@ -3,7 +3,9 @@
 // the cell text colour with the first match of the search text bold, 2 points larger and in the
 // theme highlight colour, the detail on the right in the detail colour, the accessory image and
 // the separator. Colours are read when a row is painted, so a repaint after a theme change shows
-// the new theme.
+// the new theme. A row's image (the model's decoration) sits on the left as a cell's image view
+// does; in the subtitle style the detail is below the text instead of on the right. Subclasses
+// may draw controls of their own at the right end of a row (trailingWidth, paintTrailing).
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -18,6 +20,9 @@ public:
 
     explicit KVTableViewCellDelegate(QObject* parent = nullptr);
 
+    // The detail below the text (a subtitle cell) rather than on the right.
+    bool subtitleStyle() const { return subtitleStyle_; }
+    void setSubtitleStyle(bool subtitle) { subtitleStyle_ = subtitle; }
     const QString& searchText() const { return searchText_; }
     void setSearchText(const QString& text) { searchText_ = text; }
     // Rows painted since the delegate was made.
@@ -26,7 +31,17 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // The width kept at the right end of the row for the subclass's controls (0: none), and their
+    // painting into that part of the row, over the row's background.
+    virtual int trailingWidth(const QModelIndex& index) const;
+    virtual void paintTrailing(QPainter* painter, const QRect& rect, const QModelIndex& index) const;
+
 private:
+    void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QString& text, const QRect& rect,
+                   const QColor& color, bool selected) const;
+
+    bool subtitleStyle_ = false;
     QString searchText_;
     mutable long long rowsPainted_ = 0;
 };

@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
+
+#include <vector>
 
 namespace kit {
 
@@ -200,8 +203,12 @@ void KVThemeStyle::reloadForThemeChange(QApplication& application)
     apply(application, AppTheme::appTheme());
     // Cells that heard of the change before the cache was emptied took the previous theme's
     // colours from it. The kit's own controls took their colours when they were made: every open
-    // one takes the new theme's now.
-    for (QWidget* widget : QApplication::allWidgets()) {
+    // one takes the new theme's now. A control may delete widgets of its own as it takes the
+    // theme (a date picker drops its night overlay): those are passed over.
+    const QWidgetList widgets = QApplication::allWidgets();
+    const std::vector<QPointer<QWidget>> open(widgets.begin(), widgets.end());
+    for (QWidget* widget : open) {
+        if (!widget) continue;
         if (auto* cell = dynamic_cast<KVTableViewCell*>(widget))
             cell->colorize();
         else if (auto* table = dynamic_cast<KVTableView*>(widget))

@@ -57,6 +57,15 @@ QGraphicsOpacityEffect* OpacityEffect(QWidget* widget)
     }
     return effect;
 }
+
+// The effect takes part in painting only while the widget is not fully opaque. An effect paints its
+// widget into a pixmap of its own: one nested in another's (a panel and its buttons, both faded in)
+// starts a painter inside another's paint, which the toolkit refuses, so at rest none is on.
+void SetEffectOpacity(QGraphicsOpacityEffect* effect, double opacity)
+{
+    effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1);
+}
 }  // namespace
 
 void LoopAnimation::fade(QWidget* widget, double opacity, double seconds, std::function<void()> finished)
@@ -65,7 +74,7 @@ void LoopAnimation::fade(QWidget* widget, double opacity, double seconds, std::f
     const double from = effect->opacity();
     run(
         effect, "fade", seconds,
-        [effect, from, opacity](double t) { effect->setOpacity(t < 1 ? from + (opacity - from) * t : opacity); },
+        [effect, from, opacity](double t) { SetEffectOpacity(effect, t < 1 ? from + (opacity - from) * t : opacity); },
         std::move(finished));
 }
 
@@ -79,7 +88,7 @@ void LoopAnimation::setOpacity(QWidget* widget, double opacity)
 {
     QGraphicsOpacityEffect* effect = OpacityEffect(widget);
     cancel(effect, "fade");
-    effect->setOpacity(opacity);
+    SetEffectOpacity(effect, opacity);
 }
 
 }  // namespace kit

@@ -47,7 +47,8 @@ void RadioButtonTableViewCell::showMark()
 {
     const QImage& image = checked_ ? checkedImage_ : unCheckedImage_;
     if (image.isNull()) return;
-    QColor tint = QColor::fromRgbF(0.7f, 0, 0);
+    // In night vision the filled mark is no brighter than the theme's darkest text.
+    QColor tint = QColor::fromRgbF(0.4f, 0, 0);
     if (!AppTheme::isNightVision()) tint = colors() ? colors()->themeTintColor().value_or(Qt::white) : Qt::white;
     imageView()->setPixmap(QPixmap::fromImage(Sizing::tintedImageUsingColor(image, tint)));
 }

@@ -33,7 +33,7 @@ SwitchedTableViewCell* SwitchedTableViewCell::cellWithText_state_style(const QSt
     cell->onOffSwitch_->setOn(state);
     cell->setEnabled(true);
     cell->setSelectionStyle(SelectionStyle::None);
-    if (AppTheme::isNightVision()) cell->onOffSwitch_->setOnTintColor(QColor::fromRgbF(0.75f, 0, 0));
+    if (AppTheme::isNightVision()) cell->onOffSwitch_->setOnTintColor(QColor::fromRgbF(0.4f, 0, 0));
     connect(cell->onOffSwitch_, &QAbstractButton::toggled, cell, [cell] { cell->switchChanged(); });
     cell->setEnabled(true);
     cell->setChecked(state);

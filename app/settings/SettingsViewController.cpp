@@ -18,6 +18,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -238,7 +239,9 @@ void SettingsViewController::reloadTable()
     ++reloads_;
     app::ChartViewController* controller = app::ChartViewController::currentController();
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-    for (Section& section : sections_) {
+    auto* rows = qobject_cast<QStandardItemModel*>(table_->model());
+    for (int s = 0; s < numberOfSections(); ++s) {
+        Section& section = sections_[s];
         for (size_t r = 0; r < section.rows.size(); ++r) {
             kit::KVTableViewCell* cell = section.cells[r];
             QString detail;
@@ -248,9 +251,10 @@ void SettingsViewController::reloadTable()
                 detail = detailText(section.rows[r], *chart, *controller->settings());
             }
             cell->detailTextLabel()->setText(detail);
-            // A row whose page is not built yet is disabled and says why.
+            // A row whose page is not built yet is disabled, greyed and unselectable, and says why.
             const bool page = HasPage(section.rows[r]);
-            cell->setEnabled(page);
+            cell->QWidget::setEnabled(page);
+            if (QStandardItem* item = rows ? rows->item(flatRow(s, int(r))) : nullptr) item->setEnabled(page);
             cell->setToolTip(page ? QString()
                                   : L("%1 is not available yet.").arg(L(section.rows[r].toUtf8().constData())));
         }

@@ -952,6 +952,12 @@ bool ScopeControlViewController::eventFilter(QObject* watched, QEvent* event)
             return true;
         break;
     }
+    case QEvent::ShortcutOverride: {
+        // The pads keep the arrow keys while they show, before the window's pan shortcuts.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isVisible() && key->modifiers() == Qt::NoModifier && arrowKeyHasPad(key->key())) event->accept();
+        break;
+    }
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
     case QEvent::Close: releaseAllMotion(); break;
@@ -960,11 +966,22 @@ bool ScopeControlViewController::eventFilter(QObject* watched, QEvent* event)
     return kit::KVViewController::eventFilter(watched, event);
 }
 
+SplitSlewButtons* ScopeControlViewController::padForArrowKey(int key) const
+{
+    return (key == Qt::Key_Left || key == Qt::Key_Right) ? slewButtonsLeft_
+           : (key == Qt::Key_Up || key == Qt::Key_Down)  ? slewButtonsRight_
+                                                         : nullptr;
+}
+
+bool ScopeControlViewController::arrowKeyHasPad(int key) const
+{
+    const SplitSlewButtons* pad = padForArrowKey(key);
+    return pad && pad->isVisible() && pad->isEnabled();
+}
+
 bool ScopeControlViewController::handleArrowKey(int key, bool pressed, bool autoRepeat)
 {
-    SplitSlewButtons* pad = (key == Qt::Key_Left || key == Qt::Key_Right) ? slewButtonsLeft_
-                            : (key == Qt::Key_Up || key == Qt::Key_Down)  ? slewButtonsRight_
-                                                                          : nullptr;
+    SplitSlewButtons* pad = padForArrowKey(key);
     const bool leaving = pad && pad->testAttribute(Qt::WA_TransparentForMouseEvents);
     if (!pad || !pad->isVisible() || (pressed && (!pad->isEnabled() || leaving))) return false;
     QKeyEvent event(pressed ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);

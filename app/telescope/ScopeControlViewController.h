@@ -133,6 +133,9 @@ public:
     bool stopTiltToSlew();
     // Arrow keys from the chart: left/right drive the east-west pad, up/down the north-south pad.
     bool handleArrowKey(int key, bool pressed, bool autoRepeat);
+    // Whether the arrow key has a shown, enabled pad to drive (the window's pan shortcuts then
+    // leave the key to it).
+    bool arrowKeyHasPad(int key) const;
     // Releases every held direction of both pads (and what is queued behind them).
     void releaseAllMotion();
     // Arrow keys reaching the widget drive the pads while the panel is shown; the widget's window
@@ -246,6 +249,7 @@ public:
     void applyTheme() override;
 
 private:
+    SplitSlewButtons* padForArrowKey(int key) const;
     EquipmentSettings::Ptr preset() const { return selectedPreset_ ? selectedPreset_() : nullptr; }
     bool telescopeOpen() const;
     bool pushToMount() const;

@@ -1001,13 +1001,21 @@ void TelescopeSession::alignScopeWithConfirm()
         const int type = preset->scopeQVAlignmentType();
         const QString next = QString::number(n + 1);
         // The camera alignments add a reference from an image of the sky; the others sync on the
-        // selected object.
-        auto addReference = [this] { runOnLink([this] { LumisightAddAlignReference(telescope_); }); };
-        auto calibrate = [this] {
+        // selected object. The activity indicator shows until the camera's outcome arrives with a
+        // poll.
+        auto showActivity = [this] {
+            if (auxPanel_.showActivity) auxPanel_.showActivity(true);
+        };
+        auto addReference = [this, showActivity] {
+            showActivity();
+            runOnLink([this] { LumisightAddAlignReference(telescope_); });
+        };
+        auto calibrate = [this, showActivity] {
             CSkyObject* object = chart_.selectedObject();
             if (!object) return;
             double ra = 0, dec = 0;
             selectedObjectPosition(object, &ra, &dec);
+            showActivity();
             runOnLink([&] { LumisightCalibrateOnObject(telescope_, ra, dec); });
         };
         if (type == 3) {

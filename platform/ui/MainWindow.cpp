@@ -9,8 +9,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Escape || key == Qt::Key_Q) {
-        close();
+    if (key == Qt::Key_Escape) {
+        if (onEscape) onEscape();
         return;
     }
     if (onKey) {

@@ -1,7 +1,9 @@
 # Writes a small engine of four folders (low, mid, high, top, in that order) whose includes all
 # point down, and checks that the include-graph check passes it, then fails it, naming the fault, for a
 # cycle, an upward include that closes none, two headers of one name and an unlisted folder; once
-# each fault is undone the tree passes again.
+# each fault is undone the tree passes again. Then the same tree checked as the application is
+# (include lines with angle brackets count, and a file may include only so many screen headers
+# of other folders): a cycle made with angle brackets and a file that knows too many screens fail.
 #   cmake -DMODULES=<cmake folder> -DWORK=<scratch folder> -P EngineIncludeGraphTest.cmake
 file(REMOVE_RECURSE ${WORK})
 file(WRITE ${WORK}/folders.txt "# bottom up\nlow Engine\nmid Engine\nhigh Other\ntop Other\n")
@@ -12,8 +14,9 @@ file(WRITE ${WORK}/high/High.h "#pragma once\n")
 file(WRITE ${WORK}/top/Top.h "#pragma once\n")
 file(WRITE ${WORK}/high/High.cpp "#include \"High.h\"\n\n#include \"Mid.h\"\n#include <vector>\n")
 
+set(CHECK_OPTIONS)
 function(check_tree result output)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DFOLDERS_FILE=${WORK}/folders.txt
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DFOLDERS_FILE=${WORK}/folders.txt ${CHECK_OPTIONS}
                           -P ${MODULES}/EngineIncludeGraph.cmake
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result} ${code} PARENT_SCOPE)
@@ -68,3 +71,19 @@ expect_failure(low/Extra.cpp "#include \"../top/Top.h\"\n"
   "low/Extra.cpp:1: #include \"../top/Top.h\"")
 expect_failure(high/Low.h "#pragma once\n" "Two headers are named Low.h" "high/Low.h and low/Low.h")
 expect_failure(stray/Stray.cpp "int stray;\n" "missing from" "stray")
+
+# The application's form of the check.
+set(CHECK_OPTIONS -DNAME=application -DANGLE_INCLUDES=ON "-DSCREEN_PATTERN=Screen\\.h$" -DSCREEN_LIMIT=2)
+file(WRITE ${WORK}/mid/MapScreen.h "#pragma once\n")
+file(WRITE ${WORK}/high/ListScreen.h "#pragma once\n#include <Mid.h>\n")
+file(WRITE ${WORK}/high/FormScreen.h "#pragma once\n")
+# A file may include any number of its own folder's screens and two of other folders'.
+file(WRITE ${WORK}/high/Screens.cpp "#include <ListScreen.h>\n#include <FormScreen.h>\n#include <MapScreen.h>\n")
+file(WRITE ${WORK}/top/Program.cpp "#include <ListScreen.h>\n#include \"MapScreen.h\"\n#include <vector>\n")
+expect_pass("the application's tree")
+expect_failure(low/Low.cpp "#include <Low.h>\n#include <ListScreen.h>\n"
+  "Include cycle between application folders: low -> high -> mid -> low"
+  "low/Low.cpp:2: #include <ListScreen.h>"
+  "mid/Mid.h:2: #include \"Low.h\"")
+expect_failure(top/Program.cpp "#include <ListScreen.h>\n#include <FormScreen.h>\n#include <MapScreen.h>\n"
+  "top/Program.cpp includes 3 screen headers of other folders (at most 2): ListScreen.h, FormScreen.h, MapScreen.h")

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Column { kType, kRa, kDec, kMagnitude, kMajor, kMinor, kAngle, kNames, kDesignations, kColumnCount };
+enum Column { kType, kRa, kDec, kMagnitude, kMajor, kMinor, kAngle, kNames, kDesignations, kMorphology, kColumnCount };
 
 // Objects of unknown brightness are ranked as faint ones when regions are filled.
 constexpr float kUnknownMagnitude = 20;
@@ -68,7 +68,8 @@ bool BuildDeepSkyCatalogue(const std::string& table, const std::string& out)
             r.put<int16_t>(Hundredths(TsvReader::number(row[kMagnitude])));
             r.put<int16_t>(int16_t(0x7FFF));
             r.put<float>(INFINITY).put<float>(INFINITY);
-            r.text("");
+            // A galaxy's morphological type, where the source gives one.
+            r.text(row[kMorphology]);
             const double angle = TsvReader::number(row[kAngle]);
             r.put<uint16_t>(Arcseconds(TsvReader::number(row[kMajor])));
             r.put<uint16_t>(Arcseconds(TsvReader::number(row[kMinor])));

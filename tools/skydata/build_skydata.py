@@ -41,7 +41,7 @@ def main():
         os.path.join(STELLARIUM, "skycultures", "western"), "--starmap", starmap, "--out", w("stars.tsv"),
         "--faint-out", w("faint.tsv"))
     run(python, os.path.join(here, "extract_deepsky.py"), "--catalogue", os.path.join(KSTARS, "OpenNGC.kscat"),
-        "--out", w("deepsky.tsv"))
+        "--starmap", starmap, "--out", w("deepsky.tsv"))
     run(python, os.path.join(here, "extract_constellations.py"), "--starmap", starmap, "--table-source", table_source,
         "--stars", w("stars.tsv"), "--out", w("constellations.tsv"))
     run(python, os.path.join(here, "extract_minor_bodies.py"), "--comets", os.path.join(KSTARS, "comets.dat"),

@@ -3,11 +3,12 @@
 #include "EquipmentPresets.h"
 #include "ImagerConfigurationViewController.h"
 #include "LumisightExplorerSettingsViewController.h"
+#include "PresetCellDelegate.h"
+#include "PresetListModel.h"
 #include "PresetPage.h"
 #include "WiFiDeviceConfigurationViewController.h"
 
 #include <AppTheme.h>
-#include <KVButton.h>
 #include <KVRoundedButton.h>
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
@@ -28,6 +29,14 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Whether the preset is the selected camera preset: a record loaded again is another object with
+// the same identifier.
+bool IsSameCamera(const EquipmentSettings::Ptr& preset, const EquipmentSettings::Ptr& selected)
+{
+    if (!preset || !selected) return false;
+    return selected == preset || (!preset->objectId().empty() && preset->objectId() == selected->objectId());
+}
 
 }  // namespace
 
@@ -62,8 +71,28 @@ EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetS
     refreshAction_->setShortcut(QKeySequence::Refresh);
     addAction(refreshAction_);
     QObject::connect(refreshAction_, &QAction::triggered, this, [this] { refreshData(); });
-    tableView()->setRowSelectedHandler([this](int row) {
-        if (row >= 0 && row < static_cast<int>(filteredSettings_.size())) tappedRowWithSettings(filteredSettings_[row]);
+    model_ = new PresetListModel(this);
+    delegate_ = new PresetCellDelegate(this);
+    tableView()->setItemDelegate(delegate_);
+    tableView()->setModel(model_);
+    QObject::connect(tableView(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!delegate_->takeControlClick()) pickRow(index.row());
+    });
+    QObject::connect(tableView(), &QAbstractItemView::activated, this,
+                     [this](const QModelIndex& index) { pickRow(index.row()); });
+    // A control acts once the view is done with the click (moving a row makes the rows anew).
+    delegate_->setControlHandler([this](int row, PresetCellDelegate::Control control) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, control] {
+                if (row < 0 || row >= static_cast<int>(filteredSettings_.size())) return;
+                switch (control) {
+                case PresetCellDelegate::kMoveUp: moveRow(row, row - 1); break;
+                case PresetCellDelegate::kMoveDown: moveRow(row, row + 1); break;
+                case PresetCellDelegate::kDelete: deleteSettingsAfterConfirming(filteredSettings_[row]); break;
+                }
+            },
+            Qt::QueuedConnection);
     });
     loadAndFilterSettings();
 }
@@ -81,9 +110,11 @@ void EquipmentSettingsListViewController::setCameraAndImagerSettings(bool camera
     loadAndFilterSettings();
 }
 
-kit::KVTableViewCell* EquipmentSettingsListViewController::cellForRow(int row) const
+void EquipmentSettingsListViewController::pickRow(int row)
 {
-    return row >= 0 && row < static_cast<int>(cells_.size()) ? cells_[row] : nullptr;
+    // The row is not left marked: the action sheet is the answer to the tap.
+    tableView()->clearSelection();
+    if (row >= 0 && row < static_cast<int>(filteredSettings_.size())) tappedRowWithSettings(filteredSettings_[row]);
 }
 
 bool EquipmentSettingsListViewController::telescopeOpen() const
@@ -103,10 +134,7 @@ bool EquipmentSettingsListViewController::isSelectedScope(const Preset& preset) 
 
 bool EquipmentSettingsListViewController::isSelectedCamera(const Preset& preset) const
 {
-    const Preset selected = presets::SelectedCameraSettings(hooks_.userProfile());
-    if (!preset || !selected) return false;
-    // A record loaded again is another object with the same identifier.
-    return selected == preset || (!preset->objectId().empty() && preset->objectId() == selected->objectId());
+    return IsSameCamera(preset, presets::SelectedCameraSettings(hooks_.userProfile()));
 }
 
 bool EquipmentSettingsListViewController::presetIsInUse(const Preset& preset) const
@@ -131,62 +159,29 @@ void EquipmentSettingsListViewController::loadAndFilterSettings()
     if (!editing_) rebuildRows();
 }
 
-void EquipmentSettingsListViewController::showIcon(kit::KVTableViewCell* cell, const Preset& preset)
-{
-    cell->imageView()->setPixmap(
-        QPixmap::fromImage(EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(preset.get(), 32)));
-}
-
 void EquipmentSettingsListViewController::applyTheme()
 {
     kit::SettingsSubviewTableController::applyTheme();
     // The icons follow night vision.
-    for (size_t row = 0; row < cells_.size() && row < filteredSettings_.size(); ++row)
-        showIcon(cells_[row], filteredSettings_[row]);
+    model_->themeChanged();
 }
 
 void EquipmentSettingsListViewController::rebuildRows()
 {
-    // The button lives in the last row; it is kept aside while the rows are made anew.
+    // The button lives in the last row; it is kept aside while the old row's widget goes.
     createButton_->setParent(this);
     createButton_->hide();
-    tableView()->removeAllRows();
-    cells_.clear();
-    for (size_t row = 0; row < filteredSettings_.size(); ++row) {
-        const Preset& preset = filteredSettings_[row];
-        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Subtitle);
-        cell->textLabel()->setText(Q(preset->titleString()));
-        cell->detailTextLabel()->setText(Q(preset->commDescriptionString()));
-        cell->setAccessoryType(presetIsInUse(preset) ? kit::KVTableViewCell::kCheckmark
-                                                     : kit::KVTableViewCell::kAccessoryNone);
-        showIcon(cell, preset);
-        if (editing_) {
-            // Moving and deleting need the record's data (a record known only by its id cannot).
-            auto* tools = new QWidget;
-            auto* line = new QHBoxLayout(tools);
-            line->setContentsMargins(0, 0, 0, 0);
-            const bool available = preset->isDataAvailable();
-            const int r = static_cast<int>(row);
-            auto add = [&](const QString& title, std::function<void()> action, bool enabled) {
-                auto* button = new kit::KVButton(title, tools);
-                button->setEnabled(enabled);
-                button->setMinimumSize(28, 28);
-                QObject::connect(button, &QAbstractButton::clicked, this, action);
-                line->addWidget(button);
-            };
-            add(
-                QStringLiteral("▲"), [this, r] { moveRow(r, r - 1); }, available && r > 0);
-            add(
-                QStringLiteral("▼"), [this, r] { moveRow(r, r + 1); },
-                available && r + 1 < static_cast<int>(filteredSettings_.size()));
-            add(
-                Tr("Delete"), [this, preset] { deleteSettingsAfterConfirming(preset); },
-                available && !preset->isDeleted());
-            cell->setAccessoryView(tools);
-        }
-        tableView()->addCell(cell);
-        cells_.push_back(cell);
+    if (QWidget* old = tableView()->indexWidget(model_->index(model_->buttonRow()))) {
+        old->hide();
+        tableView()->setIndexWidget(model_->index(model_->buttonRow()), nullptr);
     }
+    delegate_->setEditing(editing_);
+    // The presets in use are looked up once for all the rows.
+    const Preset scope = presets::SelectedScopeSettings(hooks_.userProfile());
+    const Preset camera = cameraAndImagerSettings_ ? presets::SelectedCameraSettings(hooks_.userProfile()) : nullptr;
+    model_->setPresets(filteredSettings_, [scope, camera](const Preset& preset) {
+        return (scope && preset == scope) || IsSameCamera(preset, camera);
+    });
     auto* buttonRow = EquipmentSettingsEditViewController::makeFixedCell(64);
     auto* line = new QHBoxLayout(buttonRow->contentView());
     line->setContentsMargins(60, 12, 60, 12);
@@ -194,7 +189,9 @@ void EquipmentSettingsListViewController::rebuildRows()
     createButton_->show();
     createButton_->setEnabled(!editing_);
     line->addWidget(createButton_);
-    tableView()->addCell(buttonRow);
+    const QModelIndex buttonIndex = model_->index(model_->buttonRow());
+    tableView()->setRowHeight(buttonIndex.row(), 64);
+    tableView()->setIndexWidget(buttonIndex, buttonRow);
 }
 
 void EquipmentSettingsListViewController::dataUpdatedWithEventKey(const std::string& key)
@@ -423,6 +420,9 @@ void EquipmentSettingsListViewController::deleteNow(const Preset& preset)
     deleteSettings_withCallback(preset, [this, alive](bool) {
         if (!*alive) return;
         loadAndFilterSettings();
+        // While editing, the list is not made anew by a load; after a delete it must be, so that
+        // every row's controls act on the preset the row shows.
+        if (editing_) rebuildRows();
         if (hooks_.equipmentSettingsChanged) hooks_.equipmentSettingsChanged();
     });
 }

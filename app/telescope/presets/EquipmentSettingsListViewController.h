@@ -1,5 +1,7 @@
 // The list of the user's connection presets: the telescope presets, or in camera mode the camera
-// and imager presets, in the profile's order, with a checkmark on the one in use. Tapping a row
+// and imager presets, in the profile's order, with a checkmark on the one in use. The rows are a
+// model (PresetListModel) painted by a delegate (PresetCellDelegate), so a long list makes no
+// widget per row. Tapping a row
 // offers to use, edit or delete the preset (and, for a Wi-Fi adapter, to open its own settings
 // page); "Add Device" starts the wizard. In editing mode ("Edit" / "End Edit") rows move up and
 // down (the profile's order follows) and can be deleted.
@@ -23,10 +25,12 @@ class QAction;
 
 namespace kit {
 class KVRoundedButton;
-class KVTableViewCell;
 }  // namespace kit
 
 namespace app {
+
+class PresetCellDelegate;
+class PresetListModel;
 
 class EquipmentSettingsListViewController : public kit::SettingsSubviewTableController {
 public:
@@ -40,8 +44,9 @@ public:
     const std::vector<Preset>& filteredSettings() const { return filteredSettings_; }
     kit::KVRoundedButton* createConfigurationButton() const { return createButton_; }
     QAction* editButton() const { return editAction_; }
-    // Row n's cell (showing filteredSettings()[n]).
-    kit::KVTableViewCell* cellForRow(int row) const;
+    // The rows: filteredSettings()[n] is row n, then the button's row.
+    PresetListModel* model() const { return model_; }
+    PresetCellDelegate* rowDelegate() const { return delegate_; }
     // Whether the row's preset is the one in use (its checkmark).
     bool presetIsInUse(const Preset& preset) const;
 
@@ -83,14 +88,15 @@ private:
     // On this screen's navigation stack, else in a window of its own.
     void showPage(QWidget* page);
     void rebuildRows();
-    static void showIcon(kit::KVTableViewCell* cell, const Preset& preset);
+    void pickRow(int row);
 
     PresetScreenHooks hooks_;
     bool cameraAndImagerSettings_ = false;
     bool editing_ = false;
     bool onScreen_ = false;
     std::vector<Preset> filteredSettings_;
-    std::vector<kit::KVTableViewCell*> cells_;
+    PresetListModel* model_;
+    PresetCellDelegate* delegate_;
     kit::KVRoundedButton* createButton_;
     QAction* editAction_;
     QAction* doneAction_;

@@ -3,7 +3,7 @@
 // screen's preset selection, the pages of the wizard that live elsewhere (the first page of a
 // new telescope preset, the scope type and mount page, the adapter's web page), the telescope's
 // question whether a protocol can set date, time and place, and how alerts are shown. The program
-// fills them once (main.cpp); tests fill them with recorders. An empty hook does nothing (and a
+// fills them once (EquipmentScreens.cpp); tests fill them with recorders. An empty hook does nothing (and a
 // question answers no).
 #pragma once
 

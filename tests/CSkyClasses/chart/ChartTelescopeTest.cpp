@@ -446,6 +446,23 @@ TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
     }
 }
 
+// On a wide field, where a degree is a few pixels, the crosshair without fields still spans 40
+// pixels (at screen scale 1), so that it is found at a glance.
+TEST_F(TelescopePictures, CrosshairWithoutFieldsKeepsItsSizeOnAWideField)
+{
+    chart->setFieldOfView(120 * kDeg);
+    const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-wide", [&] { c().drawTelescopeMarker(); });
+    float x, y, east[2], north[2];
+    centre(&x, &y);
+    axes(east, north);
+    const float perRadian = std::hypot(east[0], east[1]);
+    for (int s = -1; s <= 1; s += 2) {
+        const float ex = east[0] / perRadian, ey = east[1] / perRadian;
+        EXPECT_TRUE(Near(frame, x + s * 17 * ex, y + s * 17 * ey, Purple)) << s;
+        EXPECT_FALSE(Near(frame, x + s * 24 * ex, y + s * 24 * ey, Purple)) << s;
+    }
+}
+
 // Finder circles of 0.25, 1 and 2 degrees: red, dashed into four arcs each; the direction
 // letters of a 2-degree reticle sit just outside 2 degrees.
 TEST_F(TelescopePictures, FinderCirclesAndLetters)

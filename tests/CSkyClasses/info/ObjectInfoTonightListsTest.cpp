@@ -2,6 +2,7 @@
 // have not been built), checked against ERFA: an object is expected in a list when ERFA's Sun and
 // the object's place put it above the minimum altitude during tonight's astronomical darkness.
 #include "BuiltInObjectTables.h"
+#include "CDeepSkyObject.h"
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSatellite.h"
@@ -524,6 +525,28 @@ TEST(SatelliteInformation, RadioFrequencyGroupsShowOnlyTheTextsEachRecordHas)
                                                "#",       "Downlink=145.825 MHz"};
     EXPECT_EQ(radio, expected);
     EXPECT_LT(rows.find("Inclination"), rows.find("Uplink"));
+}
+
+// The built catalogue keeps a galaxy's morphological type from its source: the published (RC3)
+// types of four bright galaxies, without a nucleus's activity class; M 31's description names it.
+TEST_F(TonightLists, GalaxiesKeepTheirMorphologicalTypes)
+{
+    const std::pair<const char*, const char*> galaxies[] = {
+        {"NGC 224", "SA(s)b"}, {"NGC 598", "SA(s)cd"}, {"NGC 3031", "SA(s)ab"}, {"NGC 5194", "SA(s)bc pec"}};
+    db_->resetSearchFilter();
+    for (const auto& [name, type] : galaxies) {
+        SkyObjectID id;
+        ASSERT_EQ(db_->searchByCatalogNumber(ParseDeepSkyDesignationValue(name, kTypeGalaxy), kDeepSkyFile, &id, 1), 1)
+            << name;
+        Held held(id);
+        CDeepSkyObject* galaxy = AsDeepSkyObject(held.object);
+        ASSERT_NE(galaxy, nullptr) << name;
+        EXPECT_STREQ(galaxy->getMorphology(), type) << name;
+        if (std::strcmp(name, "NGC 224") != 0) continue;
+        std::vector<char> page(16384);
+        ASSERT_EQ(info().buildObjectInfoHTML(held.object, page.data(), page.size(), false), 1);
+        EXPECT_NE(std::string(page.data()).find("a spiral galaxy of morphological type SA(s)b"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// An INDI server that misbehaves on 127.0.0.1 by announcing devices without end: the client keeps a
-// bounded number of device records and log lines, and the case ends within its time-out and 1 s.
+// INDI servers that misbehave on 127.0.0.1: one announcing devices without end (the client keeps a
+// bounded number of device records and log lines, and the case ends within its time-out and 1 s),
+// one announcing positions off the sky (the driver refuses each as a bad reply).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include "CINDIClient.h"
+#include "CTelescope.h"
+#include "IndiDriver.h"
 #include "LoopbackListener.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -107,4 +111,42 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
     EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "kB";
     client->disconnectServer();
     EXPECT_LT(GetTimeMs() - start, 21000);
+}
+
+TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)
+{
+    // Right ascension in hours (within a day either way) and declination in degrees, as numbers and
+    // as sexagesimal text.
+    const struct {
+        const char* ra;
+        const char* dec;
+        int result;
+    } cases[] = {{"1.5", "41", ScopeSuccess}, {"1e300", "2", ScopeBadReply},    {"1", "1000", ScopeBadReply},
+                 {"-0.5", "2", ScopeSuccess}, {"99:99:99", "2", ScopeBadReply}, {"1", "-999:00:00", ScopeBadReply},
+                 {"nan", "2", ScopeBadReply}, {"1", "-inf", ScopeBadReply}};
+    constexpr int kCases = int(sizeof cases / sizeof cases[0]);
+    ScriptedIndiServer server([&](int client) {
+        for (int i = 0; i < kCases; i++)
+            SendAll(client, Coordinates("Mount " + std::to_string(i), cases[i].ra, cases[i].dec));
+    });
+    CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
+    ASSERT_TRUE(client->connectWithTimeout(2));
+    for (const double deadline = GetTimeMs() + 10000; client->deviceCount() < kCases && GetTimeMs() < deadline;)
+        SleepMs(20);
+    ASSERT_EQ(client->deviceCount(), kCases);
+    for (int i = 0; i < kCases; i++) {
+        CTelescope t;
+        t.scopeId = 1001;
+        t.protocolId = 1001;
+        t.setHost("127.0.0.1", server.port);
+        t.deviceName = "Mount " + std::to_string(i);
+        t.setJulianDate(2460677.25);
+        const auto state = client->deviceState(t.deviceName);
+        for (const double deadline = GetTimeMs() + 5000; !(state && state->coordinatesValid) && GetTimeMs() < deadline;)
+            SleepMs(20);
+        double ra = 0, dec = 0;
+        EXPECT_EQ(IndiGetRaDec(t, &ra, &dec), cases[i].result) << cases[i].ra << " " << cases[i].dec;
+        if (cases[i].result == ScopeSuccess) EXPECT_TRUE(std::isfinite(ra) && std::isfinite(dec));
+    }
+    client->disconnectServer();
 }

@@ -14,6 +14,8 @@
 #include "Settings.h"
 #include "TimeFlowView.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -182,39 +184,42 @@ TEST_F(ChartScreenFixture, HintsCircleTheObjectAtTheCentreWhereItIsDrawn)
     EXPECT_EQ(marks[3].rect, QRect(200 - 30, 150 + 15, 60, 60));
 }
 
-// The first-run hints centre the selection only where it stands above the horizon: by day they turn
-// the view to the Sun; at night (the Sun 60 degrees down) the start view toward the sky stays.
-// The pictures of both are written to look at.
+// The first-run hints centre the selection only where it stands above the horizon. On a new
+// install the Sun is selected: by day the fourth hint turns the view to it; at night (the Sun 64
+// degrees down) the start view toward the sky stays. The pictures of both are written to look at.
 TEST_F(ChartScreenFixture, FirstRunHintsCentreOnlyASelectionAboveTheHorizon)
 {
-    GTEST_SKIP() << "the first-run hints still centre a selection below the horizon at night";
     showAt(400, 300);
     chart()->setLocation(2.35 * kDegree, 48.85 * kDegree, 0);
-    chart()->setSymbolSize(600);
     controller->settings()->showAnimation = false;
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/first-run/";
     std::filesystem::create_directories(folder);
-    // 2026-12-16 at 12:00 UT (the Sun 18 degrees up in the south) and at 00:00 UT.
-    for (const auto& [name, jd] : {std::pair{"day", 2461391.0}, {"night", 2461390.5}}) {
+    // 2026-12-16 at 00:00 UT and at 12:00 UT (the Sun 18 degrees up in the south).
+    for (const auto& [name, jd] : {std::pair{"night", 2461390.5}, {"day", 2461391.0}}) {
         SCOPED_TRACE(name);
         controller->setJulianDate(jd);
-        chart()->setDisplayCoordSystem(2);
-        // The start view: south, 30 degrees up.
+        chart()->setDisplayCoordSystem(kCoordHorizon);
+        // The start view: south, 30 degrees up, with the Sun selected.
         controller->setDisplayCenterLon_lat(180 * kDegree, 30 * kDegree);
+        const SkyObjectID sun = sky.bodyID(0);
+        chart()->setSelectedObject(&sun);
         double sunAzimuth = 0, sunAltitude = 0;
-        ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), 2, &sunAzimuth, &sunAltitude));
-        screen->coachMarks();
+        ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), kCoordHorizon, &sunAzimuth, &sunAltitude));
+        QPointer<app::CoachMarksView> hints = screen->showCoachMarks();
+        for (int i = 0; i < 3; ++i) hints->next();  // to the hint of the selected object
         fnd::RunLoop::main().runFor(2);
         ASSERT_EQ(chart()->selectedObject(), sky.database()->getSun());
         if (sunAltitude > 0) {
             EXPECT_NEAR(chart()->getDisplayCenterLat(), sunAltitude, 1 * kDegree) << "centred on the Sun";
+            EXPECT_EQ(hints->marks()[3].rect, QRect(200 - 30, 150 - 30, 60, 60)) << "the hint circles it";
         } else {
             EXPECT_LT(sunAltitude, -50 * kDegree);
-            EXPECT_GT(chart()->getDisplayCenterLat(), 0) << "the view stays toward the sky";
+            EXPECT_NEAR(chart()->getDisplayCenterLat(), 30 * kDegree, 1 * kDegree) << "the view stays toward the sky";
         }
         showChartFrame();
         std::string error;
         EXPECT_TRUE(ui::ScreenPicture::write(*screen, folder + name + ".png", &error)) << error;
+        delete hints;
     }
 }
 

@@ -126,11 +126,13 @@ TEST_F(ChartScreenFixture, HintsShowOncePerInstallation)
     EXPECT_EQ(overlay->maxCaptionWidth(), 500);
     EXPECT_EQ(overlay->marks()[8].caption.toStdString(),
               "Tap here to access Settings, Night Vision, Coview, Help and more.");
-    // Stepping to the fourth hint centres the object at the centre; the last click removes it.
+    // Stepping to the fourth hint centres a selection above the horizon only (nothing is selected
+    // here; the first-run view's test centres one); the last click removes the hints.
     int centred = 0;
     app::ScreenDirectory::shared().setOpener("centerSelection", [&](QWidget*) { ++centred; });
+    ASSERT_EQ(chart()->selectedObject(), nullptr);
     for (int i = 0; i < 3; ++i) overlay->next();
-    EXPECT_EQ(centred, 1);
+    EXPECT_EQ(centred, 0);
     for (int i = 3; i < 9; ++i) overlay->next();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(HintOverlay(*screen));

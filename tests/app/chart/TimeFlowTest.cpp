@@ -4,6 +4,7 @@
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
 #include "KVAlertController.h"
+#include "KVDatePicker.h"
 #include "KVSegmentedControl.h"
 #include "NightVisionPicture.h"
 #include "ScreenDirectory.h"
@@ -457,6 +458,31 @@ TEST_F(TimeFlowTest, SetTimeStopsTheFlowAndSetsTheChosenDate)
     editor->dateTimePickerController()->nowBtn()->click();
     editor->cancelButton()->click();
     EXPECT_EQ(chart()->julianDate(), kJ2025);
+}
+
+}  // namespace
+}  // namespace chartscreen
+
+namespace chartscreen {
+namespace {
+
+// The date field takes the keyboard as the editor opens: the first digits typed replace the
+// year, the first part of the field.
+TEST_F(TimeFlowTest, TheDateFieldTakesTheFirstDigitsTyped)
+{
+    showAt(900, 600);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    controller->setJulianDate(kJ2025);
+    bar().editTimeButtonTapped();
+    app::TimeDateEditViewController* editor = bar().timeDateEditor();
+    ASSERT_NE(editor, nullptr);
+    kit::KVDatePicker* field = editor->dateTimePickerController()->datePicker();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->currentSection(), QDateTimeEdit::YearSection);
+    QTest::keyClicks(field, "2031");
+    EXPECT_EQ(field->dateTime().date().year(), 2031);
+    editor->cancelButton()->click();
 }
 
 }  // namespace

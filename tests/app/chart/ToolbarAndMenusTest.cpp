@@ -212,7 +212,8 @@ TEST_F(ChartScreenFixture, ObserveMenuRows)
     EXPECT_EQ(menu.labelForRow(10).toStdString(), "Observing Conditions");
     EXPECT_TRUE(menu.imageNameForRow(10).isEmpty());
     EXPECT_TRUE(menu.imageNameForRow(11).isEmpty());
-    // Named rows are 24-point images tinted in night vision; the weather symbol keeps its colours.
+    // Named rows are 24-point images tinted in night vision, and so is the weather symbol, which
+    // keeps its own colours by day.
     const QImage named = menu.imageForRow(0), weather = menu.imageForRow(10);
     EXPECT_EQ(named.size(), QSize(24, 24));
     const QColor tint = kit::AppTheme::defaultTintColor();
@@ -221,9 +222,16 @@ TEST_F(ChartScreenFixture, ObserveMenuRows)
         for (int x = 0; x < 24; ++x) {
             const QColor n = named.pixelColor(x, y), w = weather.pixelColor(x, y);
             if (n.alpha() == 255) tinted = n.rgb() == tint.rgb();
-            if (w.alpha() == 255 && w.green() > 150) coloured = true;
+            if (w.alpha() == 255 && w.green() > 0) coloured = true;
         }
     EXPECT_TRUE(tinted);
+    EXPECT_FALSE(coloured);
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    const QImage dayWeather = menu.imageForRow(10);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (dayWeather.pixelColor(x, y).alpha() == 255 && dayWeather.pixelColor(x, y).green() > 150)
+                coloured = true;
     EXPECT_TRUE(coloured);
     // A row whose screen is not built is disabled with the tooltip.
     EXPECT_FALSE(menu.mainTable()->item(1)->flags() & Qt::ItemIsEnabled);

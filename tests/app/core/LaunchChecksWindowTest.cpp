@@ -10,12 +10,14 @@
 #include "LaunchOptions.h"
 #include "LoopbackHTTPServer.h"
 #include "MessagePanel.h"
+#include "OrbitraUserAccount.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
 #include "WidgetData.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -178,13 +180,14 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
 // December) is said to be below the horizon.
 TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
 {
-    GTEST_SKIP() << "an object URL at launch does not yet say that the object is below the horizon";
     std::string why = SkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
     appfixture::ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     ASSERT_NO_FATAL_FAILURE(
         shown.launch({"--time", "2026-12-16T12:00Z", "--lat", "48.85", "--lon", "2.35", "skyobject://M%2042"}));
+    // The object is looked up a moment after launch, on the loop's virtual clock.
+    fnd::RunLoop::main().runFor(0.5);
     app::MessagePanel* panel = shown.delegate->messagePanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(WaitFor([panel] { return panel->isShown() && panel->titleLabel(); }));
@@ -192,6 +195,50 @@ TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
         panel->titleLabel()->text().toStdString() + " " + panel->textLabel()->text().toStdString();
     EXPECT_NE(shownText.find("M 42 is below the horizon."), std::string::npos) << shownText;
     shown.delegate.reset();
+}
+
+// The account's alerts reach the window: a lost credential is an alert whose mail action opens a
+// message to support; a log-in the program cannot offer yet is said in an alert too.
+TEST(LaunchChecksWindow, TheAccountsAlertsShowInTheWindow)
+{
+    std::string why = SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    appfixture::ChartWindow shown;
+    ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
+    ASSERT_NO_FATAL_FAILURE(shown.launch({"--time", "2026-12-16T12:00Z"}));
+    app::OrbitraUserAccount::Hooks hooks = app::OrbitraUserAccount::hooks();
+    EXPECT_TRUE(hooks.showActivity && hooks.showAlert && hooks.loginViewControllerIsActive);
+    ASSERT_TRUE(hooks.openURL && hooks.showMailAlert && hooks.showModalLogIn);
+    // The link is caught here rather than handed to the desktop.
+    static std::vector<std::string> opened;
+    opened.clear();
+    hooks.openURL = [](const std::string& url) { opened.push_back(url); };
+    app::OrbitraUserAccount::setHooks(hooks);
+
+    fnd::UserDefaults::standard().setString(app::OrbitraUserAccount::kSupportAddressKey, "help@example.org");
+    app::OrbitraUserAccount::showLostOpaqueCredentialsAlert("K7Q2");
+    kit::KVAlertController* alert = nullptr;
+    ASSERT_TRUE(WaitFor([&alert] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shownAlert = dynamic_cast<kit::KVAlertController*>(top); shownAlert && shownAlert->isVisible())
+                alert = shownAlert;
+        return alert != nullptr;
+    }));
+    EXPECT_NE(alert->text().toStdString().find("Unable to Restore Some Data"), std::string::npos);
+    EXPECT_NE(alert->informativeText().toStdString().find("K7Q2"), std::string::npos);
+    ASSERT_EQ(alert->actionTitles(), QStringList({"Don't Restore Data", "Email Orbitra Support"}));
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Email Orbitra Support") button->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("mailto:help@example.org?subject=", 0), 0u) << opened[0];
+
+    hooks.showModalLogIn("ada", "Please Log In");
+    ASSERT_TRUE(WaitFor([] { return AlertShows("ada must log in to Orbitra again."); }));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<kit::KVAlertController*>(top)) top->close();
+    fnd::UserDefaults::standard().removeObjectForKey(app::OrbitraUserAccount::kSupportAddressKey);
+    shown.delegate.reset();
+    app::OrbitraUserAccount::setHooks({});
 }
 
 }  // namespace

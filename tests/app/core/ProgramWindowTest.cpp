@@ -1,7 +1,7 @@
 // The program's main window on Qt under a real window system (ctest runs these under Xvfb, on the
 // run loop's virtual clock): start-up builds the chart in the window's OpenGL widget, whose first
 // frames fade in from black; Qt's mouse, wheel, touch and key events drag, flick, zoom and
-// select; Escape closes the window and ends Qt's event loop. The window's picture is written to
+// select; Escape leaves the window open, and closing it ends Qt's event loop. The window's picture is written to
 // build/test-output/window-frame.png. Skips without a display.
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -200,8 +200,11 @@ TEST_F(ProgramWindow, AnswersMouseWheelTouchAndKeysAndQuits)
         EXPECT_GT(lit, 10) << "stars of the default catalogues";
     }
 
-    // Escape closes the window, which ends Qt's event loop.
-    QTimer::singleShot(0, chart, [this] { QTest::keyClick(chart, Qt::Key_Escape); });
+    // Escape with nothing open does nothing; closing the window ends Qt's event loop.
+    QTest::keyClick(chart, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(window->isVisible());
 }

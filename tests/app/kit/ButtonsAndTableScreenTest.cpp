@@ -242,7 +242,8 @@ TEST_F(Buttons, SegmentedControlReportsATapOnTheSelectedSegmentOnlyWhenAsked)
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(control.selectedSegmentIndex(), 1);
     AppTheme::setAppTheme(AppTheme::kNightVision);
-    EXPECT_EQ(control.selectedSegmentTint(), QColor::fromRgbF(0.2f, 0, 0));
+    // The selected segment stands out in night vision: filled with the darkest text red.
+    EXPECT_EQ(control.selectedSegmentTint(), QColor::fromRgbF(0.4f, 0, 0));
 }
 
 TEST_F(Buttons, ImageViewShowsItsImageAsATemplateAndViewsFollowTheTheme)

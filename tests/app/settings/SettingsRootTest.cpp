@@ -227,7 +227,6 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
 // page shown and its row highlighted.
 TEST_F(SettingsFixture, RowsWithoutAPageAreDisabledAndOpenNothing)
 {
-    GTEST_SKIP() << "rows without a page still show enabled";
     SettingsViewController* root = SettingsViewController::showSettings(host);
     root->selectRow(2, 4);  // "Stars"
     QWidget* shown = root->splitViewController()->detailNavigationController()->topViewController();

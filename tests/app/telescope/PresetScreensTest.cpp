@@ -20,12 +20,15 @@
 #include <KVSwitch.h>
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
+#include <KVTableViewCellDelegate.h>
 #include <KVTextField.h>
 #include <LoopbackHTTPServer.h>
 #include <LoopbackListener.h>
 #include <LumisightExplorerSettingsViewController.h>
 #include <NetworkDiscovery.h>
 #include <NightVisionPicture.h>
+#include <PresetCellDelegate.h>
+#include <PresetListModel.h>
 #include <QtTestApplication.h>
 #include <RadioButtonTableViewCell.h>
 #include <RunLoop.h>
@@ -42,8 +45,11 @@
 
 #include "CloudServer.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -138,6 +144,15 @@ protected:
             return;
         }
         FAIL() << "\"" << a.title << "\" has no action " << title;
+    }
+    // A row's accessory and icon as the list's model gives them to its delegate.
+    static int accessory(const app::EquipmentSettingsListViewController& list, int row)
+    {
+        return list.model()->index(row).data(kit::KVTableViewCellDelegate::kAccessoryRole).toInt();
+    }
+    static QPixmap icon(const app::EquipmentSettingsListViewController& list, int row)
+    {
+        return list.model()->index(row).data(Qt::DecorationRole).value<QPixmap>();
     }
     std::vector<std::string> names(const app::EquipmentSettingsListViewController& list)
     {
@@ -287,11 +302,11 @@ TEST_F(PresetScreens, SelectedPresetsResolveFromTheDefaultsOrTheList)
     presets::SetSelectedScopeSettings(nullptr);
     presets::SetSelectedCameraSettings(nullptr);
     app::EquipmentSettingsListViewController list(hooks);
-    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kCheckmark);
     list.setCameraAndImagerSettings(true);
     EXPECT_EQ(names(list), (std::vector<std::string>{"First Camera", "Second Camera"}));
-    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
-    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kAccessoryNone);
+    EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(list, 1), kit::KVTableViewCell::kAccessoryNone);
 }
 
 // A share whose server call fails takes back the public read it granted; a preset that was
@@ -352,14 +367,14 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     presets::SetSelectedCameraSettings(camera);
     app::EquipmentSettingsListViewController list(hooks);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Alpha", "Beta"}));
-    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kAccessoryNone);
-    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kAccessoryNone);
+    EXPECT_EQ(accessory(list, 1), kit::KVTableViewCell::kCheckmark);
     // Each row shows its kind's picture at 32 points.
-    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon(list, 0).size(), QSize(32, 32));
     list.setCameraAndImagerSettings(true);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Glimmera One"}));
-    EXPECT_EQ(list.cellForRow(0)->accessoryType(), kit::KVTableViewCell::kCheckmark);
-    EXPECT_EQ(list.cellForRow(0)->imageView()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+    EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(icon(list, 0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               app::EquipmentSettingsEditViewController::equipmentSettings_imageWithSize(camera.get(), 32)
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
@@ -414,7 +429,7 @@ TEST_F(PresetScreens, UseAndEditAskToDisconnectAnOpenTelescope)
     choose("Disconnect");
     EXPECT_EQ(disconnects, 1);
     EXPECT_EQ(presets::SelectedScopeSettings(profile()), b);
-    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(list, 1), kit::KVTableViewCell::kCheckmark);
 
     telescopeOpen = true;
     list.editSettingsAfterDisconnecting(a);
@@ -472,7 +487,7 @@ TEST_F(PresetScreens, CameraModeDisconnectsTheCameraFirst)
     choose("Disconnect");
     EXPECT_FALSE(cameraConnected);
     EXPECT_EQ(presets::SelectedCameraSettings(profile()), b);
-    EXPECT_EQ(list.cellForRow(1)->accessoryType(), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(list, 1), kit::KVTableViewCell::kCheckmark);
 
     cameraConnected = true;
     list.editSettingsAfterDisconnecting(b);
@@ -534,6 +549,74 @@ TEST_F(PresetScreens, ReorderMovesOnlyTheShownPresets)
     EXPECT_EQ(t2->sortOrder(), 1u);
     EXPECT_EQ(t1->sortOrder(), 2u);
     EXPECT_FALSE(list.moveRow(0, 5));
+}
+
+// The list is a model painted by a delegate: Qt's model checks hold while it fills, changes mode,
+// marks, edits, moves and deletes; the rows make no widgets (only the button's row holds one); the
+// editing controls are the delegate's, hit in the row, and a press on one never picks the row,
+// while a press elsewhere in the row opens the preset's sheet; a control that cannot act (the
+// first row's "▲") does nothing.
+// The row widgets a table holds (those the view let go of are deleted first).
+int rowWidgets(kit::KVTableView& table)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int count = 0;
+    // The kit's cells have no meta-object of their own: every widget is looked at.
+    for (QWidget* widget : table.viewport()->findChildren<QWidget*>())
+        count += dynamic_cast<kit::KVTableViewCell*>(widget) && widget->isVisibleTo(&table);
+    return count;
+}
+
+TEST_F(PresetScreens, ListIsAModelWithDrawnRowsAndControls)
+{
+    add("Scope 1", 1);
+    Preset s2 = add("Scope 2", 2);
+    Preset s3 = add("Scope 3", 3);
+    add("Cam A", 0, true);
+    app::EquipmentSettingsListViewController* list = nullptr;
+    auto stack = stackWith(list);
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    kit::KVTableView* table = list->tableView();
+    ASSERT_EQ(table->model(), list->model());
+    EXPECT_EQ(list->model()->rowCount(), 4) << "three presets and the button's row";
+    EXPECT_FALSE(list->model()->flags(list->model()->index(3)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(rowWidgets(*table), 1);
+
+    list->setCameraAndImagerSettings(true);
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    list->setCameraAndImagerSettings(false);
+    presets::SetSelectedScopeSettings(s3);
+    list->useSettings(s2);
+    EXPECT_EQ(accessory(*list, 1), kit::KVTableViewCell::kCheckmark);
+    EXPECT_EQ(accessory(*list, 2), kit::KVTableViewCell::kAccessoryNone);
+
+    list->setEditing(true);
+    QApplication::processEvents();
+    const auto press = [&](int row, app::PresetCellDelegate::Control control) {
+        const QRect rect = table->visualRect(list->model()->index(row));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          list->rowDelegate()->controlRect(rect, control).center());
+        QApplication::processEvents();
+    };
+    press(0, app::PresetCellDelegate::kMoveUp);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"Scope 1", "Scope 2", "Scope 3"}));
+    press(0, app::PresetCellDelegate::kMoveDown);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"Scope 2", "Scope 1", "Scope 3"}));
+    EXPECT_TRUE(alerts.empty()) << "a control's press is not a pick of its row";
+    press(2, app::PresetCellDelegate::kDelete);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Delete Scope 3?");
+    choose("Delete");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return list->filteredSettings().size() == 2; }, 30));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+
+    list->setEditing(false);
+    QApplication::processEvents();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(list->model()->index(1)).topLeft() + QPoint(40, 10));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Scope 1");
+    EXPECT_EQ(rowWidgets(*table), 1) << "still no widget per row";
 }
 
 // "Add Device" starts the telescope wizard through the program's hook, and the camera wizard on

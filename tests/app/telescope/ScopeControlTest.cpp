@@ -13,6 +13,7 @@
 #include <KVSwitch.h>
 #include <KVToolbarButton.h>
 #include <LoopAnimation.h>
+#include <PainterWarnings.h>
 #include <PolarAlignCrosshairView.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
@@ -22,6 +23,7 @@
 #include <SwitchedTableViewCell.h>
 #include <TelescopeResults.h>
 
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -607,6 +609,29 @@ TEST_F(ScopeControl, PresetMenuListsTelescopesOnlyAndIsClosedWhileConnected)
     ASSERT_EQ(connect(), ScopeSuccess);
     panel->rebuildScopeControlEquipmentSettingsPopup();
     EXPECT_EQ(panel->connectButton()->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+// The panel fades in over the chart while its pads fade in too: at rest neither keeps an opacity
+// effect, whose nesting makes each paint start a painter inside another's.
+TEST_F(ScopeControl, FadedPanelsPaintWithoutPainterWarnings)
+{
+    Lx200Mount mount;
+    useLx200(mount);
+    painterwarnings::PainterWarnings warnings;
+    warnings.heard().clear();
+    kit::LoopAnimation::fade(panel, 0, 0.1);
+    settle();
+    kit::LoopAnimation::fade(panel, 1, 0.1);  // as the chart screen shows it
+    ASSERT_EQ(connect(), ScopeSuccess);  // the bar and the pads fade in
+    panel->updateScopeController();
+    settle();
+    EXPECT_EQ(kit::LoopAnimation::opacity(panel), 1.0);
+    EXPECT_FALSE(panel->graphicsEffect() && panel->graphicsEffect()->isEnabled()) << "no effect at rest";
+    host->grab();
+    panel->toggleSlewRatePanel();
+    settle();
+    host->grab();
+    EXPECT_TRUE(warnings.heard().empty()) << warnings.heard().front();
 }
 
 TEST_F(ScopeControl, PicturesDayAndNight)

@@ -447,6 +447,15 @@ TEST_F(Session, WiFiAuxAlignmentQuestionCountsReferences)
     std::vector<std::string> titles;
     for (auto& a : alerts[0].actions) titles.push_back(a.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Align", "Calibrate", "Cancel"}));
+    // Align and Calibrate show the activity indicator while the camera works.
+    std::vector<bool> activity;
+    app::TelescopeSession::AuxPanelHooks hooks;
+    hooks.showActivity = [&activity](bool on) { activity.push_back(on); };
+    session->setAuxPanelHooks(hooks);
+    alerts[0].actions[0].handler();
+    alerts[0].actions[1].handler();
+    EXPECT_EQ(activity, (std::vector<bool>{true, true}));
+    session->setAuxPanelHooks({});
 
     telescope->alignmentCount = 10;
     session->alignScopeWithConfirm();

@@ -4,10 +4,10 @@
 // display, or where the window system shows no OpenGL widgets, one frame is drawn on a headless
 // surface and written as PNG instead.
 #include "AppBridge.h"
-#include "AppearanceSettingsViewController.h"
 #include "Application.h"
 #include "AppTheme.h"
 #include "ChartArtwork.h"
+#include "ChartMenuBar.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
@@ -16,41 +16,33 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
+#include "DialogPlacement.h"
 #include "EquipmentPresets.h"
-#include "EquipmentSettingsEditViewController.h"
-#include "EquipmentSettingsListViewController.h"
+#include "EquipmentScreens.h"
 #include "EventDetailViewController.h"
+#include "EventsFinderViewController.h"
 #include "GLWidget.h"
 #include "InfoScreens.h"
-#include "KVNavigationController.h"
 #include "KVRoundedButton.h"
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
-#include "ObjectInfoViewController.h"
 #include "Paths.h"
 #include "RunLoop.h"
-#include "ScopeCommunicationViewController.h"
-#include "ScopeConfigurationViewController.h"
 #include "ScopeControlViewController.h"
-#include "ScopeOptionsViewController.h"
-#include "ScopeTypeAndMountSettingsViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
 #include "Settings.h"
-#include "SettingsViewController.h"
+#include "SettingsScreens.h"
 #include "SingleInstance.h"
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
-#include "TimeViewController.h"
-#include "ToolbarOrderViewController.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
-#include "WiFiDeviceConfigurationViewController.h"
 #include "WiFiNetworkName.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -106,72 +98,6 @@ bool WaitForGL(ui::GLWidget& widget)
     clock.start();
     while (!widget.isValid() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return widget.isValid();
-}
-
-// The equipment presets and the connection wizard: the Observe menu's "My Equipment" opens the
-// preset list, and the wizard's steps, made by two folders, reach each other through the makers
-// set here.
-void JoinEquipmentScreens(app::ZenitharaAppDelegate& delegate, app::ScreenDirectory& screens)
-{
-    using Preset = app::EquipmentSettings::Ptr;
-    app::PresetScreenHooks hooks;
-    hooks.telescopeOpen = [&delegate] {
-        app::TelescopeSession* session = delegate.telescopeSession();
-        return session && session->scopeOpen();
-    };
-    hooks.disconnectScope = [&delegate] {
-        if (app::TelescopeSession* session = delegate.telescopeSession()) session->disconnectScope();
-    };
-    hooks.setSelectedScopeSettings = [&delegate](const Preset& preset) {
-        app::presets::SetSelectedScopeSettings(preset);
-        if (app::ChartViewController* controller = delegate.chartViewController()) controller->settings()->applyFOVs();
-    };
-    // The chart screen hears of a changed preset through the profile's listeners.
-    hooks.equipmentSettingsChanged = [] {
-        app::presets::PostEquipmentSettingsChanged(app::UserProfile::userProfile());
-    };
-    hooks.makeScopeConfigurationPage = [](const Preset& preset, bool creating) -> QWidget* {
-        auto* page = new app::ScopeConfigurationViewController(preset);
-        page->setCreatingNewSettings(creating);
-        return page;
-    };
-    hooks.makeScopeTypeAndMountPage = [](const Preset& preset, bool creating) -> QWidget* {
-        auto* page = new app::ScopeTypeAndMountSettingsViewController;
-        page->setEquipmentSettings(preset);
-        page->setCreatingNewSettings(creating);
-        return page;
-    };
-    hooks.showWirloSettingsWebPage = [](int mode, const std::string& automatic, const std::string& manual,
-                                        QWidget* from) {
-        app::EquipmentSettingsEditViewController::
-            showWirloSettingsWebPage_withAutomaticIPAddress_orManuaIPAddress_fromController(mode, automatic, manual,
-                                                                                            from);
-    };
-    const auto step = [](auto* page, bool creating, uint64_t number, uint64_t count) -> QWidget* {
-        page->setCreatingNewSettings(creating);
-        page->setWizardStepNumber(number);
-        page->setWizardStepNumberMax(count);
-        return page;
-    };
-    app::EquipmentWizardServices& wizard = app::EquipmentWizardServices::shared();
-    wizard.scopeCommunication = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
-        return step(new app::ScopeCommunicationViewController(preset, hooks), creating, n, count);
-    };
-    wizard.wiFiDeviceConfiguration = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
-        return step(new app::WiFiDeviceConfigurationViewController(preset, hooks), creating, n, count);
-    };
-    wizard.scopeOptions = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
-        return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
-    };
-    screens.setOpener("myEquipment", [hooks](QWidget* parent) {
-        auto* list = new app::EquipmentSettingsListViewController(hooks);
-        auto* stack = new kit::KVNavigationController(list, parent);
-        stack->setWindowFlag(Qt::Window);
-        stack->setAttribute(Qt::WA_DeleteOnClose);
-        stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "My Equipment"));
-        stack->resize(480, 640);
-        stack->show();
-    });
 }
 
 // Voice control: spoken commands press the telescope panel's buttons (the panel is made on first
@@ -277,12 +203,17 @@ int main(int argc, char** argv)
     // Every window, dialog and menu follows the saved theme, night vision included.
     kit::AppTheme::restore();
     kit::KVThemeStyle::install(application);
+    // Dialogs and secondary windows open centred on the main window, fitted to the screen.
+    kit::DialogPlacement::install(application);
     ui::MainWindow window;
     window.setWindowTitle("Zenithara");
     auto* chart = new ui::GLWidget;
     // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
     auto* screen = new app::ChartScreen(nullptr, chart);
     window.setCentralWidget(screen);
+    // The menu bar holds every command with its shortcut; Escape closes what is in front.
+    auto* menuBar = new app::ChartMenuBar(window, *screen);
+    window.onEscape = [screen] { screen->closeFrontmost(); };
     window.resize(options.width, options.height);
     window.show();
     if (!WaitForGL(*chart)) return WriteOneFrame(options, "the window's OpenGL ES context did not start");
@@ -310,9 +241,6 @@ int main(int argc, char** argv)
         // URL commands, quick actions and notifications open the directory's screens over the
         // chart screen; the navigator outlives the delegate that holds it.
         app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [screen] { return screen; });
-        // The delegate's sounds find an object's pronunciation and audio tour by the object
-        // information screen's file rules.
-        app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
         // The sensors and camera outlive the delegate, whose chart screen borrows them.
         DevicePointing devicePointing;
         app::ZenitharaAppDelegate delegate;
@@ -322,16 +250,13 @@ int main(int argc, char** argv)
                 const app::TelescopeSession* session = delegate.telescopeSession();
                 return session && session->connectingScope();
             });
-            using settings::SettingsViewController;
+            // The screen folders register their screens in the directory that the navigator opens
+            // them from (URL commands given at launch open the settings pages).
             app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-            screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [](QWidget* parent) {
-                if (auto* root = SettingsViewController::showSettings(parent)) root->showOnDemandData();
-            });
-            screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [](QWidget* parent) {
-                if (auto* root = SettingsViewController::showSettings(parent)) root->showAccountSettings();
-            });
-            screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [](QWidget* parent) {
-                if (auto* root = SettingsViewController::showSettings(parent)) root->showNotificationsSettings();
+            settings::JoinScreens(screens, [&delegate] { return delegate.chartViewController(); });
+            info::JoinScreens(screens, [&delegate] {
+                app::ChartViewController* controller = delegate.chartViewController();
+                return controller ? controller->pSkyChart() : nullptr;
             });
         }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
@@ -345,30 +270,12 @@ int main(int argc, char** argv)
         screen->setController(delegate.chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         screens.setOpener("quickStart", [screen](QWidget*) { screen->showCoachMarks(); });
-        screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
-        screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
-        screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
-            if (settings::SettingsViewController* page = settings::SettingsViewController::showSettings(parent))
-                page->showDateAndTimeSettings();
-        });
-        // The settings' date and time page is the chart screen's time panel.
-        settings::SettingsViewController::setPageFactory("Date & Time", [&delegate] {
-            return static_cast<QWidget*>(new app::TimeViewController(delegate.chartViewController()));
-        });
-        settings::AppearanceSettingsViewController::setToolbarOrderPageFactory(
-            [] { return new app::ToolbarOrderViewController; });
-        screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
-            if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
-                info::ShowObjectInfo(parent, sky->selectedObjectID());
-        });
-        // The highlighted list's screens and the Milky Way views.
-        screens.setOpener("observingList", [](QWidget* parent) { info::ShowCurrentList(parent); });
-        screens.setOpener("objectList", [](QWidget* parent) { info::ShowCurrentList(parent); });
-        screens.setOpener("galaxyView", [](QWidget* parent) { info::ShowGalaxyView(parent, false); });
-        screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { info::ShowGalaxyView(parent, true); });
-        JoinEquipmentScreens(delegate, screens);
+        app::JoinEquipmentScreens(delegate, screens);
         // Sky events open in the event detail screen.
         delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
+        // The events finder: the Observe menu, the Events quick action and the tonight events link.
+        screens.setOpener("eventsFinder",
+                          [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
@@ -399,7 +306,9 @@ int main(int argc, char** argv)
                                           kit::AppTheme::defaultTintColor()),
                                       app::ChartScopeControls::kScopeButtonFadeSeconds);
             };
-            chartScreen.showScopePresets = [screen] { app::ScreenDirectory::shared().open("myEquipment", screen); };
+            chartScreen.showScopePresets = [screen] {
+                app::ScreenDirectory::shared().open("telescopeMountConfiguration", screen);
+            };
             chartScreen.updateHUD = [screen] { screen->updateHUD(); };
             chartScreen.landscapeOrTablet = [screen] { return screen->isWide() || !screen->isPortrait(); };
             chartScreen.setScopeControlVisible = [controller](bool visible) {
@@ -465,14 +374,13 @@ int main(int argc, char** argv)
             if (controller->settings()->scopeControlVisible) controls->showScopeControl(true);
             screens.setOpener("scopeControls", [controls](QWidget* from) { controls->toggleScopeControlView(from); });
             screens.setOpener("focuser", [controls](QWidget* from) { controls->showFocuserControlView(from); });
-            screens.setOpener("telescopeMountConfiguration",
-                              [controls](QWidget* from) { controls->showScopeSetup(from); });
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
             screen->updateButtonAvailability();
         }
         JoinVoiceControl(*screen, delegate, scopeControls.get());
+        menuBar->updateAvailability();
         window.onShownChanged = [&delegate](bool shown) {
             if (shown)
                 delegate.applicationWillEnterForeground();
@@ -494,8 +402,12 @@ int main(int argc, char** argv)
         chart->setFocus();
         delegate.chartView()->setNeedsDisplay();
         status = application.exec();
+        // A finder's search that is still running reads the sky database, which goes with the
+        // delegate.
+        events::EventsFinderViewController::waitUntilSearchesEnd();
         delegate.applicationWillTerminate();
         window.onShownChanged = nullptr;
+        window.onEscape = nullptr;
         if (instance) instance->onArguments = nullptr;
         if (app::TelescopeSession* session = delegate.telescopeSession()) {
             session->setPollDeliveredHandler(nullptr);
@@ -509,10 +421,9 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("scopeControls", nullptr);
         app::ScreenDirectory::shared().setOpener("focuser", nullptr);
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
-        app::ScreenDirectory::shared().setOpener("myEquipment", nullptr);
-        settings::SettingsViewController::setPageFactory("Date & Time", nullptr);
-        // The wizard's makers hold the preset screens' hooks, which reach into the delegate.
-        app::EquipmentWizardServices::shared() = app::EquipmentWizardServices{};
+        // The wizard's makers and the time page hold hooks that reach into the delegate.
+        app::LeaveEquipmentScreens(app::ScreenDirectory::shared());
+        settings::LeaveScreens();
         JoinVoiceControl(*screen, delegate, nullptr);
         scopeControls.reset();
         screen->setController(nullptr);

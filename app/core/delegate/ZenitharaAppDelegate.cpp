@@ -310,12 +310,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         runLaunchChecks(false);
         forgetZoomOutMessageDate();
         startCloudSynchronization();
-        // The cloud layer's automatic log-in invites accounts that are not signed up.
-        OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
-        hooks.doSignUpAlert = [] {
-            if (ZenitharaAppDelegate* delegate = instance()) delegate->doSignUpAlert();
-        };
-        OrbitraUserAccount::setHooks(std::move(hooks));
+        installAccountHooks();
     }
     openFromOptions(options);
     // The cover belongs to a window on screen: a headless frame (a snapshot, or the frame
@@ -403,6 +398,43 @@ void ZenitharaAppDelegate::startCloudSynchronization()
     OrbitraUserAccount::setHooks(std::move(accountHooks));
     pFUserSync_->setPFUserLastSynchronizeDeletionsTime(0);
     pFUserSync_->synchronizePFUserLocallyOnStartup();
+}
+
+void ZenitharaAppDelegate::installAccountHooks()
+{
+    // The account's alerts, its activity and its links reach the user in the window: a lost or
+    // damaged credential is said in an alert that offers a mail to support.
+    OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
+    hooks.doSignUpAlert = [] {
+        if (ZenitharaAppDelegate* delegate = instance()) delegate->doSignUpAlert();
+    };
+    hooks.showAlert = [](const std::string& title, const std::string& message, std::function<void()> handler) {
+        showAlert(title, message, {"OK"}, [handler](const std::string&) {
+            if (handler) handler();
+        });
+    };
+    hooks.showMailAlert = [](const std::string& title, const std::string& message, const std::string& cancelTitle,
+                             const std::string& mailTitle, std::function<void()> mail) {
+        showAlert(title, message, {cancelTitle, mailTitle}, [mailTitle, mail](const std::string& chosen) {
+            if (chosen == mailTitle && mail) mail();
+        });
+    };
+    hooks.showActivity = [](bool show) {
+        if (ZenitharaAppDelegate* delegate = instance()) delegate->showActivity(show);
+    };
+    hooks.openURL = [](const std::string& url) {
+        if (ZenitharaAppDelegate* delegate = instance()) delegate->openURL(url);
+    };
+    // This version has no log-in screen: an account that must sign in again is told so.
+    hooks.loginViewControllerIsActive = [] { return false; };
+    hooks.showModalLogIn = [](const std::string& username, const std::string& message) {
+        showAlert(message,
+                  username +
+                      " must log in to Orbitra again. Logging in is not available in this version yet; "
+                      "your data stays on this device.",
+                  {"OK"}, nullptr);
+    };
+    OrbitraUserAccount::setHooks(std::move(hooks));
 }
 
 void ZenitharaAppDelegate::startUserImages(double screenScale)

@@ -265,6 +265,8 @@ public:
     // synchronisation timer. The timer stops in the background and at quit; each return to the
     // foreground starts the chain again.
     void startCloudSynchronization();
+    // The account's alerts, activity, links and log-in prompt, shown in the window.
+    void installAccountHooks();
     bool cloudConfigured() const { return cloudConfigured_; }
     PFUserSynchronizeTimer& pFUserSynchronizeTimer() { return *pFUserSync_; }
     void doRatingCheck() { launchPrompts_->doRatingCheck(); }

@@ -6,6 +6,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "EngineBridge.h"
+#include "EventSearchConfiguration.h"
 #include "ObserverSky.h"
 #include "ObserverState.h"
 
@@ -19,62 +20,7 @@ namespace app {
 
 namespace {
 
-// The events finder's filters: key, bit and the value read while nothing is stored.
-struct Filter {
-    const char* key;
-    uint64_t bit;
-    bool byDefault;
-};
-
-constexpr Filter kCategories[] = {
-    {"ShowEventsLunarSolarEclipses", 0x1, true}, {"ShowEventsLunarPhase", 0x2, true},
-    {"ShowEventsSolsticeEquinox", 0x40, false},  {"ShowEventsPlanetary", 0x4, true},
-    {"ShowEventsPlanetaryMoon", 0x8, true},      {"ShowEventsMeteor", 0x20, true},
-};
-constexpr Filter kEclipses[] = {
-    {"ShowEventsEclipsesLunarPenumbral", 0x1, true}, {"ShowEventsEclipsesLunarPartial", 0x2, true},
-    {"ShowEventsEclipsesLunarTotal", 0x4, true},     {"ShowEventsEclipsesSolarPartial", 0x8, true},
-    {"ShowEventsEclipsesSolarTotal", 0x10, true},    {"ShowEventsEclipsesSolarAnnular", 0x20, true},
-    {"ShowEventsEclipsesSolarHybrid", 0x40, true},
-};
-constexpr Filter kMoonPhases[] = {
-    {"ShowMoonEventsNewMoon", 0x1, true},
-    {"ShowMoonEventsFirstQuarterMoon", 0x2, true},
-    {"ShowMoonEventsFullMoon", 0x4, true},
-    {"ShowMoonEventsLastQuarterMoon", 0x8, true},
-};
-constexpr Filter kSeasons[] = {
-    {"ShowSolsticeEquinoxEventsMarchEquinox", 0x1, false},
-    {"ShowSolsticeEquinoxEventsJuneSolstice", 0x2, false},
-    {"ShowSolsticeEquinoxEventsSeptemberEquinox", 0x4, false},
-    {"ShowSolsticeEquinoxEventsDecemberSolstice", 0x8, false},
-};
-constexpr Filter kPlanetary[] = {
-    {"ShowPlanetaryEventsSolarTransits", 0x1, true},
-    {"ShowPlanetaryEventsGreatestElongations", 0x2, true},
-};
-// Planet numbers 1 to 9 but the Earth; Mercury and Venus are searched unless switched off.
-constexpr Filter kPlanetTargets[] = {
-    {"ShowPlanetaryEventTargetMercury", 1, true},  {"ShowPlanetaryEventTargetVenus", 2, true},
-    {"ShowPlanetaryEventTargetMars", 4, false},    {"ShowPlanetaryEventTargetJupiter", 5, false},
-    {"ShowPlanetaryEventTargetSaturn", 6, false},  {"ShowPlanetaryEventTargetUranus", 7, false},
-    {"ShowPlanetaryEventTargetNeptune", 8, false}, {"ShowPlanetaryEventTargetPluto", 9, false},
-};
 constexpr int kMaximumEvents = 500;
-
-bool Reads(const fnd::UserDefaults& defaults, const Filter& filter)
-{
-    return defaults.objectForKey(filter.key).is_null() ? filter.byDefault : defaults.boolForKey(filter.key);
-}
-
-template <size_t N>
-uint64_t Mask(const fnd::UserDefaults& defaults, const Filter (&filters)[N])
-{
-    uint64_t mask = 0;
-    for (const Filter& filter : filters)
-        if (Reads(defaults, filter)) mask |= filter.bit;
-    return mask;
-}
 
 std::string Text(const char* text, const char* whenEmpty)
 {
@@ -101,22 +47,8 @@ void WidgetDataStorage::publishInWidgetWithData(const nlohmann::json& data)
 
 EventSearchRequest TonightWidgetData::eventsFinderRequestFromUserDefaults()
 {
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     EventSearchRequest request;
-    request.categories = Mask(defaults, kCategories);
-    if (request.categories & 0x1) request.eclipseKinds = Mask(defaults, kEclipses);
-    if (request.categories & 0x2) request.moonPhaseKinds = Mask(defaults, kMoonPhases);
-    if (request.categories & 0x40) request.seasonKinds = Mask(defaults, kSeasons);
-    if (request.categories & 0x4) {
-        request.planetaryKinds = Mask(defaults, kPlanetary);
-        for (const Filter& target : kPlanetTargets)
-            if (Reads(defaults, target)) request.planets.push_back(static_cast<int32_t>(target.bit));
-    }
-    if (request.categories & 0x8) {
-        request.moonKinds = Reads(defaults, {"ShowPlanetaryMoonEventsShadowTransits", 0x8, true}) ? 0x8 : 0;
-        if (Reads(defaults, {"ShowPlanetaryMoonEventsJovian", 5, true})) request.moonSystems.push_back(5);
-    }
-    request.visibleAnywhere = defaults.boolForKey("ShowEventsVisibleAnywhere");
+    events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
     return request;
 }
 

@@ -1,0 +1,70 @@
+#include "DialogPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+
+// Places a window with a parent at its first showing (a window shown again keeps where the user
+// put it).
+class Placer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (!widget->isWindow() || !widget->parentWidget() || widget->property(kPlaced).toBool()) return false;
+        const Qt::WindowType type = widget->windowType();
+        if (type != Qt::Dialog && type != Qt::Window && type != Qt::Sheet) return false;
+        widget->setProperty(kPlaced, true);
+        DialogPlacement::place(*widget);
+        return false;
+    }
+
+private:
+    static constexpr const char* kPlaced = "kitDialogPlaced";
+};
+
+}  // namespace
+
+QRect DialogPlacement::placed(QSize size, const QRect& parent, const QRect& available, int margin)
+{
+    const QRect room = available.adjusted(margin, margin, -margin, -margin);
+    size = size.boundedTo(room.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(parent.center());
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    return frame;
+}
+
+void DialogPlacement::place(QWidget& window)
+{
+    QWidget* parentWindow = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!parentWindow) return;
+    QScreen* screen = parentWindow->screen();
+    if (!screen) return;
+    const QRect parent(parentWindow->mapToGlobal(QPoint(0, 0)), parentWindow->size());
+    const QRect frame = placed(window.size(), parent, screen->availableGeometry());
+    window.resize(frame.size().expandedTo(window.minimumSize()));
+    window.move(frame.topLeft());
+}
+
+void DialogPlacement::install(QApplication& application)
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    application.installEventFilter(new Placer(&application));
+}
+
+}  // namespace kit

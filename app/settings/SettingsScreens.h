@@ -1,0 +1,22 @@
+// The settings screens the program joins to the screen directory: the settings root, its date and
+// time page, and the pages that URL commands open inside the root (on-demand data, account,
+// notifications). Two pages come from the chart screen's folder: the date and time page is the
+// chart screen's time panel, and the appearance page's toolbar order is the chart toolbar's.
+#pragma once
+
+#include <functional>
+
+namespace app {
+class ChartViewController;
+class ScreenDirectory;
+}  // namespace app
+
+namespace settings {
+
+// Sets the openers of the settings screens in the directory and the pages made by the chart
+// screen's folder; the time panel works on the chart of controller().
+void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewController*()> controller);
+// Takes back what holds controller (before the chart it reaches goes).
+void LeaveScreens();
+
+}  // namespace settings

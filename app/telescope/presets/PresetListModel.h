@@ -1,0 +1,45 @@
+// The rows of the preset list: one per preset, in the list's order, then the row that holds the
+// "Add Device" button. A preset's row gives its title (display), its connection (the kit
+// delegate's detail), a checkmark when it is in use (accessory), its icon (decoration, made when
+// the row is first shown and kept until the presets or the theme change) and whether its record's
+// data is at hand (moving and deleting need it). The button row cannot be picked.
+#pragma once
+
+#include "EquipmentSettings.h"
+
+#include <QAbstractListModel>
+#include <QPixmap>
+
+#include <functional>
+#include <vector>
+
+namespace app {
+
+class PresetListModel : public QAbstractListModel {
+public:
+    using Preset = EquipmentSettings::Ptr;
+
+    // Whether a row's record has its data (bool), above the kit delegate's roles.
+    static constexpr int kDataAvailableRole = Qt::UserRole + 16;
+
+    explicit PresetListModel(QObject* parent = nullptr);
+
+    // The presets listed, and which of them is in use.
+    void setPresets(std::vector<Preset> presets, std::function<bool(const Preset&)> inUse);
+    const std::vector<Preset>& presets() const { return presets_; }
+    // The row of the "Add Device" button (after the last preset).
+    int buttonRow() const { return int(presets_.size()); }
+    // The icons again, in the theme's look.
+    void themeChanged();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<Preset> presets_;
+    std::function<bool(const Preset&)> inUse_;
+    mutable std::vector<QPixmap> icons_;
+};
+
+}  // namespace app

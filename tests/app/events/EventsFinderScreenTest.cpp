@@ -1,0 +1,302 @@
+// The events finder in the program's window under a real window system (ctest runs it under
+// Xvfb, as the event detail screen it opens has an OpenGL preview): opened from the Observe menu,
+// its first range, a new range searched on the worker, an event opened in the detail screen and
+// left again, the filter pages writing their keys as they are toggled, and the range kept for
+// the next opening. Pictures by day and in night vision go to build/pictures/events-finder/.
+// Skips without a display.
+#include "AppTheme.h"
+#include "ChartViewController.h"
+#include "ChartWindow.h"
+#include "CheckboxTableViewCell.h"
+#include "CSkyChart.h"
+#include "EventDetailViewController.h"
+#include "EventSearchConfiguration.h"
+#include "EventsFinderModel.h"
+#include "EventsFinderSettingsSubviewController.h"
+#include "EventsFinderSettingsViewController.h"
+#include "EventsFinderViewController.h"
+#include "KVCheckbox.h"
+#include "KVDatePicker.h"
+#include "KVTableView.h"
+#include "KVThemeStyle.h"
+#include "NavigationController.h"
+#include "NightVisionPicture.h"
+#include "ObserveMenuController.h"
+#include "RadioButtonTableViewCell.h"
+#include "RunLoop.h"
+#include "ScreenDirectory.h"
+#include "ScreenPicture.h"
+#include "UserDefaults.h"
+#include "Utility.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListView>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+constexpr double kMinute = 1.0 / 1440;
+
+template <typename T>
+T* FindScreen()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* screen = dynamic_cast<T*>(widget)) return screen;
+    return nullptr;
+}
+
+ui::NavigationController* StackOf(QWidget* screen)
+{
+    for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
+    return nullptr;
+}
+
+// Runs the main loop until the finder has listed its search's events.
+bool WaitForList(events::EventsFinderViewController& finder)
+{
+    return QTest::qWaitFor(
+        [&finder] {
+            fnd::RunLoop::main().runUntilIdle();
+            return !finder.searching();
+        },
+        60000);
+}
+
+// Clicks the row's middle, as the user picks it.
+void ClickRow(QAbstractItemView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+class EventsFinderScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
+            GTEST_SKIP() << "no built catalogues";
+        appfixture::UseProgramBundle();
+        // As the program does: the theme's palette and style sheet on every widget.
+        kit::KVThemeStyle::install(*qApp);
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+        for (const char* key : {events::EventsFinderViewController::kStartKey,
+                                events::EventsFinderViewController::kEndKey, "ShowEventsVisibleAnywhere"})
+            defaults.removeObjectForKey(key);
+        for (const char* key : events::EventSearchConfiguration::resetKeys()) defaults.removeObjectForKey(key);
+        ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
+        ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
+        program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+        // As the program joins it.
+        app::ScreenDirectory::shared().setOpener(
+            "eventsFinder", [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+    }
+    void TearDown() override
+    {
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        app::ScreenDirectory::shared().setOpener("eventsFinder", nullptr);
+        delete menu.data();
+        events::EventsFinderViewController::waitUntilSearchesEnd();
+        program.delegate.reset();
+        program.window.reset();
+    }
+
+    // The Observe menu in a dialog over the window, its first row clicked: the finder it opens.
+    events::EventsFinderViewController* openFromObserveMenu()
+    {
+        delete menu.data();
+        menu = new QDialog(program.window.get());
+        auto* layout = new QVBoxLayout(menu);
+        auto* observe = new app::ObserveMenuController(menu);
+        layout->addWidget(observe);
+        menu->resize(420, 500);
+        menu->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu.data()));
+        EXPECT_EQ(std::string(app::ObserveMenuController::screenKeyForRow(0)), "eventsFinder");
+        QListWidget* rows = observe->mainTable();
+        EXPECT_TRUE(rows->item(0)->flags() & Qt::ItemIsEnabled) << "the finder is joined to the menu";
+        ClickRow(rows, rows->model()->index(0, 0));
+        auto* finder = FindScreen<events::EventsFinderViewController>();
+        EXPECT_NE(finder, nullptr);
+        if (finder) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(finder->window()));
+        }
+        return finder;
+    }
+
+    void picture(QWidget& screen, const std::string& name, bool night)
+    {
+        QWidget& shown = *screen.window();
+        QApplication::processEvents();
+        std::string error;
+        EXPECT_TRUE(ui::ScreenPicture::write(
+            shown,
+            std::string(ZENITHARA_BINARY_DIR "/pictures/events-finder/") + name + (night ? "-night.png" : "-day.png"),
+            &error))
+            << error;
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(shown))) << name;
+        }
+    }
+
+    appfixture::ChartWindow program;
+    QPointer<QDialog> menu;
+};
+
+TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    QPointer<events::EventsFinderViewController> finder = openFromObserveMenu();
+    ASSERT_TRUE(finder);
+    QAbstractItemModelTester tester(finder->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    // The first opening: from now to seven days later.
+    const double now = kit::Utility::JulianDateFromNSDate(kit::Utility::currentTimeInSeconds());
+    EXPECT_NEAR(finder->startJulianDate(), now, 2 * kMinute);
+    EXPECT_NEAR(finder->endJulianDate() - finder->startJulianDate(), 7.0, kMinute);
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_NE(finder->refreshControl()->maximum(), 0) << "idle, the indicator stands still";
+
+    // April 2024 from anywhere: the total solar eclipse of the 8th is listed.
+    defaults.setBool("ShowEventsVisibleAnywhere", true);
+    const CSkyChart* chart = program.delegate->chartViewController()->pSkyChart();
+    const double chartTime = chart->julianDate();
+    finder->startDateTime()->setDateTime(QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC));
+    finder->endDateTime()->setDateTime(QDateTime(QDate(2024, 4, 30), QTime(0, 0), Qt::UTC));
+    EXPECT_TRUE(finder->searching());
+    EXPECT_EQ(finder->refreshControl()->maximum(), 0) << "the indicator runs while the worker searches";
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_EQ(chart->julianDate(), chartTime) << "the search leaves the chart's time";
+    int eclipseRow = -1;
+    for (int row = 0; row < int(finder->events().size()); row++)
+        if (finder->events()[size_t(row)].type == kEventEclipse && finder->events()[size_t(row)].subType == 0x10)
+            eclipseRow = row;
+    ASSERT_GE(eclipseRow, 0) << finder->events().size() << " events";
+    EXPECT_EQ(finder->model()->rowCount(), int(finder->events().size()));
+    for (bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        fnd::RunLoop::main().runUntilIdle();
+        finder->mainTable()->scrollTo(finder->model()->index(eclipseRow));
+        picture(*finder, "finder", night);
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    fnd::RunLoop::main().runUntilIdle();
+
+    // The eclipse's row opens the detail screen on the finder's stack.
+    const SkyEvent eclipse = finder->events()[size_t(eclipseRow)];
+    ClickRow(finder->mainTable(), finder->model()->index(eclipseRow));
+    ui::NavigationController* stack = StackOf(finder);
+    ASSERT_NE(stack, nullptr);
+    auto* detail = dynamic_cast<events::EventDetailViewController*>(stack->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->event().description, eclipse.description);
+    EXPECT_EQ(detail->event().jdMax, eclipse.jdMax);
+    EXPECT_TRUE(QTest::qWaitFor([detail] { return detail->chartViewController() != nullptr; }, 5000));
+    // Back: the finder lists the same range again.
+    ASSERT_TRUE(stack->popViewController());
+    QApplication::processEvents();
+    EXPECT_EQ(stack->topViewController(), finder.data());
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_EQ(finder->events().size() > size_t(eclipseRow), true);
+
+    // The filter pages: every row writes its key as it is toggled.
+    finder->filterAction()->trigger();
+    auto* filters = dynamic_cast<events::EventsFinderSettingsViewController*>(stack->topViewController());
+    ASSERT_NE(filters, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(finder->isVisible());
+    filters->currentLocationCell()->setFocus();
+    filters->tableView()->pickRowOfCell(filters->currentLocationCell());
+    EXPECT_FALSE(defaults.boolForKey("ShowEventsVisibleAnywhere"));
+    EXPECT_TRUE(filters->currentLocationCell()->checked());
+    EXPECT_FALSE(filters->fromAnywhereCell()->checked());
+    for (const char* key : {"ShowEventsMeteor", "ShowEventsJupiterGRS"}) {
+        const bool before = defaults.boolForKey(key);
+        kit::CheckboxTableViewCell* cell = filters->cellForKey(key);
+        ASSERT_NE(cell, nullptr) << key;
+        QTest::mouseClick(cell->checkbox(), Qt::LeftButton);
+        EXPECT_EQ(defaults.boolForKey(key), !before) << key;
+        filters->tableView()->pickRowOfCell(cell);
+        EXPECT_EQ(stack->topViewController(), filters) << key << " opens no page";
+    }
+    for (bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        fnd::RunLoop::main().runUntilIdle();
+        picture(*filters, "filters", night);
+    }
+    // Reset from the bar: the rows on screen show what it stored.
+    filters->resetAction()->trigger();
+    EXPECT_TRUE(defaults.boolForKey("ShowEventsMeteor"));
+    EXPECT_TRUE(filters->cellForKey("ShowEventsMeteor")->checked());
+    EXPECT_TRUE(filters->currentLocationCell()->checked());
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    fnd::RunLoop::main().runUntilIdle();
+
+    // The eclipses page edits the finder's own keys.
+    filters->tableView()->pickRowOfCell(filters->cellForKey("ShowEventsLunarSolarEclipses"));
+    auto* eclipses = dynamic_cast<events::EventsFinderEclipsesSettingsViewController*>(stack->topViewController());
+    ASSERT_NE(eclipses, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(eclipses->prefsSuffix().has_value());
+    kit::CheckboxTableViewCell* hybrid = eclipses->cellForKey("ShowEventsEclipsesSolarHybrid");
+    ASSERT_NE(hybrid, nullptr);
+    EXPECT_EQ(hybrid->defaultsKey(), "ShowEventsEclipsesSolarHybrid");
+    EXPECT_TRUE(hybrid->checked());
+    QTest::mouseClick(hybrid->checkbox(), Qt::LeftButton);
+    EXPECT_FALSE(defaults.boolForKey("ShowEventsEclipsesSolarHybrid"));
+    for (bool night : {false, true}) {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        fnd::RunLoop::main().runUntilIdle();
+        picture(*eclipses, "eclipse-filters", night);
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    fnd::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(stack->popViewController());
+    ASSERT_TRUE(stack->popViewController());
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitForList(*finder));
+
+    // Closed and opened again: the range is the one left.
+    const double start = finder->startJulianDate(), end = finder->endJulianDate();
+    finder->doneTouched();
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&finder] { return finder.isNull(); }, 2000)) << "Done closes the finder";
+    finder = openFromObserveMenu();
+    ASSERT_TRUE(finder);
+    EXPECT_NEAR(finder->startJulianDate(), start, 1e-6);
+    EXPECT_NEAR(finder->endJulianDate(), end, 1e-6);
+    EXPECT_NEAR(start, 2460401.5, 1e-6);
+    ASSERT_TRUE(WaitForList(*finder));
+    finder->doneTouched();
+}
+
+TEST_F(EventsFinderScreen, NewerSearchReplacesAnOlderOneAndAReversedRangeListsNothing)
+{
+    QPointer<events::EventsFinderViewController> finder = openFromObserveMenu();
+    ASSERT_TRUE(finder);
+    ASSERT_TRUE(WaitForList(*finder));
+    // A year, then at once a range that ends before it starts: only the newer search is listed.
+    finder->startDateTime()->setDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+    finder->endDateTime()->setDateTime(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
+    finder->endDateTime()->setDateTime(QDateTime(QDate(2023, 12, 1), QTime(0, 0), Qt::UTC));
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_TRUE(finder->events().empty());
+    EXPECT_EQ(finder->model()->rowCount(), 0);
+    finder->doneTouched();
+}
+
+}  // namespace
