@@ -157,6 +157,7 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     chart_->setScreenScale(static_cast<float>(scale_));
     state_ = std::make_unique<ChartState>(*chart_);
     QObject::connect(state_.get(), &ChartState::changed, [this](unsigned) { chartStateChanged(); });
+    QObject::connect(state_.get(), &ChartState::selectionChanged, [this] { followMeteors(); });
     // The user's own pictures for the sky live under Documents; without the folder the chart
     // keeps no user image folder.
     std::error_code noFolder;
@@ -633,26 +634,35 @@ void ChartView::updateChart()
 
 void ChartView::startPulseTimer()
 {
-    if (!pulseTimer_) {
-        pulseTimer_ = fnd::Timer::scheduledTimer(kPulseInterval, true, [this](fnd::Timer&) {
-            // Only a selected meteor shower needs frames of its own: its meteors move, which no
-            // revision of the chart counts.
-            if (CSkyObject::getType(chart_->selectedObject()) == kTypeMeteorShower) {
-                chartChanged_ = true;
-                drawImmediately();
-            }
-        });
-    }
+    pulsing_ = true;
+    followMeteors();
     selectionView_.setAlpha(0.6);
     selectionView_.setNeedsDisplay();
 }
 
 void ChartView::stopPulseTimer()
 {
-    if (pulseTimer_) pulseTimer_->invalidate();
-    pulseTimer_.reset();
+    pulsing_ = false;
+    followMeteors();
     selectionView_.setAlpha(0);
     selectionView_.setHidden(true);
+}
+
+void ChartView::followMeteors()
+{
+    // Only a selected meteor shower needs frames of its own: its meteors move, which no revision
+    // of the chart counts. Any other selection leaves the view without a timer.
+    const bool meteors = pulsing_ && CSkyObject::getType(chart_->selectedObject()) == kTypeMeteorShower;
+    if (meteors == (pulseTimer_ != nullptr)) return;
+    if (!meteors) {
+        pulseTimer_->invalidate();
+        pulseTimer_.reset();
+        return;
+    }
+    pulseTimer_ = fnd::Timer::scheduledTimer(kPulseInterval, true, [this](fnd::Timer&) {
+        chartChanged_ = true;
+        drawImmediately();
+    });
 }
 
 void ChartView::updateSelectedObject()

@@ -4,7 +4,8 @@
 // turns fingers, mouse and wheel into movements of the chart (drag with momentum, pinch and
 // wheel zoom within the field limits, H-R diagram moves, camera alignment, the globe turning
 // under the finger and flights in orbit mode), runs the animated pans to the selected object
-// and to the telescope, keeps real time with a 1 s clock and ticks the selection marker at 15 Hz.
+// and to the telescope, keeps real time with a 1 s clock and ticks a selected meteor shower at
+// 15 Hz; at rest, with real time off, it runs no timer.
 // Changes of centre and field go through the chart screen controller when one is attached.
 #pragma once
 
@@ -158,13 +159,15 @@ public:
     float velocityLon() const { return deltaLonPerSec_; }
     float velocityLat() const { return deltaLatPerSec_; }
 
-    // The 1 s real-time clock and the 15 Hz selection-marker tick.
+    // The 1 s real-time clock, and the selection marker's pulse: while it is on and the selection
+    // is a meteor shower, a 15 Hz tick draws its moving meteors; no other selection runs a timer.
     void startUpdateTimer();
     void stopUpdateTimer();
     bool updateTimerRunning() const { return updateTimer_ != nullptr; }
     void updateChart();
     void startPulseTimer();
     void stopPulseTimer();
+    bool pulsing() const { return pulsing_; }
     bool pulseTimerRunning() const { return pulseTimer_ != nullptr; }
     void updateSelectedObject();
 
@@ -192,6 +195,8 @@ public:
 
 private:
     void displayLinkCalled();
+    // Runs the 15 Hz tick exactly while the pulse is on and the selection is a meteor shower.
+    void followMeteors();
     // Asks for a frame without telling of a change of the chart (a subview changed).
     void requestFrame();
     // A counted change of the chart: a frame is asked for, unless the chart made it itself while
@@ -285,6 +290,7 @@ private:
     std::shared_ptr<fnd::Timer> zoomTimer_;
     std::shared_ptr<fnd::Timer> updateTimer_;
     std::shared_ptr<fnd::Timer> pulseTimer_;
+    bool pulsing_ = false;
     double cameraChartAzmOffset_ = 0, lastCameraChartAzmOffset_ = 0;
 
     // Pan animation.

@@ -171,7 +171,7 @@ public:
     // without one the modes do nothing.
     static bool compassOrGyroOn();
     MotionManager* motionManager() const { return motionManager_; }
-    void setMotionManager(MotionManager* manager) { motionManager_ = manager; }
+    void setMotionManager(MotionManager* manager);
     // A tap (tapped) in orbit mode is refused with an alert; other callers are ignored there.
     void toggleCompassOrGyro(bool tapped);
     void toggleCompass(bool tapped);
@@ -184,7 +184,8 @@ public:
     // else only the next frame.
     void deviceMotionAfterFrame();
     // Tilt-to-compass: a 0.25 s timer of readings that starts compass mode when the device has
-    // pointed 10 degrees or more above the horizon for more than 0.5 s.
+    // pointed 10 degrees or more above the horizon for more than 0.5 s; it runs only with the
+    // setting "TiltToUseCompass" on and a motion manager with a compass (a new manager restarts it).
     void tiltTimerStart();
     void tiltTimerStop();
     void tiltTimerReadMotion();

@@ -194,9 +194,18 @@ void ChartViewController::deviceMotionAfterFrame()
         chartView_->setNeedsDisplay();
 }
 
+void ChartViewController::setMotionManager(MotionManager* manager)
+{
+    tiltTimerStop();
+    motionManager_ = manager;
+    if (!gCompassOrGyroOn) tiltTimerStart();
+}
+
 void ChartViewController::tiltTimerStart()
 {
+    // The tilt is read only where it can start compass mode: with the setting on and a compass.
     if (viewSettingsMode_ || tiltTimer_) return;
+    if (!settings_->tiltToUseCompass || !motionManager_ || !motionManager_->hasCompass()) return;
     tiltTimer_ = fnd::Timer::scheduledTimer(kTiltInterval, true, [this](fnd::Timer&) { tiltTimerReadMotion(); });
 }
 

@@ -379,9 +379,10 @@ BENCHMARK_CAPTURE(AtRest, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(WhilePanning, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
-// nothing moving: the processor time of the whole process in per cent of one core, and the frames
-// the chart view drew and the chart widget presented per second (none are asked for). With real
-// time on, the clock moves the chart's time once a second, and each move is one frame.
+// nothing moving: the processor time of the whole process in per cent of one core, the frames
+// the chart view drew and the chart widget presented per second (none are asked for), and the
+// timers still scheduled on the run loop. With real time on, the clock moves the chart's time once
+// a second, and each move is one frame.
 void Idle(benchmark::State& state, bool realTime)
 {
     LiveChart* c = ProgramScreen();
@@ -404,6 +405,8 @@ void Idle(benchmark::State& state, bool realTime)
         state.counters["cpu %"] = 100 * (ProcessSeconds() - cpu) / kSeconds;
         state.counters["frames/s"] = (c->delegate->chartView()->frameCount() - frames) / kSeconds;
         state.counters["presented/s"] = (c->widget->presentedFrames() - presented) / kSeconds;
+        // The run loop's timers left running: none at rest, the real-time clock with real time on.
+        state.counters["timers"] = double(fnd::RunLoop::main().scheduledTimerCount());
     }
     controller.setRealTime(false);
 }

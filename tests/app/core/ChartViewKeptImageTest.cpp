@@ -148,8 +148,9 @@ TEST_F(KeptImageFixture, OnlyAnUnchangedChartIsNotDrawnAgain)
     view->stopZoom();
 }
 
-// On the loop's clock: at rest, with real time off, the view asks for no frame in 30 s; with real
-// time on, the clock's tick moves the chart's time once a second and each tick draws one frame.
+// On the loop's clock: at rest, with real time off, the view asks for no frame in 30 s and runs no
+// timer; with real time on, the clock's tick (the one timer) moves the chart's time once a second
+// and each tick draws one frame.
 TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
 {
     controller->setRealTime(false);
@@ -161,6 +162,7 @@ TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
     EXPECT_EQ(view->frameCount(), frames) << "no frame while idle";
     EXPECT_EQ(view->chartFramesDrawn(), drawn);
     EXPECT_EQ(chart()->revision().value(), revision);
+    EXPECT_EQ(fnd::RunLoop::main().scheduledTimerCount(), 0u) << "no timer runs while idle";
 
     controller->setRealTime(true);
     fnd::RunLoop::main().runFor(1.5);
@@ -169,6 +171,7 @@ TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
     fnd::RunLoop::main().runFor(10);
     EXPECT_EQ(chart()->revision().of(ChartRevision::kTime), times + 10);
     EXPECT_EQ(view->frameCount(), started + 10);
+    EXPECT_EQ(fnd::RunLoop::main().scheduledTimerCount(), 1u) << "the real-time clock alone";
     controller->setRealTime(false);
 }
 

@@ -73,17 +73,17 @@ TEST_F(ChartViewFixture, AnInteractionPausesTheClocksAndATimeChangeEndsRealTime)
 {
     controller->setRealTime(true);
     ASSERT_TRUE(view->updateTimerRunning());
-    ASSERT_TRUE(view->pulseTimerRunning());
+    ASSERT_TRUE(view->pulsing());
     // A drag that ends with the finger at rest: no momentum, so the interaction ends 0.5 s later.
     drag({{100, 100}, {140, 100}, {140, 100}, {140, 100}}, false);
     EXPECT_FALSE(view->updateTimerRunning());
-    EXPECT_FALSE(view->pulseTimerRunning());
+    EXPECT_FALSE(view->pulsing());
     window->touchUp(1, {140, 100});
     fnd::RunLoop::main().runFor(0.3);
     EXPECT_FALSE(view->updateTimerRunning());
     fnd::RunLoop::main().runFor(0.3);  // half a second after the lift
     EXPECT_TRUE(view->updateTimerRunning());
-    EXPECT_TRUE(view->pulseTimerRunning());
+    EXPECT_TRUE(view->pulsing());
     EXPECT_TRUE(controller->realTime());
 
     // A move that changed the chart's time (as a drag on the altitude graph does).

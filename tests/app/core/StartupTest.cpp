@@ -724,6 +724,9 @@ TEST_F(Startup, MotionIsReadFromAQuarterSecondAfterTheStart)
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->referenceFrame(), app::MotionReferenceFrame::kMagneticNorth);
     delegate.chartViewController()->setMotionManager(motion);
+    // Only the delegate's readings are counted: the tilt-to-compass readings, which a manager with
+    // a compass starts, are stopped.
+    delegate.chartViewController()->tiltTimerStop();
     delegate.readMotion();
     loop.runFor(0.2);
     delegate.readMotion();
