@@ -2,7 +2,8 @@
 # (changeDocument, changeStyle and the named setters), which move the chart's revision that views
 # and screens observe. This module reads every C++ source under a folder and fails on a line that
 # writes a field of document() or style() in place: an assignment or increment of a field, a
-# write through a pointer to member, or a reference or pointer to either taken for writing later.
+# write through a pointer to member, or a reference or pointer to either taken for writing later;
+# and on a line that marks the chart's sky changed by hand (setSkyChanged), which the setters do.
 #
 #   zenithara_check_chart_state_writes(ROOT <folder>)
 #
@@ -34,11 +35,13 @@ function(zenithara_check_chart_state_writes)
       math(EXPR number "${number} + 1")
       # Comments say what they like.
       string(REGEX REPLACE "//.*$" "" code "${line}")
-      if(NOT code MATCHES "(document|style)\\(\\)")
+      if(NOT code MATCHES "(document|style)\\(\\)|setSkyChanged")
         continue()
       endif()
       set(fault FALSE)
-      if(code MATCHES "${access}${assign}")
+      if(code MATCHES "setSkyChanged[ \t]*\\(")
+        set(fault TRUE)
+      elseif(code MATCHES "${access}${assign}")
         set(fault TRUE)
       elseif(code MATCHES "[A-Za-z_>][ \t]*&[ \t]*${name}[ \t]*=[^=].*(document|style)\\(\\)[ \t]*([.]|<SC>)"
              AND NOT code MATCHES "const[ \t]+[A-Za-z_:<>]+[ \t]*&")
@@ -60,8 +63,8 @@ function(zenithara_check_chart_state_writes)
   endforeach()
   if(faults)
     list(JOIN faults "\n  " listed)
-    message(FATAL_ERROR "The chart's document or style is written in place (use the chart's setters, "
-                        "changeDocument or changeStyle):\n  ${listed}")
+    message(FATAL_ERROR "The chart's document or style is written in place, or its sky marked changed by "
+                        "hand (use the chart's setters, changeDocument or changeStyle):\n  ${listed}")
   endif()
 endfunction()
 

@@ -39,7 +39,8 @@ set(writes
   "ChartDocument& doc = chart.document()"
   "bool& on = chart->document().*ToggleSwitch(i)"
   "ChartStyle* style = &chart.style()"
-  "std::swap(chart.document().showGrid, saved)")
+  "std::swap(chart.document().showGrid, saved)"
+  "chart->setSkyChanged(true)")
 # Each statement ends with a semicolon, which a list element cannot hold.
 set(semicolon ";")
 foreach(write IN LISTS writes)
