@@ -43,7 +43,11 @@ function(zenithara_check_chart_state_writes)
         set(fault TRUE)
       elseif(code MATCHES "${access}${assign}")
         set(fault TRUE)
-      elseif(code MATCHES "[A-Za-z_>][ \t]*&[ \t]*${name}[ \t]*=[^=].*(document|style)\\(\\)[ \t]*([.]|<SC>)"
+      elseif(code MATCHES "[A-Za-z_>][ \t]*&[ \t]*${name}[ \t]*=[^=].*(document|style)\\(\\)[ \t]*[.]"
+             AND NOT code MATCHES "const[ \t]+[A-Za-z_:<>]+[ \t]*&")
+        set(fault TRUE)
+      # A reference to the whole document or style, by its type: other classes have a style() too.
+      elseif(code MATCHES "(ChartDocument|ChartStyle|auto)[ \t]*&[ \t]*${name}[ \t]*=[^=].*(document|style)\\(\\)[ \t]*<SC>"
              AND NOT code MATCHES "const[ \t]+[A-Za-z_:<>]+[ \t]*&")
         set(fault TRUE)
       elseif(code MATCHES "=[ \t]*&[^&]*(document|style)\\(\\)")

@@ -6,13 +6,14 @@ file(REMOVE_RECURSE ${WORK})
 set(clean [=[
 #include "CSkyChart.h"
 // A comment may say chart.document().showGrid = true.
-void Read(const CSkyChart& chart, QWidget* field, QTextBrowser* view)
+void Read(const CSkyChart& chart, QWidget* field, QTextBrowser* view, kit::LineChartView* plot)
 {
     const ChartDocument& d = chart.document();
     bool on = chart.document().showGrid == d.showGrid;
     float size = chart.style().planetLabelFontSize;
     field->style()->standardIcon(QStyle::SP_LineEditClearButton);
     view->document()->setBaseUrl(QUrl());
+    kit::LineChartView::Style& look = plot->style();
     chart.changeDocument([](ChartDocument& d) { d.showGrid = true; });
     chart.changeStyle([](ChartStyle& s) { s.telescopeColor[0] = 1.0f; });
 }
@@ -37,6 +38,7 @@ set(writes
   "chart.style().telescopeColor[1] = 0.5f"
   "chart.document().*flag = on"
   "ChartDocument& doc = chart.document()"
+  "auto& look = chart.style()"
   "bool& on = chart->document().*ToggleSwitch(i)"
   "ChartStyle* style = &chart.style()"
   "std::swap(chart.document().showGrid, saved)"
