@@ -76,6 +76,17 @@ const QHash<QString, QString>& Table()
         {"v7-Pronounce", "pronounce"},
         {"v7-Sound", "sound"},
         {"v7-Sound-mute", "sound-mute"},
+        // The weather pages' verdict and column icons.
+        {"cloud.fill", "cloud-fill"},
+        {"AstroWeather-Time", "time"},
+        {"AstroWeather-SkyQuality", "sky-quality"},
+        {"AstroWeather-CloudCover", "cloud-cover"},
+        {"AstroWeather-Seeing", "seeing"},
+        {"AstroWeather-Precipitation", "precipitation"},
+        {"AstroWeather-Wind", "wind"},
+        {"AstroWeather-Humidity", "humidity"},
+        {"AstroWeather-Temperature", "temperature"},
+        {"AstroWeather-DewPoint", "dew-point"},
     };
     return table;
 }

@@ -31,6 +31,7 @@
 #include "Utility.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -544,6 +545,12 @@ TimeViewController* ChartScreen::showTimePanel()
         timePanel_ = new TimeViewController(controller_, this);
         timePanel_->setWindowFlag(Qt::Dialog);
         timePanel_->setAttribute(Qt::WA_DeleteOnClose);
+        // A window of its own: Escape closes it, as it closes a dialog.
+        auto* close = new QAction(timePanel_);
+        close->setShortcut(QKeySequence::Cancel);
+        close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(close, &QAction::triggered, timePanel_, &QWidget::close);
+        timePanel_->addAction(close);
     }
     timePanel_->show();
     timePanel_->raise();

@@ -1,5 +1,6 @@
 #include "CoachMarksView.h"
 
+#include "AppTheme.h"
 #include "RunLoop.h"
 
 #include <QMouseEvent>
@@ -72,8 +73,10 @@ void CoachMarksView::paintEvent(QPaintEvent*)
     if (y + bubble.height() > height()) y = std::max(0, mark.rect.top() - 16 - bubble.height());
     const int x = std::clamp(anchor.center().x() - bubble.width() / 2, 4, std::max(4, width() - bubble.width() - 4));
     bubble.moveTo(x, y);
+    // Night vision: a dark red bubble with red text, nothing brighter than red.
+    const bool night = kit::AppTheme::isNightVision();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
+    p.setBrush(night ? QColor(70, 0, 0, 235) : QColor(255, 255, 255, 235));
     p.drawRoundedRect(bubble, 10, 10);
     if (mark.showArrow && !mark.captionRect) {
         const QPointF tip(std::clamp(mark.rect.center().x(), bubble.left() + 12, bubble.right() - 12),
@@ -82,10 +85,10 @@ void CoachMarksView::paintEvent(QPaintEvent*)
         const QPointF poly[] = {tip, {tip.x() - 8, base}, {tip.x() + 8, base}};
         p.drawPolygon(poly, 3);
     }
-    p.setPen(Qt::black);
+    p.setPen(night ? QColor(255, 0, 0) : QColor(Qt::black));
     p.drawText(bubble.adjusted(10, 8, -10, -8), Qt::TextWordWrap, mark.caption);
     if (mark.swipeRightToLeft) {
-        p.setPen(QPen(QColor(255, 255, 255, 220), 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(night ? QColor(200, 0, 0, 220) : QColor(255, 255, 255, 220), 3, Qt::SolidLine, Qt::RoundCap));
         const QPointF from(rect().center().x() + 80, rect().center().y()), to(from.x() - 160, from.y());
         p.drawLine(from, to);
         p.drawLine(to, to + QPointF(12, -8));

@@ -721,7 +721,7 @@ void OrbitraUserAccount::resendVerificationEmailToCurrentUser(ResultBlock block)
     const std::string email = user->email();
     showActivity(true);
     cloud::CloudFunction::callFunctionInBackground(
-        "ResendVerifyEmail", nlohmann::json::object(), [email, block](const nlohmann::json&, const fnd::Error* error) {
+        "ResendVerifyEmail", {{"email", email}}, [email, block](const nlohmann::json&, const fnd::Error* error) {
             showActivity(false);
             if (error) {
                 fnd::Error copy = *error;

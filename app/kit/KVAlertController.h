@@ -22,6 +22,8 @@ public:
     QAbstractButton* addAction(const QString& title, ActionStyle style, std::function<void()> handler);
     // The titles of the actions in the order they were added.
     QStringList actionTitles() const;
+    // True once an action was chosen: the alert is closing.
+    bool answered() const { return answered_; }
 
     void colorizeForNightVision();
 

@@ -10,11 +10,13 @@
 #include "Sizing.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <optional>
 
 namespace kit {
@@ -82,6 +84,7 @@ KVTableViewCell::KVTableViewCell(CellStyle style, QWidget* parent) : QWidget(par
     detailTextLabel_->setFont(detailFont);
     if (style_ == CellStyle::Value1) detailTextLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detailTextLabel_->setVisible(style_ != CellStyle::Default);
+    contentView_->installEventFilter(this);
     resize(320, kRowHeight);
     colors_ = std::make_unique<KVThemeColors>(std::nullopt, backgroundColor(), this);
     KitAccessibility::install();
@@ -298,7 +301,20 @@ void KVTableViewCell::layoutSubviews()
     const int available = std::max(0, contentWidth - left - 8);
     switch (style_) {
     case CellStyle::Default: textLabel_->setGeometry(left, 0, available, h); break;
-    case CellStyle::Value1:
+    case CellStyle::Value1: {
+        // The value keeps the room its text needs, right-aligned, and the title takes the rest;
+        // when both cannot fit, the title keeps at most half the row (a value clipped at its
+        // left edge reads as another value).
+        constexpr int kGap = 8;
+        const int valueNeed = detailTextLabel_->isHidden() ? 0 : detailTextLabel_->sizeHint().width();
+        const int titleNeed = textLabel_->sizeHint().width();
+        laidOutNeeds_ = QSize(titleNeed, detailTextLabel_->sizeHint().width());
+        const int textWidth =
+            std::clamp(std::max(available - valueNeed - kGap, std::min(titleNeed + kGap, available / 2)), 0, available);
+        textLabel_->setGeometry(left, 0, textWidth, h);
+        detailTextLabel_->setGeometry(left + textWidth, 0, available - textWidth, h);
+        break;
+    }
     case CellStyle::Value2: {
         const int textWidth = available * 3 / 5;
         textLabel_->setGeometry(left, 0, textWidth, h);
@@ -310,6 +326,16 @@ void KVTableViewCell::layoutSubviews()
         detailTextLabel_->setGeometry(left, h / 2, available, h / 2 - 2);
         break;
     }
+}
+
+bool KVTableViewCell::eventFilter(QObject* watched, QEvent* event)
+{
+    // A label whose size hint changes asks its parent, the content view, for a new layout: the
+    // labels' widths follow their texts.
+    if (watched == contentView_ && event->type() == QEvent::LayoutRequest && style_ == CellStyle::Value1 &&
+        laidOutNeeds_ != QSize(textLabel_->sizeHint().width(), detailTextLabel_->sizeHint().width()))
+        layoutSubviews();
+    return QWidget::eventFilter(watched, event);
 }
 
 void KVTableViewCell::keyPressEvent(QKeyEvent* event)

@@ -9,6 +9,7 @@
 #include "KVThemeColors.h"
 
 #include <QColor>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -105,6 +106,8 @@ protected:
     // parts after calling it.
     virtual void layoutSubviews();
     void resizeEvent(QResizeEvent* event) override;
+    // Lays the labels out again when a label's text changes its size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // A row that takes the keyboard focus (one its table lets the user pick) is picked with
     // Space, Return or Enter.
@@ -119,6 +122,8 @@ private:
     void recolorAccessory();
 
     CellStyle style_;
+    // The title's and the value's widths the last layout made room for.
+    QSize laidOutNeeds_;
     QWidget* contentView_;
     QLabel* textLabel_;
     QLabel* detailTextLabel_;

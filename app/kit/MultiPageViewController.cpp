@@ -67,20 +67,28 @@ QWidget* MultiPageViewController::pageViewController_viewControllerAfterViewCont
 
 void MultiPageViewController::doneTouched() { window()->close(); }
 
-void MultiPageViewController::keyPressEvent(QKeyEvent* event)
+bool MultiPageViewController::turnPage(int direction)
 {
     QWidget* current = pageController_->currentWidget();
-    QWidget* next = nullptr;
+    QWidget* next = direction < 0 ? pageViewController_viewControllerBeforeViewController(current)
+                                  : pageViewController_viewControllerAfterViewController(current);
+    if (!next) return false;
+    // Turning pages by hand leaves the presentation index where it was.
+    pageController_->setCurrentWidget(next);
+    pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(true, current, true);
+    return true;
+}
+
+void MultiPageViewController::keyPressEvent(QKeyEvent* event)
+{
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_PageUp: next = pageViewController_viewControllerBeforeViewController(current); break;
+    case Qt::Key_PageUp: turnPage(-1); return;
     case Qt::Key_Right:
-    case Qt::Key_PageDown: next = pageViewController_viewControllerAfterViewController(current); break;
+    case Qt::Key_PageDown: turnPage(1); return;
     case Qt::Key_Escape: doneTouched(); return;
     default: KVViewController::keyPressEvent(event); return;
     }
-    // Turning pages by hand leaves the presentation index where it was.
-    if (next) pageController_->setCurrentWidget(next);
 }
 
 }  // namespace kit

@@ -30,6 +30,14 @@ public:
     QWidget* pageViewController_viewControllerAfterViewController(QWidget* page) const;
     long long presentationCountForPageViewController() const { return static_cast<long long>(viewControllers_.size()); }
     long long presentationIndexForPageViewController() const { return presentationPageIndex_; }
+    // Turns to the page before (direction < 0) or after (direction > 0) the one shown, as the
+    // arrow keys and a swipe do; false when there is none.
+    bool turnPage(int direction);
+    // After a page turned by hand (keys or swipe), with the page shown before; a subclass follows
+    // the page shown (its title, its dots).
+    virtual void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+        bool /*finished*/, QWidget* /*previous*/, bool /*completed*/)
+    {}
     // Closes the screen (its window, or the dialog it is shown in).
     void doneTouched();
     // Builds the pages and shows page 0; runs once, before the screen is first shown.

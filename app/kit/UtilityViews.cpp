@@ -174,10 +174,26 @@ void Utility::addDestructiveAlertAction_toAlert_handler(const QString& title, KV
     AddAction(title, alert, KVAlertController::ActionStyle::Destructive, std::move(handler));
 }
 
+namespace {
+
+// The answered alert that is or holds the widget; null when there is none.
+KVAlertController* AnsweredAlertHolding(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* alert = dynamic_cast<KVAlertController*>(w); alert && alert->answered()) return alert;
+    return nullptr;
+}
+
+}  // namespace
+
 void Utility::showAlert(KVAlertController* alert)
 {
     if (!alert) return;
     QWidget* top = topMostController();
+    // An alert whose choice is being carried out (a question asked by one of its actions) closes
+    // and takes its children along: the new alert goes over what that alert was shown over.
+    for (auto* closing = AnsweredAlertHolding(top); closing; closing = AnsweredAlertHolding(top))
+        top = closing->parentWidget();
     // The alert never lies over itself: with no other window it stands alone.
     if (top && (top == alert || alert->isAncestorOf(top))) top = nullptr;
     if (top) {

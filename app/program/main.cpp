@@ -28,6 +28,7 @@
 #include "KVToolbarButton.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "ObservingConditionsScreens.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScopeControlViewController.h"
@@ -40,6 +41,7 @@
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
+#include "TonightScreens.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
@@ -258,6 +260,8 @@ int main(int argc, char** argv)
                 app::ChartViewController* controller = delegate.chartViewController();
                 return controller ? controller->pSkyChart() : nullptr;
             });
+            // The tonight screen and the calendar page (the Tonight and Calendar quick actions).
+            tonightscreen::JoinScreens(screens);
         }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(
@@ -276,6 +280,8 @@ int main(int argc, char** argv)
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
         screens.setOpener("eventsFinder",
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        // Observing conditions: the Observe menu's weather pages.
+        tonight::JoinObservingConditions(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;

@@ -1,5 +1,6 @@
 #include "SettingsScreens.h"
 
+#include "AccountScreens.h"
 #include "AppearanceSettingsViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
@@ -30,6 +31,7 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
         return static_cast<QWidget*>(new app::TimeViewController(controller ? controller() : nullptr));
     });
     AppearanceSettingsViewController::setToolbarOrderPageFactory([] { return new app::ToolbarOrderViewController; });
+    JoinAccountScreens();
 }
 
 void LeaveScreens() { SettingsViewController::setPageFactory("Date & Time", nullptr); }

@@ -2,6 +2,7 @@
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/ulocdata.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -89,6 +90,13 @@ std::vector<std::string> Locale::preferredLanguages()
 std::string Locale::languageCode() const { return icu::Locale(identifier_.c_str()).getLanguage(); }
 
 std::string Locale::countryCode() const { return icu::Locale(identifier_.c_str()).getCountry(); }
+
+bool Locale::usesMetricSystem() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
+    return U_FAILURE(status) || system != UMS_US;
+}
 
 std::string Locale::decimalSeparator() const
 {

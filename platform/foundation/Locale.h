@@ -27,6 +27,9 @@ public:
     std::string countryCode() const;
     std::string decimalSeparator() const;
     std::string groupingSeparator() const;
+    // Whether the locale measures in metric units: every measurement system but the United
+    // States' (the United Kingdom's mixed system counts as metric).
+    bool usesMetricSystem() const;
 
 private:
     std::string identifier_;

@@ -25,12 +25,15 @@ NavigationController::NavigationController(QWidget* root, QWidget* parent)
     connect(back_, &QAction::triggered, this, [this] { popViewController(); });
     addAction(back_);
     bar_->addAction(back_);
+    title_->setContentsMargins(8, 0, 8, 0);
     bar_->addWidget(title_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(stack_, 1);
+    // The bar keeps the height it has with its Back button where the root shows none.
+    bar_->setMinimumHeight(bar_->sizeHint().height());
     stack_->addWidget(root);
     watchTitle(root);
     stackChanged();
@@ -92,7 +95,9 @@ void NavigationController::watchTitle(QWidget* screen)
 
 void NavigationController::stackChanged()
 {
+    // The root has nothing to go back to: its bar shows no Back button.
     back_->setEnabled(stack_->count() > 1);
+    back_->setVisible(stack_->count() > 1);
     QWidget* top = topViewController();
     title_->setText(top ? top->windowTitle() : QString());
 }

@@ -425,15 +425,13 @@ void ZenitharaAppDelegate::installAccountHooks()
     hooks.openURL = [](const std::string& url) {
         if (ZenitharaAppDelegate* delegate = instance()) delegate->openURL(url);
     };
-    // This version has no log-in screen: an account that must sign in again is told so.
-    hooks.loginViewControllerIsActive = [] { return false; };
-    hooks.showModalLogIn = [](const std::string& username, const std::string& message) {
-        showAlert(message,
-                  username +
-                      " must log in to Orbitra again. Logging in is not available in this version yet; "
-                      "your data stays on this device.",
-                  {"OK"}, nullptr);
-    };
+    // The settings screens present the log-in screen (and report whether it shows); without
+    // them an account that must sign in again is told so.
+    if (!hooks.loginViewControllerIsActive) hooks.loginViewControllerIsActive = [] { return false; };
+    if (!hooks.showModalLogIn)
+        hooks.showModalLogIn = [](const std::string& username, const std::string& message) {
+            showAlert(message, username + " must log in to Orbitra again.", {"OK"}, nullptr);
+        };
     OrbitraUserAccount::setHooks(std::move(hooks));
 }
 

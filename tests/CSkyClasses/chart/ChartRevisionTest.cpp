@@ -3,6 +3,7 @@
 // each change as it is made; reading the chart moves nothing.
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
+#include "SkyConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kDeg = 0.01745329251993889;
 
 TEST(ChartRevision, EachSetterMovesItsOwnKind)
 {
@@ -31,10 +30,10 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
     const std::vector<Row> rows = {
         {"time", ChartRevision::kTime, [&] { chart.setJulianDate(2460849.0); }},
         {"zone", ChartRevision::kTime, [&] { chart.setTimeZone(1.0 / 24); }},
-        {"place", ChartRevision::kPlace, [&] { chart.setLocation(2.35 * kDeg, 48.85 * kDeg, 35); }},
+        {"place", ChartRevision::kPlace, [&] { chart.setLocation(2.35 * kDegToRadFull, 48.85 * kDegToRadFull, 35); }},
         {"home offset", ChartRevision::kPlace, [&] { chart.setHomeOffsetDistance(1e-6); }},
         {"centre", ChartRevision::kView, [&] { chart.setDisplayCenterLonLat(1.0, 0.5); }},
-        {"field", ChartRevision::kView, [&] { chart.setFieldOfView(30 * kDeg); }},
+        {"field", ChartRevision::kView, [&] { chart.setFieldOfView(30 * kDegToRadFull); }},
         {"projection", ChartRevision::kView, [&] { chart.setProjection(1); }},
         {"rotation", ChartRevision::kView, [&] { chart.setDisplayRotation(0.2); }},
         {"display system", ChartRevision::kView, [&] { chart.setDisplayCoordSystem(1); }},

@@ -1,14 +1,13 @@
-// Planetary events: conjunctions and oppositions against an independent oracle built from ERFA
-// (eraPlan94 for the planet, eraEpv00 for the Earth, eraAb and eraEcm06 for the apparent
-// longitudes), a transit of Mercury against its published circumstances, and the visibility rule
-// for the chart's place.
+// Planetary events: conjunctions, oppositions and greatest elongations against an independent
+// oracle built from ERFA (tests/support/ApparentPlanets.h), a transit of Mercury against its
+// published circumstances, and the visibility rule for the chart's place.
 #include "EventFixture.h"
 #include "PlanetaryEvents.h"
 
+#include "ApparentPlanets.h"
 #include "CMeteorShower.h"
 #include "CObjectInfo.h"
 #include "RecordFields.h"
-#include <erfa.h>
 
 #include <gtest/gtest.h>
 
@@ -18,37 +17,9 @@
 #include <vector>
 
 using namespace eventfixture;
+using namespace apparentplanets;
 
 namespace {
-
-// TT - UT in 2019 and 2020: 37 leap seconds + 32.184 s, UT1 within a second of UTC.
-constexpr double kTTMinusUT = 69.184 / 86400;
-
-// The apparent geocentric ecliptic longitude of date (radians) of an ERFA body (1 to 8: light time
-// applied) or of the Sun (0), with annual aberration.
-double OracleLongitude(int planet, double tt)
-{
-    double earthH[2][3], earthB[2][3], p[2][3];
-    eraEpv00(tt, 0, earthH, earthB);
-    double g[3] = {-earthH[0][0], -earthH[0][1], -earthH[0][2]};
-    if (planet > 0) {
-        double tau = 0;
-        for (int k = 0; k < 3; k++) {
-            eraPlan94(tt - tau, 0, planet, p);
-            for (int i = 0; i < 3; i++) g[i] = p[0][i] - earthH[0][i];
-            tau = eraPm(g) * 0.005775518304412128;
-        }
-    }
-    // The Earth's barycentric velocity in units of the speed of light (173.14 au a day).
-    double v[3], direction[3], apparent[3], ecliptic[3], rm[3][3];
-    for (int i = 0; i < 3; i++) v[i] = earthB[1][i] / 173.1446326846693;
-    double length;
-    eraPn(g, &length, direction);
-    eraAb(direction, v, eraPm(earthH[0]), sqrt(1 - eraPdp(v, v)), apparent);
-    eraEcm06(tt, 0, rm);
-    eraRxp(rm, apparent, ecliptic);
-    return atan2(ecliptic[1], ecliptic[0]);
-}
 
 // The instant inside [a, b] when the planet's apparent longitude less the Sun's passes the angle
 // (0: conjunction, pi: opposition), to a second (bisection).
@@ -56,7 +27,7 @@ double OracleAlignment(int planet, double a, double b, double angle)
 {
     auto gap = [&](double t) {
         const double tt = t + kTTMinusUT;
-        return eraAnpm(OracleLongitude(planet, tt) - OracleLongitude(0, tt) - angle);
+        return eraAnpm(ApparentEclipticLongitude(planet, tt) - ApparentEclipticLongitude(0, tt) - angle);
     };
     const bool atStart = gap(a) > 0;
     while (b - a > 1.0 / 86400) {
@@ -95,6 +66,26 @@ TEST_F(PlanetaryEvents, ConjunctionAndOppositionMatchTheOracle)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].description, "Jupiter Superior Conjunction");
     EXPECT_NEAR(events[0].jdMax, OracleAlignment(5, UT(2021, 1, 20), UT(2021, 2, 1), 0), 5 * kMinute);
+}
+
+TEST_F(PlanetaryEvents, GreatestElongationsMatchTheOracle)
+{
+    // Every greatest elongation of Mercury and Venus in 2025 (Venus's evening one on January 10,
+    // its morning one on June 1) is the maximum of the apparent angle from the Sun. The maximum is
+    // flat (Mercury's angle changes by a tenth of a second of arc in a minute), so the instant
+    // shows errors of the positions or of the search as minutes.
+    std::vector<SkyEvent> events;
+    FindPlanetaryEvents(chart.get(), 2, {1, 2}, true, &events, 50, UT(2025, 1, 1), UT(2026, 1, 1));
+    int counts[3] = {};
+    for (const SkyEvent& e : events) {
+        ASSERT_EQ(e.subType, 2u) << e.description;
+        const int planet = e.description.rfind("Venus", 0) == 0 ? 2 : 1;
+        counts[planet]++;
+        EXPECT_NEAR(e.jdMax, GreatestElongation(planet, e.jdMax - 1, e.jdMax + 1), 2 * kMinute)
+            << e.description << " at " << std::fixed << e.jdMax;
+    }
+    EXPECT_EQ(counts[1], 6);
+    EXPECT_EQ(counts[2], 2);
 }
 
 TEST_F(PlanetaryEvents, MercuryCrossingTheSunIsATransit)

@@ -15,6 +15,7 @@
 #include "ObserveMenuController.h"
 #include "ScreenDirectory.h"
 #include "TimeFlowView.h"
+#include "TimeViewController.h"
 #include "ToolbarTags.h"
 
 #include <QAction>
@@ -122,6 +123,15 @@ TEST_F(DesktopForm, EscapeClosesWhatIsInFrontAndNeverTheProgram)
     QTest::keyClick(mainWindow.get(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(screen->timeFlowView()->isShown());
+    // The time panel, a window of its own: Escape there closes it.
+    QPointer<app::TimeViewController> panel = screen->showTimePanel();
+    ASSERT_TRUE(panel);
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(panel.data(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(!panel || !panel->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
     // Nothing open: nothing happens, and the program keeps running.
     EXPECT_FALSE(screen->closeFrontmost());
     QTest::keyClick(mainWindow.get(), Qt::Key_Escape);

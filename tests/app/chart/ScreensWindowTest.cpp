@@ -1,7 +1,10 @@
 // The program's screens opened one after the other over its chart in a window under a real window
 // system (ctest runs this under Xvfb), by day and in night vision, each shown and painted while a
 // handler listens for the toolkit's painter warnings: a painter started inside another's paint is
-// a fault, and none may be heard. Skips without a display.
+// a fault, and none may be heard. The screens are joined to the screen directory as the program
+// joins them, and every entry that can open is opened, with the pages reached from the screens
+// (settings pages, the events finder's event and filter pages, the preset list's editor and the
+// set-up wizard's steps). Skips without a display.
 #include "AppTheme.h"
 #include "ChartScreen.h"
 #include "ChartViewController.h"
@@ -9,15 +12,31 @@
 #include "CoachMarksView.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
+#include "EquipmentScreens.h"
+#include "EquipmentSettings.h"
+#include "EquipmentSettingsListViewController.h"
+#include "EventDetailViewController.h"
+#include "EventsFinderModel.h"
+#include "EventsFinderSettingsViewController.h"
+#include "EventsFinderViewController.h"
 #include "InfoScreens.h"
+#include "KVTableView.h"
+#include "NavigationController.h"
 #include "PainterWarnings.h"
 #include "RunLoop.h"
+#include "ScopeConfigurationViewController.h"
+#include "ScopeTypeAndMountSettingsViewController.h"
+#include "ScreenDirectory.h"
+#include "ScreenLookup.h"
+#include "SettingsScreens.h"
 #include "SettingsViewController.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QListView>
 #include <QPointer>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -25,6 +44,9 @@
 #include <vector>
 
 namespace {
+
+using screenlookup::FindScreen;
+using screenlookup::StackOf;
 
 // Lets the screens open, animate and paint: the loop's virtual clock and the toolkit's events,
 // then a paint of every window on show.
@@ -45,6 +67,85 @@ bool AWindowBesides(QWidget* main)
         if (top != main && top->isVisible() && !top->isHidden() && top->isWindow() && top->windowType() != Qt::ToolTip)
             return true;
     return false;
+}
+
+// Paints the stack's top page when it is not the one before, then goes back to that one.
+void PaintPushedPage(ui::NavigationController* stack, QWidget* before, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_NE(stack->topViewController(), before) << "a page opened";
+    PaintAll();
+    while (stack->topViewController() != before && stack->popViewController()) QCoreApplication::processEvents();
+}
+
+// The events finder from the directory, a listed event's detail page, the main filter page and
+// every filter detail page.
+void OpenEventsFinderAndItsPages(QWidget* main)
+{
+    ASSERT_TRUE(app::ScreenDirectory::shared().open("eventsFinder", main));
+    auto* finder = FindScreen<events::EventsFinderViewController>();
+    ASSERT_NE(finder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([finder] { return !finder->searching(); }, 30000));
+    PaintAll();
+    ui::NavigationController* stack = StackOf(finder);
+    ASSERT_NE(stack, nullptr);
+    if (finder->model()->rowCount() > 0) {
+        finder->tableView_didSelectRowAtIndexPath(0);
+        PaintPushedPage(stack, finder, "an event's detail page");
+    }
+    finder->filterAction()->trigger();
+    auto* filters = dynamic_cast<events::EventsFinderSettingsViewController*>(stack->topViewController());
+    ASSERT_NE(filters, nullptr);
+    PaintAll();
+    for (int row = 0; row < filters->tableView()->rowCount(); ++row) {
+        filters->selectRow(row);
+        if (stack->topViewController() != filters) PaintPushedPage(stack, filters, "a filter detail page");
+    }
+    filters->resetFiltersTouched();
+    stack->popToRootViewController();
+    finder->doneTouched();
+}
+
+// The preset list from the directory, the editor of a preset, and the set-up wizard: its first
+// step, the network device step, the scope type and mount step, and the steps that follow it for
+// a serial or network scope, the demo scope and a scope behind a network module.
+void OpenPresetListEditorAndWizard(QWidget* main)
+{
+    ASSERT_TRUE(app::ScreenDirectory::shared().open("telescopeMountConfiguration", main));
+    auto* list = FindScreen<app::EquipmentSettingsListViewController>();
+    ASSERT_NE(list, nullptr);
+    ui::NavigationController* stack = StackOf(list);
+    ASSERT_NE(stack, nullptr);
+    PaintAll();
+
+    app::EquipmentSettings::Ptr preset = app::EquipmentSettings::createDefaultEquipmentSettings();
+    preset->initForOther();
+    list->editSettings(preset);
+    PaintPushedPage(stack, list, "a preset's editor");
+
+    struct Step {
+        int connection;
+        int32_t protocol;  // on the scope type and mount step; 0: that step alone
+    };
+    for (const Step step : {Step{0, 0}, Step{5, 0}, Step{5, 2}, Step{5, 90}, Step{3, 91}}) {
+        SCOPED_TRACE(step.protocol);
+        list->createButtonTapped();
+        auto* first = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
+        ASSERT_NE(first, nullptr);
+        PaintAll();
+        first->tableView_didSelectRowAtIndexPath(step.connection, 0);
+        auto* types = dynamic_cast<app::ScopeTypeAndMountSettingsViewController*>(stack->topViewController());
+        if (types && step.protocol) {
+            PaintAll();
+            const auto& kinds = types->scopeTypes();
+            for (size_t i = 0; i < kinds.size(); ++i)
+                if (kinds[i].identifier == step.protocol) types->tableView_didSelectRowAtIndexPath(2, int(i));
+            types->nextButtonTapped();
+            PaintPushedPage(stack, types, "the step after the scope type");
+        }
+        PaintPushedPage(stack, first, "the wizard's second step");
+        stack->popToRootViewController();
+    }
 }
 
 void CloseWindowsBut(QWidget* main)
@@ -83,7 +184,17 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         bool ownWindow;
         std::function<void()> open;
     };
-    const Screen screens[] = {
+    // The screens joined as the program joins them; the directory's openers are put back after.
+    app::ScreenDirectory& directory = app::ScreenDirectory::shared();
+    const std::vector<app::ScreenDirectory::Entry> before = directory.entries();
+    settings::JoinScreens(directory, [&program] { return program.delegate->chartViewController(); });
+    info::JoinScreens(directory, [&program] { return program.delegate->chartViewController()->pSkyChart(); });
+    app::JoinEquipmentScreens(*program.delegate, directory);
+    directory.setOpener("eventsFinder",
+                        [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+    program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+
+    std::vector<Screen> screens = {
         {"the chart", false, [] {}},
         {"the first-run hints", false, [&] { hints = screen->showCoachMarks(); }},
         {"the main menu", false, [&] { screen->showMainMenu(); }},
@@ -102,7 +213,15 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
                  }
              root->doneTouched();
          }},
+        {"the Observe menu", false, [&] { screen->showObservingMore(); }},
+        {"the events finder with its event and filter pages", false, [&] { OpenEventsFinderAndItsPages(main); }},
+        {"the preset list, its editor and the set-up wizard", false, [&] { OpenPresetListEditorAndWizard(main); }},
     };
+    // Every other screen the directory can open (the telescope's controls need a mount).
+    for (const app::ScreenDirectory::Entry& entry : directory.entries())
+        if (entry.opener)
+            screens.push_back(
+                {entry.key.c_str(), false, [&directory, &entry, main] { directory.open(entry.key, main); }});
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         kit::AppTheme::setAppTheme(theme);
         for (const Screen& shown : screens) {
@@ -120,6 +239,9 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         }
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    events::EventsFinderViewController::waitUntilSearchesEnd();
+    app::LeaveEquipmentScreens(directory);
+    for (const app::ScreenDirectory::Entry& entry : before) directory.setOpener(entry.key, entry.opener);
     program.delegate.reset();
 }
 

@@ -4,7 +4,7 @@
 // the menu bar, by day and in night vision. The dialogs open centred on the window and inside the
 // screen's available area. The night pictures are measured: no channel but red above 25, and red
 // never brighter than the theme's text. The pictures go to build/pictures/desktop/. Skips without
-// a display.
+// a display. Made short, the dialogs keep their content reachable: what is taller scrolls.
 #include "AppTheme.h"
 #include "ChartMenuBar.h"
 #include "ChartScreen.h"
@@ -24,12 +24,14 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -77,6 +79,45 @@ QWidget* OpenWindow(const QWidget* main)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w) && w->windowType() != Qt::ToolTip) return w;
     return nullptr;
+}
+
+template <typename T>
+T* FindIn(QWidget& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(widget)) return found;
+    return nullptr;
+}
+
+// Far less than the content of the settings, information and search screens: a screen smaller
+// than 1280 x 800 or one with panels leaves such a height.
+constexpr int kShortHeight = 420;
+
+// The window made that short keeps all of its content reachable: it takes the height (its
+// layout's minimum allows it), no part of it lies outside the window but inside scroll areas,
+// and, where asked, a scroll area scrolls what is taller. The window keeps its size after.
+void ExpectContentReachableAtHeight(QWidget& window, int height, bool scrolls)
+{
+    const QSize was = window.size();
+    window.resize(window.width(), height);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), height);
+    int scrolling = 0;
+    for (auto* area : window.findChildren<QAbstractScrollArea*>())
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0) ++scrolling;
+    if (scrolls) EXPECT_GT(scrolling, 0) << "a scroll area takes what is taller";
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow()) continue;
+        bool scrolled = false;
+        for (QWidget* up = w->parentWidget(); up && up != &window && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+        if (scrolled) continue;
+        const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window.rect().contains(r)) << w->metaObject()->className() << " " << w->objectName().toStdString()
+                                               << " at " << r.y() << " + " << r.height() << " of " << window.height();
+    }
+    window.resize(was);
+    QCoreApplication::processEvents();
 }
 
 TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
@@ -172,6 +213,19 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
                 EXPECT_NEAR(frame.center().x(), window->geometry().center().x(), 2) << command;
             EXPECT_EQ(dialog->parentWidget()->window(), window) << command;
             pictures.emplace_back(name, ui::ScreenPicture::grab(*dialog));
+            // After the last picture (the settings screen keeps the page last shown).
+            if (night && std::string(command) != "observeMenu") {
+                SCOPED_TRACE(command);
+                ExpectContentReachableAtHeight(*dialog, kShortHeight, std::string(command) != "timePanel");
+                if (auto* settingsRoot = FindIn<settings::SettingsViewController>(*dialog))
+                    for (int section = 0; section < settingsRoot->numberOfSections(); ++section)
+                        for (int row = 0; row < settingsRoot->numberOfRowsInSection(section); ++row) {
+                            SCOPED_TRACE(std::to_string(section) + "." + std::to_string(row));
+                            settingsRoot->selectRow(section, row);
+                            run(0.1);
+                            ExpectContentReachableAtHeight(*dialog, kShortHeight, false);
+                        }
+            }
             dialog->close();
             run(0.2);
         }

@@ -25,6 +25,7 @@
 #include "RadioButtonTableViewCell.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "ScreenLookup.h"
 #include "ScreenPicture.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -46,22 +47,10 @@
 
 namespace {
 
+using screenlookup::FindScreen;
+using screenlookup::StackOf;
+
 constexpr double kMinute = 1.0 / 1440;
-
-template <typename T>
-T* FindScreen()
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* screen = dynamic_cast<T*>(widget)) return screen;
-    return nullptr;
-}
-
-ui::NavigationController* StackOf(QWidget* screen)
-{
-    for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget())
-        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
-    return nullptr;
-}
 
 // Runs the main loop until the finder has listed its search's events.
 bool WaitForList(events::EventsFinderViewController& finder)

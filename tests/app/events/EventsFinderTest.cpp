@@ -3,6 +3,7 @@
 // by bench/peers/finder-year-table.mjs), the cap of 500 earliest events, ranges that end before
 // they start, a cancelled search, and the texts of the event row.
 #include "AngleFormats.h"
+#include "ApparentPlanets.h"
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
 #include "EventFinderTableViewCell.h"
@@ -263,8 +264,10 @@ TEST_F(EventsFinderSearch, Year2024MatchesAnIndependentLibrary)
     const std::vector<SkyEvent> events = find(request, k2024, k2025);
 
     // Eclipses and Moon quarters agree within 2 minutes. A greatest elongation is so flat a
-    // maximum that the two libraries' planet positions put it up to 7 minutes apart (the engine's
-    // own planetary event tests hold the same library to 8 minutes).
+    // maximum (Mercury's angle from the Sun changes by a tenth of a second of arc in a minute)
+    // that the library's own planet positions, whose errors of a few seconds of arc drift by up
+    // to a second of arc a day, move it by up to 7 minutes: the events are the same, and their
+    // instants are held to 2 minutes of the maximum of the angle from ERFA's apparent positions.
     struct Expected {
         uint64_t type, kind;
         double jd;
@@ -302,6 +305,14 @@ TEST_F(EventsFinderSearch, Year2024MatchesAnIndependentLibrary)
     }
     EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
                                [](const SkyEvent& a, const SkyEvent& b) { return a.timeKey() < b.timeKey(); }));
+    for (const auto& e : table["elongations"]) {
+        const SkyEvent* found = Nearest(events, kEventPlanetary, 0x2, e["time"]);
+        ASSERT_NE(found, nullptr);
+        const int planet = e["body"] == "Venus" ? 2 : 1;
+        EXPECT_NEAR(found->jdMax, apparentplanets::GreatestElongation(planet, found->jdMax - 1, found->jdMax + 1),
+                    2 * kMinute)
+            << found->description << " at " << std::fixed << found->jdMax;
+    }
 }
 
 TEST_F(EventsFinderSearch, KeepsTheEarliest500)

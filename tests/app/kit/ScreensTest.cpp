@@ -217,6 +217,44 @@ TEST_F(Screens, AlertActionsCallTheirHandlerOnce)
     kit::Utility::showAlert(nullptr);  // nothing happens
 }
 
+// A choice of one alert that asks a further question (a sheet's "Use This Preset" asking to
+// disconnect first): the question stays on screen over the screen under the first alert, which
+// closes; its answer is carried out.
+TEST_F(Screens, AlertShownByAnotherAlertsActionOutlivesIt)
+{
+    kit::KVViewController screen;
+    screen.resize(400, 300);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QApplication::setActiveWindow(&screen);
+
+    QPointer<kit::KVAlertController> question;
+    int disconnected = 0;
+    kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message("Alpha", "LX200 over the network");
+    kit::Utility::addCancelAlertAction_toAlert_handler("Cancel", sheet, nullptr);
+    kit::Utility::addAlertAction_toAlert_handler("Use This Preset", sheet, [&] {
+        question = kit::Utility::makeAlertWithTitle_message("Disconnect the Telescope?",
+                                                            "The telescope must disconnect before switching presets.");
+        kit::Utility::addAlertAction_toAlert_handler("Disconnect", question, [&] { ++disconnected; });
+        kit::Utility::addCancelAlertAction_toAlert_handler("Cancel", question, nullptr);
+        kit::Utility::showAlert(question);
+    });
+    kit::Utility::showAlert(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::setActiveWindow(sheet);
+    QPointer<kit::KVAlertController> shownSheet = sheet;
+    for (QAbstractButton* button : sheet->buttons())
+        if (button->text() == "Use This Preset") QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shownSheet.isNull()) << "the sheet closed";
+    ASSERT_FALSE(question.isNull()) << "the question was closed with the sheet";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    EXPECT_EQ(question->parentWidget(), &screen);
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Disconnect") QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(disconnected, 1);
+}
+
 TEST_F(Screens, AlertAmongDialogsOnlyIsShownOverTheShownDialogNeverOverItself)
 {
     // No window at all: the alert stands alone.

@@ -148,6 +148,46 @@ TEST_F(TablesAndCells, ThemeChangeOfTheStyledApplicationEmptiesTheCacheBeforeCel
     EXPECT_EQ(shown.cellBackgroundColor(), AppTheme::viewBackgroundColor());
 }
 
+// A value beside its title is shown whole wherever the row has room for both (a narrow settings
+// column's "Traditional+Mythical", a date and time), also when it grows after the row is shown;
+// where there is no room the title keeps half the row.
+TEST_F(TablesAndCells, ValuesBesideTheirTitlesAreShownWholeWhereTheyFit)
+{
+    kittest::TestApplication();
+    struct Case {
+        const char* title;
+        const char* value;
+    } cases[] = {
+        {"Constellations", "Traditional+Mythical"}, {"Date & Time", "Dec 14, 2026  22:00"}, {"Stars", "Mag 5.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        KVTableViewCell cell(KVTableViewCell::CellStyle::Value1);
+        cell.textLabel()->setText(c.title);
+        cell.detailTextLabel()->setText(c.value);
+        cell.resize(310, 44);
+        cell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+        const QLabel* value = cell.detailTextLabel();
+        EXPECT_GE(value->width(), value->sizeHint().width());
+        EXPECT_GE(cell.textLabel()->width(), cell.textLabel()->sizeHint().width());
+        EXPECT_LE(cell.textLabel()->geometry().right(), value->geometry().left());
+    }
+
+    KVTableViewCell cell(KVTableViewCell::CellStyle::Value1);
+    cell.textLabel()->setText("Constellations");
+    cell.detailTextLabel()->setText("Off");
+    cell.resize(310, 44);
+    cell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+    cell.detailTextLabel()->setText("Traditional+Mythical");
+    QCoreApplication::processEvents();
+    EXPECT_GE(cell.detailTextLabel()->width(), cell.detailTextLabel()->sizeHint().width()) << "the row follows";
+
+    cell.detailTextLabel()->setText(QString(80, QChar('W')));
+    QCoreApplication::processEvents();
+    EXPECT_GE(cell.textLabel()->width(), cell.textLabel()->sizeHint().width()) << "the title stays readable";
+}
+
 // Rows added to a shown table keep their own fill under the table's style sheet, and so do the
 // section headers; a disabled row's disclosure arrow stays in the theme's colour (dimmed), never
 // the style's grey; the scroll bar is as dark as the rest in night vision.

@@ -8,13 +8,22 @@
 #include <AudioPlayer.h>
 #include <CloudServer.h>
 #include <EquipmentPresets.h>
+#include <EquipmentScreens.h>
+#include <EquipmentSettingsListViewController.h>
+#include <KVAlertController.h>
 #include <LaunchOptions.h>
+#include <QtTestApplication.h>
+#include <ScreenDirectory.h>
 #include <SynScanHandOff.h>
 #include <TelescopeResults.h>
 #include <User.h>
 #include <UserProfile.h>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
 
 using namespace sessiontest;
 using app::EquipmentSettings;
@@ -111,6 +120,72 @@ TEST_F(ApplicationSession, ConnectsToTheSelectedPresetAndShowsTheReticle)
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_LT(eraSeps(chart->telescopeRA(), chart->telescopeDec(), kM31Ra, kM31Dec), 1 * kArcminute);
     EXPECT_GT(reticlePixelsNear(kM31Ra, kM31Dec, "application-telescope-reticle.png"), 20);
+}
+
+// The kit's alert on screen with that title; null when none is shown.
+kit::KVAlertController* ShownAlert(const QString& title)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* alert = dynamic_cast<kit::KVAlertController*>(widget);
+            alert && alert->isVisible() && !alert->answered() && alert->windowTitle() == title)
+            return alert;
+    return nullptr;
+}
+
+bool Choose(kit::KVAlertController* alert, const QString& action)
+{
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == action) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return true;
+        }
+    return false;
+}
+
+// The preset list as the program opens it, with the mount connected: "Use This Preset" on another
+// preset asks to disconnect; "Disconnect" closes the connection and switches the preset.
+TEST_F(ApplicationSession, UseThisPresetWhileConnectedAsksToDisconnectThenSwitches)
+{
+    appfixture::QtTestApplication();
+    EquipmentSettings::Ptr other = EquipmentSettings::createDefaultEquipmentSettings();
+    other->initForOther();
+    other->setName("Second mount");
+    bool saved = false;
+    app::presets::AddEquipmentSettings(app::UserProfile::userProfile(), other,
+                                       [&](bool, const fnd::Error*) { saved = true; });
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return saved; }, 30));
+    session->connectScope();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60));
+    ASSERT_TRUE(session->scopeOpen());
+
+    app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+    app::JoinEquipmentScreens(delegate, screens);
+    QWidget chartWindow;
+    chartWindow.resize(400, 300);
+    chartWindow.show();
+    ASSERT_TRUE(screens.open("telescopeMountConfiguration", &chartWindow));
+    app::EquipmentSettingsListViewController* list = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* found = dynamic_cast<app::EquipmentSettingsListViewController*>(widget)) list = found;
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list->window());
+
+    list->tappedRowWithSettings(other);
+    kit::KVAlertController* sheet = ShownAlert("Second mount");
+    ASSERT_NE(sheet, nullptr);
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(Choose(sheet, "Use This Preset"));
+    QPointer<kit::KVAlertController> question = ShownAlert("Disconnect the Telescope?");
+    ASSERT_FALSE(question.isNull()) << "the user is told why nothing switches yet";
+    EXPECT_EQ(question->informativeText(), "The telescope must disconnect before switching presets.");
+    EXPECT_EQ(app::presets::SelectedScopeSettings(app::UserProfile::userProfile()), preset);
+    ASSERT_TRUE(Choose(question, "Disconnect"));
+    EXPECT_FALSE(session->scopeOpen());
+    EXPECT_EQ(app::presets::SelectedScopeSettings(app::UserProfile::userProfile()), other);
+
+    list->window()->close();
+    app::LeaveEquipmentScreens(screens);
 }
 
 // The answer of the mount maker's app arrives as a URL of the application: the URL handler offers

@@ -45,6 +45,7 @@ TEST(NavigationController, PushesScreensAndGoesBackToTheRoot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigation));
     EXPECT_EQ(navigation.depth(), 1);
     EXPECT_FALSE(navigation.backAction()->isEnabled()) << "nothing to go back to at the root";
+    EXPECT_FALSE(navigation.backAction()->isVisible()) << "nor a Back button";
     EXPECT_FALSE(navigation.popViewController());
 
     QPointer<QWidget> display = Screen("Display");
@@ -55,6 +56,7 @@ TEST(NavigationController, PushesScreensAndGoesBackToTheRoot)
     EXPECT_TRUE(navigation.topViewController()->isVisible());
     EXPECT_FALSE(display->isVisible());
     EXPECT_TRUE(navigation.backAction()->isEnabled());
+    EXPECT_TRUE(navigation.backAction()->isVisible());
 
     // The bar's back button, then the Back key sequence (Alt+Left here).
     auto* back = qobject_cast<QToolButton*>(navigation.navigationBar()->widgetForAction(navigation.backAction()));
@@ -77,6 +79,7 @@ TEST(NavigationController, PushesScreensAndGoesBackToTheRoot)
     navigation.popToRootViewController();
     EXPECT_EQ(navigation.depth(), 1);
     EXPECT_FALSE(navigation.backAction()->isEnabled());
+    EXPECT_FALSE(navigation.backAction()->isVisible());
 }
 
 // A screen that retitles itself after it was pushed (a wizard step learning its step count) is

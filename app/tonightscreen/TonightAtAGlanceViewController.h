@@ -1,0 +1,153 @@
+// The tonight screen: one table of ten sections (the Sun and Moon card, the featured event,
+// tonight's events, the featured story, light pollution, the calendar, the best solar-system and
+// deep-sky objects, the picture of the day and the observing conditions), each hideable and in
+// the order the user chose on the order page (TonightSections). The object rows and the card
+// come from the sky engine, computed once per reload from the main chart's time and place (the
+// chart is never moved); tonight's events come from the events finder's filters; the calendar
+// entries from the calendar feed, fetched when the screen loads. Sections whose content the
+// application does not have yet are shown, ordered and hidden like the others, without rows.
+//
+// The table is a model (one row per section header, item, spacer and footer) painted by a
+// delegate; the section headers and the Sun and Moon card are widgets on their rows, for their
+// buttons.
+#pragma once
+
+#include "EventsFinder.h"
+#include "KVViewController.h"
+#include "TonightRows.h"
+#include "TonightSections.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSkyChart;
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QModelIndex;
+
+namespace kit {
+class KVTableView;
+class KVNavigationController;
+}  // namespace kit
+
+namespace tonightscreen {
+
+class TonightTableModel;
+class TonightOrderViewController;
+
+// The card of the Sun's and the Moon's times, with a button on each body.
+class TonightSunAndMoonTableViewCell : public QWidget {
+public:
+    explicit TonightSunAndMoonTableViewCell(QWidget* parent = nullptr);
+    void setCard(const SunAndMoonCard& card);
+    QAbstractButton* sunButton() const { return sunButton_; }
+    QAbstractButton* moonButton() const { return moonButton_; }
+    QLabel *sunsetValue = nullptr, *duskValue = nullptr, *dawnValue = nullptr, *sunriseValue = nullptr,
+           *moonriseValue = nullptr, *moonsetValue = nullptr, *moonPhaseLabel = nullptr,
+           *moonIlluminationAgeLabel = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAbstractButton *sunButton_ = nullptr, *moonButton_ = nullptr;
+};
+
+class TonightAtAGlanceViewController : public kit::KVViewController {
+public:
+    // The help page and the width of the screen's panel over the chart screen.
+    static constexpr const char* kHelpPage = "Tonight at a Glance.html";
+    static constexpr int kPanelWidth = 420;
+
+    explicit TonightAtAGlanceViewController(QWidget* parent = nullptr);
+    ~TonightAtAGlanceViewController() override;
+
+    // Opens the screen: pushed on the stack that holds from, else in a new stack presented as a
+    // 420-point panel over from's window, titled "Tonight <chart date>".
+    static TonightAtAGlanceViewController* showTonightAtAGlancePanel(QWidget* from);
+    // "Tonight %@" with the chart's date (date format, no weekday).
+    static QString titleForChart(CSkyChart* chart);
+
+    // ---- Sections
+    const TonightSections& sections() const { return sections_; }
+    void loadTonightSectionPositions();
+    void updateSectionPositionsFromArray(const std::vector<std::string>& identifiers);
+    std::vector<std::string> buildSectionSortingArray() const { return sections_.buildSectionSortingArray(); }
+    // The table as the sections describe it: rows and header height of a table section.
+    int numberOfSections() const { return sections_.numSections(); }
+    int numberOfRowsInSection(int tableSection) const;
+    double heightForHeaderInSection(int tableSection) const;
+    double heightForRowAtIndexPath(int tableSection, int row) const;
+    bool isASpacerAtIndexPath(int tableSection, int row) const;
+    static bool rowIsOddAtIndexPath(int row) { return row % 2 == 1; }
+    // The rebuilt table (after a reorder, a switch, a reload of the rows); a finished download
+    // reloads its own section.
+    void reloadTable();
+    void reloadSection(Section section);
+
+    // ---- Content
+    // Reloads the object rows and publishes the widget document.
+    void reloadObjectData();
+    const std::vector<ObjectRow>& solarSystemRows() const { return solarSystemRows_; }
+    const std::vector<ObjectRow>& deepSkyRows() const { return deepSkyRows_; }
+    SunAndMoonCard sunAndMoonCard() const;
+    void searchEvents();
+    const std::vector<SkyEvent>& events() const { return events_; }
+    void downloadCalendar();
+    const std::vector<SkyEvent>& calendarEvents() const { return calendarEvents_; }
+    // The night windows of the chart's local day: [sunset, sunset + 1] and [sunrise, sunrise + 1]
+    // (from the chart's time when the Sun does not set or rise that day).
+    static void nightWindows(CSkyChart& chart, double* eventsStart, double* calendarStart);
+
+    // ---- Actions
+    void tableView_didSelectRowAtIndexPath(int tableSection, int row);
+    void viewAllButtonTapped(Section section);
+    void settingsTouched();
+    void sunCellTapped();
+    void moonCellTapped();
+    void openSettingsForCalendarEvent(const SkyEvent& entry);
+    void showCalendarView();
+    // Closes the screen's panel.
+    void doneTouched();
+
+    kit::KVTableView* mainTable() const { return mainTable_; }
+    // The bar's button that opens the section page.
+    QAction* settingsButton() const { return settings_; }
+    TonightTableModel* model() const { return model_; }
+    TonightSunAndMoonTableViewCell* sunAndMoonCell() const { return sunAndMoonCell_; }
+    // The header title and view-all buttons of a section (null while it has no header view).
+    QAbstractButton* headerButton(Section section) const;
+    QAbstractButton* viewAllHeaderButton(Section section) const;
+    // The model row of an item of a table section (-1 when there is none).
+    int modelRow(int tableSection, int row) const;
+
+    int supportedInterfaceOrientations() const override;
+    void applyTheme() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void makeHeaderWidgets();
+    void selectObject(const SkyObjectID& id);
+
+    TonightSections sections_;
+    kit::KVTableView* mainTable_ = nullptr;
+    QAction* settings_ = nullptr;
+    TonightTableModel* model_ = nullptr;
+    QPointer<TonightSunAndMoonTableViewCell> sunAndMoonCell_;
+    std::vector<ObjectRow> solarSystemRows_, deepSkyRows_;
+    std::vector<SkyEvent> events_, calendarEvents_;
+    struct HeaderButtons {
+        QPointer<QAbstractButton> title, viewAll;
+    };
+    HeaderButtons headers_[kSectionCount];
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace tonightscreen

@@ -1,0 +1,14 @@
+// The tonight screens the program joins to the screen directory: "tonight" (the toolbar's
+// button, the main menu, the Tonight quick action and zenithara://tonight) and "calendar" (the
+// calendar's web page).
+#pragma once
+
+namespace app {
+class ScreenDirectory;
+}
+
+namespace tonightscreen {
+
+void JoinScreens(app::ScreenDirectory& screens);
+
+}  // namespace tonightscreen
