@@ -138,20 +138,23 @@ void CSkyChart::setUserImageDirectory(const char* path)
 
 void CSkyChart::setJulianDate(double jd)
 {
+    settingTime_ = true;
     CSkyMechanics::setJulianDate(jd);
-    frame_.skyChanged = true;
+    settingTime_ = false;
+    noteChange(ChartRevision::kTime);
 }
 
 void CSkyChart::setLocation(double longitude, double latitude, double altitude)
 {
     CSkyMechanics::setLocation(longitude, latitude, altitude);
-    frame_.skyChanged = true;
+    if (!settingTime_) noteChange(ChartRevision::kPlace);
 }
 
 void CSkyChart::setDisplayCoordSystem(int code)
 {
     if (code == getDisplayCoordSystem()) return;
     CSkyMechanics::setDisplayCoordSystem(code);
+    noteChange(ChartRevision::kView);
     // Paths are cached in the display system.
     selection_.path.points.clear();
     for (HighlightRecord& record : highlights_.objects) record.path.points.clear();
@@ -168,6 +171,7 @@ void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotati
 {
     orientView(lon, lat);
     CSkyProjection::setDisplayCenter(code, lon, lat, rotation);
+    noteChange(ChartRevision::kView);
 
     if (screen_.autoZoom && selection_.object) {
         Vector3 centre, object;
@@ -335,6 +339,7 @@ void CSkyChart::setColorStyle(int style)
     const auto next = static_cast<ChartColorStyle>(style);
     if ((next == ChartColorStyle::kFullColor) != (colorStyle_ == ChartColorStyle::kFullColor))
         frame_.reloadTextures = true;
+    if (next != colorStyle_) noteChange(ChartRevision::kLayers);
     colorStyle_ = next;
 }
 

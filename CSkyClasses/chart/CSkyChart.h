@@ -30,6 +30,7 @@
 #include "ChartDrawing.h"
 #include "ChartDrawList.h"
 #include "ChartPainter.h"
+#include "ChartRevision.h"
 #include "ChartStyle.h"
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
@@ -292,7 +293,11 @@ public:
     void setHighlightedObjectLabels(const HighlightBadge* badges, int count);
     // Whether the badges are drawn (off by default).
     bool showHighlightBadges() const { return highlights_.showBadges; }
-    void setShowHighlightBadges(bool on) { highlights_.showBadges = on; }
+    void setShowHighlightBadges(bool on)
+    {
+        highlights_.showBadges = on;
+        noteChange(ChartRevision::kLayers);
+    }
     int highlightLabelCount() const { return static_cast<int>(highlights_.badges.size()); }
     bool getHighlightedObjectID(SkyObjectID* out, int index) const;
     bool isHighlighted(int file, int region, int index) const;
@@ -358,15 +363,30 @@ public:
     // The star symbols are drawn anew for the next frame (after a change of "StarScale").
     void setStarSymbolsNeedRebuild() { setStarTextureDirty(true); }
     bool starSymbolsNeedRebuild() const { return starTextureDirty(); }
-    void setStarMagLimit(float limit) { document_.setStarMagLimit(limit, getDisplayFOV()); }
+    void setStarMagLimit(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.setStarMagLimit(limit, getDisplayFOV()); });
+    }
     float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
-    void setStarMagLimitMaximum(float limit) { document_.starMagLimitMaximum = limit; }
+    void setStarMagLimitMaximum(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.starMagLimitMaximum = limit; });
+    }
     float getDeepSkyMagLimit() { return document_.deepSkyMagLimitAt(getDisplayFOV()); }
-    void setDeepSkyMagLimit(float limit) { document_.setDeepSkyMagLimit(limit, getDisplayFOV()); }
+    void setDeepSkyMagLimit(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.setDeepSkyMagLimit(limit, getDisplayFOV()); });
+    }
     float getDeepSkyMagLimitMaximum() const { return document_.deepSkyMagLimitMaximum; }
-    void setDeepSkyMagLimitMaximum(float limit) { document_.deepSkyMagLimitMaximum = limit; }
+    void setDeepSkyMagLimitMaximum(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.deepSkyMagLimitMaximum = limit; });
+    }
     float getPlanetMagLimit() { return document_.getPlanetMagLimit(); }
-    void setPlanetMagLimit(float limit) { document_.setPlanetMagLimit(limit); }
+    void setPlanetMagLimit(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.setPlanetMagLimit(limit); });
+    }
 
     // H-R diagram rectangle, in pixels (absolute) or fractions of the viewport.
     void setHRDiagramRect(bool absolute, float left, float top, float width, float height);
@@ -390,20 +410,66 @@ public:
     ChartDocument& document() { return document_; }
     const ChartDocument& document() const { return document_; }
     bool showStarProperNames() const { return document_.showStarProperNames; }
-    void setShowStarProperNames(bool on) { document_.showStarProperNames = on; }
+    void setShowStarProperNames(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showStarProperNames = on; });
+    }
     bool showDeepSkyProperNames() const { return document_.showDeepSkyProperNames; }
-    void setShowDeepSkyProperNames(bool on) { document_.showDeepSkyProperNames = on; }
+    void setShowDeepSkyProperNames(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showDeepSkyProperNames = on; });
+    }
     bool showConstellationAbbreviations() const { return document_.showConstellationAbbreviations; }
-    void setShowConstellationAbbreviations(bool on) { document_.showConstellationAbbreviations = on; }
+    void setShowConstellationAbbreviations(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showConstellationAbbreviations = on; });
+    }
 
     // The horizon's altitude in radians (settings key "HorizonAltitude", in degrees there).
     double horizonAltitude() const { return document_.horizonAltitude; }
-    void setHorizonAltitude(double radians) { document_.horizonAltitude = radians; }
+    void setHorizonAltitude(double radians)
+    {
+        changeDocument([&](ChartDocument& d) { d.horizonAltitude = radians; });
+    }
 
     // Frame fields that the sky background refreshes first in every frame.
     float getSunAltitude() const;
     float daylight() const;
     const float* skyColor() const;
+
+    // ---- Revisions (ChartRevision.h). The setters of the time, the place, the view, the layers
+    // (document, style, limits, highlights) and the selection count their change here, and the
+    // sky is marked changed with it. A view redraws when a revision it drew from has moved.
+    const ChartRevision& revision() const { return revision_; }
+    void setChangeObserver(ChartRevision::Observer observer) { revision_.setObserver(std::move(observer)); }
+    // A change of what the frame shows made outside the setters below (the changes are a mask of
+    // ChartRevision::Change).
+    void noteChange(unsigned changes);
+    // The document and the style change through these: the edit is handed the chart's own copy
+    // and the layers' revision moves once it returns.
+    template <class Edit>
+    void changeDocument(Edit&& edit)
+    {
+        edit(document_);
+        noteChange(ChartRevision::kLayers);
+    }
+    template <class Edit>
+    void changeStyle(Edit&& edit)
+    {
+        edit(style_);
+        noteChange(ChartRevision::kLayers);
+    }
+    // The projection's view setters, counted as changes of the view.
+    void setFieldOfView(double angle);
+    void setProjection(int code);
+    void setDisplayRotation(double rotation);
+    void setDisplayCenterVector(const Vector3* direction);
+    void setFlippedHoriz(bool flag);
+    void setFlippedVert(bool flag);
+    // The view's rectangle on the surface, counted as a change of the view when it moves.
+    void setViewport(float left, float top, float right, float bottom, float extra0, float extra1, float extra2,
+                     float extra3);
+    void setTimeZone(double offsetDays) override;
 
     // Set whenever time, place, selection or options change; cleared at the end of each frame.
     // While it is set, cached positions are recomputed before they are used.
@@ -501,16 +567,12 @@ public:
     CKMLOverlay& kmlOverlay() { return renderers_.kml; }
     // ---- Telescope on the chart (CSkyChartTelescope.cpp). The controller holds the borrowed
     // telescope, its read-back position (J2000), the target ID and the lock; the chart draws
-    // them. Slews answer 0, -1 without a telescope or object, -201 below the horizon, or the
-    // telescope's own code; the target ID changes only on success.
+    // them. Slews are the telescope session's (through the controller), never the chart's.
     TelescopeController& telescopeController() { return telescope_; }
     CTelescope* telescope() const { return telescope_.telescope(); }
     void setTelescope(CTelescope* telescope) { telescope_.setTelescope(telescope); }
     double telescopeRA() const { return telescope_.ra(); }
     double telescopeDec() const { return telescope_.dec(); }
-    int slewTelescopeToObject(const SkyObjectID* id);
-    int slewTelescopeToRaDec(double ra, double dec);
-    int slewTelescopeToVector(const Vector3* v);
     // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope.
     void updateTelescopeSatelliteTracking();
     // Centres the chart on the telescope's last position; 0 without a telescope, else 1.
@@ -547,7 +609,8 @@ public:
         float x, y, width, height;
         bool operator==(const ExcludedRect&) const = default;
     };
-    void setLabelExclusionRects(std::vector<ExcludedRect> rects) { labelExclusions_ = std::move(rects); }
+    // New rectangles count as a change of the view.
+    void setLabelExclusionRects(std::vector<ExcludedRect> rects);
     const std::vector<ExcludedRect>& labelExclusionRects() const { return labelExclusions_; }
     bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const;
     const float* currentColor() const { return painter_.pen.color; }
@@ -568,6 +631,7 @@ public:
     void setStarTextureDirty(bool on);
 
     float getScreenScale() const { return screen_.scale; }
+    // Counted as a change of the view: the symbols and labels take a new size.
     void setScreenScale(float scale);
     void styleColor(const float* in, float* out) const;
     void setColor(float red, float green, float blue, float alpha);
@@ -1450,6 +1514,9 @@ protected:
     ChartColorStyle colorStyle_ = ChartColorStyle::kFullColor;
     ChartStyle style_;
     ChartDocument document_;
+    ChartRevision revision_;
+    // While the time is being set: the date places the observer anew, which is no change of place.
+    bool settingTime_ = false;
     TelescopeController telescope_;
     SkyImageRecord* skyImage_ = nullptr;
 

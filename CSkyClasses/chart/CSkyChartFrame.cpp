@@ -75,6 +75,10 @@ void CSkyChart::drawSkyChart()
     // concerns the selected object skips itself when nothing is selected.
     if (!database_) return;
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
+    // The frame starts from no bound texture, whatever its host drew last: an untextured draw
+    // then sees the same GL state in every frame of the same chart.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     // The steps of the frame's update (the eclipse circumstances, the texture reload, the
     // viewpoint, the centring and the camera's field), then the painter's frame and the layers.

@@ -35,7 +35,11 @@ void CSkyChart::setHighlightedObjects(const SkyObjectID* ids, int count)
     frame_.skyChanged = true;
 }
 
-void CSkyChart::clearHighlightedObjects() { highlights_.objects.clear(); }
+void CSkyChart::clearHighlightedObjects()
+{
+    highlights_.objects.clear();
+    noteChange(ChartRevision::kSelection);
+}
 
 void CSkyChart::setHighlightedObjectLabels(const HighlightBadge* badges, int count)
 {

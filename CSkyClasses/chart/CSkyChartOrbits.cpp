@@ -335,6 +335,7 @@ void CSkyChart::setTimeFlowAmount(double days)
     if (days == highlights_.timeFlowAmount) return;
     highlights_.timeFlowAmount = days;
     clearObjectPaths();
+    noteChange(ChartRevision::kLayers);
 }
 
 void CSkyChart::freePathPoints(ObjectPathCache* path)

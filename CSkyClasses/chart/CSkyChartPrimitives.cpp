@@ -51,6 +51,7 @@ void CSkyChart::setScreenScale(float scale)
     screen_.scale = scale;
     screen_.symbolSize = 16.0f * scale;
     layers_->stars.state.textureDirty = true;
+    noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::styleColor(const float* in, float* out) const

@@ -73,26 +73,29 @@ void CSkyChart::forgetSelectedObject()
 void CSkyChart::setSelectedObject(const SkyObjectID* id)
 {
     if (!id || IsSkyObjectIDEmpty(id)) return;
-    if (!SkyObjectIDsEqual(id, &selection_.id)) {
+    const bool changed = !SkyObjectIDsEqual(id, &selection_.id);
+    if (changed) {
         selection_.locked = 0;
         selection_.previousID = selection_.id;
         selection_.id = *id;
         selection_.path.id = *id;
         selection_.path.points.clear();
-        frame_.skyChanged = true;
         if (CSkyObject::getType(selection_.object) == kTypeMeteorShower) freeMeteors();
     }
     forgetSelectedObject();
     bool resident = false;
     selection_.object = database_ ? database_->getSkyObject(&selection_.id, &resident) : nullptr;
     selection_.resident = resident;
-    if (!selection_.object) return;
-    // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
-    // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
-    if (DropOtherAsteroidTables(database_, selection_.object))
-        IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, 0.041666666666666664);
-    computeObject(selection_.object);
-    if (document_.showSelectedObjectPath) frame_.skyChanged = true;
+    // Observers hear of a new selection once the chart holds its object.
+    if (selection_.object) {
+        // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
+        // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
+        if (DropOtherAsteroidTables(database_, selection_.object))
+            IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, 0.041666666666666664);
+        computeObject(selection_.object);
+        if (document_.showSelectedObjectPath) frame_.skyChanged = true;
+    }
+    if (changed) noteChange(ChartRevision::kSelection);
 }
 
 void CSkyChart::setSelectedObjectLocked(bool locked)
@@ -100,6 +103,7 @@ void CSkyChart::setSelectedObjectLocked(bool locked)
     selection_.locked = locked;
     if (locked) telescope_.setLocked(false);
     if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.homePlanetLocked = locked;
+    noteChange(ChartRevision::kSelection);
 }
 
 void CSkyChart::setHomePlanetLocked(bool locked)

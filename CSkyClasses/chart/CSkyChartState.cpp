@@ -13,12 +13,14 @@ int CSkyChart::writeToCSettings(CSettings* list, bool userLocations, bool object
 
 int CSkyChart::readFromCSettings(const CSettings* list, bool userLocations, bool objects)
 {
-    return ChartSettingsKeys::read(*this, list, userLocations, objects);
+    const int result = ChartSettingsKeys::read(*this, list, userLocations, objects);
+    noteChange(ChartRevision::kAll);
+    return result;
 }
 
 void CSkyChart::setHRDiagramRect(bool absolute, float left, float top, float width, float height)
 {
-    document_.setHRDiagramRect(absolute, left, top, width, height);
+    changeDocument([&](ChartDocument& d) { d.setHRDiagramRect(absolute, left, top, width, height); });
 }
 
 void CSkyChart::getHRDiagramRect(bool absolute, float* left, float* top, float* width, float* height) const
@@ -43,5 +45,8 @@ bool CSkyChart::hasHRDiagramRect() const
 
 void CSkyChart::setHorizonTexture(const char* name)
 {
-    if (document_.setHorizonTexture(name)) layers_->horizon.state.textureChanged = 1;
+    if (document_.setHorizonTexture(name)) {
+        layers_->horizon.state.textureChanged = 1;
+        noteChange(ChartRevision::kLayers);
+    }
 }

@@ -69,11 +69,8 @@ bool CSkyChart::telescopeIsOpen() const { return telescope_.isOpen(); }
 bool CSkyChart::telescopeIsSlewing() const { return telescope_.isSlewing(); }
 int CSkyChart::telescopeProtocol() const { return telescope_.protocol(); }
 
-// ---- Slews, by the telescope controller with this chart's sky
+// ---- Satellite tracking, by the telescope controller with this chart's sky
 
-int CSkyChart::slewTelescopeToObject(const SkyObjectID* id) { return telescope_.slewToObject(*this, id); }
-int CSkyChart::slewTelescopeToRaDec(double ra, double dec) { return telescope_.slewToRaDec(*this, ra, dec); }
-int CSkyChart::slewTelescopeToVector(const Vector3* v) { return telescope_.slewToVector(v); }
 void CSkyChart::updateTelescopeSatelliteTracking() { telescope_.updateSatelliteTracking(*this); }
 
 // ---- Centre, lock and pick

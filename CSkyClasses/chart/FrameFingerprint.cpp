@@ -97,7 +97,15 @@ void FrameFingerprint::noteDraw(unsigned mode, int first, int count)
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &state[7]);
     glGetIntegerv(GL_BLEND_DST_ALPHA, &state[8]);
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &state[9]);
+    // The bound texture counts where the draw samples it: a program that switches texturing with
+    // "u_UseTexture" reads no texture while that is 0, whatever was left bound.
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &state[10]);
+    if (state[3] != 0) {
+        const GLint useTexture = glGetUniformLocation(GLuint(state[3]), "u_UseTexture");
+        GLint on = 1;
+        if (useTexture >= 0) glGetUniformiv(GLuint(state[3]), useTexture, &on);
+        if (!on) state[10] = 0;
+    }
     GLfloat lineWidth = 1;
     glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     std::memcpy(&state[11], &lineWidth, sizeof lineWidth);

@@ -35,50 +35,74 @@ bool TelescopeController::isOpen() const { return telescope_ && telescope_->conn
 bool TelescopeController::isSlewing() const { return telescope_ && telescope_->isSlewing; }
 int TelescopeController::protocol() const { return telescope_ ? telescope_->scopeId : 0; }
 
-int TelescopeController::slewToObject(CSkyMechanics& sky, const SkyObjectID* id)
+bool TelescopeController::aimAtObject(CSkyMechanics& sky, const SkyObjectID* id, Vector3* v) const
 {
     ResolvedSkyObject held(sky.database(), id);
     CSkyObject* object = held.get();
-    if (!object || !telescope_) return -1;
+    if (!object || !telescope_) return false;
     sky.computeObject(object);
-    Vector3 v;
-    object->getPosition(&v.x);
+    object->getPosition(&v->x);
     // The smart telescope aims a named nebula at the place that frames it best.
     if (protocol() == kSmartTelescope) {
         const int count = GetNamedNebulaCount();
         for (int i = 0; i < count; i++) {
             NamedNebulaRow row;
             if (GetNamedNebulaPosition(i, &row) && row.number == id->catalogNumber) {
-                v = UnitVector(row.ra, row.dec);
+                *v = UnitVector(row.ra, row.dec);
                 break;
             }
         }
     }
-    const int result = slewToVector(&v);
-    if (result == 0) targetID_ = *id;
+    return true;
+}
+
+Vector3 TelescopeController::AimAtRaDec(const CSkyMechanics& sky, double ra, double dec)
+{
+    const Vector3 ofDate = UnitVector(ra, dec);
+    Vector3 j2000;
+    sky.convertVector(kCoordEquatorial, kCoordFundamental, &ofDate, &j2000);
+    return j2000;
+}
+
+int TelescopeController::GoTo(CTelescope& telescope, const Vector3& v)
+{
+    double ra, dec, r;
+    CartesianToSpherical(&v, &ra, &dec, &r);
+    double azimuth, altitude;
+    telescope.j2000ToHorizon(ra, dec, &azimuth, &altitude);
+    if (altitude < 0) return kBelowHorizon;
+    return telescope.gotoRaDec(ra, dec);
+}
+
+void TelescopeController::goToSucceeded(const SkyObjectID* object)
+{
+    if (object)
+        targetID_ = *object;
+    else
+        ClearSkyObjectID(&targetID_);
+}
+
+int TelescopeController::slewToObject(CSkyMechanics& sky, const SkyObjectID* id)
+{
+    Vector3 v;
+    if (!aimAtObject(sky, id, &v)) return -1;
+    const int result = GoTo(*telescope_, v);
+    if (result == 0) goToSucceeded(id);
     return result;
 }
 
 int TelescopeController::slewToRaDec(const CSkyMechanics& sky, double ra, double dec)
 {
-    const Vector3 ofDate = UnitVector(ra, dec);
-    Vector3 j2000;
-    sky.convertVector(kCoordEquatorial, kCoordFundamental, &ofDate, &j2000);
+    const Vector3 j2000 = AimAtRaDec(sky, ra, dec);
     return slewToVector(&j2000);
 }
 
 int TelescopeController::slewToVector(const Vector3* v)
 {
     if (!telescope_ || !v) return -1;
-    double ra, dec, r;
-    CartesianToSpherical(v, &ra, &dec, &r);
-    double azimuth, altitude;
-    telescope_->j2000ToHorizon(ra, dec, &azimuth, &altitude);
-    if (altitude < 0) return kBelowHorizon;
-    const int result = telescope_->gotoRaDec(ra, dec);
-    if (result != 0) return result;
-    ClearSkyObjectID(&targetID_);
-    return 0;
+    const int result = GoTo(*telescope_, *v);
+    if (result == 0) goToSucceeded(nullptr);
+    return result;
 }
 
 void TelescopeController::updateSatelliteTracking(CSkyMechanics& sky)

@@ -35,6 +35,15 @@ public:
     // Right ascension and declination of the sky's date, radians.
     int slewToRaDec(const CSkyMechanics& sky, double ra, double dec);
     int slewToVector(const Vector3* v);
+    // The parts of a slew, for a caller that runs the exchange with the mount elsewhere (the
+    // telescope session, on its link queue): the J2000 direction a slew to the object aims at,
+    // computed with the sky (false without the object or a telescope), or to coordinates of the
+    // sky's date; the go to itself (kBelowHorizon, or the telescope's code), which is the only
+    // part that talks to the mount; and the target after a go to succeeded (null: none).
+    bool aimAtObject(CSkyMechanics& sky, const SkyObjectID* id, Vector3* v) const;
+    static Vector3 AimAtRaDec(const CSkyMechanics& sky, double ra, double dec);
+    static int GoTo(CTelescope& telescope, const Vector3& v);
+    void goToSucceeded(const SkyObjectID* object);
     // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope;
     // any other target gets no place ahead (0, 0).
     void updateSatelliteTracking(CSkyMechanics& sky);

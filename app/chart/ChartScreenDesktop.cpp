@@ -67,11 +67,8 @@ void ChartScreen::updateLabelArea()
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
-    std::vector<CSkyChart::ExcludedRect> rects = labelExclusionRects();
-    if (rects == chart->labelExclusionRects()) return;
-    chart->setLabelExclusionRects(std::move(rects));
-    chart->setSkyChanged(true);
-    if (ChartView* view = controller_->chartView()) view->setNeedsDisplay();
+    // New rectangles move the chart's revision, which redraws the view.
+    chart->setLabelExclusionRects(labelExclusionRects());
 }
 
 }  // namespace app

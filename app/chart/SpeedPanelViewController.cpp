@@ -232,7 +232,7 @@ void SpeedPanelViewController::viewWillAppear()
         palette.setColor(QPalette::WindowText, tint);
         panel->setPalette(palette);
     }
-    ChartDocument& document = chart->document();
+    const ChartDocument& document = chart->document();
     kit::KVRoundedBorderedButton* toggles[] = {meridianButton_, eclipticButton_, constellationsButton_,
                                                asterismsButton_, daylightButton_};
     for (int i = 0; i < 5; ++i) toggles[i]->setSelected(document.*ToggleSwitch(i));
@@ -322,9 +322,7 @@ void SpeedPanelViewController::toggleButtonTapped(kit::KVRoundedBorderedButton* 
                                                asterismsButton_, daylightButton_};
     for (int i = 0; i < 5; ++i)
         if (toggles[i] == button) {
-            bool& on = chart->document().*ToggleSwitch(i);
-            on = !on;
-            chart->setSkyChanged(true);
+            chart->changeDocument([i](ChartDocument& d) { d.*ToggleSwitch(i) = !(d.*ToggleSwitch(i)); });
         }
     redraw();
 }

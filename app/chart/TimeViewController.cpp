@@ -294,8 +294,6 @@ void TimeViewController::hideEvent(QHideEvent* event)
         fnd::RunLoop::main().performAfter(0.5, this, "timeDateChanged", [c] {
             if (ChartViewController::currentController() == c) c->timeDateChanged();
         });
-        if (CSkyChart* sky = chart()) sky->setSkyChanged(true);
-        if (c->chartView()) c->chartView()->setNeedsDisplay();
     }
     if (timeUpdateTimer_) timeUpdateTimer_->invalidate();
     timeUpdateTimer_.reset();

@@ -306,10 +306,12 @@ void EventDetailViewController::setupChartUIForEventPreview() { updateCurrentDat
 
 void EventDetailViewController::setupSkyChartForEventPreview()
 {
-    ChartDocument& document = chartViewController()->pSkyChart()->document();
-    document.showDaylight = isSolarEclipse();
-    document.showHorizonGlow = false;
-    document.showHorizon = false;
+    const bool daylight = isSolarEclipse();
+    chartViewController()->pSkyChart()->changeDocument([daylight](ChartDocument& document) {
+        document.showDaylight = daylight;
+        document.showHorizonGlow = false;
+        document.showHorizon = false;
+    });
 }
 
 void EventDetailViewController::readFromEvent()
@@ -542,13 +544,15 @@ void EventDetailViewController::enterOrbitView()
                                      eventKMLFilePath_ + ".kml";
             KMLReader reader;
             importKML(&reader, file.c_str(), &sky.kmlOverlay());
-            sky.document().showPlanetSurfaceOverlays = true;
+            sky.changeDocument([](ChartDocument& d) { d.showPlanetSurfaceOverlays = true; });
         }
         if (isSolarEclipse()) {
             sky.setSelectedObject(&earth);
             sky.setSelectedObjectLocked(true);
-            sky.document().showPlanetOrbits = false;
-            sky.document().showPlanetAtmospheres = false;
+            sky.changeDocument([](ChartDocument& d) {
+                d.showPlanetOrbits = false;
+                d.showPlanetAtmospheres = false;
+            });
             preview->setJulianDate(jd);
             preview->timeFlowUnitsChanged(flowIndex);
             preview->setTimeFlowMultiplier(multiplier);
@@ -558,7 +562,7 @@ void EventDetailViewController::enterOrbitView()
     }
     sky.setSelectedObject(&earth);
     sky.setSelectedObjectLocked(true);
-    sky.document().showPlanetOrbits = false;
+    sky.changeDocument([](ChartDocument& d) { d.showPlanetOrbits = false; });
     // The chart screen's own orbit command, without the flight's animation.
     app::Settings& settings = *preview->settings();
     const bool animation = settings.showAnimation;
@@ -566,7 +570,7 @@ void EventDetailViewController::enterOrbitView()
     preview->orbitModeTapped();
     settings.showAnimation = animation;
     // Entering orbit brings the chart's own orbit-view switches back; the Earth stays alone.
-    sky.document().showPlanetOrbits = false;
+    sky.changeDocument([](ChartDocument& d) { d.showPlanetOrbits = false; });
 }
 
 void EventDetailViewController::showViewingGuideTapped()

@@ -198,16 +198,11 @@ void ObjectInfoViewController::gotoObject()
         // A push-to mount is moved by hand: the chart follows the telescope instead.
         if (app::ChartView* view = CurrentChartView()) view->startPanToTelescope();
     } else {
-        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [target] {
-            app::ChartViewController* controller = app::ChartViewController::currentController();
-            CSkyChart* current = controller ? controller->pSkyChart() : nullptr;
-            if (!current) return;
-            const int result = current->telescopeController().slewToObject(*current, &target);
-            if (result == TelescopeController::kBelowHorizon)
-                kit::Utility::showAlertWithTitle_message(tr("Telescope"), tr("The object is below the horizon."));
-            else if (result != 0)
-                kit::Utility::showAlertWithTitle_message(tr("Telescope"),
-                                                         tr("The telescope could not slew (error %1).").arg(result));
+        // The telescope session's go to of the selection once the screen has gone: the Sun asks
+        // first, and the mount is never waited for.
+        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [] {
+            if (app::ChartViewController* controller = app::ChartViewController::currentController())
+                controller->slewScope();
         });
     }
     dismissScreen();
@@ -227,21 +222,10 @@ void ObjectInfoViewController::alignOnObject()
 void ObjectInfoViewController::alignScopeOnObject()
 {
     CSkyChart* sky = chart();
-    CSkyObject* object = sky ? sky->selectedObject() : nullptr;
-    CTelescope* scope = sky ? sky->telescopeController().telescope() : nullptr;
-    if (!object || !scope || !sky->telescopeController().isOpen()) return;
-    // The mount is told that it points at the object's J2000 place now.
-    sky->computeObject(object);
-    Vector3 v;
-    object->getPosition(&v.x);
-    double ra = 0, dec = 0, r = 0;
-    CartesianToSpherical(&v, &ra, &dec, &r);
-    const int result = scope->syncRaDec(ra, dec);
-    if (result != 0)
-        kit::Utility::showAlertWithTitle_message(tr("Telescope"),
-                                                 tr("The telescope could not be aligned (error %1).").arg(result));
-    else
-        sky->telescopeController().readPosition();
+    if (!sky || !sky->selectedObject() || !sky->telescopeController().isOpen()) return;
+    // The telescope session asks for confirmation, then syncs the mount on the object's place.
+    if (app::ChartViewController* controller = app::ChartViewController::currentController())
+        controller->alignScopeWithConfirm();
 }
 
 void ObjectInfoViewController::showHelp() { helpClicked(); }

@@ -164,6 +164,9 @@ void JoinPointingAndSelection(app::ZenitharaAppDelegate& delegate, DevicePointin
         },
         [&delegate] {
             if (app::TelescopeSession* session = delegate.telescopeSession()) session->cancelScopeSlew();
+        },
+        [&delegate] {
+            if (app::TelescopeSession* session = delegate.telescopeSession()) session->alignScopeWithConfirm();
         });
 }
 
@@ -322,8 +325,7 @@ int main(int argc, char** argv)
             };
             chartScreen.meridianShown = [controller] { return controller->pSkyChart()->document().showMeridian; };
             chartScreen.setMeridianShown = [controller](bool on) {
-                controller->pSkyChart()->document().showMeridian = on;
-                controller->chartView()->setNeedsDisplay();
+                controller->pSkyChart()->changeDocument([on](ChartDocument& d) { d.showMeridian = on; });
             };
             scopeControls = std::make_unique<app::ChartScopeControls>(*session, selected, std::move(chartScreen));
             app::ChartScopeControls* controls = scopeControls.get();

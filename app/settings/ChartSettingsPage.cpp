@@ -22,7 +22,7 @@ ChartSettingsPage::Row SwitchRow(std::string id, const char* title, bool ChartDo
     row.indent = indent;
     row.write = write;
     row.get = [flag](CSkyChart& chart) { return chart.document().*flag; };
-    row.set = [flag](CSkyChart& chart, bool on) { chart.document().*flag = on; };
+    row.set = [flag](CSkyChart& chart, bool on) { chart.changeDocument([&](ChartDocument& d) { d.*flag = on; }); };
     return row;
 }
 
@@ -38,7 +38,7 @@ ChartSettingsPage::Row FractionRow(std::string id, const char* title, float Char
         return std::optional<ChartSettingsPage::Slider>({0, maximum, chart.document().*field, holdZoom});
     };
     row.changed = [field, labelFormat](CSkyChart& chart, LiveAdjustPanel&, float value) {
-        chart.document().*field = value;
+        chart.changeDocument([&](ChartDocument& d) { d.*field = value; });
         return FormatText(labelFormat, value * 100.0);
     };
     return row;

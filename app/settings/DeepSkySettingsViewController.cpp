@@ -71,18 +71,21 @@ DeepSkySettingsViewController::DeepSkySettingsViewController(QWidget* parent) : 
 
 void DeepSkySettingsViewController::pageWillLeave(CSkyChart& chart)
 {
-    if (auto* images = switchCell("ShowDeepSkyImages")) chart.document().showDeepSkyImages = images->checked();
-    ChartDocument& doc = chart.document();
-    doc.showOpenClusters = loaded_.showOpenClusters;
-    doc.showGlobularClusters = loaded_.showGlobularClusters;
-    doc.showBrightNebulae = loaded_.showBrightNebulae;
-    doc.showDarkNebulae = loaded_.showDarkNebulae;
-    doc.showPlanetaryNebulae = loaded_.showPlanetaryNebulae;
-    doc.showGalaxyClusters = loaded_.showGalaxyClusters;
-    doc.showDeepSkyAtWideFOV = loaded_.showDeepSkyAtWideFOV;
-    // The document keeps the three galaxy kinds as one key: on when any of them was on.
-    const bool galaxies = loaded_.showSpiralGalaxies || loaded_.showEllipticalGalaxies || loaded_.showOtherGalaxies;
-    doc.showSpiralGalaxies = doc.showEllipticalGalaxies = doc.showOtherGalaxies = galaxies;
+    auto* images = switchCell("ShowDeepSkyImages");
+    const bool showImages = images ? images->checked() : chart.document().showDeepSkyImages;
+    chart.changeDocument([this, showImages](ChartDocument& doc) {
+        doc.showDeepSkyImages = showImages;
+        doc.showOpenClusters = loaded_.showOpenClusters;
+        doc.showGlobularClusters = loaded_.showGlobularClusters;
+        doc.showBrightNebulae = loaded_.showBrightNebulae;
+        doc.showDarkNebulae = loaded_.showDarkNebulae;
+        doc.showPlanetaryNebulae = loaded_.showPlanetaryNebulae;
+        doc.showGalaxyClusters = loaded_.showGalaxyClusters;
+        doc.showDeepSkyAtWideFOV = loaded_.showDeepSkyAtWideFOV;
+        // The document keeps the three galaxy kinds as one key: on when any of them was on.
+        const bool galaxies = loaded_.showSpiralGalaxies || loaded_.showEllipticalGalaxies || loaded_.showOtherGalaxies;
+        doc.showSpiralGalaxies = doc.showEllipticalGalaxies = doc.showOtherGalaxies = galaxies;
+    });
 }
 
 }  // namespace settings

@@ -50,7 +50,9 @@ HorizonAndSkySettingsViewController::HorizonAndSkySettingsViewController(QWidget
         row.summarised = true;
         row.enabledWhen = horizon;
         row.get = [value](CSkyChart& chart) { return chart.document().horizonStyle == value; };
-        row.set = [value](CSkyChart& chart, bool) { chart.document().horizonStyle = value; };
+        row.set = [value](CSkyChart& chart, bool) {
+            chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = value; });
+        };
         return row;
     };
     Row show = SwitchRow("ShowHorizon", "Show Horizon & Sky", &ChartDocument::showHorizon, Write::AtOnce);
@@ -100,7 +102,7 @@ ChartSettingsPage::Row HorizonAndSkySettingsViewController::panoramaRow(const st
     row.get = [entry](CSkyChart& chart) { return entry == chart.horizonTexture(); };
     row.set = [entry, usable](CSkyChart& chart, bool) {
         if (!usable) return;
-        chart.document().horizonStyle = 4;
+        chart.changeDocument([](ChartDocument& d) { d.horizonStyle = 4; });
         chart.setHorizonTexture(entry.c_str());
     };
     if (!usable) row.enabledWhen = [](const ChartSettingsPage&) { return false; };

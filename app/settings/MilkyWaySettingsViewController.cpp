@@ -16,7 +16,9 @@ ChartSettingsPage::Row StyleRow(const char* title, int style)
     row.indent = 1;
     row.summarised = true;
     row.get = [style](CSkyChart& chart) { return chart.document().milkyWayStyle == style; };
-    row.set = [style](CSkyChart& chart, bool) { chart.document().milkyWayStyle = style; };
+    row.set = [style](CSkyChart& chart, bool) {
+        chart.changeDocument([&](ChartDocument& d) { d.milkyWayStyle = style; });
+    };
     row.enabledWhen = [](const ChartSettingsPage& page) { return page.checked("ShowMilkyWay"); };
     return row;
 }

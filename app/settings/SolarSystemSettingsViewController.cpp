@@ -49,7 +49,9 @@ SolarSystemSettingsViewController::SolarSystemSettingsViewController(QWidget* pa
     // The phase display is an amount in the chart: on is 1, off 0, and any amount but 0 shows on.
     Row phases = planetRow("ShowPlanetPhases", "with Phases", nullptr);
     phases.get = [](CSkyChart& chart) { return chart.document().showPlanetPhases != 0.0f; };
-    phases.set = [](CSkyChart& chart, bool on) { chart.document().showPlanetPhases = on ? 1.0f : 0.0f; };
+    phases.set = [](CSkyChart& chart, bool on) {
+        chart.changeDocument([on](ChartDocument& d) { d.showPlanetPhases = on ? 1.0f : 0.0f; });
+    };
     build("Solar System.html", "ShowPlanets",
           {{"Planet & Moon Display",
             {show, planetRow("ShowPlanetGrids", "with Grids", &ChartDocument::showPlanetGrids), phases,
@@ -132,10 +134,8 @@ void SolarSystemSettingsViewController::viewWillAppear()
     app::ElementsDownloader::setElementsDownloaderDelegate(delegate_);
 }
 
-void SolarSystemSettingsViewController::pageWillLeave(CSkyChart& chart)
+void SolarSystemSettingsViewController::pageWillLeave(CSkyChart&)
 {
-    // The solar system is recomputed before the next frame.
-    chart.setSkyChanged(true);
     app::ElementsDownloader::setElementsDownloaderDelegate(nullptr);
 }
 

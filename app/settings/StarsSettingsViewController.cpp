@@ -67,7 +67,7 @@ StarsSettingsViewController::StarsSettingsViewController(QWidget* parent) : Char
     size.changed = [](CSkyChart& chart, LiveAdjustPanel&, float value) {
         // The star symbols are rebuilt only for a new size.
         if (value != chart.document().starScale) {
-            chart.document().starScale = value;
+            chart.changeDocument([value](ChartDocument& d) { d.starScale = value; });
             chart.setStarSymbolsNeedRebuild();
         }
         return FormatText("Symbol Size: %.0f%%", value * 100.0);

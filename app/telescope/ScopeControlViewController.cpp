@@ -226,7 +226,8 @@ void ScopeControlViewController::updateScopeController()
         finishDisconnect();
     }
     if (dravAlignState == 6 || dravAlignState == 7) updateScopeControllerForLumisightAlign();
-    if (slewingToAlignmentStar && !t.isSlewing) {
+    // A GoTo still queued has not begun: the mount at rest is no GoTo ended.
+    if (slewingToAlignmentStar && !t.isSlewing && !alignmentGoToQueued_) {
         slewingToAlignmentStar = false;
         updateScopeControllerForTelescopeDoingAlignment();
         return;
@@ -859,6 +860,16 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
 
 // --- Motion ----------------------------------------------------------------------------------------
 
+void ScopeControlViewController::stopMount()
+{
+    // A GoTo still on the link queue is stopped behind it, without waiting for the mount.
+    if (alignmentGoToQueued_)
+        session_.cancelScopeSlew();
+    else
+        session_.perform([](CTelescope& scope) { return scope.stop(); });
+    slewingToAlignmentStar = false;
+}
+
 int ScopeControlViewController::scopeConnectionMoveWithParams(CTelescope& telescope,
                                                               const ScopeButtonMoveParams& params)
 {
@@ -873,9 +884,9 @@ void ScopeControlViewController::handleMoveButton(int direction, bool pressed)
 {
     const auto p = preset();
     CTelescope& t = session_.telescope();
-    if (p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux && t.isSlewing && slewingToAlignmentStar) {
-        session_.perform([](CTelescope& scope) { return scope.stop(); });
-        slewingToAlignmentStar = false;
+    if (p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux && slewingToAlignmentStar &&
+        (t.isSlewing || alignmentGoToQueued_)) {
+        stopMount();
         return;
     }
     // A press on an idle mount waits 0.05 s (a quick tap still sends press then release); every

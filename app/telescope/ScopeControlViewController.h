@@ -171,6 +171,8 @@ public:
     size_t pendingMoves() const { return pendingMoves_.size(); }
     int dravAlignState = 0;
     bool slewingToAlignmentStar = false;
+    // The walk's GoTo is on the session's link queue and its outcome has not come back yet.
+    bool alignmentGoToQueued() const { return alignmentGoToQueued_; }
     bool positionLumisightInitialized = false;
 
     // --- Mount alignment assistant (Wi-Fi AUX mounts) -------------------------------------------
@@ -190,6 +192,8 @@ public:
     void qvCancelTouched();
     void updateAlignStatus();
     void updateScopeControllerForTelescopeDoingAlignment();
+    // Stops the walk's GoTo, running or still queued.
+    void stopMount();
     void doFineAlign();
     bool doingFineAlignment() const { return dravAlignState == 2; }
     void enableQVAlignActionButton(bool enable);
@@ -317,6 +321,7 @@ private:
         double due = 0;  // loop time
     };
     std::deque<PendingMove> pendingMoves_;
+    bool alignmentGoToQueued_ = false;
 };
 
 }  // namespace app

@@ -17,10 +17,12 @@
 #include <EngineStrings.h>
 #include <LumisightEngine.h>
 #include <RunLoop.h>
+#include <TelescopeResults.h>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -345,12 +347,22 @@ void ScopeControlViewController::qvActionTouched()
             return 0;
         });
     };
-    // A GoTo started here: when it did not start (refused, or waiting behind the Sun warning)
-    // the walk stays where it was.
-    auto slewToSelection = [this, &t](int stateIfRefused) {
+    // A GoTo started here runs on the session's link queue: the walk moves on at once and steps
+    // back when the mount refuses it. When nothing was sent (no selection, or waiting behind the
+    // Sun warning) the walk stays where it was.
+    auto slewToSelection = [this](int stateIfRefused) {
+        const int queued = session_.commandsPending();
         slewingToAlignmentStar = true;
-        session_.slewScope();
-        if (!t.isSlewing) {
+        session_.slewScope([panel = QPointer<ScopeControlViewController>(this), stateIfRefused](int code) {
+            if (!panel) return;
+            panel->alignmentGoToQueued_ = false;
+            if (code == ScopeSuccess || !panel->slewingToAlignmentStar) return;
+            panel->slewingToAlignmentStar = false;
+            panel->dravAlignState = stateIfRefused;
+            panel->setAlignActionTitle(stateIfRefused == 11 ? panel->goToPushToLabel() : Text("GoTo"));
+        });
+        alignmentGoToQueued_ = session_.commandsPending() > queued;
+        if (!alignmentGoToQueued_) {
             slewingToAlignmentStar = false;
             dravAlignState = stateIfRefused;
             return false;
@@ -364,9 +376,8 @@ void ScopeControlViewController::qvActionTouched()
         session_.perform([](CTelescope& scope) { return AuxStartLevelling(scope); });
     };
 
-    if (t.isSlewing) {
-        session_.perform([](CTelescope& scope) { return scope.stop(); });
-        slewingToAlignmentStar = false;
+    if (t.isSlewing || alignmentGoToQueued_) {
+        stopMount();
         updateAlignStatus();
     } else {
         switch (dravAlignState) {

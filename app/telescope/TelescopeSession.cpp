@@ -788,7 +788,7 @@ void TelescopeSession::updateChartForNewTelescopePositionAsync()
 
 // --- Go to, align, stop ------------------------------------------------------------------------
 
-void TelescopeSession::slewScope()
+void TelescopeSession::slewScope(Completion done)
 {
     CSkyObject* object = chart_.selectedObject();
     if (!object) return;
@@ -799,38 +799,63 @@ void TelescopeSession::slewScope()
                        {}};
         a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
         a.actions.push_back(
-            {Text("Go to Sun"), SessionAlert::Style::Destructive, [this] { slewScopeWithoutWarning(); }});
+            {Text("Go to Sun"), SessionAlert::Style::Destructive, [this, done] { slewScopeWithoutWarning(done); }});
         alert(std::move(a));
         return;
     }
-    slewScopeWithoutWarning();
+    slewScopeWithoutWarning(std::move(done));
 }
 
-void TelescopeSession::slewToRA_dec(double ra, double dec)
+void TelescopeSession::slewToRA_dec(double ra, double dec, Completion done)
 {
-    slewToRADec_ = true;
-    slewToRA_ = ra;
-    slewToDec_ = dec;
-    slewScopeWithoutWarning();
-    slewToRADec_ = false;
-    slewToRA_ = slewToDec_ = 0;
+    // The chart's frame of date is read here, on the main thread, where the chart lives.
+    const Vector3 aim = TelescopeController::AimAtRaDec(chart_, ra, dec);
+    goTo(&aim, nullptr, std::move(done));
 }
 
-void TelescopeSession::slewScopeWithoutWarning()
+void TelescopeSession::slewScopeWithoutWarning(Completion done)
 {
-    int code = -1;
-    if (slewToRADec_) {
-        const double ra = slewToRA_, dec = slewToDec_;
-        runOnLink([&] { code = chart_.slewTelescopeToRaDec(ra, dec); });
-    } else {
-        const SkyObjectID id = chart_.selectedObjectID();
-        runOnLink([&] { code = chart_.slewTelescopeToObject(&id); });
+    const SkyObjectID id = chart_.selectedObjectID();
+    Vector3 aim{};
+    const bool aimed = chart_.telescopeController().aimAtObject(chart_, &id, &aim);
+    goTo(aimed ? &aim : nullptr, &id, std::move(done));
+}
+
+void TelescopeSession::goTo(const Vector3* aim, const SkyObjectID* object, Completion done)
+{
+    // Without an aim or the chart's telescope nothing reaches the mount.
+    if (!aim || !chart_.telescope()) {
+        commandResult(-1, false, {});
+        if (done) done(-1);
+        return;
     }
-    commandResult(code, false);
-    if (code == ScopeSuccess && telescope_.scopeId == EquipmentSettings::kDemo) play("ScopeGoTo.mp3");
+    const Vector3 j2000 = *aim;
+    std::optional<SkyObjectID> target;
+    if (object) target = *object;
+    queueCommand([j2000](CTelescope& telescope) { return TelescopeController::GoTo(telescope, j2000); },
+                 [this, target, done](int code, const std::string& deviceMessage) {
+                     if (code == ScopeSuccess) chart_.telescopeController().goToSucceeded(target ? &*target : nullptr);
+                     commandResult(code, false, deviceMessage);
+                     if (code == ScopeSuccess && telescope_.scopeId == EquipmentSettings::kDemo) play("ScopeGoTo.mp3");
+                     if (done) done(code);
+                 });
 }
 
-void TelescopeSession::commandResult(int code, bool align)
+void TelescopeSession::queueCommand(std::function<int(CTelescope&)> command,
+                                    std::function<void(int, const std::string&)> finish)
+{
+    ++commandsPending_;
+    link_->async([this, command = std::move(command), finish = std::move(finish)] {
+        const int code = command(telescope_);
+        std::string deviceMessage = code == ScopeSuccess ? std::string() : telescope_.lastErrorMessage;
+        post([this, code, deviceMessage = std::move(deviceMessage), finish] {
+            --commandsPending_;
+            finish(code, deviceMessage);
+        });
+    });
+}
+
+void TelescopeSession::commandResult(int code, bool align, const std::string& deviceMessage)
 {
     const char* text = nullptr;
     switch (code) {
@@ -880,12 +905,7 @@ void TelescopeSession::commandResult(int code, bool align)
         break;
     default: break;
     }
-    std::string message = text ? Text(text) : std::string();
-    if (message.empty()) {
-        std::string deviceMessage;
-        runOnLink([&] { deviceMessage = telescope_.lastErrorMessage; });
-        message = deviceMessage;
-    }
+    std::string message = text ? Text(text) : deviceMessage;
     // A failure with neither a text of its own nor one from the device still tells the user
     // that the command did not happen, and why as far as the code says.
     if (message.empty()) message = commandFailureText(code, align);
@@ -918,7 +938,7 @@ std::string TelescopeSession::commandFailureText(int code, bool align)
 void TelescopeSession::cancelScopeSlew()
 {
     if (!scopeOpen()) return;
-    runOnLink([this] { telescope_.stop(); });
+    link_->async([this] { telescope_.stop(); });
 }
 
 void TelescopeSession::selectedObjectPosition(CSkyObject* object, double* ra, double* dec)
@@ -941,15 +961,17 @@ bool TelescopeSession::selectedObjectJ2000(double* ra, double* dec)
     return true;
 }
 
-void TelescopeSession::alignScope()
+void TelescopeSession::alignScope(Completion done)
 {
     CSkyObject* object = chart_.selectedObject();
     if (!object) return;
     double ra = 0, dec = 0;
     selectedObjectPosition(object, &ra, &dec);
-    int code = -1;
-    runOnLink([&] { code = telescope_.syncRaDec(ra, dec); });
-    commandResult(code, true);
+    queueCommand([ra, dec](CTelescope& telescope) { return telescope.syncRaDec(ra, dec); },
+                 [this, done](int code, const std::string& deviceMessage) {
+                     commandResult(code, true, deviceMessage);
+                     if (done) done(code);
+                 });
 }
 
 void TelescopeSession::alignScopeWithConfirm()
@@ -967,7 +989,8 @@ void TelescopeSession::alignScopeWithConfirm()
         a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
         if (preset && preset->isEncoderSettings() && n > 0)
             a.actions.push_back({Text("Restart Alignment"), SessionAlert::Style::Default, [this] {
-                                     runOnLink([this] { telescope_.resetAlignment(); });
+                                     // The link queue runs the reset before the sync.
+                                     link_->async([this] { telescope_.resetAlignment(); });
                                      alignScope();
                                  }});
     } else if (n > 9) {

@@ -7,9 +7,11 @@
 // Threads: every blocking exchange with the mount runs on one serial link queue, so the
 // telescope is used by one thread at a time. Connecting and polling are queued there and deliver
 // their outcome on the main run loop; a poll therefore never holds the main thread for a link
-// time-out. Commands (go to, sync, stop, disconnect) run on the link queue while the main thread
-// waits for their answer, as a command's result decides what the user is told. Everything else
-// (listeners, the poll timer, the preset, the chart) belongs to the main thread.
+// time-out. Go to, align (sync) and stop are queued there the same way, with their arguments
+// taken on the main thread: the main thread never waits for the mount, and a command's result
+// reaches the main run loop, where the user is told of a failure and the caller's completion
+// runs. Everything else (listeners, the poll timer, the preset, the chart) belongs to the main
+// thread.
 #pragma once
 
 #include "EquipmentSettings.h"
@@ -26,6 +28,8 @@
 class CSkyChart;
 class CSkyObject;
 class CTelescope;
+struct SkyObjectID;
+struct Vector3;
 
 namespace fnd {
 class DispatchQueue;
@@ -136,19 +140,23 @@ public:
     void updateChartForNewTelescopePositionAsync();
 
     // --- Go to, align, stop ---------------------------------------------------------------------
-    void slewScope();
-    void slewScopeWithoutWarning();
+    // Each returns at once; the command runs on the link queue and its completion (when given)
+    // runs on the main run loop with the command's code once the user has been told of a failure.
+    using Completion = std::function<void(int code)>;
+    // A go to of the chart's selected object; the Sun asks first.
+    void slewScope(Completion done = {});
+    void slewScopeWithoutWarning(Completion done = {});
     // Right ascension and declination in the chart's equatorial frame of date, radians.
-    void slewToRA_dec(double ra, double dec);
+    void slewToRA_dec(double ra, double dec, Completion done = {});
     void cancelScopeSlew();
-    void alignScope();
+    // A sync on the chart's selected object, and the question that asks for it first.
+    void alignScope(Completion done = {});
     void alignScopeWithConfirm();
+    // Go tos and syncs queued whose completion has not yet run.
+    int commandsPending() const { return commandsPending_; }
     // The chart's selected object computed for the chart's time: J2000 right ascension and
     // declination (radians); false, with both infinite, when nothing is selected.
     bool selectedObjectJ2000(double* ra, double* dec);
-    bool slewToRADec() const { return slewToRADec_; }
-    double slewToRA() const { return slewToRA_; }
-    double slewToDec() const { return slewToDec_; }
 
     // Waits until the link queue has done what was queued before (tests and shutdown).
     void waitForLink();
@@ -203,7 +211,14 @@ private:
     void updateCorvantaAlignment(const AlignmentReading& reading);
     void restartAfterLumisightCalibration();
     void showConnectionFailure();
-    void commandResult(int code, bool align);
+    // Runs the command on the link queue; finish gets its code and the device's error text on the
+    // main run loop.
+    void queueCommand(std::function<int(CTelescope&)> command,
+                      std::function<void(int code, const std::string& deviceMessage)> finish);
+    // A go to of a J2000 direction (none: it fails at once); the object (when given) becomes the
+    // telescope's target.
+    void goTo(const Vector3* aim, const SkyObjectID* object, Completion done);
+    void commandResult(int code, bool align, const std::string& deviceMessage);
     // The "Command Failure" text of a failed go to (or alignment) whose code has no text of its own
     // and whose device gave none: the error number and, for link failures and refusals, the cause.
     static std::string commandFailureText(int code, bool align);
@@ -244,8 +259,7 @@ private:
     bool focuserWasCalibrating_ = false;  // link queue only
     bool backgroundDisconnected_ = false;
 
-    bool slewToRADec_ = false;
-    double slewToRA_ = 0, slewToDec_ = 0;
+    int commandsPending_ = 0;
 };
 
 }  // namespace app

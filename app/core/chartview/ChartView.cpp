@@ -3,6 +3,7 @@
 #include "CPlanetTextureLoader.h"
 
 #include "BasicLighting.h"
+#include "ChartState.h"
 #include "ChartViewController.h"
 #include "Context.h"
 #include "CPlanet.h"
@@ -154,6 +155,9 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     SafeStrCat(deepSkyIndex, "/DeepSky/Index.txt", sizeof deepSkyIndex);
     ReadDeepSkyImageIndex(deepSkyIndex, nullptr);
     chart_->setScreenScale(static_cast<float>(scale_));
+    state_ = std::make_unique<ChartState>(*chart_);
+    QObject::connect(state_.get(), &ChartState::changed, [this](unsigned) { chartStateChanged(); });
+    QObject::connect(state_.get(), &ChartState::selectionChanged, [this] { followMeteors(); });
     // The user's own pictures for the sky live under Documents; without the folder the chart
     // keeps no user image folder.
     std::error_code noFolder;
@@ -206,6 +210,7 @@ ChartView::~ChartView()
     infoButton_.removeFromSuperview();
     // A fade-out that was running ends with the view: the next view's button may fade again.
     gHidingInfoButton = false;
+    state_.reset();
     if (surface_ && surface_->makeCurrent()) {
         chart_.reset();
         overlay_.releaseGL();
@@ -241,6 +246,11 @@ void ChartView::requestFrame()
     if (readyToDraw_ && link_) link_->setPaused(false);
 }
 
+void ChartView::chartStateChanged()
+{
+    if (!inChartFrame_) requestFrame();
+}
+
 void ChartView::subviewNeedsDisplay(ui::View&)
 {
     // Subviews are composed over the chart in each frame; a frame being drawn shows them already.
@@ -250,7 +260,13 @@ void ChartView::subviewNeedsDisplay(ui::View&)
 void ChartView::setKeepsChartImage(bool on)
 {
     keepsChartImage_ = on;
-    keptSum_ = 0;
+    kept_ = false;
+}
+
+void ChartView::setVerifiesKeptImage(bool on)
+{
+    verifiesKeptImage_ = on;
+    kept_ = false;
 }
 
 void ChartView::displayLinkCalled()
@@ -349,18 +365,31 @@ void ChartView::drawImmediately(bool force)
 bool ChartView::showKeptChartImage()
 {
     const int width = surface_->width(), height = surface_->height();
-    if (!keepsChartImage_ || chartChanged_ || keptSum_ == 0 || width != keptWidth_ || height != keptHeight_)
+    if (!keepsChartImage_ || chartChanged_ || !kept_ || width != keptWidth_ || height != keptHeight_) return false;
+    // The image stands while nothing it was drawn from has moved: no pass of the chart runs.
+    if (chart_->revision().value() != keptRevision_ || FrameFingerprint::contentGeneration() != keptContent_)
         return false;
+    if (verifiesKeptImage_ && !keptImageMatchesChart()) {
+        ++unannouncedChanges_;
+        return false;
+    }
+    CopyImage(keptFramebuffer_, surface_->framebuffer(), width, height);
+    return true;
+}
+
+bool ChartView::keptImageMatchesChart()
+{
     // The chart's passes run as in any frame, their draws reaching only one pixel, and the frame's
-    // sum tells whether they drew what the kept image shows.
-    // GL counts the primitives the passes make: a draw that did not report itself to the sum
-    // shows as a difference, and the chart is drawn again.
+    // sum tells whether they drew what the kept image shows. GL counts the primitives the passes
+    // make: a draw that did not report itself to the sum shows as a difference.
     glBindFramebuffer(GL_FRAMEBUFFER, sumFramebuffer_);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!primitivesQuery_) glGenQueries(1, &primitivesQuery_);
     glBeginQuery(GL_PRIMITIVES_GENERATED, primitivesQuery_);
     FrameFingerprint::begin();
+    inChartFrame_ = true;
     chart_->drawSkyChart();
+    inChartFrame_ = false;
     uint64_t reported = 0;
     const uint64_t sum = FrameFingerprint::end(&reported);
     glEndQuery(GL_PRIMITIVES_GENERATED);
@@ -374,31 +403,37 @@ bool ChartView::showKeptChartImage()
         unreportedDrawsSeen_ = true;
         return false;
     }
-    if (sum != keptSum_) return false;
-    CopyImage(keptFramebuffer_, surface_->framebuffer(), width, height);
-    return true;
+    return sum != 0 && sum == keptSum_;
 }
 
 void ChartView::drawChartAndKeepIt()
 {
-    // A moving chart (a drag, a pan, momentum) is told of a change for every frame: its frames,
-    // and the frame right after each, are neither summed nor kept.
-    const bool told = chartChanged_;
+    // A moving chart (a drag, a pan, momentum) changes for every frame: its frames, and the frame
+    // right after each, are not kept.
+    const bool told = chartChanged_ || chart_->revision().value() != drawnRevision_;
     const bool keep = keepsChartImage_ && !(isMoving() && (told || lastDrawTold_));
     lastDrawTold_ = told;
     // Colour only: the one pass that tests depth (a body's model) clears depth itself first.
     glClear(GL_COLOR_BUFFER_BIT);
-    if (keep) FrameFingerprint::begin();
-    chart_->drawSkyChart();
-    const uint64_t sum = keep ? FrameFingerprint::end() : 0;
-    ++chartFramesDrawn_;
+    const bool sum = keep && verifiesKeptImage_;
+    if (sum) FrameFingerprint::begin();
     chartChanged_ = false;
-    keptSum_ = 0;
+    inChartFrame_ = true;
+    chart_->drawSkyChart();
+    inChartFrame_ = false;
+    keptSum_ = sum ? FrameFingerprint::end() : 0;
+    ++chartFramesDrawn_;
+    // What the chart changed of itself while drawing is in this frame.
+    drawnRevision_ = chart_->revision().value();
+    kept_ = false;
     const int width = surface_->width(), height = surface_->height();
-    if (sum == 0 || !makeKeptImage(width, height)) return;
+    if (!keep || (sum && keptSum_ == 0) || !makeKeptImage(width, height)) return;
     CopyImage(surface_->framebuffer(), keptFramebuffer_, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, surface_->framebuffer());
-    if (glGetError() == GL_NO_ERROR) keptSum_ = sum;
+    if (glGetError() != GL_NO_ERROR) return;
+    kept_ = true;
+    keptRevision_ = drawnRevision_;
+    keptContent_ = FrameFingerprint::contentGeneration();
 }
 
 bool ChartView::makeKeptImage(int width, int height)
@@ -449,7 +484,7 @@ void ChartView::releaseKeptImage()
     keptFramebuffer_ = keptTexture_ = sumFramebuffer_ = 0;
     sumRenderbuffers_[0] = sumRenderbuffers_[1] = 0;
     keptWidth_ = keptHeight_ = 0;
-    keptSum_ = 0;
+    kept_ = false;
 }
 
 void ChartView::updateMarkerVisibility()
@@ -554,7 +589,6 @@ void ChartView::setCenter(double lon, double lat)
         return;
     }
     chart_->setDisplayCenterLonLat(lon, lat);
-    chart_->setSkyChanged(true);
 }
 
 void ChartView::setFOV(double radians)
@@ -564,7 +598,6 @@ void ChartView::setFOV(double radians)
         return;
     }
     chart_->setFieldOfView(radians);
-    chart_->setSkyChanged(true);
 }
 
 // ---- Real time and the marker pulse ----
@@ -592,33 +625,44 @@ void ChartView::updateChart()
     Vector3 centre = {0, 0, 0};
     if (keepSky) chart_->getDisplayCenterVector(&centre);
     chart_->setJulianDate(NowJulianDate());
-    chart_->setSkyChanged(true);
     if (keepSky) {
         chart_->setDisplayCenterVector(&centre);
         if (controller_) controller_->updateHUD();
     }
-    setNeedsDisplay();
     if (controller_) controller_->timeDateChanged();
 }
 
 void ChartView::startPulseTimer()
 {
-    if (!pulseTimer_) {
-        pulseTimer_ = fnd::Timer::scheduledTimer(kPulseInterval, true, [this](fnd::Timer&) {
-            // Only a selected meteor shower needs frames of its own: its meteors move.
-            if (CSkyObject::getType(chart_->selectedObject()) == kTypeMeteorShower) drawImmediately();
-        });
-    }
+    pulsing_ = true;
+    followMeteors();
     selectionView_.setAlpha(0.6);
     selectionView_.setNeedsDisplay();
 }
 
 void ChartView::stopPulseTimer()
 {
-    if (pulseTimer_) pulseTimer_->invalidate();
-    pulseTimer_.reset();
+    pulsing_ = false;
+    followMeteors();
     selectionView_.setAlpha(0);
     selectionView_.setHidden(true);
+}
+
+void ChartView::followMeteors()
+{
+    // Only a selected meteor shower needs frames of its own: its meteors move, which no revision
+    // of the chart counts. Any other selection leaves the view without a timer.
+    const bool meteors = pulsing_ && CSkyObject::getType(chart_->selectedObject()) == kTypeMeteorShower;
+    if (meteors == (pulseTimer_ != nullptr)) return;
+    if (!meteors) {
+        pulseTimer_->invalidate();
+        pulseTimer_.reset();
+        return;
+    }
+    pulseTimer_ = fnd::Timer::scheduledTimer(kPulseInterval, true, [this](fnd::Timer&) {
+        chartChanged_ = true;
+        drawImmediately();
+    });
 }
 
 void ChartView::updateSelectedObject()
@@ -696,9 +740,7 @@ void ChartView::zoomChart()
         // Flying toward or away from the home body, never closer than a metre to its centre.
         const double d = chart_->homeOffsetDistance();
         chart_->setHomeOffsetDistance(std::max(zoomSign_ > 0 ? d / kZoomStep : d * kZoomStep, kMinHomeDistance));
-        chart_->setSkyChanged(true);
         if (controller_) controller_->updateOrbitModePositionInfo();
-        setNeedsDisplay();
         return;
     }
     float f = static_cast<float>(chart_->getDisplayFOV());
@@ -708,7 +750,6 @@ void ChartView::zoomChart()
     double fov = std::max<double>(f, kMinFOV);
     if (fov >= limit) fov = limit;
     setFOV(fov);
-    setNeedsDisplay();
 }
 
 void ChartView::zoomIn()
@@ -729,7 +770,6 @@ void ChartView::zoomByPercent(float factor)
 {
     const double fov = std::clamp(chart_->getDisplayFOV() * factor, kMinFOV, kMaxFOV);
     setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
-    setNeedsDisplay();
 }
 
 void ChartView::zoomByWheel(double notches)
@@ -737,7 +777,6 @@ void ChartView::zoomByWheel(double notches)
     if (notches == 0 || panTimer_) return;
     const double limit = chart_->isInOrbitMode() ? kMaxOrbitFOV : kMaxFOV;
     setFOV(std::clamp(chart_->getDisplayFOV() / std::pow(kWheelNotchZoom, notches), kMinFOV, limit));
-    setNeedsDisplay();
 }
 
 void ChartView::handlePan(ui::GestureRecognizer& r)
@@ -1336,7 +1375,6 @@ void ChartView::panStep()
         const double k = panDeltaHomeDst_ != 0 ? c : e;
         chart_->setHomeOffset(panStartHomeLon_ + k * panDeltaHomeLon_, panStartHomeLat_ + k * panDeltaHomeLat_,
                               panStartHomeDst_ + c * panDeltaHomeDst_);
-        chart_->setSkyChanged(true);
     }
     setNeedsDisplay();
     if (tau >= panLength_) stopPanToSelectedObject(true);
@@ -1364,7 +1402,6 @@ void ChartView::stopPanToSelectedObject(bool finished)
         const bool moved = panDeltaHomeLon_ != 0 || panDeltaHomeLat_ != 0 || panDeltaHomeDst_ != 0;
         chart_->setHomeOffset(panStartHomeLon_ + panDeltaHomeLon_, panStartHomeLat_ + panDeltaHomeLat_,
                               panStartHomeDst_ + panDeltaHomeDst_);
-        chart_->setSkyChanged(true);
         CSkyObject* home = chart_->homeObject();
         if (moved && CSkyObject::getType(home) == kTypePlanet && AsPlanet(home) &&
             AsPlanet(home)->getNumber() == kEarthNumber) {

@@ -1,9 +1,11 @@
-// The one view that shows the sky chart. It owns the chart, draws it into the window's surface
-// on demand (a request un-pauses the display link; the next refresh draws exactly one frame),
+// The one view that shows the sky chart. It owns the chart and its observable state, draws it into
+// the window's surface on demand (a change of the chart's revision or a request un-pauses the
+// display link; the next refresh draws exactly one frame),
 // turns fingers, mouse and wheel into movements of the chart (drag with momentum, pinch and
 // wheel zoom within the field limits, H-R diagram moves, camera alignment, the globe turning
 // under the finger and flights in orbit mode), runs the animated pans to the selected object
-// and to the telescope, keeps real time with a 1 s clock and ticks the selection marker at 15 Hz.
+// and to the telescope, keeps real time with a 1 s clock and ticks a selected meteor shower at
+// 15 Hz; at rest, with real time off, it runs no timer.
 // Changes of centre and field go through the chart screen controller when one is attached.
 #pragma once
 
@@ -30,6 +32,8 @@ class Timer;
 
 namespace app {
 
+// Declared only: its header brings Qt's keywords, which engine headers use as names.
+class ChartState;
 class ChartViewController;
 
 class ChartView : public ui::View {
@@ -59,6 +63,8 @@ public:
     ~ChartView() override;
 
     CSkyChart* chart() const { return chart_.get(); }
+    // The chart's observable state: the signals of its changes.
+    ChartState& state() const { return *state_; }
     double scaleFactor() const { return scale_; }
     ChartViewController* chartViewController() const { return controller_; }
     void setChartViewController(ChartViewController* controller) { controller_ = controller; }
@@ -75,7 +81,9 @@ public:
     // Set while the chart screen is covered; frames are skipped unless a live adjustment runs.
     void setDrawingDisabled(bool disabled) { drawingDisabled_ = disabled; }
 
-    // Asks for one frame on the next display refresh (any thread).
+    // Asks for one frame on the next display refresh in which the chart is drawn again, for a
+    // change of what the chart shows that its revision does not count (any thread). The chart's
+    // setters need no such call: a moved revision asks for the frame itself.
     void setNeedsDisplay() override;
     // A subview (marker, info button, a cover) changed: it is shown with the next frame.
     void subviewNeedsDisplay(ui::View& subview) override;
@@ -83,14 +91,19 @@ public:
     // application is inactive.
     void drawImmediately(bool force = false);
     int frameCount() const { return frames_; }
-    // The chart's image is kept after a frame drawn at rest; a later frame whose chart draws the
-    // same (the same sum of draws and inputs, found by running the chart's passes into a
-    // one-pixel framebuffer) shows the kept image with the subviews composed over it instead of
-    // drawing the chart's pixels again. Frames that drew the chart's pixels, and whether the
-    // image is kept at all (on by default).
+    // The chart's image is kept after a frame drawn at rest; a later frame, while the chart's
+    // revision and its GL contents are those the image was drawn from and no redraw was asked
+    // for, shows the kept image with the subviews composed over it instead of running the
+    // chart's passes. Frames that drew the chart's pixels, and whether the image is kept at all
+    // (on by default).
     int chartFramesDrawn() const { return chartFramesDrawn_; }
     bool keepsChartImage() const { return keepsChartImage_; }
     void setKeepsChartImage(bool on);
+    // A check for tests: before the kept image is shown, the chart's passes run into one pixel
+    // and the sum of their draws (FrameFingerprint) is compared with the kept frame's; a
+    // difference is a change the revision missed, counted, and the chart is drawn again.
+    void setVerifiesKeptImage(bool on);
+    int unannouncedChanges() const { return unannouncedChanges_; }
     // Frees catalogue regions out of view and the chart's textures.
     void didReceiveMemoryWarning();
     // Set by snapshot sharing: the next frame also hands a picture of the view (the chart with
@@ -146,13 +159,15 @@ public:
     float velocityLon() const { return deltaLonPerSec_; }
     float velocityLat() const { return deltaLatPerSec_; }
 
-    // The 1 s real-time clock and the 15 Hz selection-marker tick.
+    // The 1 s real-time clock, and the selection marker's pulse: while it is on and the selection
+    // is a meteor shower, a 15 Hz tick draws its moving meteors; no other selection runs a timer.
     void startUpdateTimer();
     void stopUpdateTimer();
     bool updateTimerRunning() const { return updateTimer_ != nullptr; }
     void updateChart();
     void startPulseTimer();
     void stopPulseTimer();
+    bool pulsing() const { return pulsing_; }
     bool pulseTimerRunning() const { return pulseTimer_ != nullptr; }
     void updateSelectedObject();
 
@@ -180,8 +195,15 @@ public:
 
 private:
     void displayLinkCalled();
+    // Runs the 15 Hz tick exactly while the pulse is on and the selection is a meteor shower.
+    void followMeteors();
     // Asks for a frame without telling of a change of the chart (a subview changed).
     void requestFrame();
+    // A counted change of the chart: a frame is asked for, unless the chart made it itself while
+    // drawing (a locked selection centred, a camera's field), which that frame shows already.
+    void chartStateChanged();
+    // The kept frame's sum compared with the chart's passes run into one pixel (the check).
+    bool keptImageMatchesChart();
     // The kept chart image shown when the chart draws what it drew into it; false otherwise.
     bool showKeptChartImage();
     // The chart's pixels drawn into the surface, then kept when the chart is at rest.
@@ -211,6 +233,7 @@ private:
     bool labelBelowHorizon(const float* labelRect);
 
     std::unique_ptr<CSkyChart> chart_;
+    std::unique_ptr<ChartState> state_;
     CSkyDatabase* database_;
     pgl::Surface* surface_;
     double scale_;
@@ -226,14 +249,20 @@ private:
     bool drawingDisabled_ = false;
     int frames_ = 0;
     int drawCount_ = 0;
-    // The kept chart image (a texture in its own framebuffer) and the sum of the frame that drew
-    // it (0: none kept); the one-pixel framebuffer that a frame is summed in; whether the chart
-    // was told of a change since its pixels were drawn (set from any thread).
+    // The kept chart image (a texture in its own framebuffer), whether one is kept, and the
+    // chart's revision and GL content generation it was drawn from; whether a redraw was asked
+    // for since the chart's pixels were drawn (set from any thread); whether the chart is drawing.
+    // For the check: the kept frame's sum and the one-pixel framebuffer a frame is summed in.
     bool keepsChartImage_ = true;
     std::atomic<bool> chartChanged_{true};
     bool lastDrawTold_ = true;
+    bool inChartFrame_ = false;
     unsigned keptTexture_ = 0, keptFramebuffer_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0;
+    bool kept_ = false;
+    uint64_t keptRevision_ = 0, keptContent_ = 0, drawnRevision_ = 0;
+    bool verifiesKeptImage_ = false;
+    int unannouncedChanges_ = 0;
     uint64_t keptSum_ = 0;
     unsigned sumFramebuffer_ = 0, sumRenderbuffers_[2] = {0, 0};
     // GL's count of the primitives a summed frame made; whether a frame made more than its
@@ -261,6 +290,7 @@ private:
     std::shared_ptr<fnd::Timer> zoomTimer_;
     std::shared_ptr<fnd::Timer> updateTimer_;
     std::shared_ptr<fnd::Timer> pulseTimer_;
+    bool pulsing_ = false;
     double cameraChartAzmOffset_ = 0, lastCameraChartAzmOffset_ = 0;
 
     // Pan animation.

@@ -75,18 +75,11 @@ void ChartViewController::requestDeviceLocation()
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }
 
-void ChartViewController::chartChanged()
-{
-    pSkyChart()->setSkyChanged(true);
-    chartView_->setNeedsDisplay();
-}
-
 void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLat(lon, lat);
-    chartChanged();
     centerCoordsChanged();
 }
 
@@ -95,7 +88,6 @@ void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, do
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLatRot(lon, lat, rotation);
-    chartChanged();
     centerCoordsChanged();
 }
 
@@ -104,7 +96,6 @@ void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, d
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLatSystem(code, lon, lat);
-    chartChanged();
     centerCoordsChanged();
 }
 
@@ -113,7 +104,6 @@ void ChartViewController::setDisplayCoordSystem(int code)
     CSkyChart* chart = pSkyChart();
     if (!chart || chart->getDisplayCoordSystem() == code) return;
     chart->setDisplayCoordSystem(code);
-    chartChanged();
     displayCoordSystemChanged();
 }
 
@@ -124,7 +114,6 @@ void ChartViewController::setFieldOfView(double radians)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setFieldOfView(radians);
-    chartChanged();
     fovChanged();
 }
 
@@ -133,7 +122,6 @@ void ChartViewController::setJulianDate(double jd)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setJulianDate(jd);
-    chartView_->setNeedsDisplay();
     timeDateChanged();
 }
 
@@ -142,7 +130,6 @@ void ChartViewController::setTimeZone(double hours)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setTimeZone(hours / 24.0);
-    chartView_->setNeedsDisplay();
     timeDateChanged();
 }
 

@@ -171,7 +171,7 @@ public:
     // without one the modes do nothing.
     static bool compassOrGyroOn();
     MotionManager* motionManager() const { return motionManager_; }
-    void setMotionManager(MotionManager* manager) { motionManager_ = manager; }
+    void setMotionManager(MotionManager* manager);
     // A tap (tapped) in orbit mode is refused with an alert; other callers are ignored there.
     void toggleCompassOrGyro(bool tapped);
     void toggleCompass(bool tapped);
@@ -184,7 +184,8 @@ public:
     // else only the next frame.
     void deviceMotionAfterFrame();
     // Tilt-to-compass: a 0.25 s timer of readings that starts compass mode when the device has
-    // pointed 10 degrees or more above the horizon for more than 0.5 s.
+    // pointed 10 degrees or more above the horizon for more than 0.5 s; it runs only with the
+    // setting "TiltToUseCompass" on and a motion manager with a compass (a new manager restarts it).
     void tiltTimerStart();
     void tiltTimerStop();
     void tiltTimerReadMotion();
@@ -266,8 +267,13 @@ public:
     int menuPlacements() const { return menuPlacements_; }
     // The selection's name, "name - designation" (empty without a selection).
     std::string selectedObjectName() const;
-    // The telescope layer's GoTo of the selection and its cancel, joined by the program.
-    void setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel);
+    // The telescope layer's GoTo of the selection (the Sun asks first), its cancel, and its sync
+    // on the selection (asked first), joined by the program; each returns at once.
+    void setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel,
+                              std::function<void()> align = {});
+    // The screens' GoTo and align of the selection: through the telescope layer, nothing without it.
+    void slewScope();
+    void alignScopeWithConfirm();
     // With a connected telescope: cancels a GoTo (or a smart telescope's centring) in progress,
     // else starts a GoTo of the selection. Nothing without one.
     void slewScopeOrCancelInProgress();
@@ -390,8 +396,6 @@ public:
     void listenToProfile(bool listen);
 
 private:
-    // Marks the chart for recomputation and asks for a frame.
-    void chartChanged();
     // "Select Next Object" in the list of what others observe.
     void selectNextCoviewObject(const SkyObjectID& selected);
     // Time flow: run in a direction (again: stop), or one step in it.
@@ -441,7 +445,7 @@ private:
     bool oldSelectedObjLocked_ = false;
     bool orbitFlightInProgress_ = false;
     std::vector<SelectionAction> selectedObjectMenuActions_;
-    std::function<void()> slewScope_, cancelScopeSlew_;
+    std::function<void()> slewScope_, cancelScopeSlew_, alignScope_;
     bool selectionMenuBuilt_ = false;
     std::string highlightedListName_;
     std::function<int()> randomSource_;

@@ -145,19 +145,18 @@ void ChartViewController::refreshHighlightedList()
     }
     if (ids.empty()) return;
     chart->setHighlightedObjects(ids.data(), int(ids.size()));
-    chart->document().showHighlightedObjectCircles = true;
+    bool labels = true;
     if (coview) {
         chart->setHighlightedObjectLabels(badges.data(), int(badges.size()));
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         if (defaults.objectForKey("CoviewShowLabels").is_null()) defaults.setBool("CoviewShowLabels", true);
-        chart->document().showHighlightedObjectLabels = defaults.boolForKey("CoviewShowLabels");
-        chart->setShowHighlightBadges(true);
-    } else {
-        chart->document().showHighlightedObjectLabels = true;
-        chart->setShowHighlightBadges(false);
+        labels = defaults.boolForKey("CoviewShowLabels");
     }
-    chart->setSkyChanged(true);
-    if (chartView_) chartView_->setNeedsDisplay();
+    chart->changeDocument([labels](ChartDocument& d) {
+        d.showHighlightedObjectCircles = true;
+        d.showHighlightedObjectLabels = labels;
+    });
+    chart->setShowHighlightBadges(coview != nullptr);
 }
 
 void ChartViewController::updateHighlightedList()

@@ -147,10 +147,8 @@ void ChartViewController::transitionOrbitMode(bool entering)
         }
         orbitMode_ = false;
         updateSelectedObject();
-        chart->setSkyChanged(true);
         settings_->updateUIAfterReadingSettings(false);
     }
-    chart->setSkyChanged(true);
     if (screen_) screen_->orbitModeChanged();
     if (chartView_) chartView_->setNeedsDisplay();
     centerCoordsChanged();

@@ -178,13 +178,11 @@ void ChartViewController::readMotion()
     if (!gCompassOrGyroOn || !chartView_) return;
     if (motionManager_->hasCompass()) {
         chart->setDisplayCenterLonLatRot(p.azimuth + chartView_->cameraChartAzmOffset(), p.altitude, p.rotation);
-        chart->setSkyChanged(true);
         centerCoordsChanged();
     } else {
         setDisplayCenterLon_lat(Reduce(initialChartLon_ - (referenceLon_ - p.azimuth)),
                                 Reduce(initialChartLat_ - (referenceLat_ - p.altitude)));
     }
-    chartView_->setNeedsDisplay();
 }
 
 void ChartViewController::deviceMotionAfterFrame()
@@ -196,9 +194,18 @@ void ChartViewController::deviceMotionAfterFrame()
         chartView_->setNeedsDisplay();
 }
 
+void ChartViewController::setMotionManager(MotionManager* manager)
+{
+    tiltTimerStop();
+    motionManager_ = manager;
+    if (!gCompassOrGyroOn) tiltTimerStart();
+}
+
 void ChartViewController::tiltTimerStart()
 {
+    // The tilt is read only where it can start compass mode: with the setting on and a compass.
     if (viewSettingsMode_ || tiltTimer_) return;
+    if (!settings_->tiltToUseCompass || !motionManager_ || !motionManager_->hasCompass()) return;
     tiltTimer_ = fnd::Timer::scheduledTimer(kTiltInterval, true, [this](fnd::Timer&) { tiltTimerReadMotion(); });
 }
 
@@ -256,7 +263,6 @@ void ChartViewController::cameraStartSession()
             captureOutput(bgra, width, height, bytesPerRow);
         });
     chart->setProjection(1);
-    chart->setSkyChanged(true);
     if (chartView_) {
         chartView_->setIgnoreTouch(true);
         chartView_->resetCameraChartAzmOffset();
@@ -276,7 +282,6 @@ void ChartViewController::cameraStopSession()
     arMode_ = false;
     if (chart) {
         chart->setProjection(3);
-        chart->setSkyChanged(true);
     }
     if (chartView_) {
         chartView_->setIgnoreTouch(false);

@@ -228,10 +228,22 @@ std::string ChartViewController::selectedObjectName() const
     return kit::Utility::nameForObject_style(id, 2);
 }
 
-void ChartViewController::setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel)
+void ChartViewController::setScopeSlewHandlers(std::function<void()> slew, std::function<void()> cancel,
+                                               std::function<void()> align)
 {
     slewScope_ = std::move(slew);
     cancelScopeSlew_ = std::move(cancel);
+    alignScope_ = std::move(align);
+}
+
+void ChartViewController::slewScope()
+{
+    if (slewScope_) slewScope_();
+}
+
+void ChartViewController::alignScopeWithConfirm()
+{
+    if (alignScope_) alignScope_();
 }
 
 void ChartViewController::slewScopeOrCancelInProgress()
@@ -239,8 +251,8 @@ void ChartViewController::slewScopeOrCancelInProgress()
     if (!telescopeConnected()) return;
     if (pSkyChart()->telescopeController().isSlewing() || HalcyonCachedTaskState() == kCenteringTaskState) {
         if (cancelScopeSlew_) cancelScopeSlew_();
-    } else if (slewScope_) {
-        slewScope_();
+    } else {
+        slewScope();
     }
 }
 

@@ -42,14 +42,14 @@ void ChartViewController::flowTime()
     setJulianDate(chart->julianDate() + timeFlowSign_ * step);
     chart->setTimeFlowAmount(timeFlowSign_ * step);
     chart->requestTrailStep();
-    chart->setSkyChanged(true);
     if (loopAt == 0 || loopTo == 0) return;
     // Comparisons with a non-number are false, so a non-finite loop date never jumps.
     const double jd = chart->julianDate();
     const bool backwardJump = timeFlowSign_ < 0 && loopAt < loopTo && jd <= loopAt;
     const bool forwardJump = timeFlowSign_ > 0 && loopAt > loopTo && jd >= loopAt;
-    // The jump skips the time-changed hook: the read-outs follow at the next tick.
-    if (backwardJump || forwardJump) chart->CSkyTime::setJulianDate(loopTo);
+    // The jump goes through the chart's setter, so its revision moves; the read-outs follow at the
+    // next tick.
+    if (backwardJump || forwardJump) chart->setJulianDate(loopTo);
 }
 
 void ChartViewController::timeFlowStartTimeFlowTimer()
@@ -147,7 +147,6 @@ void ChartViewController::timeFlowAmtChanged()
     const double amount = settings_->timeFlowAmt();
     settings_->lastTimeFlowTime = lastTime;
     if (CSkyChart* chart = pSkyChart()) chart->setTimeFlowAmount(amount);
-    if (chartView_) chartView_->setNeedsDisplay();
     if (screen_) screen_->timeFlowChanged();
 }
 

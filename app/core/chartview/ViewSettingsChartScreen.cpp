@@ -66,8 +66,6 @@ void ViewSettingsChartScreen::readSettingsFromPath(const std::string& path)
         return;
     }
     controller_->settings()->readFromPath(path);
-    view_->chart()->setSkyChanged(true);
-    view_->setNeedsDisplay();
 }
 
 kit::KVNavigationController* ViewSettingsChartScreen::navigationController() const

@@ -323,9 +323,11 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
     // The maker themes draw the telescope's reticle in their orange from the first frame.
     if (appTheme() == 4 || appTheme() == 5) {
-        chart->style().telescopeColor[0] = 1.0f;
-        chart->style().telescopeColor[1] = 131 / 255.0f;
-        chart->style().telescopeColor[2] = 0.0f;
+        chart->changeStyle([](ChartStyle& style) {
+            style.telescopeColor[0] = 1.0f;
+            style.telescopeColor[1] = 131 / 255.0f;
+            style.telescopeColor[2] = 0.0f;
+        });
     }
     if (!window.isHeadless()) publishWidgetData();
 }
@@ -762,19 +764,11 @@ void ZenitharaAppDelegate::startLocalNotifications()
     notificationCenter_ = std::make_unique<dev::UserNotificationCenter>(
         std::make_unique<dev::DBusNotificationPresenter>(fnd::Paths::bundleDirectory()), fnd::RunLoop::main());
     LocalNotifications::Hooks hooks;
-    // The rows of another day: the chart's date is set back before the next frame can be drawn
-    // (everything here runs on the main thread, as the frames do).
+    // The rows of another day, computed in a sky of their own from the chart's observer: the
+    // chart's time and place never move.
     hooks.fillRows = [this](bool planets, double julianDate, BasicObjectInfo* rows, int capacity) {
         CSkyChart* chart = chartView_ ? chartView_->chart() : nullptr;
-        if (!chart) return 0;
-        const double kept = chart->julianDate();
-        chart->setJulianDate(julianDate);
-        chart->setSkyChanged(true);
-        const int filled =
-            planets ? chart->fillNotificationObjectsInfo(rows, capacity) : chart->fillSatellitePassInfo(rows, capacity);
-        chart->setJulianDate(kept);
-        chart->setSkyChanged(true);
-        return filled;
+        return chart ? LocalNotifications::FillRowsFromChart(*chart, planets, julianDate, rows, capacity) : 0;
     };
     hooks.selectAndCenterObject = [this](const SkyObjectID& object) {
         if (!chartView_ || !controller_) return;
@@ -1223,7 +1217,6 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
         else
             chart->setDisplayCenterLonLatSystem(system, lon, lat);
     }
-    chart->setSkyChanged(true);
 }
 
 bool WriteFramePNG(const pgl::Frame& frame, const std::string& path, std::string* error)

@@ -1,6 +1,9 @@
 #include "LocalNotifications.h"
 
+#include "CSkyChart.h"
 #include "EngineStrings.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 #include "Paths.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
@@ -122,6 +125,16 @@ void LocalNotifications::registerForUserNotifications(long long launchCount)
         if (error)
             std::fprintf(stderr, "Error getting local notifications authorization: %s\n", error->description().c_str());
     });
+}
+
+int LocalNotifications::FillRowsFromChart(CSkyChart& chart, bool planets, double julianDate, BasicObjectInfo* rows,
+                                          int capacity)
+{
+    ObserverSky sky(ObserverState(chart).at(julianDate));
+    ObjectInfoSettings settings = chart.objectInfoSettings();
+    settings.recompute = true;
+    CObjectInfo info(&sky.mechanics(), settings);
+    return planets ? info.fillNotificationObjectsInfo(rows, capacity) : info.fillSatellitePassInfo(rows, capacity);
 }
 
 void LocalNotifications::setUpLocalNotifications()

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CSkyChart;
+
 namespace app {
 
 class LocalNotifications : public dev::UserNotificationCenter::Delegate {
@@ -46,6 +48,11 @@ public:
 
     // The user defaults of the notifications page, with their defaults.
     static void registerDefaults();
+    // The rows of the Sun, the Moon and the planets (planets) or of the satellite passes for the
+    // day from the Julian date, seen by the chart's observer and computed in a sky of their own:
+    // the chart's time and place never move. The number written, at most capacity.
+    static int FillRowsFromChart(CSkyChart& chart, bool planets, double julianDate, BasicObjectInfo* rows,
+                                 int capacity);
 
     // Becomes the centre's delegate unless denied; asks for permission from the second launch on.
     void registerForUserNotifications(long long launchCount);

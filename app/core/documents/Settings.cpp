@@ -407,17 +407,20 @@ void Settings::readFromCSettings(const CSettings* list)
         c->setHorizonTexture(CSettings::getString(list, "HorizonTexture", 0, "Cartoon.png"));
         c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         c->setStarMagLimit(float(ReadReal(list, "StarMagLimit", 5.4, true)));
-        ChartDocument& document = c->document();
-        document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
         const float scale = float(ReadReal(list, "StarScale", 0.5, true));
-        if (scale != document.starScale) c->setStarTextureDirty(true);
-        document.starScale = scale;
+        if (scale != c->document().starScale) c->setStarTextureDirty(true);
+        c->changeDocument([&](ChartDocument& document) {
+            document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
+            document.starScale = scale;
+        });
         c->setDeepSkyMagLimit(float(ReadReal(list, "DeepSkyMagLimit", 7.2, true)));
-        document.showConstellationsTraditional = ReadFlag(list, "ShowConstellationsTraditional", 1);
-        document.showConstellationsModern = ReadFlag(list, "ShowConstellationsModern", 0);
-        document.showConstellationsMythical = ReadFlag(list, "ShowConstellationsMythical", 1);
-        document.showConstellationsBoundary = ReadFlag(list, "ShowConstellationsBoundary", 0);
-        document.showConstellationNames = ReadFlag(list, "ShowConstellationNames", 1);
+        c->changeDocument([&](ChartDocument& document) {
+            document.showConstellationsTraditional = ReadFlag(list, "ShowConstellationsTraditional", 1);
+            document.showConstellationsModern = ReadFlag(list, "ShowConstellationsModern", 0);
+            document.showConstellationsMythical = ReadFlag(list, "ShowConstellationsMythical", 1);
+            document.showConstellationsBoundary = ReadFlag(list, "ShowConstellationsBoundary", 0);
+            document.showConstellationNames = ReadFlag(list, "ShowConstellationNames", 1);
+        });
     }
 
     for (const char* name : kReadOrder) {
@@ -431,12 +434,13 @@ void Settings::readFromCSettings(const CSettings* list)
     // Second pass: a key the document holds reads the same; one it lacks ends at these defaults.
     if (c) {
         c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
-        ChartDocument& document = c->document();
-        document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.05, true));
-        document.constellationIntensity = float(ReadReal(list, "ConstellationIntensity", 0.3, true));
-        document.milkyWayIntensity = float(ReadReal(list, "MilkyWayIntensity", 0.5, true));
-        document.showDeepSkyNames = ReadFlag(list, "ShowDeepSkyNames", 1);
-        document.deepSkyNameDensity = float(ReadReal(list, "DeepSkyNameDensity", 0.07, true));
+        c->changeDocument([&](ChartDocument& document) {
+            document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.05, true));
+            document.constellationIntensity = float(ReadReal(list, "ConstellationIntensity", 0.3, true));
+            document.milkyWayIntensity = float(ReadReal(list, "MilkyWayIntensity", 0.5, true));
+            document.showDeepSkyNames = ReadFlag(list, "ShowDeepSkyNames", 1);
+            document.deepSkyNameDensity = float(ReadReal(list, "DeepSkyNameDensity", 0.07, true));
+        });
     }
     setFontScale(CSettings::getInt(list, "FontScaleIndex", 0, 3));
     setShowHUDAlways(ReadFlag(list, "ShowHUDAlways", 0));
@@ -482,12 +486,13 @@ void Settings::setFontScale(int32_t index)
     CSkyChart* c = chart();
     if (!c) return;
     const float points = FontSizeForScale(index);
-    c->style().planetLabelFontSize = points;
-    c->style().starNameFontSize = points;
-    c->style().deepSkyNameFontSize = points;
-    c->style().gridLabelFontSize = points;
-    c->style().referenceLabelFontSize = points;
-    chartViewController_->chartView()->setNeedsDisplay();
+    c->changeStyle([points](ChartStyle& style) {
+        style.planetLabelFontSize = points;
+        style.starNameFontSize = points;
+        style.deepSkyNameFontSize = points;
+        style.gridLabelFontSize = points;
+        style.referenceLabelFontSize = points;
+    });
     chartViewController_->setFPSLabelFontSize(points + 2);
 }
 
@@ -632,18 +637,18 @@ void Settings::swapZNSettings()
     const float limit = c->getPlanetMagLimit();
     c->setPlanetMagLimit(znSavePlanetMagnitudeLimit);
     znSavePlanetMagnitudeLimit = limit;
-    ChartDocument& d = c->document();
-    std::swap(d.showPlanetOrbits, znSaveShowPlanetOrbits);
-    std::swap(d.showSelectedObjectPath, znSaveShowSelectedObjectPath);
-    std::swap(d.showMoonOrbits, znSaveShowMoonOrbits);
-    std::swap(d.showStarNames, znSaveShowStarNames);
-    std::swap(d.showConstellations, znSaveShowConstellations);
-    std::swap(d.showConstellationNames, znSaveShowConstellationNames);
-    std::swap(d.showDeepSkyObjects, znSaveShowDeepSkyObjects);
-    std::swap(d.showDeepSkyImages, znSaveShowDeepSkyImages);
-    std::swap(d.showZenith, znSaveShowZenith);
-    std::swap(d.showMeridian, znSaveShowMeridian);
-    c->setSkyChanged(true);
+    c->changeDocument([this](ChartDocument& d) {
+        std::swap(d.showPlanetOrbits, znSaveShowPlanetOrbits);
+        std::swap(d.showSelectedObjectPath, znSaveShowSelectedObjectPath);
+        std::swap(d.showMoonOrbits, znSaveShowMoonOrbits);
+        std::swap(d.showStarNames, znSaveShowStarNames);
+        std::swap(d.showConstellations, znSaveShowConstellations);
+        std::swap(d.showConstellationNames, znSaveShowConstellationNames);
+        std::swap(d.showDeepSkyObjects, znSaveShowDeepSkyObjects);
+        std::swap(d.showDeepSkyImages, znSaveShowDeepSkyImages);
+        std::swap(d.showZenith, znSaveShowZenith);
+        std::swap(d.showMeridian, znSaveShowMeridian);
+    });
 }
 
 void Settings::cacheSettingsForEarthsSurface()
@@ -736,7 +741,6 @@ void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, doub
     if (CTelescope* scope = telescope())
         scope->setSite(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, zone);
     locationName = kCurrentLocation;
-    c->setSkyChanged(true);
     chartViewController_->locationChanged();
 }
 

@@ -7,6 +7,8 @@
 #include "CSkyDatabase.h"
 #include "EngineBridge.h"
 #include "EventSearchConfiguration.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 
 #include <UserDefaults.h>
 
@@ -54,25 +56,21 @@ std::vector<SkyEvent> TonightWidgetData::findEvents(CSkyChart& chart, double sta
 {
     const EventSearchRequest request = eventsFinderRequestFromUserDefaults();
     std::vector<SkyEvent> events;
-    FindSkyEvents(&chart, &request, &events, kMaximumEvents, start, end);
+    FindSkyEvents(ObserverState(chart), &request, &events, kMaximumEvents, start, end);
     return events;
 }
 
 double TonightWidgetData::firstDayStart(const CSkyChart& chart, double now)
 {
-    const double zone = chart.timeZone() + (chart.dstInEffect() ? 1.0 / 24 : 0);
-    return std::floor(now - 0.5 + zone) + 0.5 - zone;
+    // The zone's daylight saving is that of the present.
+    return ObserverState(chart).at(now).localDayStart();
 }
 
 void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, const Block& block)
 {
     if (!chart) return;
-    // The zone's daylight saving is that of the present, as the chart reads it at now.
-    const double kept = chart->julianDate();
     const double now = CurrentJulianDate();
-    chart->setJulianDate(now);
     const double start = firstDayStart(*chart, now);
-    chart->setJulianDate(kept);
     const std::vector<SkyEvent> events = findEvents(*chart, start, start + kDays - 1);
     const nlohmann::json document = buildDocument(*chart, now, events);
     if (block) block(true, document);
@@ -80,26 +78,27 @@ void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, const B
 
 nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, const std::vector<SkyEvent>& events)
 {
-    const double kept = chart.julianDate();
-    chart.setJulianDate(now);
-    const double start = firstDayStart(chart, now);
-    CSkyDatabase* database = chart.database();
-    CSkyObject* sun = database ? database->getSun() : nullptr;
-    CSkyObject* moon = database ? database->getMoon() : nullptr;
+    // The days are computed in a sky of their own: the chart's time stays as it is.
+    const ObserverState observer = ObserverState(chart).at(now);
+    const double start = observer.localDayStart();
+    ObserverSky sky(observer);
+    ObjectInfoSettings settings = chart.objectInfoSettings();
+    settings.recompute = true;
+    CObjectInfo info(&sky.mechanics(), settings);
 
     nlohmann::json dates = nlohmann::json::array();
     for (int i = 0; i < kDays; ++i) {
         const double day = start + i;
         nlohmann::json entry;
         char date[32] = "";
-        chart.formatDateTime(date, sizeof date, "%Y-%m-%d", day);
+        observer.coordinates().formatDateTime(date, sizeof date, "%Y-%m-%d", day);
         entry["date"] = date;
         // Local noon: the engine's rows describe the local day that begins at midnight.
-        chart.setJulianDate(day + 0.5);
+        sky.setJulianDate(day + 0.5);
         BasicObjectInfo row;
-        chart.fillSolarSystemBasicInfo(sun, &row, day, day + 1);
+        info.fillSolarSystemBasicInfo(sky.sun(), &row, day, day + 1);
         entry["sun"] = {{"riseTime", Text(row.rise, "Does not rise")}, {"setTime", Text(row.set, "Does not set")}};
-        chart.fillSolarSystemBasicInfo(moon, &row, day, day + 1);
+        info.fillSolarSystemBasicInfo(sky.moon(), &row, day, day + 1);
         entry["moon"] = {{"riseTime", Text(row.rise, "Does not rise")},
                          {"setTime", Text(row.set, "Does not set")},
                          {"illumination", LocalizeEngineString(GetMoonPhaseName(day + 0.5))}};
@@ -114,7 +113,6 @@ nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, co
         }
         dates.push_back(std::move(entry));
     }
-    chart.setJulianDate(kept);
     return {{"dates", std::move(dates)}};
 }
 

@@ -49,8 +49,9 @@ public:
     static constexpr int kDays = 31;
     static constexpr int kEventsPerDay = 3;
 
-    // Builds the document for now with the chart (its place, zone, formats and database; its time
-    // is put back afterwards) and calls the block once with it. Without a chart nothing happens.
+    // Builds the document for now from the chart's observer (its place, zone, formats and
+    // database), computed apart from the chart, whose time and place never move, and calls the
+    // block once with it. Without a chart nothing happens.
     static void generateDataForWidgetWithBlock(CSkyChart* chart, const Block& block);
     // The document for the given present (UT Julian date), with the events found in its range.
     static nlohmann::json buildDocument(CSkyChart& chart, double now, const std::vector<SkyEvent>& events);

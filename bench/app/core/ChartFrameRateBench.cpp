@@ -1,4 +1,5 @@
-// Frames per second of the live chart at 1920x1080 in the program's Qt main window: the
+// Frames per second of the live chart at 1920x1080 in the program's Qt main window, and what the
+// idle window costs (Idle, below): the
 // program's own start-up (default catalogues from the build tree, Paris on a December night,
 // horizon view toward Orion), then frames drawn and shown on screen at rest and while a finger
 // drags the sky back and forth; the chart alone in the window (Qt), and inside the program's
@@ -33,9 +34,11 @@
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTimer>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -374,6 +377,41 @@ BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AtRest, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
+// nothing moving: the processor time of the whole process in per cent of one core, the frames
+// the chart view drew and the chart widget presented per second (none are asked for), and the
+// timers still scheduled on the run loop. With real time on, the clock moves the chart's time once
+// a second, and each move is one frame.
+void Idle(benchmark::State& state, bool realTime)
+{
+    LiveChart* c = ProgramScreen();
+    if (!Ready(state, c)) return;
+    app::ChartViewController& controller = *c->delegate->chartViewController();
+    controller.setRealTime(realTime);
+    auto runEvents = [](double seconds) {
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // What the start and the switch asked for is drawn first.
+    runEvents(2);
+    constexpr double kSeconds = 30;
+    for (auto _ : state) {
+        const int frames = c->delegate->chartView()->frameCount();
+        const int presented = c->widget->presentedFrames();
+        const double cpu = ProcessSeconds();
+        runEvents(kSeconds);
+        state.counters["cpu %"] = 100 * (ProcessSeconds() - cpu) / kSeconds;
+        state.counters["frames/s"] = (c->delegate->chartView()->frameCount() - frames) / kSeconds;
+        state.counters["presented/s"] = (c->widget->presentedFrames() - presented) / kSeconds;
+        // The run loop's timers left running: none at rest, the real-time clock with real time on.
+        state.counters["timers"] = double(fnd::RunLoop::main().scheduledTimerCount());
+    }
+    controller.setRealTime(false);
+}
+BENCHMARK_CAPTURE(Idle, RealTimeOff, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Idle, RealTimeOn, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same frames with the chart view keeping no image of the chart: every frame draws the
 // chart's pixels, as before the view kept one. Run beside the cases above for paired figures.

@@ -99,7 +99,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     const SkyObjectID sun = sky.bodyID(kSun);
     const Vector3 v = PositionOf(*chart, sky.database(), sun);
     ASSERT_GT(altitudeOf(v), 30 * kDeg);  // the Sun is high over Paris at midsummer noon
-    EXPECT_EQ(chart->slewTelescopeToObject(&sun), 0);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
     EXPECT_TRUE(scope.isSlewing);
     double ra, dec;
@@ -110,7 +110,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     // A coordinate slew somewhere above the horizon clears the target ID.
     double upRa, upDec;
     scope.horizonToDate(180 * kDeg, 45 * kDeg, &upRa, &upDec);
-    EXPECT_EQ(chart->slewTelescopeToRaDec(upRa, upDec), 0);
+    EXPECT_EQ(chart->telescopeController().slewToRaDec(*chart, upRa, upDec), 0);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->telescopeTargetID()));
 }
 
@@ -120,7 +120,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 {
     double ofDateRa, ofDateDec;
     scope.horizonToDate(135 * kDeg, 50 * kDeg, &ofDateRa, &ofDateDec);
-    ASSERT_EQ(chart->slewTelescopeToRaDec(ofDateRa, ofDateDec), 0);
+    ASSERT_EQ(chart->telescopeController().slewToRaDec(*chart, ofDateRa, ofDateDec), 0);
     double tt1, tt2;
     eraUtctai(kNoon, 0, &tt1, &tt2);
     eraTaitt(tt1, tt2, &tt1, &tt2);
@@ -137,7 +137,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 {
     const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMars);
-    ASSERT_EQ(chart->slewTelescopeToObject(&sun), 0);
+    ASSERT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
 
     // One degree below the horizon: -201, nothing sent.
     double ra, dec;
@@ -145,22 +145,22 @@ TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
     Vector3 low;
     SphericalToCartesian(&low, ra, dec, 1);
     scope.isSlewing = false;
-    EXPECT_EQ(chart->slewTelescopeToVector(&low), -201);
+    EXPECT_EQ(chart->telescopeController().slewToVector(&low), -201);
     EXPECT_FALSE(scope.isSlewing);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
 
     // The telescope's own refusal passes through: id 0 cannot GoTo ("not supported").
     scope.scopeId = 0;
-    EXPECT_EQ(chart->slewTelescopeToObject(&mars), -101);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &mars), -101);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
 
     // An object that does not resolve, and no telescope at all.
     SkyObjectID none;
     ClearSkyObjectID(&none);
-    EXPECT_EQ(chart->slewTelescopeToObject(&none), -1);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &none), -1);
     chart->setTelescope(nullptr);
-    EXPECT_EQ(chart->slewTelescopeToObject(&sun), -1);
-    EXPECT_EQ(chart->slewTelescopeToRaDec(0, 0), -1);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -1);
+    EXPECT_EQ(chart->telescopeController().slewToRaDec(*chart, 0, 0), -1);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
 }
 
@@ -180,9 +180,9 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
     SkyObjectID sun = sky.bodyID(kSun);
     sun.catalogNumber = iris.number;
     ASSERT_LT(altitudeOf(PositionOf(*chart, sky.database(), sun)), 0);
-    EXPECT_EQ(chart->slewTelescopeToObject(&sun), -201);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -201);
     scope.scopeId = 92;
-    EXPECT_EQ(chart->slewTelescopeToObject(&sun), -1);
+    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -1);
 }
 
 TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)

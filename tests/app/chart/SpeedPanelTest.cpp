@@ -196,9 +196,11 @@ TEST_F(SpeedPanelTest, RingsAndNarrowFieldsFollowTheIndicators)
 
 TEST_F(SpeedPanelTest, TogglesAndMirrors)
 {
-    ChartDocument& document = chart()->document();
-    document.showMeridian = false;
-    document.showConstellations = true;
+    const ChartDocument& document = chart()->document();
+    chart()->changeDocument([](ChartDocument& d) {
+        d.showMeridian = false;
+        d.showConstellations = true;
+    });
     panel->viewWillAppear();
     EXPECT_FALSE(panel->meridianButton()->isSelected());
     EXPECT_TRUE(panel->constellationsButton()->isSelected());

@@ -109,8 +109,8 @@ TEST_F(TimeFlowTest, EachStepAddsOnePointToTheTrailsOfHighlightedObjects)
 {
     const SkyObjectID ids[2] = {sky.bodyID(2), sky.bodyID(4)};
     chart()->setHighlightedObjects(ids, 2);
-    chart()->document().showHighlightedObjectCircles = 1;
-    chart()->document().showHighlightedObjectPaths = 1;
+    chart()->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectCircles = 1; });
+    chart()->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectPaths = 1; });
     controller->timeFlowUnitPressed(2);  // a day per step
     chart()->setSelectedObject(&ids[0]);
     showAt(420, 760);

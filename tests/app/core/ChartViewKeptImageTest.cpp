@@ -1,7 +1,9 @@
 // The chart's kept image: a frame whose chart draws what the kept image shows is that image with
 // the subviews composed over it, and after any change of what the chart shows the frame is the
-// one a full redraw makes, byte for byte. The changes are made on the chart itself, behind the
-// view's back, as a background load or a screen that forgets to ask for a frame would.
+// one a full redraw makes, byte for byte. The changes are made through the chart's setters
+// without asking the view for a frame: the chart's revision tells the view. The check that runs
+// the chart's passes before each kept image is shown finds no change the revision missed. An
+// idle view draws nothing; with real time on, it draws once a second.
 #include "AppCoreFixture.h"
 
 #include "ChartSolarSystem.h"
@@ -27,6 +29,7 @@ protected:
         if (!window) return;
         // The chart at rest, a little away from the Moon.
         view->stopZoom();
+        view->setVerifiesKeptImage(true);
         chart()->setJulianDate(2461390.5);
         moon = AsPlanet(sky.database()->getSolarSystemFile()->root()->object(kMoon));
         ASSERT_NE(moon, nullptr);
@@ -41,7 +44,11 @@ protected:
         CartesianToSpherical(&d, &lon, &lat, &radius);
         chart()->setFieldOfView(fov);
         chart()->setDisplayCenterLonLat(lon + offset, lat);
-        chart()->setSkyChanged(true);
+    }
+    void TearDown() override
+    {
+        if (view) EXPECT_EQ(view->unannouncedChanges(), 0) << "a kept image was shown for a changed chart";
+        ChartViewFixture::TearDown();
     }
     std::vector<uint8_t> frame()
     {
@@ -71,8 +78,9 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
         {"time", [&] { chart()->setJulianDate(chart()->julianDate() + 0.3); }},
         {"centre", [&] { lookAtMoon(40 * kDegree, 2 * kDegree); }},
         {"field", [&] { lookAtMoon(8 * kDegree, 2 * kDegree); }},
-        {"grid on", [&] { chart()->document().showGrid = true; }},
-        {"planet names off", [&] { chart()->document().showPlanetNames = false; }},
+        {"grid on", [&] { chart()->changeDocument([](ChartDocument& d) { d.showGrid = true; }); }},
+        {"labels larger", [&] { chart()->changeStyle([](ChartStyle& s) { s.planetLabelFontSize *= 2; }); }},
+        {"planet names off", [&] { chart()->changeDocument([](ChartDocument& d) { d.showPlanetNames = false; }); }},
         {"selection", [&] { chart()->setSelectedObject(&moonID); }},
         {"night vision", [&] { chart()->setColorStyle(int(ChartColorStyle::kRed)); }},
         {"full colour", [&] { chart()->setColorStyle(int(ChartColorStyle::kFullColor)); }},
@@ -93,6 +101,7 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         const int drawnBefore = view->chartFramesDrawn();
+        const int unannounced = view->unannouncedChanges();
         change.apply();
         const std::vector<uint8_t> shown = frame();
         EXPECT_GT(view->chartFramesDrawn(), drawnBefore) << "the change was seen";
@@ -104,6 +113,7 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
         const int drawnAfter = view->chartFramesDrawn();
         EXPECT_TRUE(frame() == redrawn);
         EXPECT_EQ(view->chartFramesDrawn(), drawnAfter);
+        EXPECT_EQ(view->unannouncedChanges(), unannounced) << "a kept image was shown for a changed chart";
         before = redrawn;
     }
 }
@@ -136,6 +146,33 @@ TEST_F(KeptImageFixture, OnlyAnUnchangedChartIsNotDrawnAgain)
     }
     EXPECT_EQ(view->chartFramesDrawn(), drawn + 6);
     view->stopZoom();
+}
+
+// On the loop's clock: at rest, with real time off, the view asks for no frame in 30 s and runs no
+// timer; with real time on, the clock's tick (the one timer) moves the chart's time once a second
+// and each tick draws one frame.
+TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
+{
+    controller->setRealTime(false);
+    frame();
+    fnd::RunLoop::main().runFor(1);
+    const int frames = view->frameCount(), drawn = view->chartFramesDrawn();
+    const uint64_t revision = chart()->revision().value();
+    fnd::RunLoop::main().runFor(30);
+    EXPECT_EQ(view->frameCount(), frames) << "no frame while idle";
+    EXPECT_EQ(view->chartFramesDrawn(), drawn);
+    EXPECT_EQ(chart()->revision().value(), revision);
+    EXPECT_EQ(fnd::RunLoop::main().scheduledTimerCount(), 0u) << "no timer runs while idle";
+
+    controller->setRealTime(true);
+    fnd::RunLoop::main().runFor(1.5);
+    const int started = view->frameCount();
+    const uint64_t times = chart()->revision().of(ChartRevision::kTime);
+    fnd::RunLoop::main().runFor(10);
+    EXPECT_EQ(chart()->revision().of(ChartRevision::kTime), times + 10);
+    EXPECT_EQ(view->frameCount(), started + 10);
+    EXPECT_EQ(fnd::RunLoop::main().scheduledTimerCount(), 1u) << "the real-time clock alone";
+    controller->setRealTime(false);
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TEST_F(ChartViewFixture, AMapDecodedInTheBackgroundIsDrawnByTheNextFrame)
     ClearPlanetTextureIndex();
     ASSERT_EQ(ReadPlanetTextureIndex((folder + "/SolarSystem/Index.txt").c_str()), 2);
     chart()->setImageDirectory(folder.c_str());
-    chart()->document().showHorizon = 0;
-    chart()->document().showDaylight = 0;
-    chart()->document().showPlanetSurfaces = 1;
+    chart()->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
+    chart()->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
+    chart()->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = 1; });
     app::SetCurrentChartView(view.get());
     struct Restore {
         ~Restore()

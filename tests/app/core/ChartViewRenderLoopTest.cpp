@@ -4,7 +4,9 @@
 // the frame-rate report and frames skipped while the application is inactive.
 #include "AppCoreFixture.h"
 
+#include "CSettings.h"
 #include "SkyMath.h"
+#include "SkyObjects.h"
 #include "Timer.h"
 
 #include <cmath>
@@ -73,17 +75,17 @@ TEST_F(ChartViewFixture, AnInteractionPausesTheClocksAndATimeChangeEndsRealTime)
 {
     controller->setRealTime(true);
     ASSERT_TRUE(view->updateTimerRunning());
-    ASSERT_TRUE(view->pulseTimerRunning());
+    ASSERT_TRUE(view->pulsing());
     // A drag that ends with the finger at rest: no momentum, so the interaction ends 0.5 s later.
     drag({{100, 100}, {140, 100}, {140, 100}, {140, 100}}, false);
     EXPECT_FALSE(view->updateTimerRunning());
-    EXPECT_FALSE(view->pulseTimerRunning());
+    EXPECT_FALSE(view->pulsing());
     window->touchUp(1, {140, 100});
     fnd::RunLoop::main().runFor(0.3);
     EXPECT_FALSE(view->updateTimerRunning());
     fnd::RunLoop::main().runFor(0.3);  // half a second after the lift
     EXPECT_TRUE(view->updateTimerRunning());
-    EXPECT_TRUE(view->pulseTimerRunning());
+    EXPECT_TRUE(view->pulsing());
     EXPECT_TRUE(controller->realTime());
 
     // A move that changed the chart's time (as a drag on the altitude graph does).
@@ -136,6 +138,51 @@ TEST_F(ChartViewFixture, InactiveOrCoveredTheViewDrawsOnlyForcedOrLiveAdjustFram
     controller->setDoingLiveAdjust(true);
     view->drawImmediately();
     EXPECT_EQ(view->frameCount(), before + 2);
+}
+
+// The marker's 15 Hz tick runs only while a meteor shower is selected: its meteors move between
+// frames, which no revision of the chart counts. Any other selection runs no timer.
+TEST(ChartViewMeteors, OnlyASelectedMeteorShowerRunsTheMarkerTick)
+{
+    fnd::RunLoop::main().useVirtualClock();
+    app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
+    std::unique_ptr<ui::Window> window = ui::Window::createHeadless(400, 300);
+    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    // A meteor shower after the small sky's eleven bodies.
+    chartfixtures::SkyFolder sky{[](CSkyDataWriter& writer) {
+        CSettings* list = new CSettings("CommonName", "Perseids");
+        std::unique_ptr<CSkyObject> shower(CreateSkyObject(kTypeMeteorShower));
+        shower->readFromCSettings(list);
+        DeleteCSettingsTree(list);
+        writer.addObject(0, shower.get());
+    }};
+    ASSERT_TRUE(sky.ok());
+    {
+        app::ChartView view(sky.database(), &window->surface(), 1.0);
+        window->setRootView(&view);
+        const SkyObjectID shower = sky.bodyID(11), moon = sky.bodyID(10);
+        EXPECT_TRUE(view.pulsing());
+        EXPECT_FALSE(view.pulseTimerRunning());
+
+        view.chart()->setSelectedObject(&shower);
+        ASSERT_EQ(CSkyObject::getType(view.chart()->selectedObject()), kTypeMeteorShower);
+        EXPECT_TRUE(view.pulseTimerRunning());
+        const int frames = view.frameCount();
+        fnd::RunLoop::main().runFor(1);
+        EXPECT_GE(view.frameCount() - frames, 10) << "the meteors are drawn as they move";
+        // A pause of the pulse (an interaction) stops the tick; its end starts it again.
+        view.stopPulseTimer();
+        EXPECT_FALSE(view.pulseTimerRunning());
+        view.startPulseTimer();
+        EXPECT_TRUE(view.pulseTimerRunning());
+
+        view.chart()->setSelectedObject(&moon);
+        EXPECT_FALSE(view.pulseTimerRunning());
+        view.chart()->setSelectedObject(&shower);
+        EXPECT_TRUE(view.pulseTimerRunning());
+        window->setRootView(nullptr);
+    }
+    fnd::RunLoop::main().runFor(1);
 }
 
 }  // namespace

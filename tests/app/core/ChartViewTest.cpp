@@ -254,7 +254,7 @@ TEST_F(ChartViewFixture, ADragMovesOrResizesTheHRDiagram)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        chart()->document().showHRDiagram = 1;
+        chart()->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
         chart()->setHRDiagramRect(true, 100, 50, 220, 220);
         const double lon = chart()->getDisplayCenterLon();
         const ui::Point mid = {(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};

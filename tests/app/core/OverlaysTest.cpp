@@ -107,7 +107,7 @@ TEST_F(OverlaysTest, BusyOverlayCountsRequestsAndLocksInput)
 TEST_F(OverlaysTest, ScreenDimmerDarkensTheWholeFrame)
 {
     // The daylight sky: a bright frame to dim.
-    delegate.chartView()->chart()->document().showDaylight = true;
+    delegate.chartView()->chart()->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     const pgl::Frame bright = frame("dimmer-off.png");
     delegate.setScreenBrightness(0.3f);
     delegate.useScreenDimmer(true);

@@ -81,7 +81,7 @@ TEST_F(ProgramWindow, TheFirstFramesFadeInFromBlack)
     delegate->chartViewController()->setDisplayCoordSystem(2);
     delegate->chartViewController()->setDisplayCenterLon_lat(3.14159, 0.6);
     // Daylight is off in a new chart; this test needs the bright sky it draws.
-    delegate->chartView()->chart()->document().showDaylight = true;
+    delegate->chartView()->chart()->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     ASSERT_NE(delegate->blackView(), nullptr);
     run(0.11);  // the forced first frame, under the cover
     EXPECT_GE(delegate->chartView()->frameCount(), 1);

@@ -114,8 +114,8 @@ TEST_F(SettingsDocument, AMissingDocumentReadsAsEveryDefaultAndRevertsAChangedCh
     const std::string defaults = written();
 
     controller->setDisplayFOV(5);
-    chart()->document().showStarNames = false;
-    chart()->document().showMilkyWay = false;
+    chart()->changeDocument([&](ChartDocument& d) { d.showStarNames = false; });
+    chart()->changeDocument([&](ChartDocument& d) { d.showMilkyWay = false; });
     chart()->setLocation(1, 0.5, 100);
     settings().setFontScale(2);
     settings().timeFlowIndex = 9;
@@ -374,10 +374,12 @@ TEST_F(SettingsDocument, TheOrbitModeExchangeRestoresTheSurfaceView)
     controller->setDisplayFOV(42);
     chart()->setPlanetMagLimit(9);
     chart()->setLocation(0.4, 0.8, 250);
-    ChartDocument& d = chart()->document();
-    d.showStarNames = true;
-    d.showMeridian = true;
-    d.showPlanetOrbits = false;
+    const ChartDocument& d = chart()->document();
+    chart()->changeDocument([](ChartDocument& document) {
+        document.showStarNames = true;
+        document.showMeridian = true;
+        document.showPlanetOrbits = false;
+    });
     const ChartDocument before = d;
 
     settings().cacheSettingsForEarthsSurface();

@@ -151,7 +151,7 @@ protected:
     // test-output/<name> to look at, and reads it back; empty when it cannot be read.
     pgl::Frame daylightSnapshot(const char* name)
     {
-        delegate.chartView()->chart()->document().showDaylight = true;
+        delegate.chartView()->chart()->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
         std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
         const std::string path = std::string(ZENITHARA_BINARY_DIR "/test-output/") + name;
         std::string error;
@@ -724,6 +724,9 @@ TEST_F(Startup, MotionIsReadFromAQuarterSecondAfterTheStart)
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->referenceFrame(), app::MotionReferenceFrame::kMagneticNorth);
     delegate.chartViewController()->setMotionManager(motion);
+    // Only the delegate's readings are counted: the tilt-to-compass readings, which a manager with
+    // a compass starts, are stopped.
+    delegate.chartViewController()->tiltTimerStop();
     delegate.readMotion();
     loop.runFor(0.2);
     delegate.readMotion();

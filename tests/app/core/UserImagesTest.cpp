@@ -42,7 +42,7 @@ protected:
         record.dec = 0.3;
         record.angularWidth = 2 * kDegree;
         record.angularHeight = 1.5 * kDegree;
-        chart()->document().showUserImages = true;
+        chart()->changeDocument([&](ChartDocument& d) { d.showUserImages = true; });
         // The chart draws once it has a selection; Pluto lies far from the field.
         SkyObjectID pluto{};
         ASSERT_EQ(sky.database()->searchByText("Pluto", &pluto, 1), 1);
@@ -117,11 +117,11 @@ TEST_F(UserImagesTest, LargePhotoBecomesATexture1024PointsWideAtItsPlace)
 TEST_F(UserImagesTest, NothingAddedWhileOffOrWithoutPhotoAndADeletedRecordIsNeverLoaded)
 {
     makeImages();
-    chart()->document().showUserImages = false;
+    chart()->changeDocument([&](ChartDocument& d) { d.showUserImages = false; });
     images->addUserImagesFromVLParseData(*chart());
     EXPECT_FALSE(FindUserImage(record.uuid, nullptr));
 
-    chart()->document().showUserImages = true;
+    chart()->changeDocument([&](ChartDocument& d) { d.showUserImages = true; });
     const std::string kept = record.photoPath;
     record.photoPath = (folder / "gone.png").string();
     images->addUserImagesFromVLParseData(*chart());

@@ -85,7 +85,7 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     mainSettings.useLocation(151.21, -33.87, 0, 10.0);
     // A named place (a document at "Current Location" follows the device's place instead).
     mainSettings.locationName = "Sydney";
-    mainSky.document().showConstellationNames = false;
+    mainSky.changeDocument([&](ChartDocument& d) { d.showConstellationNames = false; });
     ASSERT_TRUE(mainSettings.saveToPath(document));
     mainSettings.readFromPath(before, true);
     std::filesystem::remove(before);
@@ -193,7 +193,7 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
     app::ChartViewController* main = delegate().chartViewController();
     // Orion at 40 degrees with the Milky Way's picture: a texture the chart keeps once for the
     // process.
-    main->pSkyChart()->document().milkyWayStyle = 2;
+    main->pSkyChart()->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 2; });
     const std::string document = kit::Utility::temporaryFilePath() + ".skyset";
     ASSERT_TRUE(main->settings()->saveToPath(document));
     delegate().chartView()->drawImmediately(true);
@@ -309,7 +309,7 @@ TEST_F(ViewSettingsChartWindow, OpeningAndClosingPreviewsLeavesNoGLObjectsBehind
     LaunchProgram(40);
     if (HasFatalFailure()) return;
     app::ChartViewController* main = delegate().chartViewController();
-    main->pSkyChart()->document().milkyWayStyle = 2;
+    main->pSkyChart()->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 2; });
     const std::string document = kit::Utility::temporaryFilePath() + ".skyset";
     ASSERT_TRUE(main->settings()->saveToPath(document));
     delegate().chartView()->drawImmediately(true);

@@ -2,6 +2,9 @@
 // Sun's times against the almanac, the Moon's times and phase day by day, the events of each day
 // (at most three, both ends of the day included), and the events finder's filters it searches.
 #include "AppCoreFixture.h"
+#include "ChartRevision.h"
+#include "ChartState.h"
+#include "LocalNotifications.h"
 #include "UserDefaults.h"
 #include "WidgetData.h"
 
@@ -40,9 +43,7 @@ protected:
 
 TEST_F(WidgetDocument, ThirtyOneLocalDaysWithTheSunAndTheMoon)
 {
-    const double kept = chart()->julianDate();
     const nlohmann::json document = TonightWidgetData::buildDocument(*chart(), Now(), {});
-    EXPECT_EQ(chart()->julianDate(), kept) << "the chart's time is put back";
     const nlohmann::json& dates = document["dates"];
     ASSERT_EQ(dates.size(), 31u);
     EXPECT_EQ(dates[0]["date"], "2026-12-16");
@@ -67,6 +68,47 @@ TEST_F(WidgetDocument, ThirtyOneLocalDaysWithTheSunAndTheMoon)
     // The Moon rises about 50 minutes later each day; its phase goes round in a month.
     EXPECT_GE(moonRises.size(), 28u);
     EXPECT_GE(phases.size(), 7u);
+}
+
+// The widget's document and the notification rows are computed apart from the live chart: its
+// revision, which every change of its time or place moves, stays where it was, and no change is
+// announced while they are built. The rows are those the chart gives when it is moved to the day.
+TEST_F(WidgetDocument, TheLiveChartNeverMovesWhileTheyAreComputed)
+{
+    chart()->setJulianDate(Now() - 40);
+    const double time = chart()->julianDate(), longitude = chart()->longitude(), latitude = chart()->latitude();
+    const uint64_t revision = chart()->revision().value();
+    std::vector<unsigned> announced;
+    view->state().connect(&view->state(), &app::ChartState::changed,
+                          [&announced](unsigned changes) { announced.push_back(changes); });
+
+    nlohmann::json document;
+    TonightWidgetData::generateDataForWidgetWithBlock(chart(), [&](bool, const nlohmann::json& d) { document = d; });
+    EXPECT_EQ(document["dates"].size(), 31u);
+    BasicObjectInfo planets[20], passes[20], tomorrow[20];
+    const int planetRows = app::LocalNotifications::FillRowsFromChart(*chart(), true, Now(), planets, 20);
+    app::LocalNotifications::FillRowsFromChart(*chart(), false, Now(), passes, 20);
+    app::LocalNotifications::FillRowsFromChart(*chart(), true, Now() + 1, tomorrow, 20);
+
+    EXPECT_EQ(chart()->revision().value(), revision);
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(chart()->julianDate(), time);
+    EXPECT_EQ(chart()->longitude(), longitude);
+    EXPECT_EQ(chart()->latitude(), latitude);
+
+    // The same rows as the chart itself gives at that instant.
+    ASSERT_GE(planetRows, 2);
+    chart()->setJulianDate(Now());
+    BasicObjectInfo moved[20];
+    ASSERT_EQ(chart()->fillNotificationObjectsInfo(moved, 20), planetRows);
+    for (int i = 0; i < planetRows; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(planets[i].rise, moved[i].rise);
+        EXPECT_STREQ(planets[i].set, moved[i].set);
+        EXPECT_NEAR(planets[i].riseJD, moved[i].riseJD, 1e-6);
+    }
+    EXPECT_FALSE(announced.empty()) << "moving the chart is announced";
+    EXPECT_GT(chart()->revision().of(ChartRevision::kTime), 0u);
 }
 
 TEST_F(WidgetDocument, EachDayListsItsFirstThreeEvents)

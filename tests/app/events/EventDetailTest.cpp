@@ -270,7 +270,7 @@ TEST_F(EventDetail, ASolarEclipseGoesToOrbitAndBack)
     app::ChartViewController* preview = page.chartViewController();
     CSkyChart& sky = *preview->pSkyChart();
     preview->settings()->showAnimation = true;
-    sky.document().showPlanetOrbits = true;
+    sky.changeDocument([&](ChartDocument& d) { d.showPlanetOrbits = true; });
 
     page.viewFromOrbitButton()->click();
     ASSERT_TRUE(sky.isInOrbitMode());

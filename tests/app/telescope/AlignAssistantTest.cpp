@@ -292,7 +292,8 @@ TEST_F(AuxPanel, CancelDisconnectsWithoutReferencesAndWarnsWhenIncomplete)
     EXPECT_EQ(panel->dravAlignState, 3);
 }
 
-// A pad pressed while the panel's GoTo runs stops that GoTo and moves nothing.
+// A pad pressed while the panel's GoTo runs stops that GoTo and moves nothing; so does a pad pressed
+// while the GoTo still waits on the link queue (the panel does not wait for the mount).
 TEST_F(AuxPanel, APadStopsTheAlignmentGoTo)
 {
     const std::vector<uint16_t> bodies = pickThreeBodies();
@@ -305,15 +306,32 @@ TEST_F(AuxPanel, APadStopsTheAlignmentGoTo)
     selectAndCentre(bodies[0]);
     panel->qvActionTouched();
     panel->qvActionTouched();
-    const SkyObjectID id = sky.bodyID(bodies[1]);
-    chart()->setSelectedObject(&id);
-    panel->qvActionTouched();
-    ASSERT_TRUE(telescope->isSlewing);
-    ASSERT_TRUE(panel->slewingToAlignmentStar);
-    panel->handleMoveButton(1, true);
-    EXPECT_FALSE(telescope->isSlewing);
-    EXPECT_FALSE(panel->slewingToAlignmentStar);
-    EXPECT_EQ(panel->pendingMoves(), 0u);
+    const auto goToAnswered = [this] {
+        fnd::RunLoop::main().runUntil([this] { return session->commandsPending() == 0; }, 30);
+    };
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "running" : "queued");
+        const SkyObjectID id = sky.bodyID(bodies[1]);
+        chart()->setSelectedObject(&id);
+        panel->qvActionTouched();
+        ASSERT_TRUE(panel->slewingToAlignmentStar);
+        EXPECT_EQ(action(), "Stop");
+        if (started) {
+            goToAnswered();
+            ASSERT_TRUE(telescope->isSlewing);
+        } else {
+            ASSERT_TRUE(panel->alignmentGoToQueued());
+        }
+        panel->handleMoveButton(1, true);
+        EXPECT_FALSE(panel->slewingToAlignmentStar);
+        goToAnswered();
+        session->waitForLink();
+        EXPECT_FALSE(telescope->isSlewing);
+        EXPECT_FALSE(panel->alignmentGoToQueued());
+        EXPECT_EQ(panel->pendingMoves(), 0u);
+        EXPECT_TRUE(alerts.empty());
+        panel->dravAlignState = 3;
+    }
 }
 
 // The camera alignment watch: each progress text once per change of camera state or sub-state,

@@ -48,6 +48,7 @@ TEST_F(IndiSession, GoToFollowsAndAFailedServerDisconnectsThenReconnects)
     double ra = 0, dec = 0;
     ErfaOfDate(CurrentJulianDate(), kM31Ra, kM31Dec, &ra, &dec);
     session->slewToRA_dec(ra, dec);
+    finishCommands();
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
     ASSERT_TRUE(pollUntilNear(kM31Ra, kM31Dec));
     EXPECT_GT(reticlePixelsNear(kM31Ra, kM31Dec, "telescope-indi-m31.png"), 20);

@@ -764,6 +764,7 @@ TEST_F(ScopeControl, GoToCoordinatesOpensAtTheTelescopeAndSendsTheTypedPlace)
     screen->decPosNegControl()->setSelectedSegmentIndex(1);
     screen->goToTouched();
     fnd::RunLoop::main().runFor(0.6);
+    finishCommands();
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
     EXPECT_EQ(panel->goToCoordsViewController(), nullptr);
     auto [ra, dec] = mount.position();
@@ -783,6 +784,7 @@ TEST_F(ScopeControl, GoToCoordinatesOpensAtTheTelescopeAndSendsTheTypedPlace)
         screen->field(f)->setText(text);
     screen->decPosNegControl()->setSelectedSegmentIndex(1);
     screen->goToNow();
+    finishCommands();
     EXPECT_NEAR(mount.position().second, 90 * kDegree, 1 / 3600.0 * kDegree);
     poll();
 

@@ -1,7 +1,7 @@
 // A telescope session on a chart view drawn on a headless surface (Berlin, now), with the alerts
 // and sounds it asks for recorded, and the scripted LX200 mount that the session tests drive: it
-// keeps a position of date, takes target and sync commands, slews at once and can fall silent or
-// refuse a slew as out of reach.
+// keeps a position of date, takes target and sync commands, slews at once (or answers a slew
+// only after a delay) and can fall silent or refuse a slew as out of reach.
 #pragma once
 
 #include "AppCoreFixture.h"
@@ -87,6 +87,8 @@ public:
     }
     std::atomic<bool> silent{false};
     std::atomic<bool> outOfReach{false};
+    // Milliseconds the mount takes to answer a go to or a sync (0: at once).
+    std::atomic<int> commandDelayMs{0};
     // An Astro-Physics mount that waits to be started: it answers its version, and its right
     // ascension as "00:00.0" until it is unparked.
     std::atomic<bool> astroPhysicsWaiting{false};
@@ -94,6 +96,8 @@ public:
 private:
     MountAnswer answer(const std::string& command)
     {
+        if ((command == ":MS#" || command == ":CM#") && commandDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(commandDelayMs.load()));
         std::lock_guard lock(mutex_);
         commands_.push_back(command);
         if (silent) return {};
@@ -218,6 +222,12 @@ protected:
         EXPECT_TRUE(session->connectingScope());
         fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
         return session->telError();
+    }
+    // Waits (real time) until the go tos and syncs queued have come back to the main thread.
+    void finishCommands()
+    {
+        fnd::RunLoop::main().runUntil([this] { return session->commandsPending() == 0; }, 30);
+        fnd::RunLoop::main().runUntilIdle();
     }
     // One poll, waited for until its outcome has reached the main thread.
     void poll()

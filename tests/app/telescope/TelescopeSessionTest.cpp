@@ -66,8 +66,8 @@ TEST_F(Session, ConnectsDrawsTheReticleAndFollowsAGoTo)
 
     // Go to M31 in the chart's frame of date: the mount receives it and the reticle follows.
     session->slewToRA_dec(ra, dec);
-    EXPECT_FALSE(session->slewToRADec());
-    EXPECT_EQ(session->slewToRA(), 0);
+    EXPECT_EQ(session->commandsPending(), 1) << "the go to is queued, not waited for";
+    finishCommands();
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(sounds.empty()) << "a real mount's go to is silent";
     EXPECT_TRUE(telescope->isSlewing);
@@ -97,6 +97,7 @@ TEST_F(Session, RefusedGoTosTellTheUser)
 
     // Declination -60 never rises at 52.5 N: the chart refuses it before the mount hears of it.
     session->slewToRA_dec(1.0, -60 * kDegree);
+    finishCommands();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Command Failure");
     EXPECT_EQ(alerts[0].message, "The scope can't slew to the target coordinates because they are below the horizon.");
@@ -106,6 +107,7 @@ TEST_F(Session, RefusedGoTosTellTheUser)
     double ra = 0, dec = 0;
     ErfaOfDate(CurrentJulianDate(), kM31Ra, kM31Dec, &ra, &dec);
     session->slewToRA_dec(ra, dec);
+    finishCommands();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].message,
               "The scope can't slew to the target coordinates because they are out of reach of the mount.");
@@ -119,6 +121,7 @@ TEST_F(Session, RefusedGoTosTellTheUser)
     mount.outOfReach = false;
     mount.silent = true;
     session->slewToRA_dec(ra, dec);
+    finishCommands();
     ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[2].title, "Command Failure");
     EXPECT_EQ(alerts[2].message, "The scope could not slew (error -13).  The scope did not answer in time.");
@@ -299,6 +302,7 @@ TEST_F(Session, SyncAlignsTheMountOnTheSelectedObject)
     for (auto& a : alerts[0].actions) titles.push_back(a.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Align", "Cancel"}));
     alerts[0].actions[0].handler();
+    finishCommands();
     EXPECT_TRUE(mount.received(":CM#"));
     EXPECT_EQ(alerts.size(), 1u) << "a sync the mount took is silent";
 

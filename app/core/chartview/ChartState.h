@@ -1,0 +1,42 @@
+// The chart's state as the screens observe it: one object per chart, which hears every counted
+// change of the chart (its revision, ChartRevision.h) as the chart's setters make it and announces
+// what changed: the time, the place, the view (centre, field, projection), the layers (document,
+// style, limits, highlights) or the selection. Screens connect to the signals instead of being
+// told by hand; the chart view redraws from the same changes.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+class CSkyChart;
+
+namespace app {
+
+class ChartState : public QObject {
+    Q_OBJECT
+public:
+    // The chart is borrowed and must outlive the object, which is its one observer.
+    explicit ChartState(CSkyChart& chart, QObject* parent = nullptr);
+    ~ChartState() override;
+
+    CSkyChart& chart() const { return chart_; }
+    // The chart's revision: it moves with every change announced here.
+    uint64_t revision() const;
+
+signals:
+    // Every change, with the mask of its kinds (ChartRevision::Change), then the signal of each kind.
+    void changed(unsigned changes);
+    void timeChanged();
+    void placeChanged();
+    void viewChanged();
+    void layersChanged();
+    void selectionChanged();
+
+private:
+    void announce(unsigned changes);
+
+    CSkyChart& chart_;
+};
+
+}  // namespace app

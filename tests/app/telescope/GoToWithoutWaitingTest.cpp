@@ -1,0 +1,181 @@
+// A go to never holds the window: against the scripted mount answering a go to only after 2 s,
+// the go-to screen and the object information screen's Slew To hand the command to the telescope
+// session and return, and Qt's event loop (which runs the main run loop) keeps turning while the
+// mount takes its time: the longest gap between the ticks of a 5 ms timer stays under 50 ms until
+// the command's outcome has come back. A gap counts the time the window's thread ran or slept, not
+// the time it stood ready while a loaded machine's processors ran other work (the kernel's
+// run-queue delay of the thread), so that only a wait of the thread itself shows. The information screen's Slew To of the Sun asks first, as
+// the chart screen's does, and its Align asks for confirmation.
+#include "SessionFixture.h"
+
+#include <GoToCoordsViewController.h>
+#include <KVSegmentedControl.h>
+#include <ObjectInfoViewController.h>
+#include <QtTestApplication.h>
+#include <ResolvedSkyObject.h>
+#include <SkyObjects.h>
+#include <TelescopeResults.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+using namespace sessiontest;
+
+namespace {
+
+class GoToWithoutWaiting : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        appfixture::QtTestApplication();
+        SessionFixture::SetUp();
+        if (IsSkipped()) return;
+        // The screens reach the session through the chart screen's hooks, as in the program.
+        controller->setScopeSlewHandlers([this] { session->slewScope(); }, [this] { session->cancelScopeSlew(); },
+                                         [this] { session->alignScopeWithConfirm(); });
+        useLx200(mount);
+        preset->setScopeTimeoutSecs(5);
+        ASSERT_EQ(connect(), ScopeSuccess);
+        mount.commandDelayMs = 2000;
+    }
+
+    // The time this thread has stood ready to run while no processor was free, in milliseconds.
+    static double runQueueDelayMs()
+    {
+        std::ifstream stats("/proc/thread-self/schedstat");
+        unsigned long long running = 0, waiting = 0;
+        if (!(stats >> running >> waiting)) return 0;
+        return double(waiting) / 1e6;
+    }
+
+    // Runs Qt's event loop from start() until the session has no command left (at most 10 s) and
+    // answers the longest gap between two ticks of a 5 ms timer, less the thread's run-queue delay
+    // in the gap, in milliseconds.
+    double longestStall(const std::function<void()>& start)
+    {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(5);
+        QElapsedTimer clock;
+        double last = 0, lastDelay = runQueueDelayMs(), longest = 0;
+        bool started = false;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const double now = double(clock.nsecsElapsed()) / 1e6, delay = runQueueDelayMs();
+            longest = std::max(longest, (now - last) - (delay - lastDelay));
+            last = now;
+            lastDelay = delay;
+            if ((started && session->commandsPending() == 0) || now > 10000) loop.quit();
+        });
+        QTimer::singleShot(0, [&] {
+            start();
+            started = true;
+        });
+        clock.start();
+        tick.start();
+        loop.exec();
+        return longest;
+    }
+
+    // A body of the fixture's sky that stands high above the mount's horizon now (the Sun and the
+    // Moon aside), or none.
+    std::optional<SkyObjectID> bodyHighUp()
+    {
+        for (uint16_t index = 1; index < 11; index++) {
+            const SkyObjectID id = sky.bodyID(index);
+            ResolvedSkyObject held(sky.database(), &id);
+            CSkyObject* body = held.get();
+            if (!body || IsSunObject(body) || IsMoonObject(body)) continue;
+            chart()->computeObject(body);
+            Vector3 v;
+            body->getPosition(&v.x);
+            double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
+            CartesianToSpherical(&v, &ra, &dec, &r);
+            telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
+            if (altitude > 10 * kDegree) return id;
+        }
+        return std::nullopt;
+    }
+
+    Lx200Mount mount;
+};
+
+TEST_F(GoToWithoutWaiting, FromTheGoToScreen)
+{
+    double ra = 0, dec = 0;
+    ErfaOfDate(CurrentJulianDate(), kM31Ra, kM31Dec, &ra, &dec);
+    app::GoToCoordsViewController screen(*session);
+    const double s = std::round(eraAnp(ra) / (2 * M_PI) * 86400), d = std::round(dec / kDegree * 3600);
+    const QString fields[] = {QString::number(int(s / 3600)),    QString::number(int(s / 60) % 60),
+                              QString::number(int(s) % 60),      QString::number(int(d / 3600)),
+                              QString::number(int(d / 60) % 60), QString::number(int(d) % 60)};
+    for (int f = 0; f < app::GoToCoordsViewController::FieldCount; f++)
+        screen.field(app::GoToCoordsViewController::Field(f))->setText(fields[f]);
+    screen.decPosNegControl()->setSelectedSegmentIndex(1);
+
+    int completed = 0;
+    const double stall = longestStall([&] {
+        screen.goToNow();
+        ++completed;
+        EXPECT_EQ(session->commandsPending(), 1) << "the go to is under way when the screen returns";
+    });
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(session->commandsPending(), 0) << "the mount's answer came back";
+    EXPECT_LT(stall, 50);
+    EXPECT_TRUE(mount.received(":MS#"));
+    EXPECT_TRUE(alerts.empty()) << alerts[0].message;
+    auto [mountRa, mountDec] = mount.position();
+    EXPECT_LT(eraSeps(mountRa, mountDec, ra, dec), 30 / 3600.0 * kDegree);
+}
+
+TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
+{
+    const std::optional<SkyObjectID> body = bodyHighUp();
+    if (!body) GTEST_SKIP() << "no planet above the horizon now";
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
+    screen->setObjectID(*body);
+    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &*body));
+
+    const double stall = longestStall([&] {
+        screen->gotoObject();
+        // The go to starts once the screen has gone (a deferred call on the loop's clock).
+        fnd::RunLoop::main().runFor(1.1);
+        EXPECT_EQ(session->commandsPending(), 1);
+    });
+    EXPECT_EQ(session->commandsPending(), 0);
+    EXPECT_LT(stall, 50);
+    EXPECT_TRUE(mount.received(":MS#"));
+    EXPECT_TRUE(alerts.empty()) << alerts[0].message;
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->telescopeTargetID(), &*body)) << "the body is the telescope's target";
+}
+
+TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignment)
+{
+    const SkyObjectID sun = sky.bodyID(0);
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
+    screen->setObjectID(sun);
+    screen->gotoObject();
+    fnd::RunLoop::main().runFor(1.1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "WARNING");
+    EXPECT_EQ(alerts[0].actions[1].title, "Go to Sun");
+    EXPECT_EQ(session->commandsPending(), 0) << "nothing is sent before the answer";
+    EXPECT_FALSE(mount.received(":MS#"));
+
+    screen->setObjectID(sun);
+    screen->alignOnObject();
+    fnd::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].title, "Align Telescope?");
+    EXPECT_FALSE(mount.received(":CM#")) << "nothing is synced before the answer";
+}
+
+}  // namespace
