@@ -1,9 +1,12 @@
 #include "TonightRows.h"
 
+#include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "EngineBridge.h"
+#include "ObserverSky.h"
+#include "ObserverState.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "Utility.h"
@@ -30,18 +33,20 @@ bool BundleImageExists(const std::string& path)
     return std::filesystem::is_regular_file(fnd::Paths::bundleFilePath(path), ignored);
 }
 
-// The rows the engine filled, made into screen rows; the chart's time is put back afterwards.
+// The rows the engine fills in a sky of their own at the chart's instant and place, made into
+// screen rows: the live chart's time and place never move for them.
 template <typename Fill>
 std::vector<ObjectRow> RowsOf(CSkyChart& chart, Fill fill)
 {
-    const double kept = chart.julianDate();
+    ObserverSky sky{ObserverState(chart)};
+    ObjectInfoSettings settings = chart.objectInfoSettings();
+    settings.recompute = true;
+    CObjectInfo info(&sky.mechanics(), settings);
     auto infos = std::make_unique<BasicObjectInfo[]>(TonightRows::kCapacity);
-    const int count = std::clamp(fill(infos.get()), 0, TonightRows::kCapacity);
-    if (chart.julianDate() != kept) chart.setJulianDate(kept);
+    const int count = std::clamp(fill(info, infos.get()), 0, TonightRows::kCapacity);
     std::vector<ObjectRow> rows;
     rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) rows.push_back(TonightRows::rowFor(chart, infos[i]));
-    if (chart.julianDate() != kept) chart.setJulianDate(kept);
     return rows;
 }
 
@@ -67,30 +72,36 @@ std::string TonightRows::moonImageFor(const std::string& phase, bool (*imageExis
 SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
 {
     SunAndMoonCard card;
-    CSkyDatabase* database = chart.database();
-    CPlanet* sun = database ? database->getSun() : nullptr;
-    CPlanet* moon = database ? database->getMoon() : nullptr;
+    if (!chart.database()) return card;
+    // A sky of the card's own at the chart's instant and place: the live chart never moves.
+    ObserverSky sky{ObserverState(chart)};
+    CPlanet* sun = sky.sun();
+    CPlanet* moon = sky.moon();
     if (!sun || !moon) return card;
-    const double now = chart.julianDate();
-    chart.computeObject(sun);
-    chart.computeObject(moon);
+    ObjectInfoSettings settings = chart.objectInfoSettings();
+    settings.recompute = true;
+    CObjectInfo info(&sky.mechanics(), settings);
+    const double now = sky.origin().julianDate();
+    sky.compute(sun);
+    sky.compute(moon);
     BasicObjectInfo row;
-    chart.fillSolarSystemBasicInfo(sun, &row, now, now + 1);
+    info.fillSolarSystemBasicInfo(sun, &row, now, now + 1);
     card.sunrise = objectRiseTimeString(row.rise);
     card.sunset = objectSetTimeString(row.set);
     card.dawn = row.dawn;
     card.dusk = row.dusk;
     card.sunriseJD = row.riseJD;
     card.sunsetJD = row.setJD;
-    card.dawnJD = chart.findRiseSetTime(sun, kEventRise, kAstronomicalTwilight, now);
-    card.duskJD = chart.findRiseSetTime(sun, kEventSet, kAstronomicalTwilight, now);
-    chart.fillSolarSystemBasicInfo(moon, &row, now, now + 1);
+    card.dawnJD = sky.mechanics().findRiseSetTime(sun, kEventRise, kAstronomicalTwilight, now);
+    card.duskJD = sky.mechanics().findRiseSetTime(sun, kEventSet, kAstronomicalTwilight, now);
+    info.fillSolarSystemBasicInfo(moon, &row, now, now + 1);
     card.moonrise = objectRiseTimeString(row.rise);
     card.moonset = objectSetTimeString(row.set);
     card.moonriseJD = row.riseJD;
     card.moonsetJD = row.setJD;
     card.moonPhase = row.illum;
-    chart.computeObject(moon);
+    sky.setJulianDate(now);
+    sky.compute(moon);
     card.moonIlluminatedFraction = moon->getIlluminatedFraction();
     card.moonAgeDays = GetMoonAge(now);
     char illuminated[64], age[64];
@@ -99,18 +110,21 @@ SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
     std::snprintf(age, sizeof age, Localized("%.2f days old").c_str(), card.moonAgeDays);
     card.moonIlluminationAge = std::string(illuminated) + ", " + age;
     card.moonImage = moonImageFor(card.moonPhase, &BundleImageExists);
-    if (chart.julianDate() != now) chart.setJulianDate(now);
     return card;
 }
 
 std::vector<ObjectRow> TonightRows::solarSystemRows(CSkyChart& chart)
 {
-    return RowsOf(chart, [&chart](BasicObjectInfo* rows) { return chart.fillPlanetsTonightInfo(1, rows, kCapacity); });
+    return RowsOf(chart, [](CObjectInfo& info, BasicObjectInfo* rows) {
+        return info.fillPlanetsTonightInfo(1, rows, kCapacity);
+    });
 }
 
 std::vector<ObjectRow> TonightRows::deepSkyRows(CSkyChart& chart)
 {
-    return RowsOf(chart, [&chart](BasicObjectInfo* rows) { return chart.fillDeepSkyTonightInfo(1, rows, kCapacity); });
+    return RowsOf(chart, [](CObjectInfo& info, BasicObjectInfo* rows) {
+        return info.fillDeepSkyTonightInfo(1, rows, kCapacity);
+    });
 }
 
 ObjectRow TonightRows::rowFor(CSkyChart& chart, const BasicObjectInfo& info)
