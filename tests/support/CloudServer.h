@@ -18,6 +18,9 @@
 #include <system_error>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace cloudtest {
@@ -41,6 +44,22 @@ inline std::map<std::string, std::string> serverEnv()
 }
 
 inline bool serverAvailable() { return !serverEnv().empty(); }
+
+// A TCP port of 127.0.0.1 free at the moment of asking, for a server or sink the test starts.
+inline int freeLoopbackPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
 
 // Runs scripts/cloud-server with the command; true when it succeeded.
 inline bool serverCommand(const std::string& command)

@@ -22,21 +22,6 @@ namespace {
 
 constexpr const char* kPassword = "pw-of-the-test";
 
-int freePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
-}
-
 bool run(const std::string& line) { return std::system(line.c_str()) == 0; }
 
 // Waits (up to two minutes) until done holds.
@@ -60,8 +45,8 @@ protected:
         ASSERT_TRUE(mkdtemp(folder));
         folder_ = folder;
         sharedState_ = stateFolder();
-        redisPort_ = freePort();
-        smtpPort_ = freePort();
+        redisPort_ = freeLoopbackPort();
+        smtpPort_ = freeLoopbackPort();
         ASSERT_TRUE(run("redis-server --port " + std::to_string(redisPort_) + " --bind 127.0.0.1 --save '' " +
                         "--appendonly no --dir '" + folder_ + "' --daemonize yes --pidfile '" + folder_ +
                         "/redis.pid' --logfile '" + folder_ + "/redis.log'"));
@@ -96,7 +81,7 @@ protected:
     // A second process of the server, over the same database and settings, on a port of its own.
     int startSecondProcess()
     {
-        const int port = freePort();
+        const int port = freeLoopbackPort();
         const std::string state = folder_ + "/state";
         run("cd '" + state + "' && ZENITHARA_CLOUD_STATE='" + state +
             "' ZENITHARA_CLOUD_SERVER_PORT=" + std::to_string(port) + " setsid node '" + ZENITHARA_SOURCE_DIR +

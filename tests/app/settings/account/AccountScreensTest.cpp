@@ -302,21 +302,6 @@ protected:
 
 // --- Against a server of the test's own, whose mails go to an SMTP sink.
 
-int FreePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
-}
-
 bool Shell(const std::string& line) { return std::system(line.c_str()) == 0; }
 
 class MailedAccountPages : public AccountPages {
@@ -329,7 +314,7 @@ protected:
         folder_ = TemporaryFolders::shared().make();
         ASSERT_FALSE(folder_.empty());
         sharedState_ = stateFolder();
-        const int smtp = FreePort();
+        const int smtp = freeLoopbackPort();
         ASSERT_TRUE(Shell("/usr/bin/python3 -m aiosmtpd -n -l 127.0.0.1:" + std::to_string(smtp) +
                           " -c aiosmtpd.handlers.Mailbox '" + folder_ + "/mail' >/dev/null 2>&1 & echo $! > '" +
                           folder_ + "/smtp.pid'"));
