@@ -559,6 +559,14 @@ void TonightAtAGlanceViewController::makeHeaderWidgets()
         // The events header's "View All" is hidden: the events finder opens from its rows.
         if (e.section == Section::Events) viewAll->hide();
         const Section section = e.section;
+        // A header whose page is not in this version says so rather than doing nothing.
+        if (!headerOpensAPage(section)) {
+            const QString reason = Localized("%1 is not available yet.").arg(Localized(info.headerTitle));
+            for (QPushButton* button : {title, viewAll}) {
+                button->setEnabled(false);
+                button->setToolTip(reason);
+            }
+        }
         connect(title, &QPushButton::clicked, this, [this, section] { viewAllButtonTapped(section); });
         connect(viewAll, &QPushButton::clicked, this, [this, section] { viewAllButtonTapped(section); });
         headers_[int(section)].title = title;
@@ -661,6 +669,19 @@ void TonightAtAGlanceViewController::tableView_didSelectRowAtIndexPath(int table
     }
 }
 
+bool TonightAtAGlanceViewController::headerOpensAPage(Section section)
+{
+    switch (section) {
+    case Section::Calendar:
+    case Section::SolarSystem:
+    case Section::DeepSky: return true;
+    case Section::Events: return app::ScreenDirectory::shared().isAvailable("eventsFinder");
+    case Section::FeaturedEvent: return app::ScreenDirectory::shared().isAvailable("specialEvents");
+    case Section::AstroWeather: return app::ScreenDirectory::shared().isAvailable("observingConditions");
+    default: return false;
+    }
+}
+
 void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
 {
     switch (section) {
@@ -678,6 +699,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
         break;
     }
     case Section::FeaturedEvent: app::ScreenDirectory::shared().open("specialEvents", this); break;
+    case Section::Events: app::ScreenDirectory::shared().open("eventsFinder", this); break;
     case Section::AstroWeather: app::ScreenDirectory::shared().open("observingConditions", this); break;
     default: break;
     }

@@ -106,6 +106,8 @@ public:
     // ---- Actions
     void tableView_didSelectRowAtIndexPath(int tableSection, int row);
     void viewAllButtonTapped(Section section);
+    // Whether the header's buttons open a page in this version (else they are disabled, saying so).
+    static bool headerOpensAPage(Section section);
     void settingsTouched();
     void sunCellTapped();
     void moonCellTapped();
