@@ -94,6 +94,10 @@ EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetS
             },
             Qt::QueuedConnection);
     });
+    // The screen hears of the presets' changes for its whole life: those that come while it is
+    // hidden mark the rows stale, so showing it filters the profile's records again only when they
+    // may differ from the rows (with many presets the filter is most of the time to open it).
+    hooks_.userProfile().addFetchedDataListener_forKeys(listener_, {"equipmentSettings"});
     loadAndFilterSettings();
 }
 
@@ -150,6 +154,7 @@ void EquipmentSettingsListViewController::refreshData()
 
 void EquipmentSettingsListViewController::loadAndFilterSettings()
 {
+    rowsStale_ = false;
     filteredSettings_.clear();
     for (const auto& record : presets::EquipmentSettingsList(hooks_.userProfile())) {
         auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record);
@@ -196,7 +201,11 @@ void EquipmentSettingsListViewController::rebuildRows()
 
 void EquipmentSettingsListViewController::dataUpdatedWithEventKey(const std::string& key)
 {
-    if (key == "equipmentSettings" && !editing_) loadAndFilterSettings();
+    if (key != "equipmentSettings") return;
+    if (onScreen_ && !editing_)
+        loadAndFilterSettings();
+    else
+        rowsStale_ = true;
 }
 
 void EquipmentSettingsListViewController::setEditing(bool editing)
@@ -208,19 +217,20 @@ void EquipmentSettingsListViewController::setEditing(bool editing)
 
 void EquipmentSettingsListViewController::viewWillAppear()
 {
-    hooks_.userProfile().addFetchedDataListener_forKeys(listener_, {"equipmentSettings"});
     if (auto* stack =
             dynamic_cast<ui::NavigationController*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
         stack && stack->topViewController() == this) {
         stack->navigationBar()->addAction(editAction_);
         stack->navigationBar()->addAction(doneAction_);
     }
-    loadAndFilterSettings();
+    if (rowsStale_) loadAndFilterSettings();
 }
 
 void EquipmentSettingsListViewController::viewWillDisappear()
 {
-    hooks_.userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"equipmentSettings"});
+    // What the screens over it do to a preset in place (its kind, a deletion) comes without a
+    // notice: the rows are filtered again when it shows.
+    rowsStale_ = true;
     if (auto* stack = EquipmentSettingsEditViewController::navigationControllerOf(this)) {
         stack->navigationBar()->removeAction(editAction_);
         stack->navigationBar()->removeAction(doneAction_);

@@ -94,6 +94,8 @@ private:
     bool cameraAndImagerSettings_ = false;
     bool editing_ = false;
     bool onScreen_ = false;
+    // Whether the profile's presets may differ from the rows (see viewWillAppear).
+    bool rowsStale_ = false;
     std::vector<Preset> filteredSettings_;
     PresetListModel* model_;
     PresetCellDelegate* delegate_;
