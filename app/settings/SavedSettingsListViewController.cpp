@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "KVAlertController.h"
+#include "KVEditableRowDelegate.h"
 #include "KVRoundedButton.h"
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
@@ -19,13 +20,11 @@
 #include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <QAbstractListModel>
 #include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -100,6 +99,53 @@ void ShowActivity(bool show)
 
 }  // namespace
 
+// The rows: one per record, its title or "Fetching…" while its contents are on their way, the
+// rows' picture, a disclosure mark outside edit mode, and whether the record can be moved or
+// deleted (its data at hand).
+class SavedSettingsListViewController::Model : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRecords(std::vector<std::shared_ptr<app::SavedSettingsListEntry>> records, QPixmap image, bool editing)
+    {
+        beginResetModel();
+        records_ = std::move(records);
+        image_ = std::move(image);
+        editing_ = editing;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(records_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount()) return {};
+        const auto& record = records_[static_cast<size_t>(index.row())];
+        const bool available = record && record->isDataAvailable();
+        switch (role) {
+        case Qt::DisplayRole: return available ? QString::fromStdString(record->title()) : L("Fetching…");
+        case Qt::DecorationRole: return image_;
+        case kit::KVTableViewCellDelegate::kAccessoryRole:
+            return int(editing_ ? kit::KVTableViewCell::kAccessoryNone : kit::KVTableViewCell::kDisclosureIndicator);
+        case kit::KVEditableRowDelegate::kEditableRole: return available;
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<std::shared_ptr<app::SavedSettingsListEntry>> records_;
+    QPixmap image_;
+    bool editing_ = false;
+};
+
 struct SavedSettingsListViewController::Listener : app::PFObjectUpdateListener {
     explicit Listener(SavedSettingsListViewController* page) : page(page) {}
     void dataUpdatedWithEventKey(const std::string& key) override
@@ -147,8 +193,31 @@ SavedSettingsListViewController::SavedSettingsListViewController(QWidget* parent
     layout->insertWidget(0, bar);
     layout->insertWidget(1, refreshControl_);
 
-    tableView()->setRowSelectedHandler([this](int row) {
-        if (!editing_) editSavedSettings(row);
+    // The rows are a model painted by the kit's editable-row delegate: no widget per row.
+    model_ = new Model(this);
+    delegate_ = new kit::KVEditableRowDelegate(this);
+    delegate_->setDeleteTitle(L("Delete"));
+    tableView()->setItemDelegate(delegate_);
+    tableView()->setModel(model_);
+    const auto pick = [this](const QModelIndex& index) {
+        if (!delegate_->takeControlClick() && !editing_) editSavedSettings(index.row());
+    };
+    connect(tableView(), &QAbstractItemView::clicked, this, pick);
+    connect(tableView(), &QAbstractItemView::activated, this, pick);
+    // A control acts once the view is done with the click (a move or a deletion makes the rows anew).
+    delegate_->setControlHandler([this](int row, kit::KVEditableRowDelegate::Control control) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, control] {
+                switch (control) {
+                case kit::KVEditableRowDelegate::kMoveUp: tableView_moveRowAtIndexPath_toIndexPath(row, row - 1); break;
+                case kit::KVEditableRowDelegate::kMoveDown:
+                    tableView_moveRowAtIndexPath_toIndexPath(row, row + 1);
+                    break;
+                case kit::KVEditableRowDelegate::kDelete: tableView_commitDeleteForRowAtIndexPath(row); break;
+                }
+            },
+            Qt::QueuedConnection);
     });
     reloadData();
 }
@@ -172,54 +241,14 @@ int SavedSettingsListViewController::numberOfRows()
     return static_cast<int>(app::UserProfile::userProfile().settingsFiles().size());
 }
 
-kit::KVTableViewCell* SavedSettingsListViewController::cellForRow(int row) const
-{
-    return row >= 0 && row < tableView()->rowCount() ? tableView()->cellAtRow(row) : nullptr;
-}
+QAbstractItemModel* SavedSettingsListViewController::model() const { return model_; }
 
 void SavedSettingsListViewController::reloadData()
 {
-    tableView()->removeAllRows();
-    const QPixmap image = RowImage();
-    for (int row = 0; row < numberOfRows(); ++row) {
-        const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
-        const bool available = record && record->isDataAvailable();
-        auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default);
-        cell->setObjectName("SavedSettingsCell");
-        cell->textLabel()->setText(available ? QString::fromStdString(record->title()) : L("Fetching…"));
-        cell->imageView()->setPixmap(image);
-        if (editing_ && tableView_canEditRowAtIndexPath(row)) {
-            // The edit controls of a row: move up, move down, delete.
-            auto* controls = new QWidget;
-            auto* controlsLayout = new QHBoxLayout(controls);
-            controlsLayout->setContentsMargins(0, 0, 0, 0);
-            const std::pair<const char*, int> moves[] = {{"▲", -1}, {"▼", 1}};
-            for (const auto& [glyph, step] : moves) {
-                auto* move = new QToolButton(controls);
-                move->setText(QString::fromUtf8(glyph));
-                move->setObjectName(step < 0 ? "moveUpButton" : "moveDownButton");
-                move->setEnabled(row + step >= 0 && row + step < numberOfRows());
-                connect(move, &QToolButton::clicked, this,
-                        [this, row, step = step] { tableView_moveRowAtIndexPath_toIndexPath(row, row + step); });
-                controlsLayout->addWidget(move);
-            }
-            auto* remove = new QToolButton(controls);
-            remove->setText(L("Delete"));
-            remove->setObjectName("deleteButton");
-            remove->setStyleSheet(kit::AppTheme::isNightVision()
-                                      ? "QToolButton { color: black; background: #b00000; border-radius: 4px; "
-                                        "padding: 2px 8px; }"
-                                      : "QToolButton { color: white; background: #c8102e; border-radius: 4px; "
-                                        "padding: 2px 8px; }");
-            connect(remove, &QToolButton::clicked, this, [this, row] { tableView_commitDeleteForRowAtIndexPath(row); });
-            controlsLayout->addWidget(remove);
-            cell->setAccessoryView(controls);
-        } else {
-            cell->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
-        }
-        cell->setEditing_animated(editing_, false);
-        tableView()->addCell(cell);
-    }
+    std::vector<std::shared_ptr<app::SavedSettingsListEntry>> records;
+    for (int row = 0; row < numberOfRows(); ++row) records.push_back(recordAt(row));
+    delegate_->setEditing(editing_);
+    model_->setRecords(std::move(records), RowImage(), editing_);
 }
 
 void SavedSettingsListViewController::viewWillAppear()

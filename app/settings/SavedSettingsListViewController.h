@@ -1,5 +1,5 @@
 // The list of the user's saved settings (the user profile's "settingsFiles" records, read anew
-// every time): one row per record, "Fetching…" while a record's contents are still on their way.
+// every time): one row per record (an item model painted by the kit's editable-row delegate), "Fetching…" while a record's contents are still on their way.
 // A row opens the editor. In edit mode rows whose data are available can be deleted or moved (the
 // order is stored with the records). "Create Settings" offers a copy of the current chart
 // settings, which opens in the editor ready to be named, or the online repository of shared
@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class QAbstractItemModel;
 class QAction;
 class QProgressBar;
 
@@ -23,8 +24,8 @@ class SavedSettingsListEntry;
 }
 
 namespace kit {
+class KVEditableRowDelegate;
 class KVRoundedButton;
-class KVTableViewCell;
 }  // namespace kit
 
 namespace settings {
@@ -42,7 +43,9 @@ public:
     QAction* editButton() const { return edit_; }
     QProgressBar* refreshControl() const { return refreshControl_; }
     bool isRefreshing() const { return refreshing_; }
-    kit::KVTableViewCell* cellForRow(int row) const;
+    // The rows' model and their delegate.
+    QAbstractItemModel* model() const;
+    kit::KVEditableRowDelegate* rowDelegate() const { return delegate_; }
 
     // The create button: an action sheet with "Save Current Settings" and "Import From Online
     // Repository".
@@ -78,6 +81,7 @@ protected:
 
 private:
     struct Listener;
+    class Model;
     void stopRefreshing();
     void colorRefreshControl();
 
@@ -88,6 +92,8 @@ private:
     bool editing_ = false;
     bool refreshing_ = false;
     std::shared_ptr<Listener> listener_;
+    Model* model_ = nullptr;
+    kit::KVEditableRowDelegate* delegate_ = nullptr;
 };
 
 }  // namespace settings

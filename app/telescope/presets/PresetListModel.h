@@ -7,6 +7,7 @@
 
 #include "EquipmentSettings.h"
 
+#include <KVEditableRowDelegate.h>
 #include <QAbstractListModel>
 #include <QPixmap>
 
@@ -19,8 +20,8 @@ class PresetListModel : public QAbstractListModel {
 public:
     using Preset = EquipmentSettings::Ptr;
 
-    // Whether a row's record has its data (bool), above the kit delegate's roles.
-    static constexpr int kDataAvailableRole = Qt::UserRole + 16;
+    // Whether a row's record has its data (bool): the kit's editable-row role.
+    static constexpr int kDataAvailableRole = kit::KVEditableRowDelegate::kEditableRole;
 
     explicit PresetListModel(QObject* parent = nullptr);
 

@@ -10,6 +10,7 @@
 #include "CustomSplitViewController.h"
 #include "KVAlertController.h"
 #include "KVButton.h"
+#include "KVEditableRowDelegate.h"
 #include "KVRoundedButton.h"
 #include "KVTableView.h"
 #include "KVTextField.h"
@@ -26,6 +27,7 @@
 #include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
@@ -135,8 +137,8 @@ protected:
     static QStringList rowTexts(SavedSettingsListViewController* list)
     {
         QStringList texts;
-        for (int row = 0; row < list->tableView()->rowCount(); ++row)
-            texts << list->cellForRow(row)->textLabel()->text();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            texts << list->model()->index(row, 0).data().toString();
         return texts;
     }
 
@@ -152,6 +154,8 @@ TEST_F(SavedSettingsTest, RowsFollowTheRecordsAndOnlyFetchedRecordsOpenMoveOrDel
     profile().settingsFiles().push_back(fetching);
     auto* list = openList();
     ASSERT_NE(list, nullptr);
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(list->tableView()->model(), list->model());
     EXPECT_EQ(rowTexts(list), (QStringList{"Orion", "Leo", "Fetching…"}));
     EXPECT_EQ(list->createButton()->text(), "Create Settings");
 
@@ -166,9 +170,21 @@ TEST_F(SavedSettingsTest, RowsFollowTheRecordsAndOnlyFetchedRecordsOpenMoveOrDel
     fnd::RunLoop::main().runFor(0.01);
     EXPECT_EQ(profile().settingsFiles().size(), 3u);
 
-    // A move is stored with the records; a delete removes the row.
-    EXPECT_TRUE(list->tableView_moveRowAtIndexPath_toIndexPath(1, 0));
+    // The rows' drawn controls: a press on one is no pick of its row; the fetching record's do
+    // nothing. A move is stored with the records; a delete removes the row.
+    QApplication::processEvents();
+    const auto press = [&](int row, kit::KVEditableRowDelegate::Control control) {
+        const QRect rect = list->tableView()->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {},
+                          list->rowDelegate()->controlRect(rect, control).center());
+        QApplication::processEvents();
+    };
+    EXPECT_TRUE(list->tableView()->viewport()->findChildren<QWidget*>().empty()) << "no widget per row";
+    press(2, kit::KVEditableRowDelegate::kMoveUp);
+    EXPECT_EQ(rowTexts(list), (QStringList{"Orion", "Leo", "Fetching…"}));
+    press(1, kit::KVEditableRowDelegate::kMoveUp);
     EXPECT_EQ(rowTexts(list), (QStringList{"Leo", "Orion", "Fetching…"}));
+    EXPECT_EQ(detail()->topViewController(), list);
     EXPECT_EQ(orion->sortOrder(), 1u);
     list->tableView_commitDeleteForRowAtIndexPath(0);
     fnd::RunLoop::main().runFor(0.01);
