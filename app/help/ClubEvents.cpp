@@ -246,11 +246,13 @@ ClubEventsLoader::ClubEventsLoader(ClubEventsRequest request, Completion complet
 
 ClubEventsLoader::~ClubEventsLoader()
 {
+    // The worker is not waited for (a stalled service must not hold the window): it finishes on
+    // its own and delivers nothing.
     {
         std::lock_guard lock(state_->mutex);
         state_->alive = false;
     }
-    if (state_->thread.joinable()) state_->thread.join();
+    if (state_->thread.joinable()) state_->thread.detach();
 }
 
 std::string ClubEventsHosts::serviceHost()

@@ -74,7 +74,7 @@ struct ClubEventsRequest {
 };
 
 // Fetches and reads both months on a thread of its own and hands the whole feed to the main
-// run loop; a loader destroyed before then delivers nothing (its thread is waited for).
+// run loop; a loader destroyed before then delivers nothing (its thread finishes on its own).
 class ClubEventsLoader {
 public:
     using Completion = std::function<void(std::shared_ptr<const ClubEventsFeed> feed)>;
