@@ -6,6 +6,7 @@
 #include "HelpListViewController.h"
 #include "HelpPages.h"
 #include "HelpPeers.h"
+#include "HelpScreens.h"
 #include "KVNavigationController.h"
 #include "KVTableViewCell.h"
 #include "KVThemeStyle.h"
@@ -15,8 +16,10 @@
 #include "QtTestApplication.h"
 #include "ScreenDirectory.h"
 #include "ScreenPicture.h"
+#include "SettingsViewController.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -185,6 +188,26 @@ TEST_F(HelpScreens, PicturesOfTheHubAndAPageByDayAndNight)
         }
         delete stack.data();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelpScreens, AScreensHelpActionOpensItsPageInTheHelpView)
+{
+    help::JoinScreens(app::ScreenDirectory::shared());
+    auto* screen = new kit::KVViewController;
+    screen->setHelpFilename("Search.html");
+    present(screen);
+    screen->helpAction()->trigger();
+    auto* page = dynamic_cast<HelpItemViewController*>(
+        static_cast<kit::KVNavigationController*>(stack.data())->topViewController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return page->blackView() == nullptr; }));
+    EXPECT_TRUE(page->webView()->toPlainText().startsWith("Search"));
+    kit::KVViewController::setHelpOpener(nullptr);
+    settings::SettingsViewController::setPageFactory("On-Demand Data", nullptr);
 }
 
 }  // namespace
