@@ -49,10 +49,23 @@ std::string KVViewController::helpPagePath() const
     return fnd::Paths::childPath(folder, helpFilename_).value_or(std::string());
 }
 
+namespace {
+
+KVViewController::HelpOpener& TheHelpOpener()
+{
+    static KVViewController::HelpOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void KVViewController::setHelpOpener(HelpOpener opener) { TheHelpOpener() = std::move(opener); }
+
 void KVViewController::helpClicked()
 {
     const std::string page = helpPagePath();
     if (page.empty()) return;
+    if (TheHelpOpener()) return TheHelpOpener()(this, helpFilename_);
     auto* browser = new QTextBrowser;
     browser->setAccessibleName(tr("Help"));
     browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));

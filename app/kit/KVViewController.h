@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -34,6 +35,9 @@ public:
     std::string helpPagePath() const;
     // Opens the help page in a window-modal dialog over this screen; nothing without a page name.
     void helpClicked();
+    // What opens a screen's help page in place of the plain dialog (the help screens join here).
+    using HelpOpener = std::function<void(KVViewController* screen, const std::string& pageName)>;
+    static void setHelpOpener(HelpOpener opener);
     QAction* helpAction() const { return help_; }
 
     // The screen's opacity to 0 / to 1 over 0.4 s.

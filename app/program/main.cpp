@@ -23,6 +23,7 @@
 #include "EventDetailViewController.h"
 #include "EventsFinderViewController.h"
 #include "GLWidget.h"
+#include "HelpScreens.h"
 #include "InfoScreens.h"
 #include "KVRoundedButton.h"
 #include "KVThemeStyle.h"
@@ -263,6 +264,8 @@ int main(int argc, char** argv)
             });
             // The tonight screen and the calendar page (the Tonight and Calendar quick actions).
             tonightscreen::JoinScreens(screens);
+            // The help hub, the screens' help pages, on-demand data and the Apollo missions page.
+            help::JoinScreens(screens);
         }
         // The telescope session, on the telescope and chart of launch, with the selected preset.
         delegate.setTelescopeSessionMaker(

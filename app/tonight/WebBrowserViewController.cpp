@@ -1,6 +1,7 @@
 #include "WebBrowserViewController.h"
 
 #include "AppTheme.h"
+#include "KVAlertController.h"
 #include "KVNavigationController.h"
 #include "PageSanitiser.h"
 #include "Paths.h"
@@ -110,6 +111,15 @@ WebBrowserViewController::Services WebBrowserViewController::defaultServices()
             RemoveDownload(path);
     };
     services.importSettingsDocument = &WebBrowserViewController::importDownloadedSettings;
+    services.confirmImport = [](const QString& fileName, const QString& host, std::function<void(bool)> answer) {
+        auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
+            Tr("Import \"%1\"?").arg(fileName),
+            Tr("The page of %1 offers this file. Import it into your observing data?").arg(host));
+        kit::Utility::addAlertAction_toAlert_handler(Tr("Import"), alert, [shared] { (*shared)(true); });
+        kit::Utility::addCancelAlertAction_toAlert_handler(Tr("Cancel"), alert, [shared] { (*shared)(false); });
+        kit::Utility::showAlert(alert);
+    };
     services.showSettingsDocument = [](const std::string& path, const std::string&) {
         if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
             delegate->showSettingsAtPath_parent_title(path, nullptr, "");
@@ -494,10 +504,12 @@ void WebBrowserViewController::downloadFinished(const QUrl& url, Document kind, 
         std::ofstream out(*path, std::ios::binary);
         written = static_cast<bool>(out.write(body.data(), static_cast<std::streamsize>(body.size())));
     }
-    Services& services = CurrentServices();
     if (kind == Document::ObservingList) {
         // The import says itself when the file cannot be read.
-        if (path && services.importObservingList) services.importObservingList(*path);
+        if (path)
+            askToImport(url, *path, [path = *path] {
+                if (CurrentServices().importObservingList) CurrentServices().importObservingList(path);
+            });
         return;
     }
     if (!written) {
@@ -506,10 +518,12 @@ void WebBrowserViewController::downloadFinished(const QUrl& url, Document kind, 
     }
     const std::string name = fs::path(fileName).stem().string();
     if (!showSettingsFiles_) {
-        if (services.importSettingsDocument)
-            services.importSettingsDocument(*path, name);
-        else
-            RemoveDownload(*path);
+        askToImport(url, *path, [path = *path, name] {
+            if (CurrentServices().importSettingsDocument)
+                CurrentServices().importSettingsDocument(path, name);
+            else
+                RemoveDownload(path);
+        });
         return;
     }
     // The document opens in a chart of its own once the browser is closed.
@@ -517,6 +531,19 @@ void WebBrowserViewController::downloadFinished(const QUrl& url, Document kind, 
         if (CurrentServices().showSettingsDocument) CurrentServices().showSettingsDocument(path, name);
         RemoveDownload(path);
     });
+}
+
+void WebBrowserViewController::askToImport(const QUrl& url, const std::string& path, std::function<void()> import)
+{
+    const auto answer = [path, import = std::move(import)](bool agreed) {
+        if (agreed)
+            import();
+        else
+            RemoveDownload(path);
+    };
+    if (!CurrentServices().confirmImport) return answer(false);
+    CurrentServices().confirmImport(url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).fileName(), url.host(),
+                                    answer);
 }
 
 void WebBrowserViewController::doneTouched_withCompletion(std::function<void()> completion)

@@ -58,6 +58,11 @@ public:
         // A downloaded settings document shown in a chart of its own (the file may be deleted
         // once this returns).
         std::function<void(const std::string& path, const std::string& name)> showSettingsDocument;
+        // Asks the user whether a document a page links to may be imported (fileName, the host
+        // it comes from); answer is called once, with true to import. The default asks in an
+        // alert over the browser.
+        std::function<void(const QString& fileName, const QString& host, std::function<void(bool)> answer)>
+            confirmImport;
     };
     static Services defaultServices();
     static void setServices(Services services);
@@ -141,6 +146,8 @@ private:
     void webView_didFailNavigation_withError(const std::string& error);
     void startDownload(const QUrl& url, Document kind);
     void downloadFinished(const QUrl& url, Document kind, const std::string& body);
+    // Runs import once the user agreed; otherwise the downloaded file goes.
+    static void askToImport(const QUrl& url, const std::string& path, std::function<void()> import);
     void updateButtons();
     bool allowedFile(const QUrl& url) const;
     void fetchImage(const QUrl& url);

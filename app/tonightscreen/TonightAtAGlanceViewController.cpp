@@ -1,5 +1,7 @@
 #include "TonightAtAGlanceViewController.h"
 
+#include "ArticlesListViewController.h"
+
 #include "AppTheme.h"
 #include "CalendarFeed.h"
 #include "ChartViewController.h"
@@ -674,7 +676,8 @@ bool TonightAtAGlanceViewController::headerOpensAPage(Section section)
     switch (section) {
     case Section::Calendar:
     case Section::SolarSystem:
-    case Section::DeepSky: return true;
+    case Section::DeepSky:
+    case Section::Article: return true;
     case Section::Events: return app::ScreenDirectory::shared().isAvailable("eventsFinder");
     case Section::FeaturedEvent: return app::ScreenDirectory::shared().isAvailable("specialEvents");
     case Section::AstroWeather: return app::ScreenDirectory::shared().isAvailable("observingConditions");
@@ -696,6 +699,16 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
             stack->pushViewController(list);
         else
             delete list;
+        break;
+    }
+    case Section::Article: {
+        // The archive of past articles, on the tonight screen's stack.
+        auto* articles = new tonight::ArticlesListViewController;
+        articles->setWantsDone(false);
+        if (ui::NavigationController* stack = info::NavigationControllerOf(this))
+            stack->pushViewController(articles);
+        else
+            delete articles;
         break;
     }
     case Section::FeaturedEvent: app::ScreenDirectory::shared().open("specialEvents", this); break;

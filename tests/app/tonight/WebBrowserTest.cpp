@@ -135,6 +135,10 @@ protected:
             std::ifstream in(path);
             shown.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
         };
+        services.confirmImport = [this](const QString& name, const QString&, std::function<void(bool)> answer) {
+            prompts.push_back(name);
+            answer(true);
+        };
         WebBrowserViewController::setServices(services);
         // The user's records are kept locally: the backend is a closed port.
         cloud::Client::reset();
@@ -174,6 +178,7 @@ protected:
     QPointer<WebBrowserViewController> browser;
     std::vector<QUrl> external;
     std::vector<std::pair<std::string, std::string>> lists, shown;
+    std::vector<QString> prompts;
 };
 
 TEST_F(WebBrowser, FollowsLinksAndKeepsItsHistory)
@@ -343,6 +348,48 @@ TEST_F(WebBrowser, SettingsDocumentsFromLinksBecomeSavedSettings)
     ASSERT_TRUE(RunUntil([&] { return lists.size() == 1; }));
     EXPECT_EQ(lists[0], std::make_pair(std::string("Winter.skylist"), std::string("legacy list")));
     EXPECT_EQ(page.currentURL(), shownBefore);
+    EXPECT_EQ(prompts, (std::vector<QString>{"Orion.skyset", "Broken.skyset", "Winter.skylist"}))
+        << "each import was asked for";
+}
+
+TEST_F(WebBrowser, ALinkedDocumentIsImportedOnlyWhenTheUserAgrees)
+{
+    // The program's own question, answered in its alert.
+    WebBrowserViewController::Services services = WebBrowserViewController::defaultServices();
+    services.importObservingList = [this](const std::string& path) {
+        std::ifstream in(path);
+        lists.emplace_back(std::filesystem::path(path).filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    WebBrowserViewController::setServices(services);
+    server.add("/lists.html", R"(<a href="M.skylist?id=4">M</a>)");
+    server.add("/M.skylist", "legacy list M", "application/octet-stream");
+    server.add("/Quiet.skyset", kDocument, "application/octet-stream");
+    WebBrowserViewController& page = open(server.url("/lists.html"));
+    const auto answer = [](const QString& choice) {
+        for (QWidget* top : QApplication::allWidgets())
+            if (auto* alert = dynamic_cast<kit::KVAlertController*>(top); alert && alert->isVisible())
+                for (QAbstractButton* button : alert->buttons())
+                    if (button->text() == choice) {
+                        button->click();
+                        return true;
+                    }
+        return false;
+    };
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("M.skylist?id=4")));
+    ASSERT_TRUE(RunUntil([&] { return answer("Cancel"); }));
+    Settle();
+    EXPECT_TRUE(lists.empty()) << "refused: nothing imported";
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("M.skylist?id=4")));
+    ASSERT_TRUE(RunUntil([&] { return answer("Import"); }));
+    ASSERT_TRUE(RunUntil([&] { return lists.size() == 1; }));
+    EXPECT_EQ(lists[0], std::make_pair(std::string("M.skylist"), std::string("legacy list M")));
+    // A settings document that the server refuses asks nothing and shows nothing.
+    EXPECT_FALSE(page.webView_decidePolicyForNavigationAction(QUrl("/Missing.skyset")));
+    ASSERT_TRUE(RunUntil([&] { return server.count("/Missing.skyset") == 1; }));
+    Settle();
+    EXPECT_TRUE(TakeAlert().first.isEmpty());
+    EXPECT_TRUE(app::UserProfile::userProfile().settingsFiles().empty());
 }
 
 TEST_F(WebBrowser, ViewingSettingsDocumentsClosesTheBrowserFirst)

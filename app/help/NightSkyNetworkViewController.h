@@ -1,0 +1,72 @@
+// Astronomy club events near the observer for this month and the next: date sections of events,
+// then the service's credits. The two months are read on a worker thread when the screen is
+// first shown and the table is filled once, when both are in; a tap shows the event's page in the
+// in-app browser.
+#pragma once
+
+#include "ClubEvents.h"
+#include "KVViewController.h"
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace equipment {
+class SectionedRowsModel;
+}
+
+namespace kit {
+class KVTableView;
+}
+
+namespace help {
+
+class NightSkyNetworkViewController : public kit::KVViewController {
+public:
+    explicit NightSkyNetworkViewController(QWidget* parent = nullptr);
+    ~NightSkyNetworkViewController() override;
+
+    // The place, date and host to read (the current chart's site, today and the service's host
+    // when not set); set before the screen is first shown.
+    void setRequest(ClubEventsRequest request) { request_ = std::move(request); }
+    static ClubEventsRequest currentRequest();
+
+    // The feed once both months are read (null before).
+    const ClubEventsFeed* feed() const { return feed_.get(); }
+    bool finished() const { return static_cast<bool>(feed_); }
+    // Date sections plus the credits section, once finished.
+    int numSections() const;
+    // The section header of a date section: the date in the locale's long form.
+    QString headerOfSection(int section) const;
+    const NSNEvent* eventForIndexPath(int section, int row) const;
+    kit::KVTableView* mainTable() const { return table_; }
+    QLabel* activityIndicator() const { return activity_; }
+
+    // Does what a tap on a row of the flat table does.
+    void selectFlatRow(int flat);
+    // The event's page in the in-app browser; the credits page.
+    void showEventPage(const NSNEvent& event);
+    void showCredits();
+    void doneTouched();
+
+    // The page of an event for the current theme.
+    static std::string pageForEvent(const NSNEvent& event);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void loadEvents();
+    void finishLoadEvents(std::shared_ptr<const ClubEventsFeed> feed);
+
+    std::optional<ClubEventsRequest> request_;
+    std::unique_ptr<ClubEventsLoader> loader_;
+    std::shared_ptr<const ClubEventsFeed> feed_;
+    kit::KVTableView* table_;
+    equipment::SectionedRowsModel* model_;
+    QLabel* activity_;
+    bool started_ = false;
+};
+
+}  // namespace help

@@ -1,0 +1,68 @@
+// The Apollo missions page opens its configured site in the browser with the options the site
+// needs, and the past articles open the index of the user's language with the theme's sheet.
+#include "ArticlesListViewController.h"
+#include "HelpPeers.h"
+#include "KVNavigationController.h"
+#include "OnDemandDataViewController.h"
+#include "QtTestApplication.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QTextBrowser>
+
+namespace {
+
+using help::ApolloMissionsViewController;
+using tonight::ArticlesListViewController;
+
+TEST(ApolloMissions, OpensTheMissionsSiteInTheBrowser)
+{
+    appfixture::QtTestApplication();
+    fnd::RunLoop::main().useVirtualClock();
+    helptest::HttpPeer site([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path != "/index.html") return void(response.status = 404);
+        response.set_content("<h1>Apollo 11</h1>", "text/html");
+    });
+    fnd::UserDefaults::standard().setString(ApolloMissionsViewController::kSiteHostKey, site.base());
+    auto* data = new help::OnDemandDataViewController;
+    QPointer<QWidget> stack = kit::KVNavigationController::presentModally(data, nullptr, "apollo", {}, QSize(480, 640));
+    data->showApollo();
+    auto* navigation = static_cast<kit::KVNavigationController*>(stack.data());
+    auto* apollo = dynamic_cast<ApolloMissionsViewController*>(navigation->topViewController());
+    ASSERT_NE(apollo, nullptr);
+    EXPECT_TRUE(apollo->descriptionLabel()->text().startsWith("Mission data for the Apollo 11 Moon Landing"));
+    apollo->actionButton()->click();
+    auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(navigation->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->home(), site.base() + "/index.html");
+    EXPECT_TRUE(browser->showSettingsFiles() && browser->hideToolbar() && browser->inSettings());
+    EXPECT_EQ(browser->windowTitle(), "Apollo Missions");
+    ASSERT_TRUE(helptest::RunUntil([&] { return browser->webView()->toPlainText().contains("Apollo 11"); }));
+    delete stack.data();
+    fnd::UserDefaults::standard().removeObjectForKey(ApolloMissionsViewController::kSiteHostKey);
+}
+
+TEST(PastArticles, OpenTheIndexOfTheLanguageWithTheThemesSheet)
+{
+    struct Case {
+        const char* locale;
+        bool night, large;
+        const char* url;
+    } cases[] = {
+        {"de_DE", false, false, "https://a.test/zenithara-feature-articles/DE/index.html?cssfile=Onyx.css"},
+        {"English", false, false, "https://a.test/zenithara-feature-articles/EN/index.html?cssfile=Onyx.css"},
+        {"fr", true, true, "https://a.test/zenithara-feature-articles/FR/index.html?cssfile=NightVision-iPad.css"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArticlesListViewController::homeURL("https://a.test", c.locale, c.night, c.large), c.url) << c.locale;
+    appfixture::QtTestApplication();
+    const ArticlesListViewController articles;
+    EXPECT_EQ(articles.windowTitle(), "Past Articles");
+    EXPECT_TRUE(articles.showSettingsFiles());
+    EXPECT_TRUE(articles.hideToolbar());
+}
+
+}  // namespace

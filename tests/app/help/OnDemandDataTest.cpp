@@ -1,0 +1,213 @@
+// On-demand data against a data host on 127.0.0.1 that honours Range: a one-package table, the
+// progress to the end, the file in its folder of the Documents folder marked for backups to leave
+// out, a wrong checksum and a path out of its folder refused, a download cut off and resumed
+// where it stopped, the registry's answers, and the page's rows and its Apollo row.
+#include "HelpPeers.h"
+#include "OnDemandData.h"
+#include "OnDemandDataViewController.h"
+#include "Paths.h"
+#include "QtTestApplication.h"
+#include "UserDefaults.h"
+#include "VisibleAlert.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using help::DataPackage;
+using help::DataPackageDownload;
+using help::OnDemandDataRegistry;
+using helptest::RunUntil;
+
+std::string Bytes(size_t count)
+{
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; i++) bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
+std::string SHA256(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// A data host serving one file with Range; after failAfter answered requests it refuses (503).
+struct DataHost : helptest::HttpPeer {
+    explicit DataHost(std::string content)
+        : HttpPeer([this](const httplib::Request& request, httplib::Response& response) {
+              if (request.path != "/SkyDataV7/dynamic/Catalogs/Extra/Galaxies.skydat")
+                  return void(response.status = 404);
+              if (failAfter >= 0 && answered.fetch_add(1) >= failAfter) return void(response.status = 503);
+              response.set_content(file, "application/octet-stream");  // the server cuts the range asked
+          }),
+          file(std::move(content))
+    {}
+    std::string file;
+    std::atomic<int> answered{0};
+    int failAfter = -1;
+};
+
+class OnDemandData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appfixture::QtTestApplication();
+        fnd::RunLoop::main().useVirtualClock();
+        fnd::UserDefaults::standard().setString(DataPackageDownload::kHostKey, host.base());
+        package = {"PGCCatalog",     "Galaxies", "Principal galaxies", "", "Catalogs/Extra/Galaxies.skydat",
+                   SHA256(host.file)};
+        OnDemandDataRegistry::reset();
+        OnDemandDataRegistry::setPackages({package});
+        clean();
+    }
+    void TearDown() override
+    {
+        clean();
+        OnDemandDataRegistry::reset();
+        fnd::UserDefaults::standard().removeObjectForKey(DataPackageDownload::kHostKey);
+    }
+    void clean()
+    {
+        std::error_code ignored;
+        fs::remove_all(fs::path(fnd::Paths::documentsDirectory()) / "Catalogs", ignored);
+        fs::remove(DataPackageDownload::partialPath(package), ignored);
+    }
+    // Downloads the package; the messages of the end and the progress seen.
+    struct Outcome {
+        bool done = false, installed = false;
+        std::string message;
+        std::vector<std::pair<int64_t, int64_t>> progress;
+    };
+    Outcome download(const DataPackage& which, int64_t rangeBytes = 4096)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        DataPackageDownload::Callbacks callbacks;
+        callbacks.progress = [outcome](int64_t received, int64_t total) {
+            outcome->progress.emplace_back(received, total);
+        };
+        callbacks.finished = [outcome](bool installed, const std::string& message) {
+            outcome->done = true;
+            outcome->installed = installed;
+            outcome->message = message;
+        };
+        EXPECT_TRUE(DataPackageDownload::start(which, callbacks, rangeBytes));
+        EXPECT_TRUE(RunUntil([&] { return outcome->done; }));
+        return *outcome;
+    }
+    std::string installedPath() const { return fnd::Paths::documentsDirectory() + "/Catalogs/Extra/Galaxies.skydat"; }
+
+    DataHost host{Bytes(40000)};
+    DataPackage package;
+};
+
+TEST_F(OnDemandData, DownloadsInRangesAndInstallsIntoItsFolder)
+{
+    EXPECT_FALSE(OnDemandDataRegistry::hasDataForKey("PGCCatalog"));
+    EXPECT_EQ(OnDemandDataRegistry::dataFilePathForKey("PGCCatalog"), installedPath());
+    EXPECT_FALSE(OnDemandDataRegistry::hasDataForKey("GAIACatalog")) << "not in the table";
+    EXPECT_EQ(OnDemandDataRegistry::dataFilePathForKey("GAIACatalog"), std::nullopt);
+
+    const Outcome outcome = download(package);
+    ASSERT_TRUE(outcome.installed) << outcome.message;
+    ASSERT_FALSE(outcome.progress.empty());
+    EXPECT_EQ(outcome.progress.back(), std::make_pair(int64_t(40000), int64_t(40000)));
+    EXPECT_EQ(outcome.progress.size(), 10u) << "ten ranges of 4096 bytes";
+    EXPECT_EQ(help::FileSHA256(installedPath()), SHA256(host.file));
+    EXPECT_TRUE(help::IsExcludedFromBackup(installedPath()));
+    EXPECT_FALSE(fs::exists(DataPackageDownload::partialPath(package)));
+    EXPECT_TRUE(OnDemandDataRegistry::hasDataForKey("PGCCatalog"));
+    EXPECT_FALSE(OnDemandDataRegistry::hasActiveDownloadTaskForKey("PGCCatalog"));
+    // An installed package is not fetched again.
+    EXPECT_FALSE(DataPackageDownload::start(package, {}));
+    EXPECT_EQ(host.seen()[0].range, "bytes=0-4095");
+}
+
+TEST_F(OnDemandData, ACutOffDownloadResumesWhereItStopped)
+{
+    host.failAfter = 3;
+    const Outcome first = download(package);
+    EXPECT_FALSE(first.installed);
+    EXPECT_FALSE(fs::exists(installedPath()));
+    EXPECT_EQ(fs::file_size(DataPackageDownload::partialPath(package)), 3u * 4096);
+
+    // As after a restart: the next download asks for the rest only.
+    host.failAfter = -1;
+    const size_t before = host.seen().size();
+    const Outcome second = download(package);
+    EXPECT_TRUE(second.installed) << second.message;
+    EXPECT_EQ(host.seen()[before].range, "bytes=12288-16383");
+    EXPECT_EQ(help::FileSHA256(installedPath()), SHA256(host.file));
+}
+
+TEST_F(OnDemandData, RefusesAWrongChecksumAndAPathOutOfItsFolder)
+{
+    DataPackage wrong = package;
+    wrong.sha256 = SHA256("something else");
+    const Outcome damaged = download(wrong);
+    EXPECT_FALSE(damaged.installed);
+    EXPECT_NE(damaged.message.find("does not match its checksum"), std::string::npos) << damaged.message;
+    EXPECT_FALSE(fs::exists(installedPath()));
+    EXPECT_FALSE(fs::exists(DataPackageDownload::partialPath(wrong)));
+    EXPECT_FALSE(OnDemandDataRegistry::hasDataForKey("PGCCatalog"));
+
+    const size_t before = host.seen().size();
+    for (const char* path : {"../Galaxies.skydat", "Catalogs/../../x", "/etc/x", "Catalogs//x", "Catalogs/", ""}) {
+        DataPackage escaping = package;
+        escaping.path = path;
+        const Outcome refused = download(escaping);
+        EXPECT_FALSE(refused.installed) << path;
+        EXPECT_NE(refused.message.find("outside its folder"), std::string::npos) << refused.message;
+        EXPECT_EQ(help::PackageFilePath("/docs", path), std::nullopt) << path;
+    }
+    EXPECT_EQ(host.seen().size(), before) << "nothing was fetched";
+    EXPECT_FALSE(fs::exists(fs::path(fnd::Paths::documentsDirectory()).parent_path() / "Galaxies.skydat"));
+}
+
+TEST_F(OnDemandData, ThePageShowsTheProgressAndTheEnd)
+{
+    help::OnDemandDataViewController page;
+    ASSERT_EQ(page.packageRows().size(), 1u);
+    const auto& row = page.packageRows()[0];
+    EXPECT_EQ(row.button->text(), "Download");
+    EXPECT_TRUE(row.button->isEnabled());
+    row.button->click();
+    EXPECT_FALSE(row.button->isEnabled());
+    EXPECT_TRUE(OnDemandDataRegistry::hasActiveDownloadTaskForKey("PGCCatalog"));
+    row.button->click();  // downloading: nothing more
+    std::pair<QString, QString> alert;
+    ASSERT_TRUE(RunUntil([&] { return !(alert = alerttest::TakeAlert()).first.isEmpty(); }));
+    EXPECT_EQ(alert.first, "Successfully Downloaded Galaxies");
+    EXPECT_EQ(row.button->text(), "Installed");
+    EXPECT_FALSE(row.button->isEnabled());
+    EXPECT_TRUE(row.progress->isHidden());
+    EXPECT_EQ(host.seen().size(), 1u) << "one download (40000 bytes in one range of the page's size)";
+
+    page.updateDownloadProgessWithStatus_andFractionCompleted_forRow("half", 0.5f, 0);
+    EXPECT_FALSE(row.progress->isHidden());
+    EXPECT_EQ(row.status->text(), "half");
+    page.updateDownloadProgessWithStatus_andFractionCompleted_forRow("all", 1.0f, 0);
+    EXPECT_TRUE(row.progress->isHidden()) << "a fraction of 1 hides the bar";
+}
+
+TEST(OnDemandDataTable, TheShippedTableIsEmpty)
+{
+    help::OnDemandDataRegistry::reset();
+    EXPECT_TRUE(OnDemandDataRegistry::packages().empty());
+    EXPECT_FALSE(OnDemandDataRegistry::hasDataForKey("GAIACatalog"));
+    const auto table = OnDemandDataRegistry::readTable(
+        R"({"packages":[{"key":"A","title":"T","path":"a/b.dat","sha256":"00"},{"title":"no key"},7]})");
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].path, "a/b.dat");
+}
+
+}  // namespace
