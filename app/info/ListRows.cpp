@@ -1,7 +1,12 @@
 #include "ListRows.h"
 
 #include "AppTheme.h"
+#include "ChartViewController.h"
 #include "KVTableView.h"
+#include "ObservingList.h"
+#include "Utility.h"
+
+#include <Error.h>
 
 #include <QAbstractItemView>
 
@@ -9,6 +14,20 @@
 #include <QPainterPath>
 
 namespace info {
+
+void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool removed, const fnd::Error* error)
+{
+    if (!list) return;
+    if (removed) {
+        app::ChartViewController* controller = app::ChartViewController::currentController();
+        if (controller && controller->isListHighlighted(list->listName())) controller->highlightList({});
+    } else if (error) {
+        const QString name =
+            list->isDataAvailable() ? QString::fromStdString(list->title()) : QObject::tr("Observing List");
+        kit::Utility::showAlertWithTitle_message(QObject::tr("Could Not Delete %1").arg(name),
+                                                 QString::fromStdString(error->message));
+    }
+}
 
 void SetUpRowList(QAbstractItemView* view, std::function<void(const QModelIndex&)> picked)
 {

@@ -12,10 +12,22 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 
+namespace app {
+class ObservingList;
+}
+namespace fnd {
+struct Error;
+}
+
 namespace info {
+
+// What follows a list's removal: the chart's highlight of the list goes with it; a failure with
+// an error is shown ("Could Not Delete <title>"); a cancelled confirmation changes nothing.
+void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool removed, const fnd::Error* error);
 
 // The table background, no frame, and picked called for a row clicked or activated.
 void SetUpRowList(QAbstractItemView* view, std::function<void(const QModelIndex&)> picked);

@@ -118,7 +118,7 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
     headerCellHighlightSwitch_->hide();
     connect(headerCellHighlightSwitch_, &QAbstractButton::clicked, this,
             [this](bool on) { highlightListSwitched(on); });
-    filterButton_ = new QAction(tr("Filter & Sort"), this);
+    filterButton_ = new QAction(tr("Filter && Sort"), this);
     filterButton_->setObjectName("filterButton");
     connect(filterButton_, &QAction::triggered, this, [this] { showFiltersView(); });
     makeIntoListButton_ = new QAction(tr("Make Into List"), this);

@@ -242,7 +242,7 @@ ObservingListViewController::ObservingListViewController(QWidget* parent)
     editButton_ = new QAction(tr("Edit"), this);
     editButton_->setObjectName("editButton");
     connect(editButton_, &QAction::triggered, this, [this] { setEditing(!editing_); });
-    filterButton_ = new QAction(tr("Filter & Sort"), this);
+    filterButton_ = new QAction(tr("Filter && Sort"), this);
     filterButton_->setObjectName("filterButton");
     connect(filterButton_, &QAction::triggered, this, [this] { showFiltersView(); });
     listener_ = std::make_shared<ScreenDataListener<ObservingListViewController>>(this);
@@ -292,6 +292,8 @@ void ObservingListViewController::reloadRows()
         if (entry && entry->placeKey() != placeBefore) listChanged_ = true;
         if (valid) {
             row.name = QString::fromStdString(kit::Utility::nameForObject_style(id, 1));
+            // An object known by neither a name nor a number here keeps the entry's stored name.
+            if (row.name.isEmpty()) row.name = QString::fromStdString(entry->getNameForInvalidObject());
             if (chart) {
                 char summary[256] = {};
                 row.aboveHorizon = chart->getObjectSummaryForID(&id, summary, sizeof summary, false, true, false) == 1;
@@ -672,23 +674,15 @@ void ObservingListViewController::deleteListTouched()
     if (!observingList_) return;
     std::shared_ptr<app::ObservingList> list = observingList_;
     QPointer<ObservingListViewController> self(this);
-    app::records::removeObservingList_withBlock(
-        app::UserProfile::userProfile(), list, [self, list](bool ok, const fnd::Error* error) {
-            if (ok) {
-                app::ChartViewController* controller = Controller();
-                if (controller && controller->isListHighlighted(list->listName())) controller->highlightList({});
-                if (self) {
-                    // Nothing is left to write back.
-                    self->listChanged_ = false;
-                    self->doneTouched();
-                }
-            } else if (error) {
-                const QString name =
-                    list->isDataAvailable() ? QString::fromStdString(list->title()) : tr("Observing List");
-                kit::Utility::showAlertWithTitle_message(tr("Could Not Delete %1").arg(name),
-                                                         QString::fromStdString(error->message));
-            }
-        });
+    app::records::removeObservingList_withBlock(app::UserProfile::userProfile(), list,
+                                                [self, list](bool ok, const fnd::Error* error) {
+                                                    AnswerListRemoval(list, ok, error);
+                                                    if (ok && self) {
+                                                        // Nothing is left to write back.
+                                                        self->listChanged_ = false;
+                                                        self->doneTouched();
+                                                    }
+                                                });
 }
 
 void ObservingListViewController::showFiltersView()

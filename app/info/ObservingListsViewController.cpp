@@ -316,23 +316,15 @@ void ObservingListsViewController::tableView_commitEditingStyle_forRowAtIndexPat
     QPointer<ObservingListsViewController> self(this);
     app::records::removeObservingList_withBlock(
         app::UserProfile::userProfile(), list, [self, list](bool ok, const fnd::Error* error) {
-            if (ok) {
-                app::ChartViewController* controller = Controller();
-                if (controller && controller->isListHighlighted(list->listName())) controller->highlightList({});
-                if (!self) return;
-                for (size_t i = 0; i < self->observingLists_.size(); ++i)
-                    if (self->observingLists_[i] == list) {
-                        self->observingLists_.erase(self->observingLists_.begin() + long(i));
-                        self->rows_->removed(int(i));
-                        break;
-                    }
-                self->updateTitle();
-            } else if (error) {
-                const QString name =
-                    list->isDataAvailable() ? QString::fromStdString(list->title()) : tr("Observing List");
-                kit::Utility::showAlertWithTitle_message(tr("Could Not Delete %1").arg(name),
-                                                         QString::fromStdString(error->message));
-            }
+            AnswerListRemoval(list, ok, error);
+            if (!ok || !self) return;
+            for (size_t i = 0; i < self->observingLists_.size(); ++i)
+                if (self->observingLists_[i] == list) {
+                    self->observingLists_.erase(self->observingLists_.begin() + long(i));
+                    self->rows_->removed(int(i));
+                    break;
+                }
+            self->updateTitle();
         });
 }
 

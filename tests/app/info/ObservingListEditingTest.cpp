@@ -24,6 +24,7 @@
 #include "ObservingListsViewController.h"
 #include "ObservingListViewController.h"
 #include "ProfileCollections.h"
+#include "ScreenDirectory.h"
 #include "ScreenPicture.h"
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
@@ -440,6 +441,17 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
         copies += std::dynamic_pointer_cast<app::ObservingList>(l)->title() == "A";
     EXPECT_EQ(app::UserProfile::userProfile().collectionForKey("observingLists").size(), before + 2);
     EXPECT_EQ(copies, 2);
+
+    // More records than the query's limit: the first 2000 by title.
+    std::vector<cloud::Object::Ptr> many;
+    for (int i = 0; i <= app::ObservingListRepository::kQueryLimit; ++i)
+        many.push_back(record({{"title", QString("L%1").arg(i, 4, 10, QChar('0')).toStdString()}}));
+    auto large = std::make_shared<app::ObservingListRepository>();
+    large->setQuery([&](cloud::Object::ObjectsBlock block) { block(many, nullptr); });
+    auto* full = shown(new info::StaticObservingListsViewController(large));
+    const QAbstractItemModel& rows = *full->mainTable()->model();
+    ASSERT_EQ(rows.rowCount(), 2000);
+    EXPECT_EQ(rows.index(1999, 0).data().toString(), "L1999");
 }
 
 TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
@@ -552,4 +564,84 @@ TEST_F(ObservingListEditing, TonightsBestByRightAscensionStartsJustEastOfTheSun)
         last = east;
     }
     EXPECT_TRUE(screen.headerCellDetails()->text().startsWith("(Sorted by Right Ascension"));
+}
+
+TEST_F(ObservingListEditing, TheObserveMenusEntriesOpenTheListsAndThePickerAndTheMailBodyIsEscaped)
+{
+    app::ScreenDirectory& screens = app::ScreenDirectory::shared();
+    info::JoinScreens(screens, [this] { return chart(); });
+    userList("Galaxies", {"M31"}, "list-a");
+    for (const char* key : {"observingLists", "observingListPicker"}) {
+        ASSERT_TRUE(screens.isAvailable(key)) << key;
+        ASSERT_TRUE(screens.open(key, nullptr)) << key;
+        QApplication::processEvents();
+    }
+    bool lists = false, picker = false;
+    for (QWidget* w : QApplication::allWidgets()) {
+        lists = lists || (dynamic_cast<info::ObservingListsViewController*>(w) && w->isVisible());
+        picker = picker || (dynamic_cast<info::ObservingListPickerViewController*>(w) && w->isVisible());
+    }
+    EXPECT_TRUE(lists);
+    EXPECT_TRUE(picker);
+
+    const std::string body = ObservingListViewController::mailBody("https://portal.test/u/a&b?\"x\"<y>");
+    EXPECT_NE(body.find(R"(<a href="https://portal.test/u/a&amp;b?&quot;x&quot;&lt;y&gt;">portal.test</a>)"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("<y>"), std::string::npos);
+}
+
+TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
+{
+    auto autumn = userList("Autumn Galaxies", {"M31", "M33", "NGC 7331"}, "list-a");
+    userList("Planets", {"Jupiter"}, "list-b");
+    userList("Doubles", {}, "list-c");
+    controller->highlightList(autumn->listName());
+    const auto record = [](const nlohmann::json& fields) {
+        auto r = std::make_shared<app::StaticObservingList>();
+        nlohmann::json all = fields;
+        all["objectId"] = fields.value("title", std::string()) + "-id";
+        r->mergeFromServer(all, false);
+        return r;
+    };
+    std::vector<cloud::Object::Ptr> records = {
+        record({{"title", "Caldwell"}, {"isAGroup", true}, {"listDescription", "The Caldwell catalogue by season"}}),
+        record({{"title", "Messier"}, {"isAGroup", true}}),
+        record({{"title", "Best of Autumn"}, {"listDescription", "Twenty showpieces for a dark autumn night"}}),
+    };
+    for (bool night : {false, true}) {
+        setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        auto repository = std::make_shared<app::ObservingListRepository>();
+        repository->setQuery([&](cloud::Object::ObjectsBlock block) { block(records, nullptr); });
+        ObservingListViewController observing;
+        observing.setObservingList(autumn);
+        std::vector<std::pair<std::string, QWidget*>> shots = {
+            {"observing-lists", shown(new info::ObservingListsViewController)},
+            {"list-settings", shown(new ListSettingsViewController(&observing, 4, false, false))},
+            {"list-picker", shown(new info::ObservingListPickerViewController(
+                                std::weak_ptr<info::ObservingListPickerDelegate>(), true, 0,
+                                app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))))},
+            {"list-repository", shown(new info::StaticObservingListsViewController(repository))},
+        };
+        auto* editing = shown(new ObservingListViewController);
+        editing->setObservingList(autumn);
+        editing->refreshObjects();
+        editing->setEditing(true);
+        shots.emplace_back("observing-list-editing", editing);
+        for (const auto& [name, screen] : shots) {
+            QWidget* window = screen->window();
+            QApplication::processEvents();
+            const std::string file = name + (night ? "-night" : "-day");
+            std::string error;
+            EXPECT_TRUE(
+                ui::ScreenPicture::write(*window, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + file + ".png", &error))
+                << error;
+            if (night) {
+                EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*window))) << file;
+            }
+        }
+        editing->setEditing(false);
+        for (const auto& [name, screen] : shots) screen->window()->close();
+        QApplication::processEvents();
+    }
 }
