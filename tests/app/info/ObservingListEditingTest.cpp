@@ -108,6 +108,15 @@ protected:
         QApplication::processEvents();
         return screen;
     }
+    // A shared repository record as the server gives it.
+    static std::shared_ptr<app::StaticObservingList> record(const nlohmann::json& fields)
+    {
+        auto r = std::make_shared<app::StaticObservingList>();
+        nlohmann::json all = fields;
+        all["objectId"] = fields.value("title", std::string()) + "-id";
+        r->mergeFromServer(all, false);
+        return r;
+    }
     static std::vector<std::string> names(const app::ObservingListBase::Entries& entries)
     {
         std::vector<std::string> out;
@@ -390,13 +399,6 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
 {
     // Records as the server gives them, by title: two folders and two lists at the top, a list in
     // a folder, a list in a folder that does not exist.
-    const auto record = [](const nlohmann::json& fields) {
-        auto r = std::make_shared<app::StaticObservingList>();
-        nlohmann::json all = fields;
-        all["objectId"] = fields.value("title", std::string()) + "-id";
-        r->mergeFromServer(all, false);
-        return r;
-    };
     const nlohmann::json entry = {{"0", {{"file", "2"}, {"region", "7"}, {"index", "5"}, {"commonNames", "Star 5"}}}};
     std::vector<cloud::Object::Ptr> records = {
         record({{"title", "A"}, {"listDescription", " \tFirst lines\n"}, {"skyObjects", entry}}),
@@ -597,13 +599,6 @@ TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
     userList("Planets", {"Jupiter"}, "list-b");
     userList("Doubles", {}, "list-c");
     controller->highlightList(autumn->listName());
-    const auto record = [](const nlohmann::json& fields) {
-        auto r = std::make_shared<app::StaticObservingList>();
-        nlohmann::json all = fields;
-        all["objectId"] = fields.value("title", std::string()) + "-id";
-        r->mergeFromServer(all, false);
-        return r;
-    };
     std::vector<cloud::Object::Ptr> records = {
         record({{"title", "Caldwell"}, {"isAGroup", true}, {"listDescription", "The Caldwell catalogue by season"}}),
         record({{"title", "Messier"}, {"isAGroup", true}}),
