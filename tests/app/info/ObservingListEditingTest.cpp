@@ -10,6 +10,7 @@
 #include "InfoScreens.h"
 #include "KVCheckbox.h"
 #include "KVNavigationController.h"
+#include "KVSwitch.h"
 #include "KVTableViewCellDelegate.h"
 #include "ListMgr.h"
 #include "ListSettingsViewController.h"
@@ -175,6 +176,14 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
     objects.visibleTonightCheckbox()->checkbox()->click();
     EXPECT_TRUE(messier.tonightOnly());
     EXPECT_TRUE(messier.headerCellDetails()->text().contains("Visible Tonight"));
+    // The header's switch follows the chart's highlight of the list.
+    messier.highlightList(true);
+    EXPECT_TRUE(controller->isListHighlighted("Messier Objects"));
+    EXPECT_TRUE(messier.headerCellHighlightSwitch()->isOn());
+    EXPECT_EQ(messier.headerCellDetails()->text(), "(Sorted by Visual Magnitude, Visible Tonight, Highlighted)");
+    messier.highlightListSwitched(false);
+    EXPECT_TRUE(controller->highlightedListName().empty());
+    EXPECT_FALSE(messier.headerCellHighlightSwitch()->isOn());
 
     // A list never saved keeps "Show All" whatever is tapped.
     auto fresh = userList("Fresh", {"M31"});
