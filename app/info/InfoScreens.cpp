@@ -9,10 +9,13 @@
 #include "ObjectInfoViewController.h"
 #include "ObjectListViewController.h"
 #include "ObservingList.h"
+#include "ObservingListPickerViewController.h"
+#include "ObservingListsViewController.h"
 #include "ObservingListViewController.h"
 #include "ScreenDirectory.h"
 #include "SearchResultsViewController.h"
 #include "SearchViewController.h"
+#include "SkyObjectDictionary.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -102,6 +105,38 @@ QWidget* ShowCurrentList(QWidget* parent)
     return screen;
 }
 
+ObservingListsViewController* ShowObservingLists(QWidget* parent,
+                                                 std::shared_ptr<app::SkyObjectDictionary> requiredObject)
+{
+    auto* screen = new ObservingListsViewController;
+    if (requiredObject) screen->setRequiredObject(std::move(requiredObject));
+    Present(parent, screen);
+    return screen;
+}
+
+namespace {
+
+// The chart screen's answer to a pick: its selection goes into the list.
+class AddSelectionToPickedList : public ObservingListPickerDelegate {
+public:
+    void observingListPicked(const std::shared_ptr<app::ObservingList>& list) override
+    {
+        if (app::ChartViewController* controller = app::ChartViewController::currentController())
+            if (list) controller->addCurrentSelectionToObservingList_silent(*list, false);
+    }
+};
+
+}  // namespace
+
+ObservingListPickerViewController* ShowListPickerForSelection(QWidget* parent)
+{
+    static const std::shared_ptr<ObservingListPickerDelegate> addSelection =
+        std::make_shared<AddSelectionToPickedList>();
+    auto* picker = new ObservingListPickerViewController(addSelection, true, 1.0);
+    Present(parent, picker);
+    return picker;
+}
+
 GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList)
 {
     auto* screen = new GalaxyViewViewController;
@@ -180,6 +215,8 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> char
     // The highlighted list's screens and the Milky Way views.
     screens.setOpener("observingList", [](QWidget* parent) { ShowCurrentList(parent); });
     screens.setOpener("objectList", [](QWidget* parent) { ShowCurrentList(parent); });
+    screens.setOpener("observingLists", [](QWidget* parent) { ShowObservingLists(parent); });
+    screens.setOpener("observingListPicker", [](QWidget* parent) { ShowListPickerForSelection(parent); });
     screens.setOpener("galaxyView", [](QWidget* parent) { ShowGalaxyView(parent, false); });
     screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { ShowGalaxyView(parent, true); });
 }

@@ -15,6 +15,7 @@ class QWidget;
 namespace app {
 class ObservingList;
 class ScreenDirectory;
+class SkyObjectDictionary;
 }  // namespace app
 
 namespace ui {
@@ -25,6 +26,8 @@ namespace info {
 
 class GalaxyViewViewController;
 class ObjectInfoViewController;
+class ObservingListPickerViewController;
+class ObservingListsViewController;
 class SearchResultsViewController;
 class SearchViewController;
 
@@ -47,6 +50,12 @@ SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectI
 // in its screen, at its position among the user's lists; a built-in list (or a user list that no
 // longer exists, shown empty) in the object-list screen. Null when no list is highlighted.
 QWidget* ShowCurrentList(QWidget* parent);
+// Opens the user's observing lists; with a required object only the lists holding it.
+ObservingListsViewController* ShowObservingLists(QWidget* parent,
+                                                 std::shared_ptr<app::SkyObjectDictionary> requiredObject = nullptr);
+// Lets the user pick one of the lists; the chart's selection is added to the picked list a
+// second after the picker closes.
+ObservingListPickerViewController* ShowListPickerForSelection(QWidget* parent);
 // Opens the Milky Way views, showing the chart's highlighted list or its selected object.
 GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList);
 

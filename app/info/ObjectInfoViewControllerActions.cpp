@@ -14,6 +14,7 @@
 #include "ObservingList.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
+#include "SkyObjectDictionary.h"
 #include "Utility.h"
 
 #include <QBoxLayout>
@@ -118,14 +119,15 @@ void ObjectInfoViewController::setUpToolbar()
 
     moreMenu_ = new QMenu(tr("More"), this);
     moreMenu_->setToolTipsVisible(true);
-    const QString lists = tr("Observing lists are not part of this version yet.");
     const QString observations = tr("Observations are not part of this version yet.");
     moreMenu_->addAction(
         unavailableAction(tr("Graph Object"), tr("The altitude graph is not part of this version yet.")));
     moreMenu_->addAction(
         unavailableAction(tr("Show DSS Image"), tr("The sky-survey image viewer is not part of this version yet.")));
-    moreMenu_->addAction(unavailableAction(tr("Show Lists Containing Object"), lists));
-    moreMenu_->addAction(unavailableAction(tr("Add To Observing List"), lists));
+    moreMenu_->addAction(tr("Show Lists Containing Object"), this, [this] {
+        ShowObservingLists(this, app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
+    });
+    moreMenu_->addAction(tr("Add To Observing List"), this, [this] { ShowListPickerForSelection(this); });
     moreMenu_->addAction(unavailableAction(tr("Create New Observation"), observations));
     moreMenu_->addAction(unavailableAction(tr("Show Observations"), observations));
     moreButton_ = moreMenu_->menuAction();

@@ -11,6 +11,20 @@
 #include "SkyObjectResultsModel.h"
 #include "Utility.h"
 
+#include "CPlanet.h"
+#include "CSkyDatabase.h"
+#include "KVAlertController.h"
+#include "KVSwitch.h"
+#include "NavigationController.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
+#include "ObservingList.h"
+#include <ProfileCollections.h>
+#include <UserProfile.h>
+#include <ZenitharaAppDelegate.h>
+
+#include <QPointer>
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -98,6 +112,18 @@ ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> o
     tableRow->addWidget(sectionIndex_);
     layout->addLayout(tableRow, 1);
     setWindowTitle(objectListObj_ ? QString::fromStdString(objectListObj_->title()) : QString());
+    // The highlight switch's container stays hidden; the switch follows the chart's highlight.
+    headerCellHighlightSwitch_ = new kit::KVSwitch(this);
+    headerCellHighlightSwitch_->setObjectName("headerCellHighlightSwitch");
+    headerCellHighlightSwitch_->hide();
+    connect(headerCellHighlightSwitch_, &QAbstractButton::clicked, this,
+            [this](bool on) { highlightListSwitched(on); });
+    filterButton_ = new QAction(tr("Filter && Sort"), this);
+    filterButton_->setObjectName("filterButton");
+    connect(filterButton_, &QAction::triggered, this, [this] { showFiltersView(); });
+    makeIntoListButton_ = new QAction(tr("Make Into List"), this);
+    makeIntoListButton_->setObjectName("makeIntoListButton");
+    connect(makeIntoListButton_, &QAction::triggered, this, [this] { makeIntoListTapped(); });
 }
 
 ObjectListViewController::~ObjectListViewController() { model_->setObjectIDs(nullptr, 0); }
@@ -148,14 +174,23 @@ void ObjectListViewController::sortObjects()
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     if (!chart || !objectListObj_) return;
     int type = objectListObj_->sortType();
-    if (type == 0) {
+    double raZero = 0.0;
+    if (type == 6 && objectListObj_->settingsSelector() == "setTonightsBestSort") {
+        // Right ascension from the Sun eastward: the objects just east of the Sun come first.
+        double lon = 0.0, lat = 0.0;
+        CPlanet* sun = chart->database() ? chart->database()->getSun() : nullptr;
+        if (sun && chart->getObjectCoordinates(sun, 0, &lon, &lat)) raZero = lon;
+    } else if (type == 0) {
         // "Default Order" shows the list's own default sort; a list whose default is 0 keeps its order.
         if (std::shared_ptr<ObjectList> fresh = ListMgr::getList(objectListObj_->title())) objectListObj_ = fresh;
         type = ListMgr::defaultSortTypeForList(objectListObj_->title());
         objectListObj_->setSortType(type);
     }
-    if (!skyObjectIDs_.empty())
-        CSkyChart::sortSkyObjectIDArray(chart, skyObjectIDs_.data(), int(skyObjectIDs_.size()), type);
+    if (skyObjectIDs_.size() > 1 && chart->database()) {
+        const ObserverState observer(*chart);
+        SortSkyObjectIDs(*chart->database(), &observer, skyObjectIDs_.data(), skyObjectIDs_.size(),
+                         SortOrder{type, raZero});
+    }
 }
 
 void ObjectListViewController::indexIfNeeded()
@@ -202,6 +237,9 @@ void ObjectListViewController::sortBy(int sortType)
 
 void ObjectListViewController::setHeaderStateLabel()
 {
+    // While a user's list is being filled the header row is not shown.
+    headerCellDetails_->setVisible(observingListToEdit_.expired());
+    if (!observingListToEdit_.expired()) return;
     const int type = objectListObj_ ? objectListObj_->sortType() : 0;
     QString state = type == 0
                         ? tr("Default Sort")
@@ -225,7 +263,7 @@ void ObjectListViewController::tableView_didSelectRowAtIndexPath(int row)
     // The information screen selects the object on the chart and tells the chart screen (the
     // list lets go of its copy when it hides, so the object is copied first).
     const SkyObjectID chosen = *id;
-    PushObjectInfo(this, chosen, nullptr, false);
+    PushObjectInfo(this, chosen, observingListToEdit_.lock(), choosingObjectForNewObservation_);
 }
 
 void ObjectListViewController::doneTouched() { DismissScreen(this); }
@@ -235,8 +273,11 @@ void ObjectListViewController::showEvent(QShowEvent* event)
     KVViewController::showEvent(event);
     if (objectListObj_) setWindowTitle(QString::fromStdString(objectListObj_->title()));
     ShowBarAction(this, doneAction_, true);
+    ShowBarAction(this, filterButton_, true);
+    ShowBarAction(this, makeIntoListButton_, true);
     refreshObjects();
     setHeaderStateLabel();
+    updateHighlightSwitchState();
 }
 
 void ObjectListViewController::hideEvent(QHideEvent* event)
@@ -244,7 +285,71 @@ void ObjectListViewController::hideEvent(QHideEvent* event)
     // The copied objects live only while the screen shows.
     emptySkyObjectIDs();
     ShowBarAction(this, doneAction_, false);
+    ShowBarAction(this, filterButton_, false);
+    ShowBarAction(this, makeIntoListButton_, false);
     KVViewController::hideEvent(event);
+}
+
+bool ObjectListViewController::isMeteorShowerList() const
+{
+    return objectListObj_ && objectListObj_->settingsSelector() == "setMeteorShowersSort";
+}
+
+void ObjectListViewController::highlightList(bool on)
+{
+    app::ChartViewController* controller = Controller();
+    if (controller && objectListObj_) controller->highlightList(on ? objectListObj_->title() : std::string());
+    updateHighlightSwitchState();
+    setHeaderStateLabel();
+}
+
+void ObjectListViewController::updateHighlightSwitchState()
+{
+    app::ChartViewController* controller = Controller();
+    headerCellHighlightSwitch_->setOn(objectListObj_ && controller &&
+                                      controller->isListHighlighted(objectListObj_->title()));
+}
+
+ListSettingsViewController* ObjectListViewController::showFiltersView()
+{
+    ui::NavigationController* stack = NavigationControllerOf(this);
+    if (!stack || !objectListObj_) return nullptr;
+    auto* settings =
+        new ListSettingsViewController(this, objectListObj_->sortType(), isMeteorShowerList(), tonightOnly_);
+    stack->pushViewController(settings);
+    return settings;
+}
+
+void ObjectListViewController::makeIntoObservingList()
+{
+    if (!objectListObj_) return;
+    const std::string title = objectListObj_->title();
+    // What is shown, filtered and sorted, is what is stored.
+    const std::vector<SkyObjectID> shown = skyObjectIDs();
+    const std::shared_ptr<app::ObservingList> list = app::ObservingList::create();
+    list->setTitle(title);
+    // The entries go in unsaved: the one save is the profile's, which makes the record the
+    // user's (a save before it would store a record without owner, and a second one beside it).
+    for (const SkyObjectID& id : shown) list->addSkyObjectID_saveImmediately(&id, false);
+    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(true);
+    app::records::AddObservingList(app::UserProfile::userProfile(), list, [title](bool ok, const fnd::Error* error) {
+        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(false);
+        const QString name = QString::fromStdString(title);
+        if (ok) {
+            kit::Utility::showAlertWithTitle_message(
+                tr("Observing List Created"),
+                tr("The observing list \"%1\" has been successfully created. You can find it in \"Observing Lists\" "
+                   "under the Observe button.")
+                    .arg(name));
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
+                                                     tr("The observing list \"%1\" could not be created with error %2")
+                                                         .arg(name, QString::fromStdString(error->message)));
+        } else {
+            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
+                                                     tr("The observing list \"%1\" could not be created.").arg(name));
+        }
+    });
 }
 
 }  // namespace info

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "KVViewController.h"
+#include "ListSettingsViewController.h"
 #include "SkyObjectID.h"
 
 #include <QStringList>
@@ -16,6 +17,12 @@
 
 class ObjectList;
 class QLabel;
+namespace app {
+class ObservingList;
+}
+namespace kit {
+class KVSwitch;
+}
 class QListView;
 class QListWidget;
 class QSortFilterProxyModel;
@@ -24,7 +31,7 @@ namespace info {
 
 class SkyObjectResultsModel;
 
-class ObjectListViewController : public kit::KVViewController {
+class ObjectListViewController : public kit::KVViewController, public ListSettingsDelegate {
 public:
     // The list may be none (a highlighted list that no longer exists): the screen shows only its
     // header.
@@ -42,7 +49,9 @@ public:
     bool tonightOnly() const { return tonightOnly_; }
     void setTonightOnly(bool on) { tonightOnly_ = on; }
     // Sets tonightOnly and reloads.
-    void wantsTonightOnly(bool on);
+    void wantsTonightOnly(bool on) override;
+    // The list whose sort the filter screen offers "Date" for.
+    bool isMeteorShowerList() const;
 
     // The objects shown (those the filter lets through), in display order.
     std::vector<SkyObjectID> skyObjectIDs() const;
@@ -64,8 +73,26 @@ public:
     // Copies the list's objects, sorts them and reloads the rows.
     void refreshObjects();
     // Stores the sort type in the list when it differs and reloads.
-    void sortBy(int sortType);
+    void sortBy(int sortType) override;
     void setHeaderStateLabel();
+    // The chart's highlight of the list, and the header's (hidden) switch that follows it.
+    void highlightList(bool on) override;
+    void highlightListSwitched(bool on) { highlightList(on); }
+    void updateHighlightSwitchState();
+    bool isObservingList() override { return false; }
+    std::shared_ptr<app::ObservingList> getObservingList() override { return nullptr; }
+    // A new observing list of the objects shown, in the order shown, under the list's title.
+    void makeIntoObservingList() override;
+    void makeIntoListTapped() { makeIntoObservingList(); }
+    ListSettingsViewController* showFiltersView();
+    // The user's list being filled from the search: no header row, and it goes to the object's
+    // information screen.
+    void setObservingListToEdit(const std::shared_ptr<app::ObservingList>& list) { observingListToEdit_ = list; }
+    // Passed on to the information screen of a picked object.
+    bool choosingObjectForNewObservation() const { return choosingObjectForNewObservation_; }
+    void setChoosingObjectForNewObservation(bool on) { choosingObjectForNewObservation_ = on; }
+    kit::KVSwitch* headerCellHighlightSwitch() const { return headerCellHighlightSwitch_; }
+    QAction* makeIntoListButton() const { return makeIntoListButton_; }
     // A shown row was chosen: its object becomes the chart's selection and its information screen
     // opens.
     void tableView_didSelectRowAtIndexPath(int row);
@@ -96,6 +123,11 @@ private:
     class TonightFilter;
     TonightFilter* shown_;
     QAction* doneAction_ = nullptr;
+    QAction* filterButton_ = nullptr;
+    QAction* makeIntoListButton_ = nullptr;
+    kit::KVSwitch* headerCellHighlightSwitch_ = nullptr;
+    std::weak_ptr<app::ObservingList> observingListToEdit_;
+    bool choosingObjectForNewObservation_ = false;
 };
 
 }  // namespace info

@@ -12,12 +12,32 @@
 #include "SkyObjectResultsModel.h"
 #include "Utility.h"
 
+#include <CloudFunction.h>
+#include <PFObjectUpdateListener.h>
+#include <ProfileCollections.h>
+#include <RemoteConfig.h>
+#include <RunLoop.h>
+#include <URLCommands.h>
+#include <UserProfile.h>
+#include <ZenitharaAppDelegate.h>
+
+#include "CTelescope.h"
+#include "KVAlertController.h"
+#include "KVNavigationController.h"
+#include "ListRows.h"
+#include "SearchViewController.h"
+
 #include <QAbstractListModel>
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
 
 #include <cmath>
 
@@ -30,20 +50,6 @@ CSkyChart* Chart()
 {
     app::ChartViewController* controller = Controller();
     return controller ? controller->pSkyChart() : nullptr;
-}
-
-// The stored "ra" or "dec" of an entry (a number or a text read as a number, radians); none when
-// missing or empty.
-std::optional<double> StoredAngle(const nlohmann::json& dict, const char* key)
-{
-    const auto it = dict.find(key);
-    if (it == dict.end()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (!it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-    char* end = nullptr;
-    const std::string text = it->get<std::string>();
-    const double value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 QString EmptyListInstructions()
@@ -64,6 +70,17 @@ QString FilterText(int filterType)
     }
 }
 
+// Actions of the row menu whose screens this version does not have yet.
+QString ObservationsUnavailable() { return QObject::tr("Observations are not available in this version yet."); }
+
+bool IsPushToMount(int mountType) { return mountType == 0 || mountType == 3 || mountType == 4; }
+
+ObservingListViewController::MailServices& Mail()
+{
+    static ObservingListViewController::MailServices services = ObservingListViewController::defaultMailServices();
+    return services;
+}
+
 }  // namespace
 
 // The rows, computed when the entries are read: texts, dimming, icon and accessory.
@@ -82,6 +99,22 @@ public:
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
+    }
+    // Edit mode's changes, told to the view row by row (the view is never reset under an edit).
+    void removeRowAt(int row)
+    {
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+    }
+    void moveRowTo(int from, int to)
+    {
+        // Qt names the place before which the row goes, in the rows as they are before the move.
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        Row moved = std::move(rows_[size_t(from)]);
+        rows_.erase(rows_.begin() + from);
+        rows_.insert(rows_.begin() + to, std::move(moved));
+        endMoveRows();
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -109,11 +142,15 @@ private:
 ObservingListViewController::ObservingListViewController(QWidget* parent)
     : KVViewController(parent),
       observingListNameLabel_(new QLabel(this)),
-      descriptionNotesLabel_(new QLabel(this)),
+      observingListNameTF_(new QLineEdit(this)),
+      descriptionNotesLabel_(new QLabel(tr("Description / Notes"), this)),
+      observingListDescriptionTV_(new QPlainTextEdit(this)),
       highlightObjectsSwitch_(new kit::KVSwitch(this)),
       filterTypeLabel_(new QLabel(this)),
       emptyFooterView_(new QLabel(this)),
       mainTable_(new QListView(this)),
+      moreButton_(new QPushButton(tr("More"), this)),
+      addObjectButton_(new QPushButton(tr("Add Object"), this)),
       rows_(new Rows(this))
 {
     setObjectName("ObservingListViewController");
@@ -126,15 +163,31 @@ ObservingListViewController::ObservingListViewController(QWidget* parent)
     header->setObjectName("genericHeaderView");
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(16, 12, 16, 8);
+    auto* nameRow = new QHBoxLayout;
     observingListNameLabel_->setObjectName("observingListNameLabel");
     QFont nameFont = observingListNameLabel_->font();
     nameFont.setBold(true);
     nameFont.setPixelSize(kit::KVTableViewCell::kTextPixelSize + 2);
     observingListNameLabel_->setFont(nameFont);
-    headerLayout->addWidget(observingListNameLabel_);
-    descriptionNotesLabel_->setObjectName("observingListDescriptionTV");
-    descriptionNotesLabel_->setWordWrap(true);
+    nameRow->addWidget(observingListNameLabel_, 1);
+    observingListNameTF_->setObjectName("observingListNameTF");
+    observingListNameTF_->setPlaceholderText(tr("Observing List Name"));
+    observingListNameTF_->hide();
+    connect(observingListNameTF_, &QLineEdit::editingFinished, this, [this] { textFieldDidEndEditing(); });
+    nameRow->addWidget(observingListNameTF_, 1);
+    moreButton_->setObjectName("moreButton");
+    connect(moreButton_, &QPushButton::clicked, this, [this] { moreTapped(); });
+    nameRow->addWidget(moreButton_);
+    headerLayout->addLayout(nameRow);
+    descriptionNotesLabel_->setObjectName("descriptionNotesLabel");
+    descriptionNotesLabel_->hide();
     headerLayout->addWidget(descriptionNotesLabel_);
+    observingListDescriptionTV_->setObjectName("observingListDescriptionTV");
+    observingListDescriptionTV_->setReadOnly(true);
+    observingListDescriptionTV_->setMaximumHeight(72);
+    observingListDescriptionTV_->setFrameShape(QFrame::NoFrame);
+    observingListDescriptionTV_->installEventFilter(this);
+    headerLayout->addWidget(observingListDescriptionTV_);
     auto* switchRow = new QHBoxLayout;
     auto* switchLabel = new QLabel(tr("Highlight Objects In SkyChart"), header);
     switchLabel->setObjectName("highlightObjectsSwitchLabel");
@@ -164,6 +217,15 @@ ObservingListViewController::ObservingListViewController(QWidget* parent)
             menu->popup(mainTable_->viewport()->mapToGlobal(at));
         }
     });
+    // In edit mode Delete removes the current row.
+    auto* deleteRow = new QAction(tr("Delete"), mainTable_);
+    deleteRow->setShortcut(QKeySequence::Delete);
+    deleteRow->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteRow, &QAction::triggered, this, [this] {
+        if (editing_ && mainTable_->currentIndex().isValid())
+            tableView_commitEditingStyle_forRowAtIndexPath(mainTable_->currentIndex().row());
+    });
+    mainTable_->addAction(deleteRow);
     layout->addWidget(mainTable_, 1);
 
     emptyFooterView_->setObjectName("emptyFooterView");
@@ -171,13 +233,30 @@ ObservingListViewController::ObservingListViewController(QWidget* parent)
     emptyFooterView_->setMargin(24);
     emptyFooterView_->hide();
     layout->addWidget(emptyFooterView_, 1);
+
+    addObjectButton_->setObjectName("addObjectButton");
+    connect(addObjectButton_, &QPushButton::clicked, this, [this] { addObjectTouched(); });
+    layout->addWidget(addObjectButton_);
+
+    // The bar: Edit, and the filter and sort screen.
+    editButton_ = new QAction(tr("Edit"), this);
+    editButton_->setObjectName("editButton");
+    connect(editButton_, &QAction::triggered, this, [this] { setEditing(!editing_); });
+    filterButton_ = new QAction(tr("Filter && Sort"), this);
+    filterButton_->setObjectName("filterButton");
+    connect(filterButton_, &QAction::triggered, this, [this] { showFiltersView(); });
+    listener_ = std::make_shared<ScreenDataListener<ObservingListViewController>>(this);
 }
 
-ObservingListViewController::~ObservingListViewController() = default;
+ObservingListViewController::~ObservingListViewController()
+{
+    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
+}
 
 void ObservingListViewController::setObservingList(std::shared_ptr<app::ObservingList> list)
 {
     observingList_ = std::move(list);
+    listChanged_ = false;
     if (isVisible()) refreshObjects();
 }
 
@@ -190,8 +269,12 @@ void ObservingListViewController::setNeedsDone(bool on)
 void ObservingListViewController::refreshObjects()
 {
     sortedSkyObjects_ = observingList_ ? observingList_->sortedAndFilteredObjects() : app::ObservingListBase::Entries{};
-    const app::ZNPFObjectClass::List observations =
-        observingList_ ? observingList_->getObservations() : app::ZNPFObjectClass::List{};
+    observations_ = observingList_ ? observingList_->getObservations() : app::ZNPFObjectClass::List{};
+    reloadRows();
+}
+
+void ObservingListViewController::reloadRows()
+{
     CSkyChart* chart = Chart();
     const SkyObjectID* selected = chart ? &chart->selectedObjectID() : nullptr;
     std::vector<Rows::Row> rows;
@@ -199,13 +282,18 @@ void ObservingListViewController::refreshObjects()
     for (const app::SkyObjectDictionary::Ptr& entry : sortedSkyObjects_) {
         Rows::Row row;
         const bool observed =
-            entry && app::ObservingListBase::findObservationFor_inObservations(entry.get(), observations);
+            entry && app::ObservingListBase::findObservationFor_inObservations(entry.get(), observations_);
         row.accessory = observed ? SkyObjectResultDelegate::kCheckmark : SkyObjectResultDelegate::kDisclosure;
         SkyObjectID id{};
         bool written = false;
+        const std::string placeBefore = entry ? entry->placeKey() : std::string();
         const bool valid = entry && (entry->isValid() || entry->revalidateFull(&written)) && entry->getSkyObjectID(&id);
+        // An entry found again elsewhere must reach the stored list.
+        if (entry && entry->placeKey() != placeBefore) listChanged_ = true;
         if (valid) {
             row.name = QString::fromStdString(kit::Utility::nameForObject_style(id, 1));
+            // An object known by neither a name nor a number here keeps the entry's stored name.
+            if (row.name.isEmpty()) row.name = QString::fromStdString(entry->getNameForInvalidObject());
             if (chart) {
                 char summary[256] = {};
                 row.aboveHorizon = chart->getObjectSummaryForID(&id, summary, sizeof summary, false, true, false) == 1;
@@ -219,16 +307,7 @@ void ObservingListViewController::refreshObjects()
         } else if (entry) {
             row.name = tr("[Unrecognized] %1").arg(QString::fromStdString(entry->getNameForInvalidObject()));
             row.colour = kit::AppTheme::isNightVision() ? kit::AppTheme::defaultTintColor() : QColor(255, 165, 0);
-            const std::optional<double> ra = StoredAngle(entry->parseDict(), "ra");
-            const std::optional<double> dec = StoredAngle(entry->parseDict(), "dec");
-            if (ra && dec && chart) {
-                char raText[256] = {}, decText[256] = {};
-                chart->formatRA(raText, sizeof raText, *ra);
-                chart->formatDec(decText, sizeof decText, *dec);
-                row.detail = tr("RA: %1;   Dec: %2").arg(QString::fromUtf8(raText), QString::fromUtf8(decText));
-            } else {
-                row.detail = tr("RA/Dec unknown");
-            }
+            row.detail = SkyObjectResultsModel::storedPlaceText(chart, entry->parseDict());
         }
         rows.push_back(std::move(row));
     }
@@ -236,9 +315,10 @@ void ObservingListViewController::refreshObjects()
 
     const std::string title = observingList_ ? observingList_->title() : std::string();
     observingListNameLabel_->setText(QString::fromStdString(title).toUpper());
+    if (!editing_) observingListNameTF_->setText(QString::fromStdString(title));
     const std::string notes = observingList_ ? observingList_->listDescription() : std::string();
-    descriptionNotesLabel_->setText(QString::fromStdString(notes));
-    descriptionNotesLabel_->setVisible(!notes.empty());
+    if (!observingListDescriptionTV_->hasFocus())
+        observingListDescriptionTV_->setPlainText(QString::fromStdString(notes));
     const int filter = observingList_ ? observingList_->filterType() : 0;
     filterTypeLabel_->setText(QString("( %1 )").arg(FilterText(filter)));
     QPalette palette = filterTypeLabel_->palette();
@@ -249,7 +329,22 @@ void ObservingListViewController::refreshObjects()
     mainTable_->setVisible(!empty);
     emptyFooterView_->setVisible(empty);
     emptyFooterView_->setText(filter == 0 ? EmptyListInstructions() : QString());
+    updateEditControls();
     updateHighlightSwitchState();
+}
+
+void ObservingListViewController::updateEditControls()
+{
+    // Not editing, the notes show only when there are some.
+    const bool hasNotes = !observingListDescriptionTV_->toPlainText().isEmpty();
+    descriptionNotesLabel_->setVisible(editing_);
+    observingListDescriptionTV_->setVisible(editing_ || hasNotes);
+    observingListDescriptionTV_->setReadOnly(!editing_);
+    observingListNameTF_->setVisible(editing_);
+    observingListNameLabel_->setVisible(!editing_);
+    moreButton_->setEnabled(!editing_);
+    addObjectButton_->setVisible(!editing_);
+    editButton_->setText(editing_ ? tr("End Edit") : tr("Edit"));
 }
 
 void ObservingListViewController::updateHighlightSwitchState()
@@ -259,12 +354,115 @@ void ObservingListViewController::updateHighlightSwitchState()
                                    controller->isListHighlighted(observingList_->listName()));
 }
 
-void ObservingListViewController::highlightSwitchChanged(bool on)
+void ObservingListViewController::highlightSwitchChanged(bool on) { highlightList(on); }
+
+void ObservingListViewController::highlightList(bool on)
 {
     app::ChartViewController* controller = Controller();
     if (!controller || !observingList_) return;
     controller->highlightList(on ? observingList_->listName() : std::string());
+    // A highlight the chart did not take puts the switch back.
     updateHighlightSwitchState();
+}
+
+void ObservingListViewController::sortBy(int sortType)
+{
+    if (observingList_ && observingList_->sortType() != sortType) {
+        observingList_->setSortType(sortType);
+        observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    }
+    // Rows changed in edit mode stay as they are until they are written back.
+    if (!listChanged_) refreshObjects();
+}
+
+void ObservingListViewController::showEditAlert()
+{
+    kit::Utility::showAlertWithTitle_message(tr("Edit List"),
+                                             tr("Please switch to showing all objects before editing this list."));
+}
+
+void ObservingListViewController::setEditing(bool editing)
+{
+    if (editing && observingList_ && observingList_->filterType() != 0) {
+        showEditAlert();
+        return;
+    }
+    if (editing == editing_) return;
+    // Leaving edit mode ends the editing of the name and the notes first.
+    if (!editing) {
+        textFieldDidEndEditing();
+        textViewDidEndEditing();
+    }
+    editing_ = editing;
+    updateEditControls();
+    if (editing) observingListNameTF_->setFocus();
+    // A data update that came while editing runs now.
+    if (!editing && updateWaiting_) {
+        updateWaiting_ = false;
+        dataUpdatedWithEventKey("observingListsComplete");
+    }
+}
+
+void ObservingListViewController::textFieldDidEndEditing()
+{
+    if (!observingList_ || !editing_) return;
+    const std::string typed = observingListNameTF_->text().toStdString();
+    observingListNameLabel_->setText(observingListNameTF_->text().toUpper());
+    if (typed == observingList_->title()) return;
+    observingList_->setTitle(typed);
+    observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+}
+
+void ObservingListViewController::textViewDidEndEditing()
+{
+    if (!observingList_ || !editing_) return;
+    const std::string notes = observingListDescriptionTV_->toPlainText().toStdString();
+    if (notes == observingList_->listDescription()) return;
+    observingList_->setListDescription(notes);
+    observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+}
+
+bool ObservingListViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == observingListDescriptionTV_ && event->type() == QEvent::FocusOut) textViewDidEndEditing();
+    return KVViewController::eventFilter(watched, event);
+}
+
+void ObservingListViewController::tableView_commitEditingStyle_forRowAtIndexPath(int row)
+{
+    if (observingList_ && observingList_->filterType() != 0) {
+        showEditAlert();
+        return;
+    }
+    if (row < 0 || row >= int(sortedSkyObjects_.size())) return;
+    sortedSkyObjects_.erase(sortedSkyObjects_.begin() + row);
+    rows_->removeRowAt(row);
+    listChanged_ = true;
+    if (sortedSkyObjects_.empty()) reloadRows();
+    if (app::ChartViewController* controller = Controller()) controller->refreshHighlightedList();
+}
+
+void ObservingListViewController::tableView_moveRowAtIndexPath_toIndexPath(int from, int to)
+{
+    const int n = int(sortedSkyObjects_.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+    // A move gives the list its own order: the one shown now.
+    if (observingList_ && observingList_->sortType() != 0) observingList_->setSortType(0);
+    app::UserProfile::moveOrderedObjectFromIndex_toIndex_inArray(from, to, &sortedSkyObjects_);
+    rows_->moveRowTo(from, to);
+    listChanged_ = true;
+}
+
+void ObservingListViewController::writeBackChanges()
+{
+    if (!observingList_ || !listChanged_ || observingList_->filterType() != 0) return;
+    observingList_->repopulateObservingListWithOrderedArray(sortedSkyObjects_);
+    listChanged_ = false;
+    observations_ = observingList_->getObservations();
+    // The chart's highlight is drawn again from the stored entries.
+    app::ChartViewController* controller = Controller();
+    if (controller && controller->isListHighlighted(observingList_->listName()))
+        controller->highlightList(observingList_->listName());
 }
 
 bool ObservingListViewController::entryID(int row, SkyObjectID* id) const
@@ -276,7 +474,7 @@ bool ObservingListViewController::entryID(int row, SkyObjectID* id) const
 
 void ObservingListViewController::tableView_didSelectRowAtIndexPath(int row)
 {
-    if (row < 0 || row >= int(sortedSkyObjects_.size())) return;
+    if (row < 0 || row >= int(sortedSkyObjects_.size()) || editing_) return;
     mainTable_->clearSelection();
     SkyObjectID id{};
     if (!entryID(row, &id)) {
@@ -312,17 +510,71 @@ void ObservingListViewController::centerObjectAtIndexPath(int row)
     doneTouched();
 }
 
+bool ObservingListViewController::wantsGoToItem()
+{
+    CSkyChart* chart = Chart();
+    return chart && chart->telescopeController().isOpen() &&
+           chart->telescopeController().protocol() != TelescopeController::kPhoneDock;
+}
+
+void ObservingListViewController::goToObjectAtIndexPath(int row)
+{
+    SkyObjectID id{};
+    if (!wantsGoToItem() || !entryID(row, &id)) return;
+    selectObjectForIndexPath(row);
+    // The object is taken now: a second later the telescope goes to it, even when the selection
+    // has moved on in the meantime.
+    fnd::RunLoop::main().performAfter(kGoToDelay, nullptr, "observingListGoTo", [id] {
+        app::ChartViewController* controller = Controller();
+        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+        if (!chart) return;
+        chart->setSelectedObject(&id);
+        controller->updateSelectedObject();
+        controller->slewScope();
+    });
+    doneTouched();
+}
+
 QMenu* ObservingListViewController::rowMenu(int row)
 {
     SkyObjectID id{};
     if (!entryID(row, &id)) return nullptr;
     auto* menu = new QMenu(this);
     menu->addAction(tr("Show Object Info"), this, [this, row] { showInfoForObjectAtIndexPath(row); });
+    // Observations open their own screens, which this version does not have yet.
+    QAction* create = menu->addAction(tr("Create Observation"));
+    create->setEnabled(false);
+    create->setToolTip(ObservationsUnavailable());
+    const app::SkyObjectDictionary* entry = sortedSkyObjects_[size_t(row)].get();
+    const size_t observed = app::ObservingListBase::findObservationsFor_inObservations(entry, observations_).size();
+    if (observed > 0) {
+        QAction* view = menu->addAction(observed > 1 ? tr("View/Edit Observations") : tr("View/Edit Observation"));
+        view->setEnabled(false);
+        view->setToolTip(ObservationsUnavailable());
+    }
+    menu->setToolTipsVisible(true);
     app::ChartViewController* controller = Controller();
     const bool pointing =
         app::ChartViewController::compassOrGyroOn() || (controller && controller->isLumisightModeActive());
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
+    if (wantsGoToItem()) {
+        CTelescope* scope = Chart()->telescopeController().telescope();
+        const bool pushTo = scope && IsPushToMount(scope->mountType);
+        menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
+                        [this, row] { goToObjectAtIndexPath(row); });
+    }
+    if (editing_) {
+        menu->addSeparator();
+        const int n = int(sortedSkyObjects_.size());
+        if (row > 0)
+            menu->addAction(tr("Move Up"), this,
+                            [this, row] { tableView_moveRowAtIndexPath_toIndexPath(row, row - 1); });
+        if (row + 1 < n)
+            menu->addAction(tr("Move Down"), this,
+                            [this, row] { tableView_moveRowAtIndexPath_toIndexPath(row, row + 1); });
+        menu->addAction(tr("Delete"), this, [this, row] { tableView_commitEditingStyle_forRowAtIndexPath(row); });
+    }
     return menu;
 }
 
@@ -330,24 +582,182 @@ QStringList ObservingListViewController::rowMenuTitles(int row)
 {
     QStringList titles;
     if (QMenu* menu = rowMenu(row)) {
-        for (QAction* action : menu->actions()) titles << action->text();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) titles << action->text();
         delete menu;
     }
     return titles;
 }
 
+kit::KVAlertController* ObservingListViewController::moreTapped()
+{
+    const QString title = observingList_ ? QString::fromStdString(observingList_->title()) : QString();
+    kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(title, QString());
+    kit::Utility::addCancelAlertAction_toAlert_handler(tr("Cancel"), sheet, nullptr);
+    // Survey images come with the sky-survey service, which this version does not have yet.
+    QAbstractButton* download =
+        sheet->addAction(tr("Download DSS Images"), kit::KVAlertController::ActionStyle::Default, nullptr);
+    download->setEnabled(false);
+    download->setToolTip(tr("Survey images are not available in this version yet."));
+    QPointer<ObservingListViewController> self(this);
+    kit::Utility::addAlertAction_toAlert_handler(tr("Email List"), sheet, [self] {
+        if (self) self->emailActionButtonTouched();
+    });
+    kit::Utility::addDestructiveAlertAction_toAlert_handler(tr("Delete List"), sheet, [self] {
+        if (self) self->deleteListTouched();
+    });
+    kit::Utility::showAlert(sheet);
+    return sheet;
+}
+
+void ObservingListViewController::setMailServices(MailServices services) { Mail() = std::move(services); }
+
+std::string ObservingListViewController::attachmentName(const std::string& title)
+{
+    return app::MailComposer::safeFileName(title + ".skylist");
+}
+
+std::string ObservingListViewController::mailBody(const std::string& portalURL)
+{
+    const QString portal = QString::fromStdString(portalURL);
+    QString host = QUrl(portal).host();
+    if (host.isEmpty()) host = QString::fromStdString(app::URLCommands::accountWebHost());
+    return tr("Tap the .skylist item below to import it into Zenithara and be sure to visit %1 for more import, "
+              "export and sharing options.")
+        .arg(QString("<a href=\"%1\">%2</a>").arg(portal.toHtmlEscaped(), host.toHtmlEscaped()))
+        .toStdString();
+}
+
+void ObservingListViewController::emailActionButtonTouched()
+{
+    const MailServices& mail = Mail();
+    if (!mail.internetConnected || !mail.internetConnected()) {
+        kit::Utility::showAlertWithTitle_message(tr("Email Observing List"),
+                                                 tr("You must be connected to the internet to use this function."));
+        return;
+    }
+    if (!mail.canSendMail || !mail.canSendMail()) {
+        kit::Utility::showAlertWithMessage(tr("This Device Cannot Send Email"));
+        return;
+    }
+    if (!observingList_) return;
+    const QString title = QString::fromStdString(observingList_->title());
+    if (observingList_->objectId().empty()) {
+        kit::Utility::showAlertWithTitle_message(tr("Can Not Email List Named %1").arg(title),
+                                                 tr("The list does not yet exist on the server."));
+        return;
+    }
+    const std::string listTitle = observingList_->title();
+    cloud::CloudFunction::callFunctionInBackground(
+        "exportObservingList", {{"observingListID", observingList_->objectId()}},
+        [listTitle](const nlohmann::json& result, const fnd::Error* error) {
+            const QString title = QString::fromStdString(listTitle);
+            if (error || !result.is_string()) {
+                kit::Utility::showAlertWithTitle_message(
+                    tr("Could Not Export List Named %1").arg(title),
+                    QString::fromStdString(error ? error->message : std::string("The server gave no list.")));
+                return;
+            }
+            MailMessage message;
+            message.subject = tr("Zenithara Observing List: %1").arg(title).toStdString();
+            message.htmlBody = mailBody(app::RemoteConfig::getWebPortalURLwithCurrentUsername(false));
+            message.attachment = result.get<std::string>();
+            message.mimeType = "application/x-zenithara_list";
+            message.fileName = attachmentName(listTitle);
+            const MailServices& services = Mail();
+            if (services.compose) services.compose(message);
+        });
+}
+
+void ObservingListViewController::deleteListTouched()
+{
+    if (!observingList_) return;
+    std::shared_ptr<app::ObservingList> list = observingList_;
+    QPointer<ObservingListViewController> self(this);
+    app::records::removeObservingList_withBlock(app::UserProfile::userProfile(), list,
+                                                [self, list](bool ok, const fnd::Error* error) {
+                                                    AnswerListRemoval(list, ok, error);
+                                                    if (ok && self) {
+                                                        // Nothing is left to write back.
+                                                        self->listChanged_ = false;
+                                                        self->doneTouched();
+                                                    }
+                                                });
+}
+
+void ObservingListViewController::showFiltersView()
+{
+    if (!observingList_) return;
+    ui::NavigationController* stack = NavigationControllerOf(this);
+    if (!stack) return;
+    auto* settings = new ListSettingsViewController(this, observingList_->sortType(), false, false);
+    settings->setWindowTitle(QString::fromStdString(observingList_->title()));
+    stack->pushViewController(settings);
+}
+
+void ObservingListViewController::addObjectTouched()
+{
+    ui::NavigationController* stack = NavigationControllerOf(this);
+    if (!stack || !observingList_) return;
+    auto* search = new SearchViewController;
+    search->setWindowTitle(tr("Search"));
+    search->setObservingListToEdit(observingList_);
+    stack->pushViewController(search);
+}
+
 void ObservingListViewController::doneTouched() { DismissScreen(this); }
+
+bool ObservingListViewController::refreshData()
+{
+    return app::UserProfile::loadCurrentUserDataForcingFullRefresh(true);
+}
+
+void ObservingListViewController::dataUpdatedWithEventKey(const std::string& key)
+{
+    if (key != "observingListsComplete" || !observingList_) return;
+    // Never under an edit: the update runs when edit mode ends.
+    if (editing_) {
+        updateWaiting_ = true;
+        return;
+    }
+    // Deletions and moves waiting to be written back stay: the rows are not read again.
+    if (listChanged_) return;
+    const QModelIndex current = mainTable_->currentIndex();
+    const app::SkyObjectDictionary::Ptr remembered = current.isValid() && current.row() < int(sortedSkyObjects_.size())
+                                                         ? sortedSkyObjects_[size_t(current.row())]
+                                                         : nullptr;
+    sortBy(observingList_->sortType());
+    if (!remembered) return;
+    for (size_t row = 0; row < sortedSkyObjects_.size(); ++row)
+        if (sortedSkyObjects_[row]->isEqualToSkyObject(remembered.get())) {
+            mainTable_->setCurrentIndex(rows_->index(int(row)));
+            break;
+        }
+}
 
 void ObservingListViewController::showEvent(QShowEvent* event)
 {
     KVViewController::showEvent(event);
     ShowBarAction(this, doneAction_, true);
-    refreshObjects();
+    ShowBarAction(this, editButton_, true);
+    ShowBarAction(this, filterButton_, true);
+    setEditing(false);
+    // Back from the filter screen or the search with rows still to write, the rows stay.
+    if (!listChanged_)
+        refreshObjects();
+    else
+        reloadRows();
+    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {"observingListsComplete"});
 }
 
 void ObservingListViewController::hideEvent(QHideEvent* event)
 {
+    setEditing(false);
+    writeBackChanges();
+    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
     ShowBarAction(this, doneAction_, false);
+    ShowBarAction(this, editButton_, false);
+    ShowBarAction(this, filterButton_, false);
     KVViewController::hideEvent(event);
 }
 

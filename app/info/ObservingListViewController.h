@@ -4,32 +4,45 @@
 // mark when the list holds an observation of it, and the selection mark on the chart's selected
 // object. An entry whose object no longer resolves reads "[Unrecognized] <name>" with its stored
 // position. A row selects its object and opens its information screen; its menu also centres the
-// object on the chart (closing the screen).
+// object on the chart and sends a connected telescope to it.
+//
+// In edit mode the name and notes are edited and rows are deleted and moved; those row changes
+// stay on the screen until it goes away, when they are written to the list (only while every
+// entry is shown). The More menu mails the list as a ".skylist" document that the object server
+// writes, and deletes it.
 #pragma once
 
 #include "KVViewController.h"
+#include "ListSettingsViewController.h"
+#include "MailComposer.h"
 #include "ObservingListBase.h"
 #include "SkyObjectID.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace app {
 class ObservingList;
-}
+class PFObjectUpdateListener;
+}  // namespace app
 namespace kit {
+class KVAlertController;
 class KVSwitch;
-}
+}  // namespace kit
 
 namespace info {
 
-class ObservingListViewController : public kit::KVViewController {
+class ObservingListViewController : public kit::KVViewController, public ListSettingsDelegate {
 public:
     explicit ObservingListViewController(QWidget* parent = nullptr);
     ~ObservingListViewController() override;
@@ -42,12 +55,19 @@ public:
     int searchRow() const { return searchRow_; }
     void setSearchRow(int row) { searchRow_ = row; }
 
-    // The entries shown: the list's sorted and filtered objects.
+    // The entries shown: the list's sorted and filtered objects, with the deletions and moves of
+    // edit mode not yet written back.
     const app::ObservingListBase::Entries& sortedSkyObjects() const { return sortedSkyObjects_; }
+    bool listChanged() const { return listChanged_; }
     QListView* mainTable() const { return mainTable_; }
     kit::KVSwitch* highlightObjectsSwitch() const { return highlightObjectsSwitch_; }
     QLabel* observingListNameLabel() const { return observingListNameLabel_; }
+    QLineEdit* observingListNameTF() const { return observingListNameTF_; }
+    QPlainTextEdit* observingListDescriptionTV() const { return observingListDescriptionTV_; }
     QLabel* filterTypeLabel() const { return filterTypeLabel_; }
+    QPushButton* moreButton() const { return moreButton_; }
+    QPushButton* addObjectButton() const { return addObjectButton_; }
+    QAction* editButton() const { return editButton_; }
     // The instructions shown under an empty, unfiltered list.
     QLabel* emptyFooterView() const { return emptyFooterView_; }
 
@@ -56,36 +76,97 @@ public:
     void updateHighlightSwitchState();
     void highlightSwitchChanged(bool on);
 
+    // Edit mode: refused with the "Edit List" alert while a filter is on.
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing);
+    void showEditAlert();
+    // The name and notes as the fields hold them become the list's, which is saved.
+    void textFieldDidEndEditing();
+    void textViewDidEndEditing();
+    // A row deleted in edit mode; a row moved (the list then keeps its own order).
+    void tableView_commitEditingStyle_forRowAtIndexPath(int row);
+    void tableView_moveRowAtIndexPath_toIndexPath(int from, int to);
+    // The rows become the list's entries when they changed and every entry is shown.
+    void writeBackChanges();
+
     // Row operations.
     void tableView_didSelectRowAtIndexPath(int row);
     void selectObjectForIndexPath(int row);
     void showInfoForObjectAtIndexPath(int row);
     void centerObjectAtIndexPath(int row);
-    // The titles of the row's menu, in order; empty for an entry that does not resolve.
+    // Sends a connected telescope to the row's object once the screen has gone: the object chosen
+    // now, whatever is selected by then.
+    void goToObjectAtIndexPath(int row);
+    // A telescope is connected that is not the phone dock.
+    static bool wantsGoToItem();
+    // The titles of the row's menu, in order; empty for an entry that does not resolve. Actions
+    // whose screens this version lacks are disabled, their reason as tooltip.
     QStringList rowMenuTitles(int row);
+    QMenu* rowMenu(int row);
+    static constexpr double kGoToDelay = 1.0;
+
+    // The More menu and what it runs.
+    kit::KVAlertController* moreTapped();
+    void emailActionButtonTouched();
+    void deleteListTouched();
+    void showFiltersView();
+    void addObjectTouched();
     void doneTouched();
+    // The pull-to-refresh of the lists screen: false when no load could start.
+    bool refreshData();
+    void dataUpdatedWithEventKey(const std::string& key);
+
+    // The filter and sort screen's presenter.
+    void sortBy(int sortType) override;
+    void highlightList(bool on) override;
+    bool isObservingList() override { return true; }
+    std::shared_ptr<app::ObservingList> getObservingList() override { return observingList_; }
+
+    // How a list goes out by mail: the object server writes the document, the desktop's mail
+    // program sends it (xdg-email by default; tests set their own).
+    using MailMessage = app::MailComposer::Message;
+    using MailServices = app::MailComposer::Services;
+    static void setMailServices(MailServices services);
+    static MailServices defaultMailServices() { return app::MailComposer::defaultServices(); }
+    // The attachment's file name: the title and ".skylist", made a plain file name.
+    static std::string attachmentName(const std::string& title);
+    // The body's HTML with the portal's address as link target and its host as text, escaped.
+    static std::string mailBody(const std::string& portalURL);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool entryID(int row, SkyObjectID* id) const;
-    QMenu* rowMenu(int row);
+    void reloadRows();
+    void updateEditControls();
 
     std::shared_ptr<app::ObservingList> observingList_;
     app::ObservingListBase::Entries sortedSkyObjects_;
+    app::ZNPFObjectClass::List observations_;
     bool needsDone_ = false;
     int searchRow_ = -1;
+    bool listChanged_ = false;
+    bool editing_ = false;
+    bool updateWaiting_ = false;
     QLabel* observingListNameLabel_;
+    QLineEdit* observingListNameTF_;
     QLabel* descriptionNotesLabel_;
+    QPlainTextEdit* observingListDescriptionTV_;
     kit::KVSwitch* highlightObjectsSwitch_;
     QLabel* filterTypeLabel_;
     QLabel* emptyFooterView_;
     QListView* mainTable_;
+    QPushButton* moreButton_;
+    QPushButton* addObjectButton_;
     class Rows;
     Rows* rows_;
     QAction* doneAction_ = nullptr;
+    QAction* editButton_ = nullptr;
+    QAction* filterButton_ = nullptr;
+    std::shared_ptr<app::PFObjectUpdateListener> listener_;
 };
 
 }  // namespace info

@@ -12,6 +12,7 @@
 #include "ListMgr.h"
 #include "NavigationController.h"
 #include "ObjectInfoViewController.h"
+#include "ObjectListViewController.h"
 #include "RunLoop.h"
 #include "SearchResultsViewController.h"
 #include "Sizing.h"
@@ -233,20 +234,11 @@ void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
     if (index < 0 || index >= int(listList_.size())) return;
     std::shared_ptr<ObjectList> list = ListMgr::getList(listList_[size_t(index)]);
     if (!list) return;
-    // The results screen keeps a copy of the list's objects (the history changes under it).
-    const int count = std::clamp(list->count(), 0, ListMgr::kListBufferSize);
-    std::vector<SkyObjectID> ids;
-    if (list->list()) ids.assign(list->list(), list->list() + count);
-    auto* results = new SearchResultsViewController;
-    std::shared_ptr<app::ObservingList> listToEdit = observingListToEdit_.lock();
-    results->setObservingListToEdit(listToEdit);
-    results->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);
-    // Opened from the chart, the list closes the whole search with Done; opened to pick objects
-    // for an observing list or an observation, it goes back to the screen that asked.
-    results->setNeedsDone(!listToEdit && !choosingObjectForNewObservation_);
-    results->setObjectIDs(std::move(ids));
-    results->setListTitle(QString::fromStdString(list->title()));
-    if (ui::NavigationController* stack = NavigationControllerOf(this)) stack->pushViewController(results);
+    auto* screen = new ObjectListViewController(list);
+    screen->setSearchRow(index);
+    screen->setObservingListToEdit(observingListToEdit_.lock());
+    screen->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);
+    if (ui::NavigationController* stack = NavigationControllerOf(this)) stack->pushViewController(screen);
 }
 
 void SearchViewController::showEvent(QShowEvent* event)

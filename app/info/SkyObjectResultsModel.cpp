@@ -1,5 +1,8 @@
 #include "SkyObjectResultsModel.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "AppTheme.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -95,6 +98,26 @@ QVariant SkyObjectResultsModel::data(const QModelIndex& index, int role) const
     case SkyObjectResultDelegate::kAccessoryRole: return accessory_;
     default: return {};
     }
+}
+
+QString SkyObjectResultsModel::storedPlaceText(CSkyChart* chart, const nlohmann::json& dict)
+{
+    const auto stored = [&dict](const char* key) -> std::optional<double> {
+        const auto it = dict.find(key);
+        if (it == dict.end()) return std::nullopt;
+        if (it->is_number()) return it->get<double>();
+        if (!it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+        const std::string text = it->get<std::string>();
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return end != text.c_str() && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    const std::optional<double> ra = stored("ra"), dec = stored("dec");
+    if (!ra || !dec || !chart) return tr("RA/Dec unknown");
+    char raText[256] = {}, decText[256] = {};
+    chart->formatRA(raText, sizeof raText, *ra);
+    chart->formatDec(decText, sizeof decText, *dec);
+    return tr("RA: %1;   Dec: %2").arg(QString::fromUtf8(raText), QString::fromUtf8(decText));
 }
 
 }  // namespace info

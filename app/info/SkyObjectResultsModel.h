@@ -10,6 +10,8 @@
 #include <QAbstractListModel>
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,10 @@ public:
 
     // The object's list icon, tinted in night vision; null when the ID does not resolve.
     static QImage iconFor(CSkyChart* chart, const SkyObjectID* id);
+    // The place stored with a reference that no longer resolves ("ra" and "dec", numbers or
+    // texts, radians), in the chart's formats: "RA: <ra>;   Dec: <dec>", or "RA/Dec unknown"
+    // when either is missing or empty (or there is no chart).
+    static QString storedPlaceText(CSkyChart* chart, const nlohmann::json& dict);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

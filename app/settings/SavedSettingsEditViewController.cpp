@@ -53,43 +53,9 @@ SavedSettingsEditViewController::MailServices& Mail()
     return services;
 }
 
-// A file name made from a title: separators, "..", control characters and a leading dot become
-// "_", so the attachment stays inside the folder it is written to.
-std::string SafeFileName(const std::string& name)
-{
-    std::string safe;
-    for (char c : name) safe += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-    if (safe.empty() || safe.front() == '.') safe.insert(safe.begin(), '_');
-    return safe;
-}
-
 QColor LabelColor() { return kit::KVTableViewCell::textColor(); }
 
 }  // namespace
-
-SavedSettingsEditViewController::MailServices SavedSettingsEditViewController::defaultMailServices()
-{
-    MailServices services;
-    services.internetConnected = [] {
-        app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-        return delegate && delegate->internetConnected();
-    };
-    services.canSendMail = [] { return !QStandardPaths::findExecutable("xdg-email").isEmpty(); };
-    services.compose = [](const MailMessage& message) {
-        // The attachment goes to a folder of its own under the temporary folder, named as the
-        // mail names it; the mail program reads it when the message is made.
-        const std::filesystem::path folder = kit::Utility::temporaryFilePath();
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        const std::string path = (folder / SafeFileName(message.fileName)).string();
-        if (error || !kit::Utility::writeString_toPath(message.attachment, path)) return;
-        const QString body = QTextDocumentFragment::fromHtml(QString::fromStdString(message.htmlBody)).toPlainText();
-        // Arguments go to the program as they are, never through a shell.
-        QProcess::startDetached("xdg-email", {"--utf8", "--subject", QString::fromStdString(message.subject), "--body",
-                                              body, "--attach", QString::fromStdString(path)});
-    };
-    return services;
-}
 
 void SavedSettingsEditViewController::setMailServices(MailServices services) { Mail() = std::move(services); }
 

@@ -6,6 +6,7 @@
 // removes it again.
 #pragma once
 
+#include "MailComposer.h"
 #include "SettingsSubviewController.h"
 
 #include <QPointer>
@@ -88,20 +89,10 @@ public:
 
     // A settings document by mail: the desktop's mail program through xdg-email by default;
     // tests and other desktops set their own.
-    struct MailMessage {
-        std::string subject;
-        std::string htmlBody;
-        std::string attachment;  // the document text, UTF-8
-        std::string mimeType;
-        std::string fileName;
-    };
-    struct MailServices {
-        std::function<bool()> internetConnected;
-        std::function<bool()> canSendMail;
-        std::function<void(const MailMessage&)> compose;
-    };
+    using MailMessage = app::MailComposer::Message;
+    using MailServices = app::MailComposer::Services;
     static void setMailServices(MailServices services);
-    static MailServices defaultMailServices();
+    static MailServices defaultMailServices() { return app::MailComposer::defaultServices(); }
 
 protected:
     void viewWillAppear() override;

@@ -3,6 +3,7 @@
 // identifier or class name sent by the client is checked, never trusted.
 'use strict';
 const { USER_CLASSES, PUBLIC_READ_CLASSES, OWNER_ONLY_FIELDS, declaredFields } = require('./classes');
+const { skylistText } = require('./skylist');
 
 const userClasses = new Set(USER_CLASSES);
 const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text);
@@ -203,4 +204,30 @@ Parse.Cloud.define('stopFollowingObservingStatus', async request => {
     await recountFollowers(status);
   }
   return true;
+});
+
+// The ".skylist" document of one of the caller's observing lists, with the entries of its further
+// pages. Another user's list, a deleted one or one that does not exist is "not found" alike.
+Parse.Cloud.define('exportObservingList', async request => {
+  const user = requireUser(request);
+  const listId = request.params && request.params.observingListID;
+  if (typeof listId !== 'string' || listId === '') throw new Parse.Error(Parse.Error.MISSING_OBJECT_ID, 'No observing list named.');
+  const sessionToken = user.getSessionToken();
+  const notFound = () => new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'Object not found.');
+  let list;
+  try {
+    list = await new Parse.Query('ObservingList').get(listId, { sessionToken });
+  } catch (error) {
+    throw notFound();
+  }
+  const owner = list.get('user');
+  if (!owner || owner.id !== user.id || list.get('deleted') === true) throw notFound();
+  const pages = await new Parse.Query('ObservingListAux')
+    .equalTo('observingList', list)
+    .equalTo('user', user)
+    .notEqualTo('deleted', true)
+    .ascending('createdAt')
+    .limit(1000)
+    .find({ sessionToken });
+  return skylistText(list.get('sortType'), [list.get('skyObjects'), ...pages.map(page => page.get('skyObjects'))]);
 });

@@ -101,7 +101,7 @@ protected:
     {
         // The screens drawn as the program draws them: the theme's palette and style sheet.
         kit::KVThemeStyle::install(appfixture::QtTestApplication());
-        fnd::RunLoop::main().useVirtualClock();
+        if (virtualClock) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
@@ -180,6 +180,8 @@ protected:
             if (auto* alert = dynamic_cast<kit::KVAlertController*>(w)) alert->close();
     }
 
+    // Tests against the object server run on the real clock (the client's retries wait on it).
+    bool virtualClock = true;
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;

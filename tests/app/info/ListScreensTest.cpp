@@ -288,7 +288,7 @@ TEST_F(ListScreens, AUserListRowSelectsCentresAndTheSwitchHighlights)
     QApplication::processEvents();
 
     // The row menu centres the object on the chart and closes the screen.
-    EXPECT_EQ(screen->rowMenuTitles(0), QStringList({"Show Object Info", "Center Object"}));
+    EXPECT_EQ(screen->rowMenuTitles(0), QStringList({"Show Object Info", "Create Observation", "Center Object"}));
     QDialog* dialog = DialogOf(screen);
     const SkyObjectID m31 = find("M31");
     screen->centerObjectAtIndexPath(0);

@@ -176,9 +176,13 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
             EXPECT_TRUE(opened) << "the galaxy view";
         }
         ASSERT_EQ(screen->moreMenu()->actions().size(), 6);
+        // The list actions work; the others wait for their screens and say so.
         for (QAction* action : screen->moreMenu()->actions()) {
-            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-            EXPECT_FALSE(action->toolTip().isEmpty());
+            const bool lists = action->text().contains("List");
+            EXPECT_EQ(action->isEnabled(), lists) << action->text().toStdString();
+            if (!lists) {
+                EXPECT_FALSE(action->toolTip().isEmpty());
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 // rows.
 #include "InfoTestFixture.h"
 
+#include "ObjectListViewController.h"
+
 #include "KVSearchBar.h"
 #include "KVTableView.h"
 #include "NavigationController.h"
@@ -112,18 +114,18 @@ TEST_F(InfoScreenTest, ListsOpenAndTheTextComesBack)
         ASSERT_NE(messier, titles.end());
         // Row 0 is the header "Common Object Lists".
         s.search->tableView_didSelectRowAtIndexPath(int(messier - titles.begin()) + 1);
-        auto* list = dynamic_cast<SearchResultsViewController*>(s.stack.topViewController());
+        auto* list = dynamic_cast<info::ObjectListViewController*>(s.stack.topViewController());
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->windowTitle(), "Messier Objects");
-        EXPECT_GE(list->numObjects(), 100);
-        EXPECT_TRUE(list->needsDone());  // opened from the chart's search
+        EXPECT_GE(list->skyObjectIDs().size(), 100u);
+        EXPECT_FALSE(list->choosingObjectForNewObservation());
         s.stack.popViewController();
-        // Choosing the object of a new observation: the list goes back instead.
+        // Choosing the object of a new observation: the mode goes on to the list.
         s.search->setChoosingObjectForNewObservation(true);
         s.search->tableView_didSelectRowAtIndexPath(int(messier - titles.begin()) + 1);
-        list = dynamic_cast<SearchResultsViewController*>(s.stack.topViewController());
+        list = dynamic_cast<info::ObjectListViewController*>(s.stack.topViewController());
         ASSERT_NE(list, nullptr);
-        EXPECT_FALSE(list->needsDone());
+        EXPECT_TRUE(list->choosingObjectForNewObservation());
         s.stack.popViewController();
         s.search->searchBar()->setText("Rigel");
         s.stack.hide();
