@@ -26,10 +26,13 @@ int Fail(const QString& message)
 
 int main(int argc, char** argv)
 {
-    // A picture needs no display: --render draws offscreen unless a platform is named.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--render") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A picture needs no display: --render draws offscreen unless a platform is named, and so does
+    // a start without a display (for --help; a window then says that it cannot open).
+    bool rendering = false;
+    for (int i = 1; i < argc; ++i) rendering = rendering || std::strcmp(argv[i], "--render") == 0;
+    const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool offscreenChosenHere = !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (rendering || !hasDisplay);
+    if (offscreenChosenHere) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zenithara-widget"));
     QCommandLineParser parser;
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (offscreenChosenHere && !rendering)
+        return Fail(
+            QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set); --render draws a picture"));
     widget::WidgetWindow window(*chosen, provider, suitePath);
     window.show();
     return application.exec();
