@@ -84,10 +84,15 @@ TextLayout LayOutText(const Node& node, QSizeF proposal)
     if (node.style.lineLimit == 1) {
         const double natural = metrics.horizontalAdvance(text);
         if (natural > width && node.style.minimumScaleFactor < 1) {
-            // Shrinks down to the scale factor, then truncates.
-            const double scale = std::max(node.style.minimumScaleFactor, width / natural);
-            out.fontSize = node.style.size * scale;
+            // Shrinks down to the scale factor, then truncates. Fonts come in whole pixels: the
+            // size is rounded down, and lowered further while the text still does not fit.
+            const double least = node.style.size * node.style.minimumScaleFactor;
+            out.fontSize = std::max(least, std::floor(node.style.size * std::max(0.0, width / natural)));
             metrics = QFontMetricsF(SystemFont(out.fontSize));
+            while (out.fontSize - 1 >= least && metrics.horizontalAdvance(text) > width) {
+                out.fontSize -= 1;
+                metrics = QFontMetricsF(SystemFont(out.fontSize));
+            }
         }
         const double needed = metrics.horizontalAdvance(text);
         QString line = text;

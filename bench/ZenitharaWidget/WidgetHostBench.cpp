@@ -4,6 +4,8 @@
 //     drawn (goal: under 300 ms).
 //   BM_WindowToFirstPaint: a large widget window created and shown until its first paint ended
 //     (goal: under 300 ms).
+//   BM_RedrawAfterWrite: the suite replaced as the application writes it until a shown window
+//     has read it again and painted (goal: within a second).
 #include "WidgetWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -26,27 +28,41 @@ QTemporaryDir& Folder()
 
 // A suite as the application writes it: 31 days from today, each with its tonight entry and three
 // events.
+nlohmann::json Document(int moonRiseMinute = 2)
+{
+    nlohmann::json dates = nlohmann::json::array();
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 31; ++i) {
+        dates.push_back(
+            {{"date", today.addDays(i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
+             {"sun", {{"riseTime", "08:40"}, {"setTime", "16:54"}}},
+             {"moon",
+              {{"riseTime", "18:" + std::to_string(10 + moonRiseMinute % 50)},
+               {"setTime", "09:15"},
+               {"illumination", "Waxing Crescent"}}},
+             {"tonight", {{"title", "Geminids peak"}, {"body", "Up to 120 meteors an hour after midnight."}}},
+             {"upcomingEvents",
+              {{{"title", "Moon at perigee"}, {"formattedTime", "03:12"}},
+               {{"title", "Mercury at greatest elongation"}, {"formattedTime", "14:00"}},
+               {{"title", "Io's shadow transit begins"}, {"formattedTime", "22:47"}}}}});
+    }
+    return {{"dates", dates}};
+}
+
+// Replaces the suite's file with a new one renamed over it.
+void Write(const std::string& file, const nlohmann::json& document)
+{
+    QSaveFile out(QString::fromStdString(file));
+    out.open(QIODevice::WriteOnly);
+    out.write(nlohmann::json{{"WidgetData", document.dump(2)}}.dump().c_str());
+    out.commit();
+}
+
 std::string Suite()
 {
     static const std::string path = [] {
-        nlohmann::json dates = nlohmann::json::array();
-        const QDate today = QDate::currentDate();
-        for (int i = 0; i < 31; ++i) {
-            dates.push_back(
-                {{"date", today.addDays(i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
-                 {"sun", {{"riseTime", "08:40"}, {"setTime", "16:54"}}},
-                 {"moon", {{"riseTime", "18:02"}, {"setTime", "09:15"}, {"illumination", "Waxing Crescent"}}},
-                 {"tonight", {{"title", "Geminids peak"}, {"body", "Up to 120 meteors an hour after midnight."}}},
-                 {"upcomingEvents",
-                  {{{"title", "Moon at perigee"}, {"formattedTime", "03:12"}},
-                   {{"title", "Mercury at greatest elongation"}, {"formattedTime", "14:00"}},
-                   {{"title", "Io's shadow transit begins"}, {"formattedTime", "22:47"}}}}});
-        }
         const std::string file = QDir(Folder().path()).filePath(QStringLiteral("suite.json")).toStdString();
-        QSaveFile out(QString::fromStdString(file));
-        out.open(QIODevice::WriteOnly);
-        out.write(nlohmann::json{{"WidgetData", nlohmann::json{{"dates", dates}}.dump(2)}}.dump().c_str());
-        out.commit();
+        Write(file, Document());
         return file;
     }();
     return path;
@@ -81,6 +97,28 @@ void BM_WindowToFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_RedrawAfterWrite(benchmark::State& state)
+{
+    const std::string suite = Suite();
+    widget::WidgetWindow window(widget::WidgetFamily::large,
+                                widget::Provider([suite] { return widget::WidgetStorage(suite); }), suite);
+    window.show();
+    if (!QTest::qWaitFor([&window] { return window.paintCount() > 0; }, 10000)) {
+        state.SkipWithError("the window never painted");
+        return;
+    }
+    int minute = 0;
+    for (auto _ : state) {
+        const int reloads = window.reloadCount(), paints = window.paintCount();
+        Write(suite, Document(++minute));
+        if (!QTest::qWaitFor([&] { return window.reloadCount() > reloads && window.paintCount() > paints; }, 10000)) {
+            state.SkipWithError("the window did not redraw");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_RedrawAfterWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

@@ -107,6 +107,10 @@ TEST(WidgetViews, FamiliesWithFullAndMissingData)
             EXPECT_EQ(Count(drawing, "08:40"), blank ? 0 : 1);
             EXPECT_EQ(Count(drawing, "Waxing Crescent"), blank ? 0 : 1);
             for (const TextBox& box : drawing.texts) EXPECT_TRUE(bounds.contains(box.rect)) << box.text;
+            // The phase name fits its half of the row once shrunk a little: shrinking comes first.
+            if (!blank) {
+                EXPECT_FALSE(Box(drawing, "Waxing Crescent")->truncated);
+            }
             for (const char* image : {"Sun-duotone", "Moon", "Illumination-duotone"})
                 EXPECT_TRUE(std::any_of(drawing.images.begin(), drawing.images.end(), [&](const ImageBox& b) {
                     return b.name == image && bounds.contains(b.rect);
