@@ -83,17 +83,26 @@ void BM_HostStartToPicture(benchmark::State& state)
 }
 BENCHMARK(BM_HostStartToPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// A large window of the suite, shown; false (the state told) when it never painted.
+bool ShowAndPaint(benchmark::State& state, widget::WidgetWindow& window)
+{
+    window.show();
+    if (QTest::qWaitFor([&window] { return window.paintCount() > 0; }, 10000)) return true;
+    state.SkipWithError("the window never painted");
+    return false;
+}
+
+widget::Provider SuiteProvider(const std::string& suite)
+{
+    return widget::Provider([suite] { return widget::WidgetStorage(suite); });
+}
+
 void BM_WindowToFirstPaint(benchmark::State& state)
 {
     const std::string suite = Suite();
     for (auto _ : state) {
-        widget::WidgetWindow window(widget::WidgetFamily::large,
-                                    widget::Provider([suite] { return widget::WidgetStorage(suite); }), suite);
-        window.show();
-        if (!QTest::qWaitFor([&window] { return window.paintCount() > 0; }, 10000)) {
-            state.SkipWithError("the window never painted");
-            return;
-        }
+        widget::WidgetWindow window(widget::WidgetFamily::large, SuiteProvider(suite), suite);
+        if (!ShowAndPaint(state, window)) return;
     }
 }
 BENCHMARK(BM_WindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -101,13 +110,8 @@ BENCHMARK(BM_WindowToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void BM_RedrawAfterWrite(benchmark::State& state)
 {
     const std::string suite = Suite();
-    widget::WidgetWindow window(widget::WidgetFamily::large,
-                                widget::Provider([suite] { return widget::WidgetStorage(suite); }), suite);
-    window.show();
-    if (!QTest::qWaitFor([&window] { return window.paintCount() > 0; }, 10000)) {
-        state.SkipWithError("the window never painted");
-        return;
-    }
+    widget::WidgetWindow window(widget::WidgetFamily::large, SuiteProvider(suite), suite);
+    if (!ShowAndPaint(state, window)) return;
     int minute = 0;
     for (auto _ : state) {
         const int reloads = window.reloadCount(), paints = window.paintCount();
