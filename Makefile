@@ -30,11 +30,14 @@ run: data
 	$(BUILD_DIR)/zenithara $(ARGS)
 
 # Registers this build's program with the desktop (its URL schemes, its .skyset and .skylist
-# documents and its quick actions) under PREFIX (default ~/.local).
+# documents and its quick actions) under PREFIX (default ~/.local), and the desktop widget with an
+# autostart entry that starts it with the session once the user switches it on.
 install: build
 	cmake --install $(BUILD_DIR) --component desktop --prefix $(PREFIX)
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
 	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
+	autostart=$${XDG_CONFIG_HOME:-$(HOME)/.config}/autostart; test -e $$autostart/zenithara-widget.desktop || \
+	  install -D -m 644 $(PREFIX)/share/zenithara/autostart/zenithara-widget.desktop $$autostart/zenithara-widget.desktop
 
 # The tests' temporary files go into a folder of the build tree that is removed when the run ends,
 # so that nothing of them remains in the system's temporary folders.

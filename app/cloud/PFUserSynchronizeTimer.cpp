@@ -4,6 +4,7 @@
 #include "UserProfile.h"
 #include "ZNPFObjectClass.h"
 
+#include <AppGroup.h>
 #include <RunLoop.h>
 #include <User.h>
 #include <UserDefaults.h>
@@ -99,8 +100,8 @@ const std::vector<std::string>& PFUserSynchronizeTimer::parseTypesToSummarize()
 
 void PFUserSynchronizeTimer::writePFUserSummaryToSharedUserDefaults()
 {
-    std::string group = fnd::UserDefaults::standard().stringForKey(kAppGroupKey).value_or(kDefaultAppGroup);
-    fnd::UserDefaults* shared = fnd::UserDefaults::suite(group);
+    // The suite of the one application group, where the widget document goes too.
+    fnd::UserDefaults* shared = fnd::AppGroup::suite();
     if (!shared) return;
     nlohmann::json summaries = shared->objectForKey(kSummariesKey);
     if (!summaries.is_object()) summaries = nlohmann::json::object();

@@ -36,9 +36,6 @@ public:
     // The summary in the shared defaults: under this key, by application identifier.
     static constexpr const char* kSummariesKey = "VLParseDataSummaries";
     static constexpr const char* kBundleIdentifier = "com.vantorel.zenithara";
-    // The setting naming the app group's shared defaults, and its default.
-    static constexpr const char* kAppGroupKey = "SharedAppGroup";
-    static constexpr const char* kDefaultAppGroup = "group.zenithara.widget";
 
     static constexpr double kSignedUpInterval = 60;
     static constexpr double kOtherInterval = 300;

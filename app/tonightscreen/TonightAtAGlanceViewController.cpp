@@ -21,6 +21,7 @@
 #include "ScreenDirectory.h"
 #include "TonightOrderViewController.h"
 #include "WebBrowserViewController.h"
+#include "WidgetData.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QAbstractListModel>
@@ -593,7 +594,27 @@ void TonightAtAGlanceViewController::reloadObjectData()
     solarSystemRows_ = chart ? TonightRows::solarSystemRows(*chart) : std::vector<ObjectRow>();
     deepSkyRows_ = chart ? TonightRows::deepSkyRows(*chart) : std::vector<ObjectRow>();
     reloadTable();
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->publishWidgetData();
+    generateDataForWidgets();
+}
+
+void TonightAtAGlanceViewController::generateDataForWidgetWithBlock(
+    std::function<void(bool success, const nlohmann::json& document)> block)
+{
+    app::TonightWidgetData::generateDataForWidgetWithBlock(
+        &MainChart,
+        [](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
+            CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart, minJD, maxJD, std::move(done));
+        },
+        block);
+}
+
+void TonightAtAGlanceViewController::generateDataForWidgets() { publishDataForWidgets(); }
+
+void TonightAtAGlanceViewController::publishDataForWidgets()
+{
+    generateDataForWidgetWithBlock([](bool success, const nlohmann::json& document) {
+        if (success && !document.is_null()) app::WidgetDataStorage().publishInWidgetWithData(document);
+    });
 }
 
 SunAndMoonCard TonightAtAGlanceViewController::sunAndMoonCard() const

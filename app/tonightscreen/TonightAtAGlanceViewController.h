@@ -19,6 +19,9 @@
 
 #include <QPointer>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,13 @@ public:
     // ---- Content
     // Reloads the object rows and publishes the widget document.
     void reloadObjectData();
+    // The widget document with each day's "tonight" entry from the calendar feed: the block runs
+    // once, with true and the document, once the calendar answered (nothing without a chart).
+    static void generateDataForWidgetWithBlock(std::function<void(bool success, const nlohmann::json& document)> block);
+    // Builds the document and publishes it in the application group's suite.
+    void generateDataForWidgets();
+    // The same without a tonight screen: what the application core's republishing calls.
+    static void publishDataForWidgets();
     const std::vector<ObjectRow>& solarSystemRows() const { return solarSystemRows_; }
     const std::vector<ObjectRow>& deepSkyRows() const { return deepSkyRows_; }
     SunAndMoonCard sunAndMoonCard() const;

@@ -5,6 +5,7 @@
 #include "ScreenDirectory.h"
 #include "TonightAtAGlanceViewController.h"
 #include "WebBrowserViewController.h"
+#include "WidgetData.h"
 
 namespace tonightscreen {
 
@@ -21,6 +22,8 @@ void JoinScreens(app::ScreenDirectory& screens)
         QWidget* over = from ? from->window() : nullptr;
         tonight::WebBrowserViewController::present(browser, over);
     });
+    // The widget's document is published with the calendar's entries of each night.
+    app::TonightWidgetData::publisher() = [] { TonightAtAGlanceViewController::publishDataForWidgets(); };
 }
 
 }  // namespace tonightscreen

@@ -1,6 +1,6 @@
 // The tonight screens the program joins to the screen directory: "tonight" (the toolbar's
 // button, the main menu, the Tonight quick action and zenithara://tonight) and "calendar" (the
-// calendar's web page).
+// calendar's web page); and the publisher of the widget's document, with the calendar's entries.
 #pragma once
 
 namespace app {

@@ -334,6 +334,11 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
 
 void ZenitharaAppDelegate::publishWidgetData()
 {
+    // The tonight screens publish with the calendar's entries of each night when they joined.
+    if (TonightWidgetData::publisher()) {
+        TonightWidgetData::publisher()();
+        return;
+    }
     TonightWidgetData::generateDataForWidgetWithBlock(chartView_ ? chartView_->chart() : nullptr,
                                                       [](bool success, const nlohmann::json& document) {
                                                           if (success && !document.is_null())

@@ -10,6 +10,7 @@
 #include "ObserverSky.h"
 #include "ObserverState.h"
 
+#include <AppGroup.h>
 #include <UserDefaults.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ std::string Text(const char* text, const char* whenEmpty)
 
 }  // namespace
 
-WidgetDataStorage::WidgetDataStorage() : userDefaults_(fnd::UserDefaults::suite(kAppGroup)) {}
+WidgetDataStorage::WidgetDataStorage() : userDefaults_(fnd::AppGroup::suite()) {}
 
 void WidgetDataStorage::publishInWidgetWithData(const nlohmann::json& data)
 {
@@ -76,7 +77,62 @@ void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, const B
     if (block) block(true, document);
 }
 
-nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, const std::vector<SkyEvent>& events)
+std::function<void()>& TonightWidgetData::publisher()
+{
+    static std::function<void()> publish;
+    return publish;
+}
+
+void TonightWidgetData::generateDataForWidgetWithBlock(const std::function<CSkyChart*()>& chart,
+                                                       const CalendarDownload& download, const Block& block)
+{
+    CSkyChart* current = chart ? chart() : nullptr;
+    if (!current) return;
+    const double now = CurrentJulianDate();
+    const double start = firstDayStart(*current, now);
+    const double end = start + kDays - 1;
+    CalendarBlock built = [chart, now, start, end, block](bool success, std::vector<SkyEvent> entries) {
+        // The chart screen may have gone while the calendar was asked.
+        CSkyChart* current = chart();
+        if (!current) return;
+        const std::vector<SkyEvent> events = findEvents(*current, start, end);
+        const nlohmann::json document = buildDocument(*current, now, events, success ? &entries : nullptr);
+        if (block) block(true, document);
+    };
+    if (download)
+        download(current, start, end, std::move(built));
+    else
+        built(false, {});
+}
+
+std::string TonightWidgetData::removingHTMLTags(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inTag = false;
+    for (char c : text) {
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>' && inTag) {
+            inTag = false;
+        } else if (!inTag) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+nlohmann::json TonightWidgetData::tonightEntry(const std::vector<SkyEvent>& calendar, double dayStart)
+{
+    for (const SkyEvent& entry : calendar) {
+        if (!(entry.jdStart >= dayStart - 0.5 && entry.jdStart <= dayStart + 0.99)) continue;
+        return {{"title", removingHTMLTags(entry.title)}, {"body", removingHTMLTags(entry.description)}};
+    }
+    return nullptr;
+}
+
+nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, const std::vector<SkyEvent>& events,
+                                                const std::vector<SkyEvent>* calendar)
 {
     // The days are computed in a sky of their own: the chart's time stays as it is.
     const ObserverState observer = ObserverState(chart).at(now);
@@ -102,10 +158,14 @@ nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, co
         entry["moon"] = {{"riseTime", Text(row.rise, "Does not rise")},
                          {"setTime", Text(row.set, "Does not set")},
                          {"illumination", LocalizeEngineString(GetMoonPhaseName(day + 0.5))}};
+        if (calendar) {
+            nlohmann::json tonight = tonightEntry(*calendar, day);
+            if (!tonight.is_null()) entry["tonight"] = std::move(tonight);
+        }
         if (!events.empty()) {
             nlohmann::json upcoming = nlohmann::json::array();
             for (const SkyEvent& event : events) {
-                if (event.jdStart < day || event.jdStart > day + 1) continue;
+                if (!(event.jdStart >= day && event.jdStart <= day + 1)) continue;
                 upcoming.push_back({{"title", event.description}, {"formattedTime", event.timeStr}});
                 if (upcoming.size() == static_cast<size_t>(kEventsPerDay)) break;
             }

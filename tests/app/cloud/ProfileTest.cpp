@@ -2,6 +2,7 @@
 // change of user, what counts as an empty data set, the sort order of ordered collections, the
 // credentials kept in the secret store, and the synchronisation timer on the run loop's virtual
 // clock.
+#include "AppGroup.h"
 #include "TestRecords.h"
 
 #include <Client.h>
@@ -380,7 +381,7 @@ TEST_F(Profile, LaunchReachesTheServerOnlyWhenReadyAndTheSummaryKeepsOtherApplic
     timer.synchronizePFUserWithServer();
     EXPECT_EQ(calls["login"], 1);
 
-    fnd::UserDefaults* shared = fnd::UserDefaults::suite(app::PFUserSynchronizeTimer::kDefaultAppGroup);
+    fnd::UserDefaults* shared = fnd::AppGroup::suite();
     ASSERT_TRUE(shared);
     shared->setObject(app::PFUserSynchronizeTimer::kSummariesKey, {{"org.example.other", {{"email", "x@y.z"}}}});
     class Sessions : public ZNPFObjectClass {

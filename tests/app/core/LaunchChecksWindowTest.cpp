@@ -4,6 +4,7 @@
 // each return to the foreground; the first launch of a version counts one and asks nothing, and
 // configures the cloud client from the settings. Skips without a display.
 #include "AnnouncementChecker.h"
+#include "AppGroup.h"
 #include "ChartWindow.h"
 #include "Client.h"
 #include "KVAlertController.h"
@@ -90,7 +91,7 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
     // The launch below is the second of this version.
     defaults.setInteger(std::string("LaunchCount-") + app::ZenitharaAppDelegate::kShortVersion, 1);
 
-    fnd::UserDefaults* widgetSuite = fnd::UserDefaults::suite(app::WidgetDataStorage::kAppGroup);
+    fnd::UserDefaults* widgetSuite = fnd::AppGroup::suite();
     ASSERT_NE(widgetSuite, nullptr);
     widgetSuite->removeObjectForKey(app::WidgetDataStorage::kWidgetDataKey);
     widgetSuite->synchronize();

@@ -3,6 +3,7 @@
 // telescope that launch lends to the chart, --center, which keeps the horizon display, the lists'
 // sort types, the interface reload and the cloud timer's place in the life cycle.
 #include "AppBridge.h"
+#include "AppGroup.h"
 #include "Calendars.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -486,7 +487,7 @@ TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
         if (skipped) GTEST_SKIP() << skipped;
         return;
     }
-    fnd::UserDefaults* suite = fnd::UserDefaults::suite(app::WidgetDataStorage::kAppGroup);
+    fnd::UserDefaults* suite = fnd::AppGroup::suite();
     ASSERT_NE(suite, nullptr);
     suite->removeObjectForKey(app::WidgetDataStorage::kWidgetDataKey);
     suite->synchronize();

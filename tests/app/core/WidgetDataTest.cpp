@@ -10,6 +10,9 @@
 
 #include <erfa.h>
 
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace {
@@ -172,6 +175,114 @@ TEST(WidgetEvents, TheEventsFinderFiltersOfTheUserDefaults)
     EXPECT_EQ(request.planets, (std::vector<int32_t>{1, 2, 4, 9}));
     EXPECT_EQ(request.seasonKinds, 0x2u);
     for (const char* key : keys) defaults.removeObjectForKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+SkyEvent CalendarEntry(const char* title, const char* body, double jd)
+{
+    SkyEvent e;
+    e.title = title;
+    e.description = body;
+    e.jdStart = jd;
+    return e;
+}
+
+// Each night's calendar entry: the first, in list order, starting in [N - 0.5, N + 0.99]; an
+// evening entry is that of its day and of the next; tags are taken out; a failed download leaves
+// every day without one.
+TEST_F(WidgetDocument, EachNightTakesItsCalendarEntry)
+{
+    const double day0 = TonightWidgetData::firstDayStart(*chart(), Now());
+    const std::vector<SkyEvent> calendar = {
+        CalendarEntry("<b>Geminids</b> peak", "<p>Up to <i>120</i> an hour</p>", day0 + 0.8),
+        CalendarEntry("Morning", "Venus low in the east", day0 + 5.2),
+        CalendarEntry("first", "", day0 + 10.3),
+        CalendarEntry("second", "", day0 + 10.2),
+        CalendarEntry("undated", "", std::nan("")),
+    };
+    const nlohmann::json dates = TonightWidgetData::buildDocument(*chart(), Now(), {}, &calendar)["dates"];
+    ASSERT_EQ(dates.size(), 31u);
+    std::map<int, std::string> titles;
+    for (int i = 0; i < 31; ++i)
+        if (dates[i].contains("tonight")) titles[i] = dates[i]["tonight"]["title"];
+    // Day 11's window opens at day0 + 10.5, after both entries of day 10.
+    EXPECT_EQ(titles,
+              (std::map<int, std::string>{{0, "Geminids peak"}, {1, "Geminids peak"}, {5, "Morning"}, {10, "first"}}));
+    EXPECT_EQ(dates[0]["tonight"]["body"], "Up to 120 an hour");
+
+    for (const nlohmann::json& day : TonightWidgetData::buildDocument(*chart(), Now(), {}, nullptr)["dates"])
+        EXPECT_FALSE(day.contains("tonight"));
+}
+
+// Built after the calendar answers, for the range of today's local midnight and 30 days on, with
+// the chart that is there then.
+TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnswer)
+{
+    if (!window) GTEST_SKIP();
+    double asked[2] = {0, 0};
+    TonightWidgetData::CalendarBlock answer;
+    auto download = [&](const CSkyChart*, double minJD, double maxJD, TonightWidgetData::CalendarBlock block) {
+        asked[0] = minJD;
+        asked[1] = maxJD;
+        answer = std::move(block);
+    };
+    std::vector<nlohmann::json> built;
+    CSkyChart* current = chart();
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+                                                      [&](bool ok, const nlohmann::json& d) {
+                                                          EXPECT_TRUE(ok);
+                                                          built.push_back(d);
+                                                      });
+    const double start = TonightWidgetData::firstDayStart(*chart(), CurrentJulianDate());
+    EXPECT_NEAR(asked[0], start, 1e-9);
+    EXPECT_NEAR(asked[1], start + 30, 1e-9);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(built.empty()) << "nothing before the calendar answers";
+    answer(true, {CalendarEntry("Tonight", "Body", start + 0.8)});
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0]["dates"].size(), 31u);
+    EXPECT_EQ(built[0]["dates"][0]["tonight"]["title"], "Tonight");
+
+    // A failed download: the full document without any "tonight".
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+                                                      [&](bool, const nlohmann::json& d) { built.push_back(d); });
+    answer(false, {CalendarEntry("Tonight", "Body", start + 0.8)});
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(built[1]["dates"].size(), 31u);
+    EXPECT_FALSE(built[1]["dates"][0].contains("tonight"));
+
+    // The chart screen went while the calendar was asked: nothing is built.
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+                                                      [&](bool, const nlohmann::json& d) { built.push_back(d); });
+    current = nullptr;
+    answer(true, {});
+    EXPECT_EQ(built.size(), 2u);
+}
+
+// Across the change to summer time the days still start one whole day apart from today's local
+// midnight (taken with the zone and flag of the present), and their dates follow each other.
+TEST_F(WidgetDocument, DaysAcrossADaylightSavingChange)
+{
+    chart()->setDSTRule(20);
+    double d0 = 0, d1 = 0;
+    eraCal2jd(2027, 3, 20, &d0, &d1);
+    const double now = d0 + d1 + 10.0 / 24;  // 20 March 2027, 11:00 CET
+    const double start = TonightWidgetData::firstDayStart(*chart(), now);
+    EXPECT_NEAR(start, d0 + d1 - 1.0 / 24, 1e-9);  // 23:00 UT of the 19th
+    const nlohmann::json dates = TonightWidgetData::buildDocument(*chart(), now, {})["dates"];
+    ASSERT_EQ(dates.size(), 31u);
+    for (int i = 0; i < 31; ++i) {
+        int year = 0, month = 0, day = 0;
+        double fraction = 0;
+        eraJd2cal(d0, d1 + i, &year, &month, &day, &fraction);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
+        EXPECT_EQ(dates[i]["date"], expected) << i;
+    }
+    chart()->setDSTRule(0);
 }
 
 }  // namespace

@@ -261,7 +261,14 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
         },
         20000))
         << "the download fills the calendar at the top";
-    ASSERT_EQ(server.requests().size(), 1u);
+    // The section's own night, and the month of the widget's document that the reload publishes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&server] {
+            fnd::RunLoop::main().runUntilIdle();
+            return server.requests().size() >= 2;
+        },
+        20000));
+    ASSERT_EQ(server.requests().size(), 2u);
     Settle();
     picture(*tonight->window(), "tonight-calendar", false);
 
