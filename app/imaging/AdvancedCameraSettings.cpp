@@ -70,7 +70,8 @@ void AdvancedCameraSettings::resizeEvent(QResizeEvent* event)
 
 void AdvancedCameraSettings::applyTheme()
 {
-    for (CameraStripPanel* view : findChildren<CameraStripPanel*>(Qt::FindDirectChildrenOnly)) view->applyTheme();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* view = dynamic_cast<CameraStripPanel*>(child)) view->applyTheme();
 }
 
 void AdvancedCameraSettings::transitionTo(CameraStripPanel* next, bool fromRight, const char* logLine)

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,8 +28,8 @@ namespace app {
 
 namespace {
 
-constexpr double kUnixEpochJD = 2440587.5;
 constexpr int kSubExposureSeconds[] = {10, 15, 30, 45, 60};
+constexpr int kSectionHeaderHeight = 36;  // the kit's section header
 
 bool OnWedge()
 {
@@ -49,10 +48,13 @@ QWidget* Row(QWidget* parent, QWidget* left, QWidget* right)
     return row;
 }
 
-QDateTime DateTimeForJulianDate(double jd, double timeZoneDays)
+// The local clock time of a Julian date, to the minute (the pickers show hours and minutes).
+QTime ClockTimeForJulianDate(double jd, double timeZoneDays)
 {
-    const auto ms = static_cast<qint64>(std::llround((jd - kUnixEpochJD) * 86400000.0));
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(static_cast<int>(std::lround(timeZoneDays * 86400))));
+    const double local = jd + timeZoneDays + 0.5;
+    const double fraction = local - std::floor(local);
+    const int minutes = static_cast<int>(std::lround(fraction * 86400.0) / 60 % 1440);
+    return QTime(minutes / 60, minutes % 60);
 }
 
 }  // namespace
@@ -188,7 +190,8 @@ void ImageObjectSettingsViewController::rebuildStartTimeSection()
 {
     const bool schedule = isForSchedule();
     startTimeHeader_->textLabel()->setText(schedule ? Localized("Image Start Time") : QString());
-    startTimeHeader_->setFixedHeight(schedule ? startTimeHeader_->sizeHint().height() : 0);
+    // Without a schedule the header takes no room at all.
+    startTimeHeader_->setFixedHeight(schedule ? kSectionHeaderHeight : 0);
     startTimeSection_->setVisible(schedule);
     imageStartTimeCell_->setVisible(schedule && isVisibleTonight_);
     availabilityCell_->setVisible(schedule && !isVisibleTonight_);
@@ -225,6 +228,19 @@ void ImageObjectSettingsViewController::buildISOSelectButton(int32_t iso)
     QFont font = isoPickerPopupButton_->font();
     font.setUnderline(true);
     isoPickerPopupButton_->setFont(font);
+    // The underlined value in the tint says it opens a menu (no arrow: the style's grey one would
+    // break night vision).
+    const QColor tint = kit::AppTheme::isNightVision() ? kit::AppTheme::getHUDColor() : kit::AppTheme::themeTintColor();
+    QColor dim = tint;
+    dim.setAlphaF(0.4f);
+    isoPickerPopupButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 2px 6px; }"
+                       "QPushButton:disabled { color: rgba(%2, %3, %4, 40%); }"
+                       "QPushButton::menu-indicator { image: none; width: 0; }")
+            .arg(tint.name())
+            .arg(dim.red())
+            .arg(dim.green())
+            .arg(dim.blue()));
     selectedObjectISO_ = iso;
 }
 
@@ -326,7 +342,7 @@ void ImageObjectSettingsViewController::isoChanged(int32_t iso)
 void ImageObjectSettingsViewController::setPickerToJulianDate(double jd)
 {
     CSkyChart* c = chart();
-    imageStartTimePicker_->setDateTime(DateTimeForJulianDate(jd, c ? c->timeZone() : 0));
+    imageStartTimePicker_->setTime(ClockTimeForJulianDate(jd, c ? c->timeZone() : 0));
 }
 
 void ImageObjectSettingsViewController::imageStartTimeUpdate()
@@ -374,10 +390,17 @@ void ImageObjectSettingsViewController::validateManualStartTime()
 
 void ImageObjectSettingsViewController::applyTheme()
 {
-    for (auto* control : findChildren<kit::KVSegmentedControl*>())
-        control->setColorsForAppTheme(kit::AppTheme::appTheme());
-    for (auto* label : findChildren<kit::KVLabel*>()) label->setColorsForAppTheme(kit::AppTheme::appTheme());
-    for (auto* picker : findChildren<kit::KVDatePicker*>()) picker->colorize();
+    // The kit's widgets carry no meta-object of their own: they are told apart by their C++ type.
+    const int theme = kit::AppTheme::appTheme();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* control = dynamic_cast<kit::KVSegmentedControl*>(child))
+            control->setColorsForAppTheme(theme);
+        else if (auto* label = dynamic_cast<kit::KVLabel*>(child))
+            label->setColorsForAppTheme(theme);
+        else if (auto* picker = dynamic_cast<kit::KVDatePicker*>(child))
+            picker->colorize();
+    }
+    buildISOSelectButton(selectedObjectISO_);
     update();
 }
 

@@ -105,6 +105,8 @@ protected:
     {
         ASSERT_EQ(telescope.open(nullptr, nullptr), ScopeSuccess);
         ASSERT_TRUE(settle([] { return HalcyonCacheLookup("TaskController", "GetStatus").is_object(); }));
+        // The status refresh of an opening asks for the focuser's limits too.
+        ASSERT_TRUE(settle([this] { return !received("GetPositionLimits").empty(); }));
     }
     // Runs the main loop until the condition holds (the time-out bounds a failure only).
     bool settle(const std::function<bool()>& condition) { return fnd::RunLoop::main().runUntil(condition, 20); }

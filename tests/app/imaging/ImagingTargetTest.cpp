@@ -1,18 +1,33 @@
 // The imaging settings of a schedule's target: the sub-exposure segments on and off a wedge, the
 // ISO and duration kept in the target's entry, and the start-time section only for a schedule.
+#include "AppTheme.h"
+#include "DefaultSkyDatabase.h"
 #include "ImageObjectSettingsViewController.h"
 #include "ImagingSchedule.h"
 #include "ImagingTargetSettings.h"
+#include "KVAlertController.h"
 #include "KVDatePicker.h"
 #include "KVSectionHeader.h"
 #include "KVSegmentedControl.h"
+#include "NightVisionPicture.h"
 #include "QtTestApplication.h"
+
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "RunLoop.h"
+#include "SkyConstants.h"
 
 #include "HalcyonClient.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
 #include <QPushButton>
 
 namespace {
@@ -133,6 +148,117 @@ TEST_F(ImagingTarget, StartTimeSectionOnlyForASchedule)
     EXPECT_EQ(page.availabilityLabel()->text(), "(Not Visible Tonight)");
     page.setIsVisibleTonight(true);
     EXPECT_TRUE(page.availabilityLabel()->parentWidget()->isHidden());
+}
+
+// A chart at Paris (UTC+1) on the night of 16 December 2026, with M 42 as the target.
+class ImagingTargetOnTheChart : public ImagingTarget {
+protected:
+    void SetUp() override
+    {
+        ImagingTarget::SetUp();
+        database = OpenDefaultSkyDatabase();
+        if (!database) GTEST_SKIP() << "no built catalogues";
+        chart = std::make_unique<CSkyChart>(database.get(), "");
+        chart->setTimeZone(1.0 / 24);
+        chart->setDSTRule(0);
+        chart->setLocation(2.35 * kDegToRad, 48.85 * kDegToRad, 0);
+        SkyObjectID m42{};
+        ASSERT_EQ(database->searchByText("M 42", &m42, 1), 1);
+        entry = app::SkyObjectDictionary::initWithSkyObjectID(m42);
+    }
+    // The start-time alert the page shows after a check; null when none. (Saves fail here, with no
+    // local datastore, and each failure shows its own alert, which is closed.)
+    kit::KVAlertController* shownAlert()
+    {
+        fnd::RunLoop::main().runUntilIdle();
+        QApplication::processEvents();
+        kit::KVAlertController* found = nullptr;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* alert = dynamic_cast<kit::KVAlertController*>(widget);
+            if (!alert || !alert->isVisible()) continue;
+            if (alert->windowTitle() == "Imaging Schedule Not Saved")
+                alert->close();
+            else
+                found = alert;
+        }
+        return found;
+    }
+    void choose(kit::KVAlertController* alert, const QString& action)
+    {
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == action) QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<CSkyDatabase> database;
+    std::unique_ptr<CSkyChart> chart;
+    app::SkyObjectDictionary::Ptr entry;
+};
+
+// At 23:00 the target is up in the dark: 20:00 is before the earliest start, and "Set to Now" puts
+// the picker at 23:00. At 14:00 (daylight) 10:30 lies after the next sunrise, and "Set to
+// Minimum" puts the picker at the earliest start.
+TEST_F(ImagingTargetOnTheChart, AStartOutsideTheWindowIsResetToNowOrTheMinimum)
+{
+    chart->setJulianDate(2461391.4166666667);  // 2026-12-16 22:00 UT
+    Page page([this] { return chart.get(); });
+    page.setImagingSchedule(std::make_shared<app::ImagingSchedule>());
+    page.setSkyObjectDict(entry);
+    page.imageStartTimeAutomaticSegControl()->setSelectedSegmentIndex(1);
+    page.imageStartTimeAutomaticChanged();
+    EXPECT_TRUE(page.isVisibleTonight());
+    page.imageStartTimePicker()->setTime(QTime(20, 0));
+    page.validateManualStartTime();
+    kit::KVAlertController* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Invalid Start Time");
+    EXPECT_EQ(alert->actionTitles(), QStringList{"Set to Now"});
+    choose(alert, "Set to Now");
+    EXPECT_EQ(page.imageStartTimePicker()->time(), QTime(23, 0));
+
+    page.imageStartTimePicker()->setTime(QTime(23, 30));
+    page.validateManualStartTime();
+    EXPECT_EQ(shownAlert(), nullptr) << "inside the window";
+
+    chart->setJulianDate(2461391.0416666667);  // 2026-12-16 13:00 UT
+    app::ImagingTargetSettings settings(*entry);
+    const double earliest = settings.getImageMinimumAutomaticStartTime(*chart);
+    EXPECT_GT(earliest, chart->julianDate());
+    page.imageStartTimePicker()->setTime(QTime(10, 30));
+    page.validateManualStartTime();
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->actionTitles(), QStringList{"Set to Minimum"});
+    choose(alert, "Set to Minimum");
+    const double local = earliest + 1.0 / 24 + 0.5;
+    const int minutes = static_cast<int>(std::lround((local - std::floor(local)) * 86400) / 60 % 1440);
+    EXPECT_EQ(page.imageStartTimePicker()->time(), QTime(minutes / 60, minutes % 60));
+}
+
+// Pictures of the target page, day and night; night vision shows only red on black.
+TEST_F(ImagingTargetOnTheChart, PicturesDayAndNight)
+{
+    chart->setJulianDate(2461391.4166666667);
+    CacheWedge(true);
+    const std::string dir = ZENITHARA_BUILD_DIR "/pictures/camera-strip/";
+    std::filesystem::create_directories(dir);
+    for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
+        kit::AppTheme::setAppTheme(theme);
+        Page page([this] { return chart.get(); });
+        page.resize(420, 520);
+        page.setImagingSchedule(std::make_shared<app::ImagingSchedule>());
+        page.setSkyObjectDict(entry);
+        page.automaticCameraSettingsSegControl()->setSelectedSegmentIndex(1);
+        page.updateUI();
+        page.applyTheme();
+        const QImage picture = page.grab().toImage();
+        const bool night = theme == kit::AppTheme::kNightVision;
+        EXPECT_TRUE(picture.save(QString::fromStdString(dir + (night ? "target-night.png" : "target-day.png"))));
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+        }
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 }
 
 }  // namespace
