@@ -481,7 +481,7 @@ TEST_F(CameraStripHost, PanelsRelayTheirValues)
 // Pictures of the bar and each panel, day and night; night vision shows only red on black.
 TEST_F(CameraStripHost, PicturesDayAndNight)
 {
-    Cache("Camera", "GetCameraInfo", {{"MinIso", 100}, {"MaxIso", 6400}});
+    Cache("Camera", "GetCameraInfo", {{"MinIso", 100}, {"MaxIso", 6400}, {"DefaultIso", 200}});
     Cache("ImageServer", "GetStretch", {{"Strength", 0.4}, {"Background", 0.6}});
     app::AdvancedCameraSettings::enableManualImagingMode();
     const std::string dir = ZENITHARA_BUILD_DIR "/pictures/camera-strip/";
