@@ -87,6 +87,14 @@ const QHash<QString, QString>& Table()
         {"AstroWeather-Humidity", "humidity"},
         {"AstroWeather-Temperature", "temperature"},
         {"AstroWeather-DewPoint", "dew-point"},
+        // The smart telescope's camera strip.
+        {"halcyon-auto", "halcyon-auto"},
+        {"halcyon-auto-enabled", "halcyon-auto-enabled"},
+        {"halcyon-exposure", "halcyon-exposure"},
+        {"halcyon-iso", "halcyon-iso"},
+        {"halcyon-stretch", "halcyon-stretch"},
+        {"camera.macro.circle", "camera-macro-circle"},
+        {"camera.macro.circle.fill", "camera-macro-circle-fill"},
     };
     return table;
 }

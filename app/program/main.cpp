@@ -6,7 +6,9 @@
 #include "AppBridge.h"
 #include "Application.h"
 #include "AppTheme.h"
+#include "CameraSession.h"
 #include "ChartArtwork.h"
+#include "ChartCameraStrip.h"
 #include "ChartMenuBar.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
@@ -291,6 +293,11 @@ int main(int argc, char** argv)
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
+        // The smart telescope's camera strip over the chart, and the camera connection.
+        std::unique_ptr<app::ChartCameraStrip> cameraStrip;
+        app::CameraSession cameraSession(
+            [] { return app::presets::SelectedCameraSettings(app::UserProfile::userProfile()); });
+        app::CameraSession::setApplication(&cameraSession);
         if (app::TelescopeSession* session = delegate.telescopeSession()) {
             app::ChartViewController* controller = delegate.chartViewController();
             app::TelescopeSession::PresetProvider selected = [] {
@@ -389,15 +396,31 @@ int main(int argc, char** argv)
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
+            cameraStrip = std::make_unique<app::ChartCameraStrip>(*session, screen, [screen] {
+                QWidget* bar = screen->toolbar();
+                return bar && bar->isVisible() ? bar->geometry() : QRect();
+            });
+            for (const char* key : {"halcyonCamera", "cameraControl"})
+                screens.setOpener(key, [strip = cameraStrip.get()](QWidget*) { strip->toggle(); });
             screen->updateButtonAvailability();
         }
         JoinVoiceControl(*screen, delegate, scopeControls.get());
         menuBar->updateAvailability();
-        window.onShownChanged = [&delegate](bool shown) {
-            if (shown)
+        window.onShownChanged = [&delegate, &cameraSession](bool shown) {
+            if (shown) {
                 delegate.applicationWillEnterForeground();
-            else
+                // A camera closed for the background opens again on return.
+                if (cameraSession.reconnectCamera()) {
+                    cameraSession.setReconnectCamera(false);
+                    cameraSession.reconnectCameraAfterBackgrounding();
+                }
+            } else {
                 delegate.applicationDidEnterBackground();
+                if (cameraSession.cameraConnected()) {
+                    cameraSession.disconnectCameraForBackgroundModeOnly(true);
+                    cameraSession.setReconnectCamera(true);
+                }
+            }
         };
         if (instance)
             instance->onArguments = [&delegate, &window](const std::vector<std::string>& handed) {
@@ -438,6 +461,10 @@ int main(int argc, char** argv)
         app::LeaveEquipmentScreens(app::ScreenDirectory::shared());
         settings::LeaveScreens();
         JoinVoiceControl(*screen, delegate, nullptr);
+        for (const char* key : {"halcyonCamera", "cameraControl"})
+            app::ScreenDirectory::shared().setOpener(key, nullptr);
+        cameraStrip.reset();
+        app::CameraSession::setApplication(nullptr);
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's

@@ -362,4 +362,19 @@ void SkyObjectDictionary::setSortOrder(long order)
     dirty_ = true;
 }
 
+nlohmann::json SkyObjectDictionary::valueForKey(const std::string& key) const
+{
+    const auto found = dict_.find(key);
+    return found == dict_.end() ? nlohmann::json() : *found;
+}
+
+void SkyObjectDictionary::setValue_forKey(nlohmann::json value, const std::string& key)
+{
+    if (value.is_null())
+        dict_.erase(key);
+    else
+        dict_[key] = std::move(value);
+    dirty_ = true;
+}
+
 }  // namespace app

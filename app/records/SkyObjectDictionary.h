@@ -72,6 +72,10 @@ public:
 
     long sortOrder() const;
     void setSortOrder(long order);
+    // A value of the entry's dictionary under a key of its own (the imaging settings of a
+    // schedule's target), null when absent; writing marks the entry dirty, null removes the key.
+    nlohmann::json valueForKey(const std::string& key) const;
+    void setValue_forKey(nlohmann::json value, const std::string& key);
     bool isDirty() const { return dirty_; }
     void setIsDirty(bool dirty) { dirty_ = dirty; }
 

@@ -1,5 +1,7 @@
 #include "ConnectedDevice.h"
 
+#include "GlimmeraCamera.h"
+
 #include <NetworkDiscovery.h>
 #include <RunLoop.h>
 #include <URLSession.h>
@@ -23,8 +25,11 @@ std::shared_ptr<ConnectedDevice> ConnectedDevice::createConnectedDeviceFromEquip
     return std::make_shared<ConnectedDevice>(std::move(preset));
 }
 
-std::shared_ptr<ConnectedDevice> ConnectedDevice::createConnectedCameraFromEquipmentSettings(EquipmentSettings::Ptr)
+std::shared_ptr<ConnectedDevice> ConnectedDevice::createConnectedCameraFromEquipmentSettings(
+    EquipmentSettings::Ptr preset)
 {
+    if (preset && preset->deviceProtocolType() == EquipmentSettings::kGlimmera)
+        return std::make_shared<GlimmeraCamera>(std::move(preset));
     return nullptr;
 }
 

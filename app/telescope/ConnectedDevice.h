@@ -46,7 +46,7 @@ public:
     static double browseTimeout;
 
     static std::shared_ptr<ConnectedDevice> createConnectedDeviceFromEquipmentSettings(EquipmentSettings::Ptr preset);
-    // No camera kind is reached this way: none for every preset.
+    // The Glimmera camera for a preset of its protocol (2000); none for every other preset.
     static std::shared_ptr<ConnectedDevice> createConnectedCameraFromEquipmentSettings(EquipmentSettings::Ptr preset);
     static std::shared_ptr<ConnectedDevice> createConnectedDeviceFromDeviceProtocolType(int protocolId);
     static void scanForMatchingDevicesWithEquipmentSettings_andCompletionHandler(EquipmentSettings::Ptr preset,
@@ -62,7 +62,7 @@ public:
     ~ConnectedDevice() override;
 
     void connectWithCompletionHandler(ConnectionHandler handler);
-    void disconnect() { isConnected_ = false; }
+    virtual void disconnect() { isConnected_ = false; }
     bool isConnected() const { return isConnected_; }
     bool isConnecting() const { return isConnecting_; }
     const EquipmentSettings::Ptr& equipmentSettings() const { return equipmentSettings_; }
@@ -121,6 +121,10 @@ public:
     // handler report nothing.
     void URLSession_taskIsWaitingForConnectivity();
     void URLSession_task_didCompleteWithError(const fnd::Error* error);
+
+protected:
+    // For device kinds that open their own link.
+    void markConnected(bool connected) { isConnected_ = connected; }
 
 private:
     static void reportNothing(const ConnectionHandler& handler);

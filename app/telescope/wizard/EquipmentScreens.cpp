@@ -1,5 +1,6 @@
 #include "EquipmentScreens.h"
 
+#include "CameraSession.h"
 #include "ChartViewController.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
@@ -30,6 +31,17 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
     };
     hooks.disconnectScope = [&delegate] {
         if (app::TelescopeSession* session = delegate.telescopeSession()) session->disconnectScope();
+    };
+    // The camera connection, when the program made its session.
+    hooks.cameraConnected = [] {
+        app::CameraSession* cameras = app::CameraSession::application();
+        return cameras && cameras->cameraConnected();
+    };
+    hooks.disconnectCamera = [] {
+        if (app::CameraSession* cameras = app::CameraSession::application()) cameras->disconnectCamera();
+    };
+    hooks.dropCameraConnection = [] {
+        if (app::CameraSession* cameras = app::CameraSession::application()) cameras->setPCameraConnection(nullptr);
     };
     hooks.setSelectedScopeSettings = [&delegate](const Preset& preset) {
         app::presets::SetSelectedScopeSettings(preset);

@@ -4,6 +4,7 @@
 // the multicast-DNS names of a scripted resolver) and the scans, with device kinds of the test
 // supplying the detection hooks that every device of the program leaves empty.
 #include <ConnectedDevice.h>
+#include <GlimmeraCamera.h>
 #include <LoopbackHTTPServer.h>
 #include <LoopbackListener.h>
 #include <NetworkDiscovery.h>
@@ -399,9 +400,15 @@ TEST(ConnectedDeviceFactories, ProtocolIdsSetUpTheirPresets)
               1);
     EXPECT_EQ(
         ConnectedDevice::createConnectedDeviceFromDeviceProtocolType(7)->equipmentSettings()->deviceProtocolType(), 7);
+    // Cameras: the Glimmera preset gets its camera, every other preset none.
     auto glimmera = EquipmentSettings::createDefaultEquipmentSettings();
     glimmera->initForGlimmera();
-    EXPECT_EQ(ConnectedDevice::createConnectedCameraFromEquipmentSettings(glimmera), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<app::GlimmeraCamera>(
+                  ConnectedDevice::createConnectedCameraFromEquipmentSettings(glimmera)),
+              nullptr);
+    auto halcyon = EquipmentSettings::createDefaultEquipmentSettings();
+    halcyon->initForCorvantaHalcyon();
+    EXPECT_EQ(ConnectedDevice::createConnectedCameraFromEquipmentSettings(halcyon), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "ChartCameraStrip.h"
+
+#include <AdvancedCameraSettings.h>
+#include <CameraSettingsReceiver.h>
+#include <HalcyonMessageListeners.h>
+#include <Utility.h>
+
+#include <CTelescope.h>
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace app {
+
+ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame)
+    : session_(session),
+      chartView_(chartView),
+      toolbarFrame_(std::move(toolbarFrame)),
+      receiver_(std::make_shared<CameraSettingsReceiver>())
+{
+    session_.addTelescopeConnectionListener(this);
+    HalcyonMessageListeners::shared().attachTo(&session_.telescope());
+}
+
+ChartCameraStrip::~ChartCameraStrip()
+{
+    session_.removeTelescopeConnectionListener(this);
+    if (strip_) delete strip_.data();
+}
+
+bool ChartCameraStrip::smartTelescopeConnected() const
+{
+    return session_.scopeOpen() && session_.telescope().protocolId == kSmartTelescopeProtocol;
+}
+
+AdvancedCameraSettings* ChartCameraStrip::strip() const { return strip_; }
+
+bool ChartCameraStrip::isShown() const { return strip_ && strip_->isVisible(); }
+
+void ChartCameraStrip::toggle()
+{
+    if (isShown()) return setShown(false);
+    if (!smartTelescopeConnected()) {
+        kit::Utility::showAlertWithMessage(QStringLiteral("Connect to your Halcyon to change its camera settings."));
+        return;
+    }
+    setShown(true);
+}
+
+void ChartCameraStrip::setShown(bool shown)
+{
+    if (!shown) {
+        // A new strip is built for every showing, so it opens on the bar with the stored settings.
+        if (strip_) strip_->deleteLater();
+        strip_ = nullptr;
+        return;
+    }
+    if (!chartView_ || isShown()) return;
+    strip_ = new AdvancedCameraSettings(chartView_);
+    strip_->setDelegate(receiver_);
+    place();
+    strip_->show();
+    strip_->raise();
+}
+
+void ChartCameraStrip::place()
+{
+    if (!strip_ || !chartView_) return;
+    const QRect toolbar = toolbarFrame_ ? toolbarFrame_() : QRect();
+    const int width = std::min(kStripWidth, chartView_->width() - 2 * kGap);
+    const int height = strip_->sizeHint().height();
+    const int bottom = toolbar.isNull() ? chartView_->height() - kGap : toolbar.top() - kGap;
+    strip_->setGeometry((chartView_->width() - width) / 2, bottom - height, width, height);
+}
+
+void ChartCameraStrip::telescopeConnectionOpened() {}
+
+void ChartCameraStrip::telescopeConnectionClosed(bool) { setShown(false); }
+
+}  // namespace app
