@@ -482,6 +482,31 @@ void MapView::paintEvent(QPaintEvent*)
 
 void MapView::render(QPainter& painter)
 {
+    if (!nightRendering_) return renderContent(painter);
+    QImage content(size(), QImage::Format_RGB32);
+    {
+        QPainter inner(&content);
+        renderContent(inner);
+    }
+    // Brightness into the red channel only, at most 0.6 of full red.
+    for (int y = 0; y < content.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(content.scanLine(y));
+        for (int x = 0; x < content.width(); ++x) {
+            const int luma = (qRed(row[x]) * 30 + qGreen(row[x]) * 59 + qBlue(row[x]) * 11) / 100;
+            row[x] = qRgb(luma * 6 / 10, 0, 0);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), content);
+}
+
+void MapView::setNightVisionRendering(bool on)
+{
+    nightRendering_ = on;
+    update();
+}
+
+void MapView::renderContent(QPainter& painter)
+{
     painter.save();
     painter.fillRect(QRectF(0, 0, width(), height()), waterColor_);
     drawBaseMap(painter);

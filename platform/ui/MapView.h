@@ -119,6 +119,9 @@ public:
     // A colour painted over the whole map (invalid: none). Presses go through to the map.
     void setNightVisionTint(QColor tint);
     QColor nightVisionTint() const { return nightTint_; }
+    // Night vision: everything the map draws becomes dim red on black (its brightness in red).
+    void setNightVisionRendering(bool on);
+    bool nightVisionRendering() const { return nightRendering_; }
 
     // Draws the map into a painter of the view's size (the paint event does the same).
     void render(QPainter& painter);
@@ -155,6 +158,7 @@ private:
     void regionChanged(bool animated);
     void animateTo(GeoCoordinate center, double zoom);
 
+    void renderContent(QPainter& painter);
     void drawBaseMap(QPainter& painter);
     void drawTiles(QPainter& painter, const MapTileOverlay& overlay, const MapOverlayRenderer& renderer);
     bool drawFallbackTile(QPainter& painter, const MapTileOverlay& overlay, int z, int x, int y, const QRectF& target);
@@ -191,6 +195,7 @@ private:
     bool showsScale_ = false;
     bool showsCompass_ = false;
     QColor nightTint_;
+    bool nightRendering_ = false;
     double longPressSeconds_ = 0.5;
     QTimer longPressTimer_;
     QVariantAnimation* animation_ = nullptr;
