@@ -66,7 +66,7 @@ bool ReadSection(Reader& reader, std::vector<MapBaseMap::Line>& lines)
         for (GeoCoordinate& point : line) {
             int32_t longitude = 0, latitude = 0;
             if (!reader.i32(longitude) || !reader.i32(latitude)) return false;
-            point = {latitude * 1e-5, longitude * 1e-5};
+            point = {latitude / 1e5, longitude / 1e5};
             if (std::abs(point.latitude) > 90 || std::abs(point.longitude) > 180) return false;
         }
     }

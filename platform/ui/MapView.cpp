@@ -230,6 +230,7 @@ void MapView::regionChanged(bool animated)
 void MapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    dropBaseMapPicture();
     update();
 }
 
@@ -282,6 +283,7 @@ void MapView::setBaseMap(std::shared_ptr<const MapBaseMap> baseMap)
 {
     baseMap_ = std::move(baseMap);
     baseMapSet_ = true;
+    dropBaseMapPicture();
     update();
 }
 
@@ -290,6 +292,7 @@ void MapView::setBaseMapColors(QColor water, QColor land, QColor borders)
     waterColor_ = water;
     landColor_ = land;
     borderColor_ = borders;
+    dropBaseMapPicture();
     update();
 }
 
@@ -543,25 +546,54 @@ void MapView::drawBaseMap(QPainter& painter)
         baseMap_ = MapBaseMap::world();
         baseMapSet_ = true;
     }
-    if (!baseMap_) return;
+    if (!baseMap_ || width() <= 0 || height() <= 0) return;
     const double size = worldSize();
     const QPointF center = centerWorld();
-    const double left = center.x() - width() / 2.0 / size;
-    const double right = center.x() + width() / 2.0 / size;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen border(borderColor_, 0.8);
-    border.setCosmetic(true);
-    for (int copy = int(std::floor(left)); copy <= int(std::floor(right)); ++copy) {
-        QTransform transform;
-        transform.translate(width() / 2.0 + (copy - center.x()) * size, height() / 2.0 - center.y() * size);
-        transform.scale(size, size);
-        painter.setTransform(transform);
-        painter.fillPath(baseMap_->land(), landColor_);
-        painter.strokePath(baseMap_->borders(), border);
+    // The view's top-left corner in world units, and the view's extent.
+    const QPointF viewOrigin = center - QPointF(width() / 2.0, height() / 2.0) / size;
+    const QPointF viewExtent = QPointF(width(), height()) / size;
+    // Where the view lies in the picture (in world units), trying the copies of the world on
+    // either side as well; none when the picture does not hold the whole view.
+    auto placeInPicture = [&]() -> std::optional<QPointF> {
+        if (baseCache_.isNull() || baseCacheZoom_ != zoom_) return std::nullopt;
+        const QPointF extent = QPointF(baseCache_.width(), baseCache_.height()) / size;
+        for (int copy : {0, -1, 1}) {
+            const QPointF offset = viewOrigin + QPointF(copy, 0) - baseCacheOrigin_;
+            if (offset.x() >= 0 && offset.y() >= 0 && offset.x() + viewExtent.x() <= extent.x() &&
+                offset.y() + viewExtent.y() <= extent.y())
+                return offset;
+        }
+        return std::nullopt;
+    };
+    std::optional<QPointF> place = placeInPicture();
+    if (!place) {
+        // A margin of half the view on every side.
+        const int marginX = width() / 2, marginY = height() / 2;
+        baseCache_ = QImage(width() + 2 * marginX, height() + 2 * marginY, QImage::Format_ARGB32_Premultiplied);
+        baseCache_.fill(Qt::transparent);
+        baseCacheZoom_ = zoom_;
+        baseCacheOrigin_ = viewOrigin - QPointF(marginX, marginY) / size;
+        QPainter cache(&baseCache_);
+        cache.setRenderHint(QPainter::Antialiasing, true);
+        QPen border(borderColor_, 0.8);
+        border.setCosmetic(true);
+        const double left = baseCacheOrigin_.x();
+        const double right = left + baseCache_.width() / size;
+        for (int copy = int(std::floor(left)); copy <= int(std::floor(right)); ++copy) {
+            QTransform transform;
+            transform.translate((copy - baseCacheOrigin_.x()) * size, -baseCacheOrigin_.y() * size);
+            transform.scale(size, size);
+            cache.setTransform(transform);
+            cache.fillPath(baseMap_->land(), landColor_);
+            cache.strokePath(baseMap_->borders(), border);
+        }
+        cache.end();
+        place = viewOrigin - baseCacheOrigin_;
     }
-    painter.restore();
+    painter.drawImage(QPointF(0, 0), baseCache_, QRectF(*place * size, QSizeF(width(), height())));
 }
+
+void MapView::dropBaseMapPicture() { baseCache_ = QImage(); }
 
 void MapView::drawTiles(QPainter& painter, const MapTileOverlay& overlay, const MapOverlayRenderer& renderer)
 {
@@ -574,9 +606,9 @@ void MapView::drawTiles(QPainter& painter, const MapTileOverlay& overlay, const 
     const double originX = width() / 2.0 - center.x() * size;
     const double originY = height() / 2.0 - center.y() * size;
     const int64_t firstX = int64_t(std::floor(-originX / tilePixels));
-    const int64_t lastX = int64_t(std::floor((width() - originX) / tilePixels));
+    const int64_t lastX = int64_t(std::ceil((width() - originX) / tilePixels)) - 1;
     const int64_t firstY = std::max<int64_t>(0, int64_t(std::floor(-originY / tilePixels)));
-    const int64_t lastY = std::min<int64_t>(count - 1, int64_t(std::floor((height() - originY) / tilePixels)));
+    const int64_t lastY = std::min<int64_t>(count - 1, int64_t(std::ceil((height() - originY) / tilePixels)) - 1);
     if (!tileCache_) tileCache_ = MapTileCache::shared();
     painter.save();
     painter.setOpacity(renderer.alpha);

@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -159,6 +160,8 @@ private:
     void animateTo(GeoCoordinate center, double zoom);
 
     void renderContent(QPainter& painter);
+    // Drops the drawn base map (its colours, map or the view's size changed).
+    void dropBaseMapPicture();
     void drawBaseMap(QPainter& painter);
     void drawTiles(QPainter& painter, const MapTileOverlay& overlay, const MapOverlayRenderer& renderer);
     bool drawFallbackTile(QPainter& painter, const MapTileOverlay& overlay, int z, int x, int y, const QRectF& target);
@@ -196,6 +199,11 @@ private:
     bool showsCompass_ = false;
     QColor nightTint_;
     bool nightRendering_ = false;
+    // The base map drawn once for a zoom over the view and a margin around it, so that panning
+    // only copies it: the picture, its zoom, and the world point of its top-left corner.
+    QImage baseCache_;
+    double baseCacheZoom_ = -1;
+    QPointF baseCacheOrigin_;
     double longPressSeconds_ = 0.5;
     QTimer longPressTimer_;
     QVariantAnimation* animation_ = nullptr;

@@ -18,6 +18,7 @@
 #include "LocationPickerViewController.h"
 #include "LocationViewController.h"
 #include "MapAnnotation.h"
+#include "MapTableViewCell.h"
 #include "MapTileCache.h"
 #include "MapView.h"
 #include "NightVisionPicture.h"
@@ -27,6 +28,8 @@
 #include "ScreenPicture.h"
 #include "SettingsPages.h"
 #include "SkyConstants.h"
+#include "TileServer.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "VisibleAlert.h"
 
@@ -318,9 +321,82 @@ TEST_F(SiteFixture, ADroppedPinIsHandedOnTwiceTheSecondNamedFromTheAtlas)
     EXPECT_EQ(map->mapView()->annotations().size(), 1u);
 }
 
+TEST_F(SiteFixture, LightPollutionLayerAtFourTenthsWithAMarkerForEachSite)
+{
+    tiletest::TileServer server(ZENITHARA_TILE_PYRAMID);
+    fnd::UserDefaults::standard().setObject(settings::LightPollutionViewController::kTileHostKey, server.host());
+    addSite("Backyard", 48.9, 2.4);
+    addSite("Dark Site", 47.5, 3.5);
+    chart()->setLocation(2.35 * kDegToRadFull, 48.85 * kDegToRadFull, 0);
+    auto* page = open<settings::LightPollutionViewController>();
+    ui::MapView* map = page->mapView();
+    map->setTileCache(std::make_shared<ui::MapTileCache>(QString(), 0));
+    fnd::UserDefaults::standard().removeObjectForKey(settings::LightPollutionViewController::kTileHostKey);
+
+    EXPECT_EQ(page->tileOverlay()->urlTemplate().toStdString(),
+              server.host() + "/tiles/global_light_pollution_images/{z}/{x}/{y}.png");
+    EXPECT_EQ(map->rendererForOverlay(page->tileOverlay()), page->lightPollutionRenderer());
+    EXPECT_DOUBLE_EQ(page->lightPollutionRenderer()->alpha, 0.4);
+    auto other = std::make_shared<ui::MapTileOverlay>("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    EXPECT_FALSE(page->mapView_rendererForOverlay(map, other)) << "no renderer for a layer not its own";
+
+    ASSERT_EQ(map->annotations().size(), 2u);
+    for (const auto& marker : map->annotations()) {
+        EXPECT_EQ(marker->style, ui::MapAnnotation::Style::Marker);
+        EXPECT_TRUE(marker->subtitle.isEmpty());
+    }
+    EXPECT_EQ(map->annotations()[1]->title, "Dark Site");
+    // Centred on the chart's place with a 4 by 4 degree region (wider along the view's longer side).
+    for (int i = 0; i < 100 && map->isAnimating(); ++i) QTest::qWait(10);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 48.85, 1e-6);
+    const ui::GeoSpan span = map->region().span;
+    EXPECT_GE(span.latitudeDelta, 4 - 0.05);
+    EXPECT_GE(span.longitudeDelta, 4 - 0.05);
+    EXPECT_LT(std::min(std::abs(span.latitudeDelta - 4), std::abs(span.longitudeDelta - 4)), 0.05);
+
+    // The tiles arrive and are drawn at four tenths over the base map.
+    map->grab();
+    for (int i = 0; i < 500 && (server.requests == 0 || map->pendingTileCount() > 0); ++i) QTest::qWait(10);
+    EXPECT_GT(server.requests, 0);
+    EXPECT_EQ(map->failedTileCount(), 0);
+    picture(*page, "light-pollution-tiles");
+    // Tapping a marker shows its name in a callout.
+    const QPoint marker = (map->pointForCoordinate(map->annotations()[0]->coordinate) - QPointF(0, 20)).toPoint();
+    QTest::mouseClick(map, Qt::LeftButton, {}, marker);
+    ASSERT_EQ(map->selectedAnnotation(), map->annotations()[0]);
+    EXPECT_TRUE(map->calloutRect());
+}
+
+TEST_F(SiteFixture, MapCellDrawsOnlyItsOwnTileLayerAndZoomsToHalfADegree)
+{
+    kit::MapTableViewCell cell;
+    cell.resize(360, 240);
+    cell.setTileOverlay("http://127.0.0.1:9/lp/{z}/{x}/{y}.png", 0.4);
+    ui::MapView* map = cell.mapView();
+    EXPECT_EQ(map->rendererForOverlay(cell.tileOverlay()), cell.tileOverlayRenderer());
+    EXPECT_DOUBLE_EQ(cell.tileOverlayRenderer()->alpha, 0.4);
+    auto kml = std::make_shared<ui::MapPolyline>(std::vector<ui::GeoCoordinate>{{0, 0}, {1, 1}});
+    map->addOverlay(kml);
+    EXPECT_FALSE(map->rendererForOverlay(kml)) << "an overlay not the cell's own gets no renderer from it";
+    ui::MapView elsewhere;
+    EXPECT_FALSE(cell.mapView_rendererForOverlay(&elsewhere, cell.tileOverlay()));
+
+    cell.show();
+    cell.setMapLocation({-33.87, 151.21});
+    for (int i = 0; i < 100 && map->isAnimating(); ++i) QTest::qWait(10);
+    EXPECT_NEAR(map->centerCoordinate().latitude, -33.87, 1e-6);
+    const ui::GeoSpan span = map->region().span;
+    EXPECT_LT(std::min(std::abs(span.latitudeDelta - 0.5), std::abs(span.longitudeDelta - 0.5)), 0.01);
+    cell.setMapLocationNoZoom({-34, 151});
+    for (int i = 0; i < 100 && map->isAnimating(); ++i) QTest::qWait(10);
+    EXPECT_NEAR(map->centerCoordinate().longitude, 151, 1e-6);
+    EXPECT_NEAR(map->region().span.longitudeDelta, span.longitudeDelta, 1e-9) << "the span is kept";
+}
+
 TEST_F(SiteFixture, PagesByDayAndInNightVision)
 {
     addSite("Backyard", 48.9, 2.4);
+    chart()->setLocation(2.35 * kDegToRadFull, 48.85 * kDegToRadFull, 35);
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         useTheme(theme);
         const std::string suffix = theme == kit::AppTheme::kDefault ? "-day" : "-night";

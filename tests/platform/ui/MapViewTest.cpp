@@ -30,11 +30,7 @@ QImage Picture(ui::MapView& map)
 }
 
 // A map of 400 x 300 points with no base map and a plain water colour.
-struct ApplicationFirst {
-    ApplicationFirst() { TestApplication(); }
-};
-
-struct MapFixture : ::testing::Test, ApplicationFirst {
+struct MapFixture : ::testing::Test, uitest::ApplicationFirst {
     MapFixture()
     {
         map.resize(400, 300);
@@ -134,6 +130,12 @@ TEST(MapBaseMap, ReadsItsFileAndRefusesABrokenOne)
     huge.append("\xff\xff\xff\x7f", 4);  // a count no file of this size can hold
     EXPECT_FALSE(ui::MapBaseMap::fromBytes(huge, &error));
     EXPECT_FALSE(ui::MapBaseMap::fromBytes(QByteArray("<html>"), &error));
+
+    // The build's world map: Paris is on land, the middle of the Atlantic is not.
+    auto world = ui::MapBaseMap::world();
+    ASSERT_TRUE(world);
+    EXPECT_TRUE(world->land().contains(ui::mercator::worldPoint({48.85, 2.35})));
+    EXPECT_FALSE(world->land().contains(ui::mercator::worldPoint({30, -40})));
 }
 
 TEST_F(MapFixture, PolygonsAreFilledAroundTheirHolesAndOverlaysWithoutRendererAreNotDrawn)

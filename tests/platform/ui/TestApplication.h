@@ -18,4 +18,9 @@ inline QApplication& TestApplication()
     return *application;
 }
 
+// A first base of fixtures whose members are widgets: the application exists before them.
+struct ApplicationFirst {
+    ApplicationFirst() { TestApplication(); }
+};
+
 }  // namespace uitest
