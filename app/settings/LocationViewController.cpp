@@ -131,6 +131,8 @@ LocationViewController::LocationViewController(QWidget* parent) : SettingsSubvie
 {
     setObjectName("LocationView");
     setWindowTitle(L("Location"));
+    // Chart mode has a help page; site mode (a site set later) has none.
+    setHelpFilename("Location.html");
 
     leftButton_ = new QToolButton(this);
     leftButton_->setObjectName("leftBarButton");
@@ -246,6 +248,7 @@ void LocationViewController::setObservingSite(std::shared_ptr<app::ObservingSite
 {
     observingSite_ = std::move(site);
     if (!observingSite_) return;
+    setHelpFilename({});
     const auto place = observingSite_->latitudeLongitude().value_or(std::make_pair(0.0, 0.0));
     setTextFieldsWithLatitude_longitude_altitude_timeZone_locationName(
         place.first, place.second, observingSite_->elevation(), observingSite_->timezone(),
