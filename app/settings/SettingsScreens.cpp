@@ -2,6 +2,10 @@
 
 #include "AccountScreens.h"
 #include "AppearanceSettingsViewController.h"
+#include "KVNavigationController.h"
+#include "LightPollutionViewController.h"
+#include "LocationPickerViewController.h"
+#include "LocationViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SettingsViewController.h"
@@ -30,10 +34,27 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
     SettingsViewController::setPageFactory("Date & Time", [controller = std::move(controller)] {
         return static_cast<QWidget*>(new app::TimeViewController(controller ? controller() : nullptr));
     });
+    // The settings root's Location row edits the live chart's place; the observe menu's
+    // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
+    SettingsViewController::setPageFactory("Location",
+                                           [] { return static_cast<QWidget*>(new LocationViewController); });
+    screens.setOpener("observingSites", [](QWidget* parent) {
+        auto* sites = new LocationPickerViewController(0);
+        sites->setStandAlone(true);
+        kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
+    });
+    screens.setOpener("lightPollution", [](QWidget* parent) {
+        kit::KVNavigationController::presentModally(
+            new LightPollutionViewController, parent, "LightPollutionStack", [] {}, QSize(720, 560));
+    });
     AppearanceSettingsViewController::setToolbarOrderPageFactory([] { return new app::ToolbarOrderViewController; });
     JoinAccountScreens();
 }
 
-void LeaveScreens() { SettingsViewController::setPageFactory("Date & Time", nullptr); }
+void LeaveScreens()
+{
+    SettingsViewController::setPageFactory("Date & Time", nullptr);
+    SettingsViewController::setPageFactory("Location", nullptr);
+}
 
 }  // namespace settings

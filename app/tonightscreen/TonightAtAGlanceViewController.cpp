@@ -702,6 +702,7 @@ bool TonightAtAGlanceViewController::headerOpensAPage(Section section)
     case Section::Events: return app::ScreenDirectory::shared().isAvailable("eventsFinder");
     case Section::FeaturedEvent: return app::ScreenDirectory::shared().isAvailable("specialEvents");
     case Section::AstroWeather: return app::ScreenDirectory::shared().isAvailable("observingConditions");
+    case Section::LightPollution: return app::ScreenDirectory::shared().isAvailable("lightPollution");
     default: return false;
     }
 }
@@ -735,6 +736,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
     case Section::FeaturedEvent: app::ScreenDirectory::shared().open("specialEvents", this); break;
     case Section::Events: app::ScreenDirectory::shared().open("eventsFinder", this); break;
     case Section::AstroWeather: app::ScreenDirectory::shared().open("observingConditions", this); break;
+    case Section::LightPollution: app::ScreenDirectory::shared().open("lightPollution", this); break;
     default: break;
     }
 }

@@ -57,6 +57,14 @@ int TimeZone::offsetAt(double date) const
     return U_SUCCESS(status) ? (raw + dst) / 1000 : 0;
 }
 
+int TimeZone::standardOffsetAt(double date) const
+{
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->zone->getOffset(date * 1000.0, false, raw, dst, status);
+    return U_SUCCESS(status) ? raw / 1000 : 0;
+}
+
 bool TimeZone::isDaylightSavingTime(double date) const
 {
     int32_t raw = 0, dst = 0;

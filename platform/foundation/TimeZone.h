@@ -26,6 +26,8 @@ public:
     // Seconds east of UTC at date, daylight saving included.
     int offsetAt(double date) const;
     bool isDaylightSavingTime(double date) const;
+    // Seconds east of UTC of the zone's standard time in force at date (no daylight saving).
+    int standardOffsetAt(double date) const;
     // The zone's name in a locale ("Central European Summer Time", "MESZ", "GMT+01:00").
     std::string localizedName(NameStyle style, const Locale& locale) const;
     // The short name in effect at date ("CET" or "CEST" in an English locale).

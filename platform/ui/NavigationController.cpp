@@ -85,6 +85,11 @@ QWidget* NavigationController::rootViewController() const { return stack_->widge
 
 int NavigationController::depth() const { return stack_->count(); }
 
+QWidget* NavigationController::viewControllerAt(int level) const
+{
+    return level >= 0 && level < depth() ? stack_->widget(level) : nullptr;
+}
+
 void NavigationController::watchTitle(QWidget* screen)
 {
     // A screen may retitle itself while it is shown (a wizard learning its step count, say).

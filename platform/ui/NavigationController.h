@@ -27,6 +27,8 @@ public:
     QWidget* topViewController() const;
     QWidget* rootViewController() const;
     int depth() const;
+    // The screen at a level of the stack (0: the root), or null.
+    QWidget* viewControllerAt(int level) const;
     QAction* backAction() const { return back_; }
     // The bar holds the back button, the title and actions a screen adds.
     QToolBar* navigationBar() const { return bar_; }

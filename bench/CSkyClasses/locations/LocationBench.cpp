@@ -5,6 +5,8 @@
 #include "AllocationCounter.h"
 #include "LocationDatabase.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr double kLongitude = -1.9497;  // Mount Wilson, radians
@@ -30,5 +32,20 @@ void BM_DSTRuleForLocation(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(DSTRuleForLocation(kLongitude, kLatitude));
 }
 BENCHMARK(BM_DSTRuleForLocation)->Arg(0)->Arg(1);
+
+// A search of the whole list as the user types a place's name, letter by letter: each keystroke
+// is one search of at most 100 places (goal: under 16 ms a keystroke, one frame).
+void BM_SearchLocationsPerKeystroke(benchmark::State& state)
+{
+    InitLocationDatabase(state.range(0) != 0);
+    static const char* const kTyped[] = {"s", "sa", "san", "sant", "santa", "santa ", "santa c", "santa cr"};
+    Location found[100];
+    size_t keystroke = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SearchLocations(kTyped[keystroke++ % std::size(kTyped)], found, 100));
+    }
+    state.counters["cities"] = GetCityCount();
+}
+BENCHMARK(BM_SearchLocationsPerKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "NavigationController.h"
 #include "ScreenPicture.h"
 
+#include "TestApplication.h"
+
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
@@ -18,16 +20,7 @@
 
 namespace {
 
-QApplication& TestApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: Qt's own globals may already be gone when the program's statics are.
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
+using uitest::TestApplication;
 
 QWidget* Screen(const char* title)
 {
