@@ -40,12 +40,9 @@ std::string Attribute(const char** attributes, const char* wanted)
 
 }  // namespace
 
-std::vector<KMLCoordinate> ParseKMLCoordinates(const std::string& text, size_t maxCount)
+// Appends the coordinates of the text to out while it holds fewer than maxCount.
+static void AppendKMLCoordinates(const char* p, const char* end, std::vector<KMLCoordinate>& out, size_t maxCount)
 {
-    std::vector<KMLCoordinate> out;
-    out.reserve(10);
-    const char* p = text.data();
-    const char* end = p + text.size();
     while (p < end && out.size() < maxCount) {
         while (p < end && IsSpace(*p)) ++p;
         const char* pieceEnd = p;
@@ -62,6 +59,13 @@ std::vector<KMLCoordinate> ParseKMLCoordinates(const std::string& text, size_t m
             out.push_back({latitude, longitude});
         p = pieceEnd;
     }
+}
+
+std::vector<KMLCoordinate> ParseKMLCoordinates(const std::string& text, size_t maxCount)
+{
+    std::vector<KMLCoordinate> out;
+    out.reserve(10);
+    AppendKMLCoordinates(text.data(), text.data() + text.size(), out, maxCount);
     return out;
 }
 
@@ -99,6 +103,42 @@ bool KMLElement::addString(const char* text, size_t length)
     if (accum_.size() + length > KMLLimits::kMaxTextBytes) return false;
     accum_.append(text, length);
     return true;
+}
+
+void KMLLineString::beginCoordinates(size_t room)
+{
+    points.clear();
+    points.reserve(10);
+    accum_.clear();
+    room_ = room;
+}
+
+bool KMLLineString::addString(const char* text, size_t length)
+{
+    if (!canAddString()) return true;
+    // Whole tuples (up to the last white space) are read now; the rest waits for more text.
+    size_t end = length;
+    while (end > 0 && !IsSpace(text[end - 1])) --end;
+    if (end == 0) {
+        if (accum_.size() + length > KMLLimits::kMaxTextBytes) return false;
+        accum_.append(text, length);
+        return true;
+    }
+    if (accum_.empty()) {
+        AppendKMLCoordinates(text, text + end, points, room_);
+    } else {
+        accum_.append(text, end);
+        AppendKMLCoordinates(accum_.data(), accum_.data() + accum_.size(), points, room_);
+    }
+    accum_.assign(text + end, length - end);
+    return true;
+}
+
+size_t KMLLineString::endCoordinates()
+{
+    AppendKMLCoordinates(accum_.data(), accum_.data() + accum_.size(), points, room_);
+    accum_.clear();
+    return points.size();
 }
 
 const std::vector<std::shared_ptr<const KMLShape>>& KMLPlacemark::shapes() const
@@ -315,7 +355,13 @@ void KMLParser::startElement(const char* name, const char** attributes)
         else
             placemark->geometry.push_back(std::make_unique<KMLPolygon>(id));
     } else if (Named(name, "coordinates")) {
-        if (geometry) geometry->inCoords = true;
+        if (!geometry) return;
+        geometry->inCoords = true;
+        if (geometry->kind() == KMLGeometry::Kind::LineString) {
+            auto& line = *static_cast<KMLLineString*>(geometry);
+            coordinates_ -= line.points.size();
+            line.beginCoordinates(KMLLimits::kMaxCoordinates - coordinates_);
+        }
     } else if (Named(name, "outerBoundaryIs")) {
         if (polygon) polygon->inOuterBoundary = true;
     } else if (Named(name, "innerBoundaryIs")) {
@@ -391,16 +437,12 @@ void KMLParser::endElement(const char* name)
     } else if (Named(name, "coordinates")) {
         if (!geometry) return;
         geometry->inCoords = false;
-        const size_t room = KMLLimits::kMaxCoordinates - coordinates_;
         if (geometry->kind() == KMLGeometry::Kind::Point) {
             const std::vector<KMLCoordinate> read = ParseKMLCoordinates(geometry->accum(), 2);
             if (read.size() == 1) static_cast<KMLPoint*>(geometry)->point = read.front();
             geometry->clearString();
         } else if (geometry->kind() == KMLGeometry::Kind::LineString) {
-            auto& line = *static_cast<KMLLineString*>(geometry);
-            line.points = ParseKMLCoordinates(line.accum(), room);
-            coordinates_ += line.points.size();
-            line.clearString();
+            coordinates_ += static_cast<KMLLineString*>(geometry)->endCoordinates();
             if (coordinates_ >= KMLLimits::kMaxCoordinates) stop("too many coordinates");
         }
     } else if (Named(name, "outerBoundaryIs") || Named(name, "innerBoundaryIs") || Named(name, "LinearRing")) {

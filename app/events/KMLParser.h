@@ -62,7 +62,7 @@ public:
     // Whether text is taken now.
     virtual bool canAddString() const { return false; }
     // Appends while canAddString; false once the text would pass the limit (the text is kept).
-    bool addString(const char* text, size_t length);
+    virtual bool addString(const char* text, size_t length);
     void clearString() { accum_.clear(); }
     const std::string& accum() const { return accum_; }
 
@@ -101,12 +101,22 @@ public:
     KMLCoordinate point;
 };
 
+// A line string reads its coordinates as their text arrives, keeping only an unfinished tuple,
+// so that a long path is never held as text.
 class KMLLineString : public KMLGeometry {
 public:
     explicit KMLLineString(std::string identifier) : KMLGeometry(std::move(identifier), Kind::LineString) {}
     bool canAddString() const override { return inCoords; }
+    bool addString(const char* text, size_t length) override;
+    // The coordinates element opens: earlier points are dropped; at most room are read.
+    void beginCoordinates(size_t room);
+    // The coordinates element closes: the last tuple is read. The number of points read.
+    size_t endCoordinates();
     std::vector<KMLCoordinate> points;
     size_t length() const { return points.size(); }
+
+private:
+    size_t room_ = 0;
 };
 
 class KMLPolygon : public KMLGeometry {

@@ -32,3 +32,17 @@ void BM_ParseLongPath(benchmark::State& state)
 BENCHMARK(BM_ParseLongPath)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The coordinates reader alone on the same path's text.
+void BM_ReadCoordinates(benchmark::State& state)
+{
+    const std::string path = LongPath(int(state.range(0)));
+    const std::string text = path.substr(path.find("<coordinates>") + 13);
+    for (auto _ : state) benchmark::DoNotOptimize(events::ParseKMLCoordinates(text).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadCoordinates)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -220,6 +220,21 @@ TEST(KMLReader, LongPathIsReadWhole)
     ASSERT_EQ(overlays.size(), 1u);
     ASSERT_EQ(overlays[0]->points.size(), 200000u);
     EXPECT_NEAR(overlays[0]->points.back().longitude, -179.0 + 358.0 * 199999 / 200000, 1e-6);
+    // From a file, read in pieces that cut tuples in two: the same points.
+    char folder[] = "/tmp/zenithara-kml-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string file = std::string(folder) + "/long.kml";
+    std::ofstream(file) << LongPath(200000);
+    KMLParser fromFile(file);
+    EXPECT_TRUE(fromFile.parseKML()) << fromFile.error();
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(fromFile.overlays().size(), 1u);
+    const auto& read = fromFile.overlays()[0]->points;
+    ASSERT_EQ(read.size(), 200000u);
+    for (size_t i = 0; i < read.size(); i += 997) {
+        EXPECT_DOUBLE_EQ(read[i].latitude, overlays[0]->points[i].latitude) << i;
+        EXPECT_DOUBLE_EQ(read[i].longitude, overlays[0]->points[i].longitude) << i;
+    }
     // A coordinate budget smaller than the path keeps its first coordinates only.
     EXPECT_EQ(events::ParseKMLCoordinates("1,1 2,2 3,3 4,4", 3).size(), 3u);
 }
