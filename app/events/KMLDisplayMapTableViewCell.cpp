@@ -96,7 +96,19 @@ void KMLDisplayMapTableViewCell::loadKMLFile()
     ui::GeoRegion region;
     region.center = {(north + south) / 2, std::remainder((east + west) / 2, 360.0)};
     region.span = {std::max(0.01, north - south), std::max(0.01, east - west)};
+    frame_ = region;
     mapView_->setRegion(region);
+}
+
+void KMLDisplayMapTableViewCell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A map framed before it was laid out fitted the frame to a placeholder size.
+    if (frame_ && width() > 100 && height() > 100) {
+        mapView_->resize(size());
+        mapView_->setRegion(*frame_);
+        frame_.reset();
+    }
 }
 
 const KMLShape* KMLDisplayMapTableViewCell::shapeForOverlay(const std::shared_ptr<ui::MapOverlay>& overlay) const

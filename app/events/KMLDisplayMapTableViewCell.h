@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace events {
@@ -35,8 +36,13 @@ public:
     std::shared_ptr<ui::MapOverlayRenderer> mapView_rendererForOverlay(
         ui::MapView* mapView, const std::shared_ptr<ui::MapOverlay>& overlay) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ui::MapView* mapView_;
+    // The frame of the file's shapes, shown again once the map has its size.
+    std::optional<ui::GeoRegion> frame_;
     std::string kmlFilePath_;
     std::unique_ptr<KMLParser> kmlParser_;
     std::map<const ui::MapOverlay*, const KMLShape*> shapes_;
