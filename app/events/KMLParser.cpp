@@ -38,6 +38,32 @@ std::string Attribute(const char** attributes, const char* wanted)
     return {};
 }
 
+// The state flag that an element of a style section sets while it is open; null for other
+// elements or without a style.
+bool* StyleFlag(KMLStyle* style, const char* name)
+{
+    if (!style) return nullptr;
+    const std::pair<const char*, bool KMLStyle::*> flags[] = {
+        {"LineStyle", &KMLStyle::inLineStyle}, {"PolyStyle", &KMLStyle::inPolyStyle},
+        {"color", &KMLStyle::inColor},         {"width", &KMLStyle::inWidth},
+        {"fill", &KMLStyle::inFill},           {"outline", &KMLStyle::inOutline}};
+    for (const auto& [element, flag] : flags)
+        if (Named(name, element)) return &(style->*flag);
+    return nullptr;
+}
+
+// The same for the boundary elements of a polygon.
+bool* PolygonFlag(KMLPolygon* polygon, const char* name)
+{
+    if (!polygon) return nullptr;
+    const std::pair<const char*, bool KMLPolygon::*> flags[] = {{"outerBoundaryIs", &KMLPolygon::inOuterBoundary},
+                                                                {"innerBoundaryIs", &KMLPolygon::inInnerBoundary},
+                                                                {"LinearRing", &KMLPolygon::inLinearRing}};
+    for (const auto& [element, flag] : flags)
+        if (Named(name, element)) return &(polygon->*flag);
+    return nullptr;
+}
+
 }  // namespace
 
 // Appends the coordinates of the text to out while it holds fewer than maxCount.
@@ -321,18 +347,8 @@ void KMLParser::startElement(const char* name, const char** attributes)
             if (styles_.size() >= KMLLimits::kMaxStyles) return stop("too many styles");
             sharedStyle_ = std::make_shared<KMLStyle>(id);
         }
-    } else if (Named(name, "LineStyle")) {
-        if (style) style->inLineStyle = true;
-    } else if (Named(name, "PolyStyle")) {
-        if (style) style->inPolyStyle = true;
-    } else if (Named(name, "color")) {
-        if (style) style->inColor = true;
-    } else if (Named(name, "width")) {
-        if (style) style->inWidth = true;
-    } else if (Named(name, "fill")) {
-        if (style) style->inFill = true;
-    } else if (Named(name, "outline")) {
-        if (style) style->inOutline = true;
+    } else if (bool* flag = StyleFlag(style, name)) {
+        *flag = true;
     } else if (Named(name, "Placemark")) {
         if (placemarks_.size() >= KMLLimits::kMaxPlacemarks) return stop("too many placemarks");
         if (placemark_) placemarks_.push_back(std::move(placemark_));
@@ -362,12 +378,8 @@ void KMLParser::startElement(const char* name, const char** attributes)
             coordinates_ -= line.points.size();
             line.beginCoordinates(KMLLimits::kMaxCoordinates - coordinates_);
         }
-    } else if (Named(name, "outerBoundaryIs")) {
-        if (polygon) polygon->inOuterBoundary = true;
-    } else if (Named(name, "innerBoundaryIs")) {
-        if (polygon) polygon->inInnerBoundary = true;
-    } else if (Named(name, "LinearRing")) {
-        if (polygon) polygon->inLinearRing = true;
+    } else if (bool* flag = PolygonFlag(polygon, name)) {
+        *flag = true;
     }
 }
 
@@ -386,37 +398,26 @@ void KMLParser::endElement(const char* name)
             styles_[sharedStyle_->identifier()] = sharedStyle_;
             sharedStyle_.reset();
         }
-    } else if (Named(name, "LineStyle")) {
-        if (style) style->inLineStyle = false;
-    } else if (Named(name, "PolyStyle")) {
-        if (style) style->inPolyStyle = false;
-    } else if (Named(name, "color")) {
-        if (!style) return;
-        style->inColor = false;
-        if (style->inLineStyle)
-            style->strokeColor = ColorWithKMLString(style->accum());
-        else if (style->inPolyStyle)
-            style->fillColor = ColorWithKMLString(style->accum());
-        style->clearString();
-    } else if (Named(name, "width")) {
-        if (!style) return;
-        style->inWidth = false;
-        double width = 0;
-        const char* p = style->accum().data();
-        while (*p && IsSpace(*p)) ++p;
-        if (!ReadNumber(p, style->accum().data() + style->accum().size(), &width)) width = 0;
-        style->strokeWidth = width;
-        style->clearString();
-    } else if (Named(name, "fill")) {
-        if (!style) return;
-        style->inFill = false;
-        style->fill = KMLBoolean(style->accum());
-        style->clearString();
-    } else if (Named(name, "outline")) {
-        if (!style) return;
-        style->inOutline = false;
-        style->stroke = KMLBoolean(style->accum());
-        style->clearString();
+    } else if (bool* flag = StyleFlag(style, name)) {
+        *flag = false;
+        const std::string& text = style->accum();
+        if (Named(name, "color")) {
+            if (style->inLineStyle)
+                style->strokeColor = ColorWithKMLString(text);
+            else if (style->inPolyStyle)
+                style->fillColor = ColorWithKMLString(text);
+        } else if (Named(name, "width")) {
+            const char* p = text.data();
+            while (*p && IsSpace(*p)) ++p;
+            double width = 0;
+            style->strokeWidth = ReadNumber(p, text.data() + text.size(), &width) ? width : 0;
+        } else if (Named(name, "fill")) {
+            style->fill = KMLBoolean(text);
+        } else if (Named(name, "outline")) {
+            style->stroke = KMLBoolean(text);
+        }
+        // A section's end leaves the text of its values alone (it holds none).
+        if (!Named(name, "LineStyle") && !Named(name, "PolyStyle")) style->clearString();
     } else if (Named(name, "Placemark")) {
         if (placemark_) placemarks_.push_back(std::move(placemark_));
     } else if (Named(name, "Name") || Named(name, "Description") || Named(name, "styleUrl")) {
@@ -445,16 +446,12 @@ void KMLParser::endElement(const char* name)
             coordinates_ += static_cast<KMLLineString*>(geometry)->endCoordinates();
             if (coordinates_ >= KMLLimits::kMaxCoordinates) stop("too many coordinates");
         }
-    } else if (Named(name, "outerBoundaryIs") || Named(name, "innerBoundaryIs") || Named(name, "LinearRing")) {
-        if (!polygon) return;
-        if (Named(name, "LinearRing")) {
-            polygon->inLinearRing = false;
-        } else if (Named(name, "outerBoundaryIs")) {
-            polygon->inOuterBoundary = false;
+    } else if (bool* flag = PolygonFlag(polygon, name)) {
+        *flag = false;
+        if (Named(name, "outerBoundaryIs")) {
             polygon->outerRing = polygon->accum();
             polygon->clearString();
-        } else {
-            polygon->inInnerBoundary = false;
+        } else if (Named(name, "innerBoundaryIs")) {
             if (polygon->innerRings.size() >= KMLLimits::kMaxInnerRings) return stop("too many rings");
             polygon->innerRings.push_back(polygon->accum());
             polygon->clearString();

@@ -10,6 +10,7 @@
 #include "DefaultSkyDatabase.h"
 #include "EclipseViewController.h"
 #include "EventCountdown.h"
+#include "EventDetailViewController.h"
 #include "KMLDisplayMapTableViewCell.h"
 #include "KVLabel.h"
 #include "KVRoundedBorderedButton.h"
@@ -213,6 +214,28 @@ TEST_F(SkyEventScreens, EclipsePageAndList)
     const QColor middle = tinted.pixelColor(tinted.width() / 2 + tinted.width() / 5, tinted.height() / 2);
     EXPECT_EQ(middle.green(), 0);
     EXPECT_EQ(middle.blue(), 0);
+}
+
+TEST_F(SkyEventScreens, DetailScreenOfASavedEventCarriesItsDocumentMapAndGuide)
+{
+    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
+    record->setObject("skysetData", "ZenitharaSettingsVersion=3.0\n");
+    std::unique_ptr<events::EventDetailViewController> detail(
+        events::EventDetailViewController::initWithSavedSkyEvent(record));
+    EXPECT_EQ(detail->event().title, "2024 Total Eclipse");
+    EXPECT_DOUBLE_EQ(detail->initialJD(), 2460409.26204);
+    EXPECT_EQ(detail->event().skyObjectIds.size(), 2u);
+    EXPECT_EQ(detail->eventKMLFilePath(), "TSE_2024_04_08");
+    EXPECT_EQ(detail->eventSkySetData(), "ZenitharaSettingsVersion=3.0\n");
+    EXPECT_TRUE(detail->hasViewingGuide());
+    EXPECT_TRUE(detail->isSolarEclipse());
+    // No record: an event whose times and place are all 0.
+    std::unique_ptr<events::EventDetailViewController> none(
+        events::EventDetailViewController::initWithSavedSkyEvent(nullptr));
+    EXPECT_EQ(none->event().jdStart, 0);
+    EXPECT_EQ(none->event().jdMax, 0);
+    EXPECT_EQ(none->event().lonMax, 0);
+    EXPECT_FALSE(none->hasViewingGuide());
 }
 
 // --- The audio timer and the desktop's notification service on a private bus ----------------
