@@ -44,6 +44,19 @@ ObserverState ObserverState::at(double jd) const
     return moved;
 }
 
+ObserverState ObserverState::atPlace(double longitude, double latitude, double altitude, double timeZone) const
+{
+    ObserverState moved = *this;
+    moved.coordinates_.setLocation(longitude, latitude, altitude);
+    moved.coordinates_.setTimeZone(timeZone);
+    // Daylight saving and the civil fields for the new zone.
+    moved.coordinates_.setJulianDate(julianDate());
+    moved.homeObjectID_ = SkyObjectID{};
+    moved.homeOffsetLon_ = moved.homeOffsetLat_ = moved.homeOffsetDistance_ = 0.0;
+    moved.homeTrackLon_ = moved.homeTrackLat_ = 0.0;
+    return moved;
+}
+
 double ObserverState::civilOffset() const
 {
     return coordinates_.timeZone() + (coordinates_.dstInEffect() ? kOneHour : 0.0);

@@ -27,6 +27,9 @@ public:
     explicit ObserverState(const CSkyMechanics& sky);
     // The same observer at another Julian date (UT).
     ObserverState at(double jd) const;
+    // The same instant seen from another place on the Earth's surface (radians, metres) in
+    // another time zone (days east); the daylight-saving rule stays, and a home object is left.
+    ObserverState atPlace(double longitude, double latitude, double altitude, double timeZone) const;
 
     // The clock, the place and the frames, with the chart's conversions and date texts.
     const CSkyCoordinates& coordinates() const { return coordinates_; }

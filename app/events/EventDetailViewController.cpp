@@ -1,6 +1,7 @@
 #include "EventDetailViewController.h"
 
 #include "AppTheme.h"
+#include "Calendars.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -14,6 +15,7 @@
 #include "KVSegmentedControl.h"
 #include "KVView.h"
 #include "Paths.h"
+#include "SavedSkyEvent.h"
 #include "Settings.h"
 #include "UserProfile.h"
 #include "Utility.h"
@@ -172,6 +174,26 @@ EventDetailViewController::EventDetailViewController(const SkyEvent& event, doub
 
 EventDetailViewController::~EventDetailViewController() { tearDownPreview(); }
 
+EventDetailViewController* EventDetailViewController::initWithSavedSkyEvent(
+    const std::shared_ptr<app::SavedSkyEvent>& record, QWidget* parent)
+{
+    SkyEvent event;
+    if (!record) {
+        event.jdStart = event.jdEnd = event.jdMax = event.jdStartTotal = event.jdEndTotal = 0;
+        event.jdStartPartial = event.jdEndPartial = 0;
+        event.lonMax = event.latMax = event.elevationMax = 0;
+        return new EventDetailViewController(event, 0.0, parent);
+    }
+    app::ChartViewController* main = MainController();
+    const double now = main && main->pSkyChart() ? main->pSkyChart()->julianDate() : CurrentJulianDate();
+    event = record->getNativeSkyEvent(true, now);
+    auto* screen = new EventDetailViewController(event, event.jdMax, parent);
+    screen->setEventSkySetData(record->skysetData());
+    screen->setEventKMLFilePath(record->kmlFilePath());
+    screen->setEventDescriptiveHTMLURL(record->descriptiveHTMLURL());
+    return screen;
+}
+
 EventDetailViewController* EventDetailViewController::showEvent_parent(const SkyEvent& event, QWidget* parent)
 {
     auto* screen = new EventDetailViewController(event);
@@ -291,6 +313,13 @@ void EventDetailViewController::tearDownPreview()
     }
     delete preview_;
     preview_ = nullptr;
+    // The document of this appearance served the preview and its way back from orbit; the next
+    // appearance writes a new one.
+    if (!savedInitialSettingsPath_.empty()) {
+        std::error_code error;
+        std::filesystem::remove(savedInitialSettingsPath_, error);
+        savedInitialSettingsPath_.clear();
+    }
 }
 
 void EventDetailViewController::readEventAndUpdateUI()

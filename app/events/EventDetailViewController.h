@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <string>
 
@@ -30,6 +31,7 @@ class KVView;
 }  // namespace kit
 
 namespace app {
+class SavedSkyEvent;
 class ChartViewController;
 class ViewSettingsChartScreen;
 }  // namespace app
@@ -46,6 +48,11 @@ public:
     EventDetailViewController(const SkyEvent& event, double julianDate, QWidget* parent = nullptr);
     // At the event's maximum, or its start when the maximum is not known.
     explicit EventDetailViewController(const SkyEvent& event, QWidget* parent = nullptr);
+    // A saved sky event at its maximum, with its settings document, map and viewing guide; the
+    // event's objects are checked against the catalogues first. A null record gives an event
+    // whose times and place are all 0.
+    static EventDetailViewController* initWithSavedSkyEvent(const std::shared_ptr<app::SavedSkyEvent>& record,
+                                                            QWidget* parent = nullptr);
     ~EventDetailViewController() override;
 
     // A saved event's settings document text, map overlay name (a folder and file of the

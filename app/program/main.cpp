@@ -42,6 +42,7 @@
 #include "Settings.h"
 #include "SettingsScreens.h"
 #include "SingleInstance.h"
+#include "SkyEventScreens.h"
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
@@ -288,6 +289,8 @@ int main(int argc, char** argv)
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
         screens.setOpener("eventsFinder",
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        // Published sky events: the main and Observe menus' special events and the eclipse page.
+        events::JoinSkyEventScreens(screens);
         // Observing conditions: the Observe menu's weather pages.
         tonight::JoinObservingConditions(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first

@@ -106,6 +106,12 @@ Query& Query::orderByDescending(const std::string& key)
     return *this;
 }
 
+Query& Query::addAscendingOrder(const std::string& key)
+{
+    order_.push_back(key);
+    return *this;
+}
+
 Query& Query::fromPinWithName(const std::string& pinName)
 {
     pin_ = pinName;

@@ -30,6 +30,8 @@ public:
     Query& includeKey(const std::string& key);
     Query& orderByAscending(const std::string& key);
     Query& orderByDescending(const std::string& key);
+    // A further key that orders records equal in the keys before it.
+    Query& addAscendingOrder(const std::string& key);
     Query& fromPinWithName(const std::string& pinName);
     // Local queries read every pinned record; access lists are not applied there in any case.
     Query& ignoreACLs() { return *this; }

@@ -1,6 +1,7 @@
 #include "DBusNotificationPresenter.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QStringList>
@@ -26,6 +27,16 @@ DBusNotificationPresenter::DBusNotificationPresenter(std::string soundFolder) : 
 }
 
 DBusNotificationPresenter::~DBusNotificationPresenter() = default;
+
+bool DBusNotificationPresenter::serviceAvailable() const
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (bus.interface()->isServiceRegistered(kService).value()) return true;
+    // A service the bus starts on the first call answers too.
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(kService);
+}
 
 void DBusNotificationPresenter::present(const NotificationRequest& request, const PresentationOptions& options)
 {

@@ -19,6 +19,8 @@ public:
     ~DBusNotificationPresenter() override;
 
     void present(const NotificationRequest& request, const PresentationOptions& options) override;
+    // A notification service is registered, or can be started, on the session bus.
+    bool serviceAvailable() const override;
     // Whether the service answered the last request.
     bool lastDelivered() const { return lastDelivered_; }
 

@@ -45,6 +45,8 @@ class NotificationPresenter {
 public:
     virtual ~NotificationPresenter() = default;
     virtual void present(const NotificationRequest& request, const PresentationOptions& options) = 0;
+    // Whether a notification service is there to show notifications now.
+    virtual bool serviceAvailable() const { return true; }
     // Called with the request's identifier when the user opens a shown notification, or asks
     // for the application's notification settings from it.
     std::function<void(const std::string& identifier)> onOpened;
@@ -76,6 +78,9 @@ public:
     // user turned notifications off ("NotificationsDenied" in the user defaults).
     Authorization authorizationStatus() const;
     void requestAuthorization(const std::function<void(bool granted, const fnd::Error* error)>& completion);
+    // Whether the presenter's notification service answers (the desktop has one only while a
+    // notification daemon runs on the session bus).
+    bool serviceAvailable() const { return presenter_ && presenter_->serviceAvailable(); }
 
     void addNotificationRequest(NotificationRequest request);
     std::vector<NotificationRequest> pendingNotificationRequests() const;

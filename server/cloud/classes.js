@@ -3,7 +3,7 @@
 // the device ("uuid") beside the fields of its class (fields.js); only signed-in users reach them.
 // Fields are declared here, at start, with their types; clients cannot add any.
 'use strict';
-const { recordFields } = require('./fields');
+const { recordFields, SKY_EVENT } = require('./fields');
 
 const USER_CLASSES = [
   'UserSavedSettingsListEntry',
@@ -66,6 +66,12 @@ const definitions = [
       make: { type: 'String' },
       properties: { type: 'Object' },
     },
+    classLevelPermissions: permissions({ list: signedIn }),
+  },
+  // The sky events the maker publishes: read by signed-in users, written only with the master key.
+  {
+    className: 'StaticSavedSkyEvent',
+    fields: SKY_EVENT,
     classLevelPermissions: permissions({ list: signedIn }),
   },
   // Roles are made with the master key only; signed-in users may read them.

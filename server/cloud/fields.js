@@ -42,6 +42,28 @@ const site = {
 
 const equipmentLink = pointer('Equipment');
 
+// A sky event: the user's saved ones and the maker's published ones ("StaticSavedSkyEvent").
+const SKY_EVENT = {
+  type: number,
+  subType: number,
+  title: text,
+  eventDescription: text,
+  skyObjects: object,
+  jdStart: number,
+  jdEnd: number,
+  jdMax: number,
+  latLonMax: place,
+  elevationMax: number,
+  image: text,
+  imageURL: text,
+  kmlFilePath: text,
+  kmlFileURL: text,
+  shapeFilePath: text,
+  shapeFileURL: text,
+  descriptiveHTMLURL: text,
+  skysetData: text,
+};
+
 const RECORD_FIELDS = {
   UserSavedSettingsListEntry: settingsEntry,
   SavedSettings: settingsEntry,
@@ -171,9 +193,7 @@ const RECORD_FIELDS = {
     skyQuality: number,
     comments: text,
   },
-  SavedSkyEvent: {
-    kmlFilePath: text,
-  },
+  SavedSkyEvent: SKY_EVENT,
   ObservingStatus: {
     client: text,
     installationId: text,
@@ -192,4 +212,4 @@ function recordFields(className) {
   return { ...COMMON, ...(RECORD_FIELDS[className] || {}) };
 }
 
-module.exports = { RECORD_FIELDS, recordFields };
+module.exports = { RECORD_FIELDS, SKY_EVENT, recordFields };

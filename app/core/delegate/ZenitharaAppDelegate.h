@@ -176,6 +176,7 @@ public:
     // Local notifications through the desktop's notification service: made at launch of a
     // program with a window (a headless frame notifies nobody); null otherwise.
     LocalNotifications* localNotifications() const { return localNotifications_.get(); }
+    dev::UserNotificationCenter* notificationCenter() const { return notificationCenter_.get(); }
 
     // The busy overlay: a cover over the chart that, when blocking, swallows its input. Requests
     // are counted and may come from any thread; the count changes on the main run loop, in the

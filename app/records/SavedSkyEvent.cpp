@@ -1,0 +1,217 @@
+#include "SavedSkyEvent.h"
+
+#include <Context.h>
+#include <ImageFiles.h>
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string SavedSkyEvent::text(const char* key) const
+{
+    const nlohmann::json value = objectForKey(key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+double SavedSkyEvent::number(const char* key) const
+{
+    const nlohmann::json value = objectForKey(key);
+    if (!value.is_number()) return 0.0;
+    const double n = value.get<double>();
+    return std::isfinite(n) ? n : 0.0;
+}
+
+uint64_t SavedSkyEvent::type() const
+{
+    const nlohmann::json value = objectForKey("type");
+    return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0)
+               ? value.get<uint64_t>()
+               : 0;
+}
+
+uint64_t SavedSkyEvent::subType() const
+{
+    const nlohmann::json value = objectForKey("subType");
+    return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0)
+               ? value.get<uint64_t>()
+               : 0;
+}
+
+bool SavedSkyEvent::latLonMax(double* latitude, double* longitude) const
+{
+    const nlohmann::json value = objectForKey("latLonMax");
+    if (!value.is_object()) return false;
+    const auto lat = value.find("latitude"), lon = value.find("longitude");
+    if (lat == value.end() || lon == value.end() || !lat->is_number() || !lon->is_number()) return false;
+    const double a = lat->get<double>(), o = lon->get<double>();
+    if (!std::isfinite(a) || !std::isfinite(o)) return false;
+    *latitude = a;
+    *longitude = o;
+    return true;
+}
+
+void SavedSkyEvent::setLatLonMax(double latitude, double longitude)
+{
+    setObject("latLonMax", {{"__type", "GeoPoint"}, {"latitude", latitude}, {"longitude", longitude}});
+}
+
+const std::vector<SkyObjectDictionary::Ptr>& SavedSkyEvent::skyObjectsList()
+{
+    if (!builtList_) buildSkyObjectArrayFromDictionaries();
+    return skyObjectsList_;
+}
+
+void SavedSkyEvent::buildSkyObjectArrayFromDictionaries()
+{
+    builtList_ = true;
+    skyObjectsList_.clear();
+    if (!isDataAvailable()) return;
+    const nlohmann::json objects = objectForKey("skyObjects");
+    if (!objects.is_object()) return;
+    for (const auto& value : objects)
+        if (SkyObjectDictionary::Ptr entry = SkyObjectDictionary::initWithParseDict(value))
+            skyObjectsList_.push_back(std::move(entry));
+}
+
+SkyEvent SavedSkyEvent::getNativeSkyEvent(bool validate, double chartJulianDate)
+{
+    SkyEvent event;
+    event.type = type();
+    event.subType = subType();
+    event.title = title();
+    event.description = eventDescription();
+    for (const SkyObjectDictionary::Ptr& entry : skyObjectsList()) {
+        if (validate) entry->validate();
+        SkyObjectID id{};
+        entry->getSkyObjectID(&id);
+        event.skyObjectIds.push_back(id);
+    }
+    event.jdStart = event.jdEnd = event.jdMax = chartJulianDate;
+    if (jdStart() != 0) event.jdStart = jdStart();
+    if (jdEnd() != 0) event.jdEnd = jdEnd();
+    if (jdMax() != 0) event.jdMax = jdMax();
+    double latitude = 0, longitude = 0;
+    if (latLonMax(&latitude, &longitude)) {
+        event.lonMax = longitude * kRadiansPerDegree;
+        event.latMax = latitude * kRadiansPerDegree;
+    }
+    if (elevationMax() != 0) event.elevationMax = elevationMax();
+    return event;
+}
+
+std::shared_ptr<const gfx::Bitmap> SavedSkyEvent::resolvedImage()
+{
+    if (image_) return image_;
+    if (!isDataAvailable()) return nullptr;
+    const std::string encoded = text("image");
+    if (encoded.empty() || encoded.size() > kMaxImageText) return nullptr;
+    const std::vector<uint8_t> bytes = decodeBase64Leniently(encoded);
+    if (bytes.empty()) return nullptr;
+    gfx::Bitmap decoded = gfx::decodeImage(bytes);
+    if (decoded.isNull()) return nullptr;
+    image_ = std::make_shared<const gfx::Bitmap>(std::move(decoded));
+    return image_;
+}
+
+void SavedSkyEvent::setResolvedImage(const gfx::Bitmap& image, double scale)
+{
+    if (image.isNull()) return;
+    const int side = std::max(1, static_cast<int>(std::lround(kImageSide * (scale > 0 ? scale : 1.0))));
+    gfx::Bitmap small(side, side);
+    if (small.isNull()) return;
+    {
+        gfx::Context context(small);
+        context.drawImage(image, gfx::Rect{0, 0, double(side), double(side)});
+    }
+    const std::vector<uint8_t> jpeg = gfx::encodeJPEG(small, kImageQuality);
+    if (jpeg.empty()) return;
+    setObject("image", base64Lines(jpeg));
+}
+
+std::string SavedSkyEvent::base64Lines(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 4 / 3 + bytes.size() / 24 + 8);
+    size_t column = 0;
+    auto put = [&](char c) {
+        if (column == 64) {
+            out += "\r\n";
+            column = 0;
+        }
+        out += c;
+        ++column;
+    };
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = (uint32_t(bytes[i]) << 16) | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
+        put(kAlphabet[(n >> 18) & 63]);
+        put(kAlphabet[(n >> 12) & 63]);
+        put(i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=');
+        put(i + 2 < bytes.size() ? kAlphabet[n & 63] : '=');
+    }
+    return out;
+}
+
+std::vector<uint8_t> SavedSkyEvent::decodeBase64Leniently(const std::string& text)
+{
+    std::vector<uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    uint32_t bits = 0;
+    int count = 0;
+    for (unsigned char c : text) {
+        if (c == '=') break;
+        const int v = Base64Value(c);
+        if (v < 0) continue;
+        bits = (bits << 6) | uint32_t(v);
+        if (++count == 4) {
+            out.push_back(uint8_t(bits >> 16));
+            out.push_back(uint8_t(bits >> 8));
+            out.push_back(uint8_t(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 2) out.push_back(uint8_t(bits >> 4));
+    if (count == 3) {
+        out.push_back(uint8_t(bits >> 10));
+        out.push_back(uint8_t(bits >> 2));
+    }
+    return out;
+}
+
+namespace {
+
+class StaticSavedSkyEventClass : public ZNPFObjectClass {
+public:
+    StaticSavedSkyEventClass()
+        : ZNPFObjectClass(StaticSavedSkyEvent::kClassName, [] { return std::make_shared<StaticSavedSkyEvent>(); })
+    {}
+    // Published records belong to no user.
+    bool hasUserField() const override { return false; }
+};
+
+}  // namespace
+
+void StaticSavedSkyEvent::load()
+{
+    if (!ZNPFObjectClass::isRegistered(kClassName))
+        ZNPFObjectClass::registerClass(std::make_shared<StaticSavedSkyEventClass>());
+}
+
+}  // namespace app
