@@ -14,6 +14,7 @@
 #include "NightSkyNetworkViewController.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "SkyConstants.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@ namespace help {
 
 namespace {
 
-constexpr double kDegrees = M_PI / 180;
 constexpr const char* kProductName = "Zenithara 7";
 constexpr const char* kCommunityForumURL = "https://community.vantorel.example/";
 constexpr const char* kMailingListURL = "https://www.vantorel.example/mailing-list";
@@ -110,7 +110,8 @@ HelpTopicListViewController::Row HelpTopicListViewController::pageRow(const char
 std::string HelpListViewController::siteCountry(double longitudeDegrees, double latitudeDegrees)
 {
     Location city{};
-    if (FindNearestCity(0, GetCityCount(), &city, longitudeDegrees * kDegrees, latitudeDegrees * kDegrees) < 0)
+    if (FindNearestCity(0, GetCityCount(), &city, longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull) <
+        0)
         return {};
     return GetCountryCode(city.country);
 }
@@ -127,12 +128,12 @@ HelpListViewController::HelpListViewController()
           [] {
               const app::ChartViewController* controller = app::ChartViewController::currentController();
               const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-              return chart ? chart->longitude() / kDegrees : 0.0;
+              return chart ? chart->longitude() / kDegToRadFull : 0.0;
           }(),
           [] {
               const app::ChartViewController* controller = app::ChartViewController::currentController();
               const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-              return chart ? chart->latitude() / kDegrees : 0.0;
+              return chart ? chart->latitude() / kDegToRadFull : 0.0;
           }())
 {}
 

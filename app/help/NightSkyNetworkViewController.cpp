@@ -10,6 +10,7 @@
 #include "KVTableViewCell.h"
 #include "Localized.h"
 #include "SectionedRows.h"
+#include "SkyConstants.h"
 #include "Utility.h"
 #include "WebBrowserViewController.h"
 
@@ -21,12 +22,6 @@
 #include <cmath>
 
 namespace help {
-
-namespace {
-
-constexpr double kDegrees = M_PI / 180;
-
-}  // namespace
 
 NightSkyNetworkViewController::NightSkyNetworkViewController(QWidget* parent)
     : kit::KVViewController(parent),
@@ -58,8 +53,8 @@ ClubEventsRequest NightSkyNetworkViewController::currentRequest()
     request.host = ClubEventsHosts::serviceHost();
     const app::ChartViewController* controller = app::ChartViewController::currentController();
     if (const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr) {
-        request.latitudeDegrees = chart->latitude() / kDegrees;
-        request.longitudeDegrees = chart->longitude() / kDegrees;
+        request.latitudeDegrees = chart->latitude() / kDegToRadFull;
+        request.longitudeDegrees = chart->longitude() / kDegToRadFull;
     }
     const QDate today = QDate::currentDate();
     request.year = today.year();
