@@ -4,6 +4,7 @@
 
 #include "AppTheme.h"
 #include "ChartArtwork.h"
+#include "ChartScreenToolbar.h"
 #include "ChartViewController.h"
 #include "KVAlertController.h"
 #include "KVColor.h"
@@ -121,8 +122,11 @@ void ChartScreen::sharingButtonsChanged()
 void ChartScreen::layoutSharingButtons()
 {
     if (!coviewButton_ || !controller_) return;
-    // The buttons stand at the right edge; their vertical constants count from the bottom.
-    const int x = width() - kSide - 12, bottom = height();
+    // The buttons stand at the right edge above the toolbar; their vertical constants count from
+    // a line that puts the Coview button (-92) just above it.
+    const int x = width() - kSide - 12;
+    const int above = toolbar_ && toolbar_->isVisible() ? toolbar_->y() : height();
+    const int bottom = above - kSide - 8 + 92;
     coviewButton_->move(x, bottom - 92);
     relayoButton_->move(x, bottom - 142);
     specialEventButton_->move(x, bottom + controller_->sharingButtons().specialEventConstant);
