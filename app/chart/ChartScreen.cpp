@@ -592,6 +592,7 @@ void ChartScreen::adjustColorScheme()
     setButtonsImages();
     if (mainMenu_) mainMenu_->updateLabelsAndIcons();
     if (controller_ && controller_->chartView()) controller_->chartView()->adjustColorScheme();
+    sharingButtonsChanged();
     update();
 }
 

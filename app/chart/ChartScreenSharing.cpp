@@ -92,6 +92,10 @@ void ChartScreen::sharingButtonsChanged()
     const bool night = ZenitharaAppDelegate::isNightVision();
     const QColor red(Qt::red);
 
+    // Badges: white on red by day, black on red in night vision.
+    for (QLabel* badge : {coviewBadge_, relayoBadge_, specialEventBadge_})
+        badge->setStyleSheet(QString("color: %1; background: %2; border-radius: 9px; padding: 0 4px; font-size: 11px;")
+                                 .arg(night ? "black" : "white", night ? "#ff0000" : "#d32f2f"));
     coviewButton_->setVisible(state.coviewShown && !hidden);
     coviewBadge_->setText(QString::fromStdString(state.coviewBadge));
     coviewBadge_->setVisible(state.coviewShown && !hidden);
