@@ -17,6 +17,8 @@
 //                                    their sender; without them no mail is sent
 //   ZN_CLOUD_PUBLIC_URL              optional: the address that links in those mails point at
 //                                    (default: the server's own)
+//   ZN_CLOUD_STATISTICS_INTERVAL     seconds between writes of the observers' statistics
+//                                    (default 60; 0: written only when the master key asks)
 // ZENITHARA_CLOUD_SERVER_PORT, in the environment, gives a further process of the same server
 // (same database and settings) a port of its own.
 'use strict';
@@ -59,6 +61,8 @@ const selfHost = bind === '0.0.0.0' || bind === '::' ? '127.0.0.1' : bind;
 const serverURL = `http://${selfHost.includes(':') ? `[${selfHost}]` : selfHost}:${port}/1`;
 const redisURL = env.ZN_CLOUD_REDIS_URL || '';
 const logLevel = process.env.ZENITHARA_CLOUD_LOG_LEVEL || 'warn';
+// Read by the statistics writer of the cloud code.
+if (env.ZN_CLOUD_STATISTICS_INTERVAL !== undefined) process.env.ZN_CLOUD_STATISTICS_INTERVAL = env.ZN_CLOUD_STATISTICS_INTERVAL;
 
 // Password reset and e-mail verification, when a mail relay is set.
 function mailOptions() {
@@ -108,7 +112,7 @@ async function main() {
     enableAnonymousUsers: true,
     enforcePrivateUsers: true,
     maxLimit: 1000,
-    liveQuery: { classNames: ['ObservingStatus'], ...(redisURL ? { redisURL } : {}) },
+    liveQuery: { classNames: ['ObservingStatus', 'ObservingStatusStatistics'], ...(redisURL ? { redisURL } : {}) },
     protectedFieldsTriggerExempt: true,
     protectedFieldsSaveResponseExempt: false,
     allowAggregationForReadOnlyMasterKey: false,

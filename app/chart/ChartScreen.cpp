@@ -196,6 +196,7 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     addToolbarButton(128, "photoGallery");
     addToolbarButton(130, "cameraControl");
     setupPointingAndSelection();
+    setupSharingButtons();
     voice_ = std::make_unique<ChartScreenVoice>(this);
     setButtonTitles();
     setButtonsImages();
@@ -223,6 +224,11 @@ void ChartScreen::setController(ChartViewController* controller)
     // The read-out shows as the settings' switch says from the start.
     if (controller_) showHUDIndicator(controller_->hudIndicatorShown());
     if (voice_) voice_->adjustRecordBtnVisibility();
+    if (controller_) {
+        controller_->updateUIForRelayoState(false);
+        controller_->updateUIForObservingStatusStatistics();
+        controller_->updateUIForSpecialEventButtonVisibility();
+    }
 }
 
 ChartScreen::~ChartScreen()
@@ -231,6 +237,8 @@ ChartScreen::~ChartScreen()
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     delete timePanel_;
     ScreenDirectory::shared().setOpener("timeFlow", nullptr);
+    ScreenDirectory::shared().setOpener("coview", nullptr);
+    ScreenDirectory::shared().setOpener("relayo", nullptr);
     ScreenDirectory::shared().setOpener("timePanel", nullptr);
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
 }
@@ -393,6 +401,7 @@ void ChartScreen::layoutForCurrentOrientation()
     compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
                                !(controller_ && controller_->doingLiveAdjust()));
     layoutPointingAndSelection();
+    layoutSharingButtons();
     layoutSpeedPanels();
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
@@ -583,6 +592,7 @@ void ChartScreen::adjustColorScheme()
     setButtonsImages();
     if (mainMenu_) mainMenu_->updateLabelsAndIcons();
     if (controller_ && controller_->chartView()) controller_->chartView()->adjustColorScheme();
+    sharingButtonsChanged();
     update();
 }
 

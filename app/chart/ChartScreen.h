@@ -233,6 +233,17 @@ public:
     void placeSelectionMenu(double x, double y) override;
     void openScreen(const std::string& key) override;
     void highlightChanged() override;
+    // The circular Coview, Relayo and special-event buttons with their badges.
+    void sharingButtonsChanged() override;
+    void showCoachMarksForCoview() override;
+    void shareLink(const std::string& link, const std::string& subject) override;
+    void ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+             std::function<void(int)> chosen) override;
+    kit::KVRoundedButton* toggleCoviewButton() const { return coviewButton_; }
+    kit::KVRoundedButton* toggleRelayoingButton() const { return relayoButton_; }
+    kit::KVRoundedButton* specialEventButton() const { return specialEventButton_; }
+    QLabel* coviewActiveUsersBadge() const { return coviewBadge_; }
+    QLabel* relayoFollowersBadge() const { return relayoBadge_; }
     // The camera button (shown in compass mode), the orbit buttons (home, fly in and out), the
     // highlighted list's button, the selection's label and the passing message.
     kit::KVRoundedButton* arModeButton() const { return arModeButton_; }
@@ -265,6 +276,8 @@ private:
 
     void setupPointingAndSelection();
     void layoutPointingAndSelection();
+    void setupSharingButtons();
+    void layoutSharingButtons();
 
     ChartViewController* controller_;
     QPointer<QWidget> chartWidget_;
@@ -272,6 +285,8 @@ private:
                          *flyOutButton_ = nullptr, *currentListButton_ = nullptr;
     QLabel *selectedObjectLabel_ = nullptr, *messageLabel_ = nullptr;
     RadialSelectionMenu* radialMenu_ = nullptr;
+    kit::KVRoundedButton *coviewButton_ = nullptr, *relayoButton_ = nullptr, *specialEventButton_ = nullptr;
+    QLabel *coviewBadge_ = nullptr, *relayoBadge_ = nullptr, *specialEventBadge_ = nullptr;
     SelectionMenuViewController* selectionMenu_ = nullptr;
     bool selectionMenuShowing_ = false;
     QMenu* selectionPullDown_ = nullptr;

@@ -1,5 +1,7 @@
 #include "ObservingStatus.h"
 
+#include "UserProfile.h"
+
 #include <Client.h>
 #include <OutsideJSON.h>
 #include <RunLoop.h>
@@ -84,6 +86,11 @@ void ObservingStatus::saveInBackgroundIfNecessaryWithBlock(ResultBlock block)
             if (block) block(fetchError == nullptr, fetchError);
         });
     });
+}
+
+std::string ObservingStatus::shareURL() const
+{
+    return "https://" + UserProfile::accountWebHost() + "/relayo/#observing-status/" + objectId();
 }
 
 }  // namespace app

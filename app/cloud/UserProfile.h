@@ -14,6 +14,7 @@
 #include "ZNPFObjectClass.h"
 
 #include <Error.h>
+#include <LiveQueryClient.h>
 #include <User.h>
 
 #include <algorithm>
@@ -68,6 +69,11 @@ public:
     virtual void updateUIForRelayoState(bool /*failed*/) {}
     // A new version of the observers' statistics arrived, or following them ended.
     virtual void updateUIForObservingStatusStatistics() {}
+    // The followed record changed (none: following ended): the chart shows the followed field
+    // with its arrow, and selects the target of a sharer who uses the chart alone.
+    virtual void showFollowedStatus(const ObservingStatus* /*status*/) {}
+    // An alert with one button, on the window.
+    virtual void showAlert(const std::string& /*title*/, const std::string& /*message*/) {}
 };
 
 class UserProfile {
@@ -324,17 +330,33 @@ public:
     // The application goes to the background: a record that is not shared stops counting as
     // observing (saved without completion); a shared one goes on.
     void observingStatusStopObserving();
+    // Sharing begins: the record (found or made) is marked shared with no followers and saved.
+    // Without a server the held record says it is not shared and the call fails.
+    void beginRelayoingWithBlock(ResultBlock block);
     // Sharing ends: the record says so (follower count 0) and is saved; success at once when not
     // sharing.
     void stopRelayoingWithBlock(ResultBlock block);
     ObservingStatusSource* observingStatusSource() const { return statusSource_.get(); }
 
     // Following another user's shared record. The followed record is read once when following
-    // starts or resumes; the subscription is the query kept while following (the backend client
-    // pushes no changes of it here). Paused keeps the record and drops the query.
+    // starts or resumes, and then its changes are pushed through a live query. Paused keeps the
+    // record and drops the subscription with its live-query client.
     bool isFollowingRelayo() const;
     std::shared_ptr<ObservingStatus> followingUserStatus() const { return followingUserStatus_; }
     bool followingSubscribed() const { return observingStatusQuery_ != nullptr; }
+    const cloud::LiveQueryClient::Ptr& observingStatusLiveQueryClient() const
+    {
+        return observingStatusLiveQueryClient_;
+    }
+    // The followed field for the chart: 5 degrees across, labelled with the sharer's screen
+    // name ("Relayoer" when empty), at the shared position (J2000, radians); false when not
+    // following.
+    static constexpr float kFollowedFieldSize = 0.0872664600610733f;
+    struct FollowedField {
+        float width = 0;
+        std::string label;
+    };
+    bool isFollowingAndGetFOV_ra_dec(FollowedField* field, double* ra, double* dec) const;
     // Follows the shared record of the identifier: needs the user's own record, stops following
     // anyone else, tells the server ("beginFollowingObservingStatus") and reads the record. A
     // record that is not shared fails with kNotRelayoingErrorCode.
@@ -350,11 +372,13 @@ public:
     void resumeFollowingObservingStatusWithBlock(ResultBlock block);
     // Tells the server (result ignored) and forgets the followed record.
     void stopFollowingObservingStatusWithBlock(ResultBlock block);
-    void unsubscribeFromLiveQuery() { observingStatusQuery_.reset(); }
+    void unsubscribeFromLiveQuery();
     void unsubscribeAndResetFollowing();
 
     // The observers' statistics (Coview): the newest "ObservingStatusStatistics" record, read when
-    // following begins. Every begin stops first, so at most one query is held.
+    // following begins, then every record the server creates or updates, pushed through a live
+    // query; the newest by "updatedAt" is kept. Every begin stops first, so at most one
+    // subscription is held.
     void beginFollowingObservingStatusStatisticsWithBlock(ResultBlock block);
     void stopFollowingObservingStatusStatisticsWithBlock(ResultBlock block);
     void updateObservingStatusStatistics(cloud::Object::Ptr statistics);
@@ -362,6 +386,10 @@ public:
     bool hasObservingStatusStatistics() const { return parseServerConnected() && observingStatusStatistics_; }
     cloud::Object::Ptr observingStatusStatistics() const { return observingStatusStatistics_; }
     static constexpr const char* kObservingStatusStatisticsClassName = "ObservingStatusStatistics";
+    const cloud::LiveQueryClient::Ptr& observingStatusStatisticsLiveQueryClient() const
+    {
+        return observingStatusStatisticsLiveQueryClient_;
+    }
 
 private:
     void observingStatusInitializeForUser(const cloud::User::Ptr& user, ResultBlock block);
@@ -401,6 +429,16 @@ private:
     std::shared_ptr<cloud::Query> observingStatusQuery_;
     cloud::Object::Ptr observingStatusStatistics_;
     std::shared_ptr<cloud::Query> observingStatusStatisticsQuery_;
+    cloud::LiveQueryClient::Ptr observingStatusLiveQueryClient_, observingStatusStatisticsLiveQueryClient_;
+    std::shared_ptr<cloud::LiveQuerySubscription> observingStatusLiveQuerySubscription_,
+        observingStatusStatisticsLiveQuerySubscription_;
+    // The followed user stopped sharing: told once, following ends.
+    void followedUserStoppedRelayoing();
+    // Reads the followed record once (when following starts or resumes, and each time the
+    // subscription stands anew) and takes what it says.
+    void readFollowedStatus(const std::shared_ptr<cloud::Query>& query, ResultBlock block);
+    // The same for the newest statistics record.
+    void readNewestStatistics(const std::shared_ptr<cloud::Query>& query, ResultBlock block);
     // Listeners by key, in registration order; held weakly, so that a screen that goes away
     // without unregistering is simply no longer called.
     std::vector<std::pair<std::string, std::vector<std::weak_ptr<PFObjectUpdateListener>>>> listeners_;

@@ -1,8 +1,10 @@
 // Ending the owner's observing and sharing, following another user's shared record (paused in
-// the background, resumed on return, stopped at quit) and following the observers' statistics.
-// Main thread. A read that answers after following was stopped or begun again changes nothing.
+// the background, resumed on return, stopped at quit) and following the observers' statistics,
+// both through live queries whose events the live-query client hands to the main loop. Main
+// thread. A read or event that arrives after following was stopped or begun again changes nothing.
 #include "UserProfile.h"
 
+#include "CloudLog.h"
 #include "ObservingStatus.h"
 
 #include <CloudFunction.h>
@@ -43,6 +45,31 @@ void UserProfile::stopRelayoingWithBlock(ResultBlock block)
             complete(block, false, error);
             return;
         }
+        held->saveInBackground([block](bool saved, const fnd::Error* saveError) { complete(block, saved, saveError); });
+    });
+}
+
+void UserProfile::beginRelayoingWithBlock(ResultBlock block)
+{
+    std::shared_ptr<ObservingStatus> status = observingStatus_;
+    if (!parseServerConnected()) {
+        if (status) {
+            status->setObject("followerCount", 0);
+            status->setObject("relayoing", false);
+        }
+        const fnd::Error error = noServerConnectionError();
+        complete(block, false, &error);
+        return;
+    }
+    observingStatusInitializeWithBlock([this, block](bool success, const fnd::Error* error) {
+        std::shared_ptr<ObservingStatus> held = observingStatus_;
+        if (held) held->setObject("followerCount", 0);
+        if (!success || !held) {
+            if (held) held->setObject("relayoing", false);
+            complete(block, false, error);
+            return;
+        }
+        held->setObject("relayoing", true);
         held->saveInBackground([block](bool saved, const fnd::Error* saveError) { complete(block, saved, saveError); });
     });
 }
@@ -94,10 +121,36 @@ void UserProfile::establishObservingStatusLiveQuerySubscriptionForID_withBlock(c
         return;
     }
     ObservingStatus::registerClass();
+    unsubscribeFromLiveQuery();
     auto query = std::make_shared<cloud::Query>(ObservingStatus::kClassName);
     query->whereKeyEqualTo("objectId", identifier);
     query->setLimit(1);
     observingStatusQuery_ = query;
+    if (!observingStatusLiveQueryClient_) observingStatusLiveQueryClient_ = cloud::LiveQueryClient::make();
+    observingStatusLiveQuerySubscription_ = observingStatusLiveQueryClient_->subscribe(*query);
+    // Pushed changes of the followed record (main loop). A record that stops being shared also
+    // stops being readable by others, so the server reports it leaving the query or deleted.
+    observingStatusLiveQuerySubscription_->handleEvents(
+        [this, query](cloud::LiveQueryEvent event, const cloud::Object::Ptr& object) {
+            if (observingStatusQuery_ != query) return;
+            // A change saved before the server took the subscription (the first, or one sent again
+            // after a lost connection) is not pushed: the record is read once more.
+            if (event == cloud::LiveQueryEvent::Subscribed) {
+                readFollowedStatus(query, nullptr);
+                return;
+            }
+            auto status = ObservingStatus::cast(object);
+            const bool gone = event == cloud::LiveQueryEvent::Leave || event == cloud::LiveQueryEvent::Delete;
+            if (!gone && status && status->relayoing())
+                updateFollowingWithObservingStatus(status);
+            else
+                followedUserStoppedRelayoing();
+        });
+    readFollowedStatus(query, std::move(block));
+}
+
+void UserProfile::readFollowedStatus(const std::shared_ptr<cloud::Query>& query, ResultBlock block)
+{
     query->findObjectsInBackground(
         [this, query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
             // Paused, stopped or subscribed anew meanwhile: this read is no longer wanted.
@@ -105,8 +158,16 @@ void UserProfile::establishObservingStatusLiveQuerySubscriptionForID_withBlock(c
                 complete(block, false, error);
                 return;
             }
-            if (!error && !found.empty())
-                if (auto status = ObservingStatus::cast(found.front())) updateFollowingWithObservingStatus(status);
+            // Sharing ended while nothing was subscribed (the window was hidden): following ends
+            // as it would have on the pushed change. A record that is no longer shared is no
+            // longer readable by others, so the read finds nothing.
+            auto status = !error && !found.empty() ? ObservingStatus::cast(found.front()) : nullptr;
+            if (!error && (!status || !status->relayoing())) {
+                followedUserStoppedRelayoing();
+                complete(block, true, nullptr);
+                return;
+            }
+            if (status) updateFollowingWithObservingStatus(status);
             complete(block, error == nullptr, error);
         });
 }
@@ -114,7 +175,45 @@ void UserProfile::establishObservingStatusLiveQuerySubscriptionForID_withBlock(c
 void UserProfile::updateFollowingWithObservingStatus(std::shared_ptr<ObservingStatus> status)
 {
     followingUserStatus_ = std::move(status);
-    if (statusSource_) statusSource_->updateUIForRelayoState(false);
+    if (statusSource_) {
+        statusSource_->showFollowedStatus(followingUserStatus_.get());
+        statusSource_->updateUIForRelayoState(false);
+    }
+}
+
+void UserProfile::followedUserStoppedRelayoing()
+{
+    if (!followingUserStatus_) return;
+    if (statusSource_) statusSource_->showAlert("Relayo Stopped", "The user you were following has stopped Relayoing.");
+    stopFollowingObservingStatusWithBlock(
+        [this](bool, const fnd::Error*) { updateFollowingWithObservingStatus(nullptr); });
+}
+
+void UserProfile::unsubscribeFromLiveQuery()
+{
+    if (observingStatusLiveQueryClient_) {
+        observingStatusLiveQueryClient_->unsubscribe(observingStatusLiveQuerySubscription_);
+        observingStatusLiveQueryClient_->disconnect();
+    }
+    observingStatusLiveQuerySubscription_.reset();
+    observingStatusQuery_.reset();
+    observingStatusLiveQueryClient_.reset();
+}
+
+bool UserProfile::isFollowingAndGetFOV_ra_dec(FollowedField* field, double* ra, double* dec) const
+{
+    if (!isFollowingRelayo()) return false;
+    const auto coords = followingUserStatus_->coordsRaDec();
+    if (field) {
+        *field = FollowedField{};
+        field->width = kFollowedFieldSize;
+        const nlohmann::json name = followingUserStatus_->objectForKey("screenName");
+        field->label = name.is_string() && !name.get<std::string>().empty() ? name.get<std::string>() : "Relayoer";
+    }
+    constexpr double kDegree = 0.017453292519943295;
+    if (ra) *ra = coords ? coords->first * kDegree : 0;
+    if (dec) *dec = coords ? coords->second * kDegree : 0;
+    return true;
 }
 
 void UserProfile::pauseFollowingObservingStatusWithBlock(ResultBlock block)
@@ -161,6 +260,35 @@ void UserProfile::beginFollowingObservingStatusStatisticsWithBlock(ResultBlock b
     query->orderByDescending("updatedAt");
     query->setLimit(1);
     observingStatusStatisticsQuery_ = query;
+    if (!observingStatusStatisticsLiveQueryClient_)
+        observingStatusStatisticsLiveQueryClient_ = cloud::LiveQueryClient::make();
+    // A live query cannot ask for "the newest record": it hears of every statistics record the
+    // server creates or changes, and the newest by "updatedAt" is kept.
+    observingStatusStatisticsLiveQuerySubscription_ = observingStatusStatisticsLiveQueryClient_->subscribe(*query);
+    observingStatusStatisticsLiveQuerySubscription_->handleEvents(
+        [this, query](cloud::LiveQueryEvent event, const cloud::Object::Ptr& record) {
+            if (observingStatusStatisticsQuery_ != query) return;
+            // Versions written before the server took the subscription are read once more.
+            if (event == cloud::LiveQueryEvent::Subscribed) {
+                readNewestStatistics(query, nullptr);
+                return;
+            }
+            if (!record) return;
+            if (event != cloud::LiveQueryEvent::Create && event != cloud::LiveQueryEvent::Update &&
+                event != cloud::LiveQueryEvent::Enter)
+                return;
+            const auto held = observingStatusStatistics_;
+            if (held && held != record && held->updatedAt() && record->updatedAt() &&
+                *record->updatedAt() < *held->updatedAt())
+                return;
+            updateObservingStatusStatistics(record);
+        });
+    observingStatusStatisticsLiveQuerySubscription_->handleError([](const fnd::Error&) { CloudLog("event"); });
+    readNewestStatistics(query, std::move(block));
+}
+
+void UserProfile::readNewestStatistics(const std::shared_ptr<cloud::Query>& query, ResultBlock block)
+{
     query->findObjectsInBackground(
         [this, query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
             if (observingStatusStatisticsQuery_ != query) {
@@ -168,11 +296,17 @@ void UserProfile::beginFollowingObservingStatusStatisticsWithBlock(ResultBlock b
                 return;
             }
             if (!error && !found.empty()) {
-                updateObservingStatusStatistics(found.front());
+                // A pushed version newer than this read is kept.
+                const auto held = observingStatusStatistics_;
+                if (!held || !held->updatedAt() || !found.front()->updatedAt() ||
+                    *found.front()->updatedAt() >= *held->updatedAt())
+                    updateObservingStatusStatistics(found.front());
                 complete(block, true, nullptr);
                 return;
             }
-            // No statistics on the server, or the read failed: following ends.
+            // Only the first read decides: no statistics on the server, or the read failed,
+            // ends following. A later read that fails keeps the version shown.
+            if (!block && observingStatusStatistics_) return;
             stopFollowingObservingStatusStatisticsWithBlock(nullptr);
             complete(block, false, error);
         });
@@ -180,6 +314,12 @@ void UserProfile::beginFollowingObservingStatusStatisticsWithBlock(ResultBlock b
 
 void UserProfile::stopFollowingObservingStatusStatisticsWithBlock(ResultBlock block)
 {
+    if (observingStatusStatisticsLiveQueryClient_) {
+        observingStatusStatisticsLiveQueryClient_->unsubscribe(observingStatusStatisticsLiveQuerySubscription_);
+        observingStatusStatisticsLiveQueryClient_->disconnect();
+    }
+    observingStatusStatisticsLiveQuerySubscription_.reset();
+    observingStatusStatisticsLiveQueryClient_.reset();
     observingStatusStatisticsQuery_.reset();
     observingStatusStatistics_.reset();
     complete(block, true, nullptr);

@@ -86,6 +86,29 @@ const definitions = [
     fields: {},
     classLevelPermissions: permissions({ get: signedIn, create: signedIn }),
   },
+  // The observers' statistics (cloud/statistics.js): read by everybody, written by the server.
+  {
+    className: 'ObservingStatusStatistics',
+    fields: {
+      totalActiveObservers: { type: 'Number' },
+      activeObservations: { type: 'Array' },
+      hourlyObservations: { type: 'Array' },
+      dailyObservations: { type: 'Array' },
+    },
+    classLevelPermissions: permissions({ list: { '*': true } }),
+  },
+  // When each user's status last named each object (the hourly and daily statistics); the
+  // server's alone.
+  {
+    className: 'ObservingStatusTargetSeen',
+    fields: {
+      userId: { type: 'String' },
+      key: { type: 'String' },
+      target: { type: 'Object' },
+      seenAt: { type: 'Date' },
+    },
+    classLevelPermissions: permissions({}),
+  },
   // Who follows which shared observing status; kept by the server alone.
   {
     className: 'ObservingStatusFollower',

@@ -4,6 +4,7 @@
 'use strict';
 const { USER_CLASSES, PUBLIC_READ_CLASSES, OWNER_ONLY_FIELDS, declaredFields } = require('./classes');
 const { skylistText } = require('./skylist');
+const { noteStatusSaved, writeStatistics, startStatisticsWriter } = require('./statistics');
 
 const userClasses = new Set(USER_CLASSES);
 const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text);
@@ -81,6 +82,23 @@ for (const className of PUBLIC_READ_CLASSES) {
   });
 }
 
+// The observers' statistics: each save of a status marks its target as seen by its user; the
+// first process of the server writes the statistics record at its interval (server.env's
+// ZN_CLOUD_STATISTICS_INTERVAL, seconds; 0: never), and the master key may ask for a write now.
+Parse.Cloud.afterSave('ObservingStatus', async request => {
+  try {
+    await noteStatusSaved(request.object);
+  } catch (err) {
+    console.error(`observing status not counted: ${err.message}`);
+  }
+});
+Parse.Cloud.define('writeObservingStatusStatistics', async request => {
+  if (!request.master) throw forbidden('Only the server writes the statistics.');
+  const record = await writeStatistics();
+  return record.id;
+});
+if (!process.env.ZENITHARA_CLOUD_SERVER_PORT) startStatisticsWriter(Number(process.env.ZN_CLOUD_STATISTICS_INTERVAL || 60));
+
 // Reachability: any answer with a 2xx status.
 Parse.Cloud.define('Status', () => ({ status: 'ok', time: new Date().toISOString() }));
 
@@ -134,6 +152,8 @@ Parse.Cloud.define('deleteUserAndAssociatedData', async request => {
   for (const className of USER_CLASSES) await destroyAllOf(className, user);
   const follows = await new Parse.Query('ObservingStatusFollower').equalTo('follower', user).find({ useMasterKey: true });
   await Parse.Object.destroyAll(follows, { useMasterKey: true });
+  const seen = await new Parse.Query('ObservingStatusTargetSeen').equalTo('userId', user.id).limit(1000).find({ useMasterKey: true });
+  await Parse.Object.destroyAll(seen, { useMasterKey: true });
   const sessions = await new Parse.Query(Parse.Session).equalTo('user', user).find({ useMasterKey: true });
   await Parse.Object.destroyAll(sessions, { useMasterKey: true });
   await user.destroy({ useMasterKey: true });
@@ -176,7 +196,10 @@ async function recountFollowers(status) {
 Parse.Cloud.define('beginFollowingObservingStatus', async request => {
   const user = requireUser(request);
   const status = await sharedStatus(request.params.observingStatusID);
-  if (!status.get('relayoing') || status.get('deleted')) throw new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'That observing status is not shared.');
+  // A status that is not shared answers that alone (the caller tells the user so); nothing else of
+  // it is readable by others.
+  if (!status.get('relayoing') || status.get('deleted'))
+    return { __type: 'Object', className: 'ObservingStatus', objectId: status.id, relayoing: false };
   const existing = await new Parse.Query('ObservingStatusFollower')
     .equalTo('status', status)
     .equalTo('follower', user)

@@ -1,7 +1,11 @@
 #include "ChartObservingStatusSource.h"
 
 #include "ChartViewController.h"
+#include "ObservingStatus.h"
 #include "RemoteConfig.h"
+#include "Settings.h"
+
+#include <RunLoop.h>
 
 #include <CPlanet.h>
 #include <CSkyChart.h>
@@ -23,6 +27,43 @@ void ChartObservingStatusSource::updateUIForObservingStatusStatistics()
 {
     if (ChartViewController* controller = ChartViewController::currentController())
         controller->updateUIForObservingStatusStatistics();
+}
+
+void ChartObservingStatusSource::updateUIForRelayoState(bool failed)
+{
+    if (ChartViewController* controller = ChartViewController::currentController())
+        controller->updateUIForRelayoState(failed);
+}
+
+void ChartObservingStatusSource::showAlert(const std::string& title, const std::string& message)
+{
+    ChartViewController* controller = ChartViewController::currentController();
+    if (controller && controller->screen()) controller->screen()->showAlert(title, message);
+}
+
+void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* status)
+{
+    const nlohmann::json stored = status ? status->objectForKey("observingType") : nlohmann::json();
+    const long long type = stored.is_number() ? stored.get<long long>() : 0;
+    if (!status || type < 1 || type > 3) {
+        chart_.setShowTelescopeTargetArrow(false);
+    } else {
+        if (type == 3) {
+            SkyObjectID id{};
+            ClearSkyObjectID(&id);
+            if (auto target = SkyObjectDictionary::initWithParseDict(status->objectForKey("observedSkyObject")))
+                target->getSkyObjectID(&id);
+            chart_.setSelectedObject(&id);
+            if (ChartViewController* controller = ChartViewController::currentController())
+                controller->updateSelectedObject();
+        }
+        chart_.setShowTelescopeTargetArrow(true);
+    }
+    // The field goes on (or off) the telescope with the other indicators.
+    fnd::RunLoop::main().post([] {
+        ChartViewController* controller = ChartViewController::currentController();
+        if (controller && controller->settings()) controller->settings()->applyFOVs();
+    });
 }
 
 long long ChartObservingStatusSource::observingStatusLevel() { return RemoteConfig::getObservingStatusLevel(); }

@@ -30,6 +30,13 @@ public:
     bool isSelectedTarget(const nlohmann::json& stored) override;
     // The current chart screen shows each new version of the Coview statistics.
     void updateUIForObservingStatusStatistics() override;
+    // The chart screen's sharing button follows the state (true: the last save or read failed).
+    void updateUIForRelayoState(bool failed) override;
+    // The followed field: the arrow on while following, the field placed on the telescope by
+    // the settings (on the next pass of the main loop), and the sharer's target selected when the
+    // sharer uses the chart alone.
+    void showFollowedStatus(const ObservingStatus* status) override;
+    void showAlert(const std::string& title, const std::string& message) override;
 
     // The International Space Station's catalogue number: the one satellite seen in daylight.
     static constexpr long long kSpaceStationNumber = 25544;

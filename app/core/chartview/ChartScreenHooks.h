@@ -6,7 +6,9 @@
 
 #include "Frame.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -61,6 +63,18 @@ public:
     virtual void openScreen(const std::string& /*key*/) {}
     // The highlighted list changed.
     virtual void highlightChanged() {}
+    // ---- Coview, Relayo and the special-event button.
+    // The circular buttons' state changed (ChartViewController::sharingButtons).
+    virtual void sharingButtonsChanged() {}
+    // The Coview first-use hint over the Coview button.
+    virtual void showCoachMarksForCoview() {}
+    // Passes a link on (copy, or mail) with its subject.
+    virtual void shareLink(const std::string& /*link*/, const std::string& /*subject*/) {}
+    // A question with buttons (the first is the cancel button; a destructive one is marked by a
+    // leading '!'); the handler gets the index of the button chosen.
+    virtual void ask(const std::string& /*title*/, const std::string& /*message*/,
+                     const std::vector<std::string>& /*buttons*/, std::function<void(int)> /*chosen*/)
+    {}
 };
 
 }  // namespace app

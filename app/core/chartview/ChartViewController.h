@@ -317,6 +317,43 @@ public:
     // A new version of the Coview statistics arrived (or following them ended): the highlight
     // of what others observe follows, and goes when there are no statistics.
     void updateUIForObservingStatusStatistics();
+    // ---- Coview, Relayo and the special-event button (ChartViewControllerSharing.cpp) ----------
+    // What the three circular buttons over the chart show; the screen draws them from this after
+    // each sharingButtonsChanged (night vision tints image and border red in every state).
+    struct SharingButtons {
+        bool coviewShown = false;
+        std::string coviewBadge;
+        bool relayoShown = false, relayoBadgeShown = false;
+        std::string relayoBadge, relayoImage = "v7-Relayo-connected";
+        enum class Border { Red, Green, Tint } relayoBorder = Border::Green;
+        bool specialEventShown = false;
+        // The special-event button's vertical constant: -192 below both other buttons, -142
+        // when only the Coview button shows, -92 whenever the Coview button is hidden.
+        int specialEventConstant = -92;
+    };
+    const SharingButtons& sharingButtons() const { return sharingButtons_; }
+    // The badge of n active observers: "%lu", or "%0.1fk" of n / 1000 from 1000 on.
+    static std::string CoviewBadgeText(unsigned long observers);
+    void toggleCoviewMode();
+    void enableCoviewMode();
+    void disableCoviewMode();
+    void coviewButtonTapped();
+    // Selects and centres the Coview object with the most observers (the first of equals; one
+    // the catalogues lack, or below the horizon, never).
+    void selectMostPopularCoviewObject();
+    void makeCoviewIntoObservingList();
+    void showHighlightedCoviewHelpIfNeeded();
+    // The Relayo command: stop following, begin sharing (asking for real time first), or stop
+    // sharing or pass the link on.
+    void toggleRelayoMode();
+    void displayRelayoLinkShare();
+    // The Relayo button for the state (failed: the last attempt failed).
+    void updateUIForRelayoState(bool failed);
+    void updateSpecialEventButtonPosition();
+    void updateUIForSpecialEventButtonVisibility();
+    // The special events open the events' screens through the screen directory ("specialEvents");
+    // without them the button stays disabled with the directory's reason.
+    void specialEventButtonTapped();
     // Adds the selection to the list: false (and the "already" message) when it is there.
     bool addCurrentSelectionToObservingList_silent(ObservingList& list, bool silent);
     // A new observation of the selection at the chart's date, in the highlighted list when that
@@ -448,6 +485,8 @@ private:
     std::function<void()> slewScope_, cancelScopeSlew_, alignScope_;
     bool selectionMenuBuilt_ = false;
     std::string highlightedListName_;
+    SharingButtons sharingButtons_;
+    void sharingButtonsChanged();
     std::function<int()> randomSource_;
     pgl::Frame snapshot_;
     ScrollPoint lastSearchScrollPoint_;

@@ -295,12 +295,22 @@ void ChartViewController::selectNextCoviewObject(const SkyObjectID& selected)
 
 void ChartViewController::updateUIForObservingStatusStatistics()
 {
-    // Without statistics the list of what others observe is not shown.
-    if (!ObservingStatusStatistics::hasObservingStatusStatistics(UserProfile::userProfile()) &&
-        highlightedListName_ == kCoviewListName)
-        highlightList({});
-    else
+    UserProfile& profile = UserProfile::userProfile();
+    if (ObservingStatusStatistics::hasObservingStatusStatistics(profile)) {
+        const double total = ObservingStatusStatistics::observingStatusStatistics(profile)->totalActiveObservers();
+        sharingButtons_.coviewShown = true;
+        sharingButtons_.coviewBadge = CoviewBadgeText(total > 0 ? static_cast<unsigned long>(total) : 0);
+        showHighlightedCoviewHelpIfNeeded();
         refreshHighlightedList();
+    } else {
+        // Without statistics the list of what others observe is not shown.
+        sharingButtons_.coviewShown = false;
+        if (highlightedListName_ == kCoviewListName)
+            highlightList({});
+        else
+            refreshHighlightedList();
+    }
+    updateSpecialEventButtonPosition();
 }
 
 void ChartViewController::surpriseMeInHighlightedList()

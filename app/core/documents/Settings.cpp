@@ -12,6 +12,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
+#include "EngineStrings.h"
 #include "FOVIndicator.h"
 #include "LegacyImport.h"
 #include "ListMgr.h"
@@ -597,8 +598,16 @@ void Settings::applyFOVs()
     for (const auto& record : records::FOVIndicators(UserProfile::userProfile()))
         if (auto indicator = std::dynamic_pointer_cast<FOVIndicator>(record)) indicators.push_back(indicator);
     FOVIndicator::applyToTelescopeFields(indicators, scope->telescopeFields, scopeLabelFOVs);
-    // Nobody is followed: the followed observer's field is cleared.
+    // The field of the observer the user follows, or none.
     scope->targetField = TelescopeField{};
+    UserProfile::FollowedField followed;
+    double ra = 0, dec = 0;
+    if (UserProfile::userProfile().isFollowingAndGetFOV_ra_dec(&followed, &ra, &dec)) {
+        scope->targetField.width = followed.width;
+        SafeStrCopy(scope->targetField.label, followed.label.c_str(), sizeof scope->targetField.label);
+        scope->targetRA = ra;
+        scope->targetDec = dec;
+    }
     if (chartViewController_) chartViewController_->chartView()->setNeedsDisplay();
 }
 

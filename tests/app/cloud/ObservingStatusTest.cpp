@@ -342,6 +342,37 @@ TEST_F(ObservingStatusOffline, TheBackgroundEndsObservingAndQuitEndsSharing)
     EXPECT_EQ(requests_.size(), before);
 }
 
+// Beginning to share: without a server the held record says it is not shared (no followers);
+// with one it is marked shared and saved, and the link names it.
+TEST_F(ObservingStatusOffline, BeginningToShareMarksTheRecordOrFailsWithoutAServer)
+{
+    status_->setObject("followerCount", 4);
+    std::vector<std::pair<bool, long>> outcomes;
+    auto begin = [&] {
+        profile_.beginRelayoingWithBlock(
+            [&](bool ok, const fnd::Error* e) { outcomes.emplace_back(ok, e ? e->code : 0); });
+    };
+    profile_.setParseServerConnected(false);
+    begin();
+    EXPECT_EQ(outcomes, (std::vector<std::pair<bool, long>>{{false, -999}}));
+    EXPECT_FALSE(profile_.isRelayoing());
+    EXPECT_EQ(status_->objectForKey("followerCount"), 0);
+
+    profile_.setParseServerConnected(true);
+    const size_t before = requests_.size();
+    begin();
+    EXPECT_TRUE(profile_.isRelayoing()) << "marked at once";
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return outcomes.size() == 2; }, 20));
+    EXPECT_FALSE(outcomes[1].first) << "the save cannot reach the server";
+    EXPECT_GT(requests_.size(), before);
+
+    fnd::UserDefaults::standard().setString("AccountWebHost", "https://web.example/");
+    auto named =
+        ObservingStatus::cast(cloud::Object::fromServer(ObservingStatus::kClassName, {{"objectId", "st4tus"}}));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->shareURL(), "https://web.example/relayo/#observing-status/st4tus");
+}
+
 TEST_F(ObservingStatusOffline, AFollowedRecordIsPausedResumedAndStopped)
 {
     std::optional<bool> resumed;

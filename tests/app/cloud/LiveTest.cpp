@@ -1,0 +1,335 @@
+// Live queries against the object server: a subscription hears the changes of a record, survives
+// the server's crash and restart, and is refused where the session would travel in clear; a
+// follower's profile moves with the sharer's saves and stops when sharing stops; the server's
+// statistics writer counts observers and their targets and pushes the record to a following
+// profile.
+#include "CloudRest.h"
+#include "CloudServer.h"
+
+#include <CloudLog.h>
+#include <LiveQueryClient.h>
+#include <ObservingStatus.h>
+#include <UserProfile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using app::ObservingStatus;
+using app::UserProfile;
+using cloud::LiveQueryClient;
+using cloud::LiveQueryEvent;
+using cloudtest::Rest;
+
+namespace {
+
+// What the profile tells the chart while following.
+struct FollowerSource : app::ObservingStatusSource {
+    bool hasChart() override { return true; }
+    bool telescopeOpen() override { return false; }
+    bool compassOrGyroOn() override { return false; }
+    bool realTime() override { return true; }
+    long long observingStatusLevel() override { return 0; }
+    double observingStatusInterval() override { return 0; }
+    std::pair<double, double> telescopePosition() override { return {0, 0}; }
+    double sunAltitude() override { return -1; }
+    Target selectedTarget() override { return {}; }
+    bool isSelectedTarget(const nlohmann::json&) override { return false; }
+    void showFollowedStatus(const ObservingStatus* status) override { shown.push_back(status != nullptr); }
+    void showAlert(const std::string& title, const std::string&) override { alerts.push_back(title); }
+    void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
+    std::vector<bool> shown;
+    std::vector<std::string> alerts;
+    int statisticsShown = 0;
+};
+
+nlohmann::json GeoPoint(double raDegrees, double decDegrees)
+{
+    return {{"__type", "GeoPoint"}, {"latitude", decDegrees}, {"longitude", raDegrees - 180}};
+}
+
+class Live : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PREPARE_REAL_CLOCK_CLOUD_TEST();
+        cloud::Client::configure(cloudtest::configuration(cloudtest::temporaryStore()));
+        app::SetCloudLogSink([this](const std::string& line) { log_ << line << '\n'; });
+    }
+    void TearDown() override
+    {
+        app::SetCloudLogSink(nullptr);
+        cloud::Client::reset();
+    }
+
+    bool run(const std::function<void(UserProfile::ResultBlock)>& call, std::optional<fnd::Error>* error = nullptr)
+    {
+        std::optional<bool> ok;
+        call([&](bool success, const fnd::Error* e) {
+            ok = success;
+            if (error && e) *error = *e;
+        });
+        cloudtest::waitFor([&] { return ok.has_value(); });
+        return ok.value_or(false);
+    }
+    // A status of a new user made through REST (another device), and that user's session.
+    std::pair<std::string, std::string> sharer(nlohmann::json fields)
+    {
+        const std::string session = rest_.signUp(cloudtest::uniqueName("sharer"), "secret-pw");
+        EXPECT_FALSE(session.empty());
+        fields["installationId"] = "sharer-device";
+        fields["client"] = "Zenithara 7";
+        Rest::Reply made = rest_.send("POST", "classes/ObservingStatus", fields, session);
+        EXPECT_EQ(made.status, 201) << made.body.dump();
+        return {made.body.value("objectId", ""), session};
+    }
+    void change(const std::string& id, const nlohmann::json& fields, const std::string& session)
+    {
+        EXPECT_EQ(rest_.send("PUT", "classes/ObservingStatus/" + id, fields, session).status, 200);
+    }
+    // Neither the server's logs nor the client's log lines hold the session.
+    void expectNoSessionInLogs(const std::string& session)
+    {
+        ASSERT_FALSE(session.empty());
+        EXPECT_EQ(log_.str().find(session), std::string::npos);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cloudtest::stateFolder() + "/logs")) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str().find(session), std::string::npos) << entry.path();
+        }
+    }
+
+    Rest rest_;
+    std::stringstream log_;
+};
+
+// The raw client: subscribed, an update, the server killed and started again, the subscription
+// sent again on the new connection and the next update heard; unsubscribing ends the events.
+TEST_F(Live, ASubscriptionOutlivesTheServersCrashAndRestart)
+{
+    auto [id, session] = sharer({{"relayoing", true}, {"observingType", 3}});
+    auto user = cloudtest::signUp("listener");
+    ASSERT_TRUE(user);
+    LiveQueryClient::Ptr client = LiveQueryClient::make();
+    client->setReconnectionWaits(0.1, 0.5);
+    cloud::Query query(ObservingStatus::kClassName);
+    query.whereKeyEqualTo("objectId", id);
+    auto subscription = client->subscribe(query);
+    std::vector<std::pair<LiveQueryEvent, nlohmann::json>> events;
+    subscription->handleEvents([&](LiveQueryEvent event, const cloud::Object::Ptr& object) {
+        events.emplace_back(event, object ? object->objectForKey("observingType") : nlohmann::json());
+    });
+    ASSERT_TRUE(cloudtest::waitFor([&] { return subscription->isSubscribed(); }));
+    change(id, {{"observingType", 1}}, session);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events[1].first, LiveQueryEvent::Update);
+    EXPECT_EQ(events[1].second, 1);
+
+    ASSERT_TRUE(cloudtest::serverCommand("kill-server"));
+    ASSERT_TRUE(cloudtest::waitFor([&] { return !subscription->isSubscribed(); }));
+    ASSERT_TRUE(cloudtest::serverCommand("start"));
+    ASSERT_TRUE(cloudtest::waitFor([&] { return subscription->isSubscribed(); }, 120));
+    EXPECT_EQ(client->connections(), 2);
+    EXPECT_EQ(client->subscriptionCount(), 1u);
+    change(id, {{"observingType", 2}}, session);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return events.back().second == 2; }));
+    EXPECT_EQ(events.back().first, LiveQueryEvent::Update);
+
+    client->unsubscribe(subscription);
+    const size_t heard = events.size();
+    change(id, {{"observingType", 3}}, session);
+    fnd::RunLoop::main().runFor(1.0);
+    EXPECT_EQ(events.size(), heard);
+    expectNoSessionInLogs(user->sessionToken());
+}
+
+// The session goes in the connect message: only a loopback server hears it over ws://.
+TEST(LiveQueryEndpoint, ThePlainSchemeIsKeptToLoopback)
+{
+    struct Case {
+        const char* url;
+        bool safe;
+    } cases[] = {
+        {"ws://127.0.0.1:1337/1/", true},       {"ws://127.8.9.10/1/", true},   {"ws://localhost:80/", true},
+        {"ws://[::1]:1337/1/", true},           {"wss://example.org/1/", true}, {"ws://192.0.2.7:1337/1/", false},
+        {"ws://example.org/1/", false},         {"ws://128.0.0.1/", false},     {"http://127.0.0.1/1/", false},
+        {"ws://127.0.0.1.example.org/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LiveQueryClient::endpointIsSafe(c.url), c.safe) << c.url;
+    EXPECT_EQ(LiveQueryClient::endpointForServer("https://a.example/1/"), "wss://a.example/1/");
+    EXPECT_EQ(LiveQueryClient::endpointForServer("http://127.0.0.1:1337/1/"), "ws://127.0.0.1:1337/1/");
+
+    // Refused without a connection: the subscription hears an error and nothing is sent.
+    auto client = LiveQueryClient::make("ws://192.0.2.7:9/1/", "app", "key", "r:secret-session");
+    auto subscription = client->subscribe(cloud::Query("ObservingStatus"));
+    std::optional<fnd::Error> error;
+    subscription->handleError([&](const fnd::Error& e) { error = e; });
+    fnd::RunLoop::main().runUntil([&] { return error.has_value(); }, 5);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message.find("secret"), std::string::npos);
+    EXPECT_EQ(client->connections(), 0);
+}
+
+// Two users: the follower's record moves with each save of the sharer; following a second user
+// stops the first on the server; the sharer stops and the follower is told, once.
+TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
+{
+    auto [first, firstSession] = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
+    auto [second, secondSession] =
+        sharer({{"relayoing", true}, {"observingType", 2}, {"coords", GeoPoint(200, -5)}, {"screenName", "Deneb"}});
+    auto [quiet, quietSession] = sharer({{"relayoing", false}, {"observingType", 3}});
+
+    auto user = cloudtest::signUp("follower");
+    ASSERT_TRUE(user);
+    UserProfile follower;
+    auto source = std::make_shared<FollowerSource>();
+    follower.setObservingStatusSource(source);
+    follower.setParseServerConnected(true);
+    follower.setLoadedForCurrentUser(true);
+
+    std::optional<fnd::Error> error;
+    EXPECT_FALSE(
+        run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(quiet, b); }, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, UserProfile::kNotRelayoingErrorCode);
+    EXPECT_EQ(error->domain, "com.vantorel.zenithara");
+
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(first, b); }));
+    UserProfile::FollowedField field;
+    double ra = 0, dec = 0;
+    ASSERT_TRUE(follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec));
+    EXPECT_EQ(field.label, "Relayoer") << "no screen name";
+    EXPECT_FLOAT_EQ(field.width, 0.0872664600610733f);
+    EXPECT_NEAR(ra, 10 * M_PI / 180, 1e-9);
+    EXPECT_NEAR(dec, 20 * M_PI / 180, 1e-9);
+
+    // The sharer's telescope moves: each save reaches the follower.
+    for (double step : {11.0, 12.5}) {
+        change(first, {{"coords", GeoPoint(step, 21)}}, firstSession);
+        ASSERT_TRUE(cloudtest::waitFor([&] {
+            follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec);
+            return std::abs(ra - step * M_PI / 180) < 1e-9;
+        }));
+        EXPECT_NEAR(dec, 21 * M_PI / 180, 1e-9);
+    }
+
+    // A second user: the first is let go on the server (its count drops to 0).
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(second, b); }));
+    ASSERT_TRUE(follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec));
+    EXPECT_EQ(field.label, "Deneb");
+    auto followerCount = [&](const std::string& id, const std::string& session) {
+        return rest_.send("GET", "classes/ObservingStatus/" + id, nullptr, session).body.value("followerCount", -1);
+    };
+    ASSERT_TRUE(cloudtest::waitFor([&] {
+        fnd::RunLoop::main().runFor(0.05);
+        return followerCount(first, firstSession) == 0;
+    }));
+    EXPECT_EQ(followerCount(second, secondSession), 1);
+    // Saves of the first sharer no longer move anything.
+    change(first, {{"coords", GeoPoint(50, 50)}}, firstSession);
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(follower.followingUserStatus()->objectId(), second);
+
+    // The second sharer stops: told once, following ends and the field goes.
+    change(second, {{"relayoing", false}}, secondSession);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return !follower.isFollowingRelayo(); }));
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(source->alerts, std::vector<std::string>{"Relayo Stopped"});
+    ASSERT_FALSE(source->shown.empty());
+    EXPECT_FALSE(source->shown.back()) << "the followed field is taken off the chart";
+    EXPECT_FALSE(follower.followingSubscribed());
+    EXPECT_FALSE(follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec));
+    expectNoSessionInLogs(user->sessionToken());
+    expectNoSessionInLogs(firstSession);
+}
+
+// Sharing ended while the follower was paused (the window hidden): the return reads the record
+// once, and following ends with the same message.
+TEST_F(Live, ASharerWhoStoppedWhileTheFollowerWasAwayEndsFollowingOnReturn)
+{
+    auto [id, session] = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
+    ASSERT_TRUE(cloudtest::signUp("follower"));
+    UserProfile follower;
+    auto source = std::make_shared<FollowerSource>();
+    follower.setObservingStatusSource(source);
+    follower.setParseServerConnected(true);
+    follower.setLoadedForCurrentUser(true);
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(id, b); }));
+    follower.pauseFollowingObservingStatusWithBlock(nullptr);
+    change(id, {{"relayoing", false}}, session);
+    run([&](UserProfile::ResultBlock b) { follower.resumeFollowingObservingStatusWithBlock(b); });
+    EXPECT_FALSE(follower.isFollowingRelayo());
+    EXPECT_EQ(source->alerts, std::vector<std::string>{"Relayo Stopped"});
+}
+
+// The statistics writer: observers of the last minutes, each user once, targets with their
+// counts, an excluded user left out; the following profile hears each written version, and
+// beginning twice leaves one subscription.
+TEST_F(Live, TheServersStatisticsArePushedToTheFollowingProfile)
+{
+    const std::string tag = cloudtest::uniqueName("T");
+    auto target = [&](const std::string& name) {
+        return nlohmann::json{{"type", "GSxx"}, {"catnum", "-1"}, {"name", name + tag}};
+    };
+    auto [a, aSession] = sharer({{"observing", true}, {"observedSkyObject", target("M 31")}});
+    auto [b, bSession] = sharer({{"observing", true}, {"observedSkyObject", target("M 31")}});
+    auto [c, cSession] = sharer({{"observing", true}, {"observedSkyObject", target("M 33")}});
+    // A fourth observer who chose to be left out.
+    auto [d, dSession] = sharer({{"observing", true}, {"observedSkyObject", target("M 101")}});
+    ASSERT_EQ(rest_.send("POST", "classes/UserClientInfo", {{"excludeFromStatistics", true}}, dSession).status, 201);
+    auto write = [&] {
+        Rest::Reply r =
+            rest_.sendAsMaster("POST", "functions/writeObservingStatusStatistics", nlohmann::json::object());
+        ASSERT_EQ(r.status, 200) << r.body.dump();
+    };
+    write();
+    EXPECT_NE(rest_.send("POST", "functions/writeObservingStatusStatistics", nlohmann::json::object(), aSession).status,
+              200)
+        << "only the server writes them";
+
+    ASSERT_TRUE(cloudtest::signUp("coview"));
+    UserProfile profile;
+    auto source = std::make_shared<FollowerSource>();
+    profile.setObservingStatusSource(source);
+    profile.setParseServerConnected(true);
+    profile.beginFollowingObservingStatusStatisticsWithBlock(nullptr);
+    ASSERT_TRUE(
+        run([&](UserProfile::ResultBlock done) { profile.beginFollowingObservingStatusStatisticsWithBlock(done); }));
+    ASSERT_TRUE(profile.observingStatusStatisticsLiveQueryClient());
+    EXPECT_EQ(profile.observingStatusStatisticsLiveQueryClient()->subscriptionCount(), 1u);
+
+    auto countOf = [&](const std::string& name) -> long {
+        const auto stats = profile.observingStatusStatistics();
+        if (!stats) return -2;
+        for (const auto& entry : stats->objectForKey("activeObservations"))
+            if (entry.value("name", "") == name + tag) return std::stol(entry.value("observerCount", "0"));
+        return 0;
+    };
+    EXPECT_EQ(countOf("M 31"), 2);
+    EXPECT_EQ(countOf("M 33"), 1);
+    EXPECT_EQ(countOf("M 101"), 0) << "left out";
+    EXPECT_GE(profile.observingStatusStatistics()->objectForKey("totalActiveObservers").get<double>(), 3.0);
+
+    // B turns to M 33 and C stops: the next write is pushed.
+    const int shown = source->statisticsShown;
+    change(b, {{"observedSkyObject", target("M 33")}}, bSession);
+    change(c, {{"observing", false}}, cSession);
+    write();
+    ASSERT_TRUE(cloudtest::waitFor([&] { return countOf("M 31") == 1 && countOf("M 33") == 1; }));
+    EXPECT_GT(source->statisticsShown, shown);
+    // The hourly list still counts C's M 33 and B's two targets.
+    long hourly33 = 0;
+    for (const auto& entry : profile.observingStatusStatistics()->objectForKey("hourlyObservations"))
+        if (entry.value("name", "") == "M 33" + tag) hourly33 = std::stol(entry.value("observerCount", "0"));
+    EXPECT_EQ(hourly33, 2);
+
+    profile.stopFollowingObservingStatusStatisticsWithBlock(nullptr);
+    EXPECT_FALSE(profile.queryingForObservingStatusStatistics());
+    EXPECT_FALSE(profile.hasObservingStatusStatistics());
+}
+
+}  // namespace
