@@ -95,11 +95,12 @@ starfield::FieldPlan DockPlan(double centerRA, double centerDec, double position
     plan.positionAngle = positionAngle;
     plan.fieldAcross = fieldAcross;
     plan.fwhm = 3;
-    // Stars to magnitude 7 are drawn, but a 2 s frame of a phone's small lens shows only those of
-    // about magnitude 3 above its noise: the ones of the solver's built-in table.
+    // Stars to magnitude 7 are drawn, but a stack of four 0.5 s frames of a phone's small lens
+    // shows only those of about magnitude 3.4 above its noise (each frame's noise is 2 grey levels,
+    // the stack's 1): the ones of the solver's built-in table.
     plan.magnitudeLimit = 7;
     plan.zeroMagnitude = 1.3;
-    plan.zeroFlux = 1700;
+    plan.zeroFlux = 900;
     plan.background = 24;
     plan.noise = 2;
     plan.moonGlow = 120;

@@ -210,7 +210,8 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
     const double ra = 305 * kDeg, dec = 40 * kDeg;
     double azimuth, altitude;
     dockframes::Horizon(site, ra, dec, &azimuth, &altitude);
-    const starfield::FieldPlan plan = dockframes::DockPlan(ra, dec, 20 * kDeg, 50 * kDeg);
+    starfield::FieldPlan plan = dockframes::DockPlan(ra, dec, 20 * kDeg, 50 * kDeg);
+    plan.noise /= 2;  // a stack of four frames
     const starfield::Field field = dockframes::RenderUpright(plan, catalog);
 
     CSkyMechanics sky(database.get());

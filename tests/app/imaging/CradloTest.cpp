@@ -98,6 +98,7 @@ protected:
     {
         int delivered = 0;
         while (utility->status() == app::CradloCameraUtility::kCapturing && delivered < limit) {
+            if (!cycle.empty()) camera.setPixels(cycle[size_t(delivered) % cycle.size()]);
             camera.deliverFrame();
             utility->waitForQueues();
             delivered++;
@@ -122,6 +123,8 @@ protected:
     std::mutex logMutex;
     std::vector<std::string> logLines;
     std::pair<double, double> synced{INFINITY, INFINITY};
+    // Frames delivered in turn when set.
+    std::vector<std::vector<uint8_t>> cycle;
 };
 
 TEST_F(CradloTest, FramesOfAStackFollowTheExposures)
@@ -281,10 +284,15 @@ protected:
     {
         return dockframes::DockPlan((305 + dRA) * kDeg, (40 + dDec) * kDeg, 20 * kDeg, 50 * kDeg);
     }
-    void ShowField(const starfield::FieldPlan& plan)
+    // Four frames of the field, each with noise of its own.
+    void ShowField(starfield::FieldPlan plan)
     {
-        field = dockframes::RenderUpright(plan, Catalog());
-        camera.setPixels(dockframes::CameraFrame(field));
+        cycle.clear();
+        for (unsigned seed = 1; seed <= 4; seed++) {
+            plan.seed = seed;
+            field = dockframes::RenderUpright(plan, Catalog());
+            cycle.push_back(dockframes::CameraFrame(field));
+        }
     }
     void Move(const starfield::FieldPlan& plan, double seconds = 0.04)
     {
