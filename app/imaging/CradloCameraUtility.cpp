@@ -604,12 +604,13 @@ void CradloCameraUtility::processMotionWithRotationMatrix(const std::array<doubl
     // Azimuth from the reference x axis towards its right (the reference y axis is its left).
     const double gyroAzm = NormalizeAngle2Pi(std::atan2(-axis.y, axis.x));
     const double gyroAlt = std::asin(std::clamp(axis.z, -1.0, 1.0));
-    // The roll: the angle from the direction towards the zenith (about the axis) to the image's up.
+    // The roll as the solver's horizon pointing takes it (its negation): the angle about the axis
+    // from the direction away from the zenith to the image's up.
     Vector3 zenith = {0, 0, 1}, zenithUp, right;
     VectorScaleAdd(&zenith, &axis, &zenithUp, -axis.z);
     if (VectorNormalize(&zenithUp) == 0) zenithUp = {1, 0, 0};
     VectorCross(&axis, &zenithUp, &right);
-    const double gyroRot = NormalizeAngle2Pi(std::atan2(VectorDot(&up, &right), VectorDot(&up, &zenithUp)));
+    const double gyroRot = NormalizeAngle2Pi(std::atan2(VectorDot(&up, &right), VectorDot(&up, &zenithUp)) + M_PI);
 
     // Speed of the pointing.
     const Vector3 pointing = Unit(-gyroAzm, gyroAlt);

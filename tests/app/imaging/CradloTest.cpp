@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "A3Image.h"
 #include "CradloCameraUtility.h"
 #include "CradloScopeModels.h"
 #include "DockFrames.h"
@@ -397,6 +398,24 @@ TEST_F(CradloAlignmentTest, OffsetMeasuredOnTheImageTakesTheTelescopeToTheMarked
     Move(moved);
     starfield::PixelToSky(moved, field.scale, moved.width / 2 - 80, moved.height / 2 + 40, &ra, &dec);
     EXPECT_LT(Separation(utility->telescopeRA(), utility->telescopeDec(), ra, dec), 0.1);
+}
+
+// The attitude's altitude and roll are those the solver's horizon pointing takes: a camera image
+// set up from them (at the true azimuth) has the rendered field's position angle.
+TEST_F(CradloAlignmentTest, AttitudeGivesTheCameraAltitudeAndRoll)
+{
+    for (double pa : {20.0, 110.0, -75.0}) {
+        const starfield::FieldPlan plan = dockframes::DockPlan(305 * kDeg, 40 * kDeg, pa * kDeg, 50 * kDeg);
+        Move(plan);
+        double azimuth, altitude;
+        dockframes::Horizon(kSite, plan.centerRA, plan.centerDec, &azimuth, &altitude);
+        EXPECT_NEAR(utility->gyroAltitude(), altitude, 1e-6);
+        A3Image image = {};
+        A3SetObserver(&image, kSite.longitude, kSite.latitude, kSite.julianDate);
+        A3SetCenterFromHorizon(&image, azimuth, utility->gyroAltitude(), -utility->gyroRotation());
+        EXPECT_LT(Separation(image.centerRA, image.centerDec, plan.centerRA, plan.centerDec), 0.01) << pa;
+        EXPECT_NEAR(std::remainder(image.positionAngle - plan.positionAngle, 2 * M_PI) / kDeg, 0, 0.05) << pa;
+    }
 }
 
 }  // namespace
