@@ -249,7 +249,8 @@ private:
     std::atomic<bool> abortPlateSolve_{false};
     std::atomic<bool> plateSolveSucceeded_{false};
     std::atomic<int> successCount_{0}, failCount_{0};
-    float calibrationOffsetX_ = 0, calibrationOffsetY_ = 0;
+    // Written on the main thread, read by the solve.
+    std::atomic<float> calibrationOffsetX_{0}, calibrationOffsetY_{0};
     double gyroXYZ_[3] = {0, 0, 0};
     double gyroRate_ = 0, lastGyroJD_ = 0;
     double lastSelObjJD_ = 0;
