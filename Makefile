@@ -67,11 +67,17 @@ test-threads: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENITHARA_THREAD_SANITIZE=ON -DZENITHARA_BENCH=OFF
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test_PlanetTextureLoader test_ObserverThreads test_Halcyon \
-	  test_SearchThreads
+	  test_SearchThreads test_AppImaging
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/loader/test_PlanetTextureLoader --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/chart/threads/test_ObserverThreads --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/search/threads/test_SearchThreads --gtest_brief=1
 	$(BUILD_DIR)-tsan/tests/CSkyClasses/telescope/halcyon/test_Halcyon --gtest_brief=1
+	# The phone dock's capture, solve and motion updates (camera thread, capture and session
+	# queues, main loop) on the synthetic camera.
+	mkdir -p $(BUILD_DIR)-tsan/test-home/app-imaging
+	ZENITHARA_HOME=$(CURDIR)/$(BUILD_DIR)-tsan/test-home/app-imaging \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt exitcode=66" \
+	  $(BUILD_DIR)-tsan/tests/app/imaging/test_AppImaging --gtest_brief=1 --gtest_filter='Cradlo*:-CradloVideo*'
 
 # The telescope session (its connect and poll work on the link queue, delivered on the main loop)
 # under ThreadSanitizer, against the scripted mount and the INDI simulator, in the same build

@@ -841,6 +841,12 @@ void TelescopeSession::goTo(const Vector3* aim, const SkyObjectID* object, Compl
                  });
 }
 
+void TelescopeSession::syncPhoneDock(double ra, double dec)
+{
+    if (!scopeOpen() || telescope_.scopeId != EquipmentSettings::kLumisight) return;
+    link_->async([this, ra, dec] { telescope_.syncRaDec(ra, dec); });
+}
+
 void TelescopeSession::queueCommand(std::function<int(CTelescope&)> command,
                                     std::function<void(int, const std::string&)> finish)
 {

@@ -149,6 +149,10 @@ public:
     // Right ascension and declination in the chart's equatorial frame of date, radians.
     void slewToRA_dec(double ra, double dec, Completion done = {});
     void cancelScopeSlew();
+    // The phone dock's position from its camera and motion sensors (J2000, radians; infinite:
+    // unknown): a sync queued on the link while the dock preset's telescope is open, nothing
+    // otherwise. No completion and no alert: the dock sends one with every motion update.
+    void syncPhoneDock(double ra, double dec);
     // A sync on the chart's selected object, and the question that asks for it first.
     void alignScope(Completion done = {});
     void alignScopeWithConfirm();

@@ -18,6 +18,13 @@ public:
     virtual bool hasCamera() const = 0;
     // The active format's horizontal field of view, degrees.
     virtual double fieldOfView() const = 0;
+    // Night mode on: the longest exposure at the highest ISO with the focus locked at the lens
+    // position (0 near, 1 far) where the camera offers them; off: automatic exposure and focus.
+    // Returns the exposure of one frame in seconds, 0 when the camera keeps automatic exposure.
+    virtual double setNightExposure(bool /*on*/, float /*lensPosition*/) { return 0; }
+    // The ISO of the frames (0: unknown), and the time between frames in seconds.
+    virtual float iso() const { return 0; }
+    virtual double frameInterval() const { return 1.0 / 30; }
     virtual void start(FrameHandler handler) = 0;
     virtual void stop() = 0;
     virtual bool running() const = 0;

@@ -9,4 +9,9 @@ std::unique_ptr<DeviceCameraSource> DeviceCameraSource::makeForMachine()
     return std::make_unique<DeviceCameraSource>(std::move(capture));
 }
 
+std::unique_ptr<DeviceCameraSource> DeviceCameraSource::makeForVideoFile(const std::string& path)
+{
+    return std::make_unique<DeviceCameraSource>(dev::VideoCapture::makeFileCapture(path));
+}
+
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "VideoCapture.h"
 
 #include <memory>
+#include <string>
 
 namespace app {
 
@@ -15,6 +16,8 @@ public:
     explicit DeviceCameraSource(std::unique_ptr<dev::VideoCapture> capture) : capture_(std::move(capture)) {}
     // The machine's camera, or null when it has none.
     static std::unique_ptr<DeviceCameraSource> makeForMachine();
+    // A recorded video played in a loop through the same video path (demonstrations, tests).
+    static std::unique_ptr<DeviceCameraSource> makeForVideoFile(const std::string& path);
 
     bool hasCamera() const override { return capture_ != nullptr; }
     double fieldOfView() const override { return capture_ ? capture_->fieldOfView() : 0; }
@@ -27,6 +30,12 @@ public:
         if (capture_) capture_->stop();
     }
     bool running() const override { return capture_ && capture_->running(); }
+    double setNightExposure(bool on, float lensPosition) override
+    {
+        return capture_ ? capture_->setNightExposure(on, lensPosition) : 0;
+    }
+    float iso() const override { return capture_ ? capture_->iso() : 0; }
+    double frameInterval() const override { return capture_ ? capture_->frameInterval() : 1.0 / 30; }
 
 private:
     std::unique_ptr<dev::VideoCapture> capture_;

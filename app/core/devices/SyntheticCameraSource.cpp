@@ -1,5 +1,7 @@
 #include "SyntheticCameraSource.h"
 
+#include <algorithm>
+
 namespace app {
 
 SyntheticCameraSource::SyntheticCameraSource(int width, int height, double fieldOfView)
@@ -16,6 +18,14 @@ SyntheticCameraSource::SyntheticCameraSource(int width, int height, double field
             p[2] = mark ? 255 : sky ? 90 : 70;
             p[3] = 255;
         }
+}
+
+void SyntheticCameraSource::setPixels(const std::vector<uint8_t>& bgra)
+{
+    const size_t row = size_t(width_) * 4;
+    for (int y = 0; y < height_ && (size_t(y) + 1) * row <= bgra.size(); ++y)
+        std::copy(bgra.begin() + std::ptrdiff_t(size_t(y) * row), bgra.begin() + std::ptrdiff_t((size_t(y) + 1) * row),
+                  pixels_.begin() + std::ptrdiff_t(size_t(y) * size_t(bytesPerRow())));
 }
 
 bool SyntheticCameraSource::deliverFrame()

@@ -1,6 +1,8 @@
 // A camera that makes its frames: a landscape of the given size whose upper part is a blue sky
 // and lower part a dark brown ground, with a white mark in the top-left corner so that turned
-// frames can be told apart. A frame is delivered on the caller's thread by deliverFrame().
+// frames can be told apart, or the frame its owner sets. A frame is delivered on the caller's
+// thread by deliverFrame(). Its night exposure is the maximum exposure its owner sets (none:
+// automatic exposure only).
 #pragma once
 
 #include "CameraSource.h"
@@ -14,6 +16,15 @@ public:
     SyntheticCameraSource(int width = 1280, int height = 720, double fieldOfView = 60);
 
     bool hasCamera() const override { return true; }
+    double setNightExposure(bool on, float /*lensPosition*/) override
+    {
+        nightExposure_ = on;
+        return on ? maximumExposure_ : 0;
+    }
+    void setMaximumExposure(double seconds) { maximumExposure_ = seconds; }
+    bool nightExposure() const { return nightExposure_; }
+    // Replaces the frame (rows of width x 4 bytes, back to back).
+    void setPixels(const std::vector<uint8_t>& bgra);
     double fieldOfView() const override { return fov_; }
     void start(FrameHandler handler) override { handler_ = std::move(handler); }
     void stop() override { handler_ = nullptr; }
@@ -35,6 +46,8 @@ private:
     double fov_;
     std::vector<uint8_t> pixels_;
     FrameHandler handler_;
+    double maximumExposure_ = 0;
+    bool nightExposure_ = false;
 };
 
 }  // namespace app
