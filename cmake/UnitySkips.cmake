@@ -40,8 +40,15 @@ zenithara_unity_skips(
   app/core/devices/LocalNotifications.cpp
   app/core/documents/FilePresenterForDocumentsDirectory.cpp
   app/core/documents/SettingsDocumentImport.cpp
+  app/events/EventScreens.cpp
   app/events/EventsFinderViewController.cpp
+  app/events/LocalEventCircumstances.cpp
+  app/events/SavedSkyEventViewController.cpp
+  app/events/StaticSavedSkyEventsViewController.cpp
+  app/imaging/CameraSettingsReceiver.cpp
+  app/imaging/ImageObjectSettingsViewController.cpp
   app/info/ObservingListViewController.cpp
+  app/info/ObservingListsViewController.cpp
   app/info/SkyObjectResultsModel.cpp
   app/kit/KVTableViewCell.cpp
   app/kit/KVThemeStyle.cpp
@@ -104,6 +111,7 @@ zenithara_unity_skips(
   tests/CSkyClasses/events/PlanetaryEventsTest.cpp
   tests/CSkyClasses/imaging/A3SolveTest.cpp
   tests/CSkyClasses/imaging/PlateModelTest.cpp
+  tests/CSkyClasses/imaging/SkyImageTest.cpp
   tests/CSkyClasses/imaging/SolveFieldPeerTest.cpp
   tests/CSkyClasses/imaging/StarMatchTest.cpp
   tests/CSkyClasses/imaging/SurveySolveTest.cpp
@@ -157,10 +165,14 @@ zenithara_unity_skips(
   tests/app/core/VoiceControlTest.cpp
   tests/app/events/EventsFinderScreenTest.cpp
   tests/app/events/EventsFinderTest.cpp
+  tests/app/events/LocalCircumstancesTest.cpp
+  tests/app/events/SavedSkyEventScreenTest.cpp
+  tests/app/imaging/CradloVideoTest.cpp
   tests/app/settings/SettingsRootTest.cpp
   tests/app/settings/SettingsScriptTest.cpp
   tests/app/telescope/PresetScreensTest.cpp
   tests/app/tonight/WebBrowserTest.cpp
+  tests/app/tonightscreen/WidgetPublishingTest.cpp
   tools/skydata/ConstellationCatalogue.cpp
   tools/skydata/DeepSkyCatalogue.cpp
   tools/skydata/SolarSystemCatalogue.cpp

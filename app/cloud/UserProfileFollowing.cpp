@@ -2,6 +2,7 @@
 // the background, resumed on return, stopped at quit) and following the observers' statistics,
 // both through live queries whose events the live-query client hands to the main loop. Main
 // thread. A read or event that arrives after following was stopped or begun again changes nothing.
+#include "SkyConstants.h"
 #include "UserProfile.h"
 
 #include "CloudLog.h"
@@ -210,7 +211,7 @@ bool UserProfile::isFollowingAndGetFOV_ra_dec(FollowedField* field, double* ra, 
         const nlohmann::json name = followingUserStatus_->objectForKey("screenName");
         field->label = name.is_string() && !name.get<std::string>().empty() ? name.get<std::string>() : "Relayoer";
     }
-    constexpr double kDegree = 0.017453292519943295;
+    constexpr double kDegree = kDegToRadFull;
     if (ra) *ra = coords ? coords->first * kDegree : 0;
     if (dec) *dec = coords ? coords->second * kDegree : 0;
     return true;

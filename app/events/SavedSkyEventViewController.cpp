@@ -1,4 +1,5 @@
 #include "SavedSkyEventViewController.h"
+#include "SkyConstants.h"
 
 #include "AppTheme.h"
 #include "Calendars.h"
@@ -44,8 +45,8 @@ namespace events {
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.01745329251993889;
-constexpr double kDegreesPerRadian = 57.29577951309679;
+constexpr double kRadiansPerDegree = kDegToRad;
+constexpr double kDegreesPerRadian = kRadToDeg;
 
 QString L(const char* text) { return app::Localized(text); }
 

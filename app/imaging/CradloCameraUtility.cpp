@@ -1,4 +1,5 @@
 #include "CradloCameraUtility.h"
+#include "SkyConstants.h"
 
 #include "A3Image.h"
 #include "A3Reports.h"
@@ -24,11 +25,12 @@ namespace app {
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-constexpr double kFifteenDegrees = 0.26179938779908335;
-constexpr double kFiveDegrees = 0.08726646259969445;
-constexpr double kOneDegree = 0.01745329238474369;
-constexpr double kMotionRateLimit = 0.003490658503987778;  // 0.2° per second
+constexpr double kDeg = kDegToRadFull;
+constexpr double kFifteenDegrees = 15 * kDegToRad;
+constexpr double kFiveDegrees = 5 * kDegToRad;
+// One degree in single precision, as the on-target test has always compared it.
+constexpr double kOneDegree = static_cast<double>(static_cast<float>(kDegToRad));
+constexpr double kMotionRateLimit = 0.2 * kDegToRad;  // 0.2° per second
 constexpr float kLensPosition = 0.85f;
 constexpr float kNightTotalExposure = 2;
 constexpr int kMaximumFrames = 600;
@@ -610,7 +612,7 @@ void CradloCameraUtility::processMotionWithRotationMatrix(const std::array<doubl
     VectorScaleAdd(&zenith, &axis, &zenithUp, -axis.z);
     if (VectorNormalize(&zenithUp) == 0) zenithUp = {1, 0, 0};
     VectorCross(&axis, &zenithUp, &right);
-    const double gyroRot = NormalizeAngle2Pi(std::atan2(VectorDot(&up, &right), VectorDot(&up, &zenithUp)) + M_PI);
+    const double gyroRot = NormalizeAngle2Pi(std::atan2(VectorDot(&up, &right), VectorDot(&up, &zenithUp)) + kPiFull);
 
     // Speed of the pointing.
     const Vector3 pointing = Unit(-gyroAzm, gyroAlt);
@@ -668,7 +670,7 @@ void CradloCameraUtility::processMotionWithRotationMatrix(const std::array<doubl
     }
 
     float red = 1, green = 0, blue = 0;
-    double w = M_PI, v = M_PI;
+    double w = kPiFull, v = kPiFull;
     if (solved) {
         w = AngularSeparationLonLat(azimuth, altitude, calibrationAzm, calibrationAlt);
         if (w < kFiveDegrees) {
@@ -693,7 +695,7 @@ void CradloCameraUtility::processMotionWithRotationMatrix(const std::array<doubl
                 lastTargetDistance_ = v;
             }
         } else {
-            w = M_PI;
+            w = kPiFull;
         }
     }
     if (chart_.theme() == 3) red = green = blue = 1;

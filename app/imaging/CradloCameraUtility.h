@@ -30,6 +30,7 @@
 #pragma once
 
 #include "CameraSource.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 #include <array>
@@ -68,7 +69,7 @@ public:
     // The dock screen shows the camera (calibration): frames are only shown, never solved.
     virtual bool cameraViewVisible() const { return false; }
     // The Sun's altitude at the chart's place and time (radians).
-    virtual double sunAltitude() const { return -M_PI / 2; }
+    virtual double sunAltitude() const { return -kHalfPiFull; }
     virtual bool chartPanning() const { return false; }
     // The reticle: the telescope's J2000 position (unknown: infinite), and whether the chart was
     // told one before.
@@ -254,7 +255,7 @@ private:
     double gyroXYZ_[3] = {0, 0, 0};
     double gyroRate_ = 0, lastGyroJD_ = 0;
     double lastSelObjJD_ = 0;
-    double lastTargetDistance_ = 3.141592653589;
+    double lastTargetDistance_ = kPi;
     double telescopeRA_ = INFINITY, telescopeDec_ = INFINITY;
     bool telescopePositionKnown_ = false;
 };

@@ -1,4 +1,5 @@
 #include "CradloScopeModels.h"
+#include "SkyConstants.h"
 
 #include "CTelescope.h"
 #include "Paths.h"
@@ -72,7 +73,7 @@ const std::vector<CradloScopeModelRow>& Rows(Table& t)
 void SetField(TelescopeField& field, double degrees)
 {
     field = TelescopeField{};
-    field.width = float(degrees * M_PI / 180);
+    field.width = float(degrees * kDegToRadFull);
     std::snprintf(field.label, sizeof field.label, "%03.1f°", degrees);
 }
 

@@ -33,6 +33,7 @@
 #include <QSortFilterProxyModel>
 
 #include <map>
+#include <tuple>
 
 namespace info {
 
@@ -193,6 +194,20 @@ void ObjectListViewController::sortObjects()
     }
 }
 
+std::pair<QStringList, std::vector<std::vector<int>>> ObjectListViewController::indexByFirstCharacter(
+    const std::vector<QString>& names)
+{
+    // The first character as it is: "a" and "A" are two keys, in code order (capitals first).
+    std::map<QString, std::vector<int>> byCharacter;
+    for (size_t i = 0; i < names.size(); ++i) byCharacter[names[i].left(1)].push_back(int(i));
+    std::pair<QStringList, std::vector<std::vector<int>>> index;
+    for (auto& [character, rows] : byCharacter) {
+        index.first << character;
+        index.second.push_back(std::move(rows));
+    }
+    return index;
+}
+
 void ObjectListViewController::indexIfNeeded()
 {
     indexed_ = false;
@@ -200,16 +215,12 @@ void ObjectListViewController::indexIfNeeded()
     names_.clear();
     const std::vector<SkyObjectID> shown = skyObjectIDs();
     if (objectListObj_ && objectListObj_->sortType() == 1 && int(shown.size()) >= kIndexMinimumCount) {
-        std::map<QString, std::vector<int>> byLetter;
         const int style = objectListObj_->showCommonName() ? 2 : 1;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const QString name = QString::fromStdString(kit::Utility::nameForObject_style(shown[i], style));
-            byLetter[name.left(1)].push_back(int(i));
-        }
-        for (auto& [letter, rows] : byLetter) {
-            keys_ << letter;
-            names_.push_back(std::move(rows));
-        }
+        std::vector<QString> names;
+        names.reserve(shown.size());
+        for (const SkyObjectID& id : shown)
+            names.push_back(QString::fromStdString(kit::Utility::nameForObject_style(id, style)));
+        std::tie(keys_, names_) = indexByFirstCharacter(names);
         indexed_ = true;
     }
     sectionIndex_->clear();

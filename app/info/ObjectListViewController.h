@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ObjectList;
@@ -67,6 +68,10 @@ public:
     static constexpr int kIndexMinimumCount = 101;
     bool indexed() const { return indexed_; }
     const QStringList& keys() const { return keys_; }
+    // The index of a name-sorted list: the names' first characters, each once and in order, with
+    // the rows under each (an empty name sits under the empty key).
+    static std::pair<QStringList, std::vector<std::vector<int>>> indexByFirstCharacter(
+        const std::vector<QString>& names);
     const std::vector<int>& rowsForKey(int section) const { return names_[size_t(section)]; }
     QListWidget* sectionIndex() const { return sectionIndex_; }
 

@@ -6,6 +6,7 @@
 // with it. Each converts to the engine's SkyEvent, which the event screens and the chart use.
 #pragma once
 
+#include "SkyConstants.h"
 #include "SkyObjectDictionary.h"
 
 #include <EventsFinder.h>
@@ -23,7 +24,7 @@ class SavedSkyEvent : public ZNPFObject {
 public:
     using Ptr = std::shared_ptr<SavedSkyEvent>;
     // Degrees to radians, as the records' places are converted.
-    static constexpr double kRadiansPerDegree = 0.01745329251993889;
+    static constexpr double kRadiansPerDegree = kDegToRad;
     // The picture's side in points and its JPEG quality.
     static constexpr int kImageSide = 64;
     static constexpr double kImageQuality = 0.7;

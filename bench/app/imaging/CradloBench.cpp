@@ -15,12 +15,13 @@
 #include "A3Image.h"
 #include "CradloCameraUtility.h"
 #include "DockFrames.h"
+#include "SkyConstants.h"
 #include "SkyImage.h"
 #include "SyntheticStarField.h"
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDeg = kDegToRadFull;
 const dockframes::Site kSite;
 
 class ShownCamera : public app::CradloChartLink {

@@ -200,6 +200,14 @@ TEST_F(ListScreens, NameSortedListsOfMoreThanAHundredObjectsAreIndexedByFirstCha
     }
 }
 
+TEST(ObjectListIndex, FirstCharactersAreKeysAsTheyAreCapitalsFirstAndAnEmptyNameHasItsOwn)
+{
+    const auto [keys, rows] =
+        ObjectListViewController::indexByFirstCharacter({"andromeda", "Zeta", "Andromeda", "", "zeta", "Alpha"});
+    EXPECT_EQ(keys, (QStringList{"", "A", "Z", "a", "z"}));
+    EXPECT_EQ(rows, (std::vector<std::vector<int>>{{3}, {2, 5}, {1}, {0}, {4}}));
+}
+
 TEST_F(ListScreens, AUserListShowsItsEntriesWithMarksAndUnresolvedEntriesWithTheirStoredPlace)
 {
     auto list = userList("Autumn", {"Jupiter", "M31", "Vega"});
