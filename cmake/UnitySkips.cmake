@@ -40,6 +40,8 @@ zenithara_unity_skips(
   app/core/devices/LocalNotifications.cpp
   app/core/documents/FilePresenterForDocumentsDirectory.cpp
   app/core/documents/SettingsDocumentImport.cpp
+  app/dock/CradloMenuViewController.cpp
+  app/dock/CradloViewController.cpp
   app/events/EventScreens.cpp
   app/events/EventsFinderViewController.cpp
   app/events/LocalEventCircumstances.cpp
@@ -53,6 +55,7 @@ zenithara_unity_skips(
   app/kit/KVTableViewCell.cpp
   app/kit/KVThemeStyle.cpp
   app/records/FOVIndicator.cpp
+  app/sessions/ObservationViewController.cpp
   app/telescope/GoToCoordsViewController.cpp
   app/telescope/ScopeControlViewController.cpp
   app/telescope/ScopeControlViewControllerAlign.cpp
@@ -168,6 +171,8 @@ zenithara_unity_skips(
   tests/app/events/LocalCircumstancesTest.cpp
   tests/app/events/SavedSkyEventScreenTest.cpp
   tests/app/imaging/CradloVideoTest.cpp
+  tests/app/imaging/ImagePlateSolveTest.cpp
+  tests/app/imaging/ImageScreensTest.cpp
   tests/app/settings/SettingsRootTest.cpp
   tests/app/settings/SettingsScriptTest.cpp
   tests/app/telescope/PresetScreensTest.cpp

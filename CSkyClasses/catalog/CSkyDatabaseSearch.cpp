@@ -3,6 +3,7 @@
 // own criteria.
 #include "CSkyDatabase.h"
 
+#include "Calendars.h"
 #include "CatalogNumbers.h"
 #include "CDeepSkyObject.h"
 #include "CDoubleStar.h"
@@ -27,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -171,6 +173,34 @@ SearchQuery::OpenCriteria SearchQuery::openCriteria() const
     return open;
 }
 
+namespace {
+
+// The minute steps of a time window with Greenwich sidereal time at each, kept for the last
+// window searched on this thread (every object of a search walks the same steps, and the
+// sidereal time is the dearest part of a step). None for a window of more steps than are kept.
+struct WindowStep {
+    double jd;
+    double siderealTime;
+};
+
+const std::vector<WindowStep>* WindowSteps(double start, double end)
+{
+    constexpr double kMostSteps = 200000;  // 139 days
+    if (!((end - start) / kOneMinuteInDays < kMostSteps)) return nullptr;
+    thread_local double keptStart = std::numeric_limits<double>::quiet_NaN();
+    thread_local double keptEnd = std::numeric_limits<double>::quiet_NaN();
+    thread_local std::vector<WindowStep> steps;
+    if (!(start == keptStart && end == keptEnd)) {
+        steps.clear();
+        for (double t = start; t < end; t += kOneMinuteInDays) steps.push_back({t, GreenwichSiderealTime(t)});
+        keptStart = start;
+        keptEnd = end;
+    }
+    return &steps;
+}
+
+}  // namespace
+
 bool ObjectPassesFilter(const SearchQuery& q, CSkyObject* object, SearchObserver* observer)
 {
     if (!q.matchesObject(object)) return false;
@@ -248,12 +278,34 @@ bool ObjectPassesFilter(const SearchQuery& q, CSkyObject* object, SearchObserver
         if (!directionKnown) return false;
         const double longitude = observer ? observer->longitude() : q.longitude;
         const double latitude = observer ? observer->latitude() : q.latitude;
-        for (double t = q.timeWindowStart; t < q.timeWindowEnd; t += kOneMinuteInDays) {
-            double azimuth = 0.0, altitude = 0.0;
-            EquatorialToHorizontal(&azimuth, &altitude, ra, dec, longitude, latitude, t);
-            if (azimuth > q.azimuthMin && azimuth < q.azimuthMax && altitude > q.altitudeMin &&
-                altitude < q.altitudeMax)
-                return true;
+        // The altitude at every step lies between the lower and the upper culmination (the sums
+        // of EquatorialToHorizontal with the hour angle's cosine at -1 and 1): an object that
+        // never reaches the range needs no steps.
+        const double sinLat = sin(latitude), cosLat = cos(latitude), sinDec = sin(dec), cosDec = cos(dec);
+        const double upper = asin(std::fmin(1.0, sinLat * sinDec + cosLat * cosDec));
+        const double lower = asin(std::fmax(-1.0, sinLat * sinDec - cosLat * cosDec));
+        if (!(upper > q.altitudeMin) || !(lower < q.altitudeMax)) return false;
+        const bool azimuthOpen = q.azimuthMin == -SearchQuery::kInfinity && q.azimuthMax == SearchQuery::kInfinity;
+        const std::vector<WindowStep>* steps = WindowSteps(q.timeWindowStart, q.timeWindowEnd);
+        if (!steps) {
+            for (double t = q.timeWindowStart; t < q.timeWindowEnd; t += kOneMinuteInDays) {
+                double azimuth = 0.0, altitude = 0.0;
+                EquatorialToHorizontal(&azimuth, &altitude, ra, dec, longitude, latitude, t);
+                if (azimuth > q.azimuthMin && azimuth < q.azimuthMax && altitude > q.altitudeMin &&
+                    altitude < q.altitudeMax)
+                    return true;
+            }
+            return false;
+        }
+        for (const WindowStep& step : *steps) {
+            // EquatorialToHorizontal's altitude, with the step's sidereal time worked out once.
+            const double hourAngle = step.siderealTime + longitude - ra;
+            const double altitude = asin(sinLat * sinDec + cosLat * cosDec * cos(hourAngle));
+            if (!(altitude > q.altitudeMin && altitude < q.altitudeMax)) continue;
+            if (azimuthOpen) return true;
+            double azimuth = 0.0, same = 0.0;
+            EquatorialToHorizontal(&azimuth, &same, ra, dec, longitude, latitude, step.jd);
+            if (azimuth > q.azimuthMin && azimuth < q.azimuthMax) return true;
         }
         return false;
     }

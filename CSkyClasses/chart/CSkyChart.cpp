@@ -66,6 +66,8 @@ int CompareStrings(const char* a, const char* b, size_t length, bool caseSensiti
 CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
     : CSkyMechanics(database), layers_(std::make_unique<ChartLayers>())
 {
+    // The painter places sky vectors with the chart's own projection.
+    painter_.view = this;
     GraphState& graph = layers_->graph.state;
     // Room for the drawing lists of a typical sky; a denser one grows them once and they keep it.
     layers_->stars.state.placed.reserve(4096);
@@ -92,6 +94,9 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
 
 CSkyChart::~CSkyChart()
 {
+    // Taking the chart apart clears its selection and highlights through the setters, which count
+    // changes: nobody is told of them, since the observer's owner may already be gone.
+    revision_.setObserver(nullptr);
     purgeUnusedRegions();
     forgetSelectedObject();
     releaseTextAtlases(true);
@@ -337,10 +342,10 @@ void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
 void CSkyChart::setColorStyle(int style)
 {
     const auto next = static_cast<ChartColorStyle>(style);
-    if ((next == ChartColorStyle::kFullColor) != (colorStyle_ == ChartColorStyle::kFullColor))
+    if ((next == ChartColorStyle::kFullColor) != (painter_.colorStyle == ChartColorStyle::kFullColor))
         frame_.reloadTextures = true;
-    if (next != colorStyle_) noteChange(ChartRevision::kLayers);
-    colorStyle_ = next;
+    if (next != painter_.colorStyle) noteChange(ChartRevision::kLayers);
+    painter_.colorStyle = next;
 }
 
 // ---- What the screens and tests read of the layers' state.

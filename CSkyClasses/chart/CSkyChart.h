@@ -401,7 +401,7 @@ public:
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
     // between 0 and another style asks the next frame to reload the textures.
     void setColorStyle(int style);
-    int colorStyle() const { return static_cast<int>(colorStyle_); }
+    int colorStyle() const { return static_cast<int>(painter_.colorStyle); }
     // The colours and label sizes of the chart's marks.
     ChartStyle& style() { return style_; }
     const ChartStyle& style() const { return style_; }
@@ -530,7 +530,7 @@ public:
     bool measureMode() const { return measure_.mode; }
     // Pixels per point (setScreenScale also sizes the symbols) and the nominal symbol size in
     // pixels, whose half is the tolerance of the hit tests.
-    float screenScale() const { return screen_.scale; }
+    float screenScale() const { return painter_.scale; }
     float symbolSize() const { return screen_.symbolSize; }
     void setSymbolSize(float pixels) { screen_.symbolSize = pixels; }
 
@@ -557,8 +557,8 @@ public:
     void setSelectedScreenX(float x) { selection_.screenX = x; }
     void setSelectedScreenY(float y) { selection_.screenY = y; }
     void setSelectedScreenRadius(float radius) { selection_.screenRadius = radius; }
-    const float* selectedLabelRect() const { return selection_.labelRect; }
-    void setSelectedLabelRect(const float* rect) { std::copy(rect, rect + 4, selection_.labelRect); }
+    const float* selectedLabelRect() const { return painter_.labels.selectedRect; }
+    void setSelectedLabelRect(const float* rect) { std::copy(rect, rect + 4, painter_.labels.selectedRect); }
 
     // The GPU renderers of the solar-system pass: the Sun, the shadows and the KML overlay. The
     // chart view gives them the shader folder; the reload step releases their GL objects.
@@ -605,14 +605,14 @@ public:
     void clearLabelRects() { painter_.labels.rectCount = 0; }
     // Parts of the view covered by the screen's bars (pixels: left, top, width, height): no label
     // is drawn where its box would overlap one, so that labels stand in the view less the bars.
-    struct ExcludedRect {
-        float x, y, width, height;
-        bool operator==(const ExcludedRect&) const = default;
-    };
+    using ExcludedRect = ChartPainter::ExcludedRect;
     // New rectangles count as a change of the view.
     void setLabelExclusionRects(std::vector<ExcludedRect> rects);
-    const std::vector<ExcludedRect>& labelExclusionRects() const { return labelExclusions_; }
-    bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const;
+    const std::vector<ExcludedRect>& labelExclusionRects() const { return painter_.labels.exclusions; }
+    bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const
+    {
+        return painter_.labelClearOfExclusions(cx, cy, halfWidth, halfHeight);
+    }
     const float* currentColor() const { return painter_.pen.color; }
 
     // ---- Flat drawing (CSkyChartPrimitives.cpp). Screen values are pixels, y downwards. With a
@@ -630,44 +630,65 @@ public:
     bool starTextureDirty() const;
     void setStarTextureDirty(bool on);
 
-    float getScreenScale() const { return screen_.scale; }
+    float getScreenScale() const { return painter_.scale; }
     // Counted as a change of the view: the symbols and labels take a new size.
     void setScreenScale(float scale);
-    void styleColor(const float* in, float* out) const;
-    void setColor(float red, float green, float blue, float alpha);
-    void setLineWidth(float width);
+    // The painter's drawing operations (ChartPainter.h), as the passes and the screens call them.
+    void styleColor(const float* in, float* out) const { painter_.styleColor(in, out); }
+    void setColor(float red, float green, float blue, float alpha) { painter_.setColor(red, green, blue, alpha); }
+    void setLineWidth(float width) { painter_.setLineWidth(width); }
 
-    bool moveTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
-    bool lineTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
-    void moveToXY(float x, float y);
-    void lineToXY(float x, float y);
-    int drawGreatCircle(const Vector3* from, const Vector3* to);
-    int greatCircleTo(const Vector3* to);
-    void strokePath();
-    void addThickSegment(float x1, float y1, float x2, float y2, const float* color, float halfWidth);
-    // The screen x of a point moved by one map width to the other side of the viewport centre.
-    float wrapX(float x) const;
+    bool moveTo(const Vector3* v, float* x = nullptr, float* y = nullptr) { return painter_.moveTo(v, x, y); }
+    bool lineTo(const Vector3* v, float* x = nullptr, float* y = nullptr) { return painter_.lineTo(v, x, y); }
+    void moveToXY(float x, float y) { painter_.moveToXY(x, y); }
+    void lineToXY(float x, float y) { painter_.lineToXY(x, y); }
+    int drawGreatCircle(const Vector3* from, const Vector3* to) { return painter_.drawGreatCircle(from, to); }
+    int greatCircleTo(const Vector3* to) { return painter_.greatCircleTo(to); }
+    void strokePath() { painter_.strokePath(); }
+    void addThickSegment(float x1, float y1, float x2, float y2, const float* color, float halfWidth)
+    {
+        painter_.addThickSegment(x1, y1, x2, y2, color, halfWidth);
+    }
+    float wrapX(float x) const { return painter_.wrapX(x); }
 
-    bool beginPolygon(const Vector3* v);
-    void beginPolygonXY(float x, float y);
-    bool addPolygonPoint(const Vector3* v);
-    void addPolygonPointXY(float x, float y);
-    void fillPolygon(bool close);
+    bool beginPolygon(const Vector3* v) { return painter_.beginPolygon(v); }
+    void beginPolygonXY(float x, float y) { painter_.beginPolygonXY(x, y); }
+    bool addPolygonPoint(const Vector3* v) { return painter_.addPolygonPoint(v); }
+    void addPolygonPointXY(float x, float y) { painter_.addPolygonPointXY(x, y); }
+    void fillPolygon(bool close) { painter_.fillPolygon(close); }
 
-    void fillRect(bool fill, float x1, float y1, float x2, float y2);
-    void drawSquare(float x, float y, float halfSide);
-    void drawCircle(bool fill, float x, float y, float radius, float dash);
-    void drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation);
-    void fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2);
-    void drawReticle(float x, float y, float inner, float outer);
-    void drawDiamond(float x, float y, float r);
-    void drawPlus(float x, float y, float r);
-    void strokeSegments(const float (*segments)[4], int count);
+    void fillRect(bool fill, float x1, float y1, float x2, float y2) { painter_.fillRect(fill, x1, y1, x2, y2); }
+    void drawSquare(float x, float y, float halfSide) { painter_.drawSquare(x, y, halfSide); }
+    void drawCircle(bool fill, float x, float y, float radius, float dash)
+    {
+        painter_.drawCircle(fill, x, y, radius, dash);
+    }
+    void drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation)
+    {
+        painter_.drawRotatedEllipse(fill, x, y, rx, ry, rotation);
+    }
+    void fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2)
+    {
+        painter_.fillCircleOverlap(x1, y1, r1, x2, y2, r2);
+    }
+    void drawReticle(float x, float y, float inner, float outer) { painter_.drawReticle(x, y, inner, outer); }
+    void drawDiamond(float x, float y, float r) { painter_.drawDiamond(x, y, r); }
+    void drawPlus(float x, float y, float r) { painter_.drawPlus(x, y, r); }
+    void strokeSegments(const float (*segments)[4], int count) { painter_.strokeSegments(segments, count); }
     void drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width, float height,
-                       float rotation);
-    void strokeEllipseGL(float left, float top, float width, float height, float dash);
+                       float rotation)
+    {
+        painter_.drawEllipseGL(mirrorX, mirrorY, fill, left, top, width, height, rotation);
+    }
+    void strokeEllipseGL(float left, float top, float width, float height, float dash)
+    {
+        painter_.strokeEllipseGL(left, top, width, height, dash);
+    }
     void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height, float start,
-                              float sweep);
+                              float sweep)
+    {
+        painter_.fillEllipseSegmentGL(mirrorX, mirrorY, left, top, width, height, start, sweep);
+    }
 
     // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
     // texts, twelve placements around a point, and the frame's occupied label rectangles.
@@ -677,23 +698,33 @@ public:
     // Labels drawn while set record their rectangle as the selection's label rectangle.
     bool recordLabelRect() const { return painter_.labels.recordRect; }
     void setRecordLabelRect(bool on) { painter_.labels.recordRect = on; }
-    void setLabelFont(const char* name, float points);
-    CTextAtlas* getTextAtlas();
-    CTextAtlas* getGlyphAtlas();
-    float measureText(const char* text, int length);
-    float drawText(const char* text, int length, float x, float y);
-    float drawGlyphs(const uint16_t* codes, int count, float x, float y);
-    bool labelRectIsFree(float cx, float cy, float halfWidth, float halfHeight) const;
-    bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y);
-    bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance);
-    bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance);
-    const float* getSelectedObjectLabelRect() const { return selection_.labelRect; }
-
-    // The tessellator's reports while a polygon is filled.
-    void tessBegin(int primitive);
-    void tessVertex(const double* v);
-    void tessEnd();
-    const double* tessCombine(const double* coords);
+    // The painter's label placer, with the document's choice of Greek letters for Bayer names.
+    void setLabelFont(const char* name, float points) { painter_.setLabelFont(name, points); }
+    CTextAtlas* getTextAtlas() { return painter_.getTextAtlas(); }
+    CTextAtlas* getGlyphAtlas() { return painter_.getGlyphAtlas(); }
+    float measureText(const char* text, int length) { return painter_.measureText(text, length); }
+    float drawText(const char* text, int length, float x, float y) { return painter_.drawText(text, length, x, y); }
+    float drawGlyphs(const uint16_t* codes, int count, float x, float y)
+    {
+        return painter_.drawGlyphs(codes, count, x, y);
+    }
+    bool labelRectIsFree(float cx, float cy, float halfWidth, float halfHeight) const
+    {
+        return painter_.labelRectIsFree(cx, cy, halfWidth, halfHeight);
+    }
+    bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y)
+    {
+        return painter_.drawLabel(text, alignment, testOverlap, x, y, document_.showStarBayerLetters);
+    }
+    bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance)
+    {
+        return painter_.drawLabelAtPosition(text, position, x, y, distance, document_.showStarBayerLetters);
+    }
+    bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance)
+    {
+        return painter_.drawLabelAround(text, first, step, x, y, distance, document_.showStarBayerLetters);
+    }
+    const float* getSelectedObjectLabelRect() const { return painter_.labels.selectedRect; }
 
     // ---- Textures and the textured-triangle queue (CSkyChartTextures.cpp).
     void loadTexture(TextureData* record, const char* path);
@@ -706,13 +737,13 @@ public:
     bool addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
                             const float* tint);
     // Three positions (pairs) and three colours of four floats.
-    bool addColorTriangle(const float* positions, const float* colors);
+    bool addColorTriangle(const float* positions, const float* colors)
+    {
+        return painter_.addColorTriangle(positions, colors);
+    }
     bool triangleInView(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const;
     bool addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, const MeshVertex* b, const MeshVertex* c);
     void drawTextureTriangles(uint32_t texture, const float* tint, uint16_t flags);
-    // The GL submission of textured triangles from the given arrays (count vertices).
-    void submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count, const float* positions,
-                                const float* texCoords, const float* colors);
     void drawTextureBatch(const TextureBatch* batch);
     void drawFlatTriangles();
     void projectMesh(MeshGrid* grid) const;
@@ -1216,7 +1247,7 @@ public:
     void updateSolarSystemDrawList();
     void drawSolarSystemBodies();
     // The release operations of the texture reload step and the drawing passes.
-    virtual void releaseTextAtlases(bool deleteObjects);
+    virtual void releaseTextAtlases(bool deleteObjects) { painter_.releaseTextAtlases(deleteObjects); }
     virtual void releasePlanetTextures(bool deleteObjects);
     virtual void releaseStarTextures(bool deleteObjects);
     virtual void releaseDeepSkyImageTextures(bool deleteObjects);
@@ -1340,12 +1371,11 @@ public:
         bool scopeDrawWhenDisconnected = false;
         bool scopeDrawTelrad = false;
         bool horizonElevationEditing = false;
-        float scale = 1.0f;  // pixels per point
         float symbolSize = 16.0f;  // pixels
     };
     // The selected object: its ID, the object while selected (owned when not resident), its
     // path, the locks, the previous selection; where the last frame drew it (pixels, -1 when it
-    // was not drawn) and its label's rectangle (left, top, width, height).
+    // was not drawn); its label's rectangle is the painter's label placer's.
     struct SelectionState {
         SkyObjectID id;
         SkyObjectID previousID;
@@ -1355,7 +1385,6 @@ public:
         bool locked = false;
         bool homePlanetLocked = false;
         float screenX = -1, screenY = -1, screenRadius = -1;
-        float labelRect[4] = {-1, -1, -1, -1};
     };
     // The measurement: on or off, its anchor (J2000 unit vector) and its target.
     struct MeasureState {
@@ -1491,7 +1520,7 @@ public:
     // placement happen while it runs, and its GL submissions go to the painter's draw list;
     // submitting the list makes the same GL calls in the same order. Recording never applies to
     // a 2-D context, which draws at once.
-    void submitPenRecording();
+    void submitPenRecording() { painter_.submitRecording(); }
     bool penRecording() const { return painter_.recording(); }
 
 protected:
@@ -1506,12 +1535,10 @@ protected:
     // The steps and layers of the frame, with their state, and the painter they draw with.
     std::unique_ptr<ChartLayers> layers_;
     ChartPainter painter_;
-    std::vector<ExcludedRect> labelExclusions_;
 
     char imageDirectory_[kImageDirectorySize];
     char userImageDirectory_[kUserImageDirectorySize] = "";
     Matrix3 viewOrientation_;
-    ChartColorStyle colorStyle_ = ChartColorStyle::kFullColor;
     ChartStyle style_;
     ChartDocument document_;
     ChartRevision revision_;
@@ -1526,16 +1553,15 @@ protected:
     bool drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body);
     bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
 
-    CTextAtlas* findOrCreateAtlas(bool glyphs);
-    // Draws count vertices of the position buffer (and colours when colored) with a primitive.
-    void drawPositions(int primitive, int count, bool colored);
-    // The GL submission of count vertices from the given arrays (colours when colored).
-    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors);
-
-    // Blending and flat shading of the pen, recorded while the pen records.
-    void penBlend(int source, int destination);
-    void penBlendOff();
-    void useFlatShading();
+    CTextAtlas* findOrCreateAtlas(bool glyphs) { return painter_.findOrCreateAtlas(glyphs); }
+    void drawPositions(int primitive, int count, bool colored) { painter_.drawPositions(primitive, count, colored); }
+    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors)
+    {
+        painter_.submitPositions(primitive, count, colored, positions, colors);
+    }
+    void penBlend(int source, int destination) { painter_.penBlend(source, destination); }
+    void penBlendOff() { painter_.penBlendOff(); }
+    void useFlatShading() { painter_.useFlatShading(); }
 
 private:
     // Wall-clock milliseconds of the previous meteor frame, shared by every chart.

@@ -57,7 +57,7 @@ void CSkyChart::drawAltitudeGraph()
     GraphState& graph = layers_->graph.state;
     const float L = graph.rect[0], T = graph.rect[1], W = graph.rect[2], H = graph.rect[3];
     const double S = graph.timeSpan, J = julianDate(), t0 = J - S / 2;
-    const float k = screen_.scale;
+    const float k = painter_.scale;
     const float thin = k == 2 ? 1.0f : 1.5f;
     CSkyDatabase* db = database_;
     ObserverSky sky{ObserverState(*this)};

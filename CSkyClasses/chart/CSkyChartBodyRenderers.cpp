@@ -215,7 +215,7 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
 {
     if (!renderers_.planet) renderers_.planet = new CPlanetRenderer();
     if (!renderers_.planet->isSupported()) return false;
-    if (R < 8 * screen_.scale || largestMapSize(body) < 0) return false;
+    if (R < 8 * painter_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
     const TextureData* day = getPlanetTexture(body, size, false, 0, 0, false);
@@ -227,7 +227,7 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
             nightName = night->texture;
     const TextureData* air = getAtmosphereTexture(body);
     const uint32_t airName = TextureIsLoaded(air) ? air->texture : 0;
-    const int resolution = R < 32 * screen_.scale                                      ? 32
+    const int resolution = R < 32 * painter_.scale                                     ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
                                                                                        : 128;
     if (!buildSphereMesh(body, resolution, true)) return true;

@@ -503,7 +503,7 @@ void CSkyChart::drawPlacedAsterisms()
 {
     const FigureState& s = layers_->asterisms.state;
     if (!s.shown) return;
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.starNameFontSize);
     for (int i = 0; i < s.count; i++) {

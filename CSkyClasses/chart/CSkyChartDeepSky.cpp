@@ -100,7 +100,7 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
     }
     float r = angleToScreenDistance(angle);
     const int type = CSkyObject::getType(object);
-    if (type >= 11 && type <= 19) r = std::max(r, 5 * screen_.scale);
+    if (type >= 11 && type <= 19) r = std::max(r, 5 * painter_.scale);
     *radius = r;
     return isOnScreenWithMargin(*x, *y, r);
 }
@@ -108,7 +108,7 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
 bool CSkyChart::deepSkyUsesContours(CSkyObject* object, float radius)
 {
     CDeepSkyObject* dso = AsDeepSkyObject(object);
-    return dso && 5 * screen_.scale < radius && dso->getContourCount() > 0 && !isObserverFarAway();
+    return dso && 5 * painter_.scale < radius && dso->getContourCount() > 0 && !isObserverFarAway();
 }
 
 float CSkyChart::deepSkyMinorRadius(CSkyObject* object)
@@ -117,7 +117,7 @@ float CSkyChart::deepSkyMinorRadius(CSkyObject* object)
     double angle = dso->getMinorSize() * kArcsecond / 2;
     const double catalogue = dso->getStarDistance();
     if (isObserverFarAway() && std::isfinite(catalogue)) angle *= catalogue / object->getDistance();
-    return std::max(angleToScreenDistance(angle), 2.5f * screen_.scale);
+    return std::max(angleToScreenDistance(angle), 2.5f * painter_.scale);
 }
 
 float CSkyChart::deepSkyRotation(CSkyObject* object)
@@ -152,7 +152,7 @@ void CSkyChart::drawDeepSkySymbol(CSkyObject* object, float x, float y, float r)
         if (x - r <= getViewportLeft() && y - r <= getViewportTop() &&
             x + r >= getViewportLeft() + getViewportWidth() && y + r >= getViewportTop() + getViewportHeight())
             return;
-        drawCircle(false, x, y, r, std::max(2 * screen_.scale, float(r * 2 * kPiFull / 360)));
+        drawCircle(false, x, y, r, std::max(2 * painter_.scale, float(r * 2 * kPiFull / 360)));
         break;
     case 12:
         drawCircle(false, x, y, r, 0);
@@ -233,7 +233,7 @@ void CSkyChart::drawPlacedDeepSkyObjects()
     float color[3];
     deepSkyColor(color);
     setColor(color[0], color[1], color[2], 1);
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.deepSkyNameFontSize);
     // The selection comes first; the catalogue objects start in the colour of the symbols,

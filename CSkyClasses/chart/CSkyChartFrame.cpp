@@ -110,7 +110,7 @@ void CSkyChart::addFrameInputsToFingerprint()
     const double view[6] = {getDisplayCenterLon(), getDisplayCenterLat(), getDisplayRotation(),
                             getDisplayFOV(),       getScaleX(),           getScaleY()};
     FrameFingerprint::addValue(view);
-    const int modes[3] = {getDisplayCoordSystem(), getDisplayProjection(), int(colorStyle_)};
+    const int modes[3] = {getDisplayCoordSystem(), getDisplayProjection(), int(painter_.colorStyle)};
     FrameFingerprint::addValue(modes);
     FrameFingerprint::addValue(viewMatrix());
     FrameFingerprint::addValue(viewOrientation_);

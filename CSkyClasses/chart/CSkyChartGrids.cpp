@@ -225,7 +225,7 @@ bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn
         first = ly > cy ? 1 : 4;
     else if (ly < cy)
         first = 7;
-    return drawLabelAround(text, first, 1, lx, ly, 5 * screen_.scale);
+    return drawLabelAround(text, first, 1, lx, ly, 5 * painter_.scale);
 }
 
 // ---- Drawing
@@ -499,7 +499,7 @@ void CSkyChart::drawCardinalPoints()
     UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
     double altitude = 0;
     if (refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
-    const float s = screen_.scale;
+    const float s = painter_.scale;
     for (int k = 0; k < 8; k++) {
         Vector3 local, v;
         SphericalToCartesian(&local, k * kPiFull / 4, altitude, 1);

@@ -78,7 +78,7 @@ void CSkyChart::drawHilitedObjects(bool solarSystem)
     const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
     if (telescope() && telescopeProtocol() == TelescopeController::kSmartTelescope)
         SetColorRGB(color, 1, 0.5137255f, 0);
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     setLabelFont("Arial", style_.starNameFontSize);
     const float s = screen_.symbolSize * 0.5f;
 
@@ -305,7 +305,7 @@ void CSkyChart::drawMeasurement()
     snprintf(separation + used, sizeof separation - used, " from %s @ %.1f\u00b0", a,
              PositionAngle(&from, &measure_.anchor) * kRadToDeg);
 
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     drawGreatCircle(&from, &measure_.anchor);
     strokePath();
 
@@ -314,7 +314,7 @@ void CSkyChart::drawMeasurement()
     styleColor(document_.starNameRGB, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
     setLabelFont("Arial", style_.referenceLabelFontSize);
-    const float L = style_.starNameFontSize * screen_.scale;
+    const float L = style_.starNameFontSize * painter_.scale;
     x += screen_.symbolSize * 0.5f;
     if (keepB) drawLabel(b, 1, false, x, y - 0.5f * L);
     drawLabel(separation, 1, false, x, y + 0.5f * L);

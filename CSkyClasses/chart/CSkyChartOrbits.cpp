@@ -192,7 +192,7 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         const Vector3 pd = {p[0], p[1], p[2]};
         const double pixels = screenRadius(&pd, AngularRadius(apo, dp));
         float x, y;
-        if (!(pixels >= 8 * screen_.scale) || !project(&pd, &x, &y) || !isOnScreenWithMargin(x, y, pixels))
+        if (!(pixels >= 8 * painter_.scale) || !project(&pd, &x, &y) || !isOnScreenWithMargin(x, y, pixels))
             return false;
     }
     if (!prepareBodyRenderRecord(body)) return false;

@@ -162,7 +162,7 @@ uint32_t CSkyChart::buildParticleTexture()
     if (frame_.reloadTextures) releaseTexture(&particles.texture);
     if (TextureIsLoaded(&particles.texture)) return particles.texture.texture;
     int step = 1;
-    while (step < 16 && screen_.scale > step) step *= 2;
+    while (step < 16 && painter_.scale > step) step *= 2;
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
     if (!image) return 0;
     int x0 = 0;

@@ -103,7 +103,7 @@ int CSkyChart::largestTileSize(CPlanet* body)
 
 int CSkyChart::neededMapSize(CPlanet* body, int* tileSize)
 {
-    double o = std::fabs(getScaleY() * screen_.scale);
+    double o = std::fabs(getScaleY() * painter_.scale);
     const double R = objectRadiusAU(body);
     if (std::isfinite(R) && R > 0) o *= (body->getDistance() - R) / R;
     const double ratio = o > 0 ? kPiFull / o : double(kLargestMap);
@@ -185,7 +185,7 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
     if (!empty) return nullptr;
 
     auto store = [&](GImage* image, int loadedSize) -> const TextureData* {
-        makeTexture(&empty->texture, image, colorStyle_ != ChartColorStyle::kFullColor);
+        makeTexture(&empty->texture, image, painter_.colorStyle != ChartColorStyle::kFullColor);
         GImageFree(image);
         if (!TextureIsLoaded(&empty->texture)) {
             empty->texture = {};
@@ -348,10 +348,10 @@ const TextureData* CSkyChart::getAtmosphereTexture(CPlanet* body)
 bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
 {
     // Without any map of the body in the index it is a plain disc; nothing is read.
-    if (R < 8 * screen_.scale || largestMapSize(body) < 0) return false;
+    if (R < 8 * painter_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
-    const int resolution = R < 32 * screen_.scale                                      ? 32
+    const int resolution = R < 32 * painter_.scale                                     ? 32
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
                                                                                        : 128;
     BodyRenderRecord* record = bodyRecord(body);

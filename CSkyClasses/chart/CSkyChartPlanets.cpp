@@ -142,7 +142,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     bodyColor(body, rgb);
     styleColor(rgb, c);
     const float magnitude = body->getMagnitude();
-    const float small = 8 * screen_.scale;
+    const float small = 8 * painter_.scale;
 
     if (sun) {
         drawStarSprite(c, magnitude, x, y);
@@ -162,7 +162,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
                 float sky[3];
                 styleColor(layers_->sky.state.color, sky);
                 setColor(sky[0], sky[1], sky[2], 1);
-                drawCircle(true, x, y, std::max(R, screen_.scale), 0);
+                drawCircle(true, x, y, std::max(R, painter_.scale), 0);
                 beginStarSprites();
             } else {
                 drawStarSprite(c, std::min(magnitude, document_.starMagLimit / 2), x, y);
@@ -188,10 +188,10 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         // disc fades out over it between 12 and 60 points. Without the renderer (no shaders) the
         // flat disc stands alone.
         float opacity = 1;
-        if (R > 12 * screen_.scale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
+        if (R > 12 * painter_.scale && document_.showPlanetSphere3D && drawEclipsedSunAt(x, y, R)) {
             opacity = 0;
             eclipses.sunDrawn = true;
-        } else if (R > 12 * screen_.scale && document_.showPlanetSphere3D) {
+        } else if (R > 12 * painter_.scale && document_.showPlanetSphere3D) {
             OrientationFrame frame;
             ResetFrame(&frame);
             RotateFrame(&frame, float(kPiFull / 2), frame.up[0], frame.up[1], frame.up[2]);
@@ -202,7 +202,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             } else {
                 static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
                 if (renderers_.sun.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
-                    opacity = float(1 - SmoothStep(12 * screen_.scale, 60 * screen_.scale, R));
+                    opacity = float(1 - SmoothStep(12 * painter_.scale, 60 * painter_.scale, R));
             }
         }
         if (opacity > 0) {
@@ -246,10 +246,10 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (document_.showPlanetAxes) drawBodyAxis(body, true);
     // A silhouette shows no surface: its features and overlays stay off the dark disc and the
     // corona, unless a feature is the selection.
-    if ((document_.showPlanetSurfaceFeatures && R >= 32 * screen_.scale && !silhouette) ||
+    if ((document_.showPlanetSurfaceFeatures && R >= 32 * painter_.scale && !silhouette) ||
         CSkyObject::getType(selection_.object) == kTypeFeature)
         drawSurfaceFeatures(body, R);
-    if (document_.showPlanetSurfaceOverlays && R >= 32 * screen_.scale && !silhouette) drawSurfaceOverlays(body);
+    if (document_.showPlanetSurfaceOverlays && R >= 32 * painter_.scale && !silhouette) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
         if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
@@ -260,7 +260,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (ringed) drawRings(body, true);
 
     // The Sun and the Moon held at the 12-point minimum keep no mesh of their own.
-    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoon)) && R == 12 * screen_.scale)
+    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoon)) && R == 12 * painter_.scale)
         releaseSphereMesh(body);
     beginStarSprites();
 }
@@ -597,7 +597,7 @@ void CSkyChart::drawBodyAxis(CPlanet* body, bool front)
 
 void CSkyChart::drawBodyGrid(CPlanet* body, float R)
 {
-    const int resolution = R < 32 * screen_.scale ? 24 : 72;
+    const int resolution = R < 32 * painter_.scale ? 24 : 72;
     if (!buildSphereMesh(body, resolution, false)) return;
     projectBodyMesh(body);
     MeshGrid* grid = bodyRecord(body)->sphereMesh;
@@ -664,8 +664,8 @@ void CSkyChart::drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, floa
     if (!shadowConeAt(primary, moon, &direction, &umbra, &penumbra)) return;
     float sx, sy;
     if (!project(&direction, &sx, &sy)) return;
-    const float pr = std::max(float(screenRadius(&direction, penumbra)), screen_.scale);
-    const float ur = std::max(float(screenRadius(&direction, umbra)), screen_.scale);
+    const float pr = std::max(float(screenRadius(&direction, penumbra)), painter_.scale);
+    const float ur = std::max(float(screenRadius(&direction, umbra)), painter_.scale);
     if (!isOnScreenWithMargin(sx, sy, pr)) return;
     const bool planet = CSkyObject::getType(primary) == kTypePlanet && primary->getNumber() < 9;
     const float red = planet ? 0.33f : 0.0f;

@@ -62,8 +62,8 @@ void CSkyChart::setViewport(float left, float top, float right, float bottom, fl
 
 void CSkyChart::setLabelExclusionRects(std::vector<ExcludedRect> rects)
 {
-    if (rects == labelExclusions_) return;
-    labelExclusions_ = std::move(rects);
+    if (rects == painter_.labels.exclusions) return;
+    painter_.labels.exclusions = std::move(rects);
     noteChange(ChartRevision::kView);
 }
 

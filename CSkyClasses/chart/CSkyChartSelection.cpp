@@ -378,7 +378,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     else if (type == kTypeConstellation)
         SetColorRGB(base, 0.5f, 0.5f, 0.5f);
     styleColor(base, marker);
-    if (painter_.pen.context && IsInverted(colorStyle_)) SetColorRGB(marker, 0, 0, 0);
+    if (painter_.pen.context && IsInverted(painter_.colorStyle)) SetColorRGB(marker, 0, 0, 0);
 }
 
 void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float R)
@@ -408,7 +408,7 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
             painter_.labels.recordRect = false;
             setLabelFont("Arial", style_.starNameFontSize);
         }
-        setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+        setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     }
     const int type = CSkyObject::getType(object);
     if (type == kTypePlanetaryNebula) R *= 2;
@@ -474,7 +474,7 @@ void CSkyChart::drawSelectionPointer(CSkyObject* object)
     else if (type == kTypeConstellation)
         styleColor(style_.constellationFigureColor, rgb);
     setColor(rgb[0], rgb[1], rgb[2], 1);
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
 
     const float c = float(std::cos(theta)), sn = float(std::sin(theta));
     const float tail = m - 2.5f * screen_.symbolSize, base = m - screen_.symbolSize, half = screen_.symbolSize / 2;

@@ -41,7 +41,7 @@ float CSkyChart::starGlowRadius(float magnitude, float* radius) const
 {
     const float a = std::min(document_.starMagLimit - 6.5f, 0.0f);
     const float t = std::clamp((magnitude - a) / (kSunMagnitude - a), 0.0f, 1.0f);
-    const float size = 8 * screen_.scale * t;
+    const float size = 8 * painter_.scale * t;
     *radius = std::min(document_.starScale * size * 8, angleToScreenDistance(kFifteenDegrees));
     return size;
 }

@@ -76,7 +76,7 @@ double CSkyChart::objectRadiusAU(CSkyObject* object)
         // and eclipses computed from this radius match what is drawn.
         const Vector3 d = BodyDirection(body);
         const double pixels = IsFiniteVector(d) ? screenRadius(&d, body->getAngularRadius()) : 0.0;
-        const double f = pixels > 0 ? 12.0 * screen_.scale / pixels : 1.0;
+        const double f = pixels > 0 ? 12.0 * painter_.scale / pixels : 1.0;
         if (sun)
             m = f >= 1 ? f : 1.0;
         else
@@ -125,7 +125,7 @@ bool CSkyChart::isSolarSystemInView()
     const Vector3 dir = BodyDirection(sun);
     if (!IsFiniteVector(dir)) return false;
     const double pixels = screenRadius(&dir, AngularRadius(kSolarSystemViewRadiusAU, d));
-    if (!(pixels > 8 * screen_.scale)) return false;
+    if (!(pixels > 8 * painter_.scale)) return false;
     float x, y;
     return project(&dir, &x, &y) && isOnScreenWithMargin(x, y, pixels);
 }
@@ -195,7 +195,7 @@ bool CSkyChart::isMoonWorthDrawing(CSkyObject* object)
     CPlanet* body = AsPlanet(object);
     CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
     if (!primary) return false;
-    const double limit = 8.0 * screen_.scale;
+    const double limit = 8.0 * painter_.scale;
     const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
     if (!IsFiniteVector(pd) || !IsFiniteVector(md)) return false;
     if (screenRadius(&pd, primary->getAngularRadius()) > limit) return true;
@@ -427,7 +427,7 @@ void CSkyChart::drawSolarSystemBodies()
 
     buildStarTexture();
     beginStarSprites();
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     painter_.pen.thickLines = true;
     setLabelFont("Arial", style_.planetLabelFontSize);
 
@@ -498,7 +498,7 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
     const bool sun = type == kTypePlanet && n == kSun;
     if (!isInOrbitMode()) {
         if (sun || (type == kTypeMoon && n == kMoon)) {
-            discPixels = std::max(discPixels, 12.0 * screen_.scale);
+            discPixels = std::max(discPixels, 12.0 * painter_.scale);
             boundPixels = std::max(boundPixels, discPixels);
         }
     }
@@ -507,7 +507,7 @@ bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet*
 
     const bool home = body == homeObject_;
     if (!selected && !home) {
-        if (discPixels < 8 * screen_.scale && magnitude > limit) return false;
+        if (discPixels < 8 * painter_.scale && magnitude > limit) return false;
         if (type == kTypeMoon && !isMoonWorthDrawing(body)) return false;
     }
     float x, y;
@@ -581,7 +581,7 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     if (!project(&headDir, &hx, &hy) && !project(&mean, &hx, &hy)) return;
     if (!project(&endDir, &ex, &ey) && !project(&mean, &ex, &ey)) return;
     const double len = std::hypot(ex - hx, ey - hy);
-    if ((len < 8 * screen_.scale && w < 8 * screen_.scale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
+    if ((len < 8 * painter_.scale && w < 8 * painter_.scale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
 
     // A soft wedge from the tail's end to the head's tangent points, closed round the head by a fan.
     float grey[3];
@@ -694,11 +694,11 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         const double angle = AngularRadius(drawn, body->getDistance());
         double g = screenRadius(&direction, angle);
         if (!isInOrbitMode() && ((type == kTypePlanet && n == kSun) || (type == kTypeMoon && n == kMoon)))
-            g = std::max(g, 8.0 * screen_.scale);
+            g = std::max(g, 8.0 * painter_.scale);
         const bool selected = entry.file == kSolarSystemFile && selection_.id.file == kSolarSystemFile &&
                               int(selection_.id.region) == entry.region && selection_.id.index == entry.index;
         if (!selected && body != homeObject_) {
-            if (g < 8 * screen_.scale && body->getMagnitude() > document_.planetMagLimit) continue;
+            if (g < 8 * painter_.scale && body->getMagnitude() > document_.planetMagLimit) continue;
             if (type == kTypeMoon && !isMoonWorthDrawing(body)) continue;
         }
         float x, y;
@@ -709,7 +709,7 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         // the features under the point when there are any.
         const bool featureBody = CSkyObject::getType(selection_.object) == kTypeFeature &&
                                  db->getPlanetOfFeature(AsPlanetFeature(selection_.object)) == body;
-        if (g > 32 * screen_.scale && (selected || featureBody)) {
+        if (g > 32 * painter_.scale && (selected || featureBody)) {
             prepareBodyRenderRecord(body);
             const int features = findSurfaceFeaturesAt(body, point, ids + found, maxCount - found);
             if (features > 0) {

@@ -102,7 +102,7 @@ void CSkyChart::starColor(float bv, float* rgb) const
 
 void CSkyChart::starSpriteSize(float offset, float* peak, float* radius, float* core) const
 {
-    const double s = SpriteStep(screen_.scale) * document_.starScale;
+    const double s = SpriteStep(painter_.scale) * document_.starScale;
     const float p = static_cast<float>(std::pow(10.0, offset / 2.5) * 128.0 * s * s);
     *peak = p;
     *radius = p < 1 ? 0.0f : std::sqrt((p - 1) / 7 * 0.125f);
@@ -123,7 +123,7 @@ uint32_t CSkyChart::buildStarTexture()
         stars.textureDirty = false;
         return stars.texture.texture;
     }
-    const int step = SpriteStep(screen_.scale);
+    const int step = SpriteStep(painter_.scale);
     GImage* image = GImageNew(1024 * step, 128 * step, 32);
     if (!image) {
         stars.textureDirty = true;
@@ -187,11 +187,11 @@ float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, floa
     const float s0 = rect[0] / w, t0 = rect[1] / h, s1 = (rect[0] + rect[2]) / w, t1 = (rect[1] + rect[3]) / h;
 
     float color[4] = {1, 1, 1, 1};
-    if (colorStyle_ == ChartColorStyle::kFullColor) {
+    if (painter_.colorStyle == ChartColorStyle::kFullColor) {
         color[0] = rgb[0];
         color[1] = rgb[1];
         color[2] = rgb[2];
-    } else if (colorStyle_ == ChartColorStyle::kRed) {
+    } else if (painter_.colorStyle == ChartColorStyle::kRed) {
         color[1] = color[2] = 0;
     }
     const float first[6] = {x - r, y - r, x + r, y - r, x + r, y + r};

@@ -301,11 +301,11 @@ void CSkyChart::drawTelescopeCardinalLetters(double radius)
     }
     Matrix3 frame;
     RotationMatrix(&frame, 2, 1, telescopeDec(), 2, telescopeRA());
-    const double r = radius + screenDistanceToAngle(s * screen_.scale);
+    const double r = radius + screenDistanceToAngle(s * painter_.scale);
     // Each letter at the direction it names: north and south along the frame's second axis,
     // east and west along its first.
     const double places[4][2] = {{0, r}, {0, -r}, {r, 0}, {-r, 0}};
-    const float drop = s * screen_.scale / 2;
+    const float drop = s * painter_.scale / 2;
     for (int i = 0; i < 4; i++) {
         const Vector3 v = FramePoint(&frame, places[i][0], places[i][1]);
         float x, y;
@@ -317,7 +317,7 @@ void CSkyChart::drawTelradCircles()
 {
     const float red[3] = {1, 0, 0}, pink[3] = {1, 0.5f, 0.5f};
     float color[3];
-    styleColor(colorStyle_ == ChartColorStyle::kFullColor ? red : pink, color);
+    styleColor(painter_.colorStyle == ChartColorStyle::kFullColor ? red : pink, color);
     setColor(color[0], color[1], color[2], 1);
     const Vector3 centre = UnitVector(telescopeRA(), telescopeDec());
     float x, y;
@@ -335,7 +335,7 @@ void CSkyChart::drawTelescopeMarker()
     if (!project(&aim, &px, &py)) return;
     const float alpha = telescopeReticleAlpha();
     // The theme's line width: doubled where the chart draws thick lines.
-    setLineWidth((screen_.scale == 2 ? 1.0f : 1.5f) * (thickLines() ? 2.0f : 1.0f));
+    setLineWidth((painter_.scale == 2 ? 1.0f : 1.5f) * (thickLines() ? 2.0f : 1.0f));
     const bool dock = telescopeProtocol() == TelescopeController::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
@@ -366,7 +366,8 @@ void CSkyChart::drawTelescopeMarker()
     styleColor(style_.telescopeColor, color);
     setColor(color[0], color[1], color[2], alpha);
     if (telescope()->drawCrosshairs) {
-        if (!drawn) across = along = std::max(screenDistanceToAngle(kReticleMinimumPoints * screen_.scale), kDegToRad9);
+        if (!drawn)
+            across = along = std::max(screenDistanceToAngle(kReticleMinimumPoints * painter_.scale), kDegToRad9);
         drawTelescopeCrosshairs(&frame, across, along);
     }
     if (telescope()->markerExtra) drawFieldCornerBrackets(&frame, std::max(across, along));
@@ -385,7 +386,7 @@ void CSkyChart::drawTelescopeTargetCircle()
     if (!telescope() || !(telescope()->targetField.width > 0)) return;
     if (telescope()->targetRA == 0 && telescope()->targetDec == 0) return;
     setColor(1, 0, 0, 1);
-    setLineWidth(screen_.scale == 2 ? 1.0f : 1.5f);
+    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
     drawFOVCircle(telescope()->targetField.label, false, 0, telescope()->targetRA, telescope()->targetDec,
                   telescope()->targetField.width / 2.0);
 }

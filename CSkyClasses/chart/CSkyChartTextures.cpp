@@ -16,19 +16,10 @@
 
 namespace {
 
-constexpr int kLastTriangleStart = CSkyChart::kVertexCapacity - 4;
-
 TGLSLProgram* TextureProgram()
 {
     TGLSLProgram* program = BasicLightingProgram();
     return program && program->IsUsable() ? program : nullptr;
-}
-
-bool QueueFull(int count)
-{
-    if (count <= kLastTriangleStart) return false;
-    fputs("CSkyChart::addTextureTriangle() adding more points than buffer allocation; ignoring triangle.\n", stderr);
-    return true;
 }
 
 }  // namespace
@@ -38,7 +29,7 @@ void CSkyChart::loadTexture(TextureData* record, const char* path)
     *record = {};
     GImage* image = GImageReadFile(path, painter_.maxTextureSize);
     if (!image) return;
-    makeTexture(record, image, colorStyle_ != ChartColorStyle::kFullColor);
+    makeTexture(record, image, painter_.colorStyle != ChartColorStyle::kFullColor);
     GImageFree(image);
 }
 
@@ -73,7 +64,7 @@ void CSkyChart::releaseTexture(TextureData* record)
 void CSkyChart::beginTextureBatch(TextureBatch* batch, const TextureData* texture)
 {
     batch->texture = *texture;
-    if (colorStyle_ >= ChartColorStyle::kGrey && colorStyle_ <= ChartColorStyle::kInvertedRed)
+    if (painter_.colorStyle >= ChartColorStyle::kGrey && painter_.colorStyle <= ChartColorStyle::kInvertedRed)
         batch->flags |= kBatchGrey;
     clearTriangleBuffers();
 }
@@ -89,7 +80,7 @@ void CSkyChart::clearTriangleBuffers()
 bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoords, const uint8_t* brightness,
                                    const float* tint)
 {
-    if (QueueFull(painter_.vertices.count)) return false;
+    if (ChartPainter::queueFull(painter_.vertices.count)) return false;
     memcpy(painter_.vertices.positions.get() + 2 * painter_.vertices.count, positions, 6 * sizeof(float));
     memcpy(painter_.vertices.texCoords.get() + 2 * painter_.vertices.count, texCoords, 6 * sizeof(float));
     if (brightness) {
@@ -107,15 +98,6 @@ bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoord
             }
         }
     }
-    painter_.vertices.count += 3;
-    return true;
-}
-
-bool CSkyChart::addColorTriangle(const float* positions, const float* colors)
-{
-    if (QueueFull(painter_.vertices.count)) return false;
-    memcpy(painter_.vertices.positions.get() + 2 * painter_.vertices.count, positions, 6 * sizeof(float));
-    memcpy(painter_.vertices.colors.get() + 4 * painter_.vertices.count, colors, 12 * sizeof(float));
     painter_.vertices.count += 3;
     return true;
 }
@@ -191,55 +173,11 @@ void CSkyChart::drawTextureTriangles(uint32_t texture, const float* tint, uint16
             }
         }
     } else {
-        submitTextureTriangles(texture, tint, flags, painter_.vertices.count, painter_.vertices.positions.get(),
-                               painter_.vertices.texCoords.get(), painter_.vertices.colors.get());
+        painter_.submitTextureTriangles(texture, tint, flags, painter_.vertices.count,
+                                        painter_.vertices.positions.get(), painter_.vertices.texCoords.get(),
+                                        painter_.vertices.colors.get());
     }
     painter_.vertices.count = 0;
-}
-
-void CSkyChart::submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count,
-                                       const float* positions, const float* texCoords, const float* colors)
-{
-    TGLSLProgram* program = TextureProgram();
-    if (count >= 3 && program) {
-        // The texture, its tint and the vertices describe the draw.
-        const FrameFingerprint::Described described;
-        if (FrameFingerprint::active()) {
-            FrameFingerprint::addValue(texture);
-            FrameFingerprint::addValue(flags);
-            FrameFingerprint::add(tint, sizeof(float) * 3);
-            FrameFingerprint::add(positions, sizeof(float) * 2 * size_t(count));
-            FrameFingerprint::add(texCoords, sizeof(float) * 2 * size_t(count));
-            if (flags & kBatchVertexColor) FrameFingerprint::add(colors, sizeof(float) * 4 * size_t(count));
-        }
-        glEnable(GL_BLEND);
-        if (flags & kBatchAdditive)
-            glBlendFunc(GL_ONE, GL_ONE);
-        else if (flags & kBatchAlpha)
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else
-            glBlendFunc(GL_ONE, GL_ZERO);
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        if (flags & kBatchVertexColor)
-            program->SetAttribPointer("a_Color", 4, GL_FLOAT, false, 0, colors);
-        else
-            setColor(tint[0], tint[1], tint[2], 1);
-        program->SetTexture("texture", 0, texture);
-        program->SetUniform1i("u_UseTexture", 1);
-        program->SetUniform1i("u_UseMaterial", 0);
-        program->SetAttribPointer("a_Position", 2, GL_FLOAT, false, 0, positions);
-        program->SetAttribPointer("a_TexCoord", 2, GL_FLOAT, false, 0, texCoords);
-        if (painter_.drawHook) painter_.drawHook(painter_.drawContext, GL_TRIANGLES, count, positions);
-        DrawBasicLightingArrays(GL_TRIANGLES, 0, count);
-        program->DisableAttrib("a_Position");
-        program->DisableAttrib("a_TexCoord");
-        program->DisableAttrib("a_Color");
-        program->SetUniform1i("u_UseTexture", 0);
-        glDisable(GL_BLEND);
-    } else if (count >= 3 && painter_.drawHook) {
-        painter_.drawHook(painter_.drawContext, GL_TRIANGLES, count, positions);
-    }
 }
 
 void CSkyChart::drawTextureBatch(const TextureBatch* batch)

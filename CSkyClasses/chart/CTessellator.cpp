@@ -1,6 +1,6 @@
 #include "CTessellator.h"
 
-#include "CSkyChart.h"
+#include "ChartPainter.h"
 
 #include <GL/glu.h>
 
@@ -12,15 +12,15 @@
 
 namespace {
 
-void CALLBACK OnBegin(GLenum primitive, void* data) { static_cast<CSkyChart*>(data)->tessBegin(int(primitive)); }
+void CALLBACK OnBegin(GLenum primitive, void* data) { static_cast<ChartPainter*>(data)->tessBegin(int(primitive)); }
 void CALLBACK OnVertex(void* vertex, void* data)
 {
-    static_cast<CSkyChart*>(data)->tessVertex(static_cast<const double*>(vertex));
+    static_cast<ChartPainter*>(data)->tessVertex(static_cast<const double*>(vertex));
 }
-void CALLBACK OnEnd(void* data) { static_cast<CSkyChart*>(data)->tessEnd(); }
+void CALLBACK OnEnd(void* data) { static_cast<ChartPainter*>(data)->tessEnd(); }
 void CALLBACK OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
-    *out = const_cast<double*>(static_cast<CSkyChart*>(data)->tessCombine(coords));
+    *out = const_cast<double*>(static_cast<ChartPainter*>(data)->tessCombine(coords));
 }
 void CALLBACK OnError(GLenum code)
 {
@@ -45,7 +45,7 @@ CTessellator::~CTessellator()
     if (tess_) gluDeleteTess(static_cast<GLUtesselator*>(tess_));
 }
 
-void CTessellator::tessellate(CSkyChart* chart, Vector3* points, int count)
+void CTessellator::tessellate(ChartPainter* painter, Vector3* points, int count)
 {
     auto* tess = static_cast<GLUtesselator*>(tess_);
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(OnBegin));
@@ -54,7 +54,7 @@ void CTessellator::tessellate(CSkyChart* chart, Vector3* points, int count)
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(OnCombine));
     gluTessCallback(tess, GLU_TESS_ERROR, reinterpret_cast<Callback>(OnError));
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessBeginPolygon(tess, chart);
+    gluTessBeginPolygon(tess, painter);
     gluTessBeginContour(tess);
     for (int i = 0; i < count; i++) gluTessVertex(tess, &points[i].x, &points[i].x);
     gluTessEndContour(tess);

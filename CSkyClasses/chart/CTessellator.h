@@ -1,10 +1,10 @@
-// The polygon tessellator of the chart: libGLU's tessellator with the chart's callbacks, kept in
+// The polygon tessellator of the chart: libGLU's tessellator with the painter's callbacks, kept in
 // a source of its own because GLU's header brings the desktop GL declarations, which clash with
 // OpenGL ES. Non-zero winding; every reported primitive, vertex, crossing and error goes back to
-// the chart.
+// the painter.
 #pragma once
 
-class CSkyChart;
+class ChartPainter;
 struct Vector3;
 
 class CTessellator {
@@ -14,7 +14,7 @@ public:
     ~CTessellator();
 
     // Tessellates one contour of count points (three doubles each, x, y, 0).
-    void tessellate(CSkyChart* chart, Vector3* points, int count);
+    void tessellate(ChartPainter* painter, Vector3* points, int count);
 
 private:
     CTessellator() = default;

@@ -23,7 +23,7 @@ void ChartLayers::PenLayer::update(CSkyChart& c, ChartPainter& painter, const Fr
     painter.endRecording();
 }
 
-void ChartLayers::PenLayer::draw(CSkyChart& c, ChartPainter&, const Frame&) { c.submitPenRecording(); }
+void ChartLayers::PenLayer::draw(CSkyChart&, ChartPainter& painter, const Frame&) { painter.submitRecording(); }
 
 // ---- The steps of the frame's update.
 

@@ -1,10 +1,13 @@
-// The chart's painter: what a frame draws with. It holds the pen (colour, line width, the 2-D
-// context of the export path, the tessellator of filled polygons), the label placer (fonts, glyph
-// atlases and the rectangles the frame's labels occupy), the GL batches (the vertex buffers every
-// pass fills and the draw list a layer records into) and the frame's projection from view pixels
-// to clip space. The chart owns one painter; every frame begins it anew from the frame's viewport
-// (beginFrame), and the frame's layers receive it in update() and draw(). The buffers and atlases
-// are kept between frames, so that a frame allocates nothing.
+// The chart's painter: what a frame draws with, and the flat drawing itself. It holds the view
+// that places sky vectors on the screen (the chart's projection), the screen scale and colour
+// style, the pen (colour, line width, the 2-D context of the export path, the tessellator of
+// filled polygons), the label placer (fonts, glyph atlases and the rectangles the frame's labels
+// occupy), the GL batches (the vertex buffers every pass fills and the draw list a layer records
+// into) and the frame's projection from view pixels to clip space. Its drawing operations
+// (ChartPainterDrawing.cpp) draw paths, polygons, shapes and markers with them. The chart owns one
+// painter; every frame begins it anew from the frame's viewport (beginFrame), and the frame's
+// layers receive it in update() and draw(). The buffers and atlases are kept between frames, so
+// that a frame allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +15,12 @@
 #include <vector>
 
 #include "ChartDrawList.h"
+#include "ChartStyle.h"
 #include "CTextAtlas.h"
 #include "GLMatrix4.h"
 #include "SkyMath.h"
 
+class CSkyProjection;
 class CTessellator;
 namespace gfx {
 class Context;
@@ -59,9 +64,15 @@ public:
         std::unique_ptr<CTessellator, TessellatorDeleter> tessellator;
         int tessPrimitive = 0;
     };
+    // Parts of the view covered by the screen's bars (pixels: left, top, width, height).
+    struct ExcludedRect {
+        float x, y, width, height;
+        bool operator==(const ExcludedRect&) const = default;
+    };
     // The label placer: the font, the glyph atlases made for it, the placed-label rectangles
-    // (centre x, centre y, half width, half height) and whether drawn labels record the
-    // selection's.
+    // (centre x, centre y, half width, half height), the parts of the view no label may cover,
+    // whether drawn labels record the selection's and its rectangle (left, top, width, height;
+    // -1 when none).
     struct LabelState {
         char fontName[32] = "Arial";
         float fontSize = 12.0f;
@@ -69,7 +80,9 @@ public:
         int atlasCount = 0;
         std::unique_ptr<float[]> rects;
         int rectCount = 0;
+        std::vector<ExcludedRect> exclusions;
         bool recordRect = false;
+        float selectedRect[4] = {-1, -1, -1, -1};
         // Atlases the cache gave up while the pen recorded: texts recorded with them are drawn
         // before they go.
         std::vector<std::unique_ptr<CTextAtlas>> retired;
@@ -91,6 +104,12 @@ public:
     // to a 2-D context, which draws at once.
     void beginRecording() { drawList.begin(pen.color, pen.lineWidth); }
     void endRecording() { drawList.end(); }
+    // Submits what was recorded with the same GL calls in the same order, the pen's colour and
+    // width set again on the way, and lets go of the atlases retired meanwhile.
+    void submitRecording();
+    // The GL submission of textured triangles from the given arrays (count vertices).
+    void submitTextureTriangles(uint32_t texture, const float* tint, uint16_t flags, int count, const float* positions,
+                                const float* texCoords, const float* colors);
     bool recording() const { return drawList.recording() && !pen.context; }
 
     void clearLabelRects() { labels.rectCount = 0; }
@@ -100,6 +119,89 @@ public:
         if (drawHook) drawHook(drawContext, primitive, count, positions);
     }
 
+    // ---- Flat drawing (ChartPainterDrawing.cpp). Screen values are pixels, y downwards. With a
+    // 2-D context set (the export path) shapes and paths go there; otherwise through GL and the
+    // lighting program, batched in the vertex buffers (into the draw list while recording).
+    // A colour as the colour style shows it (grey or red styles take its luminance).
+    void styleColor(const float* in, float* out) const;
+    void setColor(float red, float green, float blue, float alpha);
+    void setLineWidth(float width);
+    // Blending and flat shading of the pen, recorded while the pen records.
+    void penBlend(int source, int destination);
+    void penBlendOff();
+    void useFlatShading();
+    // Draws count vertices of the position buffer (and colours when colored) with a primitive.
+    void drawPositions(int primitive, int count, bool colored);
+    // The GL submission of count vertices from the given arrays (colours when colored).
+    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors);
+
+    // Paths: sky vectors placed by the view, or screen points; a great circle in steps of at
+    // most 5 degrees; the stroke draws and empties the queued segments.
+    bool moveTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
+    bool lineTo(const Vector3* v, float* x = nullptr, float* y = nullptr);
+    void moveToXY(float x, float y);
+    void lineToXY(float x, float y);
+    int drawGreatCircle(const Vector3* from, const Vector3* to);
+    int greatCircleTo(const Vector3* to);
+    void strokePath();
+    // A wide line as four triangles fading to transparent at its edges (halfWidth pixels).
+    void addThickSegment(float x1, float y1, float x2, float y2, const float* color, float halfWidth);
+    // The screen x of a point moved by one map width to the other side of the viewport centre.
+    float wrapX(float x) const;
+    // Queues one triangle of positions (3 x 2) and colours (3 x 4); false when the buffers are full.
+    bool addColorTriangle(const float* positions, const float* colors);
+    // Whether a triangle starting at vertex count would overflow the buffers (said on stderr).
+    static bool queueFull(int count);
+
+    // Polygons: points held, then filled through the tessellator (non-zero winding).
+    bool beginPolygon(const Vector3* v);
+    void beginPolygonXY(float x, float y);
+    bool addPolygonPoint(const Vector3* v);
+    void addPolygonPointXY(float x, float y);
+    void fillPolygon(bool close);
+    // The tessellator's reports while a polygon is filled.
+    void tessBegin(int primitive);
+    void tessVertex(const double* v);
+    void tessEnd();
+    const double* tessCombine(const double* coords);
+
+    // Shapes and markers.
+    void fillRect(bool fill, float x1, float y1, float x2, float y2);
+    void drawSquare(float x, float y, float halfSide);
+    void drawCircle(bool fill, float x, float y, float radius, float dash);
+    void drawRotatedEllipse(bool fill, float x, float y, float rx, float ry, float rotation);
+    void fillCircleOverlap(float x1, float y1, float r1, float x2, float y2, float r2);
+    void drawReticle(float x, float y, float inner, float outer);
+    void drawDiamond(float x, float y, float r);
+    void drawPlus(float x, float y, float r);
+    void strokeSegments(const float (*segments)[4], int count);
+    void drawEllipseGL(bool mirrorX, bool mirrorY, bool fill, float left, float top, float width, float height,
+                       float rotation);
+    void strokeEllipseGL(float left, float top, float width, float height, float dash);
+    void fillEllipseSegmentGL(bool mirrorX, bool mirrorY, float left, float top, float width, float height, float start,
+                              float sweep);
+
+    // ---- Labels (ChartPainterLabels.cpp). A Bayer designation ("$", the letter, a digit, the
+    // rest) shows its Greek letter when greekLetters is set, else the letter's name spelled out.
+    void releaseTextAtlases(bool deleteObjects);
+    void setLabelFont(const char* name, float points);
+    CTextAtlas* findOrCreateAtlas(bool glyphs);
+    CTextAtlas* getTextAtlas();
+    CTextAtlas* getGlyphAtlas();
+    float measureText(const char* text, int length);
+    float drawText(const char* text, int length, float x, float y);
+    float drawGlyphs(const uint16_t* codes, int count, float x, float y);
+    bool labelRectIsFree(float cx, float cy, float halfWidth, float halfHeight) const;
+    bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const;
+    bool drawLabel(const char* text, int alignment, bool testOverlap, float x, float y, bool greekLetters);
+    bool drawLabelAtPosition(const char* text, int position, float x, float y, float distance, bool greekLetters);
+    bool drawLabelAround(const char* text, int first, int step, float x, float y, float distance, bool greekLetters);
+
+    // The view that places sky vectors (the chart's projection, set by the chart once), pixels
+    // per point and the colour style.
+    const CSkyProjection* view = nullptr;
+    float scale = 1.0f;
+    ChartColorStyle colorStyle = ChartColorStyle::kFullColor;
     Pen pen;
     LabelState labels;
     VertexBuffers vertices;

@@ -66,6 +66,29 @@ private:
     std::unique_ptr<CSkyObject> copy_;
 };
 
+// An observer view whose search can be called off: once the flag is set every object is given
+// the filter without a place (a blank star), which no test of place, horizon or time window
+// passes, so the walk over the remaining records ends without testing them.
+class CancellableObserverView : public ObserverView {
+public:
+    CancellableObserverView(const ObserverState& observer, const std::atomic<bool>* cancelled)
+        : ObserverView(observer), cancelled_(cancelled)
+    {}
+    CSkyObject* computed(CSkyObject* object) override
+    {
+        if (cancelled_ && cancelled_->load(std::memory_order_relaxed)) {
+            if (!blank_) blank_.reset(CreateSkyObject(kTypeStar));
+            if (blank_) return blank_.get();
+        }
+        return ObserverView::computed(object);
+    }
+    bool cancelled() const { return cancelled_ && cancelled_->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic<bool>* cancelled_;
+    std::unique_ptr<CSkyObject> blank_;
+};
+
 // The object's direction as a unit vector; false when it has none.
 bool UnitDirection(CSkyObject* object, Vector3* u)
 {
@@ -128,14 +151,15 @@ std::vector<SkyObjectID> SearchCatalogFile(const CSkyDatabase& database, const S
 }
 
 std::vector<SkyObjectID> SearchAllCatalogFiles(const CSkyDatabase& database, const SearchQuery& query,
-                                               const ObserverState& observer, int maximum)
+                                               const ObserverState& observer, int maximum,
+                                               const std::atomic<bool>* cancelled)
 {
     auto lock = database.lockCatalogs();
-    ObserverView view(observer);
+    CancellableObserverView view(observer, cancelled);
     std::vector<SkyObjectID> ids;
     auto add = [&](int fileCode) {
         const int room = maximum - static_cast<int>(ids.size());
-        if (room <= 0) return;
+        if (room <= 0 || view.cancelled()) return;
         const std::vector<SkyObjectID> found = database.findObjects(query, fileCode, room, &view);
         ids.insert(ids.end(), found.begin(), found.end());
     };

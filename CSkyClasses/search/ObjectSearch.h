@@ -13,6 +13,8 @@
 // Failure: an empty result (no file, no room); see README.md.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,8 +35,11 @@ struct SortOrder {
 // Tycho stars, deep sky), with positions, horizon and time window seen from the observer.
 std::vector<SkyObjectID> SearchCatalogFile(const CSkyDatabase& database, const SearchQuery& query,
                                            const ObserverState& observer, int fileCode, int maximum);
+// With a cancel flag, a search whose flag is set (from any thread) lets no further object pass
+// and ends soon after: a long time window is tested minute by minute for every candidate.
 std::vector<SkyObjectID> SearchAllCatalogFiles(const CSkyDatabase& database, const SearchQuery& query,
-                                               const ObserverState& observer, int maximum);
+                                               const ObserverState& observer, int maximum,
+                                               const std::atomic<bool>* cancelled = nullptr);
 // The free-text search (CSkyDatabase::findByText) seen from the observer.
 std::vector<SkyObjectID> SearchText(const CSkyDatabase& database, const SearchQuery& query,
                                     const ObserverState& observer, const char* text, int maximum);

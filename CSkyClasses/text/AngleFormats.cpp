@@ -174,9 +174,14 @@ int FormatDegrees2(int flags, char* buffer, size_t size, double angle)
 
 char* CompassPointName(bool shortForm, double angle)
 {
-    double degrees = NormalizeDegrees360(angle * kRadToDeg);
-    int point = static_cast<int>((degrees + 22.5) / 45.0) % 8;
-    const char* name = LocalizeEngineString((shortForm ? kCompassShort : kCompassLong)[point]);
+    // An angle that is not a number (an unknown direction) names no point: it would otherwise index
+    // the names with whatever its conversion to an integer gave.
+    const char* name = "";
+    if (std::isfinite(angle)) {
+        const double degrees = NormalizeDegrees360(angle * kRadToDeg);
+        const int point = static_cast<int>((degrees + 22.5) / 45.0) % 8;
+        name = LocalizeEngineString((shortForm ? kCompassShort : kCompassLong)[point]);
+    }
     char* copy = static_cast<char*>(malloc(64));
     if (copy) SafeStrCopy(copy, name, 64);
     return copy;

@@ -48,6 +48,7 @@ ChartMenuBar::ChartMenuBar(QMainWindow& window, ChartScreen& screen)
     QMenu* file = bar->addMenu(Localized("&File"));
     add(file, "savedSettings", Localized("Saved Settings…"), "savedSettings", 107);
     add(file, "share", Localized("Share Picture…"), {}, 117, [s] { s->shareAction(); });
+    add(file, "importImages", Localized("Import Images…"), "importImages");
     file->addSeparator();
     add(file, "quit", Localized("Quit"), {}, 0, [&window] {
         window.close();

@@ -8,6 +8,7 @@
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "CSkyCoordinates.h"
+#include "GraphViewController.h"
 #include "HUDFormats.h"
 #include "KVLabel.h"
 #include "KVRoundedButton.h"
@@ -152,6 +153,9 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     ScreenDirectory::shared().setOpener("timePanel", [self](QWidget*) {
         if (self) self->showTimePanel();
     });
+    ScreenDirectory::shared().setOpener("graphView", [self](QWidget* from) {
+        if (self) ShowGraphView(self, from);
+    });
     timeDateButton_ = new kit::KVRoundedButton({}, this);
     ScreenDirectory::shared().describe(*timeDateButton_, "timeFlow");
     connect(timeDateButton_, &QPushButton::clicked, this, [this] { timeFlowView_->toggleTimeFlowView(); });
@@ -240,6 +244,7 @@ ChartScreen::~ChartScreen()
     ScreenDirectory::shared().setOpener("coview", nullptr);
     ScreenDirectory::shared().setOpener("relayo", nullptr);
     ScreenDirectory::shared().setOpener("timePanel", nullptr);
+    ScreenDirectory::shared().setOpener("graphView", nullptr);
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
 }
 

@@ -117,8 +117,8 @@ void ChartScreen::sharingButtonsChanged()
 
     specialEventButton_->setVisible(state.specialEventShown && !hidden);
     specialEventBadge_->setVisible(state.specialEventShown && !hidden);
-    // The events' screens open the special events; until they are there the button says why not.
-    ScreenDirectory::shared().describe(*specialEventButton_, "specialEvents");
+    // The events' screens open the featured event; until they are there the button says why not.
+    ScreenDirectory::shared().describe(*specialEventButton_, "featuredEvent");
     if (night) specialEventButton_->setImage_forState(Tinted(ChartArtwork::imageNamed("v7-Events", 24), red));
     layoutSharingButtons();
 }

@@ -199,7 +199,7 @@ bool ChartScreenVoice::pressButton(const std::string& name)
         screen_->shareAction();
         return true;
     }
-    // The graph button is not on this screen.
+    if (name == "graphButton") return ScreenDirectory::shared().open("graphView", screen_);
     return false;
 }
 

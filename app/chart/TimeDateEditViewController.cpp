@@ -74,7 +74,7 @@ void TimeDateEditViewController::setDateTimeLocationFromSkyChart()
 {
     const CSkyChart* chart = chartViewController_ ? chartViewController_->pSkyChart() : nullptr;
     if (!chart) return;
-    ObservingSite site;
+    PickerSite site;
     site.name = Localized("Current Location").toStdString();
     site.latitude = chart->latitude() * kRadToDegFull;
     site.longitude = chart->longitude() * kRadToDegFull;

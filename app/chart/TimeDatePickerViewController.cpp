@@ -49,7 +49,7 @@ TimeDatePickerViewController::TimeDatePickerViewController(QWidget* parent) : ki
     colorize();
 }
 
-int TimeDatePickerViewController::siteOffsetSeconds(const ObservingSite& site, double julianDate)
+int TimeDatePickerViewController::siteOffsetSeconds(const PickerSite& site, double julianDate)
 {
     // With automatic daylight saving the chart takes the rule of the place it is moved to; this
     // asks for the same rule without moving the shared chart.

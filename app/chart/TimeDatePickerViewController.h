@@ -20,7 +20,7 @@ class KVDatePicker;
 namespace app {
 
 // A place whose clock a picker shows: degrees east and north, metres, standard zone in hours.
-struct ObservingSite {
+struct PickerSite {
     std::string name;
     double longitude = 0, latitude = 0, elevation = 0;
     double timeZone = 0;
@@ -38,7 +38,7 @@ class TimeDatePickerViewController : public kit::KVViewController {
 public:
     explicit TimeDatePickerViewController(QWidget* parent = nullptr);
 
-    std::optional<ObservingSite> observingSite;
+    std::optional<PickerSite> observingSite;
     double initialJD = 0;
     double minimumJD = 0, maximumJD = 0;  // 0: no limit
     bool dateOnly = false;
@@ -52,7 +52,7 @@ public:
     // The site's offset from UTC in seconds at the date: its standard zone plus an hour when the
     // date lies in daylight saving by the rule of the site's place (found by moving the current
     // chart there for a moment, under the chart view's draw lock).
-    static int siteOffsetSeconds(const ObservingSite& site, double julianDate);
+    static int siteOffsetSeconds(const PickerSite& site, double julianDate);
     int wheelOffsetSeconds() const { return offsetSeconds_; }
     // The wheel's instant as a Julian date, and the wheel moved to one.
     double wheelJulianDate() const;

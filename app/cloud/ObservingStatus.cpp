@@ -72,18 +72,23 @@ void ObservingStatus::saveInBackgroundIfNecessaryWithBlock(ResultBlock block)
         return;
     }
     Ptr self = selfStatus();
-    saveInBackground([self, block](bool success, const fnd::Error* error) {
+    ++savesInFlight_;
+    auto finish = [self, block](bool success, const fnd::Error* error) {
+        --self->savesInFlight_;
+        if (block) block(success, error);
+    };
+    saveInBackground([self, finish](bool success, const fnd::Error* error) {
         if (!success) {
-            if (block) block(false, error);
+            finish(false, error);
             return;
         }
         self->lastUpdateTime_ = fnd::RunLoop::main().date();
         if (!self->relayoing()) {
-            if (block) block(true, nullptr);
+            finish(true, nullptr);
             return;
         }
-        self->fetchInBackground([block](const cloud::Object::Ptr&, const fnd::Error* fetchError) {
-            if (block) block(fetchError == nullptr, fetchError);
+        self->fetchInBackground([finish](const cloud::Object::Ptr&, const fnd::Error* fetchError) {
+            finish(fetchError == nullptr, fetchError);
         });
     });
 }

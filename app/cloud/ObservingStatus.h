@@ -62,12 +62,15 @@ public:
 
     // Wall-clock time (seconds since 1970) of this device's last successful save.
     std::optional<double> lastUpdateTime() const { return lastUpdateTime_; }
+    // Whether a save begun here (with the read back of a shared record) has not finished yet.
+    bool saving() const { return savesInFlight_ > 0; }
     void setLastUpdateTime(std::optional<double> time) { lastUpdateTime_ = time; }
 
 private:
     Ptr selfStatus() { return std::static_pointer_cast<ObservingStatus>(shared_from_this()); }
 
     std::optional<double> lastUpdateTime_;
+    int savesInFlight_ = 0;
 };
 
 }  // namespace app

@@ -74,6 +74,14 @@ public:
     virtual void showFollowedStatus(const ObservingStatus* /*status*/) {}
     // An alert with one button, on the window.
     virtual void showAlert(const std::string& /*title*/, const std::string& /*message*/) {}
+    // A question on the window: buttons[0] cancels, a button whose text begins with '!' is
+    // destructive (the mark is not shown); chosen hears the index of the button pressed. Without a
+    // window nothing is asked and nothing is chosen.
+    virtual void ask(const std::string& /*title*/, const std::string& /*message*/,
+                     const std::vector<std::string>& /*buttons*/, std::function<void(int)> /*chosen*/)
+    {}
+    // Sets the chart to the current time with real-time flow on.
+    virtual void setTimeToNow() {}
 };
 
 class UserProfile {
@@ -258,7 +266,8 @@ public:
     long indexForFOVIndicator(const ZNPFObject* indicator);
 
     // Images. An image has a photo in the desktop's photo library when its "appleAssetID" is set;
-    // removing such images asks the photo library (the seam below) to delete their photos first.
+    // removing such an image removes the record first and then asks the photo library (the seam
+    // below) to delete its photo.
     Ptr skyObjectImageWithUUID(const std::string& uuid);
     Ptr skyObjectImageAtIndex(size_t index);
     void addSkyObjectImage_withBlock(const Ptr& image, ResultBlock block);
@@ -362,6 +371,9 @@ public:
     // record that is not shared fails with kNotRelayoingErrorCode.
     static constexpr long kNotRelayoingErrorCode = -737;
     void beginFollowingObservingStatus_withBlock(const std::string& identifier, ResultBlock block);
+    // A share link was opened: asks the user (through the status source) whether to follow,
+    // offers to stop sharing first and to set the chart to now, then follows and tells a failure.
+    void askToBeginFollowingObservingStatus(const std::string& identifier);
     // Reads the record of the identifier and follows it; (no error, error) once read.
     void establishObservingStatusLiveQuerySubscriptionForID_withBlock(const std::string& identifier, ResultBlock block);
     // Keeps the followed record (none ends following) and refreshes the chart screen's sharing

@@ -114,6 +114,55 @@ void UserProfile::beginFollowingObservingStatus_withBlock(const std::string& ide
     });
 }
 
+void UserProfile::askToBeginFollowingObservingStatus(const std::string& identifier)
+{
+    ObservingStatusSource* source = statusSource_.get();
+    if (!source) return;
+    if (isRelayoing()) {
+        // One cannot share and follow at once: stopping the own sharing comes first, and whatever
+        // its outcome the question is asked again.
+        source->ask("Cannot Follow while Relayoing", "Would you like to Stop Relayoing and follow this user instead?",
+                    {"Don't Follow", "!Stop Relayoing"}, [this, identifier](int chosen) {
+                        if (chosen != 1) return;
+                        stopRelayoingWithBlock([this, identifier](bool, const fnd::Error*) {
+                            askToBeginFollowingObservingStatus(identifier);
+                        });
+                    });
+        return;
+    }
+    auto follow = [this, identifier] {
+        beginFollowingObservingStatus_withBlock(identifier, [this](bool success, const fnd::Error* error) {
+            if (success && !error) return;
+            ObservingStatusSource* told = statusSource_.get();
+            if (!told) return;
+            if (error && error->code == kNotRelayoingErrorCode)
+                told->showAlert("User Not Relayoing",
+                                "The user you are attempting to follow is not currently Relayoing. Ask them to "
+                                "Relayo and try again.");
+            else
+                told->showAlert("Could Not Follow Relayo", "An error occurred when attempting to follow this relayo :" +
+                                                               (error ? error->message : std::string()));
+        });
+    };
+    source->ask("Follow Relayo?", "Would you like to begin following the Relayo from this link?", {"Cancel", "Follow"},
+                [this, follow](int chosen) {
+                    if (chosen != 1) return;
+                    ObservingStatusSource* asked = statusSource_.get();
+                    if (!asked || asked->realTime()) {
+                        follow();
+                        return;
+                    }
+                    asked->ask("Real-Time Flow Required",
+                               "Relayoing requires that you have your time set to \"Now\" and have Real-Time flow "
+                               "enabled.",
+                               {"Cancel", "Change Time to Now"}, [this, follow](int again) {
+                                   if (again != 1) return;
+                                   if (ObservingStatusSource* clock = statusSource_.get()) clock->setTimeToNow();
+                                   follow();
+                               });
+                });
+}
+
 void UserProfile::establishObservingStatusLiveQuerySubscriptionForID_withBlock(const std::string& identifier,
                                                                                ResultBlock block)
 {

@@ -255,8 +255,11 @@ void UserProfile::observingStatusSetRaDecToTelescopeRaDec()
             distance = AngularSeparationLonLat(shared->first * kDegToRadFull, shared->second * kDegToRadFull,
                                                telescopeRa, telescopeDec);
         }
+        // A telescope polled at 10 Hz would otherwise send a save each poll while the last one
+        // (with the read back of the shared record) is still on its way: none is sent then, and
+        // the interval counts from the end of the last.
         const std::optional<double> last = status->lastUpdateTime();
-        const bool due = !last || std::fabs(fnd::RunLoop::main().date() - *last) >= interval;
+        const bool due = !status->saving() && (!last || std::fabs(fnd::RunLoop::main().date() - *last) >= interval);
         observingStatusUpdateInternal_withBlock(isRelayoing() && distance > kMovementThreshold && due, nullptr);
     });
 }

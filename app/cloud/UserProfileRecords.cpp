@@ -53,16 +53,6 @@ UserProfile::Ptr firstMatching(UserProfile::List* list, const std::function<bool
     return nullptr;
 }
 
-// Removes every record of a list, in order, each with the block.
-void removeEach(UserProfile& profile, const UserProfile::List& records, UserProfile::List* collection,
-                const UserProfile::ResultBlock& block)
-{
-    for (const auto& record : records) {
-        record->setObject("appleAssetID", "");
-        profile.removeUserObject_fromArray_withBlock(record, collection, block);
-    }
-}
-
 }  // namespace
 
 // --- Observing lists and their pages
@@ -264,38 +254,25 @@ void UserProfile::removeSkyObjectImage_withBlock(const Ptr& image, ResultBlock b
 
 void UserProfile::removeSkyObjectImages_withBlock(const List& images, ResultBlock block)
 {
-    List withPhoto, withoutPhoto;
-    std::vector<std::string> assets;
+    // The record goes first and its photo after, so a failure never leaves a record that names a
+    // photo that is gone: a record that cannot be removed keeps its photo and its identifier, and
+    // a photo that cannot be deleted stays in the library, named by no record.
+    List* collection = &collectionForKey(kImagesKey);
     for (const auto& image : images) {
         if (!image) continue;
-        std::string asset = text(*image, "appleAssetID");
-        if (asset.empty()) {
-            withoutPhoto.push_back(image);
-        } else {
-            withPhoto.push_back(image);
-            assets.push_back(asset);
-        }
+        const std::string asset = text(*image, "appleAssetID");
+        image->setObject("appleAssetID", "");
+        removeUserObject_fromArray_withBlock(image, collection,
+                                             [this, image, asset, block](bool removed, const fnd::Error* error) {
+                                                 if (!removed) {
+                                                     if (!asset.empty()) image->setObject("appleAssetID", asset);
+                                                     return complete(block, false, error);
+                                                 }
+                                                 if (!asset.empty() && photoDeleter_)
+                                                     photoDeleter_({asset}, [](bool, const fnd::Error*) {});
+                                                 complete(block, true, nullptr);
+                                             });
     }
-    List* collection = &collectionForKey(kImagesKey);
-    if (!withPhoto.empty()) {
-        auto finishPhotos = [this, withPhoto, collection, block](bool deleted, const fnd::Error* error) {
-            std::optional<fnd::Error> kept = error ? std::optional<fnd::Error>(*error) : std::nullopt;
-            fnd::DispatchQueue::main().async([this, withPhoto, collection, block, deleted, kept] {
-                if (deleted)
-                    removeEach(*this, withPhoto, collection, block);
-                else
-                    complete(block, false, kept ? &*kept : nullptr);
-            });
-        };
-        if (photoDeleter_) {
-            photoDeleter_(assets, finishPhotos);
-        } else {
-            // Without a photo library nothing can delete the photos: the images stay.
-            fnd::Error error = profileError("The photo library is not available.");
-            finishPhotos(false, &error);
-        }
-    }
-    removeEach(*this, withoutPhoto, collection, block);
 }
 
 // --- Settings documents

@@ -1,16 +1,86 @@
 #include "SkyEventScreens.h"
 
 #include "EclipseViewController.h"
+#include "EventDetailViewController.h"
+#include "EventScreens.h"
+#include "RemoteConfig.h"
+#include "SavedSkyEventViewController.h"
 #include "ScreenDirectory.h"
 #include "StaticSavedSkyEventsViewController.h"
 
+#include <Query.h>
+
+#include <QPointer>
+
 namespace events {
+
+namespace {
+
+std::shared_ptr<app::SavedSkyEvent> EventFromRecord(const nlohmann::json& record)
+{
+    if (!record.is_object() || !record.contains("objectId")) return nullptr;
+    app::StaticSavedSkyEvent::load();
+    return app::SavedSkyEvent::cast(cloud::Object::fromServer(app::StaticSavedSkyEvent::kClassName, record));
+}
+
+// The featured event's record (the answers come on the main loop) (none without a configuration or a server).
+void FeaturedEvent(std::function<void(std::shared_ptr<app::SavedSkyEvent>)> block)
+{
+    app::RemoteConfig::getFeaturedSkyEventWithBlock(
+        [block](const nlohmann::json& record, const fnd::Error*) { block(EventFromRecord(record)); });
+}
+
+void ShowEventScreen(QWidget* from, const std::shared_ptr<app::SavedSkyEvent>& event)
+{
+    if (!event->kmlFilePath().empty())
+        SavedSkyEventViewController::showSavedSkyEvent(event, from);
+    else
+        PushOrPresent(EventDetailViewController::initWithSavedSkyEvent(event), from, "eventDetailStack");
+}
+
+}  // namespace
 
 void JoinSkyEventScreens(app::ScreenDirectory& screens)
 {
     screens.setOpener("specialEvents",
                       [](QWidget* from) { StaticSavedSkyEventsViewController::showSpecialEvents(from); });
+    screens.setOpener("featuredEvent", [](QWidget* from) { ShowFeaturedEventInItsOwnView(from); });
     screens.setOpener("eclipse", [](QWidget* from) { EclipseViewController::showEclipse(from); });
+}
+
+void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)
+{
+    if (!event) {
+        StaticSavedSkyEventsViewController::showSpecialEvents(from);
+        return;
+    }
+    ShowEventScreen(from, event);
+}
+
+void ShowFeaturedEvent(QWidget* from, const std::string& identifier)
+{
+    // The screen that asked may be gone when the answer comes: the event then opens over nothing.
+    QPointer<QWidget> parent(from);
+    auto show = [parent](std::shared_ptr<app::SavedSkyEvent> event) { ShowSavedSkyEvent(parent.data(), event); };
+    if (identifier.empty()) {
+        FeaturedEvent(show);
+        return;
+    }
+    app::StaticSavedSkyEvent::load();
+    cloud::Query query(app::StaticSavedSkyEvent::kClassName);
+    query.whereKeyEqualTo("objectId", identifier);
+    query.setLimit(1);
+    query.findObjectsInBackground([show](const std::vector<cloud::Object::Ptr>& objects, const fnd::Error* error) {
+        show(error || objects.empty() ? nullptr : app::SavedSkyEvent::cast(objects.front()));
+    });
+}
+
+void ShowFeaturedEventInItsOwnView(QWidget* from)
+{
+    QPointer<QWidget> parent(from);
+    FeaturedEvent([parent](std::shared_ptr<app::SavedSkyEvent> event) {
+        ShowEventScreen(parent.data(), event ? event : EclipseViewController::createMostRecentEclipseSavedSkyEvent());
+    });
 }
 
 }  // namespace events

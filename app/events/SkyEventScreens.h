@@ -1,13 +1,30 @@
 // Joins the published sky events' screens to the screen directory: the special events list (the
-// main and Observe menus) and the eclipse page.
+// main and Observe menus), the featured event (the chart's special-event button) and the eclipse
+// page; and opens a published event by its identifier (URL commands).
 #pragma once
 
+#include <memory>
+#include <string>
+
+class QWidget;
+
 namespace app {
+class SavedSkyEvent;
 class ScreenDirectory;
-}
+}  // namespace app
 
 namespace events {
 
 void JoinSkyEventScreens(app::ScreenDirectory& screens);
+
+// The event's own screen over from: the saved sky event screen for an event with a map, the event
+// detail screen for any other, and the special events list without an event.
+void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event);
+// Reads the published event of the identifier, or the featured event when the identifier is
+// empty, and shows it as ShowSavedSkyEvent does; an unknown record, no featured event or a failed
+// read ends in the special events list. Returns at once; the screen opens on the main loop.
+void ShowFeaturedEvent(QWidget* from, const std::string& identifier);
+// The featured event, or the built-in most recent eclipse when there is none; never the list.
+void ShowFeaturedEventInItsOwnView(QWidget* from);
 
 }  // namespace events

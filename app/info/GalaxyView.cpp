@@ -382,7 +382,7 @@ void GalaxyView::wheelEvent(QWheelEvent* event)
     // The wheel zooms as a pinch does: each notch scales the field by 10%.
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0) return;
-    fieldWidth_ /= std::pow(1.1, notches);
+    setFieldWidth(fieldWidth_ / std::pow(1.1, notches));
     if (otherView_) otherView_->setFieldWidth(fieldWidth_);
     if (screen_) screen_->fovChanged();
     redrawBoth();

@@ -38,7 +38,13 @@ public:
     bool showHighlightedList() const { return showHighlightedList_; }
     void setShowHighlightedList(bool on) { showHighlightedList_ = on; }
     double fieldWidth() const { return fieldWidth_; }
-    void setFieldWidth(double lightYears) { fieldWidth_ = lightYears; }
+    // The narrowest field a map shows (light years): zooming, by hand or automatically, stops
+    // there rather than at a field of 0.
+    static constexpr double kMinimumFieldWidth = 10;
+    void setFieldWidth(double lightYears)
+    {
+        fieldWidth_ = lightYears >= kMinimumFieldWidth ? lightYears : kMinimumFieldWidth;
+    }
     double galacticCenterOffsetX() const { return galacticCenterOffsetX_; }
     double galacticCenterOffsetY() const { return galacticCenterOffsetY_; }
     void setGalacticCenterOffsets(double x, double y)

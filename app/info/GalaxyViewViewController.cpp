@@ -6,13 +6,21 @@
 #include "KVTableViewCell.h"
 #include "Timer.h"
 #include "UserDefaults.h"
+#include "Utility.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <cmath>
@@ -35,7 +43,9 @@ GalaxyViewViewController::GalaxyViewViewController(QWidget* parent)
       controlView_(new QWidget(this)),
       titleView_(new QLabel(this)),
       moreButton_(new QToolButton(controlView_)),
-      autoZoomButton_(new QToolButton(controlView_))
+      autoZoomButton_(new QToolButton(controlView_)),
+      shareButton_(new QToolButton(controlView_)),
+      helpButton_(new QToolButton(controlView_))
 {
     setObjectName("GalaxyViewViewController");
     setWindowTitle(tr("Galaxy View"));
@@ -63,8 +73,17 @@ GalaxyViewViewController::GalaxyViewViewController(QWidget* parent)
     moreButton_->setObjectName("moreButton");
     moreButton_->setText(tr("More"));
     moreButton_->setPopupMode(QToolButton::InstantPopup);
+    shareButton_->setObjectName("shareButton");
+    shareButton_->setText(tr("Share"));
+    connect(shareButton_, &QToolButton::clicked, this, [this] { share(); });
+    helpButton_->setObjectName("helpButton");
+    helpButton_->setText(tr("Help"));
+    setHelpFilename("Object Info.html#GalaxyView");
+    connect(helpButton_, &QToolButton::clicked, this, [this] { helpClicked(); });
+    bar->addWidget(shareButton_);
     bar->addWidget(autoZoomButton_);
     bar->addWidget(titleView_, 1);
+    bar->addWidget(helpButton_);
     bar->addWidget(moreButton_);
 
     // The two maps share the space over the bar equally, one point apart and one point above it.
@@ -109,8 +128,9 @@ void GalaxyViewViewController::applyTheme()
     bar.setColor(QPalette::Window, kit::KVTableViewCell::backgroundColor());
     controlView_->setPalette(bar);
     controlView_->setAutoFillBackground(true);
-    for (QWidget* w : {static_cast<QWidget*>(titleView_), static_cast<QWidget*>(moreButton_),
-                       static_cast<QWidget*>(autoZoomButton_)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(titleView_), static_cast<QWidget*>(moreButton_), static_cast<QWidget*>(autoZoomButton_),
+          static_cast<QWidget*>(shareButton_), static_cast<QWidget*>(helpButton_)}) {
         QPalette text = w->palette();
         text.setColor(QPalette::WindowText, kit::KVTableViewCell::textColor());
         text.setColor(QPalette::ButtonText, kit::KVTableViewCell::textColor());
@@ -217,7 +237,10 @@ void GalaxyViewViewController::zoom()
         }
         factor = kZoomOutFactor;
     } else {
-        if (!faceOnGalaxyView_->selectedObjectNeedsZoomIn() || !edgeOnGalaxyView_->selectedObjectNeedsZoomIn()) {
+        // An object at the centre of both maps (at the Sun, or at no distance) always lies inside
+        // their central parts: the zoom ends at the narrowest field.
+        if (!faceOnGalaxyView_->selectedObjectNeedsZoomIn() || !edgeOnGalaxyView_->selectedObjectNeedsZoomIn() ||
+            faceOnGalaxyView_->fieldWidth() <= GalaxyView::kMinimumFieldWidth) {
             stopAutoZoom();
             return;
         }
@@ -240,6 +263,73 @@ void GalaxyViewViewController::doneTouched()
 {
     stopAutoZoom();
     DismissScreen(this);
+}
+
+// --- Sharing ------------------------------------------------------------------------------------
+
+QImage GalaxyViewViewController::snapshot() { return grab().toImage(); }
+
+void GalaxyViewViewController::share()
+{
+    if (kit::AppTheme::isNightVision()) {
+        kit::Utility::showAlertWithTitle_message(tr("Sharing"),
+                                                 tr("This feature is not available while in Night Vision mode."));
+        return;
+    }
+    stopAutoZoom();
+    lastSnapshot_ = snapshot();
+    if (shareSheet_) shareSheet_->close();
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName("ShareSheet");
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(windowTitle());
+    auto* layout = new QVBoxLayout(sheet);
+    auto* preview = new QLabel(sheet);
+    preview->setPixmap(
+        QPixmap::fromImage(lastSnapshot_.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    layout->addWidget(preview);
+    auto* save = new QPushButton(tr("Save to File…"), sheet);
+    auto* copy = new QPushButton(tr("Copy"), sheet);
+    auto* mail = new QPushButton(tr("E-mail"), sheet);
+    auto* cancel = new QPushButton(tr("Cancel"), sheet);
+    for (QPushButton* b : {save, copy, mail, cancel}) layout->addWidget(b);
+    connect(save, &QPushButton::clicked, sheet, [this, sheet] {
+        const QString path = chooseSaveFile
+                                 ? chooseSaveFile(sheet)
+                                 : QFileDialog::getSaveFileName(sheet, windowTitle(), "Galaxy View.png", "PNG (*.png)");
+        if (!path.isEmpty() && saveSnapshotToFile(path)) sheet->close();
+    });
+    connect(copy, &QPushButton::clicked, sheet, [this, sheet] {
+        copySnapshotToClipboard();
+        sheet->close();
+    });
+    connect(mail, &QPushButton::clicked, sheet, [this, sheet] {
+        if (emailSnapshot()) sheet->close();
+    });
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);
+    shareSheet_ = sheet;
+    sheet->open();
+}
+
+bool GalaxyViewViewController::saveSnapshotToFile(const QString& path) const
+{
+    return !lastSnapshot_.isNull() && lastSnapshot_.save(path, "PNG");
+}
+
+void GalaxyViewViewController::copySnapshotToClipboard() const
+{
+    if (!lastSnapshot_.isNull()) QApplication::clipboard()->setImage(lastSnapshot_);
+}
+
+bool GalaxyViewViewController::emailSnapshot() const
+{
+    if (lastSnapshot_.isNull()) return false;
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/Zenithara-galaxy.png";
+    if (!saveSnapshotToFile(path)) return false;
+    const QString subject = windowTitle();
+    if (sendEmail) return sendEmail(subject, path);
+    // Arguments go to the program as a list: nothing of them reaches a shell.
+    return QProcess::startDetached("xdg-email", {"--subject", subject, "--attach", path});
 }
 
 void GalaxyViewViewController::showEvent(QShowEvent* event)

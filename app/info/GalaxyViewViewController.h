@@ -7,6 +7,10 @@
 
 #include "KVViewController.h"
 
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
 class QBoxLayout;
@@ -59,6 +63,20 @@ public:
     void stopAutoZoom();
     bool autoZooming() const;
     void doneTouched();
+    // Shares a picture of the screen (save to a file, copy, or mail it); refused in night vision.
+    void share();
+    // The screen as a picture.
+    QImage snapshot();
+    QWidget* shareSheet() const { return shareSheet_; }
+    // Seams of the share sheet; the defaults ask with a file dialog and start "xdg-email" with
+    // the picture attached.
+    std::function<QString(QWidget* parent)> chooseSaveFile;
+    std::function<bool(const QString& subject, const QString& attachment)> sendEmail;
+    bool saveSnapshotToFile(const QString& path) const;
+    void copySnapshotToClipboard() const;
+    bool emailSnapshot() const;
+    QToolButton* shareButton() const { return shareButton_; }
+    QToolButton* helpButton() const { return helpButton_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +97,10 @@ private:
     QLabel* titleView_;
     QToolButton* moreButton_;
     QToolButton* autoZoomButton_;
+    QToolButton* shareButton_;
+    QToolButton* helpButton_;
+    QPointer<QWidget> shareSheet_;
+    QImage lastSnapshot_;
     QMenu* moreMenu_ = nullptr;
     QAction* doneAction_ = nullptr;
     bool labelArms_ = false;

@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "DSSViewerViewController.h"
 #include "GalaxyViewViewController.h"
 #include "KVNavigationController.h"
 #include "ListMgr.h"
@@ -12,6 +13,7 @@
 #include "ObservingListPickerViewController.h"
 #include "ObservingListsViewController.h"
 #include "ObservingListViewController.h"
+#include "PlannerViewController.h"
 #include "ScreenDirectory.h"
 #include "SearchResultsViewController.h"
 #include "SearchViewController.h"
@@ -30,8 +32,24 @@ namespace {
 
 constexpr QSize kDialogSize(520, 760);
 
+}  // namespace
+
 // A window-modal dialog holding the screen in a navigation stack of its own; it deletes itself
 // when it closes.
+namespace {
+
+ObservationActions& StoredObservationActions()
+{
+    static ObservationActions actions;
+    return actions;
+}
+
+}  // namespace
+
+void SetObservationActions(ObservationActions actions) { StoredObservationActions() = std::move(actions); }
+
+const ObservationActions& CurrentObservationActions() { return StoredObservationActions(); }
+
 void Present(QWidget* parent, QWidget* screen)
 {
     auto* dialog = new QDialog(parent);
@@ -44,8 +62,6 @@ void Present(QWidget* parent, QWidget* screen)
     dialog->resize(kDialogSize);
     dialog->open();
 }
-
-}  // namespace
 
 ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id)
 {
@@ -145,6 +161,21 @@ GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedLi
     return screen;
 }
 
+DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id)
+{
+    auto* screen = new DSSViewerViewController;
+    screen->setObjectID(id);
+    Present(parent, screen);
+    return screen;
+}
+
+PlannerViewController* ShowPlanner(QWidget* parent)
+{
+    auto* screen = new PlannerViewController;
+    Present(parent, screen);
+    return screen;
+}
+
 QAction* AddDoneAction(QWidget* screen, std::function<void()> done)
 {
     auto* action = new QAction(QObject::tr("Done"), screen);
@@ -219,6 +250,7 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> char
     screens.setOpener("observingListPicker", [](QWidget* parent) { ShowListPickerForSelection(parent); });
     screens.setOpener("galaxyView", [](QWidget* parent) { ShowGalaxyView(parent, false); });
     screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { ShowGalaxyView(parent, true); });
+    screens.setOpener("planner", [](QWidget* parent) { ShowPlanner(parent); });
 }
 
 }  // namespace info

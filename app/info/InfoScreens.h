@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CSkyChart;
 class QAction;
@@ -16,6 +17,7 @@ namespace app {
 class ObservingList;
 class ScreenDirectory;
 class SkyObjectDictionary;
+class ZNPFObject;
 }  // namespace app
 
 namespace ui {
@@ -24,16 +26,18 @@ class NavigationController;
 
 namespace info {
 
+class DSSViewerViewController;
 class GalaxyViewViewController;
 class ObjectInfoViewController;
 class ObservingListPickerViewController;
 class ObservingListsViewController;
+class PlannerViewController;
 class SearchResultsViewController;
 class SearchViewController;
 
 // Joins this folder's screens to the program: the directory's openers of the search, the
-// selected object's information (the selection of chart()), the highlighted list's screens and
-// the Milky Way views; and the application delegate's sounds find an object's pronunciation and
+// selected object's information (the selection of chart()), the highlighted list's screens,
+// the Milky Way views and the observing planner; and the application delegate's sounds find an object's pronunciation and
 // audio tour by the information screen's file rules.
 void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> chart);
 
@@ -58,6 +62,27 @@ ObservingListsViewController* ShowObservingLists(QWidget* parent,
 ObservingListPickerViewController* ShowListPickerForSelection(QWidget* parent);
 // Opens the Milky Way views, showing the chart's highlighted list or its selected object.
 GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList);
+
+// Opens the sky-survey photograph of the object (a star or deep-sky object).
+DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id);
+// Opens the observing planner.
+PlannerViewController* ShowPlanner(QWidget* parent);
+
+// What the information screen's "Show Observations" and "Create New Observation" do with the
+// shown object (the sessions screens set them); without them the entries say that observations
+// are not available.
+struct ObservationActions {
+    std::function<void(QWidget* from, const SkyObjectID& object)> show;
+    std::function<void(QWidget* from, const SkyObjectID& object)> create;
+    // The observing list screen's: one observation's editor, several observations' list.
+    std::function<void(QWidget* from, const std::shared_ptr<app::ZNPFObject>& observation)> open;
+    std::function<void(QWidget* from, const std::vector<std::shared_ptr<app::ZNPFObject>>& observations)> showList;
+};
+void SetObservationActions(ObservationActions actions);
+const ObservationActions& CurrentObservationActions();
+
+// Shows the screen over the parent as the root of a navigation stack in a dialog of its own.
+void Present(QWidget* parent, QWidget* screen);
 
 // Adds a Done action (also Escape) to the screen that runs done.
 QAction* AddDoneAction(QWidget* screen, std::function<void()> done);

@@ -7,8 +7,11 @@
 #include "Utility.h"
 
 #include <Error.h>
+#include <Locale.h>
+#include <PluralFormatter.h>
 
 #include <QAbstractItemView>
+#include <QLocale>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +30,13 @@ void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool rem
         kit::Utility::showAlertWithTitle_message(QObject::tr("Could Not Delete %1").arg(name),
                                                  QString::fromStdString(error->message));
     }
+}
+
+QString CountedText(long long count, const char* singular, const char* plural)
+{
+    const fnd::Locale locale(QLocale().name().toStdString());
+    return QString::fromStdString(fnd::PluralFormatter::format(locale, count, QObject::tr(singular).toStdString(),
+                                                               QObject::tr(plural).toStdString()));
 }
 
 void SetUpRowList(QAbstractItemView* view, std::function<void(const QModelIndex&)> picked)

@@ -6,6 +6,7 @@
 
 #include <PFObjectUpdateListener.h>
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QImage>
 #include <QModelIndex>
@@ -28,6 +29,25 @@ namespace info {
 // What follows a list's removal: the chart's highlight of the list goes with it; a failure with
 // an error is shown ("Could Not Delete <title>"); a cancelled confirmation changes nothing.
 void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool removed, const fnd::Error* error);
+
+// The count in the language's plural form of the texts, "%@" standing for the number.
+QString CountedText(long long count, const char* singular, const char* plural);
+
+// The row list of a screen that keeps its rows itself: a reset after a rebuild, one row removed.
+class ScreenRows : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void removed(int row)
+    {
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+    }
+};
 
 // The table background, no frame, and picked called for a row clicked or activated.
 void SetUpRowList(QAbstractItemView* view, std::function<void(const QModelIndex&)> picked);

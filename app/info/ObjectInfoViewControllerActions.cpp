@@ -9,10 +9,12 @@
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "CTelescope.h"
+#include "DSSViewerViewController.h"
 #include "InfoScreens.h"
 #include "NavigationController.h"
 #include "ObservingList.h"
 #include "RunLoop.h"
+#include "ScreenDirectory.h"
 #include "SkyMath.h"
 #include "SkyObjectDictionary.h"
 #include "Utility.h"
@@ -120,16 +122,29 @@ void ObjectInfoViewController::setUpToolbar()
     moreMenu_ = new QMenu(tr("More"), this);
     moreMenu_->setToolTipsVisible(true);
     const QString observations = tr("Observations are not part of this version yet.");
-    moreMenu_->addAction(
-        unavailableAction(tr("Graph Object"), tr("The altitude graph is not part of this version yet.")));
-    moreMenu_->addAction(
-        unavailableAction(tr("Show DSS Image"), tr("The sky-survey image viewer is not part of this version yet.")));
+    moreMenu_->addAction(tr("Graph Object"), this, [this] { app::ScreenDirectory::shared().open("graphView", this); });
+    moreMenu_->addAction(tr("Show DSS Image"), this, [this] {
+        if (DSSViewerViewController::objectQualifies(currentObjID_))
+            ShowDSSViewer(this, currentObjID_);
+        else
+            kit::Utility::showAlertWithTitle_message(
+                tr("DSS Image Viewer"), tr("Survey images are available for stars and deep sky objects only."));
+    });
     moreMenu_->addAction(tr("Show Lists Containing Object"), this, [this] {
         ShowObservingLists(this, app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
     });
     moreMenu_->addAction(tr("Add To Observing List"), this, [this] { ShowListPickerForSelection(this); });
-    moreMenu_->addAction(unavailableAction(tr("Create New Observation"), observations));
-    moreMenu_->addAction(unavailableAction(tr("Show Observations"), observations));
+    const ObservationActions& observing = CurrentObservationActions();
+    if (observing.create)
+        moreMenu_->addAction(tr("Create New Observation"), this,
+                             [this] { CurrentObservationActions().create(this, currentObjID_); });
+    else
+        moreMenu_->addAction(unavailableAction(tr("Create New Observation"), observations));
+    if (observing.show)
+        moreMenu_->addAction(tr("Show Observations"), this,
+                             [this] { CurrentObservationActions().show(this, currentObjID_); });
+    else
+        moreMenu_->addAction(unavailableAction(tr("Show Observations"), observations));
     moreButton_ = moreMenu_->menuAction();
     toolbar_->addAction(moreButton_);
     if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(moreButton_)))

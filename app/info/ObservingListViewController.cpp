@@ -8,6 +8,7 @@
 #include "KVTableViewCell.h"
 #include "ObservingList.h"
 #include "SkyObjectDictionary.h"
+#include "SkyObjectObservation.h"
 #include "SkyObjectResultDelegate.h"
 #include "SkyObjectResultsModel.h"
 #include "Utility.h"
@@ -535,22 +536,65 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
     doneTouched();
 }
 
+void ObservingListViewController::createObservationForObjectAtIndexPath(int row)
+{
+    app::ChartViewController* controller = Controller();
+    SkyObjectID id{};
+    if (!controller || !entryID(row, &id) || !CurrentObservationActions().open) return;
+    const std::shared_ptr<app::SkyObjectObservation> observation =
+        controller->createNewObservationFor_observingList(sortedSkyObjects_[size_t(row)], observingList_);
+    if (!observation) return;
+    const std::string name = kit::Utility::nameForObject_style(id, 4);
+    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    if (delegate) delegate->showActivity(true);
+    QPointer<ObservingListViewController> self(this);
+    app::records::AddRecord(app::UserProfile::userProfile(), observation,
+                            [self, observation, name](bool ok, const fnd::Error* error) {
+                                if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance())
+                                    d->showActivity(false);
+                                if (ok) {
+                                    if (app::ChartViewController* chart = Controller()) chart->refreshHighlightedList();
+                                    if (self && CurrentObservationActions().open)
+                                        CurrentObservationActions().open(self, observation);
+                                } else if (error) {
+                                    kit::Utility::showAlertWithTitle_message(
+                                        tr("Could Not Create Observation For %1").arg(QString::fromStdString(name)),
+                                        QString::fromStdString(error->message));
+                                }
+                            });
+}
+
+void ObservingListViewController::editObservationForObjectAtIndexPath(int row)
+{
+    if (row < 0 || row >= int(sortedSkyObjects_.size())) return;
+    const app::ZNPFObjectClass::List found =
+        app::ObservingListBase::findObservationsFor_inObservations(sortedSkyObjects_[size_t(row)].get(), observations_);
+    const ObservationActions& observing = CurrentObservationActions();
+    if (found.size() == 1 && observing.open)
+        observing.open(this, found.front());
+    else if (found.size() > 1 && observing.showList)
+        observing.showList(this, found);
+}
+
 QMenu* ObservingListViewController::rowMenu(int row)
 {
     SkyObjectID id{};
     if (!entryID(row, &id)) return nullptr;
     auto* menu = new QMenu(this);
     menu->addAction(tr("Show Object Info"), this, [this, row] { showInfoForObjectAtIndexPath(row); });
-    // Observations open their own screens, which this version does not have yet.
-    QAction* create = menu->addAction(tr("Create Observation"));
-    create->setEnabled(false);
-    create->setToolTip(ObservationsUnavailable());
+    // Observations open the sessions folder's screens; without them the entries are disabled.
+    const ObservationActions& observing = CurrentObservationActions();
+    QAction* create =
+        menu->addAction(tr("Create Observation"), this, [this, row] { createObservationForObjectAtIndexPath(row); });
+    create->setEnabled(bool(observing.open));
+    if (!observing.open) create->setToolTip(ObservationsUnavailable());
     const app::SkyObjectDictionary* entry = sortedSkyObjects_[size_t(row)].get();
     const size_t observed = app::ObservingListBase::findObservationsFor_inObservations(entry, observations_).size();
     if (observed > 0) {
-        QAction* view = menu->addAction(observed > 1 ? tr("View/Edit Observations") : tr("View/Edit Observation"));
-        view->setEnabled(false);
-        view->setToolTip(ObservationsUnavailable());
+        QAction* view = menu->addAction(observed > 1 ? tr("View/Edit Observations") : tr("View/Edit Observation"), this,
+                                        [this, row] { editObservationForObjectAtIndexPath(row); });
+        view->setEnabled(observed > 1 ? bool(observing.showList) : bool(observing.open));
+        if (!view->isEnabled()) view->setToolTip(ObservationsUnavailable());
     }
     menu->setToolTipsVisible(true);
     app::ChartViewController* controller = Controller();

@@ -93,6 +93,10 @@ public:
     void tableView_didSelectRowAtIndexPath(int row);
     void selectObjectForIndexPath(int row);
     void showInfoForObjectAtIndexPath(int row);
+    // A new observation of the row's object in this list, stored, then its editor; the row's
+    // observation's editor, or the list of its observations when there are several.
+    void createObservationForObjectAtIndexPath(int row);
+    void editObservationForObjectAtIndexPath(int row);
     void centerObjectAtIndexPath(int row);
     // Sends a connected telescope to the row's object once the screen has gone: the object chosen
     // now, whatever is selected by then.

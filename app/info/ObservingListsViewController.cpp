@@ -14,19 +14,15 @@
 #include "StaticObservingListsViewController.h"
 #include "Utility.h"
 
-#include <Locale.h>
 #include <PFObjectUpdateListener.h>
-#include <PluralFormatter.h>
 #include <ProfileCollections.h>
 #include <RunLoop.h>
 #include <UserProfile.h>
 #include <ZenitharaAppDelegate.h>
 
-#include <QAbstractListModel>
 #include <QAction>
 #include <QBoxLayout>
 #include <QListView>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 
@@ -41,30 +37,13 @@ std::shared_ptr<app::ObservingList> AsList(const app::ZNPFObject::Ptr& record)
     return std::dynamic_pointer_cast<app::ObservingList>(record);
 }
 
-QString Counted(long long count, const char* singular, const char* plural)
-{
-    const fnd::Locale locale(QLocale().name().toStdString());
-    return QString::fromStdString(fnd::PluralFormatter::format(locale, count, QObject::tr(singular).toStdString(),
-                                                               QObject::tr(plural).toStdString()));
-}
-
 }  // namespace
 
 // One row per list: its title, its number of objects ("Fetching..." while its data is on the
 // way) and its icon, highlighted while the chart shows the list.
-class ObservingListsViewController::Rows : public QAbstractListModel {
+class ObservingListsViewController::Rows : public ScreenRows {
 public:
-    explicit Rows(ObservingListsViewController* screen) : QAbstractListModel(screen), screen_(screen) {}
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void removed(int row)
-    {
-        beginRemoveRows({}, row, row);
-        endRemoveRows();
-    }
+    explicit Rows(ObservingListsViewController* screen) : ScreenRows(screen), screen_(screen) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(screen_->observingLists().size());
@@ -78,7 +57,7 @@ public:
         switch (role) {
         case Qt::DisplayRole: return available ? QString::fromStdString(list->title()) : QString();
         case kit::KVTableViewCellDelegate::kDetailRole:
-            return available ? Counted(list->count(), "%@ Object", "%@ Objects") : tr("Fetching...");
+            return available ? CountedText(list->count(), "%@ Object", "%@ Objects") : tr("Fetching...");
         case kit::KVTableViewCellDelegate::kAccessoryRole: return int(kit::KVTableViewCell::kDisclosureIndicator);
         case Qt::DecorationRole: {
             app::ChartViewController* controller = Controller();
@@ -180,7 +159,7 @@ void ObservingListsViewController::updateTitle()
                                                                       : requiredObject_->getNameForInvalidObject();
         setWindowTitle(tr("Lists containing %1").arg(QString::fromStdString(name)));
     } else {
-        setWindowTitle(Counted(static_cast<long long>(observingLists_.size()), "%@ List", "%@ Lists"));
+        setWindowTitle(CountedText(static_cast<long long>(observingLists_.size()), "%@ List", "%@ Lists"));
     }
     if (ui::NavigationController* stack = NavigationControllerOf(this))
         if (stack->topViewController() == this) stack->window()->setWindowTitle(windowTitle());

@@ -1,5 +1,7 @@
 #include "SearchViewController.h"
 
+#include "CurrentChart.h"
+
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -35,12 +37,6 @@ namespace {
 
 std::string gLastSearchText;
 int gLastSearchScroll = 0;
-
-CSkyChart* CurrentChart()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
 
 struct ListIcon {
     const char* title;

@@ -1,5 +1,7 @@
 #include "SkyObjectResultsModel.h"
 
+#include "CurrentChart.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -14,16 +16,6 @@
 #include <algorithm>
 
 namespace info {
-
-namespace {
-
-CSkyChart* CurrentChart()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
-
-}  // namespace
 
 SkyObjectResultsModel::SkyObjectResultsModel(QObject* parent) : QAbstractListModel(parent) {}
 

@@ -99,7 +99,8 @@ void KVRangeSliderWithFieldsManager::colorize()
     }
     slider_->setHandleImage(handle);
     slider_->colorBetweenHandles = between;
-    slider_->initialColor = KVColor::white20();
+    // Night vision allows nothing but red: the line outside the handles too.
+    slider_->initialColor = AppTheme::isNightVision() ? QColor::fromRgbF(0.3f, 0, 0) : KVColor::white20();
     slider_->setLineHeight(2);
     slider_->setHandleDiameter(24);
     slider_->selectedHandleDiameterMultiplier = 1.2;

@@ -63,7 +63,11 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     }
     const QString detail = index.data(kDetailRole).toString();
     const QString text = index.data(Qt::DisplayRole).toString();
-    const QColor textColor = selected ? (night ? QColor(Qt::black) : QColor(Qt::white)) : KVTableViewCell::textColor();
+    // A row may give its own text colour (an entry that no longer resolves reads orange).
+    const QVariant ownColor = index.data(Qt::ForegroundRole);
+    const QColor textColor = selected                        ? (night ? QColor(Qt::black) : QColor(Qt::white))
+                             : ownColor.canConvert<QColor>() ? ownColor.value<QColor>()
+                                                             : KVTableViewCell::textColor();
     QFont detailFont = option.font;
     detailFont.setPixelSize(KVTableViewCell::kDetailPixelSize);
     const QColor detailColor = selected ? textColor : KVTableViewCell::detailTextColor();

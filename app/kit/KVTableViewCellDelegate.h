@@ -2,10 +2,11 @@
 // widget per row: the cell background (the selected background on the current row), the text in
 // the cell text colour with the first match of the search text bold, 2 points larger and in the
 // theme highlight colour, the detail on the right in the detail colour, the accessory image and
-// the separator. Colours are read when a row is painted, so a repaint after a theme change shows
-// the new theme. A row's image (the model's decoration) sits on the left as a cell's image view
-// does; in the subtitle style the detail is below the text instead of on the right. Subclasses
-// may draw controls of their own at the right end of a row (trailingWidth, paintTrailing).
+// the separator; a row's foreground colour, when the model gives one, replaces the text colour.
+// Colours are read when a row is painted, so a repaint after a theme change shows the new theme.
+// A row's image (the model's decoration) sits on the left as a cell's image view does; in the
+// subtitle style the detail is below the text instead of on the right. Subclasses may draw
+// controls of their own at the right end of a row (trailingWidth, paintTrailing).
 #pragma once
 
 #include <QStyledItemDelegate>

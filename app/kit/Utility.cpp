@@ -1,5 +1,6 @@
 // The data-side operations of Utility: folders, files, the image cache, time, names and numbers.
 #include "Utility.h"
+#include "DSSCache.h"
 
 #include "Files.h"
 #include "Keychain.h"
@@ -45,6 +46,7 @@ double ModificationTime(const fs::path& path, std::error_code& error)
 }  // namespace
 
 std::string Utility::cachesDirectory() { return fnd::Paths::cachesDirectory(); }
+std::string DSSCacheDirectory() { return fnd::Paths::join(Utility::cachesDirectory(), "DSS"); }
 std::string Utility::documentsDirectoryForLocalStorage() { return fnd::Paths::documentsDirectory(); }
 std::string Utility::documentsDirectory() { return documentsDirectoryForLocalStorage(); }
 
@@ -130,11 +132,12 @@ bool Utility::flushDSSCache(bool oldestFirst)
     std::vector<FileData> files;
     long long total = 0;
     std::error_code error;
-    const fs::path caches(cachesDirectory());
+    const fs::path caches(DSSCacheDirectory());
     for (const auto& entry : fs::directory_iterator(caches, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".gif") != 0) continue;
         std::error_code entryError;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".gif") != 0 || !entry.is_regular_file(entryError))
+            continue;
         FileData file{name, ModificationTime(entry.path(), entryError),
                       static_cast<long long>(entry.file_size(entryError))};
         if (entryError) continue;

@@ -65,8 +65,9 @@ public:
     static std::optional<std::string> makePathUnique(const std::string& path);
     static std::string makeNameFileSystemSafe(const std::string& name);
     static bool isNameFileSystemSafe(const std::string& name);
-    // Removes ".gif" files of the Caches folder, oldest (or youngest) first, until the rest fits
-    // in "DSSCacheSize" megabytes; true when the cache was over its limit.
+    // Removes ".gif" files of the sky-survey cache folder (DSSCacheDirectory, nothing else in
+    // Caches), oldest (or youngest) first by modification time, until the rest fits in
+    // "DSSCacheSize" megabytes; true when the folder was over its limit.
     static bool flushDSSCache(bool oldestFirst);
     // Moves every file of source into the same place under target (parents before children),
     // replacing what is there; folders are created. With an error slot the merge stops at the

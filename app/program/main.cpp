@@ -15,6 +15,7 @@
 #include "ChartScreenToolbar.h"
 #include "ChartScreenVoice.h"
 #include "ChartViewController.h"
+#include "CradloChartMode.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
@@ -26,6 +27,8 @@
 #include "EventsFinderViewController.h"
 #include "GLWidget.h"
 #include "HelpScreens.h"
+#include "ImageImport.h"
+#include "ImagingScreens.h"
 #include "InfoScreens.h"
 #include "KVRoundedButton.h"
 #include "KVThemeStyle.h"
@@ -39,10 +42,12 @@
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
+#include "SessionScreens.h"
 #include "Settings.h"
 #include "SettingsScreens.h"
 #include "SingleInstance.h"
 #include "SkyEventScreens.h"
+#include "SkyObjectImage.h"
 #include "StatusBar.h"
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
@@ -250,6 +255,8 @@ int main(int argc, char** argv)
         app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [screen] { return screen; });
         // The sensors and camera outlive the delegate, whose chart screen borrows them.
         DevicePointing devicePointing;
+        // The phone dock's preferences join the defaults the delegate registers.
+        app::CradloViewController::initCradloUserDefaults();
         app::ZenitharaAppDelegate delegate;
         {
             delegate.setNavigator(&navigator);
@@ -284,6 +291,15 @@ int main(int argc, char** argv)
         app::JoinEquipmentScreens(delegate, screens);
         // "Scope Display" and "My Equipment" of the Observe menu.
         equipment::JoinScreens(screens);
+        // "Observing Sessions" and "Observations" of the Observe menu.
+        sessions::JoinScreens(screens);
+        // The user's images: a removed record's picture leaves the photo library after the record,
+        // records name their objects as the interface kit does, and "Import Images…" adds pictures.
+        app::UserProfile::userProfile().setPhotoDeleter(&app::SkyObjectImage::deleteLibraryPhotos);
+        app::SkyObjectImage::setObjectNamer(
+            [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
+        app::SkyObjectImage::setScreenScale(window.devicePixelRatioF());
+        screens.setOpener("importImages", [](QWidget* from) { app::ImageImport::showImportDialog(from); });
         // Sky events open in the event detail screen.
         delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
         // The events finder: the Observe menu, the Events quick action and the tonight events link.
@@ -291,11 +307,18 @@ int main(int argc, char** argv)
                           [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
         // Published sky events: the main and Observe menus' special events and the eclipse page.
         events::JoinSkyEventScreens(screens);
+        // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
+        // their imaging settings.
+        app::JoinImagingScreens(screens, chartHooks.chart);
+        // URL commands name a published event, or ask for the featured one.
+        navigator.setFeaturedEventOpener(&events::ShowFeaturedEvent);
         // Observing conditions: the Observe menu's weather pages.
         tonight::JoinObservingConditions(screens);
         // The telescope's controls on the chart: the control panel over the toolbar (made on first
         // use), its alignment panel and the focuser screen, joined to the chart screen here.
         std::unique_ptr<app::ChartScopeControls> scopeControls;
+        // The phone dock's mode on the chart: the alignment screen, tracking and the dock menu.
+        std::unique_ptr<app::CradloChartMode> cradloMode;
         // The smart telescope's camera strip over the chart, and the camera connection.
         std::unique_ptr<app::ChartCameraStrip> cameraStrip;
         app::CameraSession cameraSession(
@@ -342,9 +365,29 @@ int main(int argc, char** argv)
             };
             scopeControls = std::make_unique<app::ChartScopeControls>(*session, selected, std::move(chartScreen));
             app::ChartScopeControls* controls = scopeControls.get();
-            controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart, &window,
-                                              screen](app::ScopeControlViewController& panel) {
+            app::CradloChartMode::Services dock;
+            dock.controller = controller;
+            dock.screenHost = screen;
+            dock.session = session;
+            dock.preset = selected;
+            dock.telescope = delegate.telescope();
+            dock.camera = devicePointing.camera.get();
+            dock.motion = delegate.motionMgr();
+            dock.fpsLabel = screen->fpsLabel();
+            dock.playSound = [&delegate](const std::string& name, float volume) {
+                delegate.playInterfaceSound_volume(name, volume);
+            };
+            dock.showMessage = [&delegate](const std::string& text, double seconds) {
+                delegate.showMessage(text, seconds);
+            };
+            dock.launchCount = [&delegate] { return delegate.currentLaunchCount(); };
+            dock.checkForAnnouncement = [&delegate] { delegate.checkForAnnouncement(delegate.currentLaunchCount()); };
+            cradloMode = std::make_unique<app::CradloChartMode>(std::move(dock));
+            controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart, &window, screen,
+                                              dockMode = cradloMode.get()](app::ScopeControlViewController& panel) {
                 app::ScopeControlViewController::ChartHooks hooks;
+                hooks.toggleCradloTracking = [dockMode] { dockMode->toggleCradloTracking(); };
+                hooks.showCradloMenu = [dockMode](QWidget* sender) { dockMode->showCradloMenu(sender); };
                 hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
                 hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
                     screen->slewRateButton()->setText(QString::fromStdString(title));
@@ -461,13 +504,17 @@ int main(int argc, char** argv)
         app::ScreenDirectory::shared().setOpener("telescopeMountConfiguration", nullptr);
         // The wizard's makers and the time page hold hooks that reach into the delegate.
         equipment::LeaveScreens(app::ScreenDirectory::shared());
+        sessions::LeaveScreens(app::ScreenDirectory::shared());
         app::LeaveEquipmentScreens(app::ScreenDirectory::shared());
         settings::LeaveScreens();
         JoinVoiceControl(*screen, delegate, nullptr);
-        for (const char* key : {"halcyonCamera", "cameraControl"})
+        for (const char* key : {"halcyonCamera", "cameraControl", "importImages"})
             app::ScreenDirectory::shared().setOpener(key, nullptr);
+        app::UserProfile::userProfile().setPhotoDeleter(nullptr);
+        app::SkyObjectImage::setObjectNamer(nullptr);
         cameraStrip.reset();
         app::CameraSession::setApplication(nullptr);
+        cradloMode.reset();
         scopeControls.reset();
         screen->setController(nullptr);
         // The delegate goes first: the chart lets go of its GL objects while the widget's

@@ -1,6 +1,7 @@
 #include "SettingsScreens.h"
 
 #include "AccountScreens.h"
+#include "AccountUserNamesEditViewController.h"
 #include "AppearanceSettingsViewController.h"
 #include "KVNavigationController.h"
 #include "LightPollutionViewController.h"
@@ -46,6 +47,11 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
     screens.setOpener("lightPollution", [](QWidget* parent) {
         kit::KVNavigationController::presentModally(
             new LightPollutionViewController, parent, "LightPollutionStack", [] {}, QSize(720, 560));
+    });
+    // The account's names page on its own (the share composer opens it when no name is set).
+    screens.setOpener("accountUserNames", [](QWidget* parent) {
+        kit::KVNavigationController::presentModally(
+            new AccountUserNamesEditViewController, parent, "AccountUserNamesStack", [] {}, QSize(460, 560));
     });
     AppearanceSettingsViewController::setToolbarOrderPageFactory([] { return new app::ToolbarOrderViewController; });
     JoinAccountScreens();

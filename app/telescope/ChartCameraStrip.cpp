@@ -7,11 +7,37 @@
 
 #include <CTelescope.h>
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace app {
+
+namespace {
+
+// Places the strip again whenever the chart view changes size (the window resized, the toolbar
+// shown or hidden); it goes with the strip it places.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* owner, QWidget* watched, std::function<void()> place)
+        : QObject(owner), place_(std::move(place))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) place_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> place_;
+};
+
+}  // namespace
 
 ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame)
     : session_(session),
@@ -59,6 +85,7 @@ void ChartCameraStrip::setShown(bool shown)
     if (!chartView_ || isShown()) return;
     strip_ = new AdvancedCameraSettings(chartView_);
     strip_->setDelegate(receiver_);
+    new ResizeWatcher(strip_, chartView_, [this] { place(); });
     place();
     strip_->show();
     strip_->raise();

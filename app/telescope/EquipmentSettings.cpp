@@ -186,12 +186,18 @@ std::optional<std::string> EquipmentSettings::optionalText(const char* key) cons
     return value.get<std::string>();
 }
 
-int32_t EquipmentSettings::integer(const char* key) const
+namespace {
+
+// A field's value as an integer: a boolean as 0 or 1, a number cut to an integer, else 0.
+int32_t IntegerOf(const nlohmann::json& value)
 {
-    const nlohmann::json value = objectForKey(key);
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     return value.is_number() ? static_cast<int32_t>(value.get<double>()) : 0;
 }
+
+}  // namespace
+
+int32_t EquipmentSettings::integer(const char* key) const { return IntegerOf(objectForKey(key)); }
 
 double EquipmentSettings::real(const char* key) const
 {
@@ -457,8 +463,14 @@ bool EquipmentSettings::isINDISettings() const
 
 bool EquipmentSettings::isImagerSettings() const
 {
-    const int32_t p = deviceProtocolType();
-    return p == kHalcyon || p == kGlimmera || deviceType() == "camera";
+    // The keys are made once and the kind compared in place: a list of many presets asks this of
+    // each of them.
+    static const std::string protocolKey = "deviceProtocolType";
+    static const std::string typeKey = "deviceType";
+    const int32_t p = IntegerOf(objectForKey(protocolKey));
+    if (p == kHalcyon || p == kGlimmera) return true;
+    const nlohmann::json type = objectForKey(typeKey);
+    return type.is_string() && type.get_ref<const std::string&>() == "camera";
 }
 
 bool EquipmentSettings::isEncoderSettings() const

@@ -1,15 +1,20 @@
 #include "TonightAtAGlanceViewController.h"
 
 #include "ArticlesListViewController.h"
+#include "SkyConstants.h"
 
 #include "AppTheme.h"
+#include "AstroWeatherClient.h"
+#include "AstroWeatherReplyCache.h"
 #include "CalendarFeed.h"
 #include "ChartViewController.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "EventsFinderViewController.h"
+#include "FeaturedArticle.h"
 #include "InfoScreens.h"
+#include "KVAlertController.h"
 #include "KVColor.h"
 #include "KVNavigationController.h"
 #include "KVTableView.h"
@@ -18,8 +23,17 @@
 #include "NavigationController.h"
 #include "ObjectList.h"
 #include "ObjectListViewController.h"
+#include "Paths.h"
+#include "Query.h"
+#include "RemoteConfig.h"
+#include "RunLoop.h"
 #include "ScreenDirectory.h"
+#include "TonightColors.h"
+#include "TonightFeatured.h"
 #include "TonightOrderViewController.h"
+#include "URLSession.h"
+#include "UserDefaults.h"
+#include "Utility.h"
 #include "WebBrowserViewController.h"
 #include "WidgetData.h"
 #include "ZenitharaAppDelegate.h"
@@ -42,6 +56,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace tonightscreen {
 
@@ -71,10 +86,6 @@ QColor HexColor(const std::string& text)
     if (text.size() == 9) return QColor(QString::fromStdString(text));
     return kit::KVColor::colorFromHexString(text);
 }
-
-// The night-vision fill of cells: the red of red700 alone, so that nothing but red reaches the
-// dark-adapted eye.
-QColor NightRed() { return QColor(kit::KVColor::red700().red(), 0, 0); }
 
 // A rounded gradient in the rectangle: night vision draws dim red to black whatever is given.
 void PaintGradient(QPainter* painter, const QRectF& rect, QColor from, QColor to, bool leftToRight, double radius)
@@ -427,7 +438,12 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
     connect(settings_, &QAction::triggered, this, [this] { settingsTouched(); });
     reloadObjectData();
     applyTheme();
+    // Everything from outside starts once, here, in this order.
     downloadCalendar();
+    downloadArticle();
+    downloadPictureOfTheDay();
+    downloadFeaturedSkyEvent();
+    downloadAstroWeather();
 }
 
 TonightAtAGlanceViewController::~TonightAtAGlanceViewController() { *alive_ = false; }
@@ -477,6 +493,11 @@ int TonightAtAGlanceViewController::numberOfRowsInSection(int tableSection) cons
     content.calendarEntries = int(calendarEvents_.size());
     content.solarSystemRows = int(solarSystemRows_.size());
     content.deepSkyRows = int(deepSkyRows_.size());
+    content.featuredEvent = featuredSkyEvent_ != nullptr;
+    content.article = !downloadedArticleData_.empty();
+    content.lightPollution = MainChart() != nullptr;
+    content.pictureOfTheDay = pictureOfTheDayObject_ != nullptr;
+    content.astroWeather = true;
     return TonightSections::numberOfRows(section, content);
 }
 
@@ -511,8 +532,10 @@ int TonightAtAGlanceViewController::modelRow(int tableSection, int row) const
 
 void TonightAtAGlanceViewController::reloadTable()
 {
+    detachFeaturedCells();
     model_->rebuild();
     makeHeaderWidgets();
+    makeFeaturedCells();
 }
 
 void TonightAtAGlanceViewController::reloadSection(Section) { reloadTable(); }
@@ -662,6 +685,288 @@ void TonightAtAGlanceViewController::downloadCalendar()
                                                                // Wherever the calendar stands, its rows follow the download.
                                                                reloadSection(Section::Calendar);
                                                            });
+}
+
+// ---- Featured content ----
+
+namespace {
+
+bool IsFeaturedCell(Section section)
+{
+    return section == Section::FeaturedEvent || section == Section::Article || section == Section::PictureOfTheDay ||
+           section == Section::LightPollution || section == Section::AstroWeather;
+}
+
+bool IsOffline()
+{
+    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    return delegate && delegate->isOffline();
+}
+
+}  // namespace
+
+std::string TonightAtAGlanceViewController::localizedFeaturedArticleURL()
+{
+    return tonight::FeaturedArticleURL(FeaturedHosts::articleHost(), kit::Utility::getPreferredSupportedLocale());
+}
+
+std::string TonightAtAGlanceViewController::articleCacheFolder()
+{
+    return fnd::Paths::join(kit::Utility::cachesDirectory(), "FeaturedArticles");
+}
+
+void TonightAtAGlanceViewController::downloadArticle()
+{
+    if (sections_.positionOf(Section::Article) < 0 || FeaturedHosts::articleHost().empty()) return;
+    fetchesStarted_++;
+    const std::string url = localizedFeaturedArticleURL();
+    const tonight::AstroWeatherReplyCache cache(articleCacheFolder(), 4, tonight::kMaxArticleBytes);
+    std::weak_ptr<bool> alive = alive_;
+    const auto take = [this, alive](std::string page, std::string contentType) {
+        const auto living = alive.lock();
+        if (!living || !*living) return;
+        downloadedArticleData_ = std::move(page);
+        downloadedArticleContentType_ = std::move(contentType);
+        reloadSection(Section::Article);
+    };
+    // Offline, the kept reply stands in for the page (its content type was kept with it).
+    if (IsOffline()) {
+        if (const std::optional<std::string> kept = cache.lookup(url)) {
+            const size_t split = kept->find('\n');
+            if (split != std::string::npos) {
+                fnd::RunLoop::main().post(
+                    [take, kept = *kept, split] { take(kept.substr(split + 1), kept.substr(0, split)); });
+                return;
+            }
+        }
+    }
+    net::HTTPRequest request("GET", url);
+    request.timeout = kArticleTimeout;
+    request.maxResponseBytes = tonight::kMaxArticleBytes;
+    net::URLSession::shared().dataTask(
+        std::move(request), [take, url, cache](const net::HTTPResponse& response, const fnd::Error* error) {
+            if (error) {
+                qInfo("Featured article: %s", error->description().c_str());
+                return;
+            }
+            if (!tonight::ArticleReplyAccepted(int(response.statusCode)) || response.body.empty()) return;
+            std::string contentType = response.header("Content-Type");
+            // One line of content type, then the page.
+            contentType.erase(
+                std::remove_if(contentType.begin(), contentType.end(), [](char c) { return c == '\n' || c == '\r'; }),
+                contentType.end());
+            cache.store(url, contentType + "\n" + response.body);
+            take(response.body, contentType);
+        });
+}
+
+void TonightAtAGlanceViewController::downloadPictureOfTheDay()
+{
+    if (sections_.positionOf(Section::PictureOfTheDay) < 0) return;
+    fetchesStarted_++;
+    cloud::Query query(kPictureOfTheDayClassName);
+    query.setLimit(kPictureQueryLimit);
+    query.orderByDescending("image_of_day_date");
+    std::weak_ptr<bool> alive = alive_;
+    query.findObjectsInBackground(
+        [this, alive](const std::vector<cloud::Object::Ptr>& objects, const fnd::Error* error) {
+            const auto living = alive.lock();
+            if (!living || !*living || error || objects.empty() || !objects.front()) return;
+            // The record's fields, with its identifier.
+            nlohmann::json record = objects.front()->estimatedData();
+            record["objectId"] = objects.front()->objectId();
+            pictureOfTheDayObject_ = std::make_unique<nlohmann::json>(std::move(record));
+            reloadSection(Section::PictureOfTheDay);
+        });
+}
+
+void TonightAtAGlanceViewController::downloadFeaturedSkyEvent()
+{
+    if (!TonightSections::isVisible(Section::FeaturedEvent)) return;
+    fetchesStarted_++;
+    std::weak_ptr<bool> alive = alive_;
+    app::RemoteConfig::getFeaturedSkyEventWithBlock([this, alive](const nlohmann::json& record, const fnd::Error*) {
+        const auto living = alive.lock();
+        if (!living || !*living) return;
+        featuredSkyEvent_ = FeaturedSkyEventFromRecord(record);
+        reloadSection(Section::FeaturedEvent);
+    });
+}
+
+void TonightAtAGlanceViewController::downloadAstroWeather()
+{
+    if (sections_.positionOf(Section::AstroWeather) < 0) return;
+    fetchesStarted_++;
+    std::weak_ptr<bool> alive = alive_;
+    tonight::AstroWeatherClient::fetchHourlyWeatherWithCompletion(
+        [this, alive](const std::optional<nlohmann::json>& hourly, const fnd::Error* error) {
+            const auto living = alive.lock();
+            if (!living || !*living || error || !hourly) return;
+            hourByHourWeather_ = std::make_unique<nlohmann::json>(*hourly);
+            reloadSection(Section::AstroWeather);
+            tonight::AstroWeatherClient::fetchObservingRecommendationsWithCompletion(
+                [this, alive](const std::optional<nlohmann::json>& nightly, const fnd::Error* error) {
+                    const auto living = alive.lock();
+                    if (!living || !*living || error || !nightly) return;
+                    nightlyWeatherSummaries_ = std::make_unique<nlohmann::json>(*nightly);
+                    reloadSection(Section::AstroWeather);
+                });
+        });
+}
+
+QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
+{
+    switch (section) {
+    case Section::FeaturedEvent:
+        if (!featuredEventCell_) {
+            featuredEventCell_ = new FeaturedEventTableViewCell(this);
+            featuredEventCell_->onTap = [this](QWidget*) { openFeaturedSkyEvent(); };
+        }
+        return featuredEventCell_;
+    case Section::Article:
+        if (!articleCell_) {
+            articleCell_ = new ArticleItemTableViewCell(this);
+            articleCell_->onTap = [this](QWidget*) { openArticle(); };
+        }
+        return articleCell_;
+    case Section::PictureOfTheDay:
+        if (!pictureCell_) {
+            pictureCell_ = new PictureOfTheDayTableViewCell(this);
+            PictureOfTheDayTableViewCell* cell = pictureCell_;
+            cell->onTap = [this, cell](QWidget* part) {
+                if (part == cell->author)
+                    cell->openPictureOfTheDayAuthorPage();
+                else if (part == cell->title || part == cell->description)
+                    cell->showPictureTitleAndDescription();
+                else if (part == cell->dates)
+                    cell->openPictureOfTheDayPage();
+                else if (part == cell->image)
+                    showPictureOfTheDayActionSheet();
+                else if (part == cell->copyrightIcon)
+                    cell->openAstroBinHomepage();
+            };
+        }
+        return pictureCell_;
+    case Section::LightPollution:
+        if (!lightPollutionCell_) {
+            lightPollutionCell_ = new LightPollutionTableViewCell(this);
+            if (CSkyChart* chart = MainChart())
+                lightPollutionCell_->setMapLocation(
+                    {chart->latitude() * kRadToDegFull, chart->longitude() * kRadToDegFull});
+        }
+        return lightPollutionCell_;
+    case Section::AstroWeather:
+        if (!weatherCell_) weatherCell_ = new AstroWeatherTonightCell(this);
+        return weatherCell_;
+    default: return nullptr;
+    }
+}
+
+void TonightAtAGlanceViewController::fillFeaturedCell(Section section)
+{
+    switch (section) {
+    case Section::FeaturedEvent:
+        if (featuredEventCell_ &&
+            featuredEventCell_->property("filledWith").value<void*>() != featuredSkyEvent_.get()) {
+            featuredEventCell_->setFieldsFromSavedSkyEvent(featuredSkyEvent_, MainChart());
+            featuredEventCell_->setProperty("filledWith", QVariant::fromValue<void*>(featuredSkyEvent_.get()));
+        }
+        break;
+    case Section::Article:
+        if (articleCell_ &&
+            articleCell_->property("filledWith").toULongLong() != std::hash<std::string>()(downloadedArticleData_)) {
+            articleCell_->setFieldsFromHTMLData(downloadedArticleData_, downloadedArticleContentType_);
+            articleCell_->setProperty("filledWith", qulonglong(std::hash<std::string>()(downloadedArticleData_)));
+        }
+        break;
+    case Section::PictureOfTheDay:
+        if (pictureCell_ && pictureOfTheDayObject_) pictureCell_->setFieldsFromPFObject(*pictureOfTheDayObject_);
+        break;
+    case Section::LightPollution:
+        if (lightPollutionCell_) lightPollutionCell_->applyTheme();
+        break;
+    case Section::AstroWeather:
+        if (weatherCell_ && hourByHourWeather_ && nightlyWeatherSummaries_)
+            weatherCell_->fillTonight(*hourByHourWeather_, *nightlyWeatherSummaries_);
+        break;
+    default: break;
+    }
+}
+
+void TonightAtAGlanceViewController::detachFeaturedCells()
+{
+    for (QWidget* cell : std::initializer_list<QWidget*>{featuredEventCell_, articleCell_, pictureCell_,
+                                                         lightPollutionCell_, weatherCell_})
+        if (cell && cell->parentWidget() != this) {
+            cell->hide();
+            cell->setParent(this);
+        }
+}
+
+void TonightAtAGlanceViewController::makeFeaturedCells()
+{
+    const auto& entries = model_->entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TonightTableModel::Entry& e = entries[i];
+        if (e.kind != TonightTableModel::Kind::Item || e.row != 0 || !IsFeaturedCell(e.section)) continue;
+        QWidget* cell = featuredCellFor(e.section);
+        if (!cell) continue;
+        fillFeaturedCell(e.section);
+        auto* holder = new QWidget;
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(cell);
+        cell->show();
+        mainTable_->setIndexWidget(model_->index(int(i), 0), holder);
+    }
+}
+
+void TonightAtAGlanceViewController::openFeaturedSkyEvent()
+{
+    OpenFeaturedSkyEvent(featuredSkyEvent_, info::NavigationControllerOf(this));
+}
+
+void TonightAtAGlanceViewController::openArticle()
+{
+    auto* browser = new tonight::WebBrowserViewController;
+    browser->setHome(tonight::ArticleBrowserURL(localizedFeaturedArticleURL(), kit::AppTheme::isNightVision(), false));
+    browser->setShowSettingsFiles(true);
+    browser->setHideToolbar(true);
+    if (ui::NavigationController* stack = info::NavigationControllerOf(this))
+        stack->pushViewController(browser);
+    else
+        tonight::WebBrowserViewController::present(browser, this);
+}
+
+void TonightAtAGlanceViewController::showPictureOfTheDayActionSheet()
+{
+    if (!pictureCell_) return;
+    kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(Localized("View Image"), QString());
+    kit::Utility::addCancelAlertAction_toAlert_handler(Localized("Cancel"), sheet, nullptr);
+    QPointer<PictureOfTheDayTableViewCell> cell = pictureCell_;
+    kit::Utility::addAlertAction_toAlert_handler(Localized("Open at AstroBin"), sheet, [cell] {
+        if (cell) cell->openPictureOfTheDayPage();
+    });
+    std::weak_ptr<bool> alive = alive_;
+    kit::Utility::addAlertAction_toAlert_handler(Localized("Display in %1").arg("Zenithara 7"), sheet, [this, alive] {
+        const auto living = alive.lock();
+        if (living && *living) displayPictureOfTheDayInChart();
+    });
+    kit::Utility::showAlert(sheet);
+}
+
+void TonightAtAGlanceViewController::displayPictureOfTheDayInChart()
+{
+    if (!pictureCell_) return;
+    if (!pictureCell_->canDisplayPictureOfTheDayInChartView()) {
+        kit::Utility::showAlertWithMessage(
+            Localized("This image cannot be displayed directly in Zenithara because it "
+                      "has no position information associated with it."));
+        return;
+    }
+    // The download outlives the screen, which closes now.
+    pictureCell_->displayPictureOfTheDayInCharView();
+    doneTouched();
 }
 
 void TonightAtAGlanceViewController::tableView_didSelectRowAtIndexPath(int tableSection, int row)

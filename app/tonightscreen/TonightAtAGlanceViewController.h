@@ -14,6 +14,7 @@
 
 #include "EventsFinder.h"
 #include "KVViewController.h"
+#include "TonightFeatured.h"
 #include "TonightRows.h"
 #include "TonightSections.h"
 
@@ -36,6 +37,10 @@ namespace kit {
 class KVTableView;
 class KVNavigationController;
 }  // namespace kit
+
+namespace app {
+class SavedSkyEvent;
+}
 
 namespace tonightscreen {
 
@@ -113,6 +118,39 @@ public:
     // (from the chart's time when the Sun does not set or rise that day).
     static void nightWindows(CSkyChart& chart, double* eventsStart, double* calendarStart);
 
+    // ---- Featured content, fetched once when the screen is made, in this order after the
+    // calendar; each completion moves to the main loop and reloads its section.
+    static constexpr const char* kPictureOfTheDayClassName = "AstrobinImageOfTheDay";
+    static constexpr int kPictureQueryLimit = 100;
+    static constexpr double kArticleTimeout = 20;
+    void downloadArticle();
+    void downloadPictureOfTheDay();
+    void downloadFeaturedSkyEvent();
+    void downloadAstroWeather();
+    // The featured article's address: the article host + "/zenithara-feature-articles/<LOCALE>/featured.html".
+    static std::string localizedFeaturedArticleURL();
+    // Offline, the last article kept (none: the network is tried); online, the reply is kept.
+    static std::string articleCacheFolder();
+    const nlohmann::json* pictureOfTheDayObject() const { return pictureOfTheDayObject_.get(); }
+    const std::shared_ptr<app::SavedSkyEvent>& featuredSkyEvent() const { return featuredSkyEvent_; }
+    const std::string& downloadedArticleData() const { return downloadedArticleData_; }
+    // Fetches started by this screen (a fetch a hidden section skips is not counted).
+    int fetchesStarted() const { return fetchesStarted_; }
+    // The cells of the featured content (null until their section first shows a row).
+    FeaturedEventTableViewCell* featuredEventCell() const { return featuredEventCell_; }
+    ArticleItemTableViewCell* articleCell() const { return articleCell_; }
+    PictureOfTheDayTableViewCell* pictureOfTheDayTableViewCell() const { return pictureCell_; }
+    LightPollutionTableViewCell* lightPollutionCell() const { return lightPollutionCell_; }
+    AstroWeatherTonightCell* astroWeatherTableViewCell() const { return weatherCell_; }
+    // The picture's actions: open its page, or lay it on the chart (closing this screen first)
+    // when it has a plate solution, else say why not.
+    void showPictureOfTheDayActionSheet();
+    void displayPictureOfTheDayInChart();
+    // The featured event's screen: the saved event screen for a record with a map, else the event
+    // detail screen.
+    void openFeaturedSkyEvent();
+    void openArticle();
+
     // ---- Actions
     void tableView_didSelectRowAtIndexPath(int tableSection, int row);
     void viewAllButtonTapped(Section section);
@@ -146,6 +184,10 @@ protected:
 
 private:
     void makeHeaderWidgets();
+    void makeFeaturedCells();
+    QWidget* featuredCellFor(Section section);
+    void fillFeaturedCell(Section section);
+    void detachFeaturedCells();
     void selectObject(const SkyObjectID& id);
 
     TonightSections sections_;
@@ -160,6 +202,19 @@ private:
     };
     HeaderButtons headers_[kSectionCount];
     std::shared_ptr<bool> alive_;
+
+    std::unique_ptr<nlohmann::json> pictureOfTheDayObject_;
+    std::shared_ptr<app::SavedSkyEvent> featuredSkyEvent_;
+    std::string downloadedArticleData_, downloadedArticleContentType_;
+    std::unique_ptr<nlohmann::json> hourByHourWeather_, nightlyWeatherSummaries_;
+    int fetchesStarted_ = 0;
+    // One instance of each cell for the screen's life: the table's rows hold them in holders
+    // that a rebuild deletes after the cells were taken out.
+    QPointer<FeaturedEventTableViewCell> featuredEventCell_;
+    QPointer<ArticleItemTableViewCell> articleCell_;
+    QPointer<PictureOfTheDayTableViewCell> pictureCell_;
+    QPointer<LightPollutionTableViewCell> lightPollutionCell_;
+    QPointer<AstroWeatherTonightCell> weatherCell_;
 };
 
 }  // namespace tonightscreen

@@ -153,6 +153,9 @@ const RECORD_FIELDS = {
     widthRadians: number,
     heightRadians: number,
     rotationRadians: number,
+    imageMetadata: object,
+    thumbnail: text,
+    favorite: flag,
   },
   ImagingSchedule: {
     title: text,

@@ -1,9 +1,11 @@
 // libFuzzer target over the engine's readers of typed and stored text: the settings tree, dates
-// in every calendar and sexagesimal angles. Whatever reads is written back and read again: the
+// in every calendar, sexagesimal angles and the planner's catalogue filter (which must only
+// return). Whatever reads is written back and read again: the
 // settings tree must write the same text twice, a date must come back to the same instant and
 // an angle to the same value within the printed precision.
 #include "AngleFormats.h"
 #include "Calendars.h"
+#include "CatalogFilter.h"
 #include "CSettings.h"
 #include "CSkyTime.h"
 #include "SettingsText.h"
@@ -88,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string line = text.substr(0, text.find('\0'));
     DateRoundTrip(line, data[0]);
     AngleRoundTrip(line);
+    ParseCatalogFilterList(line.c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -29,7 +30,13 @@ public:
         mkdir(home_.c_str(), 0700);
         start();
     }
-    ~IndiServerPeer() { kill(); }
+    ~IndiServerPeer()
+    {
+        kill();
+        if (home_.empty()) return;
+        std::error_code error;
+        std::filesystem::remove_all(home_, error);
+    }
     IndiServerPeer(const IndiServerPeer&) = delete;
     IndiServerPeer& operator=(const IndiServerPeer&) = delete;
 

@@ -93,8 +93,10 @@ public:
     }
     std::string make()
     {
-        char folder[] = "/tmp/zenithara-cloud-test-XXXXXX";
-        if (!mkdtemp(folder)) return "";
+        // Under the temporary folder the test run names ($TMPDIR), which `make test` removes.
+        std::error_code error;
+        std::string folder = (std::filesystem::temp_directory_path(error) / "zenithara-cloud-test-XXXXXX").string();
+        if (error || !mkdtemp(folder.data())) return "";
         made_.emplace_back(folder);
         return folder;
     }

@@ -41,6 +41,18 @@ void ChartObservingStatusSource::showAlert(const std::string& title, const std::
     if (controller && controller->screen()) controller->screen()->showAlert(title, message);
 }
 
+void ChartObservingStatusSource::ask(const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& buttons, std::function<void(int)> chosen)
+{
+    ChartViewController* controller = ChartViewController::currentController();
+    if (controller && controller->screen()) controller->screen()->ask(title, message, buttons, std::move(chosen));
+}
+
+void ChartObservingStatusSource::setTimeToNow()
+{
+    if (ChartViewController* controller = ChartViewController::currentController()) controller->setTimeToNow();
+}
+
 void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* status)
 {
     const nlohmann::json stored = status ? status->objectForKey("observingType") : nlohmann::json();

@@ -37,6 +37,9 @@ public:
     // sharer uses the chart alone.
     void showFollowedStatus(const ObservingStatus* status) override;
     void showAlert(const std::string& title, const std::string& message) override;
+    void ask(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+             std::function<void(int)> chosen) override;
+    void setTimeToNow() override;
 
     // The International Space Station's catalogue number: the one satellite seen in daylight.
     static constexpr long long kSpaceStationNumber = 25544;

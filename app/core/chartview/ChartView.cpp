@@ -241,6 +241,13 @@ void ChartView::setNeedsDisplay()
     requestFrame();
 }
 
+void ChartView::performWithContext(std::function<void(CSkyChart&)> work)
+{
+    if (!work) return;
+    contextWork_.push_back(std::move(work));
+    setNeedsDisplay();
+}
+
 void ChartView::requestFrame()
 {
     if (readyToDraw_ && link_) link_->setPaused(false);
@@ -323,6 +330,10 @@ void ChartView::drawImmediately(bool force)
         chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
                             float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
         chart_->setScreenScale(float(s));
+        std::vector<std::function<void(CSkyChart&)>> work;
+        work.swap(contextWork_);
+        for (const auto& item : work) item(*chart_);
+        if (!work.empty()) chartChanged_ = true;
         if (!showKeptChartImage()) drawChartAndKeepIt();
         viewMoved = before[0] != chart_->getFieldWidth() || before[1] != chart_->getFieldHeight() ||
                     before[2] != chart_->getDisplayCenterLon() || before[3] != chart_->getDisplayCenterLat();

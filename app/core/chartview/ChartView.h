@@ -19,8 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CSkyChart;
 class CSkyDatabase;
@@ -90,6 +92,9 @@ public:
     // Draws a frame now; unforced frames are skipped before the first layout and while the
     // application is inactive.
     void drawImmediately(bool force = false);
+    // Runs work with the chart's OpenGL context current (textures are made there), under the
+    // draw lock, before the next frame is drawn; asks for that frame.
+    void performWithContext(std::function<void(CSkyChart&)> work);
     int frameCount() const { return frames_; }
     // The chart's image is kept after a frame drawn at rest; a later frame, while the chart's
     // revision and its GL contents are those the image was drawn from and no redraw was asked
@@ -243,6 +248,7 @@ private:
     ui::OverlayCompositor overlay_;
     bool drawing_ = false;
     bool needSnapshot_ = false;
+    std::vector<std::function<void(CSkyChart&)>> contextWork_;
     std::mutex drawLock_;
     std::shared_ptr<fnd::DisplayLink> link_;
     bool readyToDraw_ = false;

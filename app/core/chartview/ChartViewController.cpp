@@ -1,6 +1,7 @@
 #include "ChartViewController.h"
 
 #include "AppTheme.h"
+#include "Bitmap.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -11,6 +12,7 @@
 #include "SkyConstants.h"
 #include "Timer.h"
 #include "UserDefaults.h"
+#include "UserImages.h"
 #include "ZenitharaAppDelegate.h"
 
 namespace app {
@@ -115,6 +117,20 @@ void ChartViewController::setFieldOfView(double radians)
     if (!chart) return;
     chart->setFieldOfView(radians);
     fovChanged();
+}
+
+void ChartViewController::drawImageInSkyChart_widthRadians_heightRadians_positionAngle_ra_dec(
+    const gfx::Bitmap& image, double widthRadians, double heightRadians, double positionAngle, double ra, double dec)
+{
+    if (!chartView_) return;
+    // The picture is copied: the texture is made before the next frame, after the caller's copy
+    // may be gone. The height follows from the picture's shape at the width's pixel scale.
+    (void)heightRadians;
+    auto picture = std::make_shared<gfx::Bitmap>(image.clone());
+    const double scale = chartView_->scaleFactor();
+    chartView_->performWithContext([picture, scale, widthRadians, positionAngle, ra, dec](CSkyChart& chart) {
+        chart.setSkyImage(UserImages::skyImageForPicture(*picture, scale, widthRadians, positionAngle, ra, dec));
+    });
 }
 
 void ChartViewController::setJulianDate(double jd)

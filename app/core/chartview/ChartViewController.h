@@ -28,6 +28,10 @@ namespace fnd {
 class Timer;
 }
 
+namespace gfx {
+class Bitmap;
+}
+
 namespace ui {
 class Button;
 }
@@ -83,6 +87,13 @@ public:
     void setDisplayCoordSystem(int code);
     void setDisplayFOV(double degrees);
     void setFieldOfView(double radians);
+    // Lays a picture on the sky as the chart's one sky image (replacing any earlier one): its
+    // angular width and height, position angle and J2000 centre in radians. The texture is made
+    // before the next frame; a null picture removes the sky image.
+    void drawImageInSkyChart_widthRadians_heightRadians_positionAngle_ra_dec(const gfx::Bitmap& image,
+                                                                             double widthRadians, double heightRadians,
+                                                                             double positionAngle, double ra,
+                                                                             double dec);
     void setJulianDate(double jd);
     // The chart's time zone in hours east (the chart keeps days) and its daylight-saving rule.
     void setTimeZone(double hours);

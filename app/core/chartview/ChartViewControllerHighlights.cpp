@@ -9,6 +9,7 @@
 #include "CSkyChart.h"
 #include "ListMgr.h"
 #include "ObjectList.h"
+#include "ObservationEditorOpener.h"
 #include "ObservingList.h"
 #include "ObservingSession.h"
 #include "ObservingStatusStatistics.h"
@@ -465,6 +466,25 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
     return observation;
 }
 
+namespace {
+
+ObservationEditorOpener& EditorOpener()
+{
+    static ObservationEditorOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetObservationEditorOpener(ObservationEditorOpener opener) { EditorOpener() = std::move(opener); }
+
+bool OpenNewObservationEditor(const std::shared_ptr<SkyObjectObservation>& observation)
+{
+    if (!EditorOpener() || !observation) return false;
+    EditorOpener()(nullptr, observation);
+    return true;
+}
+
 void ChartViewController::createNewObservation(std::function<void(std::shared_ptr<SkyObjectObservation>)> done)
 {
     CSkyChart* chart = pSkyChart();
@@ -480,7 +500,8 @@ void ChartViewController::createNewObservation(std::function<void(std::shared_pt
                        [this, observation, objectName, done](bool ok, const fnd::Error* error) {
                            if (ok) {
                                refreshHighlightedList();
-                               if (screen_) screen_->openScreen("observation");
+                               if (!OpenNewObservationEditor(observation) && screen_)
+                                   screen_->openScreen("observation");
                            } else if (error) {
                                alert("Could Not Create Observation For " + objectName, error->message);
                            }

@@ -19,6 +19,7 @@ constexpr const char* kCenter = "Selection-Center";
 constexpr const char* kOrbit = "Selection-Orbit";
 constexpr const char* kInfo = "Selection-Info";
 constexpr const char* kGalaxy = "Selection-Galaxy";
+constexpr const char* kGraph = "Selection-Graph";
 constexpr const char* kPronounce = "Selection-Pronounce";
 constexpr const char* kAudioTour = "Selection-AudioTour";
 // The smart telescope's task state while it centres an object.
@@ -150,6 +151,8 @@ void ChartViewController::handleSelectedObjectMenuAction(const std::string& iden
         if (screen_) screen_->openScreen("objectInfo");
     } else if (identifier == kGalaxy) {
         if (screen_) screen_->openScreen("galaxyView");
+    } else if (identifier == kGraph) {
+        if (screen_) screen_->openScreen("graphView");
     } else if (identifier == kPronounce) {
         playPronunciation();
     } else if (identifier == kAudioTour) {

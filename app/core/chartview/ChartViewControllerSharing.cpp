@@ -8,7 +8,6 @@
 #include "ObservingList.h"
 #include "ObservingStatus.h"
 #include "ObservingStatusStatistics.h"
-#include "ScreenDirectory.h"
 #include "Settings.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
@@ -339,8 +338,9 @@ void ChartViewController::updateUIForSpecialEventButtonVisibility()
 
 void ChartViewController::specialEventButtonTapped()
 {
-    // The featured event's screens belong to the events; the directory opens them when present.
-    ScreenDirectory::shared().open("specialEvents", nullptr);
+    // The featured event (or the latest eclipse) over the chart screen; the events' screens join
+    // the directory under this key.
+    if (screen_) screen_->openScreen("featuredEvent");
 }
 
 }  // namespace app

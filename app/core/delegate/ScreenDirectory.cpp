@@ -33,6 +33,7 @@ ScreenDirectory::ScreenDirectory()
         {"objectList", "Object List"},
         {"galaxyView", "Galaxy View"},
         {"highlightedListGalaxyView", "Galaxy View"},
+        {"graphView", "Graphing Tool"},
         {"observingListPicker", "Observing Lists"},
         {"observations", "Observations"},
         {"observingSessions", "Observing Sessions"},
@@ -41,6 +42,7 @@ ScreenDirectory::ScreenDirectory()
         {"telescopeMountConfiguration", "Telescope Mount Configuration"},
         {"myEquipment", "My Equipment"},
         {"specialEvents", "Special Events"},
+        {"featuredEvent", "Featured Event"},
         {"observingConditions", "Observing Conditions"},
         {"scopeControls", "Scope Controls"},
         {"focuser", "Focuser"},
@@ -59,6 +61,7 @@ ScreenDirectory::ScreenDirectory()
         {"halcyonCamera", "Halcyon Camera"},
         {"photoGallery", "Gallery"},
         {"cameraControl", "Camera Control"},
+        {"importImages", "Import Images"},
     };
     for (const auto& [key, title] : screens) entries_.push_back({key, Localized(title), nullptr});
 }

@@ -1037,7 +1037,8 @@ void ZenitharaAppDelegate::showNotificationsSettings()
 }
 void ZenitharaAppDelegate::askToBeginFollowingObservingStatus(const std::string& userId)
 {
-    if (navigator_) navigator_->askToBeginFollowingObservingStatus(userId);
+    // The user profile asks through the chart screen and follows.
+    UserProfile::userProfile().askToBeginFollowingObservingStatus(userId);
 }
 void ZenitharaAppDelegate::showSharedSettingsRecord(const std::string& recordId)
 {

@@ -9,6 +9,8 @@
 #include "UserProfile.h"
 #include "ZNPFObject.h"
 
+#include <Bitmap.h>
+
 #include <QImage>
 
 #include <cmath>
@@ -128,37 +130,66 @@ void UserImages::addUserImagesFromVLParseData(CSkyChart& chart)
     }
 }
 
-void UserImages::loadImage(const std::string& key)
+namespace {
+
+// The photo as a texture no wider than 1024 points (at the screen's scale), keeping its aspect
+// ratio; false when it cannot be made.
+bool MakeTexture(QImage photo, double screenScale, TextureData* texture)
 {
-    loadsRequested_++;
-    const std::optional<UserSkyImage> image = source_.imageWithUUID ? source_.imageWithUUID(key) : std::nullopt;
-    if (!image) return;
-    QImage photo(QString::fromStdString(image->photoPath));
-    if (photo.isNull()) return;
-    // Wider than 1024 points: drawn 1024 points wide, keeping the aspect ratio.
-    const double pointWidth = photo.width() / screenScale_;
-    if (pointWidth > kMaxPointWidth) {
-        const int width = int(std::lround(kMaxPointWidth * screenScale_));
+    if (photo.isNull()) return false;
+    const double pointWidth = photo.width() / screenScale;
+    if (pointWidth > UserImages::kMaxPointWidth) {
+        const int width = int(std::lround(UserImages::kMaxPointWidth * screenScale));
         const int height = std::max(1, int(std::lround(photo.height() * double(width) / photo.width())));
         photo = photo.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     photo = photo.convertToFormat(QImage::Format_RGBA8888);
     GImage* pixels = GImageNew(photo.width(), photo.height(), 32);
-    if (!pixels) return;
+    if (!pixels) return false;
     for (int y = 0; y < photo.height(); y++)
         std::memcpy(GImageRow(pixels, y), photo.constScanLine(y), size_t(photo.width()) * 4);
-    const GLuint texture = GImageCreateTexture(pixels);
+    const GLuint name = GImageCreateTexture(pixels);
     GImageFree(pixels);
-    if (!texture) return;
+    if (!name) return false;
+    *texture = {name, uint64_t(photo.width()), uint64_t(photo.height())};
+    return true;
+}
 
+}  // namespace
+
+void UserImages::loadImage(const std::string& key)
+{
+    loadsRequested_++;
+    const std::optional<UserSkyImage> image = source_.imageWithUUID ? source_.imageWithUUID(key) : std::nullopt;
+    if (!image) return;
     UserImage entry = entryFor(*image);
     SkyImageRecord& r = entry.record;
-    r.texture = {texture, uint64_t(photo.width()), uint64_t(photo.height())};
-    r.width = photo.width();
-    r.height = photo.height();
-    r.pixelScale = image->angularWidth / double(photo.width());
+    if (!MakeTexture(QImage(QString::fromStdString(image->photoPath)), screenScale_, &r.texture)) return;
+    r.width = int64_t(r.texture.width);
+    r.height = int64_t(r.texture.height);
+    r.pixelScale = image->angularWidth / double(r.width);
     ImageCornerVectors(r.width, r.height, r.corners, r.ra, r.dec, r.rotation, r.pixelScale);
     UpdateUserImage(key, entry);
+}
+
+SkyImageRecord* UserImages::skyImageForPicture(const gfx::Bitmap& picture, double screenScale, double widthRadians,
+                                               double positionAngle, double ra, double dec)
+{
+    if (picture.isNull() || !(widthRadians > 0) || !std::isfinite(widthRadians)) return nullptr;
+    const std::vector<uint8_t> rgba = picture.rgba(gfx::Alpha::Straight);
+    const QImage photo(rgba.data(), picture.width(), picture.height(), picture.width() * 4, QImage::Format_RGBA8888);
+    TextureData texture{};
+    if (!MakeTexture(photo.copy(), screenScale, &texture)) return nullptr;
+    auto* r = new SkyImageRecord{};
+    r->texture = texture;
+    r->width = int64_t(texture.width);
+    r->height = int64_t(texture.height);
+    r->pixelScale = widthRadians / double(r->width);
+    r->rotation = positionAngle;
+    r->ra = ra;
+    r->dec = dec;
+    ImageCornerVectors(r->width, r->height, r->corners, r->ra, r->dec, r->rotation, r->pixelScale);
+    return r;
 }
 
 }  // namespace app

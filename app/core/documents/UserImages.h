@@ -14,7 +14,12 @@
 #include <vector>
 
 class CSkyChart;
+struct SkyImageRecord;
 struct UserImage;
+
+namespace gfx {
+class Bitmap;
+}
 
 namespace cloud {
 class Object;
@@ -73,6 +78,13 @@ public:
     // without record, a photo that cannot be read or a texture that cannot be made.
     void loadImage(const std::string& key);
     int loadsRequested() const { return loadsRequested_; }
+
+    // The chart's single sky image for a picture: a texture of it (no wider than 1024 points)
+    // whose pixel scale spreads widthRadians over its width, turned by the position angle and
+    // centred on the J2000 place (radians). Null for a null picture, a width that is not positive
+    // or a texture that cannot be made. The chart's OpenGL context must be current.
+    static SkyImageRecord* skyImageForPicture(const gfx::Bitmap& picture, double screenScale, double widthRadians,
+                                              double positionAngle, double ra, double dec);
 
 private:
     Source source_;

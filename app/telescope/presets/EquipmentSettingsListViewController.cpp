@@ -85,11 +85,11 @@ EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetS
         QMetaObject::invokeMethod(
             this,
             [this, row, control] {
-                if (row < 0 || row >= static_cast<int>(filteredSettings_.size())) return;
+                if (row < 0 || row >= static_cast<int>(filteredSettings_->size())) return;
                 switch (control) {
                 case PresetCellDelegate::kMoveUp: moveRow(row, row - 1); break;
                 case PresetCellDelegate::kMoveDown: moveRow(row, row + 1); break;
-                case PresetCellDelegate::kDelete: deleteSettingsAfterConfirming(filteredSettings_[row]); break;
+                case PresetCellDelegate::kDelete: deleteSettingsAfterConfirming((*filteredSettings_)[row]); break;
                 }
             },
             Qt::QueuedConnection);
@@ -118,7 +118,7 @@ void EquipmentSettingsListViewController::pickRow(int row)
 {
     // The row is not left marked: the action sheet is the answer to the tap.
     tableView()->clearSelection();
-    if (row >= 0 && row < static_cast<int>(filteredSettings_.size())) tappedRowWithSettings(filteredSettings_[row]);
+    if (row >= 0 && row < static_cast<int>(filteredSettings_->size())) tappedRowWithSettings((*filteredSettings_)[row]);
 }
 
 bool EquipmentSettingsListViewController::telescopeOpen() const
@@ -155,12 +155,17 @@ void EquipmentSettingsListViewController::refreshData()
 void EquipmentSettingsListViewController::loadAndFilterSettings()
 {
     rowsStale_ = false;
-    filteredSettings_.clear();
-    for (const auto& record : presets::EquipmentSettingsList(hooks_.userProfile())) {
-        auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record);
+    const auto& records = presets::EquipmentSettingsList(hooks_.userProfile());
+    auto filtered = std::make_shared<std::vector<Preset>>();
+    filtered->reserve(records.size());
+    for (const auto& record : records) {
+        // A pointer is shared only for the presets kept (with many presets, copying each record's
+        // pointer is a good part of the filter's time).
+        auto* preset = dynamic_cast<EquipmentSettings*>(record.get());
         if (preset && !preset->isDeleted() && preset->isImagerSettings() == cameraAndImagerSettings_)
-            filteredSettings_.push_back(preset);
+            filtered->emplace_back(record, preset);
     }
+    filteredSettings_ = std::move(filtered);
     if (!editing_) rebuildRows();
 }
 
@@ -461,13 +466,14 @@ void EquipmentSettingsListViewController::deleteSettings_withCallback(const Pres
 
 bool EquipmentSettingsListViewController::moveRow(int from, int to)
 {
-    const int count = static_cast<int>(filteredSettings_.size());
+    // Held here: a change notice during the move may filter the rows anew.
+    const auto held = filteredSettings_;
+    const std::vector<Preset>& rows = *held;
+    const int count = static_cast<int>(rows.size());
     if (from < 0 || to < 0 || from >= count || to >= count || from == to) return false;
-    if (!filteredSettings_[from]->isDataAvailable() || !filteredSettings_[to]->isDataAvailable()) return false;
-    if (!presets::MoveEquipmentSettings(hooks_.userProfile(), filteredSettings_[from], filteredSettings_[to]))
-        return false;
+    if (!rows[from]->isDataAvailable() || !rows[to]->isDataAvailable()) return false;
+    if (!presets::MoveEquipmentSettings(hooks_.userProfile(), rows[from], rows[to])) return false;
     // Rebuilt from the profile's new order, so that every row acts on the preset it shows.
-    filteredSettings_.clear();
     const bool editing = editing_;
     editing_ = false;
     loadAndFilterSettings();

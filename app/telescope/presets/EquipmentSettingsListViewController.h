@@ -41,7 +41,7 @@ public:
 
     bool cameraAndImagerSettings() const { return cameraAndImagerSettings_; }
     void setCameraAndImagerSettings(bool camera);
-    const std::vector<Preset>& filteredSettings() const { return filteredSettings_; }
+    const std::vector<Preset>& filteredSettings() const { return *filteredSettings_; }
     kit::KVRoundedButton* createConfigurationButton() const { return createButton_; }
     QAction* editButton() const { return editAction_; }
     // The rows: filteredSettings()[n] is row n, then the button's row.
@@ -96,7 +96,8 @@ private:
     bool onScreen_ = false;
     // Whether the profile's presets may differ from the rows (see viewWillAppear).
     bool rowsStale_ = false;
-    std::vector<Preset> filteredSettings_;
+    // Made anew by each filter and never changed after, so the model shares it.
+    std::shared_ptr<const std::vector<Preset>> filteredSettings_ = std::make_shared<const std::vector<Preset>>();
     PresetListModel* model_;
     PresetCellDelegate* delegate_;
     kit::KVRoundedButton* createButton_;

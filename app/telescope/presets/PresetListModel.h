@@ -9,9 +9,11 @@
 
 #include <KVEditableRowDelegate.h>
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace app {
@@ -25,11 +27,13 @@ public:
 
     explicit PresetListModel(QObject* parent = nullptr);
 
-    // The presets listed, and which of them is in use.
+    // The presets listed, and which of them is in use. A list that is not changed afterwards may
+    // be shared with the caller rather than copied.
     void setPresets(std::vector<Preset> presets, std::function<bool(const Preset&)> inUse);
-    const std::vector<Preset>& presets() const { return presets_; }
+    void setPresets(std::shared_ptr<const std::vector<Preset>> presets, std::function<bool(const Preset&)> inUse);
+    const std::vector<Preset>& presets() const { return *presets_; }
     // The row of the "Add Device" button (after the last preset).
-    int buttonRow() const { return int(presets_.size()); }
+    int buttonRow() const { return int(presets_->size()); }
     // The icons again, in the theme's look.
     void themeChanged();
 
@@ -38,9 +42,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<Preset> presets_;
+    std::shared_ptr<const std::vector<Preset>> presets_ = std::make_shared<const std::vector<Preset>>();
     std::function<bool(const Preset&)> inUse_;
-    mutable std::vector<QPixmap> icons_;
+    // The icons of the rows shown so far, by row.
+    mutable QHash<int, QPixmap> icons_;
 };
 
 }  // namespace app

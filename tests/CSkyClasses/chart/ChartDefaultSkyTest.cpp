@@ -120,7 +120,9 @@ TEST_F(DefaultSkyFrame, StarArraysDrawThePixelsOfTheObjectWalk)
                 c->drawSkyChart();
                 frames[arrays] = target.read();
                 ASSERT_FALSE(frames[arrays].empty());
-                if (arrays) EXPECT_GT(c->starsDrawn(), 500u);
+                if (arrays) {
+                    EXPECT_GT(c->starsDrawn(), 500u);
+                }
             }
             ASSERT_EQ(frames[0].rgba.size(), frames[1].rgba.size());
             size_t differing = 0;

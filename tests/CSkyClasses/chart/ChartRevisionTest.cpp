@@ -1,6 +1,7 @@
 // The chart's revision: each setter of the time, the place, the view, the layers and the selection
 // moves the chart's revision and the revision of its own kind, and no other; the observer hears
-// each change as it is made; reading the chart moves nothing.
+// each change as it is made, and nothing while the chart is taken apart; reading the chart moves
+// nothing.
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
 #include "SkyConstants.h"
@@ -75,6 +76,17 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
     chart.setColorStyle(3);
     EXPECT_EQ(chart.revision().value(), all);
     EXPECT_TRUE(heard.empty());
+
+    // Taking apart a chart with a selection and highlights tells its observer nothing.
+    bool toldWhileTakenApart = false;
+    {
+        CSkyChart doomed(sky.database(), "");
+        doomed.setJulianDate(2460848.0);
+        doomed.setSelectedObject(&mars);
+        doomed.setHighlightedObjects(&mars, 1);
+        doomed.setChangeObserver([&toldWhileTakenApart](unsigned) { toldWhileTakenApart = true; });
+    }
+    EXPECT_FALSE(toldWhileTakenApart);
 }
 
 }  // namespace

@@ -210,6 +210,13 @@ TEST_F(CompassPoints, NamesTheNearestPoint)
         EXPECT_STREQ(name, c.expected) << c.degrees;
         free(name);
     }
+    // An unknown direction names no point.
+    for (double unknown : {NAN, INFINITY, -INFINITY}) {
+        char* name = CompassPointName(true, unknown);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, "") << unknown;
+        free(name);
+    }
 }
 
 TEST_F(CompassPoints, DirectionsAreTranslated)

@@ -70,7 +70,7 @@ TEST_F(TimePickersTest, SiteOffsetFollowsTheTimeZoneDatabaseAcrossDaylightSaving
 {
     const struct {
         const char* zone;
-        app::ObservingSite site;
+        app::PickerSite site;
     } sites[] = {
         {"Europe/Berlin", {"Berlin", 13.405, 52.52, 34, 1}},
         {"America/New_York", {"New York", -74.006, 40.713, 10, -5}},
@@ -111,7 +111,7 @@ TEST_F(TimePickersTest, WheelTakesTheDaylightOffsetWhenScrolledPastTheSwitch)
         void pickerDismissed() override { ++dismissed; }
     } recorder;
     app::TimeDatePickerViewController picker;
-    picker.observingSite = app::ObservingSite{"Berlin", 13.405, 52.52, 34, 1};
+    picker.observingSite = app::PickerSite{"Berlin", 13.405, 52.52, 34, 1};
     picker.timeDatePickerDelegate = &recorder;
     picker.initialJD = JulianDateOf(QDateTime(QDate(2025, 3, 20), QTime(11, 0), Qt::UTC));
     picker.show();  // a presented picker sets itself up

@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 using app::ObservingStatus;
 using app::UserProfile;
@@ -30,7 +35,7 @@ struct FollowerSource : app::ObservingStatusSource {
     bool hasChart() override { return true; }
     bool telescopeOpen() override { return false; }
     bool compassOrGyroOn() override { return false; }
-    bool realTime() override { return true; }
+    bool realTime() override { return realTimeFlow; }
     long long observingStatusLevel() override { return 0; }
     double observingStatusInterval() override { return 0; }
     std::pair<double, double> telescopePosition() override { return {0, 0}; }
@@ -40,6 +45,28 @@ struct FollowerSource : app::ObservingStatusSource {
     void showFollowedStatus(const ObservingStatus* status) override { shown.push_back(status != nullptr); }
     void showAlert(const std::string& title, const std::string&) override { alerts.push_back(title); }
     void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
+    // Questions are answered from a script of button texts; an unscripted question is cancelled.
+    void ask(const std::string& title, const std::string&, const std::vector<std::string>& buttons,
+             std::function<void(int)> chosen) override
+    {
+        asked.push_back(title);
+        std::string answer = answers.empty() ? "" : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i] == answer || buttons[i] == "!" + answer) {
+                chosen(int(i));
+                return;
+            }
+        chosen(0);
+    }
+    void setTimeToNow() override
+    {
+        realTimeFlow = true;
+        ++timeSetToNow;
+    }
+    bool realTimeFlow = true;
+    std::vector<std::string> answers, asked;
+    int timeSetToNow = 0;
     std::vector<bool> shown;
     std::vector<std::string> alerts;
     int statisticsShown = 0;
@@ -245,6 +272,167 @@ TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
     EXPECT_FALSE(follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec));
     expectNoSessionInLogs(user->sessionToken());
     expectNoSessionInLogs(firstSession);
+}
+
+// The sharer's lines, read on a thread of their own while the follower's main loop runs.
+class SharerProcess {
+public:
+    explicit SharerProcess(const std::string& command) : pipe_(popen(command.c_str(), "r"))
+    {
+        if (pipe_)
+            reader_ = std::thread([this] {
+                char line[512];
+                while (fgets(line, sizeof line, pipe_)) {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    lines_.emplace_back(line, strcspn(line, "\n"));
+                }
+                std::lock_guard<std::mutex> hold(lock_);
+                ended_ = true;
+            });
+    }
+    ~SharerProcess() { finish(); }
+    // The next line, the main loop running until it comes; empty at the end or after the timeout.
+    std::string next(double timeout = 60)
+    {
+        std::string line;
+        fnd::RunLoop::main().runUntil(
+            [&] {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (lines_.empty()) return ended_;
+                line = lines_.front();
+                lines_.pop_front();
+                return true;
+            },
+            timeout);
+        return line;
+    }
+    int finish()
+    {
+        if (reader_.joinable()) reader_.join();
+        const int status = pipe_ ? pclose(pipe_) : -1;
+        pipe_ = nullptr;
+        return status;
+    }
+
+private:
+    FILE* pipe_;
+    std::thread reader_;
+    std::mutex lock_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+};
+
+// Two processes: a sharer whose telescope slews at 10 Hz saves its position at most every five
+// seconds, and the follower's field moves to each saved position; the sharer stops and the
+// follower is told and drops the field.
+TEST_F(Live, ASecondProcessSlewsAndTheFollowerMovesWithEachSave)
+{
+    const std::string store = cloudtest::temporaryStore("sharer.sqlite");
+    SharerProcess sharerProcess(std::string("'") + RELAYO_SHARER_PEER + "' '" + store + "' '" +
+                                cloudtest::uniqueName("slewer") + "' 12 2>/dev/null");
+    const std::string first = sharerProcess.next();
+    ASSERT_EQ(first.rfind("id ", 0), 0u) << first;
+    const std::string id = first.substr(3);
+
+    ASSERT_TRUE(cloudtest::signUp("follower"));
+    UserProfile follower;
+    auto source = std::make_shared<FollowerSource>();
+    follower.setObservingStatusSource(source);
+    follower.setParseServerConnected(true);
+    follower.setLoadedForCurrentUser(true);
+    ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(id, b); }));
+
+    int saves = 0;
+    for (std::string line = sharerProcess.next(); line.rfind("saved ", 0) == 0; line = sharerProcess.next()) {
+        double raDegrees = 0, decDegrees = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "saved %lf %lf", &raDegrees, &decDegrees), 2) << line;
+        ++saves;
+        UserProfile::FollowedField field;
+        double ra = 0, dec = 0;
+        EXPECT_TRUE(cloudtest::waitFor([&] {
+            return follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec) &&
+                   std::abs(ra - raDegrees * M_PI / 180) < 1e-6 && std::abs(dec - decDegrees * M_PI / 180) < 1e-6;
+        })) << line;
+    }
+    // Twelve seconds of slewing: the first save when sharing begins the move, then one each five
+    // seconds at most.
+    EXPECT_GE(saves, 2);
+    EXPECT_LE(saves, 4);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return !follower.isFollowingRelayo(); }));
+    EXPECT_EQ(source->alerts, std::vector<std::string>{"Relayo Stopped"});
+    ASSERT_FALSE(source->shown.empty());
+    EXPECT_FALSE(source->shown.back());
+    EXPECT_EQ(sharerProcess.finish(), 0);
+}
+
+// A share link opened: the questions asked, in order, with the answers given, and the outcome.
+TEST_F(Live, AnOpenedShareLinkAsksBeforeFollowing)
+{
+    auto [shared, sharedSession] = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
+    auto [quiet, quietSession] = sharer({{"relayoing", false}, {"observingType", 3}});
+    ASSERT_TRUE(cloudtest::signUp("follower"));
+    using Texts = std::vector<std::string>;
+    const struct Case {
+        const char* name;
+        std::string identifier;
+        bool sharing, realTime;
+        Texts answers, asked, alerts;
+        bool following;
+    } cases[] = {
+        {"declined", shared, false, true, {"Cancel"}, {"Follow Relayo?"}, {}, false},
+        {"not shared", quiet, false, true, {"Follow"}, {"Follow Relayo?"}, {"User Not Relayoing"}, false},
+        {"unknown record",
+         "noSuchStatus",
+         false,
+         true,
+         {"Follow"},
+         {"Follow Relayo?"},
+         {"Could Not Follow Relayo"},
+         false},
+        {"keeps sharing", shared, true, true, {"Don't Follow"}, {"Cannot Follow while Relayoing"}, {}, false},
+        {"stops sharing, sets the time",
+         shared,
+         true,
+         false,
+         {"Stop Relayoing", "Follow", "Change Time to Now"},
+         {"Cannot Follow while Relayoing", "Follow Relayo?", "Real-Time Flow Required"},
+         {},
+         true},
+        {"keeps the time",
+         shared,
+         false,
+         false,
+         {"Follow", "Cancel"},
+         {"Follow Relayo?", "Real-Time Flow Required"},
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        UserProfile follower;
+        auto source = std::make_shared<FollowerSource>();
+        follower.setObservingStatusSource(source);
+        follower.setParseServerConnected(true);
+        follower.setLoadedForCurrentUser(true);
+        if (c.sharing) ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginRelayoingWithBlock(b); }));
+        source->realTimeFlow = c.realTime;
+        source->answers = c.answers;
+        follower.askToBeginFollowingObservingStatus(c.identifier);
+        // Until the expected end (a refusal ends synchronously), then a little longer for anything more.
+        cloudtest::waitFor(
+            [&] {
+                if (c.following) return follower.isFollowingRelayo();
+                return source->asked.size() >= c.asked.size() && source->alerts.size() >= c.alerts.size();
+            },
+            20);
+        fnd::RunLoop::main().runFor(0.3);
+        EXPECT_EQ(source->asked, c.asked) << c.name;
+        EXPECT_EQ(source->alerts, c.alerts) << c.name;
+        EXPECT_EQ(follower.isFollowingRelayo(), c.following) << c.name;
+        EXPECT_EQ(source->timeSetToNow, c.realTime ? 0 : int(c.following)) << c.name;
+        if (c.following) EXPECT_FALSE(follower.isRelayoing()) << c.name;
+        follower.stopFollowingObservingStatusWithBlock(nullptr);
+        follower.unsubscribeAndResetFollowing();
+    }
 }
 
 // Sharing ended while the follower was paused (the window hidden): the return reads the record

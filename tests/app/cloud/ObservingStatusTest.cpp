@@ -267,8 +267,14 @@ TEST_F(ObservingStatusOffline, TelescopeMovesAreThrottled)
     source_->telescopeDec = 20.2 * kDeg;
     status_->setLastUpdateTime(fnd::RunLoop::main().date() - 4);
     EXPECT_FALSE(telescopeMoved()) << "4 s after the last save";
+    // Nothing more is sent while a save is still on its way.
+    fnd::RunLoop::main().runUntil([&] { return !status_->saving(); }, 20);
     status_->setLastUpdateTime(fnd::RunLoop::main().date() - 5);
     EXPECT_TRUE(telescopeMoved()) << "0.2 degree, 5 s";
+    EXPECT_TRUE(status_->saving());
+    source_->telescopeDec = 20.4 * kDeg;
+    status_->setLastUpdateTime(fnd::RunLoop::main().date() - 60);
+    EXPECT_FALSE(telescopeMoved()) << "the last save has not finished";
     EXPECT_NEAR(status_->coordsRaDec()->second, 20.2, 1e-9);
     // A failed save while sharing marks the sharing button.
     fnd::RunLoop::main().runUntil([&] { return !source_->relayoMarks.empty(); }, 20);

@@ -628,3 +628,77 @@ TEST_F(OrbitAndSelection, TheCoviewListShowsWhatOthersObserveWithTheirCounts)
 }
 
 }  // namespace
+
+// "Center Most Popular" picks the entry with the most observers (the first of equals, never one
+// the catalogues lack), and "Make into list" saves the statistics' objects as one list, reported
+// once.
+TEST_F(OrbitAndSelection, TheMostObservedObjectIsCentredAndTheCoviewObjectsMadeIntoAList)
+{
+    app::RegisterObservingRecordClasses();
+    app::SkyDatabaseCatalogue::installFor(sky.database());
+    app::UserProfile& profile = app::UserProfile::userProfile();
+    auto& lists = profile.collectionForKey("observingLists");
+    lists.clear();
+    cloud::Client::Configuration local;
+    local.server = "http://127.0.0.1:9/1/";
+    local.localDatastorePath = fnd::Paths::join(fnd::Paths::preferencesDirectory(), "coview-list-test.sqlite");
+    cloud::Client::configure(local);
+    profile.setParseServerConnected(false);
+    cloud::Client::shared().setCurrentUser(cloud::User::create());
+
+    // In orbit every object is above the horizon, so the counts alone decide.
+    const SkyObjectID mars = id(kMars);
+    chart()->setSelectedObject(&mars);
+    view->startPanToSelectedObject_withAnimation(&mars, false);
+    ASSERT_TRUE(chart()->isInOrbitMode());
+    SkyObjectID gone = id(kMars);
+    gone.index = 500;
+    const auto entry = [](const SkyObjectID& body, const char* count) {
+        nlohmann::json dict = app::SkyObjectDictionary::initWithSkyObjectID(body)->parseDict();
+        dict["observerCount"] = count;
+        return dict;
+    };
+    const struct {
+        const char* name;
+        nlohmann::json active;
+        uint16_t selected;
+    } cases[] = {
+        {"most observed", {entry(id(5), "2"), entry(id(6), "9"), entry(id(kMars), "4")}, 6},
+        {"first of equals", {entry(id(kMars), "1"), entry(id(5), "7"), entry(id(6), "7")}, 5},
+        {"not in the catalogues", {entry(gone, "40"), entry(id(6), "3")}, 6},
+    };
+    for (const auto& c : cases) {
+        auto statistics = std::make_shared<app::ObservingStatusStatistics>();
+        statistics->setObject("activeObservations", c.active);
+        app::ObservingStatusStatistics::updateObservingStatusStatistics(profile, statistics);
+        controller->highlightList(app::ChartViewController::kCoviewListName);
+        select(kMoon);
+        controller->selectMostPopularCoviewObject();
+        const SkyObjectID expected = id(c.selected);
+        EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &expected)) << c.name;
+    }
+    // Only the Coview list's objects are centred that way.
+    controller->unhighlightList();
+    select(kMoon);
+    controller->selectMostPopularCoviewObject();
+    const SkyObjectID moon = id(kMoon);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &moon));
+
+    screen.alerts.clear();
+    controller->makeCoviewIntoObservingList();
+    fnd::RunLoop::main().runUntil([&] { return !screen.alerts.empty(); }, 30);
+    fnd::RunLoop::main().runFor(1);
+    ASSERT_EQ(screen.alerts.size(), 1u);
+    EXPECT_EQ(screen.alerts[0].rfind("Observing List Created|The observing list \"Coview Objects On ", 0), 0u)
+        << screen.alerts[0];
+    ASSERT_EQ(lists.size(), 1u);
+    auto made = std::dynamic_pointer_cast<app::ObservingList>(lists.front());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->title().rfind("Coview Objects On ", 0), 0u);
+    EXPECT_EQ(made->count(), 2) << "the last statistics' two objects";
+
+    lists.clear();
+    cloud::Client::configure(cloud::Client::Configuration{});
+    profile.stopFollowingObservingStatusStatisticsWithBlock(nullptr);
+    app::SkyDatabaseCatalogue::installFor(nullptr);
+}

@@ -24,87 +24,14 @@
 #include <vector>
 
 #include "Astrometry.h"
+#include "AstrometryService.h"
 #include "SyntheticStarField.h"
 
 namespace {
 
+using astrometrytest::FakeService;
+using astrometrytest::Request;
 using nlohmann::json;
-
-struct Request {
-    std::string method, path, contentType, body;
-    double at;  // the main loop's virtual time when it arrived
-};
-
-// The service: each path answers from a script of replies (the last one repeats); every request
-// is recorded with the virtual time at which the client sent it.
-class FakeService {
-public:
-    FakeService()
-    {
-        auto handle = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(
-                {req.method, req.path, req.get_header_value("Content-Type"), body, fnd::RunLoop::main().now()});
-            auto& script = replies_[req.path];
-            const std::string reply = script.empty() ? "{\"status\":\"error\"}" : script.front();
-            if (script.size() > 1) script.erase(script.begin());
-            res.set_content(reply, "application/json");
-        };
-        // A multipart upload is recorded as its parts, read by the server's own multipart parser.
-        auto plain = [this, handle](const httplib::Request& req, httplib::Response& res) {
-            if (uploadHook_ && req.path == "/api/upload") uploadHook_(req);
-            std::string body = req.body;
-            if (req.is_multipart_form_data()) {
-                body.clear();
-                for (const auto& [name, part] : req.files)
-                    body += "[" + name + "|" + part.filename + "|" + part.content_type + "]" + part.content;
-            }
-            handle(req, res, body);
-        };
-        server_.Get(".*", plain);
-        server_.Post(".*", plain);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        Astrometry::setBaseURL("http://127.0.0.1:" + std::to_string(port_) + "/api/");
-        Astrometry::setBoundaryMaker([] { return std::string("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"); });
-    }
-    ~FakeService()
-    {
-        server_.stop();
-        thread_.join();
-        Astrometry::setBaseURL(Astrometry::kDefaultBaseURL);
-        Astrometry::setBoundaryMaker(nullptr);
-    }
-    void script(const std::string& path, std::vector<std::string> replies)
-    {
-        std::lock_guard lock(mutex_);
-        replies_[path] = std::move(replies);
-    }
-    // Runs on the server's thread before an upload is answered (it may script further replies).
-    void onUpload(std::function<void(const httplib::Request&)> hook) { uploadHook_ = std::move(hook); }
-    std::vector<Request> requests()
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    std::vector<Request> requestsTo(const std::string& path)
-    {
-        std::vector<Request> out;
-        for (const Request& r : requests())
-            if (r.path == path) out.push_back(r);
-        return out;
-    }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::vector<Request> requests_;
-    std::map<std::string, std::vector<std::string>> replies_;
-    std::function<void(const httplib::Request&)> uploadHook_;
-};
 
 class AstrometryClient : public ::testing::Test {
 protected:
@@ -222,9 +149,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
     starfield::PixelToSky(plan, field.scale, plan.width / 2.0 - 0.5, plan.height / 2.0 - 0.5, &ra, &dec);
     const double pixscale = field.scale / kDeg * 3600;
 
-    const bool peer =
-        std::system("command -v solve-field >/dev/null 2>&1 && command -v wcsinfo >/dev/null 2>&1") == 0 &&
-        std::filesystem::exists("/usr/share/astrometry/index-tycho2-10.littleendian.fits");
+    const bool peer = astrometrytest::SolveFieldAvailable();
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("astrometry-service-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);
@@ -254,21 +179,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
                                         uploadParams.value("scale_lower", json(0)).dump() + " --scale-high " +
                                         uploadParams.value("scale_upper", json(180)).dump() + " " + folder +
                                         "/upload.jpg >" + folder + "/solve-field.log 2>&1";
-            calibration = json();
-            if (std::system(command.c_str()) == 0 && std::filesystem::exists(folder + "/upload.wcs")) {
-                if (FILE* pipe = popen(("wcsinfo " + folder + "/upload.wcs").c_str(), "r")) {
-                    char line[256], key[64];
-                    double value;
-                    const std::map<std::string, std::string> names = {{"ra_center", "ra"},
-                                                                      {"dec_center", "dec"},
-                                                                      {"orientation", "orientation"},
-                                                                      {"pixscale", "pixscale"}};
-                    while (std::fgets(line, sizeof line, pipe))
-                        if (std::sscanf(line, "%63s %lf", key, &value) == 2 && names.count(key))
-                            calibration[names.at(key)] = value;
-                    pclose(pipe);
-                }
-            }
+            calibration = astrometrytest::SolveFieldCalibration(command, folder + "/upload.wcs");
             answer();
             clockHeld = false;
         });

@@ -25,6 +25,7 @@
 #include "CradloScopeModels.h"
 #include "DeviceCameraSource.h"
 #include "DockFrames.h"
+#include "MediaPlayback.h"
 #include "SkyMath.h"
 #include "SyntheticStarField.h"
 
@@ -40,12 +41,7 @@ QGuiApplication& Application()
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Qt's runtime folder in the test's home, not in /tmp.
-    if (const char* home = std::getenv("ZENITHARA_HOME")) {
-        const std::string runtime = std::string(home) + "/runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-    }
+    mediatest::UseRuntimeFolderInHome();
     setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
     // Never destroyed: Qt's own globals may already be gone when the program's statics are.
     static QGuiApplication* application = new QGuiApplication(argc, argv);
@@ -76,10 +72,10 @@ protected:
         utility->setFailurePause([](double) {});
         utility->setSyncTelescope([this](double ra, double dec) { synced = {ra, dec}; });
         utility->setupVideoOutput(*camera);
-        ASSERT_TRUE(Pump([&] { return utility->status() == 0; }));
+        ASSERT_TRUE(mediatest::Pump([&] { return utility->status() == 0; }));
         // The player starts its pipeline with the main thread's help: the main thread serves it.
         const auto started = std::chrono::steady_clock::now();
-        Pump([&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds(1); });
+        mediatest::Pump([&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds(1); });
     }
     void TearDown() override
     {
@@ -93,19 +89,6 @@ protected:
         fnd::RunLoop::main().runUntilIdle();
         fnd::UserDefaults::standard().removeObjectForKey("NightExposure");
         fnd::UserDefaults::standard().removeObjectForKey("CradloScopeModel");
-    }
-    // Runs Qt's events and the main loop's work until the condition holds (a minute at most).
-    bool Pump(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            fnd::RunLoop::main().runOnce(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        fnd::RunLoop::main().runUntilIdle();
-        return true;
     }
     starfield::FieldPlan Plan() const { return dockframes::DockPlan(305 * kDeg, 40 * kDeg, 20 * kDeg, 50 * kDeg); }
 
@@ -135,7 +118,7 @@ TEST_F(CradloVideoTest, StacksTheAskedFramesOfTheRecordedVideo)
         utility->setExposure(c.total, c.perFrame);
         utility->capturePhoto();
         ASSERT_EQ(utility->status(), app::CradloCameraUtility::kCapturing);
-        ASSERT_TRUE(Pump([&] { return utility->status() == app::CradloCameraUtility::kIdle; }));
+        ASSERT_TRUE(mediatest::Pump([&] { return utility->status() == app::CradloCameraUtility::kIdle; }));
         EXPECT_EQ(utility->framesInLastStack(), c.frames);
         auto stacked = utility->stackedImage();
         ASSERT_TRUE(stacked);
@@ -162,7 +145,8 @@ TEST_F(CradloVideoTest, SolvesTheRecordedNightAndSyncsTheTelescope)
     utility->setExposure(2, 0.5f);
     utility->processMotionWithRotationMatrix(dockframes::SensorMatrix(kSite, Plan(), 2.1), {0, 0, 0});
     ASSERT_EQ(utility->status(), app::CradloCameraUtility::kCapturing);
-    ASSERT_TRUE(Pump([&] { return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0; }));
+    ASSERT_TRUE(
+        mediatest::Pump([&] { return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0; }));
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     const auto centre = utility->solvedCentre();
     ASSERT_TRUE(centre);

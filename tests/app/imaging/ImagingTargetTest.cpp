@@ -4,6 +4,7 @@
 #include "DefaultSkyDatabase.h"
 #include "ImageObjectSettingsViewController.h"
 #include "ImagingSchedule.h"
+#include "ImagingSchedulesViewController.h"
 #include "ImagingTargetSettings.h"
 #include "KVAlertController.h"
 #include "KVDatePicker.h"
@@ -11,6 +12,9 @@
 #include "KVSegmentedControl.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
+#include "UserProfile.h"
+
+#include <NavigationController.h>
 
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
@@ -148,6 +152,51 @@ TEST_F(ImagingTarget, StartTimeSectionOnlyForASchedule)
     EXPECT_EQ(page.availabilityLabel()->text(), "(Not Visible Tonight)");
     page.setIsVisibleTonight(true);
     EXPECT_TRUE(page.availabilityLabel()->parentWidget()->isHidden());
+}
+
+// The way to a target's page: the schedules (a deleted one left out), a schedule's targets, and a
+// target's page for that schedule and entry, each pushed on the stack that holds the list.
+TEST_F(ImagingTarget, ASchedulesTargetOpensItsImagingSettings)
+{
+    app::UserProfile profile;
+    auto& schedules = profile.collectionForKey(app::UserProfile::kImagingSchedulesKey);
+    auto tonight = std::make_shared<app::ImagingSchedule>();
+    tonight->setTitle("Tonight");
+    nlohmann::json named = Entry()->parseDict();
+    named["commonNames"] = "Orion Nebula%%Great Nebula";
+    tonight->addSkyObject_saveImmediately(app::SkyObjectDictionary::initWithParseDict(named), false);
+    tonight->addSkyObject_saveImmediately(Entry(), false);
+    auto gone = std::make_shared<app::ImagingSchedule>();
+    gone->setTitle("Gone");
+    gone->setObject("deleted", true);
+    schedules = {std::make_shared<app::ImagingSchedule>(), gone, tonight};
+
+    auto* list = new app::ImagingSchedulesViewController([] { return nullptr; }, nullptr,
+                                                         [&]() -> app::UserProfile& { return profile; });
+    ui::NavigationController stack(list);
+    stack.show();
+    const auto rows = [](app::ImagingSchedulesViewController* screen) {
+        QStringList texts;
+        for (int row = 0; row < screen->model()->rowCount(); ++row)
+            texts << screen->model()->index(row).data().toString();
+        return texts;
+    };
+    EXPECT_EQ(rows(list), (QStringList{"Untitled Schedule", "Tonight"}));
+
+    auto* targets = dynamic_cast<app::ImagingSchedulesViewController*>(list->didSelectRow(1));
+    ASSERT_TRUE(targets);
+    EXPECT_EQ(stack.topViewController(), targets);
+    EXPECT_EQ(targets->schedule(), tonight);
+    EXPECT_EQ(targets->windowTitle(), "Tonight");
+    ASSERT_EQ(rows(targets).size(), 2);
+
+    auto* page = dynamic_cast<Page*>(targets->didSelectRow(0));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(stack.topViewController(), page);
+    EXPECT_EQ(page->imagingSchedule(), tonight);
+    EXPECT_EQ(page->skyObjectDict(), tonight->skyObjectsList()[0]);
+    EXPECT_EQ(page->startTimeRowCount(), 3) << "a schedule's target has its start time";
+    EXPECT_EQ(targets->didSelectRow(7), nullptr);
 }
 
 // A chart at Paris (UTC+1) on the night of 16 December 2026, with M 42 as the target.

@@ -13,9 +13,14 @@
 #include "ScreenPicture.h"
 #include "UserProfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <erfa.h>
 #include <erfam.h>
@@ -337,5 +342,48 @@ TEST_F(GalaxyViews, ACloseUpIsPaintedAtTheScreensResolution)
     enlarged.save(QString(ZENITHARA_TEST_OUTPUT_DIR) + "/galaxy-view-close-up-enlarged.png");
     EXPECT_LT(toFresh, 1.0);
     EXPECT_GT(toEnlarged, 3 * toFresh);
+    screen->doneTouched();
+}
+
+TEST_F(GalaxyViews, NoZoomBringsTheFieldBelowItsNarrowest)
+{
+    // The wheel (the pinch of a mouse) and a field set directly stop at the narrowest field; the
+    // automatic zoom ends there too, so that an object at the centre of both maps does not close
+    // the field in on nothing.
+    GalaxyViewViewController* screen = open(false);
+    QWheelEvent in(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, 120 * 200), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(screen->faceOnGalaxyView(), &in);
+    EXPECT_EQ(screen->faceOnGalaxyView()->fieldWidth(), GalaxyView::kMinimumFieldWidth);
+    EXPECT_EQ(screen->edgeOnGalaxyView()->fieldWidth(), GalaxyView::kMinimumFieldWidth);
+    screen->faceOnGalaxyView()->setFieldWidth(0);
+    EXPECT_EQ(screen->faceOnGalaxyView()->fieldWidth(), GalaxyView::kMinimumFieldWidth);
+    screen->faceOnGalaxyView()->setFieldWidth(NAN);
+    EXPECT_EQ(screen->faceOnGalaxyView()->fieldWidth(), GalaxyView::kMinimumFieldWidth);
+    screen->doneTouched();
+}
+
+TEST_F(GalaxyViews, SharingOffersThePictureOfTheScreenExceptInNightVision)
+{
+    GalaxyViewViewController* screen = open(false);
+    setTheme(kit::AppTheme::kNightVision);
+    screen->shareButton()->click();
+    EXPECT_EQ(alerts(), QStringList{"Sharing: This feature is not available while in Night Vision mode."});
+    EXPECT_EQ(screen->shareSheet(), nullptr);
+    closeAlerts();
+    setTheme(kit::AppTheme::kDefault);
+    screen->shareButton()->click();
+    ASSERT_NE(screen->shareSheet(), nullptr);
+    const std::string path = (bundle / "galaxy.png").string();
+    ASSERT_TRUE(screen->saveSnapshotToFile(QString::fromStdString(path)));
+    EXPECT_EQ(QImage(QString::fromStdString(path)).size(), screen->size() * screen->devicePixelRatio());
+    QString mailed;
+    screen->sendEmail = [&](const QString& subject, const QString& attachment) {
+        mailed = subject + " " + QFileInfo(attachment).fileName();
+        return true;
+    };
+    EXPECT_TRUE(screen->emailSnapshot());
+    EXPECT_EQ(mailed, "Galaxy View Zenithara-galaxy.png");
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/Zenithara-galaxy.png");
     screen->doneTouched();
 }

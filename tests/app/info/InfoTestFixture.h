@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,13 @@ private:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "zenithara-info-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
+        // The sky lives as long as the process (it is never deleted): its folder goes at exit.
+        static std::string made;
+        made = folder_.string();
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(made, error);
+        });
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);

@@ -176,11 +176,12 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
             EXPECT_TRUE(opened) << "the galaxy view";
         }
         ASSERT_EQ(screen->moreMenu()->actions().size(), 6);
-        // The list actions work; the others wait for their screens and say so.
+        // The list, graph and survey-image actions work; the observations wait for their screens
+        // and say so.
         for (QAction* action : screen->moreMenu()->actions()) {
-            const bool lists = action->text().contains("List");
-            EXPECT_EQ(action->isEnabled(), lists) << action->text().toStdString();
-            if (!lists) {
+            const bool works = !action->text().contains("Observation");
+            EXPECT_EQ(action->isEnabled(), works) << action->text().toStdString();
+            if (!works) {
                 EXPECT_FALSE(action->toolTip().isEmpty());
             }
         }

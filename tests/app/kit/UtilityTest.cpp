@@ -1,5 +1,6 @@
 // The data-side utilities: Julian dates against ERFA, unique and safe file names, the image
 // cache flush, names and numbers, and where the pictures of catalogue objects are found.
+#include "DSSCache.h"
 #include "Keychain.h"
 #include "KitTestSupport.h"
 #include "Paths.h"
@@ -69,8 +70,10 @@ TEST(Utility, UniqueAndSafeFileNames)
 
 TEST(Utility, CacheFlushRemovesTheOldestImagesUntilTheRestFits)
 {
-    const fs::path caches = Utility::cachesDirectory();
+    const fs::path caches = kit::DSSCacheDirectory();
     fs::create_directories(caches);
+    const fs::path otherGif = fs::path(Utility::cachesDirectory()) / "other.gif";  // not the survey cache's
+    kittest::TempFolder::Touch(otherGif);
     const auto now = fs::file_time_type::clock::now();
     const auto makeFile = [&](const char* name, int megabytes, int hoursAgo) {
         const fs::path path = caches / name;
@@ -98,7 +101,9 @@ TEST(Utility, CacheFlushRemovesTheOldestImagesUntilTheRestFits)
     defaults.removeObjectForKey("DSSCacheSize");  // no limit set: everything goes
     EXPECT_TRUE(Utility::flushDSSCache(true));
     EXPECT_FALSE(fs::exists(caches / "middle.gif"));
+    EXPECT_TRUE(fs::exists(otherGif));
     fs::remove(caches / "keep.jpg");
+    fs::remove(otherGif);
 }
 
 TEST(Utility, MergeMovesFilesIntoTheTargetTree)

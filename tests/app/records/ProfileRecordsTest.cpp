@@ -290,7 +290,9 @@ TEST_F(ProfileRecords, DefaultIndicatorsAreMadeOnceAndOnlyForAUserWithout)
     EXPECT_EQ(indicators.size(), 1u);
 }
 
-TEST_F(ProfileRecords, ImagesWithPhotosGoOnlyAfterThePhotoLibraryDeletedThem)
+// The record goes first, its photo after: whatever fails, no record is left naming a photo that
+// is gone.
+TEST_F(ProfileRecords, ImagesGoBeforeTheLibraryIsAskedToDeleteTheirPhotos)
 {
     app::ZNPFObjectClass::List images;
     for (const char* asset : {"", "photo-1", "photo-2"}) {
@@ -305,32 +307,23 @@ TEST_F(ProfileRecords, ImagesWithPhotosGoOnlyAfterThePhotoLibraryDeletedThem)
     EXPECT_EQ(profile().skyObjectImageWithUUID(images[2]->objectForKey("uuid").get<std::string>()), images[2]);
 
     std::vector<std::string> asked;
-    UserProfile::ResultBlock confirm;
+    size_t inCollectionWhenAsked = 99;
     profile().setPhotoDeleter([&](const std::vector<std::string>& ids, UserProfile::ResultBlock done) {
-        asked = ids;
-        confirm = done;
+        asked.insert(asked.end(), ids.begin(), ids.end());
+        inCollectionWhenAsked = std::min(inCollectionWhenAsked, profile().collectionForKey("images").size());
+        fnd::Error declined{"test", 1, "declined", {}};
+        done(false, &declined);  // the library keeps the photo: nothing names it any more
     });
     int calls = 0, failures = 0;
-    auto count = [&](bool ok, const fnd::Error*) {
+    profile().removeSkyObjectImages_withBlock(images, [&](bool ok, const fnd::Error*) {
         ++calls;
         failures += !ok;
-    };
-    // Declined: the image without a photo goes anyway, the others stay, one failure.
-    profile().removeSkyObjectImages_withBlock(images, count);
-    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 1; }));
+    });
+    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 3; }));
+    EXPECT_EQ(failures, 0);
+    std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, (std::vector<std::string>{"photo-1", "photo-2"}));
-    fnd::Error declined{"test", 1, "declined", {}};
-    confirm(false, &declined);
-    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 2; }));
-    EXPECT_EQ(failures, 1);
-    EXPECT_EQ(profile().collectionForKey("images").size(), 2u);
-    EXPECT_EQ(images[1]->objectForKey("appleAssetID"), "photo-1");
-
-    // Confirmed: each image with a photo loses its asset identifier and is removed.
-    profile().removeSkyObjectImages_withBlock({images[1], images[2]}, count);
-    confirm(true, nullptr);
-    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 4; }));
-    EXPECT_EQ(failures, 1);
+    EXPECT_LT(inCollectionWhenAsked, 3u);  // asked once a record had gone
     EXPECT_TRUE(profile().collectionForKey("images").empty());
     EXPECT_EQ(onServer(images[2], "appleAssetID"), "");
     EXPECT_EQ(onServer(images[2], "deleted"), true);

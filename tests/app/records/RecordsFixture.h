@@ -117,6 +117,16 @@ protected:
     std::vector<std::string> log_;
 };
 
+// A client whose server is never reached (records are only pinned) and a profile that knows it.
+inline void configureOfflineClient()
+{
+    cloud::Client::Configuration c;
+    c.server = "http://127.0.0.1:9/1/";
+    c.localDatastorePath = cloudtest::temporaryStore();
+    cloud::Client::configure(c);
+    app::UserProfile::userProfile().setParseServerConnected(false);
+}
+
 // The same against the object server of CTest's fixture, with a newly signed-up user.
 class ServerRecordsTestBase : public RecordsTestBase {
 protected:

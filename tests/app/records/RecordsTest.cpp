@@ -33,11 +33,7 @@ protected:
     void SetUp() override
     {
         RecordsTestBase::SetUp();
-        cloud::Client::Configuration c;
-        c.server = "http://127.0.0.1:9/1/";
-        c.localDatastorePath = cloudtest::temporaryStore();
-        cloud::Client::configure(c);
-        app::UserProfile::userProfile().setParseServerConnected(false);
+        configureOfflineClient();
     }
     // An item of the user, kept alive as the profile keeps the user's items (records link to
     // one another by identity).

@@ -144,8 +144,8 @@ protected:
         cloud::Client::reset();
         cloud::Client::Configuration offline;
         offline.server = "http://127.0.0.1:9/1/";
-        offline.localDatastorePath =
-            std::filesystem::temp_directory_path() / ("browser-store-" + std::to_string(getpid()));
+        store = std::filesystem::temp_directory_path() / ("browser-store-" + std::to_string(getpid()));
+        offline.localDatastorePath = store;
         cloud::Client::configure(offline);
         Entry::registerRecordClass();
         cloud::Client::shared().setCurrentUser(std::dynamic_pointer_cast<cloud::User>(
@@ -159,6 +159,9 @@ protected:
         cloud::Client::shared().setCurrentUser(nullptr);
         WebBrowserViewController::setServices(WebBrowserViewController::defaultServices());
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        cloud::Client::reset();
+        std::error_code error;
+        std::filesystem::remove_all(store, error);
     }
     // A browser presented with the home page, once its first page has loaded.
     WebBrowserViewController& open(const std::string& home, bool homeIsText = false)
@@ -174,6 +177,7 @@ protected:
     static QString Text(WebBrowserViewController& page) { return page.webView()->toPlainText(); }
 
     PageServer server;
+    std::filesystem::path store;  // the local datastore, removed after the test
     QPointer<QWidget> stack;
     QPointer<WebBrowserViewController> browser;
     std::vector<QUrl> external;

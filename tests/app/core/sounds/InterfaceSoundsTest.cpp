@@ -46,6 +46,10 @@ protected:
         dev::AudioPlayer::setPlayLog([this](const Event& event) { events.push_back(event); });
     }
     void TearDown() override { dev::AudioPlayer::setPlayLog(nullptr); }
+    // A sink that takes the sound as fast as it comes, for the cases that only play sounds to
+    // their end: the played seconds add up the buffers' durations, not the clock's time, so they
+    // are those of a real-time sink.
+    static void playWithoutWaiting() { dev::AudioPlayer::setOutput("fakesink sync=false"); }
     // Waits for the sound at the path to end; the seconds it played, or -1 when it did not end.
     double playedToItsEnd(const std::string& path)
     {
@@ -62,6 +66,7 @@ protected:
 
 TEST_F(InterfaceSoundsTest, EveryNamedSoundIsInTheBundleAndPlaysToItsEnd)
 {
+    playWithoutWaiting();
     app::ZenitharaAppDelegate delegate;
     for (const auto& [name, volume] : kInterfaceSounds) {
         SCOPED_TRACE(name);
@@ -114,6 +119,7 @@ TEST_F(InterfaceSoundsTest, EveryEclipseNotificationSoundIsInTheBundleAndSaysIts
         }
     }
     ASSERT_EQ(bodies.size(), 16u);  // fifteen spoken files and the tone
+    playWithoutWaiting();
 
     dev::PocketSphinxRecognizer recognizer;
     const bool canListen = recognizer.error().empty();

@@ -849,8 +849,9 @@ TEST_F(StoragePage, CacheSizesSnapAndReadInMegabytesOrGigabytes)
     EXPECT_NEAR(page->dssCacheSlider()->sliderValue(), 1000, 0.5);
     EXPECT_TRUE(page->cacheSizeChanged());
 
-    // Leaving the page after a change shrinks the survey image cache to the size, oldest first.
-    const std::filesystem::path caches = kit::Utility::cachesDirectory();
+    // Leaving the page after a change shrinks the survey image cache (its own folder of the caches)
+    // to the size, oldest first.
+    const std::filesystem::path caches = std::filesystem::path(kit::Utility::cachesDirectory()) / "DSS";
     std::filesystem::create_directories(caches);
     const auto now = std::filesystem::file_time_type::clock::now();
     for (int i = 0; i < 3; ++i) {

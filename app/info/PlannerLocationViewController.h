@@ -1,0 +1,67 @@
+// The planner's site: the chart's current location, any location (no altitude or azimuth test),
+// or one of the user's observing sites, read from the profile each time the rows are built.
+// Every choice goes to the planner at once.
+#pragma once
+
+#include "KVViewController.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace app {
+class ObservingSite;
+}
+
+namespace kit {
+class KVTableView;
+class RadioButtonTableViewCell;
+}  // namespace kit
+
+namespace info {
+
+class PlannerViewController;
+
+class PlannerLocationViewController : public kit::KVViewController {
+public:
+    // A choice: section 0 (row 0 current location, row 1 any location) or 1 (the user's sites).
+    struct IndexPath {
+        int section = 0;
+        int row = 0;
+        bool operator==(const IndexPath&) const = default;
+    };
+
+    explicit PlannerLocationViewController(QWidget* parent = nullptr);
+
+    void setPlannerView(PlannerViewController* planner) { plannerView_ = planner; }
+    void initToCurrentLocation();
+    void initToAnyLocation();
+    // The same record among the user's sites, else the first of the same name, else the first
+    // site row.
+    void initToSite(const std::shared_ptr<app::ObservingSite>& site);
+
+    const IndexPath& selectedIndexPath() const { return selectedIndexPath_; }
+    kit::KVTableView* mainTable() const { return mainTable_; }
+    // The user's sites as the rows of section 1.
+    static std::vector<std::shared_ptr<app::ObservingSite>> observingSites();
+    // The checked choice's cell and the number of site rows, as last built.
+    int siteRowCount() const { return int(siteCells_.size()); }
+    kit::RadioButtonTableViewCell* cellAt(const IndexPath& path) const;
+
+    void didSelect(const IndexPath& path);
+    void reloadData();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<PlannerViewController> plannerView_;
+    IndexPath selectedIndexPath_;
+    kit::KVTableView* mainTable_;
+    kit::RadioButtonTableViewCell* currentLocationCell_ = nullptr;
+    kit::RadioButtonTableViewCell* anyLocationCell_ = nullptr;
+    std::vector<kit::RadioButtonTableViewCell*> siteCells_;
+    std::vector<std::shared_ptr<app::ObservingSite>> sites_;
+};
+
+}  // namespace info

@@ -1,0 +1,26 @@
+// Where the rest of the application opens the sessions and observations screens.
+#pragma once
+
+#include <SkyObjectID.h>
+#include <ZNPFObject.h>
+
+class QWidget;
+
+namespace app {
+class ScreenDirectory;
+}
+
+namespace sessions {
+
+// The Observe menu's "Observing Sessions" and "Observations" (every observation of the user).
+void JoinScreens(app::ScreenDirectory& screens);
+void LeaveScreens(app::ScreenDirectory& screens);
+
+// The session and observation editors, pushed on the stack of the screen they come from (or
+// presented over it), with their Done.
+QWidget* OpenSessionEditor(QWidget* from, const app::ZNPFObject::Ptr& session);
+QWidget* OpenObservationEditor(QWidget* from, const app::ZNPFObject::Ptr& observation);
+// The observations of one object, over the screen (the information screen's "Show Observations").
+QWidget* ShowObservationsOf(QWidget* from, const SkyObjectID& object);
+
+}  // namespace sessions

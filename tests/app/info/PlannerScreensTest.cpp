@@ -1,0 +1,310 @@
+// The observing planner's screens over the default catalogues: the form read into criteria, the
+// search on its worker with its alert, results, cancel and the chart left alone, and the time
+// range and location screens handing their choices to the planner.
+#include "InfoTestFixture.h"
+
+#include "KVButton.h"
+#include "KVDatePicker.h"
+#include "KVObjectTypesTableViewCell.h"
+#include "KVRangeSliderWithFieldsManager.h"
+#include "KVTableView.h"
+#include "NavigationController.h"
+#include "NightVisionPicture.h"
+#include "ObserverState.h"
+#include "ObservingSite.h"
+#include "PlannerLocationViewController.h"
+#include "PlannerTimeRangeViewController.h"
+#include "PlannerViewController.h"
+#include "RadioButtonTableViewCell.h"
+#include "ScreenPicture.h"
+#include "SearchResultsViewController.h"
+#include "UserProfile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+using info::PlannerLocationViewController;
+using info::PlannerTimeRangeViewController;
+using info::PlannerViewController;
+using infotest::InfoScreenTest;
+
+namespace {
+
+struct PlannerStack {
+    PlannerViewController* planner = new PlannerViewController;
+    ui::NavigationController stack{planner};
+    PlannerStack()
+    {
+        stack.resize(480, 900);
+        stack.show();
+    }
+    void select(const char* category)
+    {
+        for (const auto& c : planner->categories())
+            if (c->name() == category) c->setSelected(true);
+    }
+    // Runs the main loop until the search has ended (its worker runs on the real clock).
+    void finish()
+    {
+        for (int pass = 0; pass < 6000 && planner->searching(); ++pass) {
+            fnd::RunLoop::main().runFor(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+class PlannerScreensTest : public InfoScreenTest {
+protected:
+    void SetUp() override
+    {
+        InfoScreenTest::SetUp();
+        if (!IsSkipped()) useObservingRecords();
+    }
+    void TearDown() override
+    {
+        app::UserProfile::userProfile().collectionForKey(app::UserProfile::kObservingSitesKey).clear();
+        InfoScreenTest::TearDown();
+    }
+    static std::shared_ptr<app::UserObservingSite> addSite(const char* name, double lat, double lon)
+    {
+        auto site = app::UserObservingSite::create();
+        site->initWithLatitudeDegrees_longitudeDegrees_andName(lat, lon, name);
+        app::UserProfile::userProfile().collectionForKey(app::UserProfile::kObservingSitesKey).push_back(site);
+        return site;
+    }
+};
+
+TEST_F(PlannerScreensTest, AFreshPlannerSearchesNothingWithoutACategory)
+{
+    PlannerStack s;
+    // Tonight from the current location; every category off.
+    EXPECT_TRUE(s.planner->useCurrentLocation());
+    EXPECT_TRUE(s.planner->useTonightAsDateRange());
+    EXPECT_EQ(s.planner->timeCell()->detailTextLabel()->text(), "Tonight");
+    EXPECT_EQ(s.planner->locationCell()->detailTextLabel()->text(), "Current Location");
+    EXPECT_EQ(s.planner->categories().size(), 15u);
+    EXPECT_TRUE(s.planner->selectedTypeRanges().empty());
+    s.planner->searchBtn()->click();
+    EXPECT_EQ(alerts(), QStringList{"Planner: No object types were selected for the search."});
+    EXPECT_FALSE(s.planner->searching());
+    EXPECT_EQ(s.stack.topViewController(), s.planner);
+}
+
+TEST_F(PlannerScreensTest, TheFormBecomesTheSearchsCriteria)
+{
+    PlannerStack s;
+    s.planner->rangeManager(PlannerViewController::kMagnitude)->setSelectedMin_max(-20, 39.9f);
+    s.planner->rangeManager(PlannerViewController::kDistance)->setSelectedMin_max(0, 100);
+    s.planner->constellationPicker()->setCurrentIndex(1);
+    s.planner->catalogTF()->setText("M 1-20");
+    info::PlannerCriteria c = s.planner->criteria();
+    EXPECT_FLOAT_EQ(c.ranges.magnitude.max, 39.9f);
+    EXPECT_EQ(c.ranges.distance.max, 100);
+    EXPECT_EQ(c.constellation, 1);
+    EXPECT_EQ(c.catalogText, "M 1-20");
+    ASSERT_TRUE(c.site);
+    const ObserverState chartObserver(*chart());
+    EXPECT_NEAR(c.site->latitudeDegrees, chartObserver.latitude() * 180 / M_PI, 1e-9);
+    EXPECT_NEAR(c.site->longitudeDegrees, chartObserver.longitude() * 180 / M_PI, 1e-9);
+    EXPECT_TRUE(std::isfinite(c.beginJD) && c.endJD > c.beginJD);
+    // The catalogue field holds no more than the parser reads.
+    EXPECT_EQ(s.planner->catalogTF()->maxLength(), int(info::kPlannerCatalogTextMax));
+
+    // Any location: no site, and altitude and azimuth cannot be set.
+    s.planner->setSiteToAnyLocation();
+    EXPECT_FALSE(s.planner->criteria().site);
+    EXPECT_FALSE(s.planner->rangeManager(PlannerViewController::kAltitude)->doubleSlider()->isEnabled());
+    EXPECT_EQ(s.planner->locationCell()->detailTextLabel()->text(), "Any Location");
+    // An end before the start is moved to the start.
+    s.planner->setTimeRangeToStart_end(2461000.5, 2460999.5);
+    EXPECT_EQ(s.planner->criteria().endJD, 2461000.5);
+    EXPECT_EQ(s.planner->endJD(), 2461000.5);
+
+    // Reset: the current location and tonight again, constellation row 0, categories off.
+    s.select("Stars");
+    s.planner->resetOptionsBtn()->click();
+    EXPECT_TRUE(s.planner->useCurrentLocation());
+    EXPECT_TRUE(s.planner->useTonightAsDateRange());
+    EXPECT_EQ(s.planner->criteria().constellation, 0);
+    EXPECT_TRUE(s.planner->selectedTypeRanges().empty());
+    EXPECT_TRUE(s.planner->rangeManager(PlannerViewController::kAltitude)->doubleSlider()->isEnabled());
+}
+
+TEST_F(PlannerScreensTest, StarsOnAnyDateOpenTheirResultsAndLeaveTheChartAlone)
+{
+    PlannerStack s;
+    const ObserverState before(*chart());
+    s.select("Stars");
+    s.planner->setTimeRangeToAnyDate();
+    s.planner->setSiteToAnyLocation();
+    s.planner->searchBtn()->click();
+    EXPECT_TRUE(s.planner->searching());
+    EXPECT_FALSE(s.planner->searchBtn()->isEnabled());
+    s.finish();
+    auto* results = dynamic_cast<info::SearchResultsViewController*>(s.stack.topViewController());
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->numObjects(), info::kPlannerMaxResults);
+    EXPECT_TRUE(s.planner->searchBtn()->isEnabled());
+    const ObserverState after(*chart());
+    EXPECT_EQ(after.julianDate(), before.julianDate());
+    EXPECT_EQ(after.longitude(), before.longitude());
+    EXPECT_EQ(after.latitude(), before.latitude());
+    EXPECT_EQ(after.civilOffset(), before.civilOffset());
+}
+
+TEST_F(PlannerScreensTest, ALongSearchCanBeCancelled)
+{
+    PlannerStack s;
+    for (const auto& c : s.planner->categories()) c->setSelected(true);
+    const double now = ObserverState(*chart()).julianDate();
+    s.planner->setTimeRangeToStart_end(now, now + 30);
+    s.planner->searchBtn()->click();
+    ASSERT_TRUE(s.planner->searching());
+    EXPECT_TRUE(s.planner->progressLabel()->text().contains("30 days"))
+        << s.planner->progressLabel()->text().toStdString();
+    s.planner->cancelButton()->click();
+    EXPECT_FALSE(s.planner->searching());
+    EXPECT_TRUE(s.planner->searchBtn()->isEnabled());
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(s.stack.topViewController(), s.planner);
+}
+
+TEST_F(PlannerScreensTest, TheTimeRangeScreenHandsItsChoiceToThePlanner)
+{
+    PlannerStack s;
+    const auto tonight = s.planner->tonight();
+    ASSERT_TRUE(tonight);
+    s.planner->setTimeRangeToAnyDate();
+    s.planner->showTimeRangeScreen();
+    auto* screen = dynamic_cast<PlannerTimeRangeViewController*>(s.stack.topViewController());
+    ASSERT_NE(screen, nullptr);
+    // Any date checked; the hidden pickers hold tonight.
+    EXPECT_TRUE(screen->cellForRow(PlannerTimeRangeViewController::kAnyDate)->checked());
+    EXPECT_FALSE(screen->cellForRow(PlannerTimeRangeViewController::kTonight)->checked());
+    EXPECT_FALSE(screen->pickersShown());
+    // A specific range: exactly tonight's, to the picker's second.
+    screen->didSelectRow(PlannerTimeRangeViewController::kSpecific);
+    EXPECT_TRUE(screen->pickersShown());
+    EXPECT_NEAR(s.planner->beginJD(), tonight->beginJD, 1.0 / 86400);
+    EXPECT_NEAR(s.planner->endJD(), tonight->endJD, 1.0 / 86400);
+    EXPECT_FALSE(s.planner->useTonightAsDateRange());
+    // The start moved past the end: the planner's end follows, the end picker keeps its date.
+    const QDateTime end = screen->endDatePicker()->dateTime();
+    screen->startDatePicker()->setDateTime(end.addSecs(3600));
+    EXPECT_DOUBLE_EQ(s.planner->endJD(), s.planner->beginJD());
+    EXPECT_EQ(screen->endDatePicker()->dateTime(), end);
+    // Tonight again: the pickers close.
+    screen->didSelectRow(PlannerTimeRangeViewController::kTonight);
+    EXPECT_FALSE(screen->pickersShown());
+    EXPECT_TRUE(s.planner->useTonightAsDateRange());
+    EXPECT_DOUBLE_EQ(s.planner->beginJD(), tonight->beginJD);
+}
+
+TEST_F(PlannerScreensTest, WithoutAstronomicalNightTonightAsksForAnotherRange)
+{
+    // Oslo at midsummer: the Sun stays above -18 degrees all night.
+    controller->setJulianDate(2461212.5);  // 2026 June 21, 0h UT
+    PlannerStack s;
+    auto site = app::UserObservingSite::create();
+    site->initWithLatitudeDegrees_longitudeDegrees_andName(59.91, 10.75, "Oslo");
+    s.planner->setSiteForPlanner(site);
+    s.planner->setTimeRangeToTonight();
+    EXPECT_FALSE(s.planner->tonight());
+    EXPECT_EQ(s.planner->timeRangeString(), "Tonight (no astronomical night)");
+    s.select("Stars");
+    s.planner->searchTouched();
+    EXPECT_FALSE(s.planner->searching());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts().front().startsWith("Planner: There is no astronomical night"));
+}
+
+TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
+{
+    {
+        // No sites: the two fixed choices alone.
+        PlannerStack s;
+        s.planner->showLocationScreen();
+        auto* screen = dynamic_cast<PlannerLocationViewController*>(s.stack.topViewController());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->siteRowCount(), 0);
+        EXPECT_TRUE(screen->cellAt({0, 0})->checked());
+    }
+    auto paris = addSite("Paris", 48.85, 2.35);
+    auto lima = addSite("Lima", -12.05, -77.04);
+    PlannerStack s;
+    s.planner->setSiteForPlanner(lima);
+    lima->setObject("name", std::string("Lima Observatory"));  // renamed since it was chosen
+    s.planner->showLocationScreen();
+    auto* screen = dynamic_cast<PlannerLocationViewController*>(s.stack.topViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->siteRowCount(), 2);
+    EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 1}));
+    EXPECT_TRUE(screen->cellAt({1, 1})->checked());
+    // A copy of the same name (a record loaded again) is found by its name.
+    auto copy = app::UserObservingSite::create();
+    copy->initWithLatitudeDegrees_longitudeDegrees_andName(48.85, 2.35, "Paris");
+    screen->initToSite(copy);
+    EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
+    // Gone from the profile: the first site row.
+    auto gone = app::UserObservingSite::create();
+    gone->initWithLatitudeDegrees_longitudeDegrees_andName(0, 0, "Nowhere");
+    screen->initToSite(gone);
+    EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
+
+    // Choices reach the planner at once.
+    screen->didSelect({1, 0});
+    EXPECT_EQ(s.planner->siteForPlanner(), paris);
+    EXPECT_FALSE(s.planner->useCurrentLocation());
+    screen->didSelect({0, 1});
+    EXPECT_EQ(s.planner->siteForPlanner(), nullptr);
+    // The current location is the chart's place of the moment.
+    controller->pSkyChart()->setLocation(-1.0, 0.5, 100);
+    screen->didSelect({0, 0});
+    ASSERT_NE(s.planner->siteForPlanner(), nullptr);
+    EXPECT_TRUE(s.planner->useCurrentLocation());
+    const auto latLon = s.planner->siteForPlanner()->latitudeLongitude();
+    ASSERT_TRUE(latLon);
+    EXPECT_NEAR(latLon->first, 0.5 * 180 / M_PI, 1e-6);
+    EXPECT_NEAR(latLon->second, -1.0 * 180 / M_PI, 1e-6);
+}
+
+// Pictures of the planner with more ranges shown, and of its time range (a specific range) and
+// location screens, by day and in night vision (test-output/info).
+TEST_F(PlannerScreensTest, Pictures)
+{
+    addSite("Paris", 48.85, 2.35);
+    for (bool night : {false, true}) {
+        setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        PlannerStack s;
+        s.select("Galaxies");
+        s.select("Open Clusters");
+        s.planner->moreFewerRangesButtonTapped();
+        s.planner->objectTypesCell()->reloadData();
+        QApplication::processEvents();
+        const std::string mode = night ? "-night" : "-day";
+        const auto write = [&](const std::string& name) {
+            QApplication::processEvents();
+            const QImage picture = ui::ScreenPicture::grab(s.stack);
+            std::string error;
+            EXPECT_TRUE(ui::ScreenPicture::write(
+                s.stack, std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/" + name + mode + ".png", &error))
+                << error;
+            if (night) {
+                EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture)) << name;
+            }
+        };
+        write("planner");
+        s.planner->showTimeRangeScreen();
+        static_cast<PlannerTimeRangeViewController*>(s.stack.topViewController())
+            ->didSelectRow(PlannerTimeRangeViewController::kSpecific);
+        write("planner-time-range");
+        s.stack.popViewController();
+        s.planner->showLocationScreen();
+        write("planner-location");
+    }
+}
+
+}  // namespace
