@@ -84,6 +84,13 @@ constexpr double kDegToRad9 = 0.017453292;
 constexpr double kCometFramingSize = 0.34906584;
 constexpr double kMeteorShowerFramingSize = 0.5235988;
 
+// The user image record's factors as its stored centres were always written with them (each a
+// unit or two in the last place off the exact value): degrees per radian, radians per degree and
+// radians per arcsecond. Earlier records read back to the same places only with these.
+constexpr double kImageRecordRadToDeg = 57.29577951309679;
+constexpr double kImageRecordDegToRad = 0.01745329251993889;
+constexpr double kImageRecordArcsecToRad = 4.848136811094136e-6;
+
 // Infinity: the engine's "not known", "never" and "invisible".
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr float kInfinityF = std::numeric_limits<float>::infinity();

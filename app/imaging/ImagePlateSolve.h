@@ -32,9 +32,9 @@ public:
     // User defaults: the web API's base address (ending in "/api/") and the account's API key.
     static constexpr const char* kBaseURLKey = "AstrometryNetBaseURL";
     static constexpr const char* kAPIKeyKey = "AstrometryNetAPIKey";
-    // The record's rounded factors, a hair off the exact ones (not an angle constant).
-    static constexpr double kArcsecondToRadian = 4.848136811094136e-6;  // not an angle constant
-    static constexpr double kDegreesPerRadian = 57.29577951309679;  // not an angle constant
+    // The image record's own rounded factors.
+    static constexpr double kArcsecondToRadian = kImageRecordArcsecToRad;
+    static constexpr double kDegreesPerRadian = kImageRecordRadToDeg;
     // The estimated width of a picture (degrees) and its allowed error (per cent); the position
     // hint's radius (degrees).
     static constexpr float kScaleEstimate = 1.5f, kScaleError = 50, kHintRadius = 80;

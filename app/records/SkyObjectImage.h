@@ -15,6 +15,7 @@
 
 #include <Bitmap.h>
 #include <PhotoLibrary.h>
+#include <SkyConstants.h>
 #include <UserProfile.h>
 #include <ZNPFObject.h>
 
@@ -32,8 +33,8 @@ public:
     static constexpr int kThumbnailPoints = 64;
     static constexpr double kThumbnailQuality = 0.7;
     // The record's own conversions (the stored centres of every earlier record use them).
-    static constexpr double kDegreesPerRadian = 57.29577951309679;  // not an angle constant: a hair off 180 / pi
-    static constexpr double kRadiansPerDegree = 0.01745329251993889;  // not an angle constant: a hair off pi / 180
+    static constexpr double kDegreesPerRadian = kImageRecordRadToDeg;
+    static constexpr double kRadiansPerDegree = kImageRecordDegToRad;
 
     SkyObjectImage() : ZNPFObject(kClassName) {}
     static Ptr cast(const cloud::Object::Ptr& object) { return std::dynamic_pointer_cast<SkyObjectImage>(object); }
