@@ -442,10 +442,13 @@ int main(int argc, char** argv)
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
-            cameraStrip = std::make_unique<app::ChartCameraStrip>(*session, screen, [screen] {
-                QWidget* bar = screen->toolbar();
-                return bar && bar->isVisible() ? bar->geometry() : QRect();
-            });
+            cameraStrip = std::make_unique<app::ChartCameraStrip>(
+                *session, screen,
+                [screen] {
+                    QWidget* bar = screen->toolbar();
+                    return bar && bar->isVisible() ? bar->geometry() : QRect();
+                },
+                screen->toolbar());
             for (const char* key : {"halcyonCamera", "cameraControl"})
                 screens.setOpener(key, [strip = cameraStrip.get()](QWidget*) { strip->toggle(); });
             screen->updateButtonAvailability();
