@@ -388,6 +388,7 @@ int main(int argc, char** argv)
                 app::ScopeControlViewController::ChartHooks hooks;
                 hooks.toggleCradloTracking = [dockMode] { dockMode->toggleCradloTracking(); };
                 hooks.showCradloMenu = [dockMode](QWidget* sender) { dockMode->showCradloMenu(sender); };
+                hooks.cradloUnavailableReason = [dockMode] { return dockMode->unavailableReason(); };
                 hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
                 hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
                     screen->slewRateButton()->setText(QString::fromStdString(title));
