@@ -16,13 +16,17 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace app {
 
@@ -79,26 +83,48 @@ void CradloImageView::paintEvent(QPaintEvent*)
 CradloImageScrollView::CradloImageScrollView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 }
 
-void CradloImageScrollView::setContentSize(QSizeF size)
+void CradloImageScrollView::setContentLayout(QSizeF content, QRectF image)
 {
-    contentSize_ = size;
-    if (content_) content_->resize(size.toSize());
+    baseContent_ = content;
+    baseImage_ = image;
+    zoom_ = 1;
+    applyZoom();
     setContentOffset(offset_);
+}
+
+void CradloImageScrollView::applyZoom()
+{
+    if (content_) content_->setGeometry(QRect(content_->pos(), (baseContent_ * zoom_).toSize()));
+    if (image_) image_->setGeometry(QRectF(baseImage_.topLeft() * zoom_, baseImage_.size() * zoom_).toRect());
 }
 
 void CradloImageScrollView::setContentOffset(QPointF offset)
 {
-    const double maxX = std::max(0.0, contentSize_.width() - width());
-    const double maxY = std::max(0.0, contentSize_.height() - height());
+    const QSizeF content = contentSize();
+    const double maxX = std::max(0.0, content.width() - width());
+    const double maxY = std::max(0.0, content.height() - height());
     offset_ = QPointF(std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY));
     if (content_) content_->move(-offset_.toPoint());
     if (onScroll) onScroll();
+}
+
+void CradloImageScrollView::setZoomScale(double scale)
+{
+    const double zoom = std::clamp(scale, kMinimumZoom, kMaximumZoom);
+    if (zoom == zoom_) return;
+    // The content point at the view's centre stays there.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF anchor = (offset_ + centre) * (zoom / zoom_);
+    zoom_ = zoom;
+    applyZoom();
+    setContentOffset(anchor - centre);
 }
 
 QPointF CradloImageScrollView::visibleCentre() const { return offset_ + QPointF(width() / 2.0, height() / 2.0); }
@@ -112,6 +138,63 @@ void CradloImageScrollView::mousePressEvent(QMouseEvent* event)
 void CradloImageScrollView::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton) setContentOffset(offsetAtPress_ - (event->position() - dragStart_));
+}
+
+void CradloImageScrollView::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) return event->ignore();
+    setZoomScale(zoom_ * std::pow(kWheelZoomStep, notches));
+    event->accept();
+}
+
+bool CradloImageScrollView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: touch(static_cast<QTouchEvent*>(event)); return true;
+    case QEvent::NativeGesture: {
+        // A touchpad's pinch: the value is the change of scale since the last event.
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() != Qt::ZoomNativeGesture) break;
+        setZoomScale(zoom_ * (1 + gesture->value()));
+        return true;
+    }
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+void CradloImageScrollView::touch(QTouchEvent* event)
+{
+    std::vector<QPointF> down;
+    for (const QEventPoint& point : event->points())
+        if (point.state() != QEventPoint::Released) down.push_back(point.position());
+    if (event->type() == QEvent::TouchCancel) down.clear();
+    const int count = int(down.size());
+    if (count >= 2) {
+        const double distance = std::hypot(down[0].x() - down[1].x(), down[0].y() - down[1].y());
+        if (touchPoints_ < 2 || pinchDistance_ <= 0) {
+            pinchDistance_ = distance;
+            zoomAtPinch_ = zoom_;
+        } else if (distance > 0) {
+            setZoomScale(zoomAtPinch_ * distance / pinchDistance_);
+        }
+    } else if (count == 1) {
+        // One finger drags; it starts again from where it is whenever the count of fingers
+        // changed, so that lifting one finger of a pinch does not jump.
+        if (touchPoints_ != 1) {
+            dragStart_ = down[0];
+            offsetAtPress_ = offset_;
+        } else {
+            setContentOffset(offsetAtPress_ - (down[0] - dragStart_));
+        }
+    }
+    touchPoints_ = count;
+    if (count < 2) pinchDistance_ = 0;
+    event->accept();
 }
 
 void CradloImageScrollView::resizeEvent(QResizeEvent* event)
@@ -164,9 +247,9 @@ CradloViewController::CradloViewController(CSkyMechanics& sky, CradloChartLink& 
     imageContentView_ = new QWidget(imageScrollView_);
     imageContentView_->setObjectName("imageContentView");
     imageContentView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    imageScrollView_->setContentView(imageContentView_);
     imageView_ = new CradloImageView(imageContentView_);
     imageView_->setObjectName("imageView");
+    imageScrollView_->setContentView(imageContentView_, imageView_);
     crosshairView_ = new kit::CrosshairView(mainContentView_);
     crosshairView_->setObjectName("crosshairView");
     crosshairView_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -422,9 +505,7 @@ void CradloViewController::updateUIForCalibrateChange()
     // The image in its scroll view, magnified while calibrating so that it can be dragged.
     const CradloImageLayout layout =
         CradloLayoutImage(imageScrollView_->width(), stackedImageSize(), pages_.calibrating());
-    imageContentView_->setGeometry(QRect(QPoint(0, 0), layout.content.toSize()));
-    imageView_->setGeometry(layout.image.toRect());
-    imageScrollView_->setContentSize(layout.content);
+    imageScrollView_->setContentLayout(layout.content, layout.image);
     if (pages_.calibrating()) {
         scrollToCalibrationPoint();
         calcCalibrationOffset();

@@ -23,6 +23,7 @@ class CSkyMechanics;
 class CTelescope;
 class QLabel;
 class QPushButton;
+class QTouchEvent;
 
 namespace fnd {
 class Timer;
@@ -174,32 +175,60 @@ private:
     QImage image_;
 };
 
-// A scroll view that the image is dragged in: its content moves by the drag and stays inside it;
-// the content offset is the visible rectangle's top-left corner in content coordinates.
+// A scroll view that the image is dragged and zoomed in: its content moves by the drag (mouse or
+// one finger) and stays inside it, and zooms with the wheel, a two-finger pinch or a touchpad's
+// pinch about the view's centre, where the crosshair stands, so that zooming never moves the point
+// under it. Zooming scales the content and the image in it; the content offset is the visible
+// rectangle's top-left corner in the zoomed content's coordinates.
 class CradloImageScrollView : public QWidget {
 public:
+    static constexpr double kMinimumZoom = 1, kMaximumZoom = 4;
+    // One notch of the wheel zooms by this factor.
+    static constexpr double kWheelZoomStep = 1.25;
+
     explicit CradloImageScrollView(QWidget* parent = nullptr);
-    void setContentView(QWidget* content) { content_ = content; }
-    void setContentSize(QSizeF size);
-    QSizeF contentSize() const { return contentSize_; }
+    // The content and the image view inside it, which zooming scales.
+    void setContentView(QWidget* content, QWidget* image)
+    {
+        content_ = content;
+        image_ = image;
+    }
+    // The content's size and the image's frame in it at zoom 1; the zoom returns to 1.
+    void setContentLayout(QSizeF content, QRectF image);
+    // The zoomed content's size.
+    QSizeF contentSize() const { return baseContent_ * zoom_; }
     QPointF contentOffset() const { return offset_; }
     // Clamped to the content; tells onScroll.
     void setContentOffset(QPointF offset);
+    double zoomScale() const { return zoom_; }
+    // Clamped to the limits, about the view's centre; tells onScroll.
+    void setZoomScale(double scale);
     // The centre of the visible rectangle in content coordinates.
     QPointF visibleCentre() const;
     std::function<void()> onScroll;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyZoom();
+    void touch(QTouchEvent* event);
+
     QWidget* content_ = nullptr;
-    QSizeF contentSize_;
+    QWidget* image_ = nullptr;
+    QSizeF baseContent_;
+    QRectF baseImage_;
+    double zoom_ = 1;
     QPointF offset_;
     QPointF dragStart_;
     QPointF offsetAtPress_;
+    // A pinch: the fingers' distance and the zoom when it began.
+    double pinchDistance_ = 0, zoomAtPinch_ = 1;
+    int touchPoints_ = 0;
 };
 
 }  // namespace app

@@ -506,9 +506,6 @@ bool CradloCameraUtility::alignUsingData(const uint8_t* bgra, int width, int hei
     if (abortPlateSolve_) return false;
 
     if (success) {
-        plateSolveSucceeded_ = true;
-        ++successCount_;
-        A3Log(raw, "Total successes: %d failures: %d\n\n", successCount_.load(), failCount_.load());
         onMain([this] { chart_.setPushToGuidance(true); });
         showOnScreenStatus("Telescope position found. Follow location arrows to line up bullseye on target object.");
         // The telescope's pixel: the centre moved by the offsets as measured on the stacked image.
@@ -531,6 +528,10 @@ bool CradloCameraUtility::alignUsingData(const uint8_t* bgra, int width, int hei
             calibrationAlt_ = alt;
             solvedJD_ = now();
         }
+        // Counted once the solution is published: whoever sees the count finds the solution.
+        plateSolveSucceeded_ = true;
+        ++successCount_;
+        A3Log(raw, "Total successes: %d failures: %d\n\n", successCount_.load(), failCount_.load());
         return true;
     }
     plateSolveSucceeded_ = false;

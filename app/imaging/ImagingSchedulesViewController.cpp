@@ -5,11 +5,14 @@
 #include "KVNavigationController.h"
 #include "ScreenDirectory.h"
 #include "UserProfile.h"
+#include "Utility.h"
 
 #include <NavigationController.h>
 
 #include <QListView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace app {
 
@@ -50,12 +53,27 @@ QVariant ImagingSchedulesModel::data(const QModelIndex& index, int role) const
         const std::string title = schedule->title();
         return QString::fromStdString(title.empty() ? "Untitled Schedule" : title);
     }
-    if (auto target = targetAt(index.row())) {
-        std::string name = target->commonNames();
-        if (const size_t cut = name.find("%%"); cut != std::string::npos) name.resize(cut);
-        return QString::fromStdString(name.empty() ? target->getNameForInvalidObject() : name);
-    }
+    if (auto target = targetAt(index.row())) return QString::fromStdString(TargetName(*target));
     return {};
+}
+
+std::string ImagingSchedulesModel::TargetName(SkyObjectDictionary& target)
+{
+    // As the object lists name it: the catalogues' designation and name of the object the entry
+    // refers to (an entry may hold neither names nor a name of its own, only the place).
+    SkyObjectID id{};
+    if (target.isValid() && target.getSkyObjectID(&id)) {
+        std::string name = kit::Utility::nameForObject_style(id, 1);
+        if (!name.empty()) return name;
+    }
+    // Not in the catalogues: the first of the names the entry keeps.
+    std::string names = target.commonNames();
+    for (size_t start = 0; start <= names.size();) {
+        const size_t end = std::min(names.find("%%", start), names.size());
+        if (end > start) return names.substr(start, end - start);
+        start = end + 2;
+    }
+    return target.getNameForInvalidObject();
 }
 
 ImagingSchedulesViewController::ImagingSchedulesViewController(ChartProvider chart,

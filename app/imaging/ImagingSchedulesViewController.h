@@ -11,13 +11,15 @@
 #include <QAbstractListModel>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QListView;
 
 namespace app {
 
-// The rows: the schedules' titles ("Untitled Schedule" for none), or a schedule's targets by name.
+// The rows: the schedules' titles ("Untitled Schedule" for none), or a schedule's targets by name
+// (TargetName).
 class ImagingSchedulesModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -27,6 +29,9 @@ public:
     SkyObjectDictionary::Ptr targetAt(int row) const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // A target's name as the object lists show it (the catalogue's designation and name of the
+    // object), else the first name the entry keeps, else its stored name or designation.
+    static std::string TargetName(SkyObjectDictionary& target);
 
 private:
     std::vector<std::shared_ptr<ImagingSchedule>> schedules_;

@@ -388,6 +388,7 @@ int main(int argc, char** argv)
                 app::ScopeControlViewController::ChartHooks hooks;
                 hooks.toggleCradloTracking = [dockMode] { dockMode->toggleCradloTracking(); };
                 hooks.showCradloMenu = [dockMode](QWidget* sender) { dockMode->showCradloMenu(sender); };
+                hooks.cradloUnavailableReason = [dockMode] { return dockMode->unavailableReason(); };
                 hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
                 hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
                     screen->slewRateButton()->setText(QString::fromStdString(title));
@@ -442,10 +443,13 @@ int main(int argc, char** argv)
             for (const auto& [tag, title] : {std::pair{105, "Scope"}, std::pair{126, "Focuser"}})
                 if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
                     b->setText(QCoreApplication::translate("ChartScreen", title));
-            cameraStrip = std::make_unique<app::ChartCameraStrip>(*session, screen, [screen] {
-                QWidget* bar = screen->toolbar();
-                return bar && bar->isVisible() ? bar->geometry() : QRect();
-            });
+            cameraStrip = std::make_unique<app::ChartCameraStrip>(
+                *session, screen,
+                [screen] {
+                    QWidget* bar = screen->toolbar();
+                    return bar && bar->isVisible() ? bar->geometry() : QRect();
+                },
+                screen->toolbar());
             for (const char* key : {"halcyonCamera", "cameraControl"})
                 screens.setOpener(key, [strip = cameraStrip.get()](QWidget*) { strip->toggle(); });
             screen->updateButtonAvailability();

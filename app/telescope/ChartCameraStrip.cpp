@@ -16,20 +16,29 @@ namespace app {
 
 namespace {
 
-// Places the strip again whenever the chart view changes size (the window resized, the toolbar
-// shown or hidden); it goes with the strip it places.
+// Places the strip again whenever the chart view changes size (the window resized) and whenever
+// the toolbar moves, changes size, shows or hides (the chart view lays it out in its own resize,
+// after this filter has seen the resize); it goes with the strip it places.
 class ResizeWatcher : public QObject {
 public:
-    ResizeWatcher(QObject* owner, QWidget* watched, std::function<void()> place)
+    ResizeWatcher(QObject* owner, QWidget* chartView, QWidget* toolbar, std::function<void()> place)
         : QObject(owner), place_(std::move(place))
     {
-        watched->installEventFilter(this);
+        chartView->installEventFilter(this);
+        if (toolbar) toolbar->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) place_();
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::LayoutRequest: place_(); break;
+        default: break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -39,9 +48,11 @@ private:
 
 }  // namespace
 
-ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame)
+ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame,
+                                   QWidget* toolbar)
     : session_(session),
       chartView_(chartView),
+      toolbar_(toolbar),
       toolbarFrame_(std::move(toolbarFrame)),
       receiver_(std::make_shared<CameraSettingsReceiver>())
 {
@@ -52,6 +63,10 @@ ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView
 ChartCameraStrip::~ChartCameraStrip()
 {
     session_.removeTelescopeConnectionListener(this);
+    // The listeners let go of the telescope with the strip that attached them, so that they never
+    // hold one that is gone.
+    HalcyonMessageListeners& listeners = HalcyonMessageListeners::shared();
+    if (listeners.telescope() == &session_.telescope()) listeners.attachTo(nullptr);
     if (strip_) delete strip_.data();
 }
 
@@ -85,7 +100,7 @@ void ChartCameraStrip::setShown(bool shown)
     if (!chartView_ || isShown()) return;
     strip_ = new AdvancedCameraSettings(chartView_);
     strip_->setDelegate(receiver_);
-    new ResizeWatcher(strip_, chartView_, [this] { place(); });
+    new ResizeWatcher(strip_, chartView_, toolbar_, [this] { place(); });
     place();
     strip_->show();
     strip_->raise();

@@ -30,8 +30,10 @@ public:
     static constexpr int kGap = 8;
 
     // The session is borrowed and outlives the strip; the toolbar's frame is a null rectangle when
-    // the toolbar is hidden.
-    ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame);
+    // the toolbar is hidden. The toolbar widget, when given, is watched too: the chart screen lays
+    // it out after its own resize, so the strip follows each of its moves.
+    ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame,
+                     QWidget* toolbar = nullptr);
     ~ChartCameraStrip() override;
     ChartCameraStrip(const ChartCameraStrip&) = delete;
     ChartCameraStrip& operator=(const ChartCameraStrip&) = delete;
@@ -54,6 +56,7 @@ public:
 private:
     TelescopeSession& session_;
     QPointer<QWidget> chartView_;
+    QPointer<QWidget> toolbar_;
     std::function<QRect()> toolbarFrame_;
     std::shared_ptr<CameraSettingsReceiver> receiver_;
     QPointer<AdvancedCameraSettings> strip_;

@@ -297,8 +297,19 @@ void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
     if (goToCoordsVC_) goToCoordsVC_->cancelTouched();
 }
 
+void ScopeControlViewController::updateConnectButtonAvailability()
+{
+    const auto p = preset();
+    const bool dock = p && p->isLumisightExplorerSettings();
+    const std::string reason =
+        dock && !telescopeOpen() && hooks_.cradloUnavailableReason ? hooks_.cradloUnavailableReason() : std::string();
+    connectButton_->setEnabled(reason.empty());
+    connectButton_->setToolTip(QString::fromStdString(reason));
+}
+
 void ScopeControlViewController::enableButtons()
 {
+    updateConnectButtonAvailability();
     const auto p = preset();
     const bool dock = p && p->isLumisightExplorerSettings();
     alignButton_->setVisible(!dock);

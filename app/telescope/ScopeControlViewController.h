@@ -61,6 +61,9 @@ public:
         std::function<void()> stopTimeFlow;
         std::function<void(QWidget* sender)> showCradloMenu;
         std::function<void()> toggleCradloTracking;
+        // Why the phone dock cannot work on this machine (no camera, no motion sensors); empty
+        // when it can. A dock preset's connect button is then disabled with the reason as its tip.
+        std::function<std::string()> cradloUnavailableReason;
         // The alignment panel over the chart (shown in place of the control panel) and the
         // application's activity indicator (fullScreen: it blocks the whole window).
         std::function<void(bool)> showQVAlignPanel;
@@ -77,11 +80,18 @@ public:
                                QWidget* chartHost, QWidget* parent = nullptr);
     ~ScopeControlViewController() override;
 
-    void setChartHooks(ChartHooks hooks) { hooks_ = std::move(hooks); }
+    void setChartHooks(ChartHooks hooks)
+    {
+        hooks_ = std::move(hooks);
+        updateConnectButtonAvailability();
+    }
 
     // --- Refresh --------------------------------------------------------------------------------
     void updateScopeController();
     void enableButtons();
+    // The connect button of a dock preset, closed, on a machine the dock cannot work on is
+    // disabled with the reason as its tip; every other connect button is enabled.
+    void updateConnectButtonAvailability();
     // The control bar and the connect button swap places in a 0.25 s cross-fade; a request while
     // one runs waits for its end. force fades in even what is already shown.
     void showControlPanel(bool force = false);

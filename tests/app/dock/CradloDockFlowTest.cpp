@@ -3,8 +3,8 @@
 // phone, "Needs Alignment" opens the setup assistant, its pages lead to calibration, the stacked
 // video frame is dragged until a chosen star (the eyepiece's target) sits under the crosshair, and
 // Done connects the dock telescope; the next solve then puts the telescope, and the chart's
-// reticle, on that star. Pictures of every page and of the menu, by day and in night vision, go
-// to build/pictures/dock/.
+// reticle (its pixels in a drawn frame), on that star. Pictures of every page and of the menu, by
+// day and in night vision, go to build/pictures/dock/.
 #include "DockFixture.h"
 
 #include <AppTheme.h>
@@ -16,12 +16,14 @@
 #include <KVThemeStyle.h>
 #include <MediaPlayback.h>
 #include <NightVisionPicture.h>
+#include <ReticlePixels.h>
 #include <ScopeControlViewController.h>
 #include <ScreenPicture.h>
 #include <SkyMath.h>
 #include <SyntheticStarField.h>
 
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,23 +145,38 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     app::CradloImageScrollView* scroll = s->imageScrollView();
     scroll->setContentOffset(point + QPointF(s->imageView()->pos()) -
                              QPointF(scroll->width() / 2.0, scroll->height() / 2.0));
+    const QPointF dragged = s->calcCalibrationOffset();
+    EXPECT_NEAR(dragged.x(), wanted.x(), 1.5);
+    EXPECT_NEAR(dragged.y(), wanted.y(), 1.5);
+    picture(*host, "calibration");
+    // The star is what the screen shows at the crosshair's centre: brighter than the sky around it.
+    const auto starContrast = [scroll] {
+        const QImage shown = ui::ScreenPicture::grab(*scroll);
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        int brightest = 0, around = 0, samples = 0;
+        for (int dy = -20; dy <= 20; ++dy)
+            for (int dx = -20; dx <= 20; ++dx) {
+                const int level = qGreen(shown.pixel(centre + QPoint(dx, dy)));
+                if (std::abs(dx) <= 2 && std::abs(dy) <= 2) brightest = std::max(brightest, level);
+                if (std::max(std::abs(dx), std::abs(dy)) >= 15) around += level, ++samples;
+            }
+        return brightest - around / samples;
+    };
+    EXPECT_GT(starContrast(), 15) << "the target star lies under the crosshair";
+    const QPoint cross = s->crosshairView()->geometry().center();
+    EXPECT_LE((cross - scroll->geometry().center()).manhattanLength(), 1);
+
+    // Zoomed in by the wheel, the star stays under the crosshair and calibration reads the same
+    // pixel there.
+    QWheelEvent wheel(QPointF(10, 10), scroll->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll, &wheel);
+    ASSERT_GT(scroll->zoomScale(), 1.5);
     const QPointF offset = s->calcCalibrationOffset();
     EXPECT_NEAR(offset.x(), wanted.x(), 1.5);
     EXPECT_NEAR(offset.y(), wanted.y(), 1.5);
-    picture(*host, "calibration");
-    // The star is what the screen shows at the crosshair's centre: brighter than the sky around it.
-    const QImage shown = ui::ScreenPicture::grab(*scroll);
-    const QPoint centre(shown.width() / 2, shown.height() / 2);
-    int brightest = 0, around = 0, samples = 0;
-    for (int dy = -20; dy <= 20; ++dy)
-        for (int dx = -20; dx <= 20; ++dx) {
-            const int level = qGreen(shown.pixel(centre + QPoint(dx, dy)));
-            if (std::abs(dx) <= 2 && std::abs(dy) <= 2) brightest = std::max(brightest, level);
-            if (std::max(std::abs(dx), std::abs(dy)) >= 15) around += level, ++samples;
-        }
-    EXPECT_GT(brightest, around / samples + 15) << "the target star lies under the crosshair";
-    const QPoint cross = s->crosshairView()->geometry().center();
-    EXPECT_LE((cross - scroll->geometry().center()).manhattanLength(), 1);
+    EXPECT_GT(starContrast(), 15) << "zoomed, the target star lies under the crosshair";
+    picture(*host, "calibration-zoomed");
 
     // The phone is held still where its camera sees the field.
     const std::array<double, 9> m = dockframes::SensorMatrix(kSite, plan, 2.1);
@@ -180,6 +197,9 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     // Tracking: the motion readings start a capture that is solved behind the chart; the next
     // reading puts the telescope, and the chart's reticle, on the target star.
     utility->setFailurePause([](double) {});
+    // The solver's limit is wall-clock time, which a loaded machine stretches; the test asks for
+    // the solution, not its speed.
+    utility->setSolveTimeLimit(3600);
     utility->setExposure(2, 0.5f);
     ASSERT_TRUE(mediatest::Pump([&] {
         fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
@@ -187,10 +207,17 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     }));
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
+    EXPECT_TRUE(statusLine->text().startsWith("Telescope "))
+        << "the dock's status on the chart screen: " << statusLine->text().toStdString();
     EXPECT_LT(AngularSeparationLonLat(utility->telescopeRA(), utility->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
     EXPECT_LT(AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
+    // The chart, centred on the telescope, draws its reticle on the target star.
+    chart()->centerOnTelescope();
+    EXPECT_GT(reticletest::ReticlePixelsNear(*window, *view, sky.database(), targetRA, targetDec,
+                                             kPictures + "tracking-reticle.png"),
+              20);
 
     // The menu from the panel's "more" button, with its solving switches locked.
     mode->showCradloMenu(host.get());

@@ -13,15 +13,19 @@
 #include <KVSwitch.h>
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
+#include <ScopeControlViewController.h>
 #include <Settings.h>
 #include <SkyObjects.h>
 #include <SwitchedTableViewCell.h>
 
 #include <QLabel>
+#include <QNativeGestureEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstring>
@@ -136,6 +140,25 @@ protected:
             for (int dx = -3; dx <= 3; ++dx) image.setPixelColor(x + dx, y + dy, Qt::white);
         return image;
     }
+    // The screen presented on a dot image and put into calibration.
+    app::CradloViewController* calibratingOnADot()
+    {
+        mode->showCradloViewController(true);
+        app::CradloViewController* s = screen();
+        s->showImage(dotImage(100, 200));
+        s->rightButton()->click();
+        EXPECT_TRUE(s->calibrating());
+        return s;
+    }
+    // A mouse drag on the view, pressed at one point and released at the other.
+    static void mouseDrag(QWidget* view, QPoint from, QPoint to)
+    {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    }
 };
 
 TEST_F(CradloScreen, AssistantWithinTheFirstThreeLaunchesOnlyForTheRunsFirstScreen)
@@ -211,11 +234,7 @@ TEST_F(CradloScreen, ButtonsWalkThePagesAndCancelUninstalls)
 
 TEST_F(CradloScreen, DraggingByTheFullMarginGivesHalfTheImage)
 {
-    mode->showCradloViewController(true);
-    app::CradloViewController* s = screen();
-    s->showImage(dotImage(100, 200));
-    s->rightButton()->click();
-    ASSERT_TRUE(s->calibrating());
+    app::CradloViewController* s = calibratingOnADot();
     app::CradloImageScrollView* scroll = s->imageScrollView();
     EXPECT_EQ(scroll->contentSize().width(), 2 * scroll->width());
 
@@ -236,11 +255,7 @@ TEST_F(CradloScreen, DraggingByTheFullMarginGivesHalfTheImage)
     scroll->setContentOffset({scroll->width() / 2.0, scroll->height() / 2.0});
     const QPointF before = s->calcCalibrationOffset();
     const double scale = std::min(s->imageView()->width() / 720.0, s->imageView()->height() / 1280.0);
-    QTest::mousePress(scroll, Qt::LeftButton, {}, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(130, 140), scroll->mapToGlobal(QPointF(130, 140)), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QApplication::sendEvent(scroll, &move);
-    QTest::mouseRelease(scroll, Qt::LeftButton, {}, QPoint(130, 140));
+    mouseDrag(scroll, QPoint(100, 100), QPoint(130, 140));
     const QPointF after = s->calcCalibrationOffset();
     EXPECT_NEAR(after.x() - before.x(), -30 / scale, 1e-6);
     EXPECT_NEAR(after.y() - before.y(), -40 / scale, 1e-6);
@@ -260,6 +275,81 @@ TEST_F(CradloScreen, DraggingByTheFullMarginGivesHalfTheImage)
     ASSERT_TRUE(s->calibrating());
     EXPECT_NEAR(s->calcCalibrationOffset().x(), storedX, 1.0 / scale);
     EXPECT_NEAR(s->calcCalibrationOffset().y(), storedY, 1.0 / scale);
+}
+
+// The image zooms about the crosshair by the wheel, a two-finger pinch and a touchpad's pinch,
+// within 1 to 4 times: the pixel under the crosshair stays, a drag moves the image by fewer of its
+// pixels, Done stores the pixel under the crosshair, and calibration opens again unzoomed.
+TEST_F(CradloScreen, ZoomKeepsThePixelUnderTheCrosshairAndCalibrationReadsTheDrag)
+{
+    app::CradloViewController* s = calibratingOnADot();
+    app::CradloImageScrollView* scroll = s->imageScrollView();
+    scroll->setContentOffset({scroll->width() * 0.3, scroll->height() * 0.6});
+    const QPointF start = s->calcCalibrationOffset();
+    const double fit = std::min(s->imageView()->width() / 720.0, s->imageView()->height() / 1280.0);
+    const QPointF centre(scroll->width() / 2.0, scroll->height() / 2.0);
+    // The image view's frame is whole points: the pixel under the crosshair stays within one point.
+    const auto expectStill = [&](const char* how) {
+        const double tolerance = 1.5 / (fit * scroll->zoomScale());
+        EXPECT_NEAR(s->calcCalibrationOffset().x(), start.x(), tolerance) << how;
+        EXPECT_NEAR(s->calcCalibrationOffset().y(), start.y(), tolerance) << how;
+    };
+
+    // The wheel, pointed anywhere, zooms about the crosshair: two notches in, 1.25 each.
+    const auto wheel = [&](int notches) {
+        QWheelEvent event(QPointF(20, 30), scroll->mapToGlobal(QPointF(20, 30)), {}, QPoint(0, 120 * notches),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll, &event);
+    };
+    wheel(2);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.5625);
+    EXPECT_NEAR(s->imageView()->width(), scroll->width() * 1.5625, 1) << "the image grows with the zoom";
+    expectStill("wheel");
+
+    // Two fingers moving apart to twice their distance double the zoom.
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    QTest::touchEvent(scroll, touchScreen).press(0, QPoint(100, 200)).press(1, QPoint(140, 200));
+    QTest::touchEvent(scroll, touchScreen).move(0, QPoint(80, 200)).move(1, QPoint(160, 200));
+    QTest::touchEvent(scroll, touchScreen).release(0, QPoint(80, 200)).release(1, QPoint(160, 200));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 3.125);
+    expectStill("pinch");
+
+    // A touchpad's pinch out by a half, then the limits.
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, centre, centre,
+                              scroll->mapToGlobal(centre), -0.5, {});
+    QApplication::sendEvent(scroll, &pinch);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.5625);
+    expectStill("touchpad");
+    wheel(20);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), app::CradloImageScrollView::kMaximumZoom);
+    expectStill("at the largest zoom");
+    wheel(-3);
+    const double zoom = scroll->zoomScale();
+    EXPECT_DOUBLE_EQ(zoom, 4 / std::pow(1.25, 3));
+
+    // A drag moves the image under the crosshair by its points over the zoomed scale, and Done
+    // stores the pixel it leaves there.
+    mouseDrag(scroll, QPoint(100, 100), QPoint(130, 140));
+    const QPointF dragged = s->calcCalibrationOffset();
+    EXPECT_NEAR(dragged.x() - start.x(), -30 / (fit * zoom), 2 / (fit * zoom));
+    EXPECT_NEAR(dragged.y() - start.y(), -40 / (fit * zoom), 2 / (fit * zoom));
+    // One finger drags as the mouse does.
+    QTest::touchEvent(scroll, touchScreen).press(0, QPoint(100, 100));
+    QTest::touchEvent(scroll, touchScreen).move(0, QPoint(70, 60));
+    QTest::touchEvent(scroll, touchScreen).release(0, QPoint(70, 60));
+    EXPECT_NEAR(s->calcCalibrationOffset().x() - dragged.x(), 30 / (fit * zoom), 2 / (fit * zoom));
+    EXPECT_NEAR(s->calcCalibrationOffset().y() - dragged.y(), 40 / (fit * zoom), 2 / (fit * zoom));
+    const QPointF under = s->calcCalibrationOffset();
+    s->rightButton()->click();
+    EXPECT_NEAR(fnd::UserDefaults::standard().floatForKey("CalibrationOffsetX"), under.x(), 1e-3);
+    EXPECT_NEAR(fnd::UserDefaults::standard().floatForKey("CalibrationOffsetY"), under.y(), 1e-3);
+    fnd::RunLoop::main().runUntilIdle();
+    closeAlerts();
+    mode->showCradloViewController(true);
+    s->rightButton()->click();
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1);
+    EXPECT_NEAR(s->calcCalibrationOffset().x(), under.x(), 1 / fit);
+    EXPECT_NEAR(s->calcCalibrationOffset().y(), under.y(), 1 / fit);
 }
 
 TEST_F(CradloScreen, DoneStoresHidesAndConnectsWhenAsked)
@@ -392,6 +482,55 @@ TEST_F(CradloScreen, WithoutACameraTheToggleGivesTheReason)
     closeAlerts();
     EXPECT_FALSE(bare.cradloViewController());
     EXPECT_TRUE(mode->unavailableReason().empty());
+}
+
+// The telescope panel of a dock preset offers its connect button disabled where the machine has
+// no camera, its tip the reason (shown when the pointer rests on it, disabled or not); a machine
+// with a camera, another preset and an open dock telescope get it enabled.
+TEST_F(CradloScreen, ThePanelsDockButtonIsDisabledWithTheReasonWithoutACamera)
+{
+    struct NoCamera : app::SyntheticCameraSource {
+        bool hasCamera() const override { return false; }
+    } noCamera;
+    mode.reset();
+    makeMode(&noCamera);
+    const std::string reason = mode->unavailableReason();
+    ASSERT_FALSE(reason.empty());
+    app::ScopeControlViewController panel(
+        *session, [this] { return preset; }, host.get(), host.get());
+    app::ScopeControlViewController::ChartHooks hooks;
+    hooks.toggleCradloTracking = [this] { mode->toggleCradloTracking(); };
+    hooks.cradloUnavailableReason = [this] { return mode->unavailableReason(); };
+    panel.setChartHooks(std::move(hooks));
+    panel.show();
+    QPushButton* button = panel.connectButton();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip().toStdString(), reason);
+    QHelpEvent hover(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), reason);
+    QToolTip::hideText();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(visibleAlert()) << "a disabled button asks nothing";
+
+    // Another preset on the same machine connects as ever.
+    preset = app::EquipmentSettings::createDefaultEquipmentSettings();
+    preset->initForOther();
+    panel.updateScopeController();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+
+    // A machine with a camera: the dock preset's button is enabled.
+    preset = app::EquipmentSettings::createDefaultEquipmentSettings();
+    preset->initForLumisightExplorer();
+    panel.updateScopeController();
+    EXPECT_FALSE(button->isEnabled());
+    mode.reset();
+    makeMode();
+    panel.updateScopeController();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->toolTip().isEmpty());
 }
 
 // ---- Recommended objects -----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +44,7 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(390, 844);
         host->show();
+        statusLine = std::make_unique<QLabel>();
         preset = app::EquipmentSettings::createDefaultEquipmentSettings();
         preset->initForLumisightExplorer();
         telescope = std::make_unique<CTelescope>();
@@ -60,6 +62,7 @@ protected:
         if (session) session->disconnectScope();
         session.reset();
         host.reset();
+        statusLine.reset();
         fnd::RunLoop::main().runUntilIdle();
         for (const char* key : kKeys) fnd::UserDefaults::standard().removeObjectForKey(key);
         ChartViewFixture::TearDown();
@@ -75,6 +78,7 @@ protected:
         s.telescope = telescope.get();
         s.camera = source ? source : &camera;
         s.motion = &motion;
+        s.fpsLabel = statusLine.get();
         s.playSound = [this](const std::string& name, float volume) { sounds.push_back({name, volume}); };
         s.showMessage = [this](const std::string& text, double) { messages.push_back(text); };
         s.launchCount = [this] { return launches; };
@@ -122,6 +126,8 @@ protected:
                                             "CalibrationDate",          "CradloScopeModel",   "SaveCradloImages",
                                             "FakePlateSolve",           "NightExposure"};
     std::unique_ptr<QWidget> host;
+    // The chart screen's status line, where the dock's status texts show.
+    std::unique_ptr<QLabel> statusLine;
     app::EquipmentSettings::Ptr preset;
     std::unique_ptr<CTelescope> telescope;
     std::unique_ptr<app::TelescopeSession> session;

@@ -72,6 +72,9 @@ protected:
         sky.setJulianDate(kSite.julianDate);
         utility = std::make_unique<app::CradloCameraUtility>(sky, chart, &telescope);
         utility->setFailurePause([](double) {});
+        // The solver's limit is wall-clock time, which a loaded machine stretches; these tests ask
+        // for solutions, not their speed (the dock benchmarks measure that).
+        utility->setSolveTimeLimit(3600);
         utility->setSyncTelescope([this](double ra, double dec) { synced = {ra, dec}; });
         utility->setLogHandler([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(logMutex);

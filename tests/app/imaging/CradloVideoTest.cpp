@@ -33,6 +33,8 @@ namespace {
 
 constexpr double kDeg = M_PI / 180;
 const dockframes::Site kSite;
+// Longer than any test may run.
+constexpr float kUnlimitedSolve = 3600;
 
 QGuiApplication& Application()
 {
@@ -143,10 +145,16 @@ TEST_F(CradloVideoTest, SolvesTheRecordedNightAndSyncsTheTelescope)
     // Frames of 0.5 s (the video's automatic frames would give 60 of them at 1/30 s each, and a
     // stack that deep shows stars fainter than the solver's built-in table holds).
     utility->setExposure(2, 0.5f);
+    // The solver's time limit is wall-clock time, which a loaded machine stretches: the test asks
+    // for the solution, not its speed (the dock benchmarks measure that).
+    utility->setSolveTimeLimit(kUnlimitedSolve);
     utility->processMotionWithRotationMatrix(dockframes::SensorMatrix(kSite, Plan(), 2.1), {0, 0, 0});
     ASSERT_EQ(utility->status(), app::CradloCameraUtility::kCapturing);
-    ASSERT_TRUE(
-        mediatest::Pump([&] { return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0; }));
+    // The capture ends once its solve is over and published.
+    ASSERT_TRUE(mediatest::Pump([&] {
+        return utility->status() == app::CradloCameraUtility::kIdle &&
+               utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0;
+    }));
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     const auto centre = utility->solvedCentre();
     ASSERT_TRUE(centre);

@@ -12,7 +12,9 @@
 #include "KVSegmentedControl.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
+#include "SkyDatabaseCatalogue.h"
 #include "UserProfile.h"
+#include "Utility.h"
 
 #include <NavigationController.h>
 
@@ -215,6 +217,12 @@ protected:
         ASSERT_EQ(database->searchByText("M 42", &m42, 1), 1);
         entry = app::SkyObjectDictionary::initWithSkyObjectID(m42);
     }
+    void TearDown() override
+    {
+        kit::Utility::setChartHooks({});
+        app::SkyDatabaseCatalogue::installFor(nullptr);
+        ImagingTarget::TearDown();
+    }
     // The start-time alert the page shows after a check; null when none. (Saves fail here, with no
     // local datastore, and each failure shows its own alert, which is closed.)
     kit::KVAlertController* shownAlert()
@@ -282,6 +290,41 @@ TEST_F(ImagingTargetOnTheChart, AStartOutsideTheWindowIsResetToNowOrTheMinimum)
     const double local = earliest + 1.0 / 24 + 0.5;
     const int minutes = static_cast<int>(std::lround((local - std::floor(local)) * 86400) / 60 % 1440);
     EXPECT_EQ(page.imageStartTimePicker()->time(), QTime(minutes / 60, minutes % 60));
+}
+
+// A schedule's targets are listed by the names the object lists give them, whatever the entry
+// keeps: the place alone (an entry saved without names), the names the lists store with it; an
+// entry the catalogues do not hold by the first name it keeps.
+TEST_F(ImagingTargetOnTheChart, ScheduleTargetsAreListedByName)
+{
+    app::SkyDatabaseCatalogue::installFor(database.get(), chart.get());
+    kit::Utility::ChartHooks hooks;
+    hooks.chart = [this] { return chart.get(); };
+    kit::Utility::setChartHooks(hooks);
+    SkyObjectID ngc{}, m42{};
+    ASSERT_EQ(database->searchByText("NGC 7331", &ngc, 1), 1);
+    ASSERT_EQ(database->searchByText("M 42", &m42, 1), 1);
+    const auto placeOnly = [](const SkyObjectID& id) {
+        nlohmann::json dict = app::SkyObjectDictionary::initWithSkyObjectID(id)->parseDict();
+        for (const char* key : {"name", "commonNames", "catalogNumbers"}) dict.erase(key);
+        return app::SkyObjectDictionary::initWithParseDict(dict);
+    };
+    nlohmann::json lost = placeOnly(ngc)->parseDict();
+    lost["region"] = "99999";
+    lost["commonNames"] = "%%Nova Lacertae%%N Lac";
+    lost["catalogNumbers"] = "";
+
+    auto schedule = std::make_shared<app::ImagingSchedule>();
+    schedule->setTitle("Autumn");
+    // As read from the server, then one added as the lists add it.
+    schedule->setSkyObjectsList({placeOnly(ngc), placeOnly(m42), app::SkyObjectDictionary::initWithParseDict(lost)});
+    schedule->addSkyObjectID_saveImmediately(&m42, false);
+    app::UserProfile profile;
+    app::ImagingSchedulesViewController targets([this] { return chart.get(); }, schedule,
+                                                [&]() -> app::UserProfile& { return profile; });
+    QStringList names;
+    for (int row = 0; row < targets.model()->rowCount(); ++row) names << targets.model()->index(row).data().toString();
+    EXPECT_EQ(names, (QStringList{"NGC 7331", "Messier 42", "Nova Lacertae", "Messier 42 - Great Orion Nebula"}));
 }
 
 // Pictures of the target page, day and night; night vision shows only red on black.

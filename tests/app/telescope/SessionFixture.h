@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AppCoreFixture.h"
+#include "ReticlePixels.h"
 
 #include <Calendars.h>
 #include <CTelescope.h>
@@ -141,34 +142,9 @@ private:
 inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatabase* database, double ra, double dec,
                              const char* picture, int radius = 12)
 {
-    CSkyChart* chart = view.chart();
-    // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
-    if (!chart->selectedObject()) {
-        SkyObjectID sun;
-        database->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
-        chart->setSelectedObject(&sun);
-    }
-    view.layoutSubviews();  // ready to draw without running the loop (which would poll)
-    view.drawImmediately(true);
-    if (!window.surface().makeCurrent()) return -1;
-    const pgl::Frame frame = pgl::ReadFrame(window.surface());
-    Vector3 aim;
-    SphericalToCartesian(&aim, ra, dec, 1);
-    float x = 0, y = 0;
-    if (!chart->project(&aim, &x, &y)) return -1;
     std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
-    std::string error;
-    EXPECT_TRUE(app::WriteFramePNG(frame, std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, &error))
-        << error;
-    int count = 0;
-    for (int py = int(y) - radius; py <= int(y) + radius; py++)
-        for (int px = int(x) - radius; px <= int(x) + radius; px++) {
-            if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
-            const uint8_t* p = frame.pixel(px, py);
-            // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
-            if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
-        }
-    return count;
+    return reticletest::ReticlePixelsNear(window, view, database, ra, dec,
+                                          std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, radius);
 }
 
 class SessionFixture : public appfixture::ChartViewFixture {

@@ -1,0 +1,53 @@
+// The telescope reticle in a frame of a chart view drawn on a headless window: how many pixels of
+// its colour lie near a sky direction's place.
+#pragma once
+
+#include "ChartView.h"
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "Frame.h"
+#include "SkyMath.h"
+#include "Window.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace reticletest {
+
+// Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame of
+// the view, which is also written as a PNG to the path to look at; -1 when there is no frame.
+inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatabase* database, double ra, double dec,
+                             const std::string& picture, int radius = 12)
+{
+    CSkyChart* chart = view.chart();
+    // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
+    if (!chart->selectedObject()) {
+        SkyObjectID sun;
+        database->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
+        chart->setSelectedObject(&sun);
+    }
+    view.layoutSubviews();  // ready to draw without running the loop (which would poll)
+    view.drawImmediately(true);
+    if (!window.surface().makeCurrent()) return -1;
+    const pgl::Frame frame = pgl::ReadFrame(window.surface());
+    Vector3 aim;
+    SphericalToCartesian(&aim, ra, dec, 1);
+    float x = 0, y = 0;
+    if (!chart->project(&aim, &x, &y)) return -1;
+    std::string error;
+    EXPECT_TRUE(app::WriteFramePNG(frame, picture, &error)) << error;
+    int count = 0;
+    for (int py = int(y) - radius; py <= int(y) + radius; py++)
+        for (int px = int(x) - radius; px <= int(x) + radius; px++) {
+            if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
+            const uint8_t* p = frame.pixel(px, py);
+            // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
+            if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
+        }
+    return count;
+}
+
+}  // namespace reticletest
