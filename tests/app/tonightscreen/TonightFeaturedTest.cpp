@@ -1,6 +1,8 @@
 // The featured event's cell: the date it shows from the record's maximum, or from its start when
-// the maximum is unknown, in the chart's local time. The screen's featured content against its
+// the maximum is unknown, in the chart's local time. The observing-conditions cell: tonight's
+// text from the first nightly summary, and its introduction kept without one. The screen's featured content against its
 // peers (the object server among them) is tested in server/TonightFeaturedServerTest.cpp.
+#include "AstroWeatherSingleDayViewController.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
 #include "QtTestApplication.h"
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <memory>
@@ -42,6 +46,32 @@ TEST(TonightFeaturedCell, TheEventDateIsItsMaximumOrItsStartInLocalTime)
         cell.setFieldsFromSavedSkyEvent(record, &chart);
         EXPECT_EQ(cell.dates->text().toStdString(), c.shown) << c.jdMax << " " << c.zoneHours;
         EXPECT_EQ(cell.title->text(), "Eclipse");
+    }
+}
+
+TEST(TonightFeaturedCell, TheWeatherCellTakesTonightsTextFromTheFirstSummary)
+{
+    appfixture::QtTestApplication();
+    using tonight::AstroWeatherSingleDayViewController;
+    const nlohmann::json hourly = {{"hourly", nlohmann::json::array()}};
+    const struct {
+        nlohmann::json nightly;
+        const char* shown;
+    } cases[] = {
+        {{{"nightly_summaries", nlohmann::json::array()}}, tonightscreen::AstroWeatherTonightCell::kIntroduction},
+        {{{"nightly_summaries", {{{"is_observable", true}, {"observation_text", "Clear from 21:00"}}}}},
+         "Clear from 21:00"},
+        {{{"nightly_summaries",
+           {{{"is_observable", false}, {"observation_text", "Clear from 21:00"}},
+            {{"is_observable", true}, {"observation_text", "Tomorrow"}}}}},
+         AstroWeatherSingleDayViewController::kNotPossibleText},
+        {{{"nightly_summaries", {{{"is_observable", true}}}}}, AstroWeatherSingleDayViewController::kNotPossibleText},
+        {nlohmann::json::array(), tonightscreen::AstroWeatherTonightCell::kIntroduction},
+    };
+    for (const auto& c : cases) {
+        tonightscreen::AstroWeatherTonightCell cell;
+        cell.fillTonight(hourly, c.nightly);
+        EXPECT_EQ(cell.bestViewingTime->text().toStdString(), c.shown) << c.nightly.dump();
     }
 }
 
