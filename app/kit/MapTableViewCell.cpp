@@ -2,6 +2,7 @@
 
 #include "KVColor.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@ MapTableViewCell::MapTableViewCell(QWidget* parent) : KVTableViewCell(CellStyle:
     mapView_->setShowsCompass(true);
     mapView_->setShowsUserLocation(true);
     mapView_->setDelegate(this);
+    mapView_->installEventFilter(this);
     layout->addWidget(mapView_);
 }
 
@@ -37,11 +39,32 @@ void MapTableViewCell::setTileOverlay(const QString& urlTemplate, double alpha)
 
 void MapTableViewCell::setMapLocation(ui::GeoCoordinate location)
 {
+    if (mapView_->isVisible())
+        unfittedLocation_.reset();
+    else
+        unfittedLocation_ = location;
     mapView_->setRegion({location, {kSpanDegrees, kSpanDegrees}}, true);
+}
+
+bool MapTableViewCell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mapView_ && unfittedLocation_) {
+        switch (event->type()) {
+        case QEvent::Resize: mapView_->setRegion({*unfittedLocation_, {kSpanDegrees, kSpanDegrees}}); break;
+        // The user's own view of the map stays.
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::Gesture: unfittedLocation_.reset(); break;
+        default: break;
+        }
+    }
+    return KVTableViewCell::eventFilter(watched, event);
 }
 
 void MapTableViewCell::setMapLocationNoZoom(ui::GeoCoordinate coordinate)
 {
+    unfittedLocation_.reset();
     mapView_->setCenterCoordinate(coordinate, true);
 }
 

@@ -7,6 +7,7 @@
 #include "MapView.h"
 
 #include <memory>
+#include <optional>
 
 namespace kit {
 
@@ -25,6 +26,8 @@ public:
     void setTileOverlay(const QString& urlTemplate, double alpha);
 
     // Centres the map on the place with a span of 0.5 by 0.5 degrees, fitted to the map, animated.
+    // A place given before the map has its size (a cell made before the table lays it out) is
+    // fitted again as the map is resized, until the user moves the map.
     void setMapLocation(ui::GeoCoordinate location);
     // Moves the map's centre there, animated, keeping the span.
     void setMapLocationNoZoom(ui::GeoCoordinate coordinate);
@@ -34,11 +37,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ui::MapView* mapView_ = nullptr;
     std::shared_ptr<ui::MapTileOverlay> tileOverlay_;
     std::shared_ptr<ui::MapOverlayRenderer> tileOverlayRenderer_;
+    std::optional<ui::GeoCoordinate> unfittedLocation_;
 };
 
 }  // namespace kit

@@ -699,6 +699,7 @@ bool IsFeaturedCell(Section section)
 
 bool IsOffline()
 {
+    if (FeaturedServices::current().isOffline) return FeaturedServices::current().isOffline();
     app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
     return delegate && delegate->isOffline();
 }

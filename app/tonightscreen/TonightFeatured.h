@@ -58,6 +58,8 @@ struct FeaturedHosts {
 struct FeaturedServices {
     // A page of the picture site, opened in the desktop's browser.
     std::function<void(const QUrl& url)> openExternally;
+    // Whether the network is out of reach (unset: the application's network state).
+    std::function<bool()> isOffline;
     static FeaturedServices& current();
 };
 

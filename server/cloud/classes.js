@@ -74,6 +74,31 @@ const definitions = [
     fields: SKY_EVENT,
     classLevelPermissions: permissions({ list: signedIn }),
   },
+  // The picture of the day, one record per day as the picture site publishes it (the tonight
+  // screen reads the newest): read by everybody, signed in or not, written only with the master
+  // key. "user" is the author's name on the picture site, not an account of this server.
+  {
+    className: 'AstrobinImageOfTheDay',
+    fields: {
+      image_of_day_date: { type: 'String' },
+      title: { type: 'String' },
+      description: { type: 'String' },
+      user: { type: 'String' },
+      real_name: { type: 'String' },
+      license_name: { type: 'String' },
+      hash: { type: 'String' },
+      cdn_url_regular: { type: 'String' },
+      cdn_url_hd: { type: 'String' },
+      imaging_telescopes: { type: 'Array' },
+      ra: { type: 'Number' },
+      dec: { type: 'Number' },
+      w: { type: 'Number' },
+      h: { type: 'Number' },
+      pixscale: { type: 'Number' },
+      orientation: { type: 'Number' },
+    },
+    classLevelPermissions: permissions({ list: { '*': true } }),
+  },
   // Roles are made with the master key only; signed-in users may read them.
   {
     className: '_Role',

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,21 @@ inline bool serverCommand(const std::string& command)
     std::string line = "ZENITHARA_CLOUD_STATE='" + stateFolder() + "' '" + ZENITHARA_SOURCE_DIR +
                        "/scripts/cloud-server' " + command + " >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
+}
+
+// Runs scripts/seed-sky-events with the arguments (publishes sky events and sets configuration
+// values with the master key); its standard output.
+inline std::string seedSkyEvents(const std::string& arguments)
+{
+    const std::string command = "ZENITHARA_CLOUD_STATE='" + stateFolder() + "' '" + ZENITHARA_SOURCE_DIR +
+                                "/scripts/seed-sky-events' " + arguments;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 // A configuration of the test server with a local datastore at path (none when empty).

@@ -1,5 +1,6 @@
 // A chart view on a headless window over the small solar-system catalogue, with the main run
-// loop on its virtual clock and the source tree's resources serving as the bundle.
+// loop on its virtual clock (unless a test asks for the real one) and the source tree's resources
+// serving as the bundle.
 #pragma once
 
 #include "AppBridge.h"
@@ -18,9 +19,13 @@ constexpr double kDegree = 0.017453292519943295;
 
 class ChartViewFixture : public ::testing::Test {
 protected:
+    ChartViewFixture() = default;
+    // Tests whose peers answer in real time (the object server) keep the main loop's real clock.
+    explicit ChartViewFixture(bool virtualClock) : virtualClock_(virtualClock) {}
+
     void SetUp() override
     {
-        fnd::RunLoop::main().useVirtualClock();
+        if (virtualClock_) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
@@ -68,6 +73,9 @@ protected:
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;
+
+private:
+    bool virtualClock_ = true;
 };
 
 }  // namespace appfixture

@@ -37,16 +37,7 @@ QApplication& Application()
 }
 
 // Runs scripts/seed-sky-events; its standard output.
-std::string Seed(const std::string& arguments)
-{
-    const std::string command = "ZENITHARA_CLOUD_STATE='" + cloudtest::stateFolder() +
-                                "' '" ZENITHARA_SOURCE_DIR "/scripts/seed-sky-events' " + arguments;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
+std::string Seed(const std::string& arguments) { return cloudtest::seedSkyEvents(arguments); }
 
 class SpecialEventsServer : public ::testing::Test {
 protected:
