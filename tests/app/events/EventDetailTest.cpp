@@ -447,6 +447,12 @@ TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
         EXPECT_GT(red, 0) << at.x() << ", " << at.y();
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    // From the document's vantage point back to the ground at the event's place.
+    page.viewFromOrbitButton()->click();
+    EXPECT_FALSE(sky.isInOrbitMode());
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
+    EXPECT_NEAR(sky.latitude(), 25.119 * kDegree, 1e-9);
+    EXPECT_EQ(page.orbitButtonImageName(), "857-rocket");
 }
 
 TEST_F(EventDetail, TheViewingGuideOpensInTheInAppBrowser)
