@@ -7,6 +7,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "EventMapPath.h"
 #include "KMLReader.h"
 #include "KVColor.h"
 #include "KVLabel.h"
@@ -14,7 +15,6 @@
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVView.h"
-#include "Paths.h"
 #include "SavedSkyEvent.h"
 #include "Settings.h"
 #include "UserProfile.h"
@@ -567,10 +567,8 @@ void EventDetailViewController::enterOrbitView()
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
-        // The map overlay: SkyData/KMLFiles/<name>/<name>.kml of the bundle, for a plain name only.
-        if (!eventKMLFilePath_.empty() && fnd::Paths::isSafeFileName(eventKMLFilePath_)) {
-            const std::string file = fnd::Paths::bundleDirectory() + "/SkyData/KMLFiles/" + eventKMLFilePath_ + "/" +
-                                     eventKMLFilePath_ + ".kml";
+        // The map overlay: the event map of that name in the bundle, for a plain name only.
+        if (const std::string file = EventMapFilePath(eventKMLFilePath_); !file.empty()) {
             KMLReader reader;
             importKML(&reader, file.c_str(), &sky.kmlOverlay());
             sky.changeDocument([](ChartDocument& d) { d.showPlanetSurfaceOverlays = true; });

@@ -1,6 +1,6 @@
 #include "KMLDisplayMapTableViewCell.h"
 
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -22,19 +22,12 @@ std::vector<ui::GeoCoordinate> Geo(const std::vector<KMLCoordinate>& points)
 
 }  // namespace
 
-KMLDisplayMapTableViewCell::KMLDisplayMapTableViewCell(QWidget* parent) : QWidget(parent)
+KMLDisplayMapTableViewCell::KMLDisplayMapTableViewCell(QWidget* parent) : kit::MapTableViewCell(parent)
 {
     setObjectName("KMLDisplayMapTableViewCell");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    mapView_ = new ui::MapView(this);
-    mapView_->setObjectName("mapView");
-    mapView_->setDelegate(this);
-    mapView_->setShowsScale(true);
-    layout->addWidget(mapView_);
 }
 
-KMLDisplayMapTableViewCell::~KMLDisplayMapTableViewCell() { mapView_->setDelegate(nullptr); }
+KMLDisplayMapTableViewCell::~KMLDisplayMapTableViewCell() = default;
 
 void KMLDisplayMapTableViewCell::setKmlFilePath(const std::string& path)
 {
@@ -69,7 +62,7 @@ void KMLDisplayMapTableViewCell::loadKMLFile()
             overlay = std::make_shared<ui::MapPolyline>(Geo(shape->points));
         }
         shapes_[overlay.get()] = shape.get();
-        mapView_->addOverlay(overlay);
+        mapView()->addOverlay(overlay);
         include(shape->points);
     }
     for (const auto& shape : kmlParser_->points()) {
@@ -77,7 +70,7 @@ void KMLDisplayMapTableViewCell::loadKMLFile()
         pin->coordinate = Geo(shape->points.front());
         pin->title = QString::fromStdString(shape->title);
         pin->canShowCallout = true;
-        mapView_->addAnnotation(pin);
+        mapView()->addAnnotation(pin);
         include(shape->points);
     }
     if (north < south || longitudes.empty()) return;
@@ -97,16 +90,18 @@ void KMLDisplayMapTableViewCell::loadKMLFile()
     region.center = {(north + south) / 2, std::remainder((east + west) / 2, 360.0)};
     region.span = {std::max(0.01, north - south), std::max(0.01, east - west)};
     frame_ = region;
-    mapView_->setRegion(region);
+    mapView()->setRegion(region);
 }
 
 void KMLDisplayMapTableViewCell::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    kit::MapTableViewCell::resizeEvent(event);
     // A map framed before it was laid out fitted the frame to a placeholder size.
     if (frame_ && width() > 100 && height() > 100) {
-        mapView_->resize(size());
-        mapView_->setRegion(*frame_);
+        // The map gets its size from the cell's layouts: lay them out now.
+        for (QWidget* box : {static_cast<QWidget*>(this), contentView()})
+            if (QLayout* layout = box->layout()) layout->activate();
+        mapView()->setRegion(*frame_);
         frame_.reset();
     }
 }
@@ -117,18 +112,16 @@ const KMLShape* KMLDisplayMapTableViewCell::shapeForOverlay(const std::shared_pt
     return found == shapes_.end() ? nullptr : found->second;
 }
 
-void KMLDisplayMapTableViewCell::setMapLocationNoZoom(double latitude, double longitude, bool animated)
-{
-    mapView_->setCenterCoordinate({latitude, longitude}, animated);
-}
-
 std::shared_ptr<ui::MapOverlayRenderer> KMLDisplayMapTableViewCell::mapView_rendererForOverlay(
     ui::MapView* mapView, const std::shared_ptr<ui::MapOverlay>& overlay)
 {
-    auto renderer = ui::MapViewDelegate::mapView_rendererForOverlay(mapView, overlay);
+    // The kit's cell draws its own tile layer; the file's shapes get a renderer in their style.
+    if (auto tiles = kit::MapTableViewCell::mapView_rendererForOverlay(mapView, overlay)) return tiles;
     const KMLShape* shape = shapeForOverlay(overlay);
+    if (mapView != this->mapView() || !shape) return nullptr;
+    auto renderer = ui::MapViewDelegate::mapView_rendererForOverlay(mapView, overlay);
     KMLRenderer style;
-    if (!renderer || !shape || !kmlParser_ || !kmlParser_->rendererForOverlay(shape, &style)) return renderer;
+    if (!renderer || !kmlParser_ || !kmlParser_->rendererForOverlay(shape, &style)) return renderer;
     if (style.styled) {
         renderer->strokeColor = style.strokeColor;
         renderer->fillColor = style.fillColor;

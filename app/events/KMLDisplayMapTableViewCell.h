@@ -1,13 +1,12 @@
-// The map of a saved sky event: a map view showing the overlays (lines and polygons) and pins of
-// a KML file read by KMLParser, each overlay drawn with its placemark's style, and the map
-// framed on all of them. The cell is its map's delegate for the overlays' renderers.
+// The map of a saved sky event: the kit's map cell showing the overlays (lines and polygons) and
+// pins of a KML file read by KMLParser, each overlay drawn with its placemark's style, and the
+// map framed on all of them. The cell stays its map's delegate: the kit's cell answers for its
+// own tile layer, this one for the file's shapes.
 #pragma once
 
 #include "KMLParser.h"
 
-#include <MapView.h>
-
-#include <QWidget>
+#include "MapTableViewCell.h"
 
 #include <map>
 #include <memory>
@@ -16,12 +15,11 @@
 
 namespace events {
 
-class KMLDisplayMapTableViewCell : public QWidget, public ui::MapViewDelegate {
+class KMLDisplayMapTableViewCell : public kit::MapTableViewCell {
 public:
     explicit KMLDisplayMapTableViewCell(QWidget* parent = nullptr);
     ~KMLDisplayMapTableViewCell() override;
 
-    ui::MapView* mapView() const { return mapView_; }
     const std::string& kmlFilePath() const { return kmlFilePath_; }
     // Stores the path and, when it is not empty, loads the file.
     void setKmlFilePath(const std::string& path);
@@ -30,8 +28,6 @@ public:
     const KMLParser* kmlParser() const { return kmlParser_.get(); }
     // The shape that made a map overlay or pin; null for one the cell did not add.
     const KMLShape* shapeForOverlay(const std::shared_ptr<ui::MapOverlay>& overlay) const;
-    // Centres the map on the place without changing its zoom.
-    void setMapLocationNoZoom(double latitude, double longitude, bool animated = true);
 
     std::shared_ptr<ui::MapOverlayRenderer> mapView_rendererForOverlay(
         ui::MapView* mapView, const std::shared_ptr<ui::MapOverlay>& overlay) override;
@@ -40,7 +36,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ui::MapView* mapView_;
     // The frame of the file's shapes, shown again once the map has its size.
     std::optional<ui::GeoRegion> frame_;
     std::string kmlFilePath_;

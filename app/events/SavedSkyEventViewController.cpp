@@ -7,6 +7,7 @@
 #include "CSkyChart.h"
 #include "EventCountdown.h"
 #include "EventDetailViewController.h"
+#include "EventMapPath.h"
 #include "EventScreens.h"
 #include "KMLDisplayMapTableViewCell.h"
 #include "KVAlertController.h"
@@ -19,7 +20,6 @@
 #include "LocationDatabase.h"
 #include "MapView.h"
 #include "NavigationController.h"
-#include "Paths.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "Timer.h"
@@ -38,7 +38,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <cctype>
 #include <cmath>
 
 namespace events {
@@ -338,7 +337,7 @@ void SavedSkyEventViewController::placePin(double latitude, double longitude)
     chosenLocationAnnotation_->coordinate = {latitude, longitude};
     chosenLocationAnnotation_->title = pinTitle();
     map->addAnnotation(chosenLocationAnnotation_);
-    mapTableViewCell_->setMapLocationNoZoom(latitude, longitude);
+    mapTableViewCell_->setMapLocationNoZoom({latitude, longitude});
 }
 
 int SavedSkyEventViewController::numberOfEventTimes() const
@@ -389,12 +388,7 @@ bool SavedSkyEventViewController::eventHasViewingGuide() const
 
 std::string SavedSkyEventViewController::kmlFilePath() const
 {
-    const std::string name = event_ ? event_->kmlFilePath() : std::string();
-    if (name.empty()) return std::string();
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return std::string();
-    if (!fnd::Paths::isSafeFileName(name)) return std::string();
-    return fnd::Paths::bundleFilePath("SkyData/KMLFiles/" + name + "/" + name + ".kml");
+    return event_ ? EventMapFilePath(event_->kmlFilePath()) : std::string();
 }
 
 void SavedSkyEventViewController::doneClicked() { DismissStackOf(this); }

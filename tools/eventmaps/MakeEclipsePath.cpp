@@ -13,6 +13,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "Eclipses.h"
+#include "EclipseSky.h"
 #include "EventsFinder.h"
 #include "ObserverState.h"
 #include "SkyMath.h"
@@ -122,25 +123,14 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const double start = std::atof(argv[2]), end = std::atof(argv[3]);
     CSkyDatabase database(folder.c_str());
-    if (!database.openSolarSystemFile("SolarSystem.skydat", true)) {
-        std::fprintf(stderr, "make-eclipse-path: no solar system catalogue in %s\n", folder.c_str());
-        return 1;
-    }
     CSkyMechanics chart(&database);
-    chart.setSPKFolder((folder + "/DE408/").c_str());
-    chart.setJPLFolder((folder + "/JPLEph/").c_str());
-    chart.setLocation(0, 0, 0);
-    chart.setJulianDate(start);
+    if (!OpenSolarSystem(folder, database, chart, start, "make-eclipse-path")) return 1;
     const ObserverState observer(chart);
 
     // The eclipse and its greatest point.
-    std::vector<SkyEvent> found;
-    FindEclipses(observer, 16 | 64, true, &found, 4, true, start, end);
-    if (found.empty()) {
-        std::fprintf(stderr, "make-eclipse-path: no total eclipse between %f and %f\n", start, end);
-        return 1;
-    }
-    const SkyEvent& eclipse = found.front();
+    const std::optional<SkyEvent> found = FirstTotalEclipse(chart, start, end, "make-eclipse-path");
+    if (!found) return 1;
+    const SkyEvent& eclipse = *found;
     CSkyObject* moon = static_cast<CSkyObject*>(database.getMoon());
 
     // The shadow's axis on the ground, a minute apart, while the place under it sees totality.

@@ -370,11 +370,15 @@ void Settings::readFromPath(const std::string& path, bool wantsLocation)
 
 CSettings* Settings::saveToCSettings() const
 {
+    CSkyChart* c = chart();
+    if (!c) std::fprintf(stderr, "pSkyChart was NULL when writting settings\n");
+    return saveToCSettings(c);
+}
+
+CSettings* Settings::saveToCSettings(CSkyChart* sky) const
+{
     CSettings* list = new CSettings("ZenitharaSettingsVersion", kVersion);
-    if (CSkyChart* c = chart())
-        c->writeToCSettings(list, false, false);
-    else
-        std::fprintf(stderr, "pSkyChart was NULL when writting settings\n");
+    if (sky) sky->writeToCSettings(list, false, false);
     for (const AppKey& key : kAppKeys) AppendKey(*this, key, list);
     return list;
 }

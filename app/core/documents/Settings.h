@@ -42,6 +42,9 @@ public:
     void readFromPath(const std::string& path, bool wantsLocation);
     void readFromCSettings(const CSettings* list) override;
     CSettings* saveToCSettings() const override;
+    // The document of a chart that no chart screen shows (a build tool writing one ahead of
+    // time): the version key, that chart's keys (none for null), then these application keys.
+    CSettings* saveToCSettings(CSkyChart* sky) const;
 
     // Rewrites only "SavedSettingsDescription" of a document file (appended when absent). The
     // first leaves an unreadable file alone and writes unindented; the second starts from an

@@ -1,15 +1,19 @@
 // The event detail screen over the program's main chart under a real window system (ctest runs
 // it under Xvfb): the start and end boxes, the playback control and the time-step menu by the
 // event's length, the preview chart's place, sky and selection, stepping its time, and "View in
-// SkyChart" moving the main chart to the event. Pictures by day and in night vision go to
-// build/pictures/event-detail/. Skips without a display.
+// SkyChart" moving the main chart to the event, and the built-in 2024 eclipse seen from orbit with
+// its path. Pictures by day and in night vision go to build/pictures/event-detail/. Skips without a
+// display.
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
+#include "CKMLOverlay.h"
 #include "Client.h"
+#include "CPlanet.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
+#include "EclipseViewController.h"
 #include "EventDetailViewController.h"
 #include "KVAlertController.h"
 #include "KVLabel.h"
@@ -22,6 +26,7 @@
 #include "SavedSettingsListEntry.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
+#include "SkyMath.h"
 #include "User.h"
 #include "UserProfile.h"
 #include "Utility.h"
@@ -123,9 +128,16 @@ protected:
                                                  const std::string& guide)
     {
         delete screen.data();
-        screen = new events::EventDetailViewController(event);
-        screen->setEventSkySetData(skyset);
-        screen->setEventDescriptiveHTMLURL(guide);
+        auto* page = new events::EventDetailViewController(event);
+        page->setEventSkySetData(skyset);
+        page->setEventDescriptiveHTMLURL(guide);
+        return present(page);
+    }
+    // The screen as the root of a stack of its own, once its preview chart is there.
+    events::EventDetailViewController& present(events::EventDetailViewController* page)
+    {
+        delete screen.data();
+        screen = page;
         auto* stack = new kit::KVNavigationController(screen.data(), window.get());
         stack->setWindowFlag(Qt::Window);
         stack->setAttribute(Qt::WA_DeleteOnClose);
@@ -133,6 +145,24 @@ protected:
         stack->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->chartViewController() != nullptr; }, 5000));
         return *screen;
+    }
+
+    // The page's window in the day or night theme with a fresh preview frame, written as
+    // build/pictures/event-detail/<prefix>day.png or night.png.
+    QImage picturePage(events::EventDetailViewController& page, const std::string& prefix, bool night)
+    {
+        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        fnd::RunLoop::main().runFor(0.2);
+        page.chartViewController()->chartView()->drawImmediately(true);
+        QCoreApplication::processEvents();
+        QWidget& shown = *page.window();
+        std::string error;
+        EXPECT_TRUE(ui::ScreenPicture::write(
+            shown,
+            std::string(ZENITHARA_BINARY_DIR "/pictures/event-detail/") + prefix + (night ? "night.png" : "day.png"),
+            &error))
+            << error;
+        return ui::ScreenPicture::grab(shown);
     }
 
     appfixture::ChartWindow program;
@@ -198,17 +228,7 @@ TEST_F(EventDetail, ThePreviewReplaysTheEventWhereItHappens)
     page.timeFlowValueChanged(events::EventDetailViewController::kStop);
 
     for (bool night : {false, true}) {
-        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
-        fnd::RunLoop::main().runFor(0.2);
-        preview->chartView()->drawImmediately(true);
-        QCoreApplication::processEvents();
-        QWidget& shown = *page.window();
-        const QImage picture = ui::ScreenPicture::grab(shown);
-        std::string error;
-        EXPECT_TRUE(ui::ScreenPicture::write(
-            shown, std::string(ZENITHARA_BINARY_DIR "/pictures/event-detail/") + (night ? "night.png" : "day.png"),
-            &error))
-            << error;
+        const QImage picture = picturePage(page, "", night);
         if (night) {
             EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
         }
@@ -298,6 +318,11 @@ TEST_F(EventDetail, ASolarEclipseGoesToOrbitAndBack)
     EXPECT_TRUE(sky.document().showDaylight);
     EXPECT_FALSE(preview->realTime());
     EXPECT_NEAR(mainSky().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
+    // The opening settings' temporary document goes with the screen.
+    const std::string opening = page.savedInitialSettingsPath();
+    EXPECT_TRUE(std::filesystem::is_regular_file(opening)) << opening;
+    delete screen.data();
+    EXPECT_FALSE(std::filesystem::exists(opening)) << opening;
 }
 
 TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
@@ -332,6 +357,102 @@ TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
     SkyEvent plain = lasting(20);
     events::EventDetailViewController& other = openSaved(plain, "", "");
     EXPECT_FALSE(other.viewFromOrbitButton()->isVisibleTo(&other));
+}
+
+// The built-in 2024 eclipse's record carries the document the build wrote: from orbit the preview
+// looks at the Earth from the Moon's side at greatest eclipse, with the path of totality, read
+// from the map the build traced, on the face it sees.
+TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
+{
+    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
+    ASSERT_EQ(record->skysetData().rfind("ZenitharaSettingsVersion=", 0), 0u) << "the build's document, found";
+    events::EventDetailViewController& page =
+        present(events::EventDetailViewController::initWithSavedSkyEvent(record, nullptr));
+    ASSERT_TRUE(page.viewFromOrbitButton()->isVisibleTo(&page));
+    app::ChartViewController* preview = page.chartViewController();
+    CSkyChart& sky = *preview->pSkyChart();
+    page.viewFromOrbitButton()->click();
+    ASSERT_TRUE(sky.isInOrbitMode());
+    SkyObjectID earth;
+    MakeEarthSkyObjectID(&earth);
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.homeObjectID(), &earth));
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &earth));
+    EXPECT_TRUE(sky.selectedObjectLocked());
+    EXPECT_DOUBLE_EQ(sky.julianDate(), 2460409.26204) << "greatest eclipse, the preview's date";
+    EXPECT_TRUE(sky.document().showPlanetSurfaceOverlays);
+    EXPECT_FALSE(sky.document().showPlanetOrbits);
+    EXPECT_FALSE(sky.document().showPlanetAtmospheres);
+    // Four Earth radii out, with the Moon straight behind the viewer.
+    CSkyObject* earthBody = sky.database()->getEarth();
+    CSkyObject* moon = sky.database()->getMoon();
+    EXPECT_NEAR(sky.homeOffsetDistance() / sky.objectRadiusAU(earthBody), 4, 1e-6);
+    double earthLon = 0, earthLat = 0, moonLon = 0, moonLat = 0;
+    ASSERT_TRUE(sky.getObjectCoordinates(earthBody, kCoordEcliptic, &earthLon, &earthLat));
+    ASSERT_TRUE(sky.getObjectCoordinates(moon, kCoordEcliptic, &moonLon, &moonLat));
+    EXPECT_GT(AngularSeparationLonLat(earthLon, earthLat, moonLon, moonLat), 175 * kDegree);
+
+    const CKMLOverlay& map = sky.kmlOverlay();
+    ASSERT_TRUE(map.hasContent()) << "the path's map, read from the bundle";
+    QWidget* view = page.findChild<QWidget*>("skyViewContainer");
+    ASSERT_NE(view, nullptr);
+    for (bool night : {false, true}) {
+        const QImage picture = picturePage(page, "orbit-2024-", night);
+        QWidget& shown = *page.window();
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+            continue;
+        }
+        // Most of the path's lines face the viewer, inside the view.
+        int facing = 0, total = 0;
+        for (size_t i = 0; i + 2 < map.lineScreenPoints.size(); i += 3, ++total)
+            if (map.lineScreenPoints[i + 2] == 0 &&
+                view->rect().contains(QPoint(int(map.lineScreenPoints[i]), int(map.lineScreenPoints[i + 1]))))
+                ++facing;
+        EXPECT_GT(facing, total * 8 / 10) << facing << " of " << total;
+        // The point of greatest eclipse faces the viewer near the middle of the Earth's disc.
+        bool found = false;
+        for (size_t i = 0; i < map.labels.size() && 3 * i + 2 < map.labelScreenPoints.size(); ++i) {
+            if (map.labels[i].name != "Greatest Eclipse") continue;
+            found = true;
+            EXPECT_EQ(map.labelScreenPoints[3 * i + 2], 1.0f);
+            const QPointF point(map.labelScreenPoints[3 * i], map.labelScreenPoints[3 * i + 1]);
+            EXPECT_LT(QLineF(point, QRectF(view->rect()).center()).length(), view->height() / 6.0)
+                << point.x() << ", " << point.y();
+        }
+        EXPECT_TRUE(found);
+        // Where the central line crosses the middle of the disc, the picture shows its red.
+        size_t line = map.lineStyles.size();
+        for (size_t k = 0; k < map.lineStyles.size(); ++k)
+            if (map.lineStyles[k].red == 1 && map.lineStyles[k].green == 0 && map.lineStyles[k].blue == 0) line = k;
+        ASSERT_LT(line, map.lineStarts.size()) << "the central line";
+        const int first = map.lineStarts[line];
+        const int end = line + 1 < map.lineStarts.size() ? map.lineStarts[line + 1] : map.linePointCount;
+        const QPointF middle = QRectF(view->rect()).center();
+        QPointF nearest(-1e6, -1e6);
+        for (int k = first; k < end; ++k) {
+            const QPointF p(map.lineScreenPoints[3 * k], map.lineScreenPoints[3 * k + 1]);
+            if (map.lineScreenPoints[3 * k + 2] == 0 && QLineF(p, middle).length() < QLineF(nearest, middle).length())
+                nearest = p;
+        }
+        const double scale = double(picture.width()) / shown.width();
+        const QPoint at = view->mapTo(&shown, nearest.toPoint()) * scale;
+        int red = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QPoint p = at + QPoint(dx, dy);
+                if (!picture.rect().contains(p)) continue;
+                const QColor c = picture.pixelColor(p);
+                if (c.red() > 120 && c.green() < 60 && c.blue() < 60) ++red;
+            }
+        EXPECT_GT(red, 0) << at.x() << ", " << at.y();
+    }
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    // From the document's vantage point back to the ground at the event's place.
+    page.viewFromOrbitButton()->click();
+    EXPECT_FALSE(sky.isInOrbitMode());
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
+    EXPECT_NEAR(sky.latitude(), 25.119 * kDegree, 1e-9);
+    EXPECT_EQ(page.orbitButtonImageName(), "857-rocket");
 }
 
 TEST_F(EventDetail, TheViewingGuideOpensInTheInAppBrowser)

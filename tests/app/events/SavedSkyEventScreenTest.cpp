@@ -25,6 +25,7 @@
 #include "StaticSavedSkyEventsViewController.h"
 #include "UserDefaults.h"
 #include "VisibleAlert.h"
+#include "WebBrowserViewController.h"
 
 #include <Client.h>
 
@@ -41,6 +42,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -158,6 +160,23 @@ TEST_F(SkyEventScreens, TheViewingPlaceGivesItsCityZoneAndTimings)
     // A long press on the map over Indianapolis moves the pin there: the city, its zone, the times.
     ui::MapView* map = screen.mapTableViewCell()->mapView();
     ASSERT_FALSE(map->overlays().empty()) << "the event's map is shown";
+    // Each of the map's shapes is drawn in its placemark's style: the central line in opaque red,
+    // the path filled in translucent orange.
+    std::set<std::string> styled;
+    for (const auto& overlay : map->overlays()) {
+        const events::KMLShape* shape = screen.mapTableViewCell()->shapeForOverlay(overlay);
+        ASSERT_NE(shape, nullptr);
+        const auto renderer = map->rendererForOverlay(overlay);
+        ASSERT_NE(renderer, nullptr) << shape->title;
+        if (shape->title == "Central Line") {
+            EXPECT_EQ(renderer->strokeColor, QColor(255, 0, 0));
+            styled.insert(shape->title);
+        } else if (shape->title == "Path of Totality") {
+            EXPECT_EQ(renderer->fillColor, QColor(255, 165, 0, 0x33));
+            styled.insert(shape->title);
+        }
+    }
+    EXPECT_EQ(styled.size(), 2u);
     map->setCenterCoordinate({38.0, -90.0});
     map->setZoomLevel(5);
     QApplication::processEvents();
@@ -184,6 +203,8 @@ TEST_F(SkyEventScreens, TheViewingPlaceGivesItsCityZoneAndTimings)
 
 TEST_F(SkyEventScreens, EclipsePageAndList)
 {
+    // The articles' host on the loopback: the guide's page is never fetched from outside.
+    fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
     events::EclipseViewController page;
     page.resize(480, 640);
     page.show();
@@ -195,6 +216,15 @@ TEST_F(SkyEventScreens, EclipsePageAndList)
     ASSERT_TRUE(picture64);
     EXPECT_EQ(picture64->width(), 64);
     picture(page, "eclipse-page");
+    // The 2024 record's viewing guide is the 2024 article.
+    page.showViewingGuideTapped();
+    tonight::WebBrowserViewController* guide = nullptr;
+    for (QWidget* child : page.findChildren<QWidget*>())
+        if (auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(child)) guide = browser;
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->home(), "http://127.0.0.1:9/zenithara-feature-articles/2024-total-solar-eclipse.html");
+    EXPECT_TRUE(guide->showSettingsFiles());
+    fnd::UserDefaults::standard().removeObjectForKey(events::EclipseViewController::kArticlesHostKey);
 
     events::StaticSavedSkyEventsViewController list;
     list.resize(480, 400);
