@@ -68,7 +68,7 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
 {
     // The painter places sky vectors with the chart's own projection.
     painter_.view = this;
-    GraphState& graph = layers_->graph.state;
+    ChartLayers::AltitudeGraph::State& graph = layers_->graph.state;
     // Room for the drawing lists of a typical sky; a denser one grows them once and they keep it.
     layers_->stars.state.placed.reserve(4096);
     layers_->deepSky.state.placed.reserve(1024);

@@ -12,9 +12,11 @@
 // The class is spread over several sources, one per concern: CSkyChart.cpp (construction,
 // folders, display centre and viewpoint, region purge, colour helpers, the layers' state as the
 // screens read it), CSkyChartFrame.cpp (the frame and its bookkeeping), CSkyChartState.cpp (the
-// settings members, which call ChartSettingsKeys) and one CSkyChart*.cpp per drawing pass.
-// ChartLayers.cpp lists the steps and passes as the frame's layers in their order. The frame's own
-// GL calls go through ChartFrameGL.h.
+// settings members, which call ChartSettingsKeys) and one CSkyChart*.cpp per concern of the sky
+// (stars, deep sky, figures, the solar system, ...: what the selection and the layers ask of it).
+// Most drawing passes are their layer's own code (Chart*Layer.cpp), and the chart's members of
+// those passes hand over to the layer. ChartLayers.cpp lists the steps and passes as the frame's
+// layers in their order. The frame's own GL calls go through ChartFrameGL.h.
 #pragma once
 
 #include <algorithm>
@@ -795,31 +797,11 @@ public:
     float drawStarSprite(const float* rgb, float magnitude, float x, float y);
     float drawStarSpriteBV(float magnitude, float x, float y, float bv);
     float drawStar(CStar* star, float x, float y);
-    // The star layer's two halves. placeStars walks the catalogues (loading regions, computing
-    // the stars when the sky changed, culling by magnitude and field) and lists what the frame
-    // draws in drawing order; drawPlacedStars draws that list. drawStars runs both.
+    // The star layer's update: the catalogues walked (regions loaded, the stars computed when the
+    // sky changed, culled by magnitude and field) and what the frame draws listed in drawing order.
     void placeStars();
-    void drawPlacedStars();
-    void placeStarFile(int fileType, CSkyDataRegion* region);
-    // A region's stars placed from its star arrays (binary stars, supernovae and deep-sky
-    // objects one by one, in their turn); the per-object walk serves regions without arrays.
-    void placeStarBatch(int fileType, CSkyDataRegion* region, StarBatch& batch);
-    void placeSingleStar(int fileType, CSkyDataRegion* region, uint32_t index);
-    // A star bright enough and on the view: listed, deferred among the nearest, or left to the
-    // selection, which is drawn apart.
-    void placeStar(int fileType, CSkyDataRegion* region, uint32_t index, CStar* star, float magnitude, float x,
-                   float y);
-    void placeNearStars();
     bool isStarRegionHidden(CSkyDataRegion* region);
     bool isSkyRegionHidden(int fileType, CSkyDataRegion* region);
-    // Labels: the star's label (with components and separation when double stars are shown);
-    // a star with a name, a Bayer or a Flamsteed number is labelled at any name density.
-    void drawStarLabel(CStar* star, bool selected, float x, float y, float radius);
-    bool hasStarLabelDesignation(CStar* star);
-    // The relative orbit of a binary's companion around its primary: placed (the primary's place
-    // and the orbit's size, when it is large enough on the view) and drawn.
-    void placeBinaryOrbit(CBinaryStar* binary);
-    void drawBinaryOrbit(const PlacedStar& placed);
     // Star hit test: the IDs (at most max) of the stars drawn strictly within symbolSize of the
     // point, walking the file from region (the root when null).
     int findStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
@@ -858,31 +840,19 @@ public:
     void addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
                      const MeshVertex& d);
 
-    // ---- Milky Way (CSkyChartMilkyWay.cpp): the all-sky image in use, shared by every chart.
-    static const TextureData& milkyWayImageTexture();
-    // ---- Milky Way outline (CSkyChartMilkyWay.cpp): its colour before the intensity, and the
-    // outline table as unit vectors (headers keep their two numbers), converted once.
+    // ---- Milky Way, drawn by its layer (ChartMilkyWayLayer.cpp): the outline's colour before the
+    // intensity; the particle galaxy seen from afar and its sprite texture.
     static constexpr float milkyWayColor[3] = {0.5f, 0.5f, 0.5f};
-    static const float (*milkyWayOutlineVectors())[3];
-    // The particle galaxy seen from afar: its sprite texture of 14 soft discs and their cells
-    // (pixel rectangle and radius), and the particle list shared by every chart.
-    struct ParticleSprite {
-        float rect[4];  // x, y, width, height
-        float radius;
-    };
     int buildParticleGalaxy();
-    static int particleGalaxySize();
     void addSpiralArm(int count, int kind, double start, double sweep, double inner, double outer, double width,
                       double falloff, double largest, double smallest);
     void addEllipsoid(int count, const Vector3* scale, const Vector3* centre, int kind, double radius, double tilt,
                       double rotation, double smallest, double largest);
-    void addGalaxyParticle(const Vector3* galactic, float size, int kind);
-    void particleColor(int kind, float* rgb) const;
     uint32_t buildParticleTexture();
     void releaseParticleTexture();
 
-    // ---- Grids and reference marks (CSkyChartGrids.cpp). Angles of the grid are whole arc
-    // seconds; systems are the engine's codes (0 is taken as 1).
+    // ---- Grids and reference marks, drawn by the grid layer (ChartGridLayer.cpp). Angles of the
+    // grid are whole arc seconds; systems are the engine's codes (0 is taken as 1).
     void getGridColor(int system, float* rgb) const;
     void drawCoordinateGrid(int system);
     void drawPoleMarkers(int system);
@@ -890,14 +860,6 @@ public:
     void drawMeridian();
     bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX, float previousY,
                         float x, float y);
-    // Line spacings in arc seconds: of meridians for a longitude half-width, of parallels for half
-    // the field diagonal.
-    static long gridLongitudeSpacing(int system, double arcseconds);
-    static long gridLatitudeSpacing(double arcseconds);
-    // Grid labels: a latitude for half the field diagonal c (arc seconds), a longitude for the
-    // meridian spacing, in the coordinate format flags of the system.
-    static void formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
-    static void formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing, int32_t flags);
     // ---- Solar system: the pass and its draw list (CSkyChartSolarSystem.cpp), discs, phases,
     // rings and shadows (CSkyChartPlanets.cpp), surface maps (CSkyChartPlanetTextures.cpp), orbits
     // and object paths (CSkyChartOrbits.cpp).
@@ -1030,26 +992,14 @@ public:
     // The GPU globe renderer, once a globe has been drawn with it (else null).
     CPlanetRenderer* planetRenderer() const { return renderers_.planet; }
 
-    // ---- Deep-sky objects (CSkyChartDeepSky.cpp): symbols by type, contours, labels, filters and
-    // the deep-sky hit tests.
+    // ---- Deep-sky objects (CSkyChartDeepSky.cpp): colour, filters, geometry and the deep-sky hit
+    // tests; the deep-sky layer draws the symbols, contours and labels (ChartDeepSkyLayer.cpp).
     // The symbol and label colour: the name colour times the intensity, through the colour style.
     void deepSkyColor(float* rgb) const;
     bool isDeepSkyHidden(CSkyObject* object);
     bool deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, float* radius);
     void drawDeepSkySymbol(CSkyObject* object, float x, float y, float radius);
     void drawDeepSkyLabel(CSkyObject* object, bool selected, float x, float y, float radius);
-    // The deep-sky layer's two halves: the selection and the catalogue objects shown, computed
-    // when the sky changed and placed on the view, listed in drawing order; then that list drawn.
-    // drawDeepSkyObjects runs both.
-    struct PlacedDeepSkyObject {
-        CSkyObject* object;
-        float x, y, radius;
-        bool labelled;
-        bool selected;
-    };
-    void placeDeepSkyObjects();
-    void drawPlacedDeepSkyObjects();
-    void placeDeepSkyRegion(int fileType, CSkyDataRegion* region);
     int findDeepSkyNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
     bool isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float radius);
     // Contours replace the symbol once the object is larger than 5 points on screen.
@@ -1081,12 +1031,9 @@ public:
     // Walks a figure of signed HR numbers (a negative one starts a stroke, 0 ends it, at most
     // length entries), joining its stars along great circles, and strokes it.
     void strokeStarFigure(const int16_t* figure, int length);
-    // ---- Selected figures (CSkyChartConstellations.cpp): the selection marker at the centre of
-    // the selected constellation or asterism, with the name given (none: no label).
-    void markSelectedFigure(CConstellation* figure, const char* name);
 
-    // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars and the Sun,
-    // axes, region names, a luminosity-class curve, and the hit tests inside it.
+    // ---- H-R diagram (CSkyChartHRDiagram.cpp): the overlay's mapping, its stars' and the Sun's
+    // points and the hit tests inside it; the diagram layer draws it (ChartHRDiagramLayer.cpp).
     float hrStarScale() const;
     void setHRStarScale(float scale);
     bool isPointInHRDiagram(float x, float y) const;
@@ -1096,13 +1043,6 @@ public:
     bool hrPointForClass(int classCode, int luminosityClass, float* x, float* y) const;
     bool hrStarPoint(CStar* star, float* x, float* y);
     bool hrSunPoint(float* x, float* y);
-    // The diagram layer's two halves: the stars of the view and the Sun placed on the plot (in
-    // the star layer's list, which that layer has drawn by then); then the frame, the axes, the
-    // plotted stars and the labels. drawHRDiagram runs both.
-    void placeHRDiagramStars();
-    void placeHRStarFile(int fileType, CSkyDataRegion* region);
-    void drawHRDiagramPlot();
-    void drawHRAxes(float left, float top, float width, float height);
     int findHRStarsNear(float x, float y, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max);
     int hitHRSun(float x, float y, SkyObjectID* id);
 
@@ -1158,16 +1098,6 @@ public:
     // The constellation's modern figure (the traditional one where it has none of its own) or its
     // traditional figure, with the figure's length.
     static const int16_t* constellationFigure(CConstellation* constellation, bool modern, int* length);
-    // Computes a figure's stars when the sky changed (or a star never was), as its layer's update.
-    void computeFigureStars(const int16_t* figure, int length);
-    // The constellation and asterism layers' two halves: colours, the figures in view with their
-    // names placed and their stars computed, and the selected figure; then the artwork, the lines,
-    // the names and the selection's shading and marker. drawConstellations and drawAsterisms run
-    // both.
-    void placeConstellations();
-    void drawPlacedConstellations();
-    void placeAsterisms();
-    void drawPlacedAsterisms();
     // Room for every constellation (89) or asterism (24).
     static constexpr int kFigureCapacity = 89;
     // One figure in view: the constellation or asterism (index: its number - 1, or the asterism's
@@ -1178,19 +1108,6 @@ public:
         bool lines;
         bool named;
         float x, y;
-    };
-    // What a figure layer's update leaves for its drawing: whether the layer draws at all, the
-    // colours of figures, boundaries and names, the figures in drawing order and the selected
-    // figure to mark (with its asterism number).
-    struct FigureState {
-        bool shown = false;
-        float figure[3] = {0, 0, 0};
-        float boundary[3] = {0, 0, 0};
-        float name[3] = {0, 0, 0};
-        PlacedFigure placed[kFigureCapacity] = {};
-        int count = 0;
-        CConstellation* marked = nullptr;
-        int markedIndex = 0;
     };
     void drawConstellationBoundary(CConstellation* constellation);
     void fillConstellation(CConstellation* constellation);
@@ -1239,10 +1156,9 @@ public:
     void reloadTexturesIfAsked();
     // The selected object's path cache.
     ObjectPathCache* selectedObjectPath() { return &selection_.path; }
-    // The two halves of the sky background and of the solar-system pass, which their layers run
-    // as update and draw: the sky's colour, the Sun's altitude and the magnitude limits, then the
-    // fill; the draw list rebuilt when needed, then the bodies.
-    void updateSkyBackground();
+    // The sky background's fill in the colour its layer computed; the two halves of the
+    // solar-system pass, which its layer runs as update and draw: the draw list rebuilt when
+    // needed, then the bodies.
     void fillSkyBackground();
     void updateSolarSystemDrawList();
     void drawSolarSystemBodies();
@@ -1307,19 +1223,15 @@ public:
     virtual int telescopeProtocol() const;
 
 protected:
-    // ---- Telescope on the chart (CSkyChartTelescope.cpp): the reticle's field indicators, drawn
-    // in a frame whose first axis is the field's width and second its height (angles, radians).
+    // ---- Telescope on the chart, drawn by the telescope layer (ChartTelescopeLayer.cpp): the
+    // reticle's field indicators, drawn in a frame whose first axis is the field's width and second
+    // its height (angles, radians).
     void drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius);
     void drawFieldRectangle(const Matrix3* frame, const char* name, double width, double height, double offsetX,
                             double offsetY);
     void drawCameraFieldMarks(const Matrix3* frame, double width, double height, double offsetX, double offsetY);
     void drawFieldCornerBrackets(const Matrix3* frame, double size);
     void drawPointingArrow(const Vector3* target, double fieldWidth);
-    // The frame of reticle field i: celestial north or the zenith up, turned by the field's angle.
-    void telescopeFieldFrame(int field, Matrix3* frame);
-    void drawTelescopeCrosshairs(const Matrix3* frame, double across, double along);
-    void drawTelescopeCardinalLetters(double radius);
-    void drawTelradCircles();
 
     // Begins the painter's frame: the GL state of the flat drawing, the projection of view
     // pixels, the view matrix and no labels placed yet.
@@ -1401,26 +1313,6 @@ public:
         bool pathsDirty = false;
         double timeFlowAmount = 1.0;
     };
-    // The altitude graph: shown or not, its rectangle (left, top, width, height in pixels), the
-    // graphed objects, the time span (days) and its point lists, kept between frames so that a
-    // frame allocates nothing.
-    struct GraphState {
-        bool mode = false;
-        float rect[4] = {0, 0, 0, 0};
-        SkyObjectID objects[kGraphedObjectCount];
-        double timeSpan = 1.0;
-        std::vector<float> points;
-    };
-    // The meteors in their slots, the generator, and what the last update left for drawing: its
-    // wall-clock time (milliseconds) and the radiant's place on the view, when it is on it.
-    struct MeteorState {
-        Meteor list[kMeteorCapacity] = {};
-        int count = 0;
-        uint32_t random = 1;
-        double frameMs = 0.0;
-        float radiant[2] = {0, 0};
-        bool radiantShown = false;
-    };
     // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
     // exist.
     struct FrameState {
@@ -1428,62 +1320,9 @@ public:
         bool reloadTextures = true;
         bool glObjectsExist = false;
     };
-    // What the sky background computes first in every frame: the Sun's altitude (degrees), the
-    // daylight (0..1) and the sky's colour.
-    struct SkyLight {
-        float sunAltitude = 0.0f;
-        float daylight = 0.0f;
-        float color[3] = {0, 0, 0};
-    };
-    // The eclipses near the chart time (searched from searchJD), the Sun's obscuration seen from
-    // here, and whether a pass drew the eclipsed Sun this frame (the Moon is then a black disc).
-    struct EclipseState {
-        double searchJD = 0.0;
-        std::vector<ChartEclipse> solar;
-        std::vector<ChartEclipse> lunar;
-        double obscuration = 0.0;
-        bool sunDrawn = false;
-    };
     struct Hooks {
         FrameHook frame = nullptr;
         void* frameContext = nullptr;
-    };
-    // The solar system's draw list (farthest first, kept between frames), its entries and the
-    // room the last rebuild made; the satellite categories shown (element c - 1 for category c).
-    struct SolarSystemState {
-        std::unique_ptr<SolarSystemDrawEntry[], DrawListDeleter> drawList;
-        int drawCount = 0;
-        int drawCapacity = 0;
-        uint8_t satelliteCategoryShown[kSatelliteCategoryCount];
-    };
-    // Stars: the sprite texture and its cells, drawn anew while textureDirty is set; the nearest
-    // stars drawn, the faintest labelled, and how many the last star pass drew; the drawing list
-    // of the frame (its room kept between frames, so that a frame allocates nothing once it has
-    // grown to the sky's size).
-    struct StarState {
-        TextureData texture = {};
-        StarSprite sprites[kStarSpriteCells];
-        bool textureDirty = true;
-        CStar* nearStars[kNearStarCapacity] = {};
-        float labelMagLimit = -INFINITY;
-        uint32_t drawn = 0;
-        std::vector<PlacedStar> placed;
-        // Whether regions are placed from their star arrays (the per-object walk otherwise).
-        bool useArrays = true;
-    };
-    // The horizon: the panorama's texture (changed name: reload), the glow texture, the sidereal
-    // time and latitude its grid was made for; the camera's opacity and horizon mask (rows x
-    // columns weights).
-    struct HorizonState {
-        TextureData panoramaTexture = {};
-        bool textureChanged = false;
-        TextureData glowTexture = {};
-        double gridSiderealTime = 0.0;
-        double gridLatitude = 0.0;
-        float cameraOpacity = 0.5f;
-        float** mask = nullptr;
-        int32_t maskColumns = 0;
-        int32_t maskRows = 0;
     };
     // The GPU renderers of the solar-system pass; the globe renderer is made on first use (owned).
     struct Renderers {
@@ -1491,29 +1330,6 @@ public:
         CShadowRenderer shadow;
         CKMLOverlay kml;
         CPlanetRenderer* planet = nullptr;
-    };
-    // The H-R diagram's star size factor, and its selected star: x, y, radius (-1: not plotted).
-    struct HRDiagramState {
-        float starScale = 1.0f;
-        float selectedStar[3] = {-1, -1, -1};
-    };
-    // The compass letters of the telescope's reticle, looked up once per engine language.
-    struct CompassNames {
-        char names[4][16] = {};
-        int language = -1;
-    };
-
-    // The particle galaxy's sprite texture and cells.
-    struct ParticleState {
-        TextureData texture = {};
-        ParticleSprite sprites[14] = {};
-    };
-    // Deep-sky objects: the faintest labelled, whether the catalogues take part in the frame, and
-    // the frame's drawing list (the selection first), its room kept between frames.
-    struct DeepSkyState {
-        float labelMagLimit = -INFINITY;
-        bool catalogues = false;
-        std::vector<PlacedDeepSkyObject> placed;
     };
 
     // A layer's pass run with the pen recording: projection, clipping, colours and label

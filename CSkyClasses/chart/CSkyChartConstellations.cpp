@@ -1,6 +1,7 @@
-// Constellations and asterisms: stick figures joined along great circles, boundaries, names, the
-// mythological artwork laid onto the sky through a plate fit of three anchor stars per image, and
-// the two hit tests that tell which constellation holds a screen point.
+// Constellations and asterisms on the chart: stick figures joined along great circles,
+// boundaries, the mythological artwork laid onto the sky through a plate fit of three anchor stars
+// per image, and the two hit tests that tell which constellation holds a screen point. The figure
+// layers place and draw the figures in view with them (ChartFigureLayers.cpp).
 #include "CatalogFileHelpers.h"
 #include "CConstellation.h"
 #include "ChartLayers.h"
@@ -290,15 +291,6 @@ void CSkyChart::drawConstellationFigure(CConstellation* c, bool modern)
     if (figure) strokeStarFigure(figure, length);
 }
 
-void CSkyChart::computeFigureStars(const int16_t* figure, int length)
-{
-    CSkyDatabase* db = database();
-    for (int i = 0; db && figure && i < length && figure[i] != 0; i++) {
-        CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
-        if (star && (frame_.skyChanged || !IsFiniteVector(ObjectDirection(star)))) computeStar(star);
-    }
-}
-
 void CSkyChart::strokeStarFigure(const int16_t* figure, int length)
 {
     CSkyDatabase* db = database();
@@ -337,188 +329,10 @@ void CSkyChart::fillConstellation(CConstellation* c)
     fillPolygon(true);
 }
 
-void CSkyChart::drawConstellationLines(CConstellation* c, const float* figureColor, const float* boundaryColor)
-{
-    if (document_.showConstellationsTraditional || document_.showConstellationsModern)
-        setColor(figureColor[0], figureColor[1], figureColor[2], 1);
-    if (document_.showConstellationsTraditional) drawConstellationFigure(c, false);
-    if (document_.showConstellationsModern) drawConstellationFigure(c, true);
-    if (document_.showConstellationsBoundary) {
-        setColor(boundaryColor[0], boundaryColor[1], boundaryColor[2], 1);
-        drawConstellationBoundary(c);
-    }
-}
-
-void CSkyChart::drawConstellations()
-{
-    placeConstellations();
-    drawPlacedConstellations();
-}
-
-static_assert(kConstellationRowCount <= CSkyChart::kFigureCapacity && kAsterismCount <= CSkyChart::kFigureCapacity);
-
-void CSkyChart::placeConstellations()
-{
-    SkyLight& skyLight = layers_->sky.state;
-    FigureState& s = layers_->constellations.state;
-    s.count = 0;
-    s.marked = nullptr;
-    s.shown = database() != nullptr;
-    if (!s.shown) return;
-    ScaleColorClamped(s.figure, style_.constellationFigureColor, document_.constellationIntensity);
-    ScaleColorClamped(s.boundary, style_.constellationBoundaryColor, document_.constellationIntensity);
-    if (isObserverUnderAtmosphere()) {
-        const float t = document_.horizonStyle < 3 ? skyLight.daylight * 0.75f : skyLight.daylight;
-        BlendColors(s.figure, s.figure, skyLight.color, t);
-        BlendColors(s.boundary, s.boundary, skyLight.color, t);
-    }
-    styleColor(s.figure, s.figure);
-    styleColor(s.boundary, s.boundary);
-    styleColor(style_.constellationNameColor, s.name);
-
-    const bool selectedIsConstellation = selection_.id.file == kConstellationsFile;
-    const bool farAway = isObserverFarAway();
-    for (int number = 1; number <= kConstellationRowCount; number++) {
-        CConstellation* c = constellationByNumber(number);
-        if (!c) continue;
-        if (!farAway && !isConstellationInView(c)) continue;
-        const bool zodiacPasses = !document_.zodiacConstellationsOnly || c->isZodiacal();
-        PlacedFigure placed = {c, number - 1, false, false, 0, 0};
-        if (selectedIsConstellation && selection_.id.index == number - 1) {
-            // The selected constellation's lines are drawn whatever the switches say.
-            placed.lines = true;
-        } else {
-            placed.lines = document_.showConstellations && zodiacPasses;
-            if (document_.showConstellationNames && !document_.showConstellationsMythical && zodiacPasses) {
-                const Vector3 centre = ObjectDirection(c);
-                placed.named = project(&centre, &placed.x, &placed.y) && isOnScreen(placed.x, placed.y);
-            }
-        }
-        if (placed.lines) {
-            int length = 0;
-            if (document_.showConstellationsTraditional)
-                computeFigureStars(constellationFigure(c, false, &length), length);
-            if (document_.showConstellationsModern) computeFigureStars(constellationFigure(c, true, &length), length);
-        }
-        if (placed.lines || placed.named) s.placed[s.count++] = placed;
-    }
-
-    // The selected constellation's area is shaded unless its artwork already marks it (and
-    // names it); the marker stands at its centre.
-    CConstellation* selected = AsConstellation(selection_.object);
-    if (selected && CSkyObject::getType(selection_.object) == kTypeConstellation &&
-        (farAway || isConstellationInView(selected)))
-        s.marked = selected;
-}
-
-void CSkyChart::drawPlacedConstellations()
-{
-    const FigureState& s = layers_->constellations.state;
-    if (!s.shown) return;
-    if (document_.showConstellationsMythical) drawConstellationArt();
-    painter_.pen.thickLines = false;
-    setLineWidth(1);
-    setLabelFont("Arial", style_.starNameFontSize);
-    for (int i = 0; i < s.count; i++) {
-        const PlacedFigure& placed = s.placed[i];
-        if (placed.lines) drawConstellationLines(placed.figure, s.figure, s.boundary);
-        if (placed.named) {
-            setColor(s.name[0], s.name[1], s.name[2], 1);
-            drawLabelAround(document_.showConstellationAbbreviations ? placed.figure->getAbbreviation()
-                                                                     : placed.figure->getLocalizedName(),
-                            1, 1, placed.x, placed.y, 0);
-        }
-    }
-    if (s.marked) {
-        const bool artwork = document_.showConstellationsMythical;
-        if (!artwork) {
-            setColor(s.figure[0], s.figure[1], s.figure[2], 0.4f);
-            fillConstellation(s.marked);
-        }
-        markSelectedFigure(s.marked, artwork ? nullptr : s.marked->getLocalizedName());
-    }
-}
-
-void CSkyChart::markSelectedFigure(CConstellation* figure, const char* name)
-{
-    const Vector3 centre = ObjectDirection(figure);
-    float x, y;
-    if (project(&centre, &x, &y)) drawSelectedObjectMarker(figure, name, x, y, 0);
-}
-
 void CSkyChart::drawAsterismFigure(int index)
 {
     const int16_t* figure = AsterismFigure(index);
     if (figure) strokeStarFigure(figure, 16);
-}
-
-void CSkyChart::drawAsterisms()
-{
-    placeAsterisms();
-    drawPlacedAsterisms();
-}
-
-void CSkyChart::placeAsterisms()
-{
-    FigureState& s = layers_->asterisms.state;
-    s.count = 0;
-    s.marked = nullptr;
-    CSkyDatabase* db = database();
-    CSkyDataFile* file = db ? db->getConstellationsFile() : nullptr;
-    s.shown = file && file->root();
-    if (!s.shown) return;
-
-    ScaleColorClamped(s.figure, style_.asterismFigureColor, document_.constellationIntensity);
-    BlendColors(s.figure, s.figure, layers_->sky.state.color, layers_->sky.state.daylight);
-    styleColor(s.figure, s.figure);
-    styleColor(style_.asterismNameColor, s.name);
-
-    if (document_.showAsterisms || document_.showAsterismNames) {
-        const bool farAway = isObserverFarAway();
-        for (int i = 0; i < kAsterismCount; i++) {
-            if (selection_.id.file == kConstellationsFile && selection_.id.index == kFirstAsterismRecord + i) continue;
-            CConstellation* a = constellationRecord(kFirstAsterismRecord + i);
-            if (!a || (!farAway && !isConstellationInView(a))) continue;
-            PlacedFigure placed = {a, i, bool(document_.showAsterisms), false, 0, 0};
-            if (document_.showAsterismNames) {
-                const Vector3 centre = ObjectDirection(a);
-                placed.named = project(&centre, &placed.x, &placed.y) && isOnScreen(placed.x, placed.y);
-            }
-            if (placed.lines) computeFigureStars(AsterismFigure(i), 16);
-            if (placed.lines || placed.named) s.placed[s.count++] = placed;
-        }
-    }
-    // The selected asterism: the marker at its centre with its name (and its figure).
-    const int selected = int(selection_.id.index) - kFirstAsterismRecord;
-    CConstellation* a = AsConstellation(selection_.object);
-    if (a && CSkyObject::getType(selection_.object) == kTypeAsterism && selection_.id.file == kConstellationsFile &&
-        selected >= 0 && selected < kAsterismCount && (isObserverFarAway() || isConstellationInView(a))) {
-        s.marked = a;
-        s.markedIndex = selected;
-        computeFigureStars(AsterismFigure(selected), 16);
-    }
-}
-
-void CSkyChart::drawPlacedAsterisms()
-{
-    const FigureState& s = layers_->asterisms.state;
-    if (!s.shown) return;
-    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
-    painter_.pen.thickLines = true;
-    setLabelFont("Arial", style_.starNameFontSize);
-    for (int i = 0; i < s.count; i++) {
-        const PlacedFigure& placed = s.placed[i];
-        if (placed.lines) {
-            setColor(s.figure[0], s.figure[1], s.figure[2], 1);
-            drawAsterismFigure(placed.index);
-        }
-        if (placed.named) {
-            setColor(s.name[0], s.name[1], s.name[2], 1);
-            drawLabelAround(AsterismName(placed.index), 1, 1, placed.x, placed.y, 0);
-        }
-    }
-    if (s.marked) markSelectedFigure(s.marked, AsterismName(s.markedIndex));
-    painter_.pen.thickLines = false;
 }
 
 // ---- Artwork

@@ -1,6 +1,6 @@
-// The deep-sky pass: clusters, nebulae and galaxies drawn as outline symbols by type, sized and
-// turned from their catalogue dimensions (or as their contours once those are large enough on
-// screen), labelled down to a label limit, and filtered by type, magnitude and field of view.
+// The chart's answers about deep-sky objects: their colour, the filters by type, magnitude and
+// field of view, their size, shape and turn on the view, and the deep-sky hit tests. The deep-sky
+// layer draws them (ChartDeepSkyLayer.cpp).
 #include "CatalogNumbers.h"
 #include "CDeepSkyContour.h"
 #include "CDeepSkyObject.h"
@@ -20,15 +20,8 @@ namespace {
 
 constexpr double kArcsecond = kPiFull / (180.0 * 3600.0);
 constexpr double kNarrowField = 15.0 * kDegToRad;  // 15 degrees
-constexpr double kWideField = 45.0 * kDegToRadFull;  // 45 degrees
+constexpr double kWideField = ChartLayers::DeepSkyObjects::kWideFieldOfView;
 constexpr uint16_t kNoPositionAngle = 65535;
-
-bool FinitePosition(CSkyObject* object)
-{
-    double p[3];
-    object->getPosition(p);
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
 
 }  // namespace
 
@@ -131,154 +124,6 @@ float CSkyChart::deepSkyRotation(CSkyObject* object)
     return float(screenNorthAngle(&v) - positionAngle);
 }
 
-void CSkyChart::drawDeepSkySymbol(CSkyObject* object, float x, float y, float r)
-{
-    CDeepSkyObject* dso = AsDeepSkyObject(object);
-    if (!dso || std::isinf(r)) return;
-    if (deepSkyUsesContours(object, r)) {
-        for (int c = 0; c < dso->getContourCount(); c++) {
-            CDeepSkyContour* contour = dso->getContour(c);
-            if (!contour) continue;
-            strokeClosedOutline(contour->getPointCount(), [contour](int i, double* p) {
-                contour->getPoint(i, p);
-                return true;
-            });
-        }
-        return;
-    }
-    switch (CSkyObject::getType(object)) {
-    case 11:
-        // A cluster that covers the whole view is not outlined.
-        if (x - r <= getViewportLeft() && y - r <= getViewportTop() &&
-            x + r >= getViewportLeft() + getViewportWidth() && y + r >= getViewportTop() + getViewportHeight())
-            return;
-        drawCircle(false, x, y, r, std::max(2 * painter_.scale, float(r * 2 * kPiFull / 360)));
-        break;
-    case 12:
-        drawCircle(false, x, y, r, 0);
-        drawPlus(x, y, r);
-        break;
-    case 13: drawSquare(x, y, r); break;
-    case 14: drawDiamond(x, y, r); break;
-    case 15:
-        drawCircle(false, x, y, r, 0);
-        drawReticle(x, y, r, 2 * r);
-        break;
-    case 16:
-    case 17:
-    case 18:
-    case 19: drawRotatedEllipse(false, x, y, r, deepSkyMinorRadius(object), deepSkyRotation(object)); break;
-    case 20:
-        buildStarTexture();
-        beginStarSprites();
-        drawStarSpriteBV(object->getMagnitude(), x, y, dso->getColorIndex());
-        flushStarSprites();
-        break;
-    case 25: drawCircle(false, x, y, r, 0); break;
-    default: break;
-    }
-}
-
-void CSkyChart::drawDeepSkyLabel(CSkyObject* object, bool selected, float x, float y, float r)
-{
-    char text[256] = "";
-    getObjectLabel(object, text, sizeof text, 1);
-    if (!text[0]) return;
-    if (!selected) {
-        drawLabelAround(text, 1, 1, x, y, screen_.symbolSize * 0.5f + r);
-        return;
-    }
-    // The marker sets its own colours and fonts: the pass's are put back for the others.
-    float color[4];
-    memcpy(color, currentColor(), sizeof color);
-    drawSelectedObjectMarker(object, text, x, y, r);
-    setColor(color[0], color[1], color[2], color[3]);
-    setLabelFont("Arial", style_.deepSkyNameFontSize);
-}
-
-void CSkyChart::drawDeepSkyObjects()
-{
-    placeDeepSkyObjects();
-    drawPlacedDeepSkyObjects();
-}
-
-void CSkyChart::placeDeepSkyObjects()
-{
-    DeepSkyState& deepSky = layers_->deepSky.state;
-    deepSky.placed.clear();
-    deepSky.catalogues = false;
-    CSkyDatabase* db = database();
-    if (!db) return;
-    deepSky.labelMagLimit =
-        MagLimitForFOV(document_.deepSkyMagLimitBase, getDisplayFOV(), document_.deepSkyNameDensity);
-    if (db->isDeepSkyObjectID(&selection_.id) && AsDeepSkyObject(selection_.object)) {
-        computeStar(selection_.object);
-        PlacedDeepSkyObject placed = {selection_.object, 0, 0, 0, true, true};
-        if (deepSkyScreenGeometry(selection_.object, &placed.x, &placed.y, &placed.radius))
-            deepSky.placed.push_back(placed);
-    }
-    const bool tooWide = !document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField;
-    if (!tooWide && document_.showDeepSkyObjects && !(layers_->sky.state.daylight > 0.5f)) {
-        deepSky.catalogues = true;
-        for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
-            CSkyDataFile* file = db->getDataFile(fileType);
-            if (file && file->root()) placeDeepSkyRegion(fileType, file->root());
-        }
-    }
-}
-
-void CSkyChart::drawPlacedDeepSkyObjects()
-{
-    if (!database()) return;
-    float color[3];
-    deepSkyColor(color);
-    setColor(color[0], color[1], color[2], 1);
-    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
-    painter_.pen.thickLines = true;
-    setLabelFont("Arial", style_.deepSkyNameFontSize);
-    // The selection comes first; the catalogue objects start in the colour of the symbols,
-    // whatever the selection's label left behind.
-    bool catalogueColour = !layers_->deepSky.state.catalogues;
-    for (const PlacedDeepSkyObject& placed : layers_->deepSky.state.placed) {
-        if (!placed.selected && !catalogueColour) {
-            catalogueColour = true;
-            setColor(color[0], color[1], color[2], 1);
-        }
-        drawDeepSkySymbol(placed.object, placed.x, placed.y, placed.radius);
-        if (placed.labelled) drawDeepSkyLabel(placed.object, placed.selected, placed.x, placed.y, placed.radius);
-    }
-    if (!catalogueColour) setColor(color[0], color[1], color[2], 1);
-    painter_.pen.thickLines = false;
-}
-
-void CSkyChart::placeDeepSkyRegion(int fileType, CSkyDataRegion* region)
-{
-    if (isRegionHidden(fileType, region)) return;
-    CSkyDataFile* file = database()->getDataFile(fileType);
-    if (!region->isLoaded() && file->loadRegion(region) < 0) return;
-    const bool farAway = isObserverFarAway();
-    for (uint32_t i = 0; i < region->objectCount(); i++) {
-        CSkyObject* object = region->object(i);
-        CDeepSkyObject* dso = AsDeepSkyObject(object);
-        if (!dso) continue;
-        if (farAway && !std::isfinite(dso->getStarDistance())) continue;
-        if (frame_.skyChanged || !FinitePosition(object)) computeStar(object);
-        if (isDeepSkyHidden(object)) continue;
-        PlacedDeepSkyObject placed = {object, 0, 0, 0, false, false};
-        if (!deepSkyScreenGeometry(object, &placed.x, &placed.y, &placed.radius)) continue;
-        if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
-            continue;
-        // A highlighted object is labelled by the highlight pass while highlights carry labels.
-        const bool labelledByHighlight =
-            document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-        placed.labelled = document_.showDeepSkyNames &&
-                          object->getMagnitude() <= layers_->deepSky.state.labelMagLimit && !labelledByHighlight;
-        layers_->deepSky.state.placed.push_back(placed);
-    }
-    for (int k = 0; k < 8; k++)
-        if (CSkyDataRegion* child = region->child(k)) placeDeepSkyRegion(fileType, child);
-}
-
 bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float r)
 {
     CDeepSkyObject* dso = AsDeepSkyObject(object);
@@ -340,7 +185,7 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
         CSkyObject* object = region->object(i);
         CDeepSkyObject* dso = AsDeepSkyObject(object);
         if (!dso || (farAway && !std::isfinite(dso->getStarDistance()))) continue;
-        if (frame_.skyChanged || !FinitePosition(object)) computeStar(object);
+        if (frame_.skyChanged || !ChartLayers::DeepSkyObjects::HasPosition(object)) computeStar(object);
         float x, y, r;
         if (isDeepSkyHidden(object) || !deepSkyScreenGeometry(object, &x, &y, &r)) continue;
         if (!isPointOnDeepSky(px, py, object, x, y, r) || !db->objectMatchesCriteria(object)) continue;

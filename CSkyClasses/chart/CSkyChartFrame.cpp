@@ -129,7 +129,7 @@ void CSkyChart::addFrameInputsToFingerprint()
 
 void CSkyChart::updateEclipseCircumstances()
 {
-    EclipseState& eclipses = layers_->eclipses.state;
+    ChartLayers::EclipseCircumstances::State& eclipses = layers_->eclipses.state;
     const double jd = julianDate();
     if (!std::isfinite(jd)) return;
     if (!(eclipses.obscuration > 0) && eclipses.solar.empty() && eclipses.lunar.empty() &&

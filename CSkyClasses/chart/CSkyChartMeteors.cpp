@@ -3,6 +3,7 @@
 // lives in a fixed slot of the meteor layer, so a frame allocates nothing. The chart's meteor
 // members hand over to the layer.
 #include "ChartLayers.h"
+#include "ChartPainter.h"
 #include "CSkyChart.h"
 
 #include <chrono>
@@ -40,11 +41,11 @@ bool ChartLayers::Meteors::shown(CSkyChart& c, const Frame&) const
     return CSkyObject::getType(c.selectedObject()) == kTypeMeteorShower;
 }
 
-void ChartLayers::Meteors::record(CSkyChart& c, const Frame&)
+void ChartLayers::Meteors::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     c.noteFrameStep("drawMeteors");
     advance(c, c.selectedObject());
-    drawStreaks(c, c.selectedObject());
+    drawStreaks(c, p, c.selectedObject());
 }
 
 void ChartLayers::Meteors::seed(uint32_t seed)
@@ -99,11 +100,11 @@ Meteor* ChartLayers::Meteors::spawn(CSkyObject* shower, double timeMs)
     return &m;
 }
 
-void ChartLayers::Meteors::drawMeteor(CSkyChart& c, const Meteor* m, double age)
+void ChartLayers::Meteors::drawMeteor(const CSkyChart& c, ChartPainter& p, const Meteor* m, double age)
 {
     float rgb[3];
-    c.styleColor(c.style().meteorColor, rgb);
-    c.setColor(rgb[0], rgb[1], rgb[2], m->alpha);
+    p.styleColor(c.style().meteorColor, rgb);
+    p.setColor(rgb[0], rgb[1], rgb[2], m->alpha);
     // The streak is the last half second of travel.
     const double headTime = std::min(age, m->lifetime), tailTime = std::max(age - 0.5, 0.0);
     Vector3 head = {m->position[0] + m->velocity[0] * headTime, m->position[1] + m->velocity[1] * headTime,
@@ -112,8 +113,8 @@ void ChartLayers::Meteors::drawMeteor(CSkyChart& c, const Meteor* m, double age)
                     m->position[2] + m->velocity[2] * tailTime};
     VectorNormalize(&head);
     VectorNormalize(&tail);
-    c.drawGreatCircle(&head, &tail);
-    c.strokePath();
+    p.drawGreatCircle(&head, &tail);
+    p.strokePath();
 }
 
 void ChartLayers::Meteors::advance(CSkyChart& c, CSkyObject* shower)
@@ -146,19 +147,20 @@ void ChartLayers::Meteors::advance(CSkyChart& c, CSkyObject* shower)
     CSkyChart::setPreviousMeteorFrameMs(now);
 }
 
-void ChartLayers::Meteors::drawStreaks(CSkyChart& c, CSkyObject* shower)
+void ChartLayers::Meteors::drawStreaks(const CSkyChart& c, ChartPainter& p, CSkyObject* shower)
 {
     if (!AsMeteorShower(shower)) return;
-    c.setLineWidth(1);
+    p.setLineWidth(1);
     for (int i = 0; i < state.count; i++) {
         const double age = (state.frameMs - state.list[i].spawnTime) / 1000.0;
-        if (age > 0) drawMeteor(c, &state.list[i], age);
+        if (age > 0) drawMeteor(c, p, &state.list[i], age);
     }
     if (state.radiantShown) {
         float rgb[3];
-        c.styleColor(c.style().meteorColor, rgb);
-        c.setColor(rgb[0], rgb[1], rgb[2], 1);
-        c.drawLabel(shower->getNameText(), 0, true, state.radiant[0], state.radiant[1] + c.labelFontSize() / 2);
+        p.styleColor(c.style().meteorColor, rgb);
+        p.setColor(rgb[0], rgb[1], rgb[2], 1);
+        p.drawLabel(shower->getNameText(), 0, true, state.radiant[0], state.radiant[1] + p.labels.fontSize / 2,
+                    c.document().showStarBayerLetters);
     }
 }
 
@@ -170,9 +172,12 @@ void CSkyChart::freeMeteors() { clearMeteors(); }
 void CSkyChart::clearMeteors() { layers_->meteors.clear(); }
 void CSkyChart::removeMeteor(int slot) { layers_->meteors.remove(slot); }
 Meteor* CSkyChart::spawnMeteor(CSkyObject* shower, double timeMs) { return layers_->meteors.spawn(shower, timeMs); }
-void CSkyChart::drawMeteor(const Meteor* meteor, double age) { layers_->meteors.drawMeteor(*this, meteor, age); }
+void CSkyChart::drawMeteor(const Meteor* meteor, double age)
+{
+    layers_->meteors.drawMeteor(*this, painter_, meteor, age);
+}
 void CSkyChart::updateMeteors(CSkyObject* shower) { layers_->meteors.advance(*this, shower); }
-void CSkyChart::drawMeteorStreaks(CSkyObject* shower) { layers_->meteors.drawStreaks(*this, shower); }
+void CSkyChart::drawMeteorStreaks(CSkyObject* shower) { layers_->meteors.drawStreaks(*this, painter_, shower); }
 
 void CSkyChart::drawMeteors(CSkyObject* shower)
 {

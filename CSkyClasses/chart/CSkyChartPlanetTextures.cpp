@@ -244,7 +244,7 @@ const TextureData* CSkyChart::getPlanetTexture(CPlanet* body, int size, bool til
 
 bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly)
 {
-    EclipseState& eclipses = layers_->eclipses.state;
+    ChartLayers::EclipseCircumstances::State& eclipses = layers_->eclipses.state;
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return false;
     if (record->sphereMesh && record->sphereResolution != resolution) releaseSphereMesh(body);

@@ -124,7 +124,7 @@ void CSkyChart::releaseRingMesh(CSkyObject* object)
 
 void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
 {
-    EclipseState& eclipses = layers_->eclipses.state;
+    ChartLayers::EclipseCircumstances::State& eclipses = layers_->eclipses.state;
     // The body and its place and size describe what its renderers draw, with the frame's inputs
     // (time, viewpoint, view, settings and styles) that the chart adds at the end of the frame.
     const FrameFingerprint::Described described;

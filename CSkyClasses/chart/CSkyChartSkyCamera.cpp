@@ -8,7 +8,7 @@
 
 float** CSkyChart::buildHorizonMask(int columns, int rows)
 {
-    HorizonState& horizon = layers_->horizon.state;
+    ChartLayers::Horizon::State& horizon = layers_->horizon.state;
     FreeRowMatrix(reinterpret_cast<void**>(horizon.mask));
     horizon.mask = nullptr;
     horizon.maskColumns = horizon.maskRows = 0;
@@ -36,7 +36,7 @@ float** CSkyChart::buildHorizonMask(int columns, int rows)
 
 float CSkyChart::horizonMaskAt(float gx, float gy) const
 {
-    const HorizonState& horizon = layers_->horizon.state;
+    const ChartLayers::Horizon::State& horizon = layers_->horizon.state;
     if (!horizon.mask) return 0;
     const int i = static_cast<int>(gy), j = static_cast<int>(gx);
     if (i < 0 || j < 0 || i + 1 >= horizon.maskRows || j + 1 >= horizon.maskColumns) return 0;

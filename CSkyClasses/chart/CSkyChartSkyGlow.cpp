@@ -67,7 +67,7 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 
 bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, float ro)
 {
-    HorizonState& horizon = layers_->horizon.state;
+    ChartLayers::Horizon::State& horizon = layers_->horizon.state;
     static const float kWhite[3] = {1, 1, 1};
     if (!TextureIsLoaded(&horizon.glowTexture)) makeGlowTexture(kWhite, &horizon.glowTexture, 2);
     if (!TextureIsLoaded(&horizon.glowTexture)) return false;

@@ -236,7 +236,7 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
 
 void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
 {
-    SolarSystemState& solarSystem = layers_->solarSystem.state;
+    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
     CPlanet* primary = primaryBodyOf(body);
     if (!primary || solarSystem.drawCount + 2 > solarSystem.drawCapacity) return;
     const double d = body->getDistance(), dp = primary->getDistance();
@@ -250,7 +250,7 @@ void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int fi
 
 void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
 {
-    SolarSystemState& solarSystem = layers_->solarSystem.state;
+    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
     if (solarSystem.drawCount >= solarSystem.drawCapacity) return;
     solarSystem.drawList[solarSystem.drawCount++] = {0, region, index, file, float(body->getDistance())};
     const int type = CSkyObject::getType(body);
@@ -297,7 +297,7 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
 
 void CSkyChart::buildSolarSystemDrawList(bool full)
 {
-    SolarSystemState& solarSystem = layers_->solarSystem.state;
+    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
     CSkyDatabase* db = database();
     if (!db) return;
     // A pending catalogue swap goes in first: the old file is released before anything of it is

@@ -1,7 +1,9 @@
-// The star pass: catalogue stars drawn as additive textured sprites whose size follows how far
-// each star lies above the limiting magnitude and whose colour follows its B-V index. The sprite
-// texture holds fourteen pre-rendered profiles half a magnitude apart; whole catalogue regions are
-// skipped by their brightest star and by whether their box can touch the viewport.
+// Stars on the chart: catalogue stars drawn as additive textured sprites whose size follows how
+// far each star lies above the limiting magnitude and whose colour follows its B-V index (the
+// sprite texture holds fourteen pre-rendered profiles half a magnitude apart), with glows for the
+// brightest; whole catalogue regions are skipped by their brightest star and by whether their box
+// can touch the viewport; the star hit tests. The star layer places and draws the stars of the
+// view with them (ChartStarLayer.cpp).
 #include "CatalogNumbers.h"
 #include "CBinaryStar.h"
 #include "ChartLayers.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr float kMaxSpriteOffset = 6.5f;
-constexpr double kNearStarParsecs = 1.0;
 constexpr double kTrueDiscParsecs = 10.0;
 constexpr double kSolarRadiusAU = 0.0046547587876752524;
 
@@ -117,7 +118,7 @@ void CSkyChart::releaseStarTextures(bool)
 
 uint32_t CSkyChart::buildStarTexture()
 {
-    StarState& stars = layers_->stars.state;
+    ChartLayers::Stars::State& stars = layers_->stars.state;
     if (frame_.reloadTextures || stars.textureDirty) releaseTexture(&stars.texture);
     if (stars.texture.texture != 0) {
         stars.textureDirty = false;
@@ -167,7 +168,7 @@ void CSkyChart::flushStarSprites()
 
 float CSkyChart::drawStarSprite(const float* rgb, float magnitude, float x, float y)
 {
-    StarState& stars = layers_->stars.state;
+    ChartLayers::Stars::State& stars = layers_->stars.state;
     const float limit = document_.starMagLimit;
     float offset = limit - magnitude;
     if (limit > kMaxSpriteOffset) offset *= kMaxSpriteOffset / limit;
@@ -251,184 +252,6 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
     return radius;
 }
 
-void CSkyChart::drawStars()
-{
-    placeStars();
-    drawPlacedStars();
-}
-
-void CSkyChart::placeStars()
-{
-    StarState& stars = layers_->stars.state;
-    stars.placed.clear();
-    CSkyDatabase* db = database();
-    if (!db || !document_.showStars) return;
-    stars.labelMagLimit = document_.starNameDensity > 0
-                              ? MagLimitForFOV(document_.starMagLimitBase, getDisplayFOV(), document_.starNameDensity)
-                              : -INFINITY;
-
-    std::fill(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr);
-    const int selectedType = CSkyObject::getType(selection_.object);
-    if (selectedType >= 1 && selectedType <= 9) {
-        stars.nearStars[0] = AsStar(selection_.object);
-        if (frame_.skyChanged) computeStar(selection_.object);
-    }
-
-    placeStarFile(kStarsFile, nullptr);
-    placeStarFile(kUserObjectFile, nullptr);
-    if (!isObserverFarAway()) {
-        placeStarFile(kTychoStarsFile, nullptr);
-        placeStarFile(kGAIAStarsFile, nullptr);
-        placeStarFile(kGAIAExtensionFile, nullptr);
-    }
-    placeNearStars();
-}
-
-void CSkyChart::drawPlacedStars()
-{
-    if (!database() || !document_.showStars) return;
-    layers_->stars.state.drawn = 0;
-    buildStarTexture();
-    beginStarSprites();
-    setLabelFont("Arial", style_.starNameFontSize);
-    for (const PlacedStar& placed : layers_->stars.state.placed) {
-        switch (placed.kind) {
-        case PlacedStar::kRegionEnd:
-            flushStarSprites();
-            beginStarSprites();
-            break;
-        case PlacedStar::kBinaryOrbit: drawBinaryOrbit(placed); break;
-        case PlacedStar::kStar: {
-            const float radius = drawStar(placed.star, placed.x, placed.y);
-            if (placed.labelled) drawStarLabel(placed.star, placed.selected, placed.x, placed.y, radius);
-            break;
-        }
-        }
-    }
-    flushStarSprites();
-}
-
-void CSkyChart::placeStarFile(int fileType, CSkyDataRegion* region)
-{
-    CSkyDataFile* file = database()->getDataFile(fileType);
-    if (!file || !file->root()) return;
-    if (!region) region = file->root();
-    if (isRegionHidden(fileType, region)) return;
-    const bool root = region == file->root();
-    if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
-    if (!region->isLoaded()) file->loadRegion(region);
-
-    StarBatch* batch = layers_->stars.state.useArrays ? region->starBatch() : nullptr;
-    if (batch)
-        placeStarBatch(fileType, region, *batch);
-    else
-        for (uint32_t i = 0; i < region->objectCount(); i++) placeSingleStar(fileType, region, i);
-    layers_->stars.state.placed.emplace_back().kind = PlacedStar::kRegionEnd;
-    for (int k = 0; k < 8; k++)
-        if (CSkyDataRegion* child = region->child(k)) placeStarFile(fileType, child);
-    if (root) setStarFluxFloor(0);
-}
-
-void CSkyChart::placeStarBatch(int fileType, CSkyDataRegion* region, StarBatch& batch)
-{
-    // The places change with the sky; a frame of the same sky computes only the stars that had
-    // none, as the limit (and with it the flux floor) may have risen since.
-    computeStarBatch(batch, !frame_.skyChanged && batch.placesComputed);
-    projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), batch.size(), batch.sx.data(), batch.sy.data(),
-                      batch.shown.data());
-    const float limit = document_.starMagLimit;
-    for (uint32_t i = 0; i < batch.size(); i++) {
-        if (batch.kind[i] == StarBatch::kSingleStar) {
-            placeSingleStar(fileType, region, i);
-            continue;
-        }
-        if (batch.kind[i] != StarBatch::kArrayStar || !(batch.placeMagnitude[i] <= limit)) continue;
-        // A star bright enough carries its place in its object, as the walk over the objects
-        // leaves it: the drawing, the labels and the nearest stars read it there, and passes that
-        // reach stars beyond the view's edge read it on the frames that follow.
-        CSkyObject* object = region->object(i);
-        storeStarBatchPlace(batch, i, object);
-        const float x = batch.sx[i], y = batch.sy[i];
-        if (!batch.shown[i] || !isOnScreen(x, y)) continue;
-        CStar* star = AsStar(object);
-        placeStar(fileType, region, i, star, batch.placeMagnitude[i], x, y);
-    }
-}
-
-void CSkyChart::placeSingleStar(int fileType, CSkyDataRegion* region, uint32_t i)
-{
-    CSkyObject* object = region->object(i);
-    if (!IsStarLikeType(CSkyObject::getType(object))) return;
-    CStar* star = AsStar(object);
-    if (!star) return;
-    float m = star->getMagnitude();
-    if (frame_.skyChanged || std::isinf(m)) {
-        computeStar(star);
-        m = star->getMagnitude();
-    }
-    if (!(m <= document_.starMagLimit)) return;
-    if (document_.showDoubleStars && AsBinaryStar(star)) placeBinaryOrbit(AsBinaryStar(star));
-    double p[3];
-    star->getPosition(p);
-    const Vector3 direction = {p[0], p[1], p[2]};
-    float x, y;
-    if (!project(&direction, &x, &y) || !isOnScreen(x, y)) return;
-    placeStar(fileType, region, i, star, m, x, y);
-}
-
-void CSkyChart::placeStar(int fileType, CSkyDataRegion* region, uint32_t i, CStar* star, float m, float x, float y)
-{
-    StarState& starState = layers_->stars.state;
-    if (selection_.id.file == fileType && selection_.id.region == region->identifier() && selection_.id.index == i)
-        return;
-    if (star->getDistance() < kNearStarParsecs) {
-        // Deferred so that the nearest stars are drawn last, over the others; an eleventh in one
-        // pass is drawn at once instead.
-        auto slot = std::find(std::begin(starState.nearStars), std::end(starState.nearStars), nullptr);
-        if (slot != std::end(starState.nearStars)) {
-            *slot = star;
-            return;
-        }
-    }
-    // A highlighted star is labelled by the highlight pass while highlights carry labels.
-    const bool labelledByHighlight =
-        document_.showHighlightedObjectLabels == 1 && isHighlighted(fileType, int(region->identifier()), int(i));
-    const bool labelled = (document_.showStarNames || document_.showDoubleStars) && m <= starState.labelMagLimit &&
-                          !labelledByHighlight && (document_.starNameDensity > 0.105f || hasStarLabelDesignation(star));
-    PlacedStar& placed = starState.placed.emplace_back();
-    placed.kind = PlacedStar::kStar;
-    placed.star = star;
-    placed.x = x;
-    placed.y = y;
-    placed.labelled = labelled;
-}
-
-void CSkyChart::placeNearStars()
-{
-    StarState& stars = layers_->stars.state;
-    const int n =
-        static_cast<int>(std::find(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr) - stars.nearStars);
-    for (int j = 0; j < n; j++)
-        for (int k = 0; k < j; k++)
-            if (stars.nearStars[k]->getDistance() < stars.nearStars[j]->getDistance())
-                std::swap(stars.nearStars[k], stars.nearStars[j]);
-    for (int i = 0; i < n; i++) {
-        double p[3];
-        stars.nearStars[i]->getPosition(p);
-        const Vector3 direction = {p[0], p[1], p[2]};
-        float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
-        const bool selected = stars.nearStars[i] == selection_.object;
-        PlacedStar& placed = stars.placed.emplace_back();
-        placed.kind = PlacedStar::kStar;
-        placed.star = stars.nearStars[i];
-        placed.x = x;
-        placed.y = y;
-        placed.labelled = selected || document_.showStarNames;
-        placed.selected = selected;
-    }
-}
-
 bool CSkyChart::isRegionHidden(int fileCode, CSkyDataRegion* region)
 {
     return fileCode == kStarsFile ? isStarRegionHidden(region) : isSkyRegionHidden(fileCode, region);
@@ -475,123 +298,6 @@ bool CSkyChart::isSkyRegionHidden(int fileType, CSkyDataRegion* region)
         corners[k] = Normalized(corners[k]);
     }
     return !quadTouchesViewport(&corners[0], &corners[1], &corners[2], &corners[3]);
-}
-
-bool CSkyChart::hasStarLabelDesignation(CStar* star)
-{
-    const char* names[1];
-    return star->getNames(names, 1) > 0 || star->getCatalogNumberIn(kCatalogBayer) != 0 ||
-           star->getCatalogNumberIn(kCatalogFlamsteed) != 0;
-}
-
-void CSkyChart::drawStarLabel(CStar* star, bool selected, float x, float y, float radius)
-{
-    char text[256] = "";
-    if (document_.showStarNames || selected) getObjectLabel(star, text, sizeof text, 1);
-    CDoubleStar* pair = AsDoubleStar(star);
-    const char* letters = pair ? pair->getComponents() : nullptr;
-    double separation = pair ? pair->getSeparation() : INFINITY;
-    CBinaryStar* binary = AsBinaryStar(star);
-    auto currentSeparation = [&] {
-        double pa, sep, r;
-        if (binary && binaryStarPosition(binary, &pa, &sep, &r)) separation = sep;
-    };
-    if (document_.showDoubleStars) {
-        if (text[0] && letters && letters[0]) {
-            size_t n = strlen(text);
-            snprintf(text + n, sizeof text - n, " %s", letters);
-            n = strlen(text);
-            if (strlen(letters) >= 2 && n >= 2 && text[n - 2] == ' ') text[n - 2] = 0;
-        }
-        currentSeparation();
-        if (std::isfinite(separation)) {
-            const size_t n = strlen(text);
-            snprintf(text + n, sizeof text - n, " %.1f\"", separation * kRadToArcsec);
-        }
-    } else if (letters && letters[0] && letters[0] != 'A' && !selected && !isObserverFarAway()) {
-        // A companion too close to its primary to be told apart keeps quiet.
-        currentSeparation();
-        if (angleToScreenDistance(separation) < 10) return;
-    }
-    if (!text[0]) return;
-    flushStarSprites();
-    if (const char* local = star->getLocalizedName(); local && local[0]) snprintf(text, sizeof text, "%s", local);
-    if (selected) {
-        drawSelectedObjectMarker(star, text, x, y, radius);
-    } else {
-        float rgb[3];
-        styleColor(document_.starNameRGB, rgb);
-        setColor(rgb[0], rgb[1], rgb[2], 1);
-        drawLabelAround(text, 1, 1, x, y, screen_.symbolSize * 0.5f + radius);
-    }
-    beginStarSprites();
-}
-
-void CSkyChart::placeBinaryOrbit(CBinaryStar* binary)
-{
-    CSkyDatabase* db = database();
-    const double a = binary->getOrbitSemiMajorAxis(), e = binary->getOrbitEccentricity();
-    const double inc = binary->getOrbitInclination(), w = binary->getPeriastronArgument();
-    if (!db || !std::isfinite(a) || !std::isfinite(e) || !std::isfinite(inc) || !std::isfinite(w)) return;
-    CStar* primary = db->getBinaryPrimaryStar(binary);
-    if (!primary) return;
-    // The star arrays give their places only to the objects of stars bright enough, so a fainter
-    // primary may hold the place of another sky.
-    if (primary->getComputeKey() != stateStamp()) computeStar(primary);
-    const double D = primary->getDistance(), D0 = primary->getStarDistance();
-    double apo = (1 + e) * a;
-    const bool spatial = std::isfinite(D) && std::isfinite(D0) && D > 0;
-    if (spatial) apo = std::asin(std::min(1.0, (1 + e) * a * D0 / D));
-    const float s = angleToScreenDistance(apo);
-    if (!(s >= 10)) return;
-    double p[3];
-    primary->getPosition(p);
-    Vector3 centre = {p[0], p[1], p[2]};
-    if (apo < kPiFull / 2) {
-        float x, y;
-        if (!project(&centre, &x, &y) || !isOnScreenWithMargin(x, y, s)) return;
-    }
-    double semiLatus = a * (1 - e) * (1 + e);
-    if (spatial) {
-        semiLatus *= D0;
-        VectorScale(&centre, D);
-    }
-    PlacedStar& placed = layers_->stars.state.placed.emplace_back();
-    placed.kind = PlacedStar::kBinaryOrbit;
-    placed.star = binary;
-    placed.orbitCentre = centre;
-    placed.orbitSemiLatus = semiLatus;
-}
-
-void CSkyChart::drawBinaryOrbit(const PlacedStar& placed)
-{
-    CBinaryStar* binary = AsBinaryStar(placed.star);
-    const double e = binary->getOrbitEccentricity(), inc = binary->getOrbitInclination();
-    const double w = binary->getPeriastronArgument(), node = binary->getNodeAngle();
-    const Vector3& centre = placed.orbitCentre;
-    const double semiLatus = placed.orbitSemiLatus;
-    flushStarSprites();
-    float rgb[3];
-    starColor(binary->getColorIndex(), rgb);
-    styleColor(rgb, rgb);
-    setColor(rgb[0], rgb[1], rgb[2], 0.5f);
-    const double k = std::sqrt((1 + e) / (1 - e));
-    int step = 0;
-    for (double E = 0; E <= kTwoPi; E = ++step * 5 * kPiFull / 180) {
-        const double nu = 2 * std::atan(k * std::tan(E / 2));
-        const double r = semiLatus / (1 + e * std::cos(nu));
-        const double u = nu + w;
-        Vector3 v = {centre.x + r * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(inc)),
-                     centre.y + r * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(inc)),
-                     centre.z + r * std::sin(u) * std::sin(inc)};
-        VectorNormalize(&v);
-        if (step == 0)
-            moveTo(&v);
-        else
-            lineTo(&v);
-    }
-    strokePath();
-    beginStarSprites();
 }
 
 bool CSkyChart::isNearPoint(float px, float py, float x, float y) const

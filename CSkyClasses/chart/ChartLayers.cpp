@@ -2,8 +2,6 @@
 // steps (see CSkyChart::setFrameHook), so that the order of a frame can be checked without pixels.
 #include "ChartLayers.h"
 
-#include <cstring>
-
 #include "ChartPainter.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
@@ -19,7 +17,7 @@ void ChartLayers::Layer::draw(CSkyChart&, ChartPainter&, const Frame&) {}
 void ChartLayers::PenLayer::update(CSkyChart& c, ChartPainter& painter, const Frame& f)
 {
     painter.beginRecording();
-    record(c, f);
+    record(c, painter, f);
     painter.endRecording();
 }
 
@@ -95,72 +93,9 @@ struct CameraField final : ChartLayers::Layer {
 
 // ---- The drawing layers that keep state.
 
-void ChartLayers::SkyBackground::update(CSkyChart& c, ChartPainter&, const Frame&) { c.updateSkyBackground(); }
-
-void ChartLayers::SkyBackground::draw(CSkyChart& c, ChartPainter&, const Frame&)
-{
-    c.noteFrameStep("drawSkyBackground");
-    c.fillSkyBackground();
-}
-
-bool ChartLayers::AltitudeGraph::shown(CSkyChart&, const Frame& f) const { return f.altitudeGraph; }
-
-void ChartLayers::AltitudeGraph::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawAltitudeGraph");
-    c.drawAltitudeGraph();
-}
-
 bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
 {
     return !f.cameraFrame && c.document().showMilkyWay == 1;
-}
-
-void ChartLayers::MilkyWay::record(CSkyChart& c, const Frame&)
-{
-    const ChartDocument& k = c.document();
-    const double parsecs = VectorLength(&c.observerPosition()) / kAUPerParsec;
-    if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
-        if (k.milkyWayStyle == 1) {
-            c.noteFrameStep("drawMilkyWayOutline");
-            c.drawMilkyWayOutline();
-        } else {
-            c.noteFrameStep("drawMilkyWayImage");
-            c.drawMilkyWayImage();
-        }
-    }
-    if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000) {
-        c.noteFrameStep("drawParticleGalaxy");
-        c.drawParticleGalaxy();
-    }
-}
-
-void ChartLayers::Constellations::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawConstellations");
-    c.placeConstellations();
-    c.drawPlacedConstellations();
-}
-
-void ChartLayers::Asterisms::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawAsterisms");
-    c.placeAsterisms();
-    c.drawPlacedAsterisms();
-}
-
-void ChartLayers::DeepSkyObjects::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawDeepSkyObjects");
-    c.placeDeepSkyObjects();
-    c.drawPlacedDeepSkyObjects();
-}
-
-void ChartLayers::Stars::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawStars");
-    c.placeStars();
-    c.drawPlacedStars();
 }
 
 void ChartLayers::SolarSystem::update(CSkyChart& c, ChartPainter&, const Frame&) { c.updateSolarSystemDrawList(); }
@@ -171,91 +106,11 @@ void ChartLayers::SolarSystem::draw(CSkyChart& c, ChartPainter&, const Frame&)
     c.drawSolarSystemBodies();
 }
 
-namespace {
-
-// Over a camera frame: the ground black and unlit, then the horizon line.
-void DrawHorizonOverCamera(CSkyChart& c)
-{
-    ChartDocument& k = c.document();
-    const int style = k.horizonStyle;
-    const uint8_t glow = k.showHorizonGlow;
-    float ground[3];
-    memcpy(ground, c.style().horizonColor, sizeof ground);
-    k.horizonStyle = 3;
-    SetColorRGB(c.style().horizonColor, 0, 0, 0);
-    k.showHorizonGlow = 0;
-    c.noteFrameStep("drawHorizonPanorama");
-    c.drawHorizonPanorama();
-    memcpy(c.style().horizonColor, ground, sizeof ground);
-    c.noteFrameStep("drawReferenceLine horizon");
-    c.drawReferenceLine(kCoordHorizon);
-    k.horizonStyle = style;
-    k.showHorizonGlow = glow;
-}
-
-}  // namespace
-
-void ChartLayers::Horizon::record(CSkyChart& c, const Frame& f)
-{
-    if (f.cameraFrame) {
-        DrawHorizonOverCamera(c);
-        return;
-    }
-    const ChartDocument& k = c.document();
-    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.horizonElevationEditing()) ||
-        !c.isObserverNearSurface())
-        return;
-    if (k.showHorizon == 1 && k.horizonStyle >= 3) {
-        c.noteFrameStep("drawHorizonPanorama");
-        c.drawHorizonPanorama();
-    }
-    if (k.horizonStyle <= 3 || c.horizonElevationEditing()) {
-        c.noteFrameStep("drawReferenceLine horizon");
-        c.drawReferenceLine(kCoordHorizon);
-    }
-    if (k.showHorizonCardinalPoints == 1) {
-        c.noteFrameStep("drawCardinalPoints");
-        c.drawCardinalPoints();
-    }
-}
-
-// A disconnected telescope drawn anyway stands where the display points.
-void ChartLayers::Telescope::record(CSkyChart& c, const Frame&)
-{
-    if (c.scopeDrawWhenDisconnected() && c.telescope() && !c.telescopeIsOpen()) {
-        double lon, lat, ra, dec;
-        c.getDisplayCenterLonLat(&lon, &lat);
-        c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
-        c.telescopeController().setPosition(ra, dec);
-    }
-    if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected())) {
-        c.noteFrameStep("drawTelescopeMarker");
-        c.drawTelescopeMarker();
-    }
-    c.noteFrameStep("drawTelescopeTargetCircle");
-    c.drawTelescopeTargetCircle();
-    if (c.showTelescopeTargetArrow()) {
-        c.noteFrameStep("drawTelescopeTargetArrow");
-        c.drawTelescopeTargetArrow();
-    }
-}
-
-bool ChartLayers::HRDiagram::shown(CSkyChart& c, const Frame&) const
-{
-    return c.document().showHRDiagram == 1 && c.hasHRDiagramRect();
-}
-
-void ChartLayers::HRDiagram::record(CSkyChart& c, const Frame&)
-{
-    c.noteFrameStep("drawHRDiagram");
-    c.placeHRDiagramStars();
-    c.drawHRDiagramPlot();
-}
-
 // ---- The drawing layers that keep nothing between frames.
 
 struct ChartLayers::Stateless {
-    // Horizon style 2 lays the ground under the grids and everything in the sky.
+    // Horizon style 2 lays the ground under the grids and everything in the sky, with the horizon
+    // layer's textures and grid.
     struct GroundUnderTheSky final : PenLayer {
         GroundUnderTheSky() : PenLayer("drawHorizonPanorama", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame& f) const override
@@ -263,19 +118,10 @@ struct ChartLayers::Stateless {
             return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document().showHorizon == 1 &&
                    c.document().horizonStyle == 2 && c.isObserverNearSurface();
         }
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter& p, const Frame&) override
         {
             c.noteFrameStep("drawHorizonPanorama");
-            c.drawHorizonPanorama();
-        }
-    };
-
-    struct Grids final : PenLayer {
-        Grids() : PenLayer("drawGridsAndReferenceLines", Kind::kSky) {}
-        void record(CSkyChart& c, const Frame&) override
-        {
-            c.noteFrameStep("drawGridsAndReferenceLines");
-            c.drawGridsAndReferenceLines();
+            c.layers().horizon.drawPanorama(c, p);
         }
     };
 
@@ -283,7 +129,7 @@ struct ChartLayers::Stateless {
     struct SelectedObjectPath final : PenLayer {
         SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.document().showSelectedObjectPath == 1; }
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             if (c.skyChanged()) {
                 c.noteFrameStep("computeObjectPath");
@@ -297,7 +143,7 @@ struct ChartLayers::Stateless {
     // Deep-sky photographs, the user's images and the single sky image.
     struct SkyImages final : PenLayer {
         SkyImages() : PenLayer("drawDeepSkyImages", Kind::kSky) {}
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             if (c.document().showDeepSkyImages == 1) {
                 c.noteFrameStep("drawDeepSkyImages");
@@ -317,7 +163,7 @@ struct ChartLayers::Stateless {
     // Highlighted objects in two layers: under the catalogues, and over the planets.
     struct Highlights final : PenLayer {
         Highlights(const char* name, bool overPlanets) : PenLayer(name, Kind::kSky), overPlanets_(overPlanets) {}
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             c.noteFrameStep(name());
             c.drawHilitedObjects(overPlanets_);
@@ -329,7 +175,7 @@ struct ChartLayers::Stateless {
     struct Measurement final : PenLayer {
         Measurement() : PenLayer("drawMeasurement", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.measureMode() && c.selectedObject(); }
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             c.noteFrameStep("drawMeasurement");
             c.drawMeasurement();
@@ -340,7 +186,7 @@ struct ChartLayers::Stateless {
     struct SelectionPointer final : PenLayer {
         SelectionPointer() : PenLayer("drawSelectedObject", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame&) const override { return c.showSelectionPointer(); }
-        void record(CSkyChart& c, const Frame&) override
+        void record(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
                 c.noteFrameStep("drawScopeGuideArrow");
@@ -396,7 +242,6 @@ struct ChartLayers::Stateless {
     Centring centring;
     CameraField cameraField;
     GroundUnderTheSky groundUnderTheSky;
-    Grids grids;
     SelectedObjectPath selectedObjectPath;
     SkyImages skyImages;
     Highlights highlightsUnder{"drawHilitedObjects false", false};
@@ -426,7 +271,7 @@ ChartLayers::ChartLayers() : stateless_(std::make_unique<Stateless>())
         &graph,
         &milkyWay,
         &s.groundUnderTheSky,
-        &s.grids,
+        &grids,
         &s.selectedObjectPath,
         &constellations,
         &asterisms,

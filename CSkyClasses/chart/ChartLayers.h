@@ -17,10 +17,13 @@
 // renderers of their own, computes its draw list in update() and draws in draw(). A frame
 // allocates nothing for its layers.
 //
-// Layers reach the chart through its public members only.
+// Layers reach the chart through its public members only. The stateful layers are declared here,
+// each with the state it keeps; their code is in a file of its own (ChartGridLayer.cpp,
+// ChartStarLayer.cpp, ...), and the layers that keep nothing are defined in ChartLayers.cpp.
 #pragma once
 
 #include "CSkyChart.h"
+#include "SkyConstants.h"
 
 class ChartPainter;
 
@@ -68,8 +71,8 @@ public:
         using Layer::Layer;
         void update(CSkyChart& chart, ChartPainter& painter, const Frame& frame) final;
         void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) final;
-        // The pass, run while the pen records.
-        virtual void record(CSkyChart& chart, const Frame& frame) = 0;
+        // The pass, run while the pen records, drawn with the frame's painter.
+        virtual void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) = 0;
     };
 
     // ---- The layers that keep state between frames (the others are defined in ChartLayers.cpp).
@@ -78,8 +81,17 @@ public:
     // first step.
     struct EclipseCircumstances final : Layer {
         EclipseCircumstances() : Layer("eclipse circumstances", Kind::kStep) {}
+        // The eclipses near the chart time (searched from searchJD), the Sun's obscuration seen from
+        // here, and whether a pass drew the eclipsed Sun this frame (the Moon is then a black disc).
+        struct State {
+            double searchJD = 0.0;
+            std::vector<ChartEclipse> solar;
+            std::vector<ChartEclipse> lunar;
+            double obscuration = 0.0;
+            bool sunDrawn = false;
+        };
         void update(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
-        CSkyChart::EclipseState state;
+        State state;
     };
     // The colour of the sky from the Sun's altitude and an eclipse, and the magnitude limits the
     // later layers use, dimmed by daylight; then the background filled in that colour.
@@ -87,53 +99,255 @@ public:
         SkyBackground() : Layer("drawSkyBackground", Kind::kOverlay) {}
         void update(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
         void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
-        CSkyChart::SkyLight state;
+        // The Sun's altitude, the daylight, the sky's colour and the document's magnitude limits
+        // in effect; the viewport filled in the sky's colour.
+        void computeLight(CSkyChart& chart);
+        void fill(const CSkyChart& chart, ChartPainter& painter);
+        // What the sky background computes first in every frame: the Sun's altitude (degrees), the
+        // daylight (0..1) and the sky's colour.
+        struct State {
+            float sunAltitude = 0.0f;
+            float daylight = 0.0f;
+            float color[3] = {0, 0, 0};
+        };
+        State state;
     };
+    // Altitude against time for the graphed objects, in place of the sky.
     struct AltitudeGraph final : PenLayer {
         AltitudeGraph() : PenLayer("drawAltitudeGraph", Kind::kOverlay) {}
         bool shown(CSkyChart& chart, const Frame& frame) const override;
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::GraphState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The band of daylight and twilight, the altitude and midnight lines, the present moment
+        // and the objects' curves with their names at their highest points.
+        void plot(CSkyChart& chart, ChartPainter& painter);
+        // The altitude graph: shown or not, its rectangle (left, top, width, height in pixels), the
+        // graphed objects, the time span (days) and its point lists, kept between frames so that a
+        // frame allocates nothing.
+        struct State {
+            bool mode = false;
+            float rect[4] = {0, 0, 0, 0};
+            SkyObjectID objects[CSkyChart::kGraphedObjectCount];
+            double timeSpan = 1.0;
+            std::vector<float> points;
+        };
+        State state;
     };
     // The outline or the all-sky image from within the Galaxy, the particle galaxy from afar.
     struct MilkyWay final : PenLayer {
         MilkyWay() : PenLayer("draw milky way", Kind::kSky) {}
         bool shown(CSkyChart& chart, const Frame& frame) const override;
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::ParticleState particles;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // From within the Galaxy: the outline in the Milky Way colour, or the all-sky image of the
+        // document's style (one for the process, with its mesh; released by releaseImage).
+        void drawOutline(CSkyChart& chart, ChartPainter& painter);
+        void drawImage(CSkyChart& chart);
+        static void releaseImage(CSkyChart& chart);
+        static const TextureData& imageTexture();
+        // The outline table as unit vectors (headers keep their two numbers), converted once.
+        static const float (*outlineVectors())[3];
+        // From afar: the particle galaxy, faded in beyond a kiloparsec. Its particles are one list
+        // for the process (FreeParticleGalaxy frees it), built once from the bar, the arms and the
+        // Magellanic Clouds with colours drawn from the C library's generator.
+        void drawParticles(CSkyChart& chart, ChartPainter& painter);
+        static int buildParticles(const CSkyChart& chart);
+        static int particleCount();
+        static void addSpiralArm(const CSkyChart& chart, int count, int kind, double start, double sweep, double inner,
+                                 double outer, double width, double falloff, double largest, double smallest);
+        static void addEllipsoid(const CSkyChart& chart, int count, const Vector3* scale, const Vector3* centre,
+                                 int kind, double radius, double tilt, double rotation, double smallest,
+                                 double largest);
+        static void addParticle(const CSkyChart& chart, const Vector3* galactic, float size, int kind);
+        static void particleColor(const CSkyChart& chart, int kind, float* rgb);
+        // The sprite texture of 14 soft discs, drawn at the painter's scale; its GL name.
+        uint32_t buildParticleTexture(CSkyChart& chart, const ChartPainter& painter);
+        void releaseParticleTexture(CSkyChart& chart);
+        // A cell of the sprite texture: its pixel rectangle (x, y, width, height) and radius.
+        struct Sprite {
+            float rect[4];
+            float radius;
+        };
+        // The particle galaxy's sprite texture and cells.
+        struct Particles {
+            TextureData texture = {};
+            Sprite sprites[14] = {};
+        };
+        Particles particles;
+    };
+    // The coordinate grids, the reference great circles, the poles, the equinox and solstice
+    // points and the meridian; for the horizon layer, the horizon line and the compass points. Each
+    // routine draws with the smooth wide lines of the grids in the grid colour of its system and
+    // puts the pen's line back when it ends. The layer keeps the texts of the lines and points,
+    // translated once per engine language.
+    struct Grids final : PenLayer {
+        static constexpr int kReferenceTextCount = 25;
+        Grids() : PenLayer("drawGridsAndReferenceLines", Kind::kSky) {}
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The whole layer: the grids, lines and marks the document shows, in their order.
+        void drawAll(CSkyChart& chart, ChartPainter& painter);
+        void drawCoordinateGrid(CSkyChart& chart, ChartPainter& painter, int system);
+        void drawReferenceLine(CSkyChart& chart, ChartPainter& painter, int system);
+        void drawPoleMarkers(CSkyChart& chart, ChartPainter& painter, int system);
+        void drawEquinoxSolsticeMarkers(CSkyChart& chart, ChartPainter& painter);
+        void drawMeridian(CSkyChart& chart, ChartPainter& painter);
+        void drawCardinalPoints(CSkyChart& chart, ChartPainter& painter);
+        // The grid colour of a system (codes 0 and 1 the equatorial one; others leave rgb alone).
+        static void color(const CSkyChart& chart, int system, float* rgb);
+        // Labels a line where the segment from the previous point to this one crosses the
+        // viewport's edge; whether a label was placed.
+        static bool placeLabel(CSkyChart& chart, ChartPainter& painter, const char* text, bool previousOnScreen,
+                               bool currentOnScreen, float previousX, float previousY, float x, float y);
+        // Line spacings in arc seconds: of meridians for a longitude half-width, of parallels for
+        // half the field diagonal.
+        static long longitudeSpacing(int system, double arcseconds);
+        static long latitudeSpacing(double arcseconds);
+        // Grid labels: a latitude for half the field diagonal c (arc seconds), a longitude for the
+        // meridian spacing, in the coordinate format flags of the system.
+        static void formatLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags);
+        static void formatLongitude(char* text, size_t size, int system, long arcseconds, long spacing, int32_t flags);
+        // The names of the lines and points, then the eight compass points.
+        struct Texts {
+            int language = -1;
+            char text[kReferenceTextCount][64] = {};
+        };
+        const char* text(int which);
+        Texts texts;
+    };
+    // What a figure layer's update leaves for its drawing: whether the layer draws at all, the
+    // colours of figures, boundaries and names, the figures in drawing order and the selected
+    // figure to mark (with its asterism number).
+    struct FigureState {
+        bool shown = false;
+        float figure[3] = {0, 0, 0};
+        float boundary[3] = {0, 0, 0};
+        float name[3] = {0, 0, 0};
+        CSkyChart::PlacedFigure placed[CSkyChart::kFigureCapacity] = {};
+        int count = 0;
+        CConstellation* marked = nullptr;
+        int markedIndex = 0;
     };
     // The figures in view with their stars computed and their names placed, then the artwork,
     // lines, names and the selected figure's marker.
     struct Constellations final : PenLayer {
         Constellations() : PenLayer("drawConstellations", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::FigureState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        void place(CSkyChart& chart, const ChartPainter& painter);
+        void drawPlaced(CSkyChart& chart, ChartPainter& painter);
+        // A constellation's figures in the figure colour and its boundary in the boundary colour,
+        // as the document's switches ask.
+        static void drawLines(CSkyChart& chart, ChartPainter& painter, CConstellation* constellation,
+                              const float* figureColor, const float* boundaryColor);
+        // Computes a figure's stars when the sky changed (or a star never was).
+        static void computeFigureStars(CSkyChart& chart, const int16_t* figure, int length);
+        // The selection marker at the centre of the selected constellation or asterism, with the
+        // name given (none: no label).
+        static void markSelectedFigure(CSkyChart& chart, CConstellation* figure, const char* name);
+        FigureState state;
     };
     struct Asterisms final : PenLayer {
         Asterisms() : PenLayer("drawAsterisms", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::FigureState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        void place(CSkyChart& chart, const ChartPainter& painter);
+        void drawPlaced(CSkyChart& chart, ChartPainter& painter);
+        FigureState state;
     };
     // The selection and the catalogue objects shown, placed on the view, then their symbols and
     // labels.
     struct DeepSkyObjects final : PenLayer {
+        // The field of view from which the catalogues are left out unless the document asks
+        // for them at wide fields (45 degrees).
+        static constexpr double kWideFieldOfView = 45.0 * kDegToRadFull;
         DeepSkyObjects() : PenLayer("drawDeepSkyObjects", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::DeepSkyState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The layer's two halves: the selection and the catalogue objects shown, computed when
+        // the sky changed and placed on the view, listed in drawing order; then that list drawn.
+        void place(CSkyChart& chart);
+        void placeRegion(CSkyChart& chart, int fileType, CSkyDataRegion* region);
+        void drawPlaced(CSkyChart& chart, ChartPainter& painter);
+        // An object's symbol by type (its contours once it is large enough) and its label (the
+        // selection's with the selection marker).
+        static void drawSymbol(CSkyChart& chart, ChartPainter& painter, CSkyObject* object, float x, float y,
+                               float radius);
+        static void drawLabel(CSkyChart& chart, ChartPainter& painter, CSkyObject* object, bool selected, float x,
+                              float y, float radius);
+        // The object's position has been computed (is finite).
+        static bool HasPosition(CSkyObject* object);
+        // An object placed this frame: its place and radius on the view (pixels), labelled, the
+        // selection.
+        struct Placed {
+            CSkyObject* object;
+            float x, y, radius;
+            bool labelled;
+            bool selected;
+        };
+        // Deep-sky objects: the faintest labelled, whether the catalogues take part in the frame, and
+        // the frame's drawing list (the selection first), its room kept between frames.
+        struct State {
+            float labelMagLimit = -INFINITY;
+            bool catalogues = false;
+            std::vector<Placed> placed;
+        };
+        State state;
     };
     // The stars bright enough and in the field, placed on the view region by region (the nearest
     // last), then their sprites, glows, orbits and labels.
     struct Stars final : PenLayer {
         Stars() : PenLayer("drawStars", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::StarState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The layer's two halves: the catalogues walked (regions loaded, the stars computed when
+        // the sky changed, culled by magnitude and field) and what the frame draws listed in
+        // drawing order; then that list drawn.
+        void place(CSkyChart& chart);
+        void drawPlaced(CSkyChart& chart, ChartPainter& painter);
+        void placeFile(CSkyChart& chart, int fileType, CSkyDataRegion* region);
+        // A region's stars placed from its star arrays (binary stars, supernovae and deep-sky
+        // objects one by one, in their turn); the per-object walk serves regions without arrays.
+        void placeBatch(CSkyChart& chart, int fileType, CSkyDataRegion* region, StarBatch& batch);
+        void placeSingle(CSkyChart& chart, int fileType, CSkyDataRegion* region, uint32_t index);
+        // A star bright enough and on the view: listed, deferred among the nearest, or left to the
+        // selection, which is drawn apart.
+        void placeOne(CSkyChart& chart, int fileType, CSkyDataRegion* region, uint32_t index, CStar* star,
+                      float magnitude, float x, float y);
+        void placeNear(CSkyChart& chart);
+        // Labels: the star's label (with components and separation when double stars are shown);
+        // a star with a name, a Bayer or a Flamsteed number is labelled at any name density.
+        static void drawLabel(CSkyChart& chart, ChartPainter& painter, CStar* star, bool selected, float x, float y,
+                              float radius);
+        static bool HasLabelDesignation(CStar* star);
+        // The relative orbit of a binary's companion around its primary: placed (the primary's place
+        // and the orbit's size, when it is large enough on the view) and drawn.
+        void placeBinaryOrbit(CSkyChart& chart, CBinaryStar* binary);
+        static void drawBinaryOrbit(CSkyChart& chart, ChartPainter& painter, const CSkyChart::PlacedStar& placed);
+        // Stars: the sprite texture and its cells, drawn anew while textureDirty is set; the nearest
+        // stars drawn, the faintest labelled, and how many the last star pass drew; the drawing list
+        // of the frame (its room kept between frames, so that a frame allocates nothing once it has
+        // grown to the sky's size).
+        struct State {
+            TextureData texture = {};
+            CSkyChart::StarSprite sprites[CSkyChart::kStarSpriteCells];
+            bool textureDirty = true;
+            CStar* nearStars[CSkyChart::kNearStarCapacity] = {};
+            float labelMagLimit = -INFINITY;
+            uint32_t drawn = 0;
+            std::vector<CSkyChart::PlacedStar> placed;
+            // Whether regions are placed from their star arrays (the per-object walk otherwise).
+            bool useArrays = true;
+        };
+        State state;
     };
     // The bodies farthest first from a draw list rebuilt when the sky changed.
     struct SolarSystem final : Layer {
         SolarSystem() : Layer("drawSolarSystem", Kind::kSky) {}
         void update(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
         void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
-        CSkyChart::SolarSystemState state;
+        // The solar system's draw list (farthest first, kept between frames), its entries and the
+        // room the last rebuild made; the satellite categories shown (element c - 1 for category c).
+        struct State {
+            std::unique_ptr<SolarSystemDrawEntry[], CSkyChart::DrawListDeleter> drawList;
+            int drawCount = 0;
+            int drawCapacity = 0;
+            uint8_t satelliteCategoryShown[CSkyChart::kSatelliteCategoryCount];
+        };
+        State state;
     };
     // Meteors streaking from the radiant of the selected shower: spawned at the shower's rate on
     // wall-clock time, the spent ones removed and the radiant placed (advance); then the streaks
@@ -141,38 +355,113 @@ public:
     struct Meteors final : PenLayer {
         Meteors() : PenLayer("drawMeteors", Kind::kSky) {}
         bool shown(CSkyChart& chart, const Frame& frame) const override;
-        void record(CSkyChart& chart, const Frame& frame) override;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
         void advance(CSkyChart& chart, CSkyObject* shower);
-        void drawStreaks(CSkyChart& chart, CSkyObject* shower);
-        void drawMeteor(CSkyChart& chart, const CSkyChart::Meteor* meteor, double age);
+        void drawStreaks(const CSkyChart& chart, ChartPainter& painter, CSkyObject* shower);
+        void drawMeteor(const CSkyChart& chart, ChartPainter& painter, const CSkyChart::Meteor* meteor, double age);
         CSkyChart::Meteor* spawn(CSkyObject* shower, double timeMs);
         void remove(int slot);
         void clear();
         // Restarts the uniform generator the meteors draw from; its next value.
         void seed(uint32_t seed);
         double nextUniform();
-        CSkyChart::MeteorState state;
+        // The meteors in their slots, the generator, and what the last update left for drawing: its
+        // wall-clock time (milliseconds) and the radiant's place on the view, when it is on it.
+        struct State {
+            CSkyChart::Meteor list[CSkyChart::kMeteorCapacity] = {};
+            int count = 0;
+            uint32_t random = 1;
+            double frameMs = 0.0;
+            float radiant[2] = {0, 0};
+            bool radiantShown = false;
+        };
+        State state;
     };
     // The ground over the sky, the horizon line and the cardinal points; over a camera frame the
     // ground is black and unlit, with the horizon line on top. It keeps the panorama's and the
     // glow's textures and the camera's horizon mask, which the ground under the sky uses too.
     struct Horizon final : PenLayer {
         Horizon() : PenLayer("drawHorizon", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::HorizonState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The ground: the panorama (style 4) or the flat ground colour brightened by daylight, with
+        // the glow band above the horizon where the home body has an atmosphere that glows.
+        void drawPanorama(CSkyChart& chart, ChartPainter& painter);
+        // Over a camera frame: the ground black and unlit, then the horizon line.
+        void drawOverCamera(CSkyChart& chart, ChartPainter& painter);
+        void releaseTextures(CSkyChart& chart);
+        // The horizon: the panorama's texture (changed name: reload), the glow texture, the 5-degree
+        // altitude-azimuth grid and the sidereal time and latitude it was made for; the camera's
+        // opacity and horizon mask (rows x columns weights).
+        struct State {
+            TextureData panoramaTexture = {};
+            bool textureChanged = false;
+            TextureData glowTexture = {};
+            MeshVertex grid[CSkyChart::kHorizonGridRows][CSkyChart::kHorizonGridColumns] = {};
+            double gridSiderealTime = 0.0;
+            double gridLatitude = 0.0;
+            float cameraOpacity = 0.5f;
+            float** mask = nullptr;
+            int32_t maskColumns = 0;
+            int32_t maskRows = 0;
+        };
+        State state;
     };
     // The telescope's marker, its target circle and the arrow toward the target, with the
     // compass letters of its reticle.
     struct Telescope final : PenLayer {
         Telescope() : PenLayer("drawTelescope", Kind::kSky) {}
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::CompassNames compass;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The reticle: every field of the telescope as a circle or a rectangle, in its own colour
+        // or the telescope colour, then the crosshairs, the corner brackets, the compass letters
+        // and the finder circles as the telescope and the screen ask.
+        void drawTelescopeMarker(CSkyChart& chart, ChartPainter& painter);
+        void drawTelescopeTargetCircle(CSkyChart& chart, ChartPainter& painter);
+        void drawTelescopeTargetArrow(CSkyChart& chart, ChartPainter& painter);
+        void drawScopeGuideArrow(CSkyChart& chart, ChartPainter& painter, CSkyObject* object);
+        // Chevrons from the view's centre toward a target outside a field of that width.
+        void drawPointingArrow(CSkyChart& chart, ChartPainter& painter, const Vector3* target, double fieldWidth);
+        // The field indicators, in a frame whose first axis is the field's width and second its
+        // height (angles, radians).
+        void drawFOVCircle(CSkyChart& chart, ChartPainter& painter, const char* name, bool dashed, int labelAlignment,
+                           double ra, double dec, double radius);
+        void drawFieldRectangle(CSkyChart& chart, ChartPainter& painter, const Matrix3* frame, const char* name,
+                                double width, double height, double offsetX, double offsetY);
+        static void drawCameraFieldMarks(ChartPainter& painter, const Matrix3* frame, double width, double height,
+                                         double offsetX, double offsetY);
+        static void drawFieldCornerBrackets(ChartPainter& painter, const Matrix3* frame, double size);
+        void drawTelescopeCrosshairs(CSkyChart& chart, ChartPainter& painter, const Matrix3* frame, double across,
+                                     double along);
+        void drawTelescopeCardinalLetters(CSkyChart& chart, ChartPainter& painter, double radius);
+        void drawTelradCircles(CSkyChart& chart, ChartPainter& painter);
+        // The frame of reticle field i: celestial north or the zenith up, turned by the field's angle.
+        static void telescopeFieldFrame(const CSkyChart& chart, int field, Matrix3* frame);
+        // The compass letters of the telescope's reticle, looked up once per engine language.
+        struct CompassNames {
+            char names[4][16] = {};
+            int language = -1;
+        };
+        CompassNames compass;
     };
+    // The H-R diagram over the chart: its stars and the Sun placed on the plot (in the star layer's
+    // list), then the frame, the axes, the plotted stars, the labels and the class curve.
     struct HRDiagram final : PenLayer {
+        // The plot's inset from the diagram's left edge (pixels) and the Sun's B-V index.
+        static constexpr float kPlotInset = 35;
+        static constexpr float kSunColorIndex = 0.62f;
         HRDiagram() : PenLayer("drawHRDiagram", Kind::kOverlay) {}
         bool shown(CSkyChart& chart, const Frame& frame) const override;
-        void record(CSkyChart& chart, const Frame& frame) override;
-        CSkyChart::HRDiagramState state;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        static void placeStars(CSkyChart& chart);
+        static void placeStarFile(CSkyChart& chart, int fileType, CSkyDataRegion* region);
+        void plot(CSkyChart& chart, ChartPainter& painter);
+        static void drawAxes(const CSkyChart& chart, ChartPainter& painter, float left, float top, float width,
+                             float height);
+        // The H-R diagram's star size factor, and its selected star: x, y, radius (-1: not plotted).
+        struct State {
+            float starScale = 1.0f;
+            float selectedStar[3] = {-1, -1, -1};
+        };
+        State state;
     };
 
     ChartLayers();
@@ -198,6 +487,7 @@ public:
     SkyBackground sky;
     AltitudeGraph graph;
     MilkyWay milkyWay;
+    Grids grids;
     Constellations constellations;
     Asterisms asterisms;
     DeepSkyObjects deepSky;

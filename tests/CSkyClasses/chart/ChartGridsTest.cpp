@@ -1,6 +1,7 @@
 // Grids and reference marks: line spacing by field, label texts in each coordinate format, the
 // grid colours, a labelled grid in each coordinate system, the horizon line's label and the
 // compass points lowered by refraction.
+#include "ChartLayers.h"
 #include "DrawingFixture.h"
 #include "Reductions.h"
 
@@ -30,8 +31,8 @@ TEST(GridSpacing, FollowsTheField)
         {2, 2000, 1800, 1800},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CSkyChart::gridLongitudeSpacing(c.system, c.arcsec), c.meridians) << c.system << " " << c.arcsec;
-        EXPECT_EQ(CSkyChart::gridLatitudeSpacing(c.arcsec), c.parallels) << c.arcsec;
+        EXPECT_EQ(ChartLayers::Grids::longitudeSpacing(c.system, c.arcsec), c.meridians) << c.system << " " << c.arcsec;
+        EXPECT_EQ(ChartLayers::Grids::latitudeSpacing(c.arcsec), c.parallels) << c.arcsec;
     }
 }
 
@@ -53,7 +54,7 @@ TEST(GridLabels, TextsInEachFormat)
         {36030, 60, kDecimal, "+10.008333\u00b0"},
     };
     for (const Latitude& l : latitudes) {
-        CSkyChart::formatGridLatitude(text, sizeof text, l.arcsec, l.c, l.flags);
+        ChartLayers::Grids::formatLatitude(text, sizeof text, l.arcsec, l.c, l.flags);
         EXPECT_STREQ(text, l.text);
     }
     struct Longitude {
@@ -75,7 +76,7 @@ TEST(GridLabels, TextsInEachFormat)
         {4, 445500, 600, kDecimal, "123.750000\u00b0"},
     };
     for (const Longitude& l : longitudes) {
-        CSkyChart::formatGridLongitude(text, sizeof text, l.system, l.arcsec, l.spacing, l.flags);
+        ChartLayers::Grids::formatLongitude(text, sizeof text, l.system, l.arcsec, l.spacing, l.flags);
         EXPECT_STREQ(text, l.text);
     }
 }

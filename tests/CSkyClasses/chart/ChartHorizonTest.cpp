@@ -156,6 +156,31 @@ TEST_F(Horizon, FlatGroundAndGlowBandByNight)
     EXPECT_EQ(plain.pixel(kSize / 2, kSize / 2 - 4)[1], 0);
 }
 
+// The ground's grid of directions follows time and place and is kept between frames of the same
+// sky; each chart keeps its own, so a chart elsewhere drawing its ground in between leaves the next
+// frame of the first chart as it was.
+TEST_F(Horizon, EachChartKeepsTheGridOfItsGround)
+{
+    horizon_->document().horizonStyle = 3;
+    const pgl::Frame first = draw("ground-first");
+    horizon_->setSkyChanged(false);
+
+    HorizonChart other(sky.database(), folder_.c_str());
+    other.setViewport(0, 0, kSize, kSize, 0, 0, 0, 0);
+    other.setMaxTextureSize(256);
+    other.setLocation(120 * kDeg, -30 * kDeg, 0);
+    other.setDisplayCoordSystem(kCoordHorizon);
+    other.setDisplayCenter(kCoordHorizon, 0, 0, 0);
+    other.setFieldOfView(90 * kDeg);
+    other.setRefractionOn(false);
+    other.document().horizonStyle = 3;
+    drawing::DrawPicture(kSize, kSize, "ground-other", [&] { other.drawHorizonPanorama(); });
+
+    const pgl::Frame again = draw("ground-again");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first.rgba == again.rgba) << "the first chart's ground moved";
+}
+
 TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
 {
     horizon_->document().horizonStyle = 4;

@@ -133,11 +133,11 @@ TEST_F(MilkyWay, FadesInNarrowFields)
 TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
 {
     mw_->drawMilkyWayImage();
-    const uint32_t first = CSkyChart::milkyWayImageTexture().texture;
+    const uint32_t first = ChartLayers::MilkyWay::imageTexture().texture;
     ASSERT_NE(first, 0u);
     mw_->document().milkyWayStyle = 5;
     mw_->drawMilkyWayImage();
-    const uint32_t second = CSkyChart::milkyWayImageTexture().texture;
+    const uint32_t second = ChartLayers::MilkyWay::imageTexture().texture;
     ASSERT_NE(second, 0u);
     EXPECT_FALSE(glIsTexture(first) && first != second);
 
@@ -158,10 +158,10 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
 // galactic centre; within a kiloparsec of the Sun it draws nothing.
 TEST_F(MilkyWay, ParticleGalaxyFromAfar)
 {
-    if (CSkyChart::particleGalaxySize() == 0) {
+    if (ChartLayers::MilkyWay::particleCount() == 0) {
         EXPECT_EQ(mw_->buildParticleGalaxy(), 11070);
     }
-    EXPECT_EQ(CSkyChart::particleGalaxySize(), 11070);
+    EXPECT_EQ(ChartLayers::MilkyWay::particleCount(), 11070);
     mw_->document().milkyWayIntensity = 1;
 
     mw_->placeObserver({100, 200, 300});
@@ -235,7 +235,7 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
 // The contours of the converted outline table as lists of unit vectors.
 std::vector<std::vector<Vector3>> OutlineContours()
 {
-    const float(*table)[3] = CSkyChart::milkyWayOutlineVectors();
+    const float(*table)[3] = ChartLayers::MilkyWay::outlineVectors();
     std::vector<std::vector<Vector3>> contours;
     int entry = 0;
     for (int c = 0; c < kMilkyWayOutlineContours; c++) {

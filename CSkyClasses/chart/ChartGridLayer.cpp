@@ -1,7 +1,11 @@
-// Coordinate grids of the four sky systems, labelled where their lines leave the view, with a
-// spacing that follows the field; the reference great circles, the poles, the equinox and
-// solstice points, the meridian and the compass points on the horizon.
+// The grid layer: coordinate grids of the four sky systems, labelled where their lines leave the
+// view, with a spacing that follows the field; the reference great circles, the poles, the
+// equinox and solstice points, the meridian and the compass points on the horizon. The layer
+// draws with the frame's painter and reads the view, the document and the style from the chart;
+// the chart's grid members hand over to it.
 #include "AngleFormats.h"
+#include "ChartLayers.h"
+#include "ChartPainter.h"
 #include "CSkyChart.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
@@ -64,7 +68,7 @@ int32_t LongitudeFormat(const CSkyChart& chart, int system)
 }
 
 // The reference texts: the names of lines and points, then the eight short compass names.
-enum ReferenceText {
+enum ReferenceText : int {
     kTextEquator,
     kTextHorizon,
     kTextEcliptic,
@@ -85,6 +89,7 @@ enum ReferenceText {
     kTextCompass,  // N, NE, E, SE, S, SW, W, NW
     kTextCount = kTextCompass + 8,
 };
+static_assert(kTextCount == ChartLayers::Grids::kReferenceTextCount);
 constexpr const char* kReferenceEnglish[kTextCompass] = {
     "Celestial Equator",
     "Horizon Line",
@@ -105,54 +110,49 @@ constexpr const char* kReferenceEnglish[kTextCompass] = {
     "Meridian",
 };
 
-// Translated reference texts, made again when the engine language changes.
-struct ReferenceTexts {
-    int language = -1;
-    char text[kTextCount][64];
-};
-ReferenceTexts gTexts;
-
-const char* Text(int which)
-{
-    if (gTexts.language != GetEngineLanguage()) {
-        gTexts.language = GetEngineLanguage();
-        for (int i = 0; i < kTextCompass; i++)
-            SafeStrCopy(gTexts.text[i], LocalizeEngineString(kReferenceEnglish[i]), sizeof gTexts.text[i]);
-        for (int k = 0; k < 8; k++) {
-            char* name = CompassPointName(true, k * kPiFull / 4);
-            SafeStrCopy(gTexts.text[kTextCompass + k], name ? name : "", sizeof gTexts.text[0]);
-            free(name);
-        }
-    }
-    return gTexts.text[which];
-}
-
 // The line state every grid routine draws with: smooth wide lines, 1 pixel wide on screens of
 // scale 2 and 1.5 otherwise; put back when the routine ends so that other passes keep theirs.
 class GridLineStyle {
 public:
-    explicit GridLineStyle(CSkyChart* chart) : chart_(chart), thick_(chart->thickLines()), width_(chart->lineWidth())
+    explicit GridLineStyle(ChartPainter& painter)
+        : painter_(painter), thick_(painter.pen.thickLines), width_(painter.pen.lineWidth)
     {
-        chart->setThickLines(true);
-        chart->setLineWidth(chart->getScreenScale() == 2 ? 1.0f : 1.5f);
+        painter.pen.thickLines = true;
+        painter.setLineWidth(painter.scale == 2 ? 1.0f : 1.5f);
     }
     ~GridLineStyle()
     {
-        chart_->setThickLines(thick_);
-        chart_->setLineWidth(width_);
+        painter_.pen.thickLines = thick_;
+        painter_.setLineWidth(width_);
     }
 
 private:
-    CSkyChart* chart_;
+    ChartPainter& painter_;
     bool thick_;
     float width_;
 };
 
 }  // namespace
 
+// The translated texts, made again when the engine language changes.
+const char* ChartLayers::Grids::text(int which)
+{
+    if (texts.language != GetEngineLanguage()) {
+        texts.language = GetEngineLanguage();
+        for (int i = 0; i < kTextCompass; i++)
+            SafeStrCopy(texts.text[i], LocalizeEngineString(kReferenceEnglish[i]), sizeof texts.text[i]);
+        for (int k = 0; k < 8; k++) {
+            char* name = CompassPointName(true, k * kPiFull / 4);
+            SafeStrCopy(texts.text[kTextCompass + k], name ? name : "", sizeof texts.text[0]);
+            free(name);
+        }
+    }
+    return texts.text[which];
+}
+
 // ---- Spacing and labels
 
-long CSkyChart::gridLongitudeSpacing(int system, double a)
+long ChartLayers::Grids::longitudeSpacing(int system, double a)
 {
     const long* spacing =
         system == kCoordEquatorial || system == kCoordFundamental ? kEquatorialSpacing : kOtherSpacing;
@@ -161,14 +161,14 @@ long CSkyChart::gridLongitudeSpacing(int system, double a)
     return spacing[i];
 }
 
-long CSkyChart::gridLatitudeSpacing(double c)
+long ChartLayers::Grids::latitudeSpacing(double c)
 {
     int i = 0;
     while (i < 14 && !(c < kLatitudeLimits[i])) i++;
     return kLatitudeSpacing[i];
 }
 
-void CSkyChart::formatGridLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags)
+void ChartLayers::Grids::formatLatitude(char* text, size_t size, long arcseconds, double c, int32_t flags)
 {
     const char sign = arcseconds < 0 ? '-' : '+';
     const long v = std::labs(arcseconds);
@@ -182,7 +182,8 @@ void CSkyChart::formatGridLatitude(char* text, size_t size, long arcseconds, dou
         snprintf(text, size, "%c%02ld\u00b0 %02ld' %02ld\"", sign, v / 3600, v / 60 % 60, v % 60);
 }
 
-void CSkyChart::formatGridLongitude(char* text, size_t size, int system, long arcseconds, long spacing, int32_t flags)
+void ChartLayers::Grids::formatLongitude(char* text, size_t size, int system, long arcseconds, long spacing,
+                                         int32_t flags)
 {
     long v = arcseconds % kCircle;
     if (v < 0) v += kCircle;
@@ -204,28 +205,29 @@ void CSkyChart::formatGridLongitude(char* text, size_t size, int system, long ar
         snprintf(text, size, "%0*ld%s %02ld%s", width, seconds / 3600, marks[0], seconds / 60 % 60, marks[1]);
 }
 
-void CSkyChart::getGridColor(int system, float* rgb) const
+void ChartLayers::Grids::color(const CSkyChart& c, int system, float* rgb)
 {
     if (system < 0 || system > 4) return;
-    const float* c = style_.gridColors[system == 0 ? 0 : system - 1];
-    SetColorRGB(rgb, c[0], c[1], c[2]);
+    const float* g = c.style().gridColors[system == 0 ? 0 : system - 1];
+    SetColorRGB(rgb, g[0], g[1], g[2]);
 }
 
-bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn, float px, float py, float x, float y)
+bool ChartLayers::Grids::placeLabel(CSkyChart& c, ChartPainter& p, const char* text, bool previousOn, bool currentOn,
+                                    float px, float py, float x, float y)
 {
     if (previousOn && currentOn) return false;
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(x) || !std::isfinite(y)) return false;
     float x1 = px, y1 = py, x2 = x, y2 = y;
-    if (!clipLineToViewport(&x1, &y1, &x2, &y2)) return false;
+    if (!c.clipLineToViewport(&x1, &y1, &x2, &y2)) return false;
     float lx = x2, ly = y2;
     if (!previousOn && currentOn) lx = x1, ly = y1;
-    const float cx = getViewportCenterX(), cy = getViewportCenterY();
+    const float cx = c.getViewportCenterX(), cy = c.getViewportCenterY();
     int first = 10;
     if (lx < cx)
         first = ly > cy ? 1 : 4;
     else if (ly < cy)
         first = 7;
-    return drawLabelAround(text, first, 1, lx, ly, 5 * painter_.scale);
+    return p.drawLabelAround(text, first, 1, lx, ly, 5 * p.scale, c.document().showStarBayerLetters);
 }
 
 // ---- Drawing
@@ -234,7 +236,8 @@ namespace {
 
 // One polyline of the grid in its own system, labelled at its edge crossings.
 struct GridPath {
-    CSkyChart* chart;
+    CSkyChart& chart;
+    ChartPainter& painter;
     int system;
     const char* label;
     bool labelOnce;
@@ -247,15 +250,15 @@ struct GridPath {
     {
         Vector3 local, v;
         SphericalToCartesian(&local, lon, lat, 1);
-        chart->convertVector(system, kCoordFundamental, &local, &v);
+        chart.convertVector(system, kCoordFundamental, &local, &v);
         float x = 0, y = 0;
         if (!started)
-            chart->moveTo(&v, &x, &y);
+            painter.moveTo(&v, &x, &y);
         else
-            chart->lineTo(&v, &x, &y);
-        const bool on = chart->isOnScreen(x, y);
+            painter.lineTo(&v, &x, &y);
+        const bool on = chart.isOnScreen(x, y);
         if (started && label && !(labelOnce && labelled))
-            labelled = chart->placeGridLabel(label, previousOn, on, px, py, x, y) || labelled;
+            labelled = ChartLayers::Grids::placeLabel(chart, painter, label, previousOn, on, px, py, x, y) || labelled;
         started = true;
         previousOn = on;
         px = x;
@@ -265,46 +268,48 @@ struct GridPath {
 
 // The current colour and label font of a grid routine: the system's grid colour through the
 // colour style.
-void UseGridColor(CSkyChart* chart, int system, float fontSize)
+void UseGridColor(const CSkyChart& chart, ChartPainter& painter, int system, float fontSize)
 {
     float rgb[3], color[3];
-    chart->getGridColor(system, rgb);
-    chart->styleColor(rgb, color);
-    chart->setColor(color[0], color[1], color[2], 1);
-    chart->setLabelFont("Arial", fontSize);
+    ChartLayers::Grids::color(chart, system, rgb);
+    painter.styleColor(rgb, color);
+    painter.setColor(color[0], color[1], color[2], 1);
+    painter.setLabelFont("Arial", fontSize);
 }
 
 // A cross with its label at a point (unit vector) of a system, when it is on screen.
-void MarkPoint(CSkyChart* chart, int system, const Vector3* point, const char* label)
+void MarkPoint(CSkyChart& chart, ChartPainter& painter, int system, const Vector3* point, const char* label)
 {
     Vector3 v;
-    chart->convertVector(system, kCoordFundamental, point, &v);
+    chart.convertVector(system, kCoordFundamental, point, &v);
     float x = 0, y = 0;
-    if (!chart->project(&v, &x, &y) || !chart->isOnScreen(x, y)) return;
-    const float r = 5 * chart->getScreenScale();
-    chart->drawPlus(x, y, r);
-    chart->drawLabelAround(label, 1, 1, x, y, r);
+    if (!chart.project(&v, &x, &y) || !chart.isOnScreen(x, y)) return;
+    const float r = 5 * painter.scale;
+    painter.drawPlus(x, y, r);
+    painter.drawLabelAround(label, 1, 1, x, y, r, chart.document().showStarBayerLetters);
 }
 
 // A tick across a line at (lon, lat) of a system, perpendicular to the line's direction from the
 // previous tick's place (px, py), with its label beyond the tick's end. Only a tick whose place
 // is on screen is drawn; a null label draws the tick alone. The place is kept in (px, py).
-void Tick(CSkyChart* chart, int system, double lon, double lat, bool draw, const char* label, float* px, float* py)
+void Tick(CSkyChart& chart, ChartPainter& painter, int system, double lon, double lat, bool draw, const char* label,
+          float* px, float* py)
 {
     Vector3 local, v;
     SphericalToCartesian(&local, lon, lat, 1);
-    chart->convertVector(system, kCoordFundamental, &local, &v);
+    chart.convertVector(system, kCoordFundamental, &local, &v);
     float x = 0, y = 0;
-    const bool shown = chart->project(&v, &x, &y);
-    if (draw && shown && chart->isOnScreen(x, y)) {
+    const bool shown = chart.project(&v, &x, &y);
+    if (draw && shown && chart.isOnScreen(x, y)) {
         const double angle = std::atan2(y - *py, x - *px) + kPiFull / 2;
         const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
-        const float half = chart->symbolSize() / 4;
+        const float half = chart.symbolSize() / 4;
         const float tick[1][4] = {{x - dx * half, y - dy * half, x + dx * half, y + dy * half}};
-        chart->strokeSegments(tick, 1);
+        painter.strokeSegments(tick, 1);
         if (label) {
-            const float d = chart->measureText(label, 0) / 2 + chart->symbolSize();
-            chart->drawLabel(label, 0, false, x + dx * d, y + dy * d + chart->labelFontSize() / 2);
+            const float d = painter.measureText(label, 0) / 2 + chart.symbolSize();
+            painter.drawLabel(label, 0, false, x + dx * d, y + dy * d + painter.labels.fontSize / 2,
+                              chart.document().showStarBayerLetters);
         }
     }
     *px = x;
@@ -313,45 +318,45 @@ void Tick(CSkyChart* chart, int system, double lon, double lat, bool draw, const
 
 }  // namespace
 
-void CSkyChart::drawCoordinateGrid(int system)
+void ChartLayers::Grids::drawCoordinateGrid(CSkyChart& c, ChartPainter& p, int system)
 {
-    GridLineStyle style(this);
+    GridLineStyle style(p);
     if (system == kCoordFundamental) system = kCoordEquatorial;
     // Centre of the view in the grid's system.
     Vector3 centre;
-    getDisplayCenterVector(&centre);
+    c.getDisplayCenterVector(&centre);
     double lon0 = 0, lat0 = 0;
     {
         Vector3 local;
-        convertVector(kCoordFundamental, system, &centre, &local);
+        c.convertVector(kCoordFundamental, system, &centre, &local);
         double r;
         CartesianToSpherical(&local, &lon0, &lat0, &r);
     }
-    const double c = getFieldDiagonal() / 2;
-    const double cArcsec = c / kArcsec;
-    const long bottom = std::max(static_cast<long>(std::floor((lat0 - c) / kArcsec)), -kPole);
-    const long top = std::min(static_cast<long>(std::ceil((lat0 + c) / kArcsec)), kPole);
+    const double half = c.getFieldDiagonal() / 2;
+    const double cArcsec = half / kArcsec;
+    const long bottom = std::max(static_cast<long>(std::floor((lat0 - half) / kArcsec)), -kPole);
+    const long top = std::min(static_cast<long>(std::ceil((lat0 + half) / kArcsec)), kPole);
 
     const double e = kPiFull / 2 - std::fabs(lat0);
     long start = 0, end = kCircle;
     double A = kPi;  // the engine's twelve-decimal pi, as the grid's other angles use
-    if (c < e) {
-        const double p = std::tan((c + e) / 2), q = std::tan((e - c) / 2);
-        A = std::asin(((p - q) / 2) / ((p + q) / 2));
+    if (half < e) {
+        const double u = std::tan((half + e) / 2), v = std::tan((e - half) / 2);
+        A = std::asin(((u - v) / 2) / ((u + v) / 2));
         start = static_cast<long>(std::floor((lon0 - A) / kArcsec));
         end = static_cast<long>(std::ceil((lon0 + A) / kArcsec));
         start = ((start % kCircle) + kCircle) % kCircle;
         end = ((end - 1) % kCircle + kCircle) % kCircle + 1;
     }
-    const double aPrime = (A < 2 * c ? c : A) / kArcsec;
-    const long lonSpacing = gridLongitudeSpacing(system, aPrime);
-    const long latSpacing = gridLatitudeSpacing(cArcsec);
+    const double aPrime = (A < 2 * half ? half : A) / kArcsec;
+    const long lonSpacing = longitudeSpacing(system, aPrime);
+    const long latSpacing = latitudeSpacing(cArcsec);
     const long sampling = cArcsec >= 21600 ? 18000 : latSpacing;
-    const int32_t latFlags = LatitudeFormat(*this, system), lonFlags = LongitudeFormat(*this, system);
+    const int32_t latFlags = LatitudeFormat(c, system), lonFlags = LongitudeFormat(c, system);
 
-    UseGridColor(this, system, style_.gridLabelFontSize);
-    setColor(painter_.pen.color[0] / 2, painter_.pen.color[1] / 2, painter_.pen.color[2] / 2, 1);
-    char text[64];
+    UseGridColor(c, p, system, c.style().gridLabelFontSize);
+    p.setColor(p.pen.color[0] / 2, p.pen.color[1] / 2, p.pen.color[2] / 2, 1);
+    char label[64];
 
     // Parallels.
     const long s = std::min(lonSpacing, 7200L);
@@ -359,10 +364,10 @@ void CSkyChart::drawCoordinateGrid(int system)
     const long firstLat = std::max(bottom / latSpacing * latSpacing, -kPole);
     const long lastLat = std::min((top + latSpacing - 1) / latSpacing * latSpacing, kPole);
     for (long lat = firstLat; lat <= lastLat; lat += latSpacing) {
-        formatGridLatitude(text, sizeof text, lat, cArcsec, latFlags);
-        GridPath path{this, system, text, false};
+        formatLatitude(label, sizeof label, lat, cArcsec, latFlags);
+        GridPath path{c, p, system, label, false};
         for (long lon = start - s; lon <= lonEnd + s; lon += s) path.point(lon * kArcsec, lat * kArcsec);
-        strokePath();
+        p.strokePath();
     }
 
     // Meridians.
@@ -371,167 +376,190 @@ void CSkyChart::drawCoordinateGrid(int system)
     if (lastLon < firstLon) firstLon -= kCircle;
     const long from = std::max(bottom - sampling, -kPole), to = std::min(top + sampling, kPole);
     for (long lon = firstLon; lon <= lastLon; lon += lonSpacing) {
-        formatGridLongitude(text, sizeof text, system, lon, lonSpacing, lonFlags);
-        GridPath path{this, system, text, false};
+        formatLongitude(label, sizeof label, system, lon, lonSpacing, lonFlags);
+        GridPath path{c, p, system, label, false};
         for (long lat = from;; lat += sampling) {
             path.point(lon * kArcsec, std::min(lat, to) * kArcsec);
             if (lat >= to) break;
         }
-        strokePath();
+        p.strokePath();
     }
 }
 
-void CSkyChart::drawReferenceLine(int system)
+void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int system)
 {
-    GridLineStyle style(this);
+    GridLineStyle style(p);
     const int colorSystem = system == kCoordFundamental ? kCoordEquatorial : system;
-    UseGridColor(this, colorSystem, style_.referenceLabelFontSize);
+    UseGridColor(c, p, colorSystem, c.style().referenceLabelFontSize);
+    const ChartDocument& k = c.document();
 
     const char* label = nullptr;
     double lat = 0, step = 5 * kDegToRad;
     switch (colorSystem) {
-    case kCoordEquatorial: label = Text(kTextEquator); break;
-    case kCoordEcliptic: label = Text(kTextEcliptic); break;
-    case kCoordGalactic: label = Text(kTextGalactic); break;
+    case kCoordEquatorial: label = text(kTextEquator); break;
+    case kCoordEcliptic: label = text(kTextEcliptic); break;
+    case kCoordGalactic: label = text(kTextGalactic); break;
     case kCoordHorizon:
-        if (document_.showHorizonCardinalPoints != 1) label = Text(kTextHorizon);
-        lat = document_.horizonAltitude;
-        if (refractionOn()) lat -= Refraction(0, lat, kPressure, kTemperature);
+        if (k.showHorizonCardinalPoints != 1) label = text(kTextHorizon);
+        lat = k.horizonAltitude;
+        if (c.refractionOn()) lat -= Refraction(0, lat, kPressure, kTemperature);
         step = -step;
         break;
     default: return;
     }
-    GridPath path{this, colorSystem, label, true};
+    GridPath path{c, p, colorSystem, label, true};
     for (int i = 0; i <= 72; i++) path.point(i * step, lat);
-    strokePath();
+    p.strokePath();
 
-    if (colorSystem == kCoordEquatorial && document_.showCelestialEquatorTicks == 1) {
+    if (colorSystem == kCoordEquatorial && k.showCelestialEquatorTicks == 1) {
         // Hour ticks across the equator, labelled on the whole hours.
-        const double tickStep = getDisplayFOV() < kFortyFiveDegrees ? 2.5 : 15;
+        const double tickStep = c.getDisplayFOV() < kFortyFiveDegrees ? 2.5 : 15;
         float px = 0, py = 0;
-        char text[16];
+        char tick[16];
         for (double ra = -tickStep; ra < 360; ra += tickStep) {
             const double hours = ra / 15;
             const bool whole = std::fabs(hours - std::round(hours)) * 15 < 0.1;
-            if (whole) snprintf(text, sizeof text, "%dh", static_cast<int>(std::lround(hours)) % 24);
-            Tick(this, kCoordEquatorial, ra * kDegToRad, 0, ra >= 0, whole ? text : nullptr, &px, &py);
+            if (whole) snprintf(tick, sizeof tick, "%dh", static_cast<int>(std::lround(hours)) % 24);
+            Tick(c, p, kCoordEquatorial, ra * kDegToRad, 0, ra >= 0, whole ? tick : nullptr, &px, &py);
         }
     }
 
-    if (colorSystem == kCoordEcliptic && document_.showEclipticTicks == 1) {
+    if (colorSystem == kCoordEcliptic && k.showEclipticTicks == 1) {
         // Where the Sun stands on the first of each month of this year, and every 5 days in
         // narrower fields; month 0 (December before) only sets the direction.
-        const int dayStep = getDisplayFOV() < kFortyFiveDegrees ? 5 : 30;
+        const int dayStep = c.getDisplayFOV() < kFortyFiveDegrees ? 5 : 30;
         float px = 0, py = 0;
-        char text[32];
+        char tick[32];
         for (int month = 0; month <= 12; month++)
             for (int d = 0; d < 30; d += dayStep) {
-                const double jd = CalendarToJulianDate(year(), month, d < 2 ? 1 : d, 0, 0, 0, calendar(), 0);
+                const double jd = CalendarToJulianDate(c.year(), month, d < 2 ? 1 : d, 0, 0, 0, c.calendar(), 0);
                 double lon = 0;
                 LowPrecisionSunPosition(jd, &lon, nullptr, nullptr);
                 if (d == 0) {
                     struct tm date = {};
                     date.tm_mon = (month + 11) % 12;
-                    strftime(text, sizeof text, "%b", &date);
+                    strftime(tick, sizeof tick, "%b", &date);
                 } else {
-                    snprintf(text, sizeof text, "%d", d);
+                    snprintf(tick, sizeof tick, "%d", d);
                 }
-                Tick(this, kCoordEcliptic, lon, 0, month >= 1, text, &px, &py);
+                Tick(c, p, kCoordEcliptic, lon, 0, month >= 1, tick, &px, &py);
             }
     }
 }
 
-void CSkyChart::drawPoleMarkers(int system)
+void ChartLayers::Grids::drawPoleMarkers(CSkyChart& c, ChartPainter& p, int system)
 {
-    GridLineStyle style(this);
+    GridLineStyle style(p);
     static const int kNames[5][2] = {{kTextNCP, kTextSCP},
                                      {kTextNCP, kTextSCP},
                                      {kTextZenith, kTextNadir},
                                      {kTextNEP, kTextSEP},
                                      {kTextNGP, kTextSGP}};
     if (system < 0 || system > 4) return;
-    UseGridColor(this, system, style_.referenceLabelFontSize);
+    UseGridColor(c, p, system, c.style().referenceLabelFontSize);
     for (int north = 0; north < 2; north++) {
         const Vector3 pole = {0, 0, north ? 1.0 : -1.0};
-        MarkPoint(this, system, &pole, Text(kNames[system][north ? 0 : 1]));
+        MarkPoint(c, p, system, &pole, text(kNames[system][north ? 0 : 1]));
     }
 }
 
-void CSkyChart::drawEquinoxSolsticeMarkers()
+void ChartLayers::Grids::drawEquinoxSolsticeMarkers(CSkyChart& c, ChartPainter& p)
 {
-    GridLineStyle style(this);
-    UseGridColor(this, kCoordEcliptic, style_.referenceLabelFontSize);
+    GridLineStyle style(p);
+    UseGridColor(c, p, kCoordEcliptic, c.style().referenceLabelFontSize);
+    const ChartDocument& doc = c.document();
     static const int kNames[4] = {kTextVernal, kTextSummer, kTextAutumnal, kTextWinter};
     for (int k = 0; k < 4; k++) {
         const bool equinox = k % 2 == 0;
-        if (equinox ? document_.showEquinoxMarkers != 1 : document_.showSolsticeMarkers != 1) continue;
+        if (equinox ? doc.showEquinoxMarkers != 1 : doc.showSolsticeMarkers != 1) continue;
         Vector3 point;
         SphericalToCartesian(&point, k * kPiFull / 2, 0, 1);
-        MarkPoint(this, kCoordEcliptic, &point, Text(kNames[k]));
+        MarkPoint(c, p, kCoordEcliptic, &point, text(kNames[k]));
     }
 }
 
-void CSkyChart::drawMeridian()
+void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
 {
-    GridLineStyle style(this);
-    UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
-    double h = document_.horizonAltitude;
-    if (refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
+    GridLineStyle style(p);
+    UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
+    double h = c.document().horizonAltitude;
+    if (c.refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
     // From the northern horizon through the zenith to the southern one.
     const double step = (kPiFull - 2 * h) / kPiFull * 5 * kDegToRad;
-    GridPath path{this, kCoordHorizon, Text(kTextMeridian), true};
+    GridPath path{c, p, kCoordHorizon, text(kTextMeridian), true};
     for (int i = 0; i < 37; i++) path.point(0, h + i * step);
-    strokePath();
+    p.strokePath();
 
-    if (document_.showMeridianTicks != 1) return;
-    const int tickStep = getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
+    if (c.document().showMeridianTicks != 1) return;
+    const int tickStep = c.getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
     float px = 0, py = 0;
-    char text[16];
+    char tick[16];
     for (int a = -tickStep; a <= 180; a += tickStep) {
-        if (a % 10 == 0) snprintf(text, sizeof text, "%02d\u00b0", a <= 90 ? a : 180 - a);
-        Tick(this, kCoordHorizon, 0, a * kDegToRad, a >= 0, a % 10 == 0 ? text : nullptr, &px, &py);
+        if (a % 10 == 0) snprintf(tick, sizeof tick, "%02d\u00b0", a <= 90 ? a : 180 - a);
+        Tick(c, p, kCoordHorizon, 0, a * kDegToRad, a >= 0, a % 10 == 0 ? tick : nullptr, &px, &py);
     }
 }
 
-void CSkyChart::drawCardinalPoints()
+void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
 {
-    GridLineStyle style(this);
-    UseGridColor(this, kCoordHorizon, style_.referenceLabelFontSize);
+    GridLineStyle style(p);
+    UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
     double altitude = 0;
-    if (refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
-    const float s = painter_.scale;
+    if (c.refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
+    const float s = p.scale;
     for (int k = 0; k < 8; k++) {
         Vector3 local, v;
         SphericalToCartesian(&local, k * kPiFull / 4, altitude, 1);
-        convertVector(kCoordHorizon, kCoordFundamental, &local, &v);
+        c.convertVector(kCoordHorizon, kCoordFundamental, &local, &v);
         float x = 0, y = 0;
-        if (!project(&v, &x, &y) || !isOnScreen(x, y)) continue;
+        if (!c.project(&v, &x, &y) || !c.isOnScreen(x, y)) continue;
         y += 5 * s;
-        drawLabel(Text(kTextCompass + k), 0, false, x, y + 14 * s);
-        beginPolygonXY(x + 5 * s, y);
-        addPolygonPointXY(x, y - std::sqrt(75.0f) * s);
-        addPolygonPointXY(x - 5 * s, y);
-        fillPolygon(true);
+        p.drawLabel(text(kTextCompass + k), 0, false, x, y + 14 * s, c.document().showStarBayerLetters);
+        p.beginPolygonXY(x + 5 * s, y);
+        p.addPolygonPointXY(x, y - std::sqrt(75.0f) * s);
+        p.addPolygonPointXY(x - 5 * s, y);
+        p.fillPolygon(true);
     }
 }
 
-void CSkyChart::drawGridsAndReferenceLines()
+void ChartLayers::Grids::drawAll(CSkyChart& c, ChartPainter& p)
 {
-    const ChartDocument& k = document_;
+    const ChartDocument& k = c.document();
 
     if (k.showGrid == 1) {
-        if (k.gridEquatorial) drawCoordinateGrid(kCoordEquatorial);
-        if (k.gridHorizon) drawCoordinateGrid(kCoordHorizon);
-        if (k.gridEcliptic) drawCoordinateGrid(kCoordEcliptic);
-        if (k.gridGalactic) drawCoordinateGrid(kCoordGalactic);
+        if (k.gridEquatorial) drawCoordinateGrid(c, p, kCoordEquatorial);
+        if (k.gridHorizon) drawCoordinateGrid(c, p, kCoordHorizon);
+        if (k.gridEcliptic) drawCoordinateGrid(c, p, kCoordEcliptic);
+        if (k.gridGalactic) drawCoordinateGrid(c, p, kCoordGalactic);
     }
-    if (k.showCelestialEquator == 1) drawReferenceLine(kCoordEquatorial);
-    if (k.showEcliptic == 1) drawReferenceLine(kCoordEcliptic);
-    if (k.showGalacticEquator == 1) drawReferenceLine(kCoordGalactic);
-    if (k.showCelestialPoles == 1) drawPoleMarkers(kCoordEquatorial);
-    if (k.showEclipticPoles == 1) drawPoleMarkers(kCoordEcliptic);
-    if (k.showEquinoxMarkers == 1 || k.showSolsticeMarkers == 1) drawEquinoxSolsticeMarkers();
-    if (k.showGalacticPoles == 1) drawPoleMarkers(kCoordGalactic);
-    if (k.showMeridian == 1) drawMeridian();
-    if (k.showZenith == 1) drawPoleMarkers(kCoordHorizon);
+    if (k.showCelestialEquator == 1) drawReferenceLine(c, p, kCoordEquatorial);
+    if (k.showEcliptic == 1) drawReferenceLine(c, p, kCoordEcliptic);
+    if (k.showGalacticEquator == 1) drawReferenceLine(c, p, kCoordGalactic);
+    if (k.showCelestialPoles == 1) drawPoleMarkers(c, p, kCoordEquatorial);
+    if (k.showEclipticPoles == 1) drawPoleMarkers(c, p, kCoordEcliptic);
+    if (k.showEquinoxMarkers == 1 || k.showSolsticeMarkers == 1) drawEquinoxSolsticeMarkers(c, p);
+    if (k.showGalacticPoles == 1) drawPoleMarkers(c, p, kCoordGalactic);
+    if (k.showMeridian == 1) drawMeridian(c, p);
+    if (k.showZenith == 1) drawPoleMarkers(c, p, kCoordHorizon);
 }
+
+void ChartLayers::Grids::record(CSkyChart& c, ChartPainter& p, const Frame&)
+{
+    c.noteFrameStep("drawGridsAndReferenceLines");
+    drawAll(c, p);
+}
+
+// ---- The chart's grid members.
+
+void CSkyChart::getGridColor(int system, float* rgb) const { ChartLayers::Grids::color(*this, system, rgb); }
+bool CSkyChart::placeGridLabel(const char* text, bool previousOn, bool currentOn, float px, float py, float x, float y)
+{
+    return ChartLayers::Grids::placeLabel(*this, painter_, text, previousOn, currentOn, px, py, x, y);
+}
+void CSkyChart::drawGridsAndReferenceLines() { layers_->grids.drawAll(*this, painter_); }
+void CSkyChart::drawCoordinateGrid(int system) { layers_->grids.drawCoordinateGrid(*this, painter_, system); }
+void CSkyChart::drawReferenceLine(int system) { layers_->grids.drawReferenceLine(*this, painter_, system); }
+void CSkyChart::drawPoleMarkers(int system) { layers_->grids.drawPoleMarkers(*this, painter_, system); }
+void CSkyChart::drawEquinoxSolsticeMarkers() { layers_->grids.drawEquinoxSolsticeMarkers(*this, painter_); }
+void CSkyChart::drawMeridian() { layers_->grids.drawMeridian(*this, painter_); }
+void CSkyChart::drawCardinalPoints() { layers_->grids.drawCardinalPoints(*this, painter_); }

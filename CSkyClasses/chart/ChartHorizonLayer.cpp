@@ -1,0 +1,207 @@
+// The horizon layer: the ground below the horizon, a flat colour or a full-sphere panorama
+// photograph laid on a 5-degree altitude-azimuth grid, with the glow band above the horizon; then
+// the horizon line and the compass points (drawn by the grid layer). The layer keeps the
+// panorama's and the glow's textures and the grid, whose directions change only with time, place
+// and view (the projection runs every frame); the chart's horizon members hand over to it.
+#include "ChartLayers.h"
+#include "ChartPainter.h"
+#include "CSkyChart.h"
+#include "CSkyObject.h"
+#include "EngineBridge.h"
+#include "EngineStrings.h"
+#include "Reductions.h"
+#include "SkyConstants.h"
+#include "SkyObjects.h"
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kPressure = 1010.0;  // millibars
+constexpr double kTemperature = 10.0;  // degrees Celsius
+constexpr double kGridStep = kPiFull / 36;  // 5 degrees
+constexpr int kHorizonRow = 18;
+constexpr int kGlowTopRow = 9;  // 45 degrees
+constexpr int kPanoramaTopRow = 3;  // 75 degrees
+constexpr char kDocumentsPrefix[] = "${Documents}/";
+constexpr size_t kDocumentsPrefixLength = sizeof kDocumentsPrefix - 1;
+
+// True when path names an existing file whose canonical path lies inside the folder's: a name
+// from a settings document opens nothing outside the program's own folders, by ".." or by a link.
+bool FileInsideFolder(const char* path, const char* folder)
+{
+    char* file = realpath(path, nullptr);
+    char* root = realpath(folder, nullptr);
+    const size_t length = root ? strlen(root) : 0;
+    const bool inside = file && root && strncmp(file, root, length) == 0 && file[length] == '/';
+    free(file);
+    free(root);
+    return inside;
+}
+
+}  // namespace
+
+void ChartLayers::Horizon::releaseTextures(CSkyChart& c)
+{
+    c.releaseTexture(&state.glowTexture);
+    c.releaseTexture(&state.panoramaTexture);
+}
+
+void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
+{
+    const ChartDocument& k = c.document();
+    const float brightness = 0.25f + 0.75f * c.layers().sky.state.daylight;
+    if (c.reloadTextures() || state.textureChanged) c.releaseTexture(&state.panoramaTexture);
+
+    bool attempted = false;
+    if (!TextureIsLoaded(&state.panoramaTexture) && k.horizonTexture[0]) {
+        attempted = true;
+        char path[CSkyChart::kHorizonTextureSize];
+        if (strncmp(k.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
+            char folder[CSkyChart::kHorizonTextureSize];
+            GetDocumentsDirectory(folder, sizeof folder);
+            SafeStrCopy(path, folder, sizeof path);
+            SafeStrCat(path, "/", sizeof path);
+            SafeStrCat(path, k.horizonTexture + kDocumentsPrefixLength, sizeof path);
+            if (FileInsideFolder(path, folder)) c.loadTexture(&state.panoramaTexture, path);
+        } else {
+            char folder[CSkyChart::kHorizonTextureSize];
+            SafeStrCopy(folder, c.imageDirectory(), sizeof folder);
+            SafeStrCat(folder, "/Horizons", sizeof folder);
+            SafeStrCopy(path, folder, sizeof path);
+            SafeStrCat(path, "/", sizeof path);
+            CSkyObject* home = c.homeObject();
+            if (!c.observerIsOnEarth() && home) {
+                const int type = CSkyObject::getType(home);
+                char name[128];
+                const char* homeName =
+                    type == kTypePlanet || type == kTypeMoon ? home->getNameText() : home->getName(name, sizeof name);
+                SafeStrCat(path, homeName, sizeof path);
+                SafeStrCat(path, "/", sizeof path);
+            }
+            SafeStrCat(path, k.horizonTexture, sizeof path);
+            if (FileInsideFolder(path, folder)) c.loadTexture(&state.panoramaTexture, path);
+        }
+        state.textureChanged = 0;
+    }
+    const bool panorama = TextureIsLoaded(&state.panoramaTexture) && k.horizonStyle == 4;
+
+    const double lst = c.localSiderealTime(), lat = c.latitude();
+    const bool redirect = lst != state.gridSiderealTime || lat != state.gridLatitude || attempted || c.skyChanged();
+    const auto width = static_cast<unsigned>(state.panoramaTexture.width);
+    const auto height = static_cast<unsigned>(state.panoramaTexture.height);
+    for (int r = 0; r < CSkyChart::kHorizonGridRows; r++) {
+        double altitude = kPiFull / 2 - r * kGridStep;
+        if (r == kHorizonRow && c.refractionOn()) altitude -= Refraction(0, 0, kPressure, kTemperature);
+        for (int j = 0; j < CSkyChart::kHorizonGridColumns; j++) {
+            MeshVertex& v = state.grid[r][j];
+            if (redirect) {
+                Vector3 local;
+                SphericalToCartesian(&local, j * kGridStep, altitude, 1);
+                c.horizonToFundamental(&local, &v.position);
+                v.s = static_cast<float>(width * unsigned(j) / 72);
+                v.t = static_cast<float>(height * unsigned(r) / 36);
+            }
+            v.visible = c.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+        }
+    }
+    state.gridSiderealTime = lst;
+    state.gridLatitude = lat;
+
+    float glow[3];
+    if (k.showHorizonGlow == 1 && c.horizonGlowColor(c.homeObject(), glow)) {
+        static const float kWhite[3] = {1, 1, 1};
+        if (!TextureIsLoaded(&state.glowTexture)) c.makeGlowTexture(kWhite, &state.glowTexture, 2);
+        if (TextureIsLoaded(&state.glowTexture)) {
+            TextureBatch batch = {kBatchAdditive, {0, 0, 0}, {}};
+            c.beginTextureBatch(&batch, &state.glowTexture);
+            p.styleColor(glow, batch.tint);
+            // The ramp rises from texel 1 at 45 degrees to texel 255 on the horizon; +0.5 picks
+            // the texel's centre.
+            for (int r = kGlowTopRow; r < kHorizonRow; r++) {
+                const float top = float(255 * (r - kGlowTopRow) / 9 + 1) + 0.5f;
+                const float bottom = float(255 * (r - kGlowTopRow + 1) / 9) + 0.5f;
+                for (int j = 0; j + 1 < CSkyChart::kHorizonGridColumns; j++) {
+                    MeshVertex q[4] = {state.grid[r][j], state.grid[r][j + 1], state.grid[r + 1][j + 1],
+                                       state.grid[r + 1][j]};
+                    q[0].s = q[1].s = top;
+                    q[2].s = q[3].s = bottom;
+                    for (MeshVertex& v : q) v.t = 0.5f;
+                    c.addMeshCell(&batch, q[0], q[1], q[2], q[3]);
+                }
+            }
+            c.drawTextureBatch(&batch);
+        }
+    }
+
+    TextureBatch ground = {kBatchAlpha, {brightness, brightness, brightness}, {}};
+    c.beginTextureBatch(&ground, &state.panoramaTexture);
+    for (int r = panorama ? kPanoramaTopRow : kHorizonRow; r + 1 < CSkyChart::kHorizonGridRows; r++)
+        for (int j = 0; j + 1 < CSkyChart::kHorizonGridColumns; j++)
+            c.addMeshCell(&ground, state.grid[r][j], state.grid[r][j + 1], state.grid[r + 1][j + 1],
+                          state.grid[r + 1][j]);
+    if (panorama) {
+        c.drawTextureBatch(&ground);
+        return;
+    }
+    float flat[3], shown[3];
+    ScaleColorClamped(flat, c.style().horizonColor, 0.5f + 0.5f * c.layers().sky.state.daylight);
+    p.styleColor(flat, shown);
+    p.setColor(shown[0], shown[1], shown[2], 1);
+    p.useFlatShading();
+    p.drawPositions(GL_TRIANGLES, p.vertices.count, false);
+    p.vertices.count = 0;
+}
+
+// Over a camera frame: the ground black and unlit, then the horizon line.
+void ChartLayers::Horizon::drawOverCamera(CSkyChart& c, ChartPainter& p)
+{
+    ChartDocument& k = c.document();
+    const int style = k.horizonStyle;
+    const uint8_t glow = k.showHorizonGlow;
+    float ground[3];
+    memcpy(ground, c.style().horizonColor, sizeof ground);
+    k.horizonStyle = 3;
+    SetColorRGB(c.style().horizonColor, 0, 0, 0);
+    k.showHorizonGlow = 0;
+    c.noteFrameStep("drawHorizonPanorama");
+    drawPanorama(c, p);
+    memcpy(c.style().horizonColor, ground, sizeof ground);
+    c.noteFrameStep("drawReferenceLine horizon");
+    c.layers().grids.drawReferenceLine(c, p, kCoordHorizon);
+    k.horizonStyle = style;
+    k.showHorizonGlow = glow;
+}
+
+void ChartLayers::Horizon::record(CSkyChart& c, ChartPainter& p, const Frame& f)
+{
+    if (f.cameraFrame) {
+        drawOverCamera(c, p);
+        return;
+    }
+    const ChartDocument& k = c.document();
+    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.horizonElevationEditing()) ||
+        !c.isObserverNearSurface())
+        return;
+    if (k.showHorizon == 1 && k.horizonStyle >= 3) {
+        c.noteFrameStep("drawHorizonPanorama");
+        drawPanorama(c, p);
+    }
+    if (k.horizonStyle <= 3 || c.horizonElevationEditing()) {
+        c.noteFrameStep("drawReferenceLine horizon");
+        c.layers().grids.drawReferenceLine(c, p, kCoordHorizon);
+    }
+    if (k.showHorizonCardinalPoints == 1) {
+        c.noteFrameStep("drawCardinalPoints");
+        c.layers().grids.drawCardinalPoints(c, p);
+    }
+}
+
+// ---- The chart's horizon members.
+
+void CSkyChart::drawHorizonPanorama() { layers_->horizon.drawPanorama(*this, painter_); }
+void CSkyChart::releaseHorizonTextures(bool) { layers_->horizon.releaseTextures(*this); }
