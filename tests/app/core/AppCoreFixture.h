@@ -1,5 +1,6 @@
 // A chart view on a headless window over the small solar-system catalogue, with the main run
-// loop on its virtual clock and the source tree's resources serving as the bundle.
+// loop on its virtual clock (unless a test that talks to a server asks for the real one) and the
+// source tree's resources serving as the bundle.
 #pragma once
 
 #include "AppBridge.h"
@@ -20,7 +21,7 @@ class ChartViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fnd::RunLoop::main().useVirtualClock();
+        if (!realClock) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
@@ -64,6 +65,8 @@ protected:
         if (lift) window->touchUp(1, last);
     }
 
+    // Set by a test's constructor whose peers answer in real time.
+    bool realClock = false;
     chartfixtures::SkyFolder sky;
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
