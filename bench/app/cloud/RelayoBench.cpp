@@ -151,8 +151,15 @@ void BM_SharerSavesWhileSlewingAt10Hz(benchmark::State& state)
         }
         int saves = 0;
         cloud::Client::shared().setRequestObserver(
-            [&](const std::string& method, const std::string& path, const nlohmann::json&) {
-                if (method == "PUT" && path.rfind("classes/ObservingStatus/", 0) == 0) ++saves;
+            [&](const std::string& method, const std::string& path, const nlohmann::json& body) {
+                // A record is saved alone or within a batch request.
+                const auto isSave = [](const std::string& m, const std::string& p) {
+                    return m == "PUT" && p.find("classes/ObservingStatus/") != std::string::npos;
+                };
+                if (isSave(method, path)) ++saves;
+                if (method == "POST" && path == "batch" && body.contains("requests"))
+                    for (const auto& request : body["requests"])
+                        saves += isSave(request.value("method", ""), request.value("path", ""));
             });
         const Clock::time_point start = Clock::now();
         telescope->slew(seconds);
