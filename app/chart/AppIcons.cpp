@@ -61,8 +61,9 @@ const QHash<QString, QString>& Table()
         {"v7-Scope-display", "scope-display"},
         {"v7-Equipment", "equipment"},
         {"EclipseIcon", "eclipse"},
-        // The main menu's Relayo button.
+        // The main menu's Relayo button, and the chart's Coview button.
         {"v7-Relayo", "relayo"},
+        {"v7-Coview", "coview"},
         {"v7-Relayo-connected", "relayo-connected"},
         // The orbit buttons, the highlighted list's button and the camera mode.
         {"v7-Home", "home"},

@@ -59,7 +59,7 @@ void ChartScreen::setupSharingButtons()
         button->hide();
         return button;
     };
-    coviewButton_ = make("toggleCoviewButton", "v7-Events");
+    coviewButton_ = make("toggleCoviewButton", "v7-Coview");
     relayoButton_ = make("toggleRelayoingButton", "v7-Relayo-connected");
     specialEventButton_ = make("specialEventButton", "v7-Events");
     coviewBadge_ = MakeBadge(this, "coviewActiveUsersBadge");

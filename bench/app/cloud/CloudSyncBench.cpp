@@ -7,6 +7,7 @@
 // read more than once (goal 0).
 #include "CloudRest.h"
 #include "CloudServer.h"
+#include "OwnCloudServer.h"
 #include "TestRecords.h"
 
 #include <CloudLog.h>
@@ -248,29 +249,4 @@ BENCHMARK(BM_ColdPullBesideRawPaging)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // An object server of its own, on free loopback ports, in a temporary state folder.
-    std::string state = temporaryStore("cloud-server");
-    setenv("ZENITHARA_CLOUD_STATE", state.c_str(), 1);
-    setenv("ZENITHARA_CLOUD_PORT", "0", 1);
-    setenv("ZENITHARA_HOME", temporaryStore("home").c_str(), 1);
-    if (!serverCommand("start")) {
-        std::fprintf(stderr, "bench_CloudSync: the object server did not start (scripts/cloud-server)\n");
-        return 1;
-    }
-    app::SetCloudLogSink([](const std::string&) {});
-    benchmark::Initialize(&argc, argv);
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_CloudSync: %s\n", e.what());
-        status = 1;
-    }
-    benchmark::Shutdown();
-    cloud::Client::reset();
-    // The server and its cluster go (the temporary folders when the program ends).
-    serverCommand("remove");
-    return status;
-}
+int main(int argc, char** argv) { return cloudbench::RunOnOwnServer("bench_CloudSync", argc, argv); }

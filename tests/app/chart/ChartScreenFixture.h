@@ -77,15 +77,16 @@ protected:
     }
 
     // Draws a chart frame and lays it, scaled, into the stand-in chart widget, so that a picture
-    // of the screen shows the chart under its widgets.
-    void showChartFrame()
+    // of the screen shows the chart under its widgets; the frame, for its pixels.
+    pgl::Frame showChartFrame()
     {
         view->drawImmediately(true);
-        ASSERT_TRUE(window->surface().makeCurrent());
-        const pgl::Frame frame = pgl::ReadFrame(window->surface());
+        EXPECT_TRUE(window->surface().makeCurrent());
+        pgl::Frame frame = pgl::ReadFrame(window->surface());
         chartWidget->setPixmap(QPixmap::fromImage(
             QImage(frame.rgba.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888).copy()));
         chartWidget->setScaledContents(true);
+        return frame;
     }
 
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;

@@ -1,17 +1,27 @@
 // The circular Coview, Relayo and special-event buttons over the chart: the observer badge, the
 // Relayo button in its four states by day and in night vision, the special-event button's three
-// places, and the most observed object selected (the first of equals, never one the catalogues
-// lack); pictures of each state go to the build tree.
+// places, and Coview on with its badge and the observed objects labelled on the chart, by day and
+// in night vision; pictures of each state go to the build tree.
 #include "ChartScreenFixture.h"
+#include "KVAlertController.h"
 #include "NightVisionPicture.h"
 #include "ObservingStatus.h"
 #include "ObservingStatusStatistics.h"
 #include "ScreenPicture.h"
+#include "SkyConstants.h"
+#include "SkyDatabaseCatalogue.h"
+#include "SkyObjectDictionary.h"
 #include "UserProfile.h"
 
 #include <Object.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -56,6 +66,19 @@ protected:
         ASSERT_TRUE(
             ui::ScreenPicture::write(*screen, ZENITHARA_BINARY_DIR "/pictures/chart-screen/" + name + ".png", &error))
             << error;
+    }
+    // Where a body of the small sky stands on the chart; false when it is out of view.
+    bool placeOf(uint16_t body, float* x, float* y)
+    {
+        const SkyObjectID id = sky.bodyID(body);
+        bool resident = true;
+        CSkyObject* object = sky.database()->getSkyObject(&id, &resident);
+        if (!object) return false;
+        chart()->computeObject(object);
+        Vector3 v;
+        object->getPosition(&v.x);
+        if (!resident) delete object;
+        return chart()->project(&v, x, y) && chart()->isOnScreen(*x, *y);
     }
     // The colour at the middle of the button's left border.
     QColor borderOf(QWidget* button)
@@ -153,6 +176,99 @@ TEST_F(CoviewRelayoButtons, TheRelayoButtonShowsEachStateByDayAndInNightVision)
         }
     }
     EXPECT_FALSE(chart()->showTelescopeTargetArrow()) << "idle: the arrow to a followed field is off";
+}
+
+// Coview on, as its first statistics leave it: the badge over the button, the observed objects
+// above the horizon circled on the chart with their names and observer counts, the most observed
+// of them selected and centred; the Coview sheet counts the observers in whole numbers and its
+// "Hide Labels" takes the names off; in night vision the button, its badge and the chart are red
+// on black.
+TEST_F(CoviewRelayoButtons, CoviewOnShowsTheBadgeAndLabelsTheObservedObjects)
+{
+    showAt(900, 600);
+    app::SkyDatabaseCatalogue::installFor(sky.database());
+    // Paris, 2024-01-15 at 18:00 UT: Jupiter near the meridian, Saturn and the young Moon low in
+    // the south-west, Mars in the Sun's glare below the horizon.
+    chart()->setLocation(2.3522 * kDegToRadFull, 48.8566 * kDegToRadFull, 0);
+    chart()->setJulianDate(2460325.25);
+    controller->setDisplayFOV(130);
+    constexpr uint16_t kMars = 4, kJupiter = 5, kSaturn = 6, kMoon = 10;
+    const auto entry = [&](uint16_t body, const char* count) {
+        nlohmann::json dict = app::SkyObjectDictionary::initWithSkyObjectID(sky.bodyID(body))->parseDict();
+        dict["observerCount"] = count;
+        return dict;
+    };
+    // Mars has the most observers but is below the horizon; Jupiter is the first of the two
+    // with 12.
+    statistics(1523.7, {entry(kMars, "40"), entry(kSaturn, "3"), entry(kJupiter, "12"), entry(kMoon, "12")});
+    controller->highlightList(ChartViewController::kCoviewListName);
+    controller->selectMostPopularCoviewObject();
+    fnd::RunLoop::main().runFor(3);
+    const SkyObjectID jupiter = sky.bodyID(kJupiter);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &jupiter));
+    EXPECT_EQ(screen->coviewActiveUsersBadge()->text(), "1.5k");
+    EXPECT_TRUE(screen->coviewActiveUsersBadge()->isVisible());
+    EXPECT_TRUE(screen->toggleCoviewButton()->isVisible());
+    EXPECT_EQ(chart()->highlightedCount(), 4);
+    EXPECT_EQ(chart()->highlightLabelCount(), 4);
+    EXPECT_EQ(chart()->document().showHighlightedObjectLabels, 1);
+
+    // The names drawn beside the circled objects in the highlight's orange: orange pixels near each
+    // object but off every circle, which stay while the names go.
+    const uint16_t shown[] = {kJupiter, kSaturn, kMoon};
+    std::vector<std::pair<float, float>> circles;
+    for (uint16_t body : shown) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(placeOf(body, &x, &y)) << body << " in view";
+        circles.emplace_back(x, y);
+    }
+    const auto orangeNear = [&](const pgl::Frame& frame, size_t object) {
+        const auto [x, y] = circles[object];
+        int orange = 0;
+        for (int j = int(y) - 12; j <= int(y) + 8; ++j)
+            for (int i = int(x) - 80; i <= int(x) + 80; ++i) {
+                const uint8_t* p = frame.pixel(i, j);
+                const bool offCircles = std::all_of(circles.begin(), circles.end(), [&](const auto& c) {
+                    return std::hypot(i - c.first, j - c.second) > 14;
+                });
+                if (p && offCircles) orange += p[0] > 180 && p[1] > 60 && p[1] < 190 && p[2] < 90 && p[0] - p[1] > 50;
+            }
+        return orange;
+    };
+    const pgl::Frame labelled = showChartFrame();
+    picture("coview-on-day");
+    for (size_t i = 0; i < circles.size(); ++i) EXPECT_GT(orangeNear(labelled, i), 20) << shown[i];
+    // The Coview button's sheet: the observers counted in whole numbers, and "Hide Labels".
+    screen->toggleCoviewButton()->click();
+    fnd::RunLoop::main().runFor(0.1);
+    kit::KVAlertController* sheet = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* shown = dynamic_cast<kit::KVAlertController*>(w); shown && shown->isVisible()) sheet = shown;
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->informativeText().startsWith("There are currently 1523 other people observing"))
+        << sheet->informativeText().toStdString();
+    EXPECT_EQ(sheet->actionTitles(),
+              QStringList({"Cancel", "Center Most Popular", "Center Next", "Hide Labels", "Turn off Coview"}));
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == "Hide Labels") b->click();
+    EXPECT_FALSE(fnd::UserDefaults::standard().boolForKey("CoviewShowLabels"));
+    const pgl::Frame bare = showChartFrame();
+    picture("coview-on-no-labels-day");
+    for (size_t i = 0; i < circles.size(); ++i) EXPECT_LT(orangeNear(bare, i), 5) << shown[i];
+    fnd::UserDefaults::standard().setBool("CoviewShowLabels", true);
+    controller->refreshHighlightedList();
+
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    screen->adjustColorScheme();
+    fnd::RunLoop::main().runFor(0.5);
+    showChartFrame();
+    picture("coview-on-night");
+    const QImage night = ui::ScreenPicture::grab(*screen);
+    const QRect button = screen->toggleCoviewButton()->geometry().united(screen->coviewActiveUsersBadge()->geometry());
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(night.copy(button)));
+    EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(
+        night.copy(QRect(chartWidget->mapTo(screen.get(), QPoint()), chartWidget->size()))));
+    app::SkyDatabaseCatalogue::installFor(nullptr);
 }
 
 }  // namespace

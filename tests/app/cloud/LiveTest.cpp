@@ -3,8 +3,10 @@
 // follower's profile moves with the sharer's saves and stops when sharing stops; the server's
 // statistics writer counts observers and their targets and pushes the record to a following
 // profile.
+#include "ChartlessStatusSource.h"
 #include "CloudRest.h"
 #include "CloudServer.h"
+#include "SharerProcess.h"
 
 #include <CloudLog.h>
 #include <LiveQueryClient.h>
@@ -14,13 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 using app::ObservingStatus;
 using app::UserProfile;
@@ -31,17 +29,8 @@ using cloudtest::Rest;
 namespace {
 
 // What the profile tells the chart while following.
-struct FollowerSource : app::ObservingStatusSource {
-    bool hasChart() override { return true; }
-    bool telescopeOpen() override { return false; }
-    bool compassOrGyroOn() override { return false; }
+struct FollowerSource : cloudtest::ChartlessStatusSource {
     bool realTime() override { return realTimeFlow; }
-    long long observingStatusLevel() override { return 0; }
-    double observingStatusInterval() override { return 0; }
-    std::pair<double, double> telescopePosition() override { return {0, 0}; }
-    double sunAltitude() override { return -1; }
-    Target selectedTarget() override { return {}; }
-    bool isSelectedTarget(const nlohmann::json&) override { return false; }
     void showFollowedStatus(const ObservingStatus* status) override { shown.push_back(status != nullptr); }
     void showAlert(const std::string& title, const std::string&) override { alerts.push_back(title); }
     void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
@@ -274,62 +263,13 @@ TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
     expectNoSessionInLogs(firstSession);
 }
 
-// The sharer's lines, read on a thread of their own while the follower's main loop runs.
-class SharerProcess {
-public:
-    explicit SharerProcess(const std::string& command) : pipe_(popen(command.c_str(), "r"))
-    {
-        if (pipe_)
-            reader_ = std::thread([this] {
-                char line[512];
-                while (fgets(line, sizeof line, pipe_)) {
-                    std::lock_guard<std::mutex> hold(lock_);
-                    lines_.emplace_back(line, strcspn(line, "\n"));
-                }
-                std::lock_guard<std::mutex> hold(lock_);
-                ended_ = true;
-            });
-    }
-    ~SharerProcess() { finish(); }
-    // The next line, the main loop running until it comes; empty at the end or after the timeout.
-    std::string next(double timeout = 60)
-    {
-        std::string line;
-        fnd::RunLoop::main().runUntil(
-            [&] {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (lines_.empty()) return ended_;
-                line = lines_.front();
-                lines_.pop_front();
-                return true;
-            },
-            timeout);
-        return line;
-    }
-    int finish()
-    {
-        if (reader_.joinable()) reader_.join();
-        const int status = pipe_ ? pclose(pipe_) : -1;
-        pipe_ = nullptr;
-        return status;
-    }
-
-private:
-    FILE* pipe_;
-    std::thread reader_;
-    std::mutex lock_;
-    std::deque<std::string> lines_;
-    bool ended_ = false;
-};
-
 // Two processes: a sharer whose telescope slews at 10 Hz saves its position at most every five
 // seconds, and the follower's field moves to each saved position; the sharer stops and the
 // follower is told and drops the field.
 TEST_F(Live, ASecondProcessSlewsAndTheFollowerMovesWithEachSave)
 {
     const std::string store = cloudtest::temporaryStore("sharer.sqlite");
-    SharerProcess sharerProcess(std::string("'") + RELAYO_SHARER_PEER + "' '" + store + "' '" +
-                                cloudtest::uniqueName("slewer") + "' 12 2>/dev/null");
+    cloudtest::SharerProcess sharerProcess(RELAYO_SHARER_PEER, store, cloudtest::uniqueName("slewer"), 12);
     const std::string first = sharerProcess.next();
     ASSERT_EQ(first.rfind("id ", 0), 0u) << first;
     const std::string id = first.substr(3);

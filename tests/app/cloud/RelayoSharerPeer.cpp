@@ -8,39 +8,15 @@
 //
 //   relayo_sharer_peer STORE USERNAME SECONDS
 #include "CloudServer.h"
+#include "SlewingTelescope.h"
 
 #include <CloudLog.h>
 #include <ObservingStatus.h>
 #include <UserProfile.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 
 namespace {
-
-struct Telescope : app::ObservingStatusSource {
-    bool hasChart() override { return true; }
-    bool telescopeOpen() override { return true; }
-    bool compassOrGyroOn() override { return false; }
-    bool realTime() override { return true; }
-    long long observingStatusLevel() override { return 0; }
-    double observingStatusInterval() override { return 0; }
-    std::pair<double, double> telescopePosition() override { return {ra, dec}; }
-    double sunAltitude() override { return -0.5; }
-    Target selectedTarget() override { return {}; }
-    bool isSelectedTarget(const nlohmann::json&) override { return false; }
-    void updateUIForRelayoState(bool failed) override
-    {
-        auto status = app::UserProfile::userProfile().observingStatus();
-        if (failed || !status || !status->relayoing()) return;
-        if (const auto coords = status->coordsRaDec()) {
-            std::printf("saved %.9f %.9f\n", coords->first, coords->second);
-            std::fflush(stdout);
-        }
-    }
-    double ra = 0.5, dec = 0.4;
-};
 
 bool Run(void (app::UserProfile::*call)(app::UserProfile::ResultBlock))
 {
@@ -63,7 +39,11 @@ int main(int argc, char** argv)
     app::ObservingStatus::registerClass();
     app::UserProfile& profile = app::UserProfile::userProfile();
     profile.setParseServerConnected(true);
-    auto telescope = std::make_shared<Telescope>();
+    auto telescope = std::make_shared<cloudtest::SlewingTelescope>();
+    telescope->saved = [](double ra, double dec) {
+        std::printf("saved %.9f %.9f\n", ra, dec);
+        std::fflush(stdout);
+    };
     profile.setObservingStatusSource(telescope);
     auto user = cloud::User::create();
     user->setUsername(argv[2]);
@@ -78,15 +58,7 @@ int main(int argc, char** argv)
     std::printf("id %s\n", profile.observingStatus()->objectId().c_str());
     std::fflush(stdout);
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const auto span = std::chrono::duration<double>(std::atof(argv[3]));
-    for (int step = 1; Clock::now() - start < span; ++step) {
-        telescope->ra = std::fmod(0.5 + step * 0.5 * M_PI / 180, 2 * M_PI);
-        profile.observingStatusSetRaDecToTelescopeRaDec();
-        const Clock::time_point next = start + std::chrono::milliseconds(100 * step);
-        fnd::RunLoop::main().runFor(std::max(0.0, std::chrono::duration<double>(next - Clock::now()).count()));
-    }
+    telescope->slew(std::atof(argv[3]));
     // The last saves finish before sharing ends.
     fnd::RunLoop::main().runFor(1.0);
     if (!Run(&app::UserProfile::stopRelayoingWithBlock)) return 5;

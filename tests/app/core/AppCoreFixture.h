@@ -1,6 +1,6 @@
 // A chart view on a headless window over the small solar-system catalogue, with the main run
-// loop on its virtual clock (unless a test asks for the real one) and the source tree's resources
-// serving as the bundle.
+// loop on its virtual clock (unless a test that talks to a server asks for the real one) and the
+// source tree's resources serving as the bundle.
 #pragma once
 
 #include "AppBridge.h"
@@ -21,11 +21,11 @@ class ChartViewFixture : public ::testing::Test {
 protected:
     ChartViewFixture() = default;
     // Tests whose peers answer in real time (the object server) keep the main loop's real clock.
-    explicit ChartViewFixture(bool virtualClock) : virtualClock_(virtualClock) {}
+    explicit ChartViewFixture(bool virtualClock) : realClock(!virtualClock) {}
 
     void SetUp() override
     {
-        if (virtualClock_) fnd::RunLoop::main().useVirtualClock();
+        if (!realClock) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
         if (!window) GTEST_SKIP() << "no OpenGL ES surface";
@@ -69,13 +69,12 @@ protected:
         if (lift) window->touchUp(1, last);
     }
 
+    // Set by a test whose peers answer in real time (the object server).
+    bool realClock = false;
     chartfixtures::SkyFolder sky;
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;
-
-private:
-    bool virtualClock_ = true;
 };
 
 }  // namespace appfixture

@@ -2,21 +2,28 @@
 // maker publishes them (scripts/seed-sky-events, with the master key): the special events list
 // reads the 2,000 latest of 2,500 records, latest first; a user cannot change a published record;
 // a record with a map opens the saved sky event screen and one without the event detail screen;
-// offline the list holds the built-in eclipse; the configuration's record titles the eclipse page.
+// offline the list holds the built-in eclipse; the configuration's record titles the eclipse page;
+// the featured-event command opens the event it names, the featured one, or the list.
 // The main loop runs on real time here, as the cloud client's answers need.
 #include "CloudRest.h"
 #include "CloudServer.h"
 
+#include <Config.h>
 #include <EclipseViewController.h>
 #include <EventCountdown.h>
 #include <EventDetailViewController.h>
 #include <KVLabel.h>
 #include <SavedSkyEventViewController.h>
+#include <ScreenDirectory.h>
+#include <ScreenNavigator.h>
+#include <SkyEventScreens.h>
 #include <StaticSavedSkyEventsViewController.h>
+#include <URLCommands.h>
 #include <UserProfile.h>
 
 #include "ScreenLookup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QListView>
 
@@ -58,7 +65,9 @@ protected:
         if (cloudtest::serverAvailable()) {
             Seed("clear");
             Seed("config umbravaAppStaticSavedSkyEventID ''");
+            Seed("config featuredStaticSkyEventID ''");
         }
+        cloud::Config::setCurrent(std::nullopt);
     }
     // The list shown and refreshed.
     std::unique_ptr<events::StaticSavedSkyEventsViewController> openList()
@@ -153,6 +162,80 @@ TEST_F(SpecialEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
     }));
     EXPECT_EQ(page.geocentricSkyEvent()->title(), "Featured Eclipse");
     EXPECT_EQ(page.countdown()->eventCountDownDescription()->text(), "Until First Contact");
+}
+
+// The URL command as the program joins it (the navigator's featured-event opener): an identifier
+// opens its record's screen, the saved event screen for a record with a map and the event detail
+// screen for one without; an empty identifier does the same for the configuration's featured
+// event; an identifier no record carries, or no featured event, ends in the special events list.
+TEST_F(SpecialEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEventOrTheList)
+{
+    const auto idOf = [](const std::string& out) { return out.substr(0, out.find('\n')); };
+    const std::string path = idOf(
+        Seed("event '{\"title\": \"Eclipse Path\", \"jdStart\": 2461266.2, \"kmlFilePath\": \"TSE_2024_04_08\"}'"));
+    const std::string shower =
+        idOf(Seed("event '{\"title\": \"Meteor Shower\", \"jdStart\": 2461300.5, \"kmlFilePath\": \"\"}'"));
+    ASSERT_FALSE(path.empty());
+    ASSERT_FALSE(shower.empty());
+    QWidget chartScreen;
+    app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [&] { return &chartScreen; });
+    navigator.setFeaturedEventOpener(&events::ShowFeaturedEvent);
+    app::URLCommands commands(navigator);
+
+    // A named record opens whatever the featured event is.
+    enum class Opens { SavedEvent, EventDetail, List };
+    const struct {
+        const char* name;
+        std::string identifier, featured;
+        Opens opens;
+        const char* title;
+    } cases[] = {
+        {"with a map", path, shower, Opens::SavedEvent, "Eclipse Path"},
+        {"without a map", shower, path, Opens::EventDetail, "Meteor Shower"},
+        {"no such record", "noSuchEvent", shower, Opens::List, ""},
+        {"featured, without a map", "", shower, Opens::EventDetail, "Meteor Shower"},
+        {"featured, with a map", "", path, Opens::SavedEvent, "Eclipse Path"},
+        {"none featured", "", "", Opens::List, ""},
+    };
+    for (const auto& c : cases) {
+        Seed("config featuredStaticSkyEventID '" + c.featured + "'");
+        std::optional<bool> fetched;
+        cloud::Config::fetchInBackground([&](const fnd::Error* error) { fetched = !error; });
+        ASSERT_TRUE(cloudtest::waitFor([&] { return fetched.has_value(); }));
+        ASSERT_TRUE(*fetched) << c.name;
+
+        commands.applicationHandleOpenURL("zenithara://featuredevent" +
+                                          (c.identifier.empty() ? "" : "/" + c.identifier));
+        ASSERT_TRUE(cloudtest::waitFor([&] {
+            QApplication::processEvents();
+            return Find<events::SavedSkyEventViewController>() || Find<events::EventDetailViewController>() ||
+                   Find<events::StaticSavedSkyEventsViewController>();
+        })) << c.name;
+        auto* saved = Find<events::SavedSkyEventViewController>();
+        auto* detail = Find<events::EventDetailViewController>();
+        auto* list = Find<events::StaticSavedSkyEventsViewController>();
+        EXPECT_EQ(saved != nullptr, c.opens == Opens::SavedEvent) << c.name;
+        EXPECT_EQ(detail != nullptr, c.opens == Opens::EventDetail) << c.name;
+        EXPECT_EQ(list != nullptr, c.opens == Opens::List) << c.name;
+        if (saved) {
+            EXPECT_EQ(saved->geocentricSkyEvent()->title(), c.title) << c.name;
+        }
+        if (detail) {
+            EXPECT_EQ(detail->event().title, c.title) << c.name;
+        }
+        // Closed with its Done button, as the user closes it.
+        QAction* done = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &chartScreen && top->isVisible())
+                if (auto* found = top->findChild<QAction*>("doneButton")) done = found;
+        ASSERT_TRUE(done) << c.name;
+        done->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_FALSE(Find<events::SavedSkyEventViewController>() || Find<events::EventDetailViewController>() ||
+                     Find<events::StaticSavedSkyEventsViewController>())
+            << c.name << ": closed";
+    }
 }
 
 }  // namespace
