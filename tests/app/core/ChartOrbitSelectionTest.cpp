@@ -256,12 +256,14 @@ TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
 
     controller->handleSelectedObjectMenuAction("Selection-Info");
     controller->handleSelectedObjectMenuAction("Selection-Galaxy");
-    controller->handleSelectedObjectMenuAction("Selection-ShowObservations");
+    controller->handleSelectedObjectMenuAction("Selection-ShowObservations");  // no selection: nothing
     controller->handleSelectedObjectMenuAction("Selection-Unknown");
-    EXPECT_EQ(screen.opened, (std::vector<std::string>{"objectInfo", "galaxyView", "selectionObservations"}));
+    EXPECT_EQ(screen.opened, (std::vector<std::string>{"objectInfo", "galaxyView"}));
 
     // "Center" pans to the selection and locks it there.
     select(kMars);
+    controller->handleSelectedObjectMenuAction("Selection-ShowObservations");
+    EXPECT_EQ(screen.opened.back(), "selectionObservations");
     controller->handleSelectedObjectMenuAction("Selection-Center");
     EXPECT_TRUE(chart()->selectedObjectLocked());
     view->drawImmediately(true);
