@@ -258,6 +258,7 @@ QMenu* ChartScreen::selectionPullDownMenu()
 {
     if (!selectionPullDown_) {
         selectionPullDown_ = new QMenu(this);
+        selectionPullDown_->setToolTipsVisible(true);
         if (controller_)
             for (const auto& a : controller_->selectedObjectMenuActionsWithTitles(true)) {
                 QAction* action = selectionPullDown_->addAction(
@@ -267,6 +268,13 @@ QMenu* ChartScreen::selectionPullDownMenu()
                 connect(action, &QAction::triggered, this, [this, id] {
                     if (controller_) controller_->handleSelectedObjectMenuAction(id);
                 });
+                // The observations screens may be missing from the program: the entry says so.
+                const ScreenDirectory& directory = ScreenDirectory::shared();
+                if (id == ChartViewController::kShowObservationsAction &&
+                    !directory.isAvailable(ChartViewController::kSelectionObservationsScreen)) {
+                    action->setEnabled(false);
+                    action->setToolTip(ScreenDirectory::unavailableTooltip(action->text()));
+                }
             }
     }
     return selectionPullDown_;

@@ -77,6 +77,10 @@ struct ObservationActions {
     // The observing list screen's: one observation's editor, several observations' list.
     std::function<void(QWidget* from, const std::shared_ptr<app::ZNPFObject>& observation)> open;
     std::function<void(QWidget* from, const std::vector<std::shared_ptr<app::ZNPFObject>>& observations)> showList;
+    // The end of choosing a new observation's object: back down the screen's stack to the
+    // observations screen that started the pick, which is handed the new observation (null when
+    // none was made); false when no such screen is on the stack.
+    std::function<bool(QWidget* from, const std::shared_ptr<app::ZNPFObject>& observation)> popBackTo;
 };
 void SetObservationActions(ObservationActions actions);
 const ObservationActions& CurrentObservationActions();

@@ -27,7 +27,8 @@ class CSkyChart;
 class CSkyObject;
 namespace app {
 class ObservingList;
-}
+class ZNPFObject;
+}  // namespace app
 class QAction;
 class QLabel;
 class QMenu;
@@ -170,6 +171,15 @@ public:
     void alignOnObject();
     void showHelp();
     void addToObservingList();
+    // "Create Observation" of the new-observation mode: the chart makes an observation of the
+    // object, the user's data takes it, and the pick ends at the observations screen with it
+    // (with none when it could not be stored, after saying why). Outside the mode: the More
+    // menu's "Create New Observation".
+    void createObservationNavButtonTapped();
+    // Back down the stack to the observations screen, handing it the observation; without one
+    // on the stack a stack of more than one screen loses its top screen.
+    void popBackToObservationsView(const std::shared_ptr<app::ZNPFObject>& observation);
+    QAction* modeButton() const { return modeButton_; }
     void cancelButtonTapped();
     // From a row's clock button: the chart leaves real time, moves to the instant, centres the
     // object, and the screen closes.

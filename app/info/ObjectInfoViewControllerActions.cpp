@@ -1,6 +1,6 @@
 // The object information screen's toolbar, More menu and picking modes: centre the object, fly
 // to it in orbit or send the telescope to it, align the telescope on it, help, and the observing
-// actions, which wait for the observing screens and say so.
+// actions, which wait for the observing screens and say so while the program has none.
 #include "ObjectInfoViewController.h"
 
 #include "AppTheme.h"
@@ -13,15 +13,19 @@
 #include "InfoScreens.h"
 #include "NavigationController.h"
 #include "ObservingList.h"
+#include "ProfileCollections.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "SkyMath.h"
 #include "SkyObjectDictionary.h"
+#include "SkyObjectObservation.h"
 #include "Utility.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <QBoxLayout>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -174,8 +178,14 @@ void ObjectInfoViewController::setUpModeButtons()
         setWindowTitle(QString());
         modeButton_ = navigationBar_->addAction(tr("Add To List"), this, [this] { addToObservingList(); });
     } else if (observationMode) {
-        modeButton_ = unavailableAction(tr("Create Observation"), tr("Observations are not part of this version yet."));
-        navigationBar_->addAction(modeButton_);
+        if (CurrentObservationActions().popBackTo) {
+            modeButton_ = navigationBar_->addAction(tr("Create Observation"), this,
+                                                    [this] { createObservationNavButtonTapped(); });
+        } else {
+            modeButton_ =
+                unavailableAction(tr("Create Observation"), tr("Observations are not part of this version yet."));
+            navigationBar_->addAction(modeButton_);
+        }
     }
     layoutViews();
 }
@@ -258,10 +268,49 @@ void ObjectInfoViewController::addToObservingList()
     popBack();
 }
 
+void ObjectInfoViewController::createObservationNavButtonTapped()
+{
+    if (observingListToEdit() || !choosingObjectForNewObservation_) {
+        if (CurrentObservationActions().create) CurrentObservationActions().create(this, currentObjID_);
+        return;
+    }
+    app::ChartViewController* controller = app::ChartViewController::currentController();
+    if (!controller) return;
+    const std::shared_ptr<app::SkyObjectObservation> observation =
+        controller->createNewObservationFor(app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
+    if (!observation) return;
+    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    if (delegate) delegate->showActivity(true);
+    const QString name = QString::fromStdString(kit::Utility::nameForObject_style(currentObjID_, 4));
+    QPointer<ObjectInfoViewController> self(this);
+    app::records::AddRecord(
+        app::UserProfile::userProfile(), observation, [self, observation, name](bool ok, const fnd::Error* error) {
+            if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance()) d->showActivity(false);
+            if (ok) {
+                if (app::ChartViewController* chart = app::ChartViewController::currentController())
+                    chart->refreshHighlightedList();
+            } else if (error) {
+                kit::Utility::showAlertWithTitle_message(tr("Could Not Create Observation For %1").arg(name),
+                                                         QString::fromStdString(error->message));
+            }
+            if (self) self->popBackToObservationsView(ok ? observation : nullptr);
+        });
+}
+
+void ObjectInfoViewController::popBackToObservationsView(const std::shared_ptr<app::ZNPFObject>& observation)
+{
+    const ObservationActions& observing = CurrentObservationActions();
+    if (observing.popBackTo && observing.popBackTo(this, observation)) return;
+    ui::NavigationController* stack = NavigationControllerOf(this);
+    if (stack && stack->depth() > 1) stack->popViewController();
+}
+
 void ObjectInfoViewController::cancelButtonTapped()
 {
-    if (observingListToEdit() || choosingObjectForNewObservation_)
+    if (observingListToEdit())
         popBack();
+    else if (choosingObjectForNewObservation_)
+        popBackToObservationsView(nullptr);
     else
         doneTouched();
 }

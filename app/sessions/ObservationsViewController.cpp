@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace sessions {
 
 namespace {
@@ -330,6 +332,16 @@ void ObservationsViewController::showEvent(QShowEvent* event)
     refreshObservations();
     updateTitle();
     app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservationsKey});
+    if (const app::ZNPFObject::Ptr interest = observationOfInterest_.lock()) {
+        observationOfInterest_.reset();
+        const auto found = std::find(observations_.begin(), observations_.end(), interest);
+        const int row = found == observations_.end() ? 0 : int(found - observations_.begin());
+        if (row < int(observations_.size())) {
+            const QModelIndex index = model_->index(row);
+            mainTable_->setCurrentIndex(index);
+            mainTable_->scrollTo(index, QAbstractItemView::PositionAtTop);
+        }
+    }
 }
 
 void ObservationsViewController::hideEvent(QHideEvent* event)

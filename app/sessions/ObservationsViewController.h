@@ -40,6 +40,10 @@ public:
     void setConfiguration(ObservationsConfiguration configuration);
     const ObservationsConfiguration& configuration() const { return configuration_; }
     void setNeedsDone(bool needsDone) { needsDone_ = needsDone; }
+    // The observation made while choosing a new observation's object: its row (the first row
+    // when it is not listed) becomes the current row at the top when the screen next shows.
+    void setObservationOfInterest(const app::ZNPFObject::Ptr& observation) { observationOfInterest_ = observation; }
+    app::ZNPFObject::Ptr observationOfInterest() const { return observationOfInterest_.lock(); }
     // What opens an observation (the editor); the program's default pushes the folder's editor.
     using Opener = std::function<QWidget*(QWidget* from, const app::ZNPFObject::Ptr&)>;
     static void setObservationOpener(Opener opener);
@@ -85,6 +89,7 @@ private:
     void updateFooter();
     ObservationsConfiguration configuration_;
     bool needsDone_ = false;
+    std::weak_ptr<app::ZNPFObject> observationOfInterest_;
     int64_t sortType_ = 0;
     int64_t filters_ = 0;
     std::string filteringText_;

@@ -1,7 +1,9 @@
 #include "SessionScreens.h"
 
 #include "ChartViewController.h"
+#include "CSkyChart.h"
 #include "InfoScreens.h"
+#include "NavigationController.h"
 #include "ObservationEditorOpener.h"
 #include "ObservationsViewController.h"
 #include "ObservationViewController.h"
@@ -42,6 +44,20 @@ QWidget* ShowObservationsOf(QWidget* from, const SkyObjectID& object)
     return screen;
 }
 
+bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observation)
+{
+    ui::NavigationController* stack = info::NavigationControllerOf(from);
+    if (!stack) return false;
+    for (int level = stack->depth() - 1; level >= 0; --level) {
+        auto* list = dynamic_cast<ObservationsViewController*>(stack->viewControllerAt(level));
+        if (!list) continue;
+        list->setObservationOfInterest(observation);
+        while (stack->topViewController() != list && stack->popViewController()) {}
+        return true;
+    }
+    return false;
+}
+
 void JoinScreens(app::ScreenDirectory& screens)
 {
     screens.setOpener("observingSessions",
@@ -51,6 +67,13 @@ void JoinScreens(app::ScreenDirectory& screens)
         screen->setConfiguration({std::nullopt, nullptr, nullptr, true});
         screen->setNeedsDone(true);
         info::Present(parent, screen);
+    });
+    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [](QWidget* from) {
+        app::ChartViewController* chart = app::ChartViewController::currentController();
+        CSkyChart* sky = chart ? chart->pSkyChart() : nullptr;
+        if (!sky) return;
+        const SkyObjectID selected = sky->selectedObjectID();
+        if (!IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(from, selected);
     });
     ObservingSessionsViewController::setSessionEditorOpener(&OpenSessionEditor);
     ObservationsViewController::setObservationOpener(&OpenObservationEditor);
@@ -71,13 +94,15 @@ void JoinScreens(app::ScreenDirectory& screens)
              auto* screen = new ObservationsViewController;
              screen->setConfiguration({observations, nullptr, nullptr, false});
              PushOrPresent(from, screen);
-         }});
+         },
+         &PopBackToObservations});
 }
 
 void LeaveScreens(app::ScreenDirectory& screens)
 {
     screens.setOpener("observingSessions", nullptr);
     screens.setOpener("observations", nullptr);
+    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, nullptr);
     ObservingSessionsViewController::setSessionEditorOpener(nullptr);
     ObservationsViewController::setObservationOpener(nullptr);
     app::SetObservationEditorOpener(nullptr);

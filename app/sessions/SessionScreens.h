@@ -12,7 +12,9 @@ class ScreenDirectory;
 
 namespace sessions {
 
-// The Observe menu's "Observing Sessions" and "Observations" (every observation of the user).
+// The Observe menu's "Observing Sessions" and "Observations" (every observation of the user), the
+// chart's "Show Observations" of its selection, and the observation actions of the information
+// and observing list screens.
 void JoinScreens(app::ScreenDirectory& screens);
 void LeaveScreens(app::ScreenDirectory& screens);
 
@@ -20,7 +22,11 @@ void LeaveScreens(app::ScreenDirectory& screens);
 // presented over it), with their Done.
 QWidget* OpenSessionEditor(QWidget* from, const app::ZNPFObject::Ptr& session);
 QWidget* OpenObservationEditor(QWidget* from, const app::ZNPFObject::Ptr& observation);
-// The observations of one object, over the screen (the information screen's "Show Observations").
+// The observations of one object, over the screen (the information screen's and the chart's
+// selection menus' "Show Observations").
 QWidget* ShowObservationsOf(QWidget* from, const SkyObjectID& object);
+// Pops the stack of the screen down to the nearest observations screen, which is handed the
+// observation (null: none); false when the stack holds no observations screen.
+bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observation);
 
 }  // namespace sessions

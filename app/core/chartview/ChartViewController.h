@@ -260,7 +260,8 @@ public:
     void showStatusObjectInfo();
     // A long press of one finger at a point of the view (points), when it began.
     void handleLongPress(ui::Point point, int touches, bool began);
-    // The selection commands, in menu order; pronunciation and audio tour only when they exist.
+    // The selection commands, in menu order; pronunciation and audio tour (last) only when they
+    // exist.
     struct SelectionAction {
         std::string identifier, title, image;
     };
@@ -270,6 +271,12 @@ public:
     // The radial menu lays its buttons 40 degrees apart: 360 - 40 (n - 1).
     double selectionMenuEndAngle() const;
     void handleSelectedObjectMenuAction(const std::string& identifier);
+    // The menus' "Show Observations" and the screen it opens (the observations of the selection),
+    // an entry of the screen directory that the observations screens join.
+    static constexpr const char* kShowObservationsAction = "Selection-ShowObservations";
+    static constexpr const char* kSelectionObservationsScreen = "selectionObservations";
+    // Opens the observations of the selected object; nothing without a selection.
+    void showObservations();
     bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
     void showOnScreenSelectionMenu(bool animated);
     void hideOnScreenSelectionMenu(bool animated);

@@ -105,6 +105,7 @@ std::vector<ChartViewController::SelectionAction> ChartViewController::selectedO
         {kOrbit, "Orbit", "v7-Orbit"},
         {kInfo, "Info", "v7-Info"},
         {kGalaxy, "Galaxy View", "v7-Galaxy"},
+        {kShowObservationsAction, "Show Observations", "v7-Observations"},
     };
     ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
     if (delegate) delegate->getSoundFilesForSelectedObject();
@@ -157,7 +158,17 @@ void ChartViewController::handleSelectedObjectMenuAction(const std::string& iden
         playPronunciation();
     } else if (identifier == kAudioTour) {
         playAudioTour();
+    } else if (identifier == kShowObservationsAction) {
+        showObservations();
     }
+}
+
+void ChartViewController::showObservations()
+{
+    CSkyChart* chart = pSkyChart();
+    if (!chart || !screen_) return;
+    const SkyObjectID id = chart->selectedObjectID();
+    if (!IsSkyObjectIDEmpty(&id)) screen_->openScreen(kSelectionObservationsScreen);
 }
 
 bool ChartViewController::hasPronunciationForCurrentObject() const

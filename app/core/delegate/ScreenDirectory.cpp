@@ -36,6 +36,7 @@ ScreenDirectory::ScreenDirectory()
         {"graphView", "Graphing Tool"},
         {"observingListPicker", "Observing Lists"},
         {"observations", "Observations"},
+        {"selectionObservations", "Show Observations"},
         {"observingSessions", "Observing Sessions"},
         {"observingSites", "Observing Sites"},
         {"scopeDisplay", "Scope Display"},

@@ -97,7 +97,7 @@ TEST_F(ChartScreenIII, OrbitButtonsAndThePositionTextFollowTheFlight)
     controller->updateSelectedObject();
     controller->showOnScreenSelectionMenu(true);
     // The radial menu's second button is "Orbit".
-    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 4u);
+    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 5u);
     screen->onScreenSelectionMenu()->buttons()[1]->click();
     ASSERT_TRUE(chart()->isInOrbitMode());
     EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
@@ -236,7 +236,7 @@ TEST_F(ChartScreenIII, TheSelectionPanelStandsAboveTheToolbarAndItsCentreButtonF
     kit::Utility::setChartHooks({});
 }
 
-// With a pronunciation and an audio tour for the selection, the radial menu (six buttons, 40
+// With a pronunciation and an audio tour for the selection, the radial menu (seven buttons, 40
 // degrees apart) and the toolbar's selection menu offer both; pictures day and night.
 TEST_F(ChartScreenIII, TheSelectionMenusOfferThePronunciationAndTheTour)
 {
@@ -253,11 +253,16 @@ TEST_F(ChartScreenIII, TheSelectionMenusOfferThePronunciationAndTheTour)
     screen->toolbar()->button(113)->click();
     controller->showOnScreenSelectionMenu(true);
     view->drawImmediately(true);
-    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 6u);
-    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 160);
+    ASSERT_EQ(screen->onScreenSelectionMenu()->buttons().size(), 7u);
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 120);
     QStringList titles;
     for (QAction* action : screen->selectionPullDownMenu()->actions()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Center", "Orbit", "Info", "Galaxy View", "Pronounce Object", "Audio Tour"}));
+    EXPECT_EQ(titles, (QStringList{"Center", "Orbit", "Info", "Galaxy View", "Show Observations", "Pronounce Object",
+                                   "Audio Tour"}));
+    // This program has no observations screens: the entry says so instead of doing nothing.
+    QAction* observations = screen->selectionPullDownMenu()->actions()[4];
+    EXPECT_FALSE(observations->isEnabled());
+    EXPECT_EQ(observations->toolTip(), "Show Observations is not available yet.");
     picture("selection-menus-with-sounds-day");
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen-iii/";
     ASSERT_TRUE(ui::ScreenPicture::write(*screen->selectionPullDownMenu(), folder + "selection-pull-down-day.png"));
@@ -265,6 +270,8 @@ TEST_F(ChartScreenIII, TheSelectionMenusOfferThePronunciationAndTheTour)
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     screen->adjustColorScheme();
     picture("selection-menus-with-sounds-night");
+    screen->selectionChanged();  // the pull-down menu is made again in the night colours
+    ASSERT_TRUE(ui::ScreenPicture::write(*screen->selectionPullDownMenu(), folder + "selection-pull-down-night.png"));
     EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(
         ui::ScreenPicture::grab(*screen).copy(screen->onScreenSelectionMenu()->geometry().adjusted(2, 2, -2, -2))));
     app::ZenitharaAppDelegate::setSoundFileFinder(nullptr);

@@ -247,19 +247,23 @@ TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
     const auto& actions = controller->selectedObjectMenuActions();
     std::vector<std::string> ids;
     for (const auto& a : actions) ids.push_back(a.identifier);
-    EXPECT_EQ(ids,
-              (std::vector<std::string>{"Selection-Center", "Selection-Orbit", "Selection-Info", "Selection-Galaxy"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Selection-Center", "Selection-Orbit", "Selection-Info",
+                                             "Selection-Galaxy", "Selection-ShowObservations"}));
     EXPECT_TRUE(actions[0].title.empty());  // the radial menu's buttons have images only
     EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[3].title, "Galaxy View");
-    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 240);
+    EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[4].title, "Show Observations");
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 200);
 
     controller->handleSelectedObjectMenuAction("Selection-Info");
     controller->handleSelectedObjectMenuAction("Selection-Galaxy");
+    controller->handleSelectedObjectMenuAction("Selection-ShowObservations");  // no selection: nothing
     controller->handleSelectedObjectMenuAction("Selection-Unknown");
     EXPECT_EQ(screen.opened, (std::vector<std::string>{"objectInfo", "galaxyView"}));
 
     // "Center" pans to the selection and locks it there.
     select(kMars);
+    controller->handleSelectedObjectMenuAction("Selection-ShowObservations");
+    EXPECT_EQ(screen.opened.back(), "selectionObservations");
     controller->handleSelectedObjectMenuAction("Selection-Center");
     EXPECT_TRUE(chart()->selectedObjectLocked());
     view->drawImmediately(true);

@@ -19,6 +19,7 @@
 #include <ObservingSessionViewController.h>
 #include <ObservingSite.h>
 #include <RunLoop.h>
+#include <SortFilterViewController.h>
 #include <UserEquipment.h>
 
 #include <QAbstractButton>
@@ -286,6 +287,8 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         sessions::ObservationsViewController observations;
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
         ObservationViewController observationEditor(made);
+        sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys());
+        sessions::SortFilterViewController observationFilters(sessions::SortFilterViewController::observationKeys());
         list.show();
         observations.show();
         EXPECT_EQ(list.mainTable()->model()->rowCount(), 1);
@@ -294,7 +297,9 @@ TEST_F(EditorsTest, PicturesDayAndNight)
                                                           {"session-summary", &summary},
                                                           {"session-editor", &sessionEditor},
                                                           {"observations", &observations},
-                                                          {"observation-editor", &observationEditor}};
+                                                          {"observation-editor", &observationEditor},
+                                                          {"session-filters", &sessionFilters},
+                                                          {"observation-filters", &observationFilters}};
         for (const auto& [page, widget] : pages) {
             widget->resize(420, 720);
             widget->show();

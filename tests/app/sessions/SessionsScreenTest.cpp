@@ -3,6 +3,7 @@
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
+#include "ShownScreen.h"
 #include "VisibleAlert.h"
 
 #include <CheckboxTableViewCell.h>
@@ -175,10 +176,7 @@ TEST_F(SessionsScreenTest, TheChartsNewObservationOpensItsEditor)
     EXPECT_FALSE(app::OpenNewObservationEditor(observation));
     sessions::JoinScreens(app::ScreenDirectory::shared());
     EXPECT_TRUE(app::OpenNewObservationEditor(observation));
-    sessions::ObservationViewController* editor = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* shown = dynamic_cast<sessions::ObservationViewController*>(widget); shown && shown->isVisible())
-            editor = shown;
+    auto* editor = sessionstest::ShownScreen<sessions::ObservationViewController>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->currentObservation(), observation);
     EXPECT_TRUE(editor->needsDone());
@@ -186,10 +184,7 @@ TEST_F(SessionsScreenTest, TheChartsNewObservationOpensItsEditor)
     // The information screen's "Show Observations": the object's observations.
     ASSERT_TRUE(info::CurrentObservationActions().show);
     info::CurrentObservationActions().show(nullptr, recordstest::place(4));
-    sessions::ObservationsViewController* list = nullptr;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* shown = dynamic_cast<sessions::ObservationsViewController*>(widget); shown && shown->isVisible())
-            list = shown;
+    auto* list = sessionstest::ShownScreen<sessions::ObservationsViewController>();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->configuration().skyObjectDict);
     EXPECT_TRUE(list->configuration().skyObjectDict->isEqualToSkyObject(entry(4).get()));

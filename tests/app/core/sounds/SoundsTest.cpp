@@ -279,11 +279,11 @@ TEST_F(SoundsTest, TheChartSelectionMenusPronounceAndToggleTheTour)
             lines.push_back(a.identifier.substr(a.identifier.find('-') + 1) + " " + a.image);
         return lines;
     };
-    EXPECT_EQ(entries(),
-              (std::vector<std::string>{"Center v7-Center", "Orbit v7-Orbit", "Info v7-Info", "Galaxy v7-Galaxy",
-                                        "Pronounce v7-Pronounce", "AudioTour v7-Sound"}));
-    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 160);
-    EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[4].title, "Pronounce Object");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Center v7-Center", "Orbit v7-Orbit", "Info v7-Info",
+                                                   "Galaxy v7-Galaxy", "ShowObservations v7-Observations",
+                                                   "Pronounce v7-Pronounce", "AudioTour v7-Sound"}));
+    EXPECT_DOUBLE_EQ(controller->selectionMenuEndAngle(), 120);
+    EXPECT_EQ(controller->selectedObjectMenuActionsWithTitles(true)[5].title, "Pronounce Object");
 
     controller->handleSelectedObjectMenuAction("Selection-Pronounce");
     ASSERT_TRUE(waitFor("ended " + name + ".mp3"));
@@ -309,7 +309,7 @@ TEST_F(SoundsTest, TheChartSelectionMenusPronounceAndToggleTheTour)
     controller->handleSelectedObjectMenuAction("Selection-AudioTour");
     EXPECT_FALSE(delegate->isPlayingAudioTour());
     EXPECT_FALSE(delegate->isAudioTourPaused());
-    EXPECT_EQ(controller->selectedObjectMenuActions().size(), 4u);
+    EXPECT_EQ(controller->selectedObjectMenuActions().size(), 5u);
     EXPECT_NE(last("cut " + name + ".m4a"), nullptr);
 }
 
