@@ -270,6 +270,9 @@ public:
     // The radial menu lays its buttons 40 degrees apart: 360 - 40 (n - 1).
     double selectionMenuEndAngle() const;
     void handleSelectedObjectMenuAction(const std::string& identifier);
+    // The altitude graph of the selection, the Sun and the Moon over the chart ("graphView"); the
+    // selection menu's graph action, the information screen's and the voice command open it here.
+    void showGraphView();
     bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
     void showOnScreenSelectionMenu(bool animated);
     void hideOnScreenSelectionMenu(bool animated);

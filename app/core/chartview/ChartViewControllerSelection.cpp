@@ -152,12 +152,17 @@ void ChartViewController::handleSelectedObjectMenuAction(const std::string& iden
     } else if (identifier == kGalaxy) {
         if (screen_) screen_->openScreen("galaxyView");
     } else if (identifier == kGraph) {
-        if (screen_) screen_->openScreen("graphView");
+        showGraphView();
     } else if (identifier == kPronounce) {
         playPronunciation();
     } else if (identifier == kAudioTour) {
         playAudioTour();
     }
+}
+
+void ChartViewController::showGraphView()
+{
+    if (screen_) screen_->openScreen("graphView");
 }
 
 bool ChartViewController::hasPronunciationForCurrentObject() const
