@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gif_lib.h>
 #include <httplib.h>
@@ -437,8 +438,11 @@ TEST_F(SkySurveyViewer, PicturesByDayAndInNightVision)
             std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/sky-survey-viewer" + (night ? "-night" : "-day") + ".png",
             &error))
             << error;
-        // The photograph fills the width of the view: its middle is the photograph's noise, grey
-        // by day and red at night.
+        // The photograph fills its area's width or height; its middle is the photograph's noise,
+        // grey by day and red at night.
+        const QSize area = viewer->scrollView()->viewport()->size(), shown = viewer->imageView()->size();
+        EXPECT_TRUE(shown.width() >= area.width() * 9 / 10 || shown.height() >= area.height() * 9 / 10)
+            << shown.width() << "x" << shown.height() << " in " << area.width() << "x" << area.height();
         const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
         if (night) {
             EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
