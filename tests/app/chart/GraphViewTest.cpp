@@ -10,9 +10,11 @@
 #include "GraphViewController.h"
 #include "NightVisionPicture.h"
 #include "ScreenPicture.h"
+#include "Utility.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 
 #include <cmath>
 #include <functional>
@@ -269,6 +271,11 @@ TEST_F(GraphViewTest, TheChartsEntriesOpenTheGraph)
 TEST_F(GraphViewTest, PicturesByDayAndInNightVision)
 {
     showAtTheTablesPlaceAndTime();
+    // Names are read through the chart, as the program joins it: the first switch's label names
+    // the selection.
+    kit::Utility::ChartHooks hooks;
+    hooks.chart = [this] { return chart(); };
+    kit::Utility::setChartHooks(hooks);
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen/";
     for (const bool night : {false, true}) {
         if (night != kit::AppTheme::isNightVision()) delegate->toggleNightVision();
@@ -289,9 +296,11 @@ TEST_F(GraphViewTest, PicturesByDayAndInNightVision)
             EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
         else
             EXPECT_FALSE(nighttest::ShowsOnlyRedOnBlack(picture));
+        EXPECT_EQ(graph->selectedObjectLabel()->text(), "Jupiter");
         graph->doneTouched();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    kit::Utility::setChartHooks({});
 }
 
 }  // namespace
