@@ -199,7 +199,12 @@ bool ChartScreenVoice::pressButton(const std::string& name)
         screen_->shareAction();
         return true;
     }
-    if (name == "graphButton") return ScreenDirectory::shared().open("graphView", screen_);
+    if (name == "graphButton") {
+        ChartViewController* controller = screen_->controller();
+        if (!controller) return false;
+        controller->showGraphView();
+        return true;
+    }
     return false;
 }
 

@@ -119,6 +119,8 @@ DSSViewerViewController::DSSViewerViewController(QWidget* parent)
     infoLabel_->setVisible(false);
     downloadButton_->setEnabled(false);
     connect(downloadButton_, &QPushButton::clicked, this, [this] { showDSSImage(true); });
+    // The photograph is fitted to the area it shows in whenever that area changes size.
+    scrollView_->viewport()->installEventFilter(this);
     doneAction_ = AddDoneAction(this, [this] { doneTouched(); });
     applyTheme();
 }
@@ -169,9 +171,9 @@ void DSSViewerViewController::showDSSData(const std::optional<std::string>& gif)
         image_ = QImage(reinterpret_cast<const uchar*>(picture->argb.data()), picture->width, picture->height,
                         QImage::Format_ARGB32)
                      .copy();
-        showImage();
         scrollView_->setVisible(true);
         infoLabel_->setVisible(true);
+        showImage();
     } else {
         kit::Utility::showAlertWithTitle_message(
             tr("DSS Image Viewer"),
@@ -210,6 +212,12 @@ void DSSViewerViewController::setZoomScale(double scale)
     zoom_ = std::clamp(scale, kMinZoom, kMaxZoom);
     showImage();
     updateInfoLabel();
+}
+
+bool DSSViewerViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollView_->viewport() && event->type() == QEvent::Resize) showImage();
+    return KVViewController::eventFilter(watched, event);
 }
 
 void DSSViewerViewController::wheelEvent(QWheelEvent* event)

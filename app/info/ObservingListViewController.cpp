@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "DSSViewerViewController.h"
 #include "InfoScreens.h"
 #include "KVSwitch.h"
 #include "KVTableViewCell.h"
@@ -19,6 +20,7 @@
 #include <RemoteConfig.h>
 #include <RunLoop.h>
 #include <URLCommands.h>
+#include <URLSession.h>
 #include <UserProfile.h>
 #include <ZenitharaAppDelegate.h>
 
@@ -80,6 +82,12 @@ ObservingListViewController::MailServices& Mail()
 {
     static ObservingListViewController::MailServices services = ObservingListViewController::defaultMailServices();
     return services;
+}
+
+net::URLSession*& SurveySession()
+{
+    static net::URLSession* session = nullptr;
+    return session;
 }
 
 }  // namespace
@@ -638,12 +646,12 @@ kit::KVAlertController* ObservingListViewController::moreTapped()
     const QString title = observingList_ ? QString::fromStdString(observingList_->title()) : QString();
     kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(title, QString());
     kit::Utility::addCancelAlertAction_toAlert_handler(tr("Cancel"), sheet, nullptr);
-    // Survey images come with the sky-survey service, which this version does not have yet.
-    QAbstractButton* download =
-        sheet->addAction(tr("Download DSS Images"), kit::KVAlertController::ActionStyle::Default, nullptr);
-    download->setEnabled(false);
-    download->setToolTip(tr("Survey images are not available in this version yet."));
     QPointer<ObservingListViewController> self(this);
+    QAbstractButton* download =
+        sheet->addAction(tr("Download DSS Images"), kit::KVAlertController::ActionStyle::Default, [self] {
+            if (self) self->downloadDSSImages();
+        });
+    download->setEnabled(!downloading_);
     kit::Utility::addAlertAction_toAlert_handler(tr("Email List"), sheet, [self] {
         if (self) self->emailActionButtonTouched();
     });
@@ -652,6 +660,83 @@ kit::KVAlertController* ObservingListViewController::moreTapped()
     });
     kit::Utility::showAlert(sheet);
     return sheet;
+}
+
+void ObservingListViewController::setSkySurveySession(net::URLSession* session) { SurveySession() = session; }
+
+void ObservingListViewController::downloadDSSImages()
+{
+    if (downloading_) return;
+    // Square fields: the viewer shows a cached photograph of an object whatever its shape.
+    constexpr double kFieldView = 400;
+    std::vector<SkySurveyRequest> requests;
+    for (int row = 0; row < int(sortedSkyObjects_.size()); ++row) {
+        SkyObjectID id{};
+        if (!entryID(row, &id)) continue;
+        if (auto request = DSSViewerViewController::getInfoForDSSDownload(id, QSizeF(kFieldView, kFieldView)))
+            requests.push_back(std::move(*request));
+    }
+    if (!downloadPanel_) {
+        downloadPanel_ = new QWidget(this);
+        downloadPanel_->setObjectName("downloadPanel");
+        auto* panelLayout = new QHBoxLayout(downloadPanel_);
+        panelLayout->setContentsMargins(16, 8, 16, 8);
+        auto* titles = new QVBoxLayout;
+        auto* title = new QLabel(tr("Downloading DSS Images"), downloadPanel_);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        titles->addWidget(title);
+        downloadProgressLabel_ = new QLabel(downloadPanel_);
+        downloadProgressLabel_->setObjectName("downloadProgressLabel");
+        titles->addWidget(downloadProgressLabel_);
+        panelLayout->addLayout(titles, 1);
+        downloadActionButton_ = new QPushButton(downloadPanel_);
+        downloadActionButton_->setObjectName("downloadActionButton");
+        connect(downloadActionButton_, &QPushButton::clicked, this, [this] { downloadActionButtonTouched(); });
+        panelLayout->addWidget(downloadActionButton_);
+        if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->addWidget(downloadPanel_);
+    }
+    downloading_ = true;
+    downloadCancelled_ = false;
+    downloadOverflowed_ = false;
+    const int total = int(requests.size());
+    downloadProgressLabel_->setText(tr("%1 of %2").arg(0).arg(total));
+    downloadActionButton_->setText(tr("Cancel"));
+    downloadPanel_->show();
+    net::URLSession& session = SurveySession() ? *SurveySession() : net::URLSession::shared();
+    batchDownload_ = std::make_unique<SkySurveyBatchDownload>(
+        session, std::move(requests),
+        [this](const SkySurveyBatchDownload::Status& status) {
+            if (downloading_) downloadProgressLabel_->setText(tr("%1 of %2").arg(status.done).arg(status.total));
+        },
+        [this](const SkySurveyBatchDownload::Status& status) {
+            downloading_ = false;
+            downloadOverflowed_ = status.overflowed;
+            QString text;
+            if (status.cancelled)
+                text = tr("Cancelled: %n image(s) downloaded", nullptr, status.fetched);
+            else if (status.overflowed)
+                text = tr("The image cache is full: %n image(s) downloaded", nullptr, status.fetched);
+            else
+                text = tr("%n image(s) downloaded", nullptr, status.fetched);
+            if (status.failed > 0) text += tr(", %n could not be downloaded", nullptr, status.failed);
+            downloadProgressLabel_->setText(text);
+            downloadActionButton_->setText(tr("Close"));
+        });
+}
+
+void ObservingListViewController::downloadActionButtonTouched()
+{
+    if (downloading_) {
+        downloading_ = false;
+        downloadCancelled_ = true;
+        downloadProgressLabel_->setText(tr("Cancelling..."));
+        if (batchDownload_) batchDownload_->cancel();
+        return;
+    }
+    batchDownload_.reset();
+    if (downloadPanel_) downloadPanel_->hide();
 }
 
 void ObservingListViewController::setMailServices(MailServices services) { Mail() = std::move(services); }

@@ -8,8 +8,8 @@
 //
 // In edit mode the name and notes are edited and rows are deleted and moved; those row changes
 // stay on the screen until it goes away, when they are written to the list (only while every
-// entry is shown). The More menu mails the list as a ".skylist" document that the object server
-// writes, and deletes it.
+// entry is shown). The More menu fetches the entries' survey photographs into their cache, mails
+// the list as a ".skylist" document that the object server writes, and deletes it.
 #pragma once
 
 #include "KVViewController.h"
@@ -35,12 +35,17 @@ namespace app {
 class ObservingList;
 class PFObjectUpdateListener;
 }  // namespace app
+namespace net {
+class URLSession;
+}  // namespace net
 namespace kit {
 class KVAlertController;
 class KVSwitch;
 }  // namespace kit
 
 namespace info {
+
+class SkySurveyBatchDownload;
 
 class ObservingListViewController : public kit::KVViewController, public ListSettingsDelegate {
 public:
@@ -111,6 +116,19 @@ public:
 
     // The More menu and what it runs.
     kit::KVAlertController* moreTapped();
+    // Fetches the survey photograph of every entry that has none in the cache yet, one after
+    // another, until the cache reaches its limit; a panel under the list shows the progress and
+    // cancels. The button cancels a running download and closes the panel after it.
+    void downloadDSSImages();
+    void downloadActionButtonTouched();
+    bool downloading() const { return downloading_; }
+    bool downloadCancelled() const { return downloadCancelled_; }
+    bool downloadOverflowed() const { return downloadOverflowed_; }
+    QWidget* downloadPanel() const { return downloadPanel_; }
+    QLabel* downloadProgressLabel() const { return downloadProgressLabel_; }
+    QPushButton* downloadActionButton() const { return downloadActionButton_; }
+    // The session the survey fetches use (the shared one unless set).
+    static void setSkySurveySession(net::URLSession* session);
     void emailActionButtonTouched();
     void deleteListTouched();
     void showFiltersView();
@@ -171,6 +189,13 @@ private:
     QAction* editButton_ = nullptr;
     QAction* filterButton_ = nullptr;
     std::shared_ptr<app::PFObjectUpdateListener> listener_;
+    QWidget* downloadPanel_ = nullptr;
+    QLabel* downloadProgressLabel_ = nullptr;
+    QPushButton* downloadActionButton_ = nullptr;
+    std::unique_ptr<SkySurveyBatchDownload> batchDownload_;
+    bool downloading_ = false;
+    bool downloadCancelled_ = false;
+    bool downloadOverflowed_ = false;
 };
 
 }  // namespace info

@@ -149,6 +149,7 @@ struct SkySurveyDownload::State {
     Completion completion;
     bool closed = false;
     std::atomic<bool> finished{false};
+    std::atomic<bool> overflowed{false};
 
     // The completion, unless the screen has closed since.
     Completion take()
@@ -159,7 +160,8 @@ struct SkySurveyDownload::State {
     }
 };
 
-SkySurveyDownload::SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion)
+SkySurveyDownload::SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion,
+                                     bool trimOldestFirst)
     : state_(std::make_shared<State>())
 {
     state_->completion = std::move(completion);
@@ -168,29 +170,30 @@ SkySurveyDownload::SkySurveyDownload(net::URLSession& session, SkySurveyRequest 
     const std::string path = request.imagePath;
     // The reply is checked and written off the main thread; only the completion comes back to it.
     // The state outlives this object, so that a reply that arrives after closing is still kept.
-    task_ = session.dataTask(get, [state = state_, path](const net::HTTPResponse& response, const fnd::Error* error) {
-        if (error || !IsStorableSkySurveyReply(response.statusCode, response.body)) {
-            state->finished = true;
-            if (auto done = state->take()) done(std::nullopt);
-            return;
-        }
-        fnd::DispatchQueue::global().async([state, path, body = response.body] {
-            const std::string partial = path + ".part";
-            bool written = false;
-            {
-                std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-                written = static_cast<bool>(out.write(body.data(), static_cast<std::streamsize>(body.size())));
-            }
-            std::error_code failure;
-            if (written) fs::rename(partial, path, failure);
-            if (!written || failure) fs::remove(partial, failure);
-            kit::Utility::flushDSSCache(true);
-            fnd::DispatchQueue::main().async([state, body] {
+    task_ = session.dataTask(
+        get, [state = state_, path, trimOldestFirst](const net::HTTPResponse& response, const fnd::Error* error) {
+            if (error || !IsStorableSkySurveyReply(response.statusCode, response.body)) {
                 state->finished = true;
-                if (auto done = state->take()) done(body);
+                if (auto done = state->take()) done(std::nullopt);
+                return;
+            }
+            fnd::DispatchQueue::global().async([state, path, trimOldestFirst, body = response.body] {
+                const std::string partial = path + ".part";
+                bool written = false;
+                {
+                    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+                    written = static_cast<bool>(out.write(body.data(), static_cast<std::streamsize>(body.size())));
+                }
+                std::error_code failure;
+                if (written) fs::rename(partial, path, failure);
+                if (!written || failure) fs::remove(partial, failure);
+                state->overflowed = kit::Utility::flushDSSCache(trimOldestFirst);
+                fnd::DispatchQueue::main().async([state, body] {
+                    state->finished = true;
+                    if (auto done = state->take()) done(body);
+                });
             });
         });
-    });
 }
 
 SkySurveyDownload::~SkySurveyDownload() { close(); }
@@ -210,5 +213,88 @@ void SkySurveyDownload::cancel()
 }
 
 bool SkySurveyDownload::finished() const { return state_->finished; }
+
+bool SkySurveyDownload::overflowed() const { return state_->overflowed; }
+
+SkySurveyBatchDownload::SkySurveyBatchDownload(net::URLSession& session, std::vector<SkySurveyRequest> requests,
+                                               Progress progress, Finished finished)
+    : session_(session),
+      requests_(std::move(requests)),
+      progress_(std::move(progress)),
+      finished_(std::move(finished)),
+      alive_(std::make_shared<bool>(true))
+{
+    status_.total = static_cast<int>(requests_.size());
+    fnd::DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) next();
+    });
+}
+
+SkySurveyBatchDownload::~SkySurveyBatchDownload()
+{
+    alive_.reset();
+    if (current_) current_->cancel();
+}
+
+void SkySurveyBatchDownload::next()
+{
+    while (!finishedFlag_ && !status_.cancelled && status_.done < status_.total) {
+        SkySurveyRequest& request = requests_[static_cast<size_t>(status_.done)];
+        if (UseCachedSkySurveyImage(request)) {
+            ++status_.cached;
+            ++status_.done;
+            if (progress_) progress_(status_);
+            continue;
+        }
+        const std::weak_ptr<bool> alive = alive_;
+        // The newest files are trimmed first: a photograph that does not fit goes, the cache
+        // keeps what it held, and the run ends.
+        current_ = std::make_unique<SkySurveyDownload>(
+            session_, request,
+            [this, alive](std::optional<std::string> gif) {
+                if (!alive.lock() || status_.cancelled) return;
+                const bool overflowed = current_ && current_->overflowed();
+                if (overflowed)
+                    status_.overflowed = true;
+                else if (gif)
+                    ++status_.fetched;
+                else
+                    ++status_.failed;
+                ++status_.done;
+                if (progress_) progress_(status_);
+                // The finished fetch is dropped outside its own completion.
+                fnd::DispatchQueue::main().async([this, alive, overflowed] {
+                    if (!alive.lock()) return;
+                    current_.reset();
+                    if (overflowed)
+                        finish();
+                    else
+                        next();
+                });
+            },
+            false);
+        return;
+    }
+    finish();
+}
+
+void SkySurveyBatchDownload::cancel()
+{
+    if (finishedFlag_ || status_.cancelled) return;
+    status_.cancelled = true;
+    if (current_) current_->cancel();
+    fnd::DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        current_.reset();
+        finish();
+    });
+}
+
+void SkySurveyBatchDownload::finish()
+{
+    if (finishedFlag_) return;
+    finishedFlag_ = true;
+    if (finished_) finished_(status_);
+}
 
 }  // namespace info

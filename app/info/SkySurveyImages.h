@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 class URLSession;
@@ -68,21 +69,67 @@ bool UseCachedSkySurveyImage(SkySurveyRequest& request);
 bool IsStorableSkySurveyReply(long statusCode, std::string_view body);
 
 // One photograph's fetch. The reply is stored in the cache (and the cache trimmed to its
-// limit) only when it is storable; the completion then gets the GIF's bytes, otherwise nothing.
-// After close() a storable reply is still stored but the completion is not called.
+// limit, the oldest files first unless asked otherwise) only when it is storable; the completion
+// then gets the GIF's bytes, otherwise nothing. After close() a storable reply is still stored
+// but the completion is not called.
 class SkySurveyDownload {
 public:
     using Completion = std::function<void(std::optional<std::string> gif)>;
-    SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion);
+    SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion,
+                      bool trimOldestFirst = true);
     ~SkySurveyDownload();
     void close();
     void cancel();
     bool finished() const;
+    // Whether the stored reply took the cache over its limit (the trim then removed files).
+    bool overflowed() const;
 
 private:
     struct State;
     std::shared_ptr<State> state_;
     std::shared_ptr<net::URLSessionTask> task_;
+};
+
+// The photographs of several objects fetched into the cache one after another, for the
+// observing lists: an object already cached is skipped, a failed fetch is counted and passed
+// over, and the run ends when a stored photograph takes the cache over its limit (the newest
+// files are trimmed, so the cache keeps what it held) or when it is cancelled (the fetch under
+// way is dropped). Progress and the end are reported on the main loop.
+class SkySurveyBatchDownload {
+public:
+    struct Status {
+        int done = 0;  // objects dealt with
+        int total = 0;
+        int fetched = 0;  // photographs stored
+        int cached = 0;  // already in the cache
+        int failed = 0;
+        bool overflowed = false;
+        bool cancelled = false;
+    };
+    using Progress = std::function<void(const Status&)>;
+    using Finished = std::function<void(const Status&)>;
+    SkySurveyBatchDownload(net::URLSession& session, std::vector<SkySurveyRequest> requests, Progress progress,
+                           Finished finished);
+    ~SkySurveyBatchDownload();
+    SkySurveyBatchDownload(const SkySurveyBatchDownload&) = delete;
+    SkySurveyBatchDownload& operator=(const SkySurveyBatchDownload&) = delete;
+    // Ends the run with cancelled set; the end is still reported (on the main loop).
+    void cancel();
+    bool finished() const { return finishedFlag_; }
+    const Status& status() const { return status_; }
+
+private:
+    void next();
+    void finish();
+
+    net::URLSession& session_;
+    std::vector<SkySurveyRequest> requests_;
+    Progress progress_;
+    Finished finished_;
+    Status status_;
+    std::unique_ptr<SkySurveyDownload> current_;
+    bool finishedFlag_ = false;
+    std::shared_ptr<bool> alive_;
 };
 
 }  // namespace info

@@ -277,6 +277,9 @@ public:
     static constexpr const char* kSelectionObservationsScreen = "selectionObservations";
     // Opens the observations of the selected object; nothing without a selection.
     void showObservations();
+    // The altitude graph of the selection, the Sun and the Moon over the chart ("graphView"); the
+    // selection menu's graph action, the information screen's and the voice command open it here.
+    void showGraphView();
     bool onScreenSelectionMenuShowing() const { return selectionMenuShowing_; }
     void showOnScreenSelectionMenu(bool animated);
     void hideOnScreenSelectionMenu(bool animated);

@@ -153,7 +153,7 @@ void ChartViewController::handleSelectedObjectMenuAction(const std::string& iden
     } else if (identifier == kGalaxy) {
         if (screen_) screen_->openScreen("galaxyView");
     } else if (identifier == kGraph) {
-        if (screen_) screen_->openScreen("graphView");
+        showGraphView();
     } else if (identifier == kPronounce) {
         playPronunciation();
     } else if (identifier == kAudioTour) {
@@ -169,6 +169,11 @@ void ChartViewController::showObservations()
     if (!chart || !screen_) return;
     const SkyObjectID id = chart->selectedObjectID();
     if (!IsSkyObjectIDEmpty(&id)) screen_->openScreen(kSelectionObservationsScreen);
+}
+
+void ChartViewController::showGraphView()
+{
+    if (screen_) screen_->openScreen("graphView");
 }
 
 bool ChartViewController::hasPronunciationForCurrentObject() const

@@ -30,6 +30,7 @@
 using info::GalaxyView;
 using info::GalaxyViewViewController;
 using infotest::InfoScreenTest;
+using infotest::Sky;
 
 namespace {
 
@@ -209,6 +210,41 @@ TEST_F(GalaxyViews, AutomaticZoomFramesTheSelectedObject)
             face->repaint();
             edge->repaint();
             EXPECT_TRUE(face->selectedObjectNeedsZoomIn() && edge->selectedObjectNeedsZoomIn());
+        }
+        screen->doneTouched();
+    }
+}
+
+TEST_F(GalaxyViews, AutomaticZoomEndsForAnObjectAtTheSunAndForNoObject)
+{
+    // The Earth, seen from its surface, lies at the Sun's place on both maps. The zoom closes in
+    // and ends, at the latest at the narrowest field (with both maps sharing the face-on map's
+    // offsets, the Sun stands 67 ly off the edge-on map's middle and leaves its central 40% first).
+    // A selection that does not resolve is not drawn and the zoom ends at once.
+    SkyObjectID earth{}, none{};
+    Sky::shared().database()->fillSkyObjectID(&earth, kSolarSystemFile, 0, 3, 0, "", 0);  // the Earth's record
+    Sky::shared().database()->fillSkyObjectID(&none, kSolarSystemFile, 0, 999, 0, "Nothing", 0);
+    const struct {
+        const char* name;
+        const SkyObjectID* id;
+        double fieldMin, fieldMax;
+    } cases[] = {{"the Earth", &earth, GalaxyView::kMinimumFieldWidth, 1000},
+                 {"an object not found", &none, 100000, 100000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart()->setSelectedObject(c.id);
+        GalaxyViewViewController* screen = open(false);
+        screen->autoZoom();
+        for (int pass = 0; pass < 100 && screen->autoZooming(); ++pass) fnd::RunLoop::main().runFor(1);
+        EXPECT_FALSE(screen->autoZooming());
+        for (GalaxyView* map : {screen->faceOnGalaxyView(), screen->edgeOnGalaxyView()}) {
+            EXPECT_GE(map->fieldWidth(), c.fieldMin);
+            EXPECT_LE(map->fieldWidth(), c.fieldMax);
+            if (c.id == &earth) {
+                EXPECT_LT(std::hypot(map->selectedObjectSunOffsetX(), map->selectedObjectSunOffsetY()), 0.01);
+            } else {
+                EXPECT_FALSE(std::isfinite(map->selectedObjectSunOffsetX()));
+            }
         }
         screen->doneTouched();
     }

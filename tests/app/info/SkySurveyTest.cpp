@@ -5,14 +5,24 @@
 
 #include "DSSViewerViewController.h"
 #include "GifPicture.h"
+#include "InfoScreens.h"
+#include "KVNavigationController.h"
+#include "NightVisionPicture.h"
+#include "ObservingList.h"
+#include "ObservingListViewController.h"
+#include "ProfileCollections.h"
 #include "RunLoop.h"
+#include "ScreenPicture.h"
 #include "SkySurveyImages.h"
 #include "URLSession.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Utility.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gif_lib.h>
 #include <httplib.h>
@@ -60,6 +70,33 @@ std::string MakeGif(int width, int height, bool interlaced)
     std::vector<GifPixelType> line(static_cast<size_t>(width));
     for (const int y : rows) {
         for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = static_cast<GifPixelType>(IndexAt(x, y));
+        EGifPutLine(gif, line.data(), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A w x h GIF of grey noise with a few bright "stars": it stands for a survey photograph, and
+// its LZW codes barely compress, so its size grows with its area.
+std::string MakeSkyGif(int width, int height)
+{
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendToString, &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    uint32_t seed = 12345;
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 26);  // 0 to 63
+            line[static_cast<size_t>(x)] = static_cast<GifPixelType>((seed >> 8) % 997 == 0 ? 255 : 20 + noise);
+        }
         EGifPutLine(gif, line.data(), width);
     }
     EGifCloseFile(gif, &error);
@@ -382,6 +419,46 @@ TEST_F(SkySurveyViewer, AStarIsFetchedOnceShownZoomedAndReusedWhenTurned)
     EXPECT_EQ(server_.requestCount(), 1u);
 }
 
+TEST_F(SkySurveyViewer, PicturesByDayAndInNightVision)
+{
+    server_.answer(200, MakeSkyGif(150, 266));
+    for (const bool night : {false, true}) {
+        setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+        info::DSSViewerViewController* viewer = info::ShowDSSViewer(nullptr, star_);
+        QWidget* window = viewer->window();
+        window->resize(375, 667);
+        QApplication::processEvents();
+        settle(*viewer);
+        QApplication::processEvents();
+        ASSERT_FALSE(viewer->image().isNull());
+        const QImage picture = ui::ScreenPicture::grab(*window);
+        std::string error;
+        EXPECT_TRUE(ui::ScreenPicture::write(
+            *window,
+            std::string(ZENITHARA_TEST_OUTPUT_DIR) + "/sky-survey-viewer" + (night ? "-night" : "-day") + ".png",
+            &error))
+            << error;
+        // The photograph fills its area's width or height; its middle is the photograph's noise,
+        // grey by day and red at night.
+        const QSize area = viewer->scrollView()->viewport()->size(), shown = viewer->imageView()->size();
+        EXPECT_TRUE(shown.width() >= area.width() * 9 / 10 || shown.height() >= area.height() * 9 / 10)
+            << shown.width() << "x" << shown.height() << " in " << area.width() << "x" << area.height();
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        if (night) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+            EXPECT_GT(middle.red(), 0);
+        } else {
+            EXPECT_FALSE(nighttest::ShowsOnlyRedOnBlack(picture));
+            EXPECT_NEAR(middle.red(), middle.blue(), 2);
+            EXPECT_GT(middle.red(), 10);
+        }
+        EXPECT_TRUE(viewer->infoLabel()->text().startsWith("Field: 30' x "))
+            << viewer->infoLabel()->text().toStdString();
+        viewer->doneTouched();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(SkySurveyViewer, AFailedFetchIsReportedAndNotCached)
 {
     server_.answer(200, "<html><body>Please try again later</body></html>", "text/html");
@@ -410,6 +487,142 @@ TEST_F(SkySurveyViewer, ClosingDuringTheFetchCachesWithoutShowing)
     EXPECT_EQ(cachedFiles(), std::vector<std::string>{"Alpha Orionis_30x53.gif"});
     EXPECT_TRUE(viewer->image().isNull());
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// The observing list's "Download DSS Images": every entry that is a star or a deep-sky object
+// and has no photograph in the cache yet is fetched, one after another, until a photograph takes
+// the cache over its limit; the panel's button cancels.
+class ListSurveyDownload : public SkySurveyViewer {
+protected:
+    void SetUp() override
+    {
+        SkySurveyViewer::SetUp();
+        if (IsSkipped()) return;
+        useObservingRecords();
+        app::UserProfile::userProfile().collectionForKey("observingLists").clear();
+        info::ObservingListViewController::setSkySurveySession(&session_);
+    }
+    void TearDown() override
+    {
+        info::ObservingListViewController::setSkySurveySession(nullptr);
+        if (controller) app::UserProfile::userProfile().collectionForKey("observingLists").clear();
+        SkySurveyViewer::TearDown();
+    }
+    // A shown list screen of the objects the texts find.
+    info::ObservingListViewController* listOf(std::initializer_list<const char*> objects)
+    {
+        auto list = app::ObservingList::create();
+        list->setTitle("Survey");
+        for (const char* text : objects) {
+            const SkyObjectID object = find(text);
+            list->addSkyObjectID_saveImmediately(&object, false);
+        }
+        app::UserProfile::userProfile().collectionForKey("observingLists").push_back(list);
+        auto* screen = new info::ObservingListViewController;
+        screen->setObservingList(list);
+        auto* stack = new kit::KVNavigationController(screen);
+        stack->resize(480, 700);
+        stack->show();
+        QApplication::processEvents();
+        return screen;
+    }
+    // Starts the download from the More menu's entry.
+    static void startFromTheMenu(info::ObservingListViewController& screen)
+    {
+        kit::KVAlertController* sheet = screen.moreTapped();
+        QAbstractButton* entry = nullptr;
+        for (QAbstractButton* button : sheet->buttons())
+            if (button->text() == "Download DSS Images") entry = button;
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->click();
+        QApplication::processEvents();
+    }
+    static void settle(const info::ObservingListViewController& screen)
+    {
+        for (int pass = 0; pass < 2000 && screen.downloading(); ++pass)
+            fnd::RunLoop::main().runUntil([&] { return !screen.downloading(); }, 10);
+        fnd::RunLoop::main().runFor(0.1);
+    }
+    // A file of the cache folder written an hour ago.
+    void oldFile(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path path = fs::path(folder_) / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+};
+
+TEST_F(ListSurveyDownload, EveryEntryNotCachedIsFetchedOnce)
+{
+    const std::string gif = MakeSkyGif(60, 60);
+    server_.answer(200, gif);
+    oldFile("Alpha Orionis_30x53.gif", gif);  // Betelgeuse, fetched for the viewer before
+    // Jupiter has no survey photograph: it is left out.
+    info::ObservingListViewController* screen = listOf({"Betelgeuse", "Rigel", "M42", "Jupiter", "Sirius"});
+    startFromTheMenu(*screen);
+    ASSERT_TRUE(screen->downloading());
+    ASSERT_NE(screen->downloadPanel(), nullptr);
+    EXPECT_TRUE(screen->downloadPanel()->isVisible());
+    EXPECT_EQ(screen->downloadActionButton()->text(), "Cancel");
+    settle(*screen);
+    EXPECT_FALSE(screen->downloadOverflowed());
+    EXPECT_EQ(server_.requestCount(), 3u);
+    EXPECT_EQ(cachedFiles().size(), 4u);
+    EXPECT_EQ(screen->downloadProgressLabel()->text(), "3 image(s) downloaded");
+    EXPECT_EQ(screen->downloadActionButton()->text(), "Close");
+    // A second run finds them all in the cache.
+    startFromTheMenu(*screen);
+    settle(*screen);
+    EXPECT_EQ(server_.requestCount(), 3u);
+    EXPECT_EQ(screen->downloadProgressLabel()->text(), "0 image(s) downloaded");
+    screen->downloadActionButtonTouched();
+    EXPECT_FALSE(screen->downloadPanel()->isVisible());
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+TEST_F(ListSurveyDownload, TheRunEndsWhenThePhotographsFillTheCache)
+{
+    // A limit of 1 MB, of which an old file takes all but room for two and a half photographs:
+    // the third takes the cache over its limit, is trimmed away (newest first, so the old file
+    // stays) and ends the run.
+    const std::string gif = MakeSkyGif(200, 200);
+    const size_t limit = 1u << 20;
+    ASSERT_LT(3 * gif.size(), limit);
+    fnd::UserDefaults::standard().setInteger("DSSCacheSize", 1);
+    oldFile("Old_30x30.gif", std::string(limit - gif.size() * 5 / 2, 'x'));
+    server_.answer(200, gif);
+    info::ObservingListViewController* screen = listOf({"Rigel", "Sirius", "Vega", "Deneb", "Altair"});
+    startFromTheMenu(*screen);
+    settle(*screen);
+    EXPECT_TRUE(screen->downloadOverflowed());
+    EXPECT_EQ(server_.requestCount(), 3u);
+    const auto files = cachedFiles();
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_NE(std::find(files.begin(), files.end(), "Old_30x30.gif"), files.end());
+    EXPECT_EQ(screen->downloadProgressLabel()->text(), "The image cache is full: 2 image(s) downloaded");
+}
+
+TEST_F(ListSurveyDownload, CancellingStopsAfterTheFetchUnderWay)
+{
+    server_.answer(200, MakeSkyGif(60, 60));
+    server_.hold();
+    info::ObservingListViewController* screen = listOf({"Rigel", "Sirius", "Vega"});
+    startFromTheMenu(*screen);
+    for (int pass = 0; pass < 1000 && server_.requestCount() == 0; ++pass) {
+        fnd::RunLoop::main().runFor(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(server_.requestCount(), 1u);
+    screen->downloadActionButton()->click();
+    EXPECT_TRUE(screen->downloadCancelled());
+    EXPECT_EQ(screen->downloadProgressLabel()->text(), "Cancelling...");
+    server_.release();
+    fnd::RunLoop::main().runFor(0.5);
+    EXPECT_EQ(server_.requestCount(), 1u);
+    EXPECT_EQ(screen->downloadProgressLabel()->text(), "Cancelled: 0 image(s) downloaded");
+    screen->downloadActionButton()->click();
+    EXPECT_FALSE(screen->downloadPanel()->isVisible());
 }
 
 }  // namespace
