@@ -40,24 +40,27 @@ install: build
 	  install -D -m 644 $(PREFIX)/share/zenithara/autostart/zenithara-widget.desktop $$autostart/zenithara-widget.desktop
 
 # The tests' temporary files go into a folder of the build tree that is removed when the run ends,
-# so that nothing of them remains in the system's temporary folders.
+# so that nothing of them remains in the system's temporary folders. The fuzz tests run the fuzz
+# targets of the sanitized build folder, built here when make test-sanitized has not built them
+# (with clang only).
 TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
+SANITIZED_DIR = $(CURDIR)/$(BUILD_DIR)-sanitized
+SANITIZED_BUILD = tests/sanitized-build $(CURDIR) $(SANITIZED_DIR) $(CURDIR)/$(BUILD_DIR) $(JOBS)
 test: build
+	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
 	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; rm -rf $(TEST_TMP); exit $$status
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
-# reads of freed or foreign memory that a plain run lets pass. The ephemeris files and fixtures the
-# tests read are the plain build's (they do not depend on the flags), so that build comes first;
-# line tables are debugging information enough for the sanitizers' reports.
+# reads of freed or foreign memory that a plain run lets pass, built with clang in one folder
+# together with the fuzz targets (tests/sanitized-build): the libraries are compiled once for
+# both, and make test's fuzz runs use those programs. The ephemeris files and fixtures the tests
+# read are the plain build's (they do not depend on the flags), so that build comes first.
 test-sanitized: build
-	cmake -S . -B $(BUILD_DIR)-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-	  -DZENITHARA_SANITIZE=ON -DZENITHARA_BENCH=OFF -DZENITHARA_DATA_BUILD_DIR=$(CURDIR)/$(BUILD_DIR)
-	cmake --build $(BUILD_DIR)-sanitized -j $(JOBS) --target test_CSkyClasses
+	$(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
 	rm -rf $(TEST_TMP)-sanitized && mkdir -p $(TEST_TMP)-sanitized
-	TMPDIR=$(TEST_TMP)-sanitized $(BUILD_DIR)-sanitized/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1; \
+	TMPDIR=$(TEST_TMP)-sanitized $(SANITIZED_DIR)/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1; \
 	  status=$$?; rm -rf $(TEST_TMP)-sanitized; exit $$status
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
@@ -98,11 +101,10 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies \
 	cloud-replies smart-telescope star-lists settings-documents
 fuzz-long: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target CSkyClasses
+	$(SANITIZED_BUILD) fuzz_targets
 	@set -e; for t in $(FUZZ_TARGETS); do echo "== fuzz $$t ($(FUZZ_SECONDS) s)"; \
-	  LOCATION_TABLES=$(CURDIR)/$(BUILD_DIR)/generated/LocationTables.cpp \
-	  SEASON_TABLE=$(CURDIR)/$(BUILD_DIR)/generated/SeasonTable.cpp \
-	  tests/fuzz/run-fuzzer $(CURDIR) $(CURDIR)/$(BUILD_DIR)/fuzz-long/$$t $$t $(FUZZ_SECONDS); done
+	  FUZZ_BUILD_DIR=$(SANITIZED_DIR) tests/fuzz/run-fuzzer $(CURDIR) $(CURDIR)/$(BUILD_DIR)/fuzz-long/$$t $$t \
+	  $(FUZZ_SECONDS); done
 
 # Every benchmark program, then the comparisons with the peers (bench/peers), whose ratio table
 # comes last.

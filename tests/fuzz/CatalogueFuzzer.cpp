@@ -1,6 +1,7 @@
 // libFuzzer target over the catalogue reader: each input is written out as a single-file
 // catalogue and as the parts of a folder-form catalogue, then every reading path runs over it.
 #include "CatalogFixtures.h"
+#include "TemporaryPaths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,8 @@ bool WriteInput(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/skydat-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    gFolder = pattern;
+    gFolder = testpaths::MakeTemporaryFolder("skydat-fuzz");
+    if (gFolder.empty()) return 1;
     std::atexit([] { std::filesystem::remove_all(gFolder); });
     mkdir((gFolder + "/folder.skydat").c_str(), 0700);
     return 0;

@@ -2,6 +2,8 @@
 // out as a file in it.
 #pragma once
 
+#include "TemporaryPaths.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +15,9 @@ namespace fuzzfiles {
 inline const std::string& Folder()
 {
     static const std::string folder = [] {
-        const char* root = std::getenv("TMPDIR");
-        std::string pattern = std::string(root && *root ? root : "/tmp") + "/zenithara-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        if (!made) std::abort();
-        return std::string(made);
+        std::string made = testpaths::MakeTemporaryFolder("zenithara-fuzz");
+        if (made.empty()) std::abort();
+        return made;
     }();
     return folder;
 }

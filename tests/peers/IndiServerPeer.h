@@ -45,7 +45,7 @@ public:
     {
         if (port == 0) return false;
         const std::string portText = std::to_string(port);
-        const std::string fifo = "/tmp/zenithara-indi-" + portText;
+        const std::string fifo = (std::filesystem::temp_directory_path() / ("zenithara-indi-" + portText)).string();
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);

@@ -2,6 +2,7 @@
 
 #include "EngineBridge.h"
 #include "EngineStrings.h"
+#include "TemporaryPaths.h"
 
 #include <atomic>
 #include <map>
@@ -10,7 +11,8 @@
 namespace {
 std::mutex gMutex;
 std::map<std::string, std::string> gTranslations;
-std::string gRoot = "/tmp/zenithara-test";
+// The folders' root, "zenithara-test" in the temporary folder until a test sets one.
+std::string gRoot;
 std::atomic<int> gRedraws{0};
 thread_local std::string gLastTranslation;
 // The camera frame the bridge reports: field of view (degrees), size and BGRA pixels.
@@ -21,6 +23,7 @@ const unsigned char* gCameraPixels = nullptr;
 void WriteFolder(char* buffer, size_t size, const char* leaf)
 {
     std::lock_guard<std::mutex> lock(gMutex);
+    if (gRoot.empty()) gRoot = testpaths::TemporaryPath("zenithara-test");
     SafeStrCopy(buffer, (gRoot + "/" + leaf).c_str(), size);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // foreign file) refused without reading past the end.
 #include "CShapeFile.h"
 #include "ShapeFileWriter.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ class ShapeFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/shapefile-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("shapefile");
         records_ = {
             {5, {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}, {{20, 20}, {30, 20}, {20, 30}, {20, 20}}}, "Two Rings"},
             {0, {}, "Nothing"},

@@ -7,6 +7,7 @@
 #include "CStar.h"
 #include "HTM.h"
 #include "SkyObjects.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ namespace {
 
 class TempFolder {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/skydat-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
+    TempFolder() { path_ = testpaths::MakeTemporaryFolder("skydat"); }
     ~TempFolder() { fs::remove_all(path_); }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
@@ -566,8 +563,7 @@ const SkyRecordCodec kRecordedFeatureCodec = {DecodeRecordedFeature, DeleteObjec
 TEST(CatalogueWriter, ObjectsWriteTheirOwnRecordsInBothOrders)
 {
     SetSkyRecordCodec(&kRecordedFeatureCodec);
-    char pattern[] = "/tmp/skydat-objects-XXXXXX";
-    std::string folder = mkdtemp(pattern);
+    std::string folder = testpaths::MakeTemporaryFolder("skydat-objects");
     CSkyDataWriter writer;
     const float box[3] = {0, 0, 0};
     writer.addRegion(0, 0, 0, box, box);
@@ -606,8 +602,7 @@ namespace {
 // object classes in both byte orders and both forms.
 TEST(CatalogueRealRecords, StarTwinsReadIdentically)
 {
-    char pattern[] = "/tmp/skydat-stars-XXXXXX";
-    std::string folder = mkdtemp(pattern);
+    std::string folder = testpaths::MakeTemporaryFolder("skydat-stars");
     const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
     CSkyDataWriter full, compact;
     compact.setFixedRecordLength(CStar::kCompactRecordLength);

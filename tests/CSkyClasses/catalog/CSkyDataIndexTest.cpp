@@ -5,6 +5,7 @@
 #include "CatalogNumbers.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataWriter.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,7 @@ std::string FoldedCopy(std::string s)
 
 class IndexLookups : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/skydat-index-XXXXXX";
-        folder_ = mkdtemp(pattern);
-    }
+    void SetUp() override { folder_ = testpaths::MakeTemporaryFolder("skydat-index"); }
     void TearDown() override { fs::remove_all(folder_); }
     std::string folder_;
 };

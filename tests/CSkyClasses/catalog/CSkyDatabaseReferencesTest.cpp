@@ -10,6 +10,7 @@
 #include "CSkyDataFile.h"
 #include "CStar.h"
 #include "SkyObjects.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,7 @@ CSkyDataWriter SolarSystemCatalogue()
 
 class ReferencesTest : public ::testing::Test {
 protected:
-    ReferencesTest()
-    {
-        char pattern[] = "/tmp/skyref-XXXXXX";
-        folder_ = mkdtemp(pattern);
-    }
+    ReferencesTest() { folder_ = testpaths::MakeTemporaryFolder("skyref"); }
     ~ReferencesTest() override
     {
         database_.reset();

@@ -1,6 +1,7 @@
 #include "CatalogFixtures.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ class DatabaseTest : public ::testing::Test {
 protected:
     DatabaseTest()
     {
-        char pattern[] = "/tmp/skydb-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skydb");
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
     }
     ~DatabaseTest() override

@@ -3,6 +3,7 @@
 // read; the fuzz target runs the same paths under AddressSanitizer.
 #include "CatalogFixtures.h"
 #include "CSkyDataFile.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,7 @@ void WriteAll(const fs::path& path, const uint8_t* bytes, size_t size)
 
 class CatalogueHardening : public ::testing::Test {
 protected:
-    CatalogueHardening()
-    {
-        char pattern[] = "/tmp/skydat-bad-XXXXXX";
-        folder_ = mkdtemp(pattern);
-    }
+    CatalogueHardening() { folder_ = testpaths::MakeTemporaryFolder("skydat-bad"); }
     ~CatalogueHardening() override { fs::remove_all(folder_); }
 
     FixtureCodecScope codec_;

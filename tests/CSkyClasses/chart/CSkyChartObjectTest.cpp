@@ -6,6 +6,7 @@
 #include "CSkyChart.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,7 @@ class RegionPurge : public ::testing::Test {
 protected:
     RegionPurge()
     {
-        char pattern[] = "/tmp/skypurge-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skypurge");
         EXPECT_TRUE(fixtures::SmallCatalogue().write((folder_ + "/DeepSky.skydat").c_str(),
                                                      CSkyDataWriter::ByteOrder::kLittle,
                                                      CSkyDataWriter::Form::kSingleFile));

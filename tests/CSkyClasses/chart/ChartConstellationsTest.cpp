@@ -7,6 +7,7 @@
 #include "CStar.h"
 #include "DrawingFixture.h"
 #include "GImage.h"
+#include "TemporaryPaths.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,8 +46,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        char pattern[] = "/tmp/skyconst-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skyconst");
         orion_ = ConstellationIndex("Ori");
         ASSERT_GE(orion_, 0);
         writeStars();

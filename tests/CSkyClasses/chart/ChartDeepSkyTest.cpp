@@ -6,6 +6,7 @@
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "DrawingFixture.h"
+#include "TemporaryPaths.h"
 
 #include <filesystem>
 
@@ -45,8 +46,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        char pattern[] = "/tmp/skydso-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skydso");
         CSkyDataWriter writer;
         const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
         writer.addRegion(0, 3, 20, lo, hi);

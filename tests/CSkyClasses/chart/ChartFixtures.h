@@ -8,6 +8,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyDataWriter.h"
 #include "SkyObjects.h"
+#include "TemporaryPaths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +48,7 @@ class SkyFolder {
 public:
     explicit SkyFolder(const std::function<void(CSkyDataWriter&)>& addMore = {})
     {
-        char pattern[] = "/tmp/skychart-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skychart");
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);

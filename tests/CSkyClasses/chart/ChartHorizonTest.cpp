@@ -3,6 +3,7 @@
 // picture, and the camera view's horizon mask and pixel opacities.
 #include "DrawingFixture.h"
 #include "ImageFixtures.h"
+#include "TemporaryPaths.h"
 #include "TestBridge.h"
 
 #include <png.h>
@@ -54,7 +55,7 @@ protected:
     void TearDown() override
     {
         ChartDrawing::TearDown();
-        testbridge::SetFolderRoot("/tmp/zenithara-test");
+        testbridge::SetFolderRoot(testpaths::TemporaryPath("zenithara-test"));
         testbridge::SetCameraFrame(0, 0, 0, nullptr);
     }
     Vector3 direction(double azimuth, double altitude) const

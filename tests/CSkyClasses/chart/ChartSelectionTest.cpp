@@ -4,6 +4,7 @@
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "DrawingFixture.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -493,8 +494,7 @@ class SelectedAsteroid : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/skyasteroids-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skyasteroids");
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);

@@ -17,6 +17,7 @@
 #include "Photometry.h"
 #include "SatelliteElementSets.h"
 #include "SpacecraftTrajectory.h"
+#include "TemporaryPaths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -98,8 +99,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        char pattern[] = "/tmp/skysolar-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skysolar");
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);

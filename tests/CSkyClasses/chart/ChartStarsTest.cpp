@@ -7,6 +7,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "TemporaryPaths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -53,8 +54,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        char pattern[] = "/tmp/skystars-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skystars");
         CSkyDataWriter writer;
         const float rootLo[3] = {-100, -100, -100}, rootHi[3] = {100, 100, 100};
         const float aheadLo[3] = {10, -1, -1}, aheadHi[3] = {20, 1, 1};

@@ -10,6 +10,7 @@
 #include "SkyObjects.h"
 #include "SolarSystemBodies.h"
 #include "SolarSystemCatalogue.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ class EventChart : public ::testing::Test {
 protected:
     EventChart()
     {
-        char pattern[] = "/tmp/skyevents-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skyevents");
         EXPECT_TRUE(WriteEventBodiesCatalogue(folder_ + "/SolarSystem.skydat"));
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);

@@ -8,6 +8,7 @@
 #include "CSkyMechanics.h"
 #include "ObjectRoundTrip.h"
 #include "SkyObjects.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -42,8 +43,7 @@ protected:
     void SetUp() override
     {
         if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (scripts/deps.txt lists it)";
-        char pattern[] = "/tmp/objpage-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("objpage");
         for (const char* sheet : {"Onyx.css", "NightVision.css", "Classic.css"})
             fs::copy_file(fs::path(ZENITHARA_SOURCE_DIR) / "resources/html" / sheet, folder_ / sheet);
         // A proxy page that names an outside-looking sheet the switch must refuse.

@@ -3,6 +3,7 @@
 #include "CSkyDatabase.h"
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
+#include "TemporaryPaths.h"
 #include "TestBridge.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,7 @@ class HistoryTest : public ::testing::Test {
 protected:
     HistoryTest()
     {
-        char pattern[] = "/tmp/skyhistory-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = testpaths::MakeTemporaryFolder("skyhistory");
         fs::create_directories(root_ + "/Documents");
         testbridge::SetFolderRoot(root_);
         EXPECT_TRUE(WriteOneRegionCatalogue(root_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
@@ -51,7 +51,7 @@ protected:
         ListMgr::clearHistory();
         ListMgr::setSkyDatabase(nullptr);
         db_.reset();
-        testbridge::SetFolderRoot("/tmp/zenithara-test");
+        testbridge::SetFolderRoot(testpaths::TemporaryPath("zenithara-test"));
         fs::remove_all(root_);
     }
     std::string historyPath() const { return root_ + "/Documents/History.txt"; }

@@ -14,6 +14,7 @@
 #include "RecordFields.h"
 #include "SkyMath.h"
 #include "SolarSystemCatalogue.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ class ObjectListsTest : public ::testing::Test {
 protected:
     ObjectListsTest()
     {
-        char pattern[] = "/tmp/skylists-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skylists");
         EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 12.5f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);

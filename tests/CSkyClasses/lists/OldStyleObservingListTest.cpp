@@ -7,6 +7,7 @@
 #include "DeepSkyFixture.h"
 #include "ListMgr.h"
 #include "OldStyleObservingList.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ class ObservingListTest : public ::testing::Test {
 protected:
     ObservingListTest()
     {
-        char pattern[] = "/tmp/skylist-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skylist");
         EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);

@@ -2,6 +2,7 @@
 #include "EngineStrings.h"
 #include "LocationDatabase.h"
 #include "SkyMath.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -422,7 +423,8 @@ TEST_P(LocationDatabaseTest, UserSitesRoundTripThroughASettingsFile)
     };
     for (int i = 0; i < 3; i++) ASSERT_TRUE(InsertUserLocation(i, &sites[i]));
 
-    char path[] = "/tmp/zenithara-sites-XXXXXX";
+    std::string pathName = testpaths::TemporaryPath("zenithara-sites-XXXXXX");
+    char* path = pathName.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

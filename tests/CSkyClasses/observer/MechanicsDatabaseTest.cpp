@@ -9,6 +9,7 @@
 #include "CSkyMechanics.h"
 #include "SkyObjectID.h"
 #include "SkyObjects.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ class MechanicsDatabase : public ::testing::Test {
 protected:
     MechanicsDatabase()
     {
-        char pattern[] = "/tmp/skymech-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skymech");
         CSkyDataWriter writer;
         const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
         writer.addRegion(0, -27, 30, lo, hi);

@@ -5,6 +5,7 @@
 #include "DeepSkyDesignations.h"
 #include "DeepSkyFixture.h"
 #include "SkyMath.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,7 @@ class SearchTest : public ::testing::Test {
 protected:
     SearchTest()
     {
-        char pattern[] = "/tmp/skysearch-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("skysearch");
         CSkyDataWriter writer;
         const float sphereLo[3] = {-1, -1, -1}, sphereHi[3] = {1, 1, 1};
         writer.addRegion(0, 1.6f, 4.0f, sphereLo, sphereHi);
@@ -239,8 +239,7 @@ TEST(StarFileSearch, RegionsAreSkippedByTheMagnitudeSeenFromTheirNearSide)
     // magnitude limit of 6, a region 1000 pc away whose brightest star has M = 0 (m = M + 5 log10(d
     // / 10) = 10 from its near side) is skipped before its records are read, even though its star
     // claims magnitude 3; a region 10 pc away with M = 4 (m about 4) is walked.
-    char pattern[] = "/tmp/skystars-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const std::string folder = testpaths::MakeTemporaryFolder("skystars");
     CSkyDataWriter writer;
     const float rootLo[3] = {-2000, -2000, -2000}, rootHi[3] = {2000, 2000, 2000};
     const float nearLo[3] = {9, -1, -1}, nearHi[3] = {11, 1, 1};

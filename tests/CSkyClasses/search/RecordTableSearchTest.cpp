@@ -8,6 +8,7 @@
 #include "CSkyRecordIdentities.h"
 #include "DefaultSkyDatabase.h"
 #include "SkyObjectID.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,7 @@ int LoadedRegions(const CSkyDataRegion* region)
 
 struct TempFolder {
     fs::path path;
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zenithara-records-XXXXXX";
-        path = mkdtemp(pattern);
-    }
+    TempFolder() { path = testpaths::MakeTemporaryFolder("zenithara-records"); }
     ~TempFolder() { fs::remove_all(path); }
 };
 

@@ -1,4 +1,5 @@
 #include "CSettings.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,8 @@ class CSettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/csettings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testpaths::MakeTemporaryFolder("csettings");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     std::filesystem::path folder_;

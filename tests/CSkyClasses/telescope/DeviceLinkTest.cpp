@@ -9,6 +9,7 @@
 #include "ScriptedMount.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
+#include "TemporaryPaths.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST(DeviceLink, CommunicationLog)
     link.closeCommLog();
     EXPECT_EQ(link.commLog, nullptr);
 
-    char path[] = "/tmp/zenithara-commlog-XXXXXX";
+    std::string pathName = testpaths::TemporaryPath("zenithara-commlog-XXXXXX");
+    char* path = pathName.data();
     close(mkstemp(path));
     ASSERT_EQ(link.openCommLog(path), 0);
     link.logData(CDeviceConnection::LogSent | CDeviceConnection::LogError, ":GR#", 4, -12);

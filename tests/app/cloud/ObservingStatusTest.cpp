@@ -3,6 +3,7 @@
 // move sends it, and against the object server how the record of a user and installation is
 // found, adopted, saved and forgotten.
 #include "CloudServer.h"
+#include "TemporaryPaths.h"
 
 #include <CloudError.h>
 #include <ObservingStatus.h>
@@ -73,8 +74,7 @@ class ObservingStatusOffline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/zenithara-status-test-XXXXXX";
-        folder_ = mkdtemp(folder) ? folder : "";
+        folder_ = testpaths::MakeTemporaryFolder("zenithara-status-test");
         setenv("ZENITHARA_HOME", folder_.c_str(), 1);
         cloud::Client::reset();
         cloud::Client::Configuration offline;

@@ -3,6 +3,7 @@
 // credentials kept in the secret store, and the synchronisation timer on the run loop's virtual
 // clock.
 #include "AppGroup.h"
+#include "TemporaryPaths.h"
 #include "TestRecords.h"
 
 #include <Client.h>
@@ -27,11 +28,7 @@ using cloudtest::TestSite;
 
 namespace {
 
-std::string freshFolder()
-{
-    char folder[] = "/tmp/zenithara-profile-test-XXXXXX";
-    return mkdtemp(folder) ? folder : "";
-}
+std::string freshFolder() { return testpaths::MakeTemporaryFolder("zenithara-profile-test"); }
 
 // A user as the server would describe it.
 cloud::User::Ptr serverUser(const std::string& id, const std::string& email = "")

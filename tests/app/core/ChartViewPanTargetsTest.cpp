@@ -13,6 +13,7 @@
 #include "CSkyDataWriter.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
+#include "TemporaryPaths.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ protected:
     {
         fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
-        char pattern[] = "/tmp/pantargets-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = testpaths::MakeTemporaryFolder("pantargets");
         // The Sun, the planets and the Moon, a spacecraft, and a crater on the Moon (body 10)
         // on its near side's equator.
         CSkyDataWriter writer;

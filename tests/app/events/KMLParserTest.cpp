@@ -3,6 +3,7 @@
 // (@tmcw/togeojson, bench/peers) reads from them, malformed files, and the bounds against an
 // entity-expansion document and a very long path.
 #include "KMLParser.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -221,8 +222,8 @@ TEST(KMLReader, LongPathIsReadWhole)
     ASSERT_EQ(overlays[0]->points.size(), 200000u);
     EXPECT_NEAR(overlays[0]->points.back().longitude, -179.0 + 358.0 * 199999 / 200000, 1e-6);
     // From a file, read in pieces that cut tuples in two: the same points.
-    char folder[] = "/tmp/zenithara-kml-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const std::string folder = testpaths::MakeTemporaryFolder("zenithara-kml");
+    ASSERT_FALSE(folder.empty());
     const std::string file = std::string(folder) + "/long.kml";
     std::ofstream(file) << LongPath(200000);
     KMLParser fromFile(file);
@@ -246,8 +247,8 @@ TEST(KMLReader, FilesWrittenByOgr2ogrAgreeWithAnotherReader)
     if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v node >/dev/null 2>&1") != 0 ||
         !std::filesystem::exists(peers + "/node_modules/@tmcw/togeojson"))
         GTEST_SKIP() << "ogr2ogr (gdal-bin), node or bench/peers' @tmcw/togeojson is missing";
-    char folder[] = "/tmp/zenithara-kml-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const std::string folder = testpaths::MakeTemporaryFolder("zenithara-kml");
+    ASSERT_FALSE(folder.empty());
     const std::string dir = folder;
     const nlohmann::json features = {
         {"type", "FeatureCollection"},

@@ -13,6 +13,7 @@
 #include "Settings.h"
 
 #include "ScreenLookup.h"
+#include "TemporaryPaths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -56,8 +57,8 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
                  altitude = static_cast<const CSkyCoordinates&>(sky).altitude();
     const double zone = sky.timeZone();
     const int rule = sky.dstRule();
-    char folder[] = "/tmp/zenithara-saved-event-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const std::string folder = testpaths::MakeTemporaryFolder("zenithara-saved-event");
+    ASSERT_FALSE(folder.empty());
     const std::string before = std::string(folder) + "/before.skyset", after = std::string(folder) + "/after.skyset";
     ASSERT_TRUE(main->settings()->saveToPath(before));
 

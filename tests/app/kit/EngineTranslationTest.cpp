@@ -1,6 +1,7 @@
 #include "EngineStrings.h"
 #include "EngineTranslation.h"
 #include "StringTable.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,8 @@ class EngineTranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kit-strings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testpaths::MakeTemporaryFolder("kit-strings");
+        ASSERT_FALSE(folder_.empty());
         std::filesystem::create_directories(folder_ / "strings" / "fr.lproj");
         std::ofstream(folder_ / "strings" / "fr.lproj" / "CSkyClasses.strings")
             << "\"Moon\" = \"Lune\";\n"

@@ -10,6 +10,7 @@
 #include "KVThemeStyle.h"
 #include "Settings.h"
 #include "SettingsViewController.h"
+#include "TemporaryPaths.h"
 #include "Utility.h"
 
 #include <QApplication>
@@ -40,7 +41,8 @@ inline void UseOwnHome()
     static const bool once = [] {
         const char* base = std::getenv("ZENITHARA_HOME");
         static const std::string home =
-            std::string(base && *base ? base : "/tmp/zenithara-settings") + "/run-" + std::to_string(getpid());
+            (base && *base ? std::string(base) : testpaths::TemporaryPath("zenithara-settings")) + "/run-" +
+            std::to_string(getpid());
         setenv("ZENITHARA_HOME", home.c_str(), 1);
         std::atexit([] { std::filesystem::remove_all(home); });
         return true;

@@ -3,6 +3,7 @@
 // hostile pages (oversized, deeply nested, scripts, local and script links) read within bounds
 // without anything they name being fetched.
 #include "FeaturedArticle.h"
+#include "TemporaryPaths.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -70,8 +71,8 @@ TEST(FeaturedArticle, MetaTagsAgreeWithCheerio)
     const std::string peers = std::string(ZENITHARA_SOURCE_DIR) + "/bench/peers";
     if (std::system("command -v node >/dev/null 2>&1") != 0 || !fs::exists(peers + "/node_modules/cheerio"))
         GTEST_SKIP() << "node or bench/peers' cheerio is missing";
-    char folder[] = "/tmp/zenithara-article-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
+    const std::string folder = testpaths::MakeTemporaryFolder("zenithara-article");
+    ASSERT_FALSE(folder.empty());
     const std::string dir = folder;
     std::string command = "node '" + peers + "/article-meta.mjs'";
     for (size_t i = 0; i < metaCases().size(); ++i) {

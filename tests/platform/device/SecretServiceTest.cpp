@@ -36,9 +36,9 @@ TEST(SecretService, StoresFindsReplacesAndClearsItems)
 TEST(SecretService, TheKitStoreUsesTheServiceAndKeepsNoFileCopy)
 {
     if (!inKeyringSession()) GTEST_SKIP() << "runs in the private keyring session of run-with-keyring";
-    char folder[] = "/tmp/zenithara-secret-test-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string file = std::string(folder) + "/keychain.json";
+    std::string folder = (std::filesystem::temp_directory_path() / "zenithara-secret-test-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    const std::string file = folder + "/keychain.json";
     auto store = kit::Keychain::makeSecretServiceBackend(file);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->add("org.zenithara.kit", "acct", "secret-1"), kit::Keychain::kSuccess);

@@ -1,4 +1,4 @@
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder in the temporary folder ($TMPDIR, else /tmp) for one test, removed with all in it afterwards.
 #pragma once
 
 #include <cstdlib>

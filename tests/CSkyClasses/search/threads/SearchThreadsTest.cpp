@@ -8,6 +8,7 @@
 #include "ObjectSearch.h"
 #include "ObserverState.h"
 #include "SkyMath.h"
+#include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,7 @@ class SearchThreads : public ::testing::Test {
 protected:
     SearchThreads()
     {
-        char pattern[] = "/tmp/search-threads-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = testpaths::MakeTemporaryFolder("search-threads");
         EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 12.5f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
