@@ -8,6 +8,7 @@ zenithara_unity_skips(
   CSkyClasses/catalog/CSkyRecordIdentities.cpp
   CSkyClasses/chart/CShadowRenderer.cpp
   CSkyClasses/chart/CSkyChartConstellations.cpp
+  CSkyClasses/chart/CSkyChartPlanetTextures.cpp
   CSkyClasses/chart/CSkyChartPlanets.cpp
   CSkyClasses/chart/CSkyChartSelection.cpp
   CSkyClasses/chart/CSkyChartTelescope.cpp

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr double kPressure = 1010.0;  // millibars
-constexpr double kTemperature = 10.0;  // degrees Celsius
-
 // A file that is not a usable panorama is answered with false, without a message.
 void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void QuietPngWarning(png_structp, png_const_charp) {}
@@ -46,7 +43,7 @@ bool CSkyChart::isBelowHorizon(const Vector3* direction)
     fundamentalToHorizon(direction, &v);
     double lon, h, r;
     CartesianToSpherical(&v, &lon, &h, &r);
-    if (refractionOn()) h += Refraction(1, h, kPressure, kTemperature);
+    if (refractionOn()) h += Refraction(1, h, kChartRefractionPressure, kChartRefractionTemperature);
     double limit = 0;
     if (!isObserverNearSurface()) {
         // The dip of the horizon seen from height H above a body of radius R.

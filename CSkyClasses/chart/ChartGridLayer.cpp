@@ -25,8 +25,6 @@ namespace {
 constexpr long kCircle = 1296000;  // arc seconds
 constexpr long kPole = 324000;
 constexpr double kArcsec = kPiFull / 648000;
-constexpr double kPressure = 1010.0;
-constexpr double kTemperature = 10.0;
 constexpr double kFortyFiveDegrees = 45.0 * kDegToRad;
 
 // Format flag bits of a coordinate kind.
@@ -402,7 +400,7 @@ void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int sy
     case kCoordHorizon:
         if (k.showHorizonCardinalPoints != 1) label = text(kTextHorizon);
         lat = k.horizonAltitude;
-        if (c.refractionOn()) lat -= Refraction(0, lat, kPressure, kTemperature);
+        if (c.refractionOn()) lat -= Refraction(0, lat, kChartRefractionPressure, kChartRefractionTemperature);
         step = -step;
         break;
     default: return;
@@ -483,7 +481,7 @@ void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
     GridLineStyle style(p);
     UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
     double h = c.document().horizonAltitude;
-    if (c.refractionOn()) h -= Refraction(0, h, kPressure, kTemperature);
+    if (c.refractionOn()) h -= Refraction(0, h, kChartRefractionPressure, kChartRefractionTemperature);
     // From the northern horizon through the zenith to the southern one.
     const double step = (kPiFull - 2 * h) / kPiFull * 5 * kDegToRad;
     GridPath path{c, p, kCoordHorizon, text(kTextMeridian), true};
@@ -505,7 +503,7 @@ void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
     GridLineStyle style(p);
     UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
     double altitude = 0;
-    if (c.refractionOn()) altitude = -Refraction(0, 0, kPressure, kTemperature);
+    if (c.refractionOn()) altitude = -Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
     const float s = p.scale;
     for (int k = 0; k < 8; k++) {
         Vector3 local, v;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr double kPressure = 1010.0;  // millibars
-constexpr double kTemperature = 10.0;  // degrees Celsius
 constexpr double kGridStep = kPiFull / 36;  // 5 degrees
 constexpr int kHorizonRow = 18;
 constexpr int kGlowTopRow = 9;  // 45 degrees
@@ -96,7 +94,8 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
     const auto height = static_cast<unsigned>(state.panoramaTexture.height);
     for (int r = 0; r < CSkyChart::kHorizonGridRows; r++) {
         double altitude = kPiFull / 2 - r * kGridStep;
-        if (r == kHorizonRow && c.refractionOn()) altitude -= Refraction(0, 0, kPressure, kTemperature);
+        if (r == kHorizonRow && c.refractionOn())
+            altitude -= Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
         for (int j = 0; j < CSkyChart::kHorizonGridColumns; j++) {
             MeshVertex& v = state.grid[r][j];
             if (redirect) {

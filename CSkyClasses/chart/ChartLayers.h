@@ -27,6 +27,11 @@
 
 class ChartPainter;
 
+// The atmosphere the chart's refraction assumes wherever it draws: 1010 millibars and 10 degrees
+// Celsius.
+constexpr double kChartRefractionPressure = 1010.0;
+constexpr double kChartRefractionTemperature = 10.0;
+
 class ChartLayers {
 public:
     // What the frame knows before its first layer runs.
