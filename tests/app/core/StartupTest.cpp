@@ -2,6 +2,7 @@
 // without the opening fade's cover (the fade itself is tested in the program's window), the
 // telescope that launch lends to the chart, --center, which keeps the horizon display, the lists'
 // sort types, the interface reload and the cloud timer's place in the life cycle.
+#include "../cloud/ChartlessStatusSource.h"
 #include "AppBridge.h"
 #include "AppGroup.h"
 #include "Calendars.h"
@@ -399,17 +400,8 @@ TEST_F(Startup, TheCloudTimerFollowsTheLifeCycle)
 }
 
 // What the chart screen is told about sharing and the observers' statistics.
-struct StatusRecorder : app::ObservingStatusSource {
-    bool hasChart() override { return true; }
-    bool telescopeOpen() override { return false; }
-    bool compassOrGyroOn() override { return false; }
-    bool realTime() override { return true; }
-    long long observingStatusLevel() override { return 0; }
-    double observingStatusInterval() override { return 0; }
-    std::pair<double, double> telescopePosition() override { return {0, 0}; }
+struct StatusRecorder : cloudtest::ChartlessStatusSource {
     double sunAltitude() override { return 0; }
-    Target selectedTarget() override { return {}; }
-    bool isSelectedTarget(const nlohmann::json&) override { return false; }
     void updateUIForRelayoState(bool failed) override { relayoMarks.push_back(failed); }
     void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
     std::vector<bool> relayoMarks;
