@@ -4,50 +4,32 @@
 // accepted, and records the texts received.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-class TlsWebSocketPeer {
+class TlsWebSocketPeer : public LoopbackListener {
 public:
     TlsWebSocketPeer(const std::string& certificateFile, const std::string& keyFile)
     {
-        namespace asio = boost::asio;
         tls.use_certificate_chain_file(certificateFile);
-        tls.use_private_key_file(keyFile, asio::ssl::context::pem);
-        acceptor.open(asio::ip::tcp::v4());
-        acceptor.set_option(asio::socket_base::reuse_address(true));
-        acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
-        acceptor.listen();
-        port_ = acceptor.local_endpoint().port();
-        listenFd = acceptor.native_handle();
-        thread = std::thread([this] { serve(); });
+        tls.use_private_key_file(keyFile, boost::asio::ssl::context::pem);
+        begin();
     }
-
-    ~TlsWebSocketPeer()
-    {
-        // Unblock the accept and the read of the server thread without touching its objects.
-        stopping = true;
-        ::shutdown(listenFd, SHUT_RDWR);
-        const int fd = sessionFd.load();
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        thread.join();
-    }
+    ~TlsWebSocketPeer() { close(); }
 
     std::string url(const std::string& host = "127.0.0.1", const std::string& target = "/") const
     {
-        return "wss://" + host + ":" + std::to_string(port_) + target;
+        return "wss://" + host + ":" + std::to_string(port()) + target;
     }
     int failedHandshakes() const { return failedHandshakes_; }
     int upgrades() const { return upgrades_; }
@@ -58,52 +40,37 @@ public:
     }
 
 private:
-    void serve()
+    void serveOne(boost::asio::ip::tcp::socket socket) override
     {
         namespace asio = boost::asio;
         namespace beast = boost::beast;
         namespace websocket = beast::websocket;
-        while (!stopping) {
-            asio::ip::tcp::socket socket(ioc);
-            beast::error_code ec;
-            acceptor.accept(socket, ec);
-            if (ec || stopping) break;
-            sessionFd = socket.native_handle();
-            websocket::stream<beast::ssl_stream<asio::ip::tcp::socket>> ws(std::move(socket), tls);
-            ws.next_layer().handshake(asio::ssl::stream_base::server, ec);
-            if (ec) {
-                ++failedHandshakes_;
-                sessionFd = -1;
-                continue;
+        beast::error_code ec;
+        websocket::stream<beast::ssl_stream<asio::ip::tcp::socket>> ws(std::move(socket), tls);
+        ws.next_layer().handshake(asio::ssl::stream_base::server, ec);
+        if (ec) {
+            ++failedHandshakes_;
+            return;
+        }
+        ws.accept(ec);
+        if (!ec) ++upgrades_;
+        while (!ec) {
+            beast::flat_buffer buffer;
+            ws.read(buffer, ec);
+            if (ec) break;
+            const std::string text = beast::buffers_to_string(buffer.data());
+            {
+                std::lock_guard lock(mutex);
+                texts.push_back(text);
             }
-            ws.accept(ec);
-            if (!ec) ++upgrades_;
-            while (!ec) {
-                beast::flat_buffer buffer;
-                ws.read(buffer, ec);
-                if (ec) break;
-                const std::string text = beast::buffers_to_string(buffer.data());
-                {
-                    std::lock_guard lock(mutex);
-                    texts.push_back(text);
-                }
-                ws.text(true);
-                ws.write(asio::buffer("echo:" + text), ec);
-            }
-            sessionFd = -1;
+            ws.text(true);
+            ws.write(asio::buffer("echo:" + text), ec);
         }
     }
 
     boost::asio::ssl::context tls{boost::asio::ssl::context::tls_server};
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor acceptor{ioc};
-    uint16_t port_ = 0;
-    int listenFd = -1;
-    std::atomic<int> sessionFd{-1};
-    std::atomic<bool> stopping{false};
     std::atomic<int> failedHandshakes_{0};
     std::atomic<int> upgrades_{0};
     mutable std::mutex mutex;
     std::vector<std::string> texts;
-    std::thread thread;
 };
