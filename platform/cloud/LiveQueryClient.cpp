@@ -100,6 +100,7 @@ void LiveQueryClient::start()
     if (socket_) return;
     socket_ = std::make_unique<net::WebSocketClient>();
     socket_->setUrl(url_);
+    socket_->setExtraCertificateAuthorities(extraCertificateAuthorities_);
     socket_->setPingInterval(std::chrono::seconds(30));
     socket_->enableAutomaticReconnection();
     socket_->setMinWaitBetweenReconnectionRetries(std::chrono::milliseconds(static_cast<long>(minWait_ * 1000)));
@@ -118,8 +119,19 @@ void LiveQueryClient::start()
                 if (auto self = weak.lock()) self->onText(text);
             });
             break;
-        case net::WebSocketMessageType::Close:
         case net::WebSocketMessageType::Error:
+            if (message.errorInfo.secureChannelFailed && message.errorInfo.retries == 1) {
+                fnd::RunLoop::main().post([weak] {
+                    if (auto self = weak.lock()) {
+                        self->onClosed();
+                        self->failAll(
+                            makeError(kConnectionFailed, "The live-query server's certificate could not be verified."));
+                    }
+                });
+                break;
+            }
+            [[fallthrough]];
+        case net::WebSocketMessageType::Close:
             fnd::RunLoop::main().post([weak] {
                 if (auto self = weak.lock()) self->onClosed();
             });

@@ -10,7 +10,10 @@
 //
 // The session token travels in the connect and subscribe messages, so a plain ws:// connection is
 // made only to a loopback server; any other host would need wss://, which this client refuses
-// (every subscription receives an error event and nothing is sent). No message text is logged.
+// (every subscription receives an error event and nothing is sent). Over wss:// the server's
+// certificate is verified before the connect message goes out; a server that fails the check
+// gets nothing, and every subscription receives an error event (once, until a connection
+// succeeds) while the client keeps retrying. No message text is logged.
 #pragma once
 
 #include "Object.h"
@@ -91,6 +94,8 @@ public:
 
     // Seconds to wait before the first reconnection, doubling to the maximum (tests shorten them).
     void setReconnectionWaits(double minimum, double maximum);
+    // A PEM file of certificate authorities trusted for wss:// besides the system's (tests).
+    void setExtraCertificateAuthorities(std::string path) { extraCertificateAuthorities_ = std::move(path); }
 
 private:
     LiveQueryClient(std::string url, std::string applicationId, std::string clientKey, std::string sessionToken);
@@ -103,6 +108,7 @@ private:
     void send(const nlohmann::json& message);
 
     std::string url_, applicationId_, clientKey_, sessionToken_;
+    std::string extraCertificateAuthorities_;
     std::unique_ptr<net::WebSocketClient> socket_;
     std::map<int, std::shared_ptr<LiveQuerySubscription>> subscriptions_;
     int nextRequestId_ = 1;

@@ -6,12 +6,19 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 namespace net {
 
@@ -20,24 +27,26 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-using Stream = websocket::stream<beast::tcp_stream>;
+namespace ssl = asio::ssl;
+using PlainStream = websocket::stream<beast::tcp_stream>;
+using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 using std::chrono::milliseconds;
 
 namespace {
 
-// Splits "ws://host[:port][/target]"; false for any other form.
-bool SplitWebSocketUrl(const std::string& url, std::string& host, std::string& port, std::string& target)
+// Splits "ws://host[:port][/target]" or "wss://…"; false for any other form.
+bool SplitWebSocketUrl(const std::string& url, bool& secure, std::string& host, std::string& port, std::string& target)
 {
-    const std::string scheme = "ws://";
-    if (url.compare(0, scheme.size(), scheme) != 0) return false;
-    const std::string rest = url.substr(scheme.size());
+    secure = url.rfind("wss://", 0) == 0;
+    if (!secure && url.rfind("ws://", 0) != 0) return false;
+    const std::string rest = url.substr(secure ? 6 : 5);
     const size_t slash = rest.find('/');
     const std::string authority = rest.substr(0, slash);
     target = slash == std::string::npos ? "/" : rest.substr(slash);
     const size_t colon = authority.rfind(':');
     if (colon == std::string::npos) {
         host = authority;
-        port = "80";
+        port = secure ? "443" : "80";
     } else {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
@@ -47,11 +56,27 @@ bool SplitWebSocketUrl(const std::string& url, std::string& host, std::string& p
     return !host.empty();
 }
 
+// The host without the brackets of an IPv6 literal.
+std::string BareHost(const std::string& host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+    return host;
+}
+
+bool IsIpLiteral(const std::string& host)
+{
+    beast::error_code ec;
+    asio::ip::make_address(BareHost(host), ec);
+    return !ec;
+}
+
 }  // namespace
 
 // The io_context and its timers of one start()..stop() run; everything in it is touched only on
-// the client's thread once the thread runs.
+// the client's thread once the thread runs. The TLS settings outlive the io_context, whose
+// pending handlers may still hold streams that refer to them.
 struct WebSocketLoop {
+    std::unique_ptr<ssl::context> tls;
     asio::io_context ioc;
     tcp::resolver resolver{ioc};
     asio::steady_timer pingTimer{ioc};
@@ -68,14 +93,18 @@ struct WebSocketClient::Impl {
     milliseconds minWait{1000};
     milliseconds maxWait{10000};
     milliseconds handshakeTimeout{10000};
+    std::string extraCertificateAuthorities;
 
     std::atomic<WebSocketReadyState> state{WebSocketReadyState::Closed};
     std::unique_ptr<WebSocketLoop> loop;
     std::thread thread;
 
-    // State of the client's thread.
+    // State of the client's thread. At most one of the two streams is set: the current
+    // connection, plain (ws://) or over TLS (wss://).
+    bool secure = false;
     std::string host, port, target;
-    std::shared_ptr<Stream> ws;
+    std::shared_ptr<PlainStream> plain;
+    std::shared_ptr<TlsStream> tls;
     beast::flat_buffer buffer;
     std::deque<std::string> outbox;
     bool writing = false;
@@ -89,6 +118,63 @@ struct WebSocketClient::Impl {
     void emit(const WebSocketMessage& message)
     {
         if (callback) callback(message);
+    }
+
+    bool connected() const { return plain || tls; }
+    bool isCurrent(const std::shared_ptr<PlainStream>& stream) const { return stream && stream == plain; }
+    bool isCurrent(const std::shared_ptr<TlsStream>& stream) const { return stream && stream == tls; }
+    void forget()
+    {
+        plain.reset();
+        tls.reset();
+    }
+    template <class F>
+    void withStream(F&& f)
+    {
+        if (plain)
+            f(plain);
+        else if (tls)
+            f(tls);
+    }
+    void closeSocket()
+    {
+        withStream([](const auto& stream) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(*stream).socket().close(ignored);
+        });
+    }
+
+    // The TLS settings of a wss:// run: peer certificates verified against the system's trust
+    // store and the extra authorities, TLS 1.2 at least. Empty with the reason on failure.
+    std::unique_ptr<ssl::context> makeTlsContext(std::string& reason) const
+    {
+        auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
+        beast::error_code ec;
+        context->set_default_verify_paths(ec);
+        if (!extraCertificateAuthorities.empty()) {
+            context->load_verify_file(extraCertificateAuthorities, ec);
+            if (ec) {
+                reason = "Cannot read the certificate authorities in " + extraCertificateAuthorities;
+                return nullptr;
+            }
+        }
+        context->set_verify_mode(ssl::verify_peer);
+        if (SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1) {
+            reason = "Cannot require TLS 1.2";
+            return nullptr;
+        }
+        return context;
+    }
+
+    // Names the server for the handshake (SNI, not for an address) and makes the certificate
+    // check require that it was issued for this host name or address.
+    bool nameServer(TlsStream& stream) const
+    {
+        SSL* connection = stream.next_layer().native_handle();
+        const std::string bare = BareHost(host);
+        if (IsIpLiteral(host)) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(connection), bare.c_str()) == 1;
+        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(connection), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        return SSL_set_tlsext_host_name(connection, bare.c_str()) == 1 && SSL_set1_host(connection, bare.c_str()) == 1;
     }
 
     milliseconds backOff() const
@@ -107,11 +193,12 @@ struct WebSocketClient::Impl {
         });
     }
 
-    void fail(beast::error_code ec, int httpStatus, const std::string& phrase)
+    void fail(beast::error_code ec, int httpStatus, const std::string& phrase, bool secureChannel = false)
     {
         if (stopping) return;
         state = WebSocketReadyState::Closed;
-        ws.reset();
+        closeSocket();
+        forget();
         ++retries;
         WebSocketMessage message;
         message.type = WebSocketMessageType::Error;
@@ -119,7 +206,8 @@ struct WebSocketClient::Impl {
         const milliseconds wait = backOff();
         message.errorInfo.waitTime = autoReconnect ? static_cast<double>(wait.count()) : 0;
         message.errorInfo.httpStatus = httpStatus;
-        message.errorInfo.reason = httpStatus ? phrase : ec.message();
+        message.errorInfo.secureChannelFailed = secureChannel;
+        message.errorInfo.reason = httpStatus || ec == beast::error_code() ? phrase : ec.message();
         emit(message);
         scheduleReconnect(wait);
     }
@@ -127,34 +215,66 @@ struct WebSocketClient::Impl {
     void connect()
     {
         state = WebSocketReadyState::Connecting;
-        auto stream = std::make_shared<Stream>(loop->ioc);
-        ws = stream;
-        loop->resolver.async_resolve(
-            host, port, [this, stream](beast::error_code ec, tcp::resolver::results_type results) {
-                if (stopping) return;
-                if (ec) return fail(ec, 0, {});
-                beast::get_lowest_layer(*stream).expires_after(handshakeTimeout);
-                beast::get_lowest_layer(*stream).async_connect(results, [this, stream](beast::error_code ec,
-                                                                                       const tcp::endpoint&) {
-                    if (stopping) return;
-                    if (ec) return fail(ec, 0, {});
-                    beast::get_lowest_layer(*stream).expires_never();
-                    websocket::stream_base::timeout timeouts{handshakeTimeout, websocket::stream_base::none(), false};
-                    stream->set_option(timeouts);
-                    auto reply = std::make_shared<websocket::response_type>();
-                    stream->async_handshake(*reply, host + ":" + port, target,
-                                            [this, stream, reply](beast::error_code ec) {
-                                                if (stopping) return;
-                                                if (ec == websocket::error::upgrade_declined)
-                                                    return fail(ec, reply->result_int(), std::string(reply->reason()));
-                                                if (ec) return fail(ec, 0, {});
-                                                opened(stream, *reply);
-                                            });
-                });
-            });
+        if (secure) {
+            auto stream = std::make_shared<TlsStream>(loop->ioc, *loop->tls);
+            tls = stream;
+            if (!nameServer(*stream)) return fail({}, 0, "Cannot set the server name " + host, true);
+            resolveAndConnect(stream);
+        } else {
+            auto stream = std::make_shared<PlainStream>(loop->ioc);
+            plain = stream;
+            resolveAndConnect(stream);
+        }
     }
 
-    void opened(const std::shared_ptr<Stream>& stream, const websocket::response_type& reply)
+    template <class S>
+    void resolveAndConnect(const std::shared_ptr<S>& stream)
+    {
+        loop->resolver.async_resolve(host, port,
+                                     [this, stream](beast::error_code ec, tcp::resolver::results_type results) {
+                                         if (stopping) return;
+                                         if (ec) return fail(ec, 0, {});
+                                         beast::get_lowest_layer(*stream).expires_after(handshakeTimeout);
+                                         beast::get_lowest_layer(*stream).async_connect(
+                                             results, [this, stream](beast::error_code ec, const tcp::endpoint&) {
+                                                 if (stopping) return;
+                                                 if (ec) return fail(ec, 0, {});
+                                                 secureChannel(stream);
+                                             });
+                                     });
+    }
+
+    void secureChannel(const std::shared_ptr<PlainStream>& stream) { upgrade(stream); }
+
+    // Nothing of the WebSocket exchange (and so no message of the caller) goes out before the
+    // server's certificate passed the check.
+    void secureChannel(const std::shared_ptr<TlsStream>& stream)
+    {
+        stream->next_layer().async_handshake(ssl::stream_base::client, [this, stream](beast::error_code ec) {
+            if (stopping) return;
+            if (ec) return fail(ec, 0, {}, true);
+            upgrade(stream);
+        });
+    }
+
+    template <class S>
+    void upgrade(const std::shared_ptr<S>& stream)
+    {
+        beast::get_lowest_layer(*stream).expires_never();
+        websocket::stream_base::timeout timeouts{handshakeTimeout, websocket::stream_base::none(), false};
+        stream->set_option(timeouts);
+        auto reply = std::make_shared<websocket::response_type>();
+        stream->async_handshake(*reply, host + ":" + port, target, [this, stream, reply](beast::error_code ec) {
+            if (stopping) return;
+            if (ec == websocket::error::upgrade_declined)
+                return fail(ec, reply->result_int(), std::string(reply->reason()));
+            if (ec) return fail(ec, 0, {});
+            opened(stream, *reply);
+        });
+    }
+
+    template <class S>
+    void opened(const std::shared_ptr<S>& stream, const websocket::response_type& reply)
     {
         retries = 0;
         state = WebSocketReadyState::Open;
@@ -170,10 +290,11 @@ struct WebSocketClient::Impl {
         schedulePing(stream);
     }
 
-    void read(const std::shared_ptr<Stream>& stream)
+    template <class S>
+    void read(const std::shared_ptr<S>& stream)
     {
         stream->async_read(buffer, [this, stream](beast::error_code ec, size_t) {
-            if (stopping || stream != ws) return;
+            if (stopping || !isCurrent(stream)) return;
             if (ec) return lost(stream, ec);
             WebSocketMessage message;
             message.type = WebSocketMessageType::Message;
@@ -186,7 +307,8 @@ struct WebSocketClient::Impl {
     }
 
     // The peer closed the socket (with a close frame or without one).
-    void lost(const std::shared_ptr<Stream>& stream, beast::error_code ec)
+    template <class S>
+    void lost(const std::shared_ptr<S>& stream, beast::error_code ec)
     {
         state = WebSocketReadyState::Closed;
         loop->pingTimer.cancel();
@@ -203,19 +325,19 @@ struct WebSocketClient::Impl {
             message.closeInfo.reason = "Abnormal closure";
         }
         message.closeInfo.remote = true;
-        beast::error_code ignored;
-        beast::get_lowest_layer(*stream).socket().close(ignored);
-        ws.reset();
+        closeSocket();
+        forget();
         emit(message);
         scheduleReconnect(minWait);
     }
 
-    void schedulePing(const std::shared_ptr<Stream>& stream)
+    template <class S>
+    void schedulePing(const std::shared_ptr<S>& stream)
     {
         if (pingInterval.count() <= 0) return;
         loop->pingTimer.expires_after(pingInterval);
         loop->pingTimer.async_wait([this, stream](beast::error_code ec) {
-            if (ec || stopping || stream != ws || state != WebSocketReadyState::Open) return;
+            if (ec || stopping || !isCurrent(stream) || state != WebSocketReadyState::Open) return;
             if (!pinging) {
                 pinging = true;
                 stream->async_ping({}, [this](beast::error_code) {
@@ -230,40 +352,40 @@ struct WebSocketClient::Impl {
         });
     }
 
-    void write(const std::shared_ptr<Stream>& stream)
+    template <class S>
+    void write(const std::shared_ptr<S>& stream)
     {
         writing = true;
         stream->async_write(asio::buffer(outbox.front()), [this, stream](beast::error_code, size_t) {
             writing = false;
             if (stopping) return;
             outbox.pop_front();  // sent, or lost with its socket (the read side reports the loss)
-            if (ws && state == WebSocketReadyState::Open && !outbox.empty()) write(ws);
+            if (state == WebSocketReadyState::Open && !outbox.empty())
+                withStream([this](const auto& current) { write(current); });
         });
     }
 
     void beginClose()
     {
-        auto stream = ws;
-        websocket::close_reason frame;
-        frame.code = closeCode;
-        frame.reason = closeReason;
-        stream->async_close(frame, [this, stream](beast::error_code) {
-            WebSocketMessage message;
-            message.type = WebSocketMessageType::Close;
-            message.closeInfo.code = closeCode;
-            message.closeInfo.reason = closeReason;
-            message.closeInfo.remote = false;
-            emit(message);
-            finish();
+        withStream([this](const auto& stream) {
+            websocket::close_reason frame;
+            frame.code = closeCode;
+            frame.reason = closeReason;
+            stream->async_close(frame, [this, stream](beast::error_code) {
+                WebSocketMessage message;
+                message.type = WebSocketMessageType::Close;
+                message.closeInfo.code = closeCode;
+                message.closeInfo.reason = closeReason;
+                message.closeInfo.remote = false;
+                emit(message);
+                finish();
+            });
         });
     }
 
     void finish()
     {
-        if (ws) {
-            beast::error_code ignored;
-            beast::get_lowest_layer(*ws).socket().close(ignored);
-        }
+        closeSocket();
         loop->ioc.stop();
     }
 };
@@ -282,6 +404,10 @@ bool WebSocketClient::isAutomaticReconnectionEnabled() const { return impl->auto
 void WebSocketClient::setMinWaitBetweenReconnectionRetries(milliseconds wait) { impl->minWait = wait; }
 void WebSocketClient::setMaxWaitBetweenReconnectionRetries(milliseconds wait) { impl->maxWait = wait; }
 void WebSocketClient::setHandshakeTimeout(milliseconds timeout) { impl->handshakeTimeout = timeout; }
+void WebSocketClient::setExtraCertificateAuthorities(const std::string& path)
+{
+    impl->extraCertificateAuthorities = path;
+}
 WebSocketReadyState WebSocketClient::readyState() const { return impl->state; }
 
 void WebSocketClient::start()
@@ -289,20 +415,25 @@ void WebSocketClient::start()
     Impl& d = *impl;
     if (d.thread.joinable()) return;
     d.loop = std::make_unique<WebSocketLoop>();
-    d.ws.reset();
+    d.forget();
     d.outbox.clear();
     d.buffer.consume(d.buffer.size());
     d.writing = d.pinging = d.closeAfterPing = d.stopping = false;
     d.retries = 0;
-    if (SplitWebSocketUrl(d.url, d.host, d.port, d.target)) {
+    std::string problem;
+    if (!SplitWebSocketUrl(d.url, d.secure, d.host, d.port, d.target))
+        problem = "Invalid WebSocket URL: " + d.url;
+    else if (d.secure)
+        d.loop->tls = d.makeTlsContext(problem);
+    if (problem.empty()) {
         d.state = WebSocketReadyState::Connecting;
         asio::post(d.loop->ioc, [&d] { d.connect(); });
     } else {
-        asio::post(d.loop->ioc, [&d] {
+        asio::post(d.loop->ioc, [&d, problem] {
             WebSocketMessage message;
             message.type = WebSocketMessageType::Error;
             message.errorInfo.retries = 1;
-            message.errorInfo.reason = "Invalid WebSocket URL: " + d.url;
+            message.errorInfo.reason = problem;
             d.emit(message);
         });
     }
@@ -326,7 +457,7 @@ void WebSocketClient::stop(uint16_t code, const std::string& reason)
         d.loop->stopTimer.async_wait([&d](beast::error_code ec) {
             if (!ec) d.finish();
         });
-        if (d.ws && d.state == WebSocketReadyState::Open) {
+        if (d.connected() && d.state == WebSocketReadyState::Open) {
             d.state = WebSocketReadyState::Closing;
             if (d.pinging)
                 d.closeAfterPing = true;
@@ -337,7 +468,7 @@ void WebSocketClient::stop(uint16_t code, const std::string& reason)
         }
     });
     d.thread.join();
-    d.ws.reset();
+    d.forget();
     d.loop.reset();
     d.state = WebSocketReadyState::Closed;
 }
@@ -347,9 +478,9 @@ bool WebSocketClient::sendText(const std::string& text)
     Impl& d = *impl;
     if (d.state != WebSocketReadyState::Open || !d.loop) return false;
     asio::post(d.loop->ioc, [&d, text] {
-        if (d.stopping || !d.ws || d.state != WebSocketReadyState::Open) return;
+        if (d.stopping || !d.connected() || d.state != WebSocketReadyState::Open) return;
         d.outbox.push_back(text);
-        if (!d.writing) d.write(d.ws);
+        if (!d.writing) d.withStream([&d](const auto& stream) { d.write(stream); });
     });
     return true;
 }

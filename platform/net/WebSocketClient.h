@@ -1,4 +1,9 @@
-// A WebSocket client for text messages (ws:// URLs) that runs on a thread of its own.
+// A WebSocket client for text messages (ws:// and wss:// URLs) that runs on a thread of its own.
+//
+// A wss:// connection runs over TLS 1.2 or later; the server's certificate must chain to the
+// system's trust store (or to the extra authorities set for the client) and be issued for the
+// URL's host name or address. A server that fails the check gets an error event before any
+// WebSocket frame, so no message of the caller ever travels on an unverified connection.
 //
 // start() connects in the background; every event (open, text message, close, error) reaches
 // the one message callback on the client's thread. While open, a ping goes out at the heartbeat
@@ -40,6 +45,7 @@ struct WebSocketErrorInfo {
     int httpStatus = 0;  // status of the upgrade reply, when the server sent one
     std::string reason;
     bool decompressionError = false;
+    bool secureChannelFailed = false;  // the TLS handshake failed, e.g. the certificate was refused
 };
 
 struct WebSocketMessage {
@@ -74,6 +80,8 @@ public:
     void setMinWaitBetweenReconnectionRetries(std::chrono::milliseconds wait);
     void setMaxWaitBetweenReconnectionRetries(std::chrono::milliseconds wait);
     void setHandshakeTimeout(std::chrono::milliseconds timeout);  // connect, upgrade and close
+    // A PEM file of certificate authorities trusted for wss:// besides the system's ones.
+    void setExtraCertificateAuthorities(const std::string& path);
 
     void start();
     void stop(uint16_t code = NormalClosureCode, const std::string& reason = NormalClosureReason);

@@ -5,50 +5,28 @@
 // the pings and the close frames of the clients.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-class WebSocketPeer {
+class WebSocketPeer : public LoopbackListener {
 public:
     enum class Mode { Echo, RejectUpgrade };
 
-    explicit WebSocketPeer(Mode mode = Mode::Echo) : mode(mode)
-    {
-        namespace asio = boost::asio;
-        acceptor.open(asio::ip::tcp::v4());
-        acceptor.set_option(asio::socket_base::reuse_address(true));
-        acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
-        acceptor.listen();
-        port_ = acceptor.local_endpoint().port();
-        listenFd = acceptor.native_handle();
-        thread = std::thread([this] { serve(); });
-    }
+    explicit WebSocketPeer(Mode mode = Mode::Echo) : mode(mode) { begin(); }
+    ~WebSocketPeer() { close(); }
 
-    ~WebSocketPeer()
-    {
-        // Unblock the accept and the read of the server thread without touching its objects.
-        stopping = true;
-        ::shutdown(listenFd, SHUT_RDWR);
-        const int fd = sessionFd.load();
-        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-        thread.join();
-    }
-
-    uint16_t port() const { return port_; }
     std::string url(const std::string& target = "/") const
     {
-        return "ws://127.0.0.1:" + std::to_string(port_) + target;
+        return "ws://127.0.0.1:" + std::to_string(port()) + target;
     }
     int connections() const { return connections_; }
 
@@ -69,78 +47,63 @@ public:
     }
 
 private:
-    void serve()
+    void serveOne(boost::asio::ip::tcp::socket socket) override
     {
         namespace asio = boost::asio;
         namespace beast = boost::beast;
         namespace websocket = beast::websocket;
         namespace http = beast::http;
-        while (!stopping) {
-            asio::ip::tcp::socket socket(ioc);
-            beast::error_code ec;
-            acceptor.accept(socket, ec);
-            if (ec || stopping) break;
-            ++connections_;
-            sessionFd = socket.native_handle();
-            if (mode == Mode::RejectUpgrade) {
-                beast::flat_buffer buffer;
-                http::request<http::string_body> request;
-                http::read(socket, buffer, request, ec);
-                http::response<http::string_body> reply{http::status::not_found, request.version()};
-                reply.body() = "no socket here";
-                reply.prepare_payload();
-                http::write(socket, reply, ec);
-                socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-                sessionFd = -1;
-                continue;
-            }
-            websocket::stream<asio::ip::tcp::socket> ws(std::move(socket));
-            ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
-                if (kind != websocket::frame_type::ping) return;
+        beast::error_code ec;
+        ++connections_;
+        if (mode == Mode::RejectUpgrade) {
+            beast::flat_buffer buffer;
+            http::request<http::string_body> request;
+            http::read(socket, buffer, request, ec);
+            http::response<http::string_body> reply{http::status::not_found, request.version()};
+            reply.body() = "no socket here";
+            reply.prepare_payload();
+            http::write(socket, reply, ec);
+            socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+            return;
+        }
+        websocket::stream<asio::ip::tcp::socket> ws(std::move(socket));
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind != websocket::frame_type::ping) return;
+            std::lock_guard lock(mutex);
+            pingTimes.push_back(std::chrono::steady_clock::now());
+        });
+        ws.accept(ec);
+        while (!ec) {
+            beast::flat_buffer buffer;
+            ws.read(buffer, ec);
+            if (ec == websocket::error::closed) {
                 std::lock_guard lock(mutex);
-                pingTimes.push_back(std::chrono::steady_clock::now());
-            });
-            ws.accept(ec);
-            while (!ec) {
-                beast::flat_buffer buffer;
-                ws.read(buffer, ec);
-                if (ec == websocket::error::closed) {
-                    std::lock_guard lock(mutex);
-                    closeFrames.push_back(ws.reason());
-                }
-                if (ec) break;
-                const std::string text = beast::buffers_to_string(buffer.data());
-                {
-                    std::lock_guard lock(mutex);
-                    texts.push_back(text);
-                }
-                if (text == "drop") {
-                    sessionFd = -1;
-                    ws.next_layer().close(ec);
-                    break;
-                }
-                if (text == "bye") {
-                    ws.close(websocket::close_reason(websocket::close_code::going_away, "going away"), ec);
-                    continue;  // the next read ends with the client's answer
-                }
-                ws.text(true);
-                ws.write(asio::buffer("echo:" + text), ec);
+                closeFrames.push_back(ws.reason());
             }
-            sessionFd = -1;
+            if (ec) break;
+            const std::string text = beast::buffers_to_string(buffer.data());
+            {
+                std::lock_guard lock(mutex);
+                texts.push_back(text);
+            }
+            if (text == "drop") {
+                sessionClosed();
+                ws.next_layer().close(ec);
+                break;
+            }
+            if (text == "bye") {
+                ws.close(websocket::close_reason(websocket::close_code::going_away, "going away"), ec);
+                continue;  // the next read ends with the client's answer
+            }
+            ws.text(true);
+            ws.write(asio::buffer("echo:" + text), ec);
         }
     }
 
     Mode mode;
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor acceptor{ioc};
-    uint16_t port_ = 0;
-    int listenFd = -1;
-    std::atomic<int> sessionFd{-1};
-    std::atomic<bool> stopping{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex;
     std::vector<std::chrono::steady_clock::time_point> pingTimes;
     std::vector<std::string> texts;
     std::vector<boost::beast::websocket::close_reason> closeFrames;
-    std::thread thread;
 };
