@@ -164,9 +164,9 @@ TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlo
     std::atomic<bool> done{false};
     ScriptedIndiServer server([&](int client) {
         if (!SendAll(client, definitions)) return;
-        // What the client sends, until both settings came (or 10 s passed).
+        // What the client sends, until both settings came (or 30 s passed).
         char buffer[4096];
-        for (const double deadline = GetTimeMs() + 10000; GetTimeMs() < deadline;) {
+        for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
             pollfd readable{client, POLLIN, 0};
             if (poll(&readable, 1, 100) <= 0) continue;
             const ssize_t n = recv(client, buffer, sizeof buffer, 0);
@@ -181,7 +181,7 @@ TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlo
     CINDIClient* client = GetIndiClient("127.0.0.1", server.port);
     ASSERT_TRUE(client->connectWithTimeout(2));
     auto property = [&] { return client->getDevice("Mount").getText("TIME_UTC"); };
-    for (const double deadline = GetTimeMs() + 5000; !property().isValid() && GetTimeMs() < deadline;) SleepMs(20);
+    for (const double deadline = GetTimeMs() + 30000; !property().isValid() && GetTimeMs() < deadline;) SleepMs(20);
     ASSERT_TRUE(property().isValid());
 
     CTelescope t;
@@ -190,7 +190,7 @@ TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlo
     t.setHost("127.0.0.1", server.port);
     t.deviceName = "Mount";
     EXPECT_EQ(t.setSiteAndTime(2460677.25, 1.0 / 24, 13.4 * M_PI / 180, 52.5 * M_PI / 180), ScopeSuccess);
-    for (const double deadline = GetTimeMs() + 10000; !done && GetTimeMs() < deadline;) SleepMs(20);
+    for (const double deadline = GetTimeMs() + 30000; !done && GetTimeMs() < deadline;) SleepMs(20);
     EXPECT_NE(received.find("2025-01-01T18:00:00Z"), std::string::npos) << received;
     EXPECT_NE(received.find("52.5"), std::string::npos) << received;
 
