@@ -58,6 +58,13 @@ void completeResult(const Object::ResultBlock& block, bool success, std::optiona
     later([block, success, error] { block(success, error ? &*error : nullptr); });
 }
 
+// Records that a save is sending, with the saves that wait for it to end.
+std::unordered_map<const Object*, std::vector<std::function<void()>>>& savesUnderWay()
+{
+    static std::unordered_map<const Object*, std::vector<std::function<void()>>> map;
+    return map;
+}
+
 fnd::Error noDatastore() { return makeError(kCommandUnavailable, "The local datastore is not enabled."); }
 
 fnd::Error aggregate(const std::vector<fnd::Error>& errors)
@@ -452,12 +459,58 @@ struct BatchSaver {
     // Records that already took a stored record's identifier (each does so once).
     std::set<const Object*> adopted;
 
+    bool released = false;
+
+    BatchSaver() = default;
+    BatchSaver(const BatchSaver&) = delete;
+    BatchSaver& operator=(const BatchSaver&) = delete;
+    // A save whose answer never comes (the client was reset) still lets the waiting saves go on.
+    ~BatchSaver() { release(); }
+
+    // Marks the records as being saved.
+    void claim();
+    // Ends the save of the records; the saves that waited for one of them start over on the next
+    // pass of the main loop.
+    void release();
+
     static void saveNextBatch(const std::shared_ptr<BatchSaver>& state);
     static void adoptDuplicates(const std::shared_ptr<BatchSaver>& state);
 };
 
+void BatchSaver::claim()
+{
+    for (const Object::Ptr& object : pending) savesUnderWay()[object.get()];
+}
+
+void BatchSaver::release()
+{
+    if (released) return;
+    released = true;
+    auto& busy = savesUnderWay();
+    std::vector<std::function<void()>> waiting;
+    for (const Object::Ptr& object : pending) {
+        auto it = busy.find(object.get());
+        if (it == busy.end()) continue;
+        for (auto& retry : it->second) waiting.push_back(std::move(retry));
+        busy.erase(it);
+    }
+    for (auto& retry : waiting) later(std::move(retry));
+}
+
 void Object::saveAllInBackground(const std::vector<Ptr>& objects, ResultBlock block)
 {
+    // One save of a record at a time. Two saves of a new record at once would both create it (the
+    // server keeps the first and refuses the second); a save that meets a record another save is
+    // sending waits for that save to end and then sends what is still unsaved, an update once the
+    // record has its identifier.
+    auto& busy = savesUnderWay();
+    for (const Ptr& object : objects) {
+        if (!object) continue;
+        if (auto it = busy.find(object.get()); it != busy.end()) {
+            it->second.push_back([objects, block = std::move(block)] { saveAllInBackground(objects, block); });
+            return;
+        }
+    }
     auto state = std::make_shared<BatchSaver>();
     std::set<const Object*> seen;
     for (const Ptr& object : objects)
@@ -467,12 +520,14 @@ void Object::saveAllInBackground(const std::vector<Ptr>& objects, ResultBlock bl
         completeResult(state->block, true, std::nullopt);
         return;
     }
+    state->claim();
     BatchSaver::saveNextBatch(state);
 }
 
 void BatchSaver::saveNextBatch(const std::shared_ptr<BatchSaver>& state)
 {
     if (state->next >= state->pending.size()) {
+        state->release();
         if (state->block) {
             if (state->errors.empty()) {
                 state->block(true, nullptr);

@@ -83,6 +83,8 @@ public:
     // fields; a typed {"__type": "Object"} value names its own class.
     static Ptr fromServer(const std::string& className, const nlohmann::json& item);
 
+    // One save of a record at a time: a save asked while another save of the record is under way
+    // waits for it and then sends what is still unsaved; each caller gets its own completion.
     void saveInBackground(ResultBlock block);
     void fetchInBackground(ObjectBlock block);
     void fetchFromLocalDatastoreInBackground(ObjectBlock block);

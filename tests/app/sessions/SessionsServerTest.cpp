@@ -297,11 +297,9 @@ protected:
     std::unique_ptr<app::ChartViewController> controller_;
 };
 
-// Off until a new session is saved once: the chart's new session is saved when the profile adds it
-// and again when its new site has been saved; when the two saves overlap the server takes the
-// first and refuses the second as a duplicate (code 137), the profile drops the session and the
-// observation keeps none.
-TEST_F(ChartObservationsServerTest, DISABLED_ObservationsJoinTheRecentSessionNearbyElseStartOneAndOpenTheirEditor)
+// The chart's new session is saved when the profile adds it and again when its new site has been
+// saved: the two saves overlap, and the session must still be stored once and kept by the profile.
+TEST_F(ChartObservationsServerTest, ObservationsJoinTheRecentSessionNearbyElseStartOneAndOpenTheirEditor)
 {
     constexpr double kJD = 2461388.5, kHour = 1.0 / 24, kSiteLat = 48.0, kSiteLon = 11.0;
     // Metres to degrees of latitude on a sphere of the mean Earth radius (6371.0088 km).

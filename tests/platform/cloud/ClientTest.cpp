@@ -292,4 +292,46 @@ TEST_F(CloudClient, ABatchWithSeveralRefusedRecordsReportsAnAggregateError)
     EXPECT_EQ(fetched.objects[0], records[0]);
 }
 
+TEST_F(CloudClient, TwoSavesOfOneNewRecordAtOnceStoreItOnceAndBothComplete)
+{
+    auto user = signUp();
+    ASSERT_TRUE(user);
+    std::vector<std::string> methods;
+    cloud::Client::shared().setRequestObserver(
+        [&](const std::string& method, const std::string& path, const nlohmann::json& body) {
+            if (method != "POST" || path != "batch") return;
+            for (const nlohmann::json& request : body["requests"])
+                methods.push_back(request["method"].get<std::string>());
+        });
+    auto site = Object::create(kClass);
+    site->setObject("title", "Twice");
+    std::vector<char> finished;
+    Outcome first, second;
+    Object::saveAllInBackground({site}, [&](bool ok, const fnd::Error* e) {
+        into(first)(ok, e);
+        finished.push_back('1');
+    });
+    // Changed and saved again before the first save has answered.
+    site->setObject("elevation", 812);
+    site->saveInBackground([&](bool ok, const fnd::Error* e) {
+        into(second)(ok, e);
+        finished.push_back('2');
+    });
+    ASSERT_TRUE(waitFor([&] { return first.done && second.done; }));
+    EXPECT_TRUE(first.ok) << (first.error ? first.error->description() : "");
+    EXPECT_TRUE(second.ok) << (second.error ? second.error->description() : "");
+    EXPECT_EQ(finished, (std::vector<char>{'1', '2'}));
+    EXPECT_EQ(methods, (std::vector<std::string>{"POST", "PUT"})) << "one create, then an update";
+    EXPECT_FALSE(site->isDirty());
+
+    cloud::Query mine(kClass);
+    mine.whereKeyEqualTo("user", user->pointer());
+    Object::forgetAllInstances();
+    Outcome found = find(mine);
+    ASSERT_EQ(found.objects.size(), 1u);
+    EXPECT_EQ(found.objects[0]->objectId(), site->objectId());
+    EXPECT_EQ(found.objects[0]->objectForKey("title"), "Twice");
+    EXPECT_EQ(found.objects[0]->objectForKey("elevation"), 812);
+}
+
 }  // namespace
