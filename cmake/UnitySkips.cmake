@@ -179,6 +179,7 @@ zenithara_unity_skips(
   tests/app/telescope/PresetScreensTest.cpp
   tests/app/tonight/WebBrowserTest.cpp
   tests/app/tonightscreen/WidgetPublishingTest.cpp
+  tests/platform/net/WebSocketClientTlsTest.cpp
   tools/skydata/ConstellationCatalogue.cpp
   tools/skydata/DeepSkyCatalogue.cpp
   tools/skydata/SolarSystemCatalogue.cpp
