@@ -163,9 +163,19 @@ TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlo
     std::string received;
     std::atomic<bool> done{false};
     ScriptedIndiServer server([&](int client) {
+        char buffer[4096];
+        // As an INDI server does, the definitions go out once the client asked for them: sent at
+        // once, they could reach the library before its connection was set up, which drops them.
+        for (const double deadline = GetTimeMs() + 30000;
+             received.find("getProperties") == std::string::npos && GetTimeMs() < deadline;) {
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0) continue;
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            received.append(buffer, size_t(n));
+        }
         if (!SendAll(client, definitions)) return;
         // What the client sends, until both settings came (or 30 s passed).
-        char buffer[4096];
         for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
             pollfd readable{client, POLLIN, 0};
             if (poll(&readable, 1, 100) <= 0) continue;
