@@ -23,6 +23,7 @@
 #include "SelectableTimeLabel.h"
 #include "Settings.h"
 #include "SkyConstants.h"
+#include "SnapshotShareSheet.h"
 #include "SpeedPanelViewController.h"
 #include "StatusBar.h"
 #include "TimeFlowView.h"
@@ -834,40 +835,20 @@ void ChartScreen::shareLastSnapshot()
     brightnessBeforeShare_ = settings ? settings->screenBrightness : 1.0f;
     if (settings && brightnessBeforeShare_ < 1.0f) settings->setScreenBrightness(1.0f);
     closeShareSheet();
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName("ShareSheet");
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(shareSubject());
-    auto* layout = new QVBoxLayout(sheet);
-    auto* preview = new QLabel(sheet);
-    preview->setPixmap(
-        QPixmap::fromImage(lastSnapshot_.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    layout->addWidget(preview);
-    auto* save = new QPushButton(Localized("Save to File…"), sheet);
-    auto* copy = new QPushButton(Localized("Copy"), sheet);
-    auto* mail = new QPushButton(Localized("E-mail"), sheet);
-    auto* cancel = new QPushButton(Localized("Cancel"), sheet);
-    for (QPushButton* b : {save, copy, mail, cancel}) layout->addWidget(b);
-    connect(save, &QPushButton::clicked, sheet, [this, sheet] {
-        const QString path = chooseSaveFile
-                                 ? chooseSaveFile(sheet)
-                                 : QFileDialog::getSaveFileName(sheet, shareSubject(), "Zenithara.png", "PNG (*.png)");
-        if (!path.isEmpty() && saveSnapshotToFile(path)) sheet->close();
-    });
-    connect(copy, &QPushButton::clicked, sheet, [this, sheet] {
-        copySnapshotToClipboard();
-        sheet->close();
-    });
-    connect(mail, &QPushButton::clicked, sheet, [this, sheet] {
-        if (emailSnapshot()) sheet->close();
-    });
-    connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);
+    QDialog* sheet = kit::OpenSnapshotShareSheet(
+        this, lastSnapshot_, shareSubject(),
+        {[this](QWidget* parent) {
+             return chooseSaveFile
+                        ? chooseSaveFile(parent)
+                        : QFileDialog::getSaveFileName(parent, shareSubject(), "Zenithara.png", "PNG (*.png)");
+         },
+         [this](const QString& path) { return saveSnapshotToFile(path); }, [this] { copySnapshotToClipboard(); },
+         [this] { return emailSnapshot(); }});
     connect(sheet, &QObject::destroyed, this, [this] {
         Settings* s = controller_ ? controller_->settings() : nullptr;
         if (s && brightnessBeforeShare_ < 1.0f) s->setScreenBrightness(brightnessBeforeShare_);
     });
     shareSheet_ = sheet;
-    sheet->open();
 }
 
 void ChartScreen::closeShareSheet()

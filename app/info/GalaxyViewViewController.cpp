@@ -4,6 +4,7 @@
 #include "GalaxyView.h"
 #include "InfoScreens.h"
 #include "KVTableViewCell.h"
+#include "SnapshotShareSheet.h"
 #include "Timer.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -12,13 +13,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
-#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QProcess>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -279,36 +278,15 @@ void GalaxyViewViewController::share()
     stopAutoZoom();
     lastSnapshot_ = snapshot();
     if (shareSheet_) shareSheet_->close();
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName("ShareSheet");
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(windowTitle());
-    auto* layout = new QVBoxLayout(sheet);
-    auto* preview = new QLabel(sheet);
-    preview->setPixmap(
-        QPixmap::fromImage(lastSnapshot_.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    layout->addWidget(preview);
-    auto* save = new QPushButton(tr("Save to File…"), sheet);
-    auto* copy = new QPushButton(tr("Copy"), sheet);
-    auto* mail = new QPushButton(tr("E-mail"), sheet);
-    auto* cancel = new QPushButton(tr("Cancel"), sheet);
-    for (QPushButton* b : {save, copy, mail, cancel}) layout->addWidget(b);
-    connect(save, &QPushButton::clicked, sheet, [this, sheet] {
-        const QString path = chooseSaveFile
-                                 ? chooseSaveFile(sheet)
-                                 : QFileDialog::getSaveFileName(sheet, windowTitle(), "Galaxy View.png", "PNG (*.png)");
-        if (!path.isEmpty() && saveSnapshotToFile(path)) sheet->close();
-    });
-    connect(copy, &QPushButton::clicked, sheet, [this, sheet] {
-        copySnapshotToClipboard();
-        sheet->close();
-    });
-    connect(mail, &QPushButton::clicked, sheet, [this, sheet] {
-        if (emailSnapshot()) sheet->close();
-    });
-    connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);
-    shareSheet_ = sheet;
-    sheet->open();
+    shareSheet_ = kit::OpenSnapshotShareSheet(
+        this, lastSnapshot_, windowTitle(),
+        {[this](QWidget* sheet) {
+             return chooseSaveFile
+                        ? chooseSaveFile(sheet)
+                        : QFileDialog::getSaveFileName(sheet, windowTitle(), "Galaxy View.png", "PNG (*.png)");
+         },
+         [this](const QString& path) { return saveSnapshotToFile(path); }, [this] { copySnapshotToClipboard(); },
+         [this] { return emailSnapshot(); }});
 }
 
 bool GalaxyViewViewController::saveSnapshotToFile(const QString& path) const
