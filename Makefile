@@ -56,12 +56,11 @@ test: build
 # reads of freed or foreign memory that a plain run lets pass, built with clang in one folder
 # together with the fuzz targets (tests/sanitized-build): the libraries are compiled once for
 # both, and make test's fuzz runs use those programs. The ephemeris files and fixtures the tests
-# read are the plain build's (they do not depend on the flags), so that build comes first.
+# read are the plain build's (they do not depend on the flags), so that build comes first. The
+# test program runs as one shard per job (tests/run-gtest-shards).
 test-sanitized: build
 	$(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
-	rm -rf $(TEST_TMP)-sanitized && mkdir -p $(TEST_TMP)-sanitized
-	TMPDIR=$(TEST_TMP)-sanitized $(SANITIZED_DIR)/tests/CSkyClasses/test_CSkyClasses --gtest_brief=1; \
-	  status=$$?; rm -rf $(TEST_TMP)-sanitized; exit $$status
+	tests/run-gtest-shards $(JOBS) $(TEST_TMP)-sanitized $(SANITIZED_DIR)/tests/CSkyClasses/test_CSkyClasses
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
 # and the smart telescope's client (its socket thread filling the status cache while the caller
@@ -124,7 +123,7 @@ format:
 
 # Angle constants (pi, degree, hour and arcsecond factors) come from SkyConstants.h alone.
 format-check:
-	$(FORMAT_SOURCES) | xargs -0 -r clang-format --dry-run -Werror
+	$(FORMAT_SOURCES) | xargs -0 -r -P $(JOBS) -n 64 clang-format --dry-run -Werror
 	tools/check-angle-constants
 
 clean:
