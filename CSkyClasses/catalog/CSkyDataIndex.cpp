@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +50,21 @@ int64_t EntrySize(const CIndexEntry* entry)
 }
 
 }  // namespace
+
+void* AllocateLookupTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void* memory = nullptr;
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        memory = aligned_alloc(kHugePage, rounded);
+        if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+    } else {
+        memory = malloc(bytes ? bytes : 1);
+    }
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
 
 CIndexEntry::~CIndexEntry() { free(name); }
 
@@ -593,8 +609,18 @@ bool CSkyDataIndex::buildNameTable()
         size_t slot = HomeSlot(hash, slots);
         while (nameSlots_[slot].head) slot = slot + 1 == slots ? 0 : slot + 1;
         const bool run = next - i > 1;
-        nameSlots_[slot].head = (hash & kSlotTagMask) | (run ? kSlotRunBit : 0) | ((run ? i : nameOrder_[i]) + 1);
-        nameSlots_[slot].name = name;
+        const CIndexEntry& entry = entries_[nameOrder_[i]];
+        NameSlot& s = nameSlots_[slot];
+        s.head = (hash & kSlotTagMask) | (run ? kSlotRunBit : 0) | ((run ? i : nameOrder_[i]) + 1);
+        s.region = entry.region;
+        s.index = entry.index;
+        if (!run && entry.number == 0 && length <= sizeof s.bytes) {
+            s.inlineLength = static_cast<uint8_t>(length);
+            memcpy(s.bytes, name, length);
+        } else {
+            s.inlineLength = NameSlot::kNotInline;
+            s.name = name;
+        }
     }
     return true;
 }
@@ -605,13 +631,28 @@ int CSkyDataIndex::findWholeName(const char* text, size_t length, int flags, CIn
     const uint64_t hash = FoldedHash(text, length);
     const size_t slots = nameSlots_.size();
     for (size_t slot = HomeSlot(hash, slots); nameSlots_[slot].head; slot = slot + 1 == slots ? 0 : slot + 1) {
-        const uint64_t value = nameSlots_[slot].head;
+        const NameSlot& s = nameSlots_[slot];
+        const uint64_t value = s.head;
         if ((value ^ hash) & kSlotTagMask) continue;
+        if (s.inlineLength != NameSlot::kNotInline) {
+            // The name and its place in the slot: the entry is made from them.
+            if (s.inlineLength != length || CompareFoldedPrefix(s.bytes, length, text, length) != 0) continue;
+            char name[sizeof s.bytes + 1];
+            memcpy(name, s.bytes, length);
+            name[length] = '\0';
+            BorrowedEntry found;
+            found.entry.name = name;
+            found.entry.region = s.region;
+            found.entry.index = s.index;
+            if (count < maximum && entryMatchesName(found.entry, text, length, flags))
+                count = AddIndexResult(&found.entry, results, count);
+            return count;
+        }
         // The name from the slot and its entry are read side by side. Compared with the bytes
         // that end both, the name folds to the text only when it has the text's length.
         const size_t at = static_cast<size_t>(value & UINT32_MAX) - 1;
         if (!(value & kSlotRunBit)) __builtin_prefetch(&entries_[at]);
-        if (CompareFoldedPrefix(nameSlots_[slot].name, length + 1, text, length + 1) != 0) continue;
+        if (CompareFoldedPrefix(s.name, length + 1, text, length + 1) != 0) continue;
         if (!(value & kSlotRunBit)) {
             // One name folds to the slot's: the usual case, reached without the name order.
             const CIndexEntry& entry = entries_[at];

@@ -145,6 +145,10 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
         {"sixteen bytes xx", kIndexNameWhole, 64},
         {"SIXTEEN BYTES XX", kIndexNameWhole | kIndexNameCaseSensitive, 64},
         {"sixteen bytes xxy", kIndexNameWhole, 64},
+        {"ALPHARD 4", kIndexNameWhole, 64},
+        {"alphard 4", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"Alphard 4", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"beta lyrae 5", kIndexNameWhole, 64},
     };
     const int64_t numberCases[] = {MakeCatalogNumber(kCatalogHR, 5000),
                                    MakeCatalogNumber(kCatalogHR, 101),
