@@ -2,9 +2,10 @@
 // positioned reads (the stream's position and buffer are left alone), and a sparse sample of the
 // keys, every kStride-th entry's number or name with its byte offset, taken in one pass over the
 // entries. When the entries on disk are sorted (numbers ascending; names by their ASCII
-// case-folded bytes), bisecting the sample in memory leaves one read of about one stride of
-// entries per lookup. An index found unsorted or unreadable keeps no sample, and its lookups go
-// through the entries as before.
+// case-folded bytes), bisecting the sample in memory leaves about one stride of entries per
+// lookup, walked in place in a read-only mapping of the entries (or, where the file cannot be
+// mapped, read with one positioned read). An index found unsorted or unreadable keeps no sample,
+// and its lookups go through the entries as before.
 #pragma once
 
 #include <cstddef>
