@@ -337,12 +337,21 @@ int64_t CSkyDataFile::positionIndex(CSkyDataIndex* index)
         if (!stream) return -1;
         index->setAvailableBytes(RemainingFileBytes(stream));
         index->setStream(stream, true);
+        index->setEntriesPosition(0);
         return 0;
     }
+    const int64_t position = locateIndex(index);
+    if (position < 0 || !SeekFile(stream_, position)) return -1;
+    return position;
+}
+
+int64_t CSkyDataFile::locateIndex(CSkyDataIndex* index)
+{
     if (!stream_ || indexEntriesStart_ < 0) return index->isLoaded() ? 0 : -1;
-    int64_t position = indexEntriesStart_ + index->offset();
-    if (position > fileSize_ || !SeekFile(stream_, position)) return -1;
+    const int64_t position = indexEntriesStart_ + index->offset();
+    if (position > fileSize_) return -1;
     index->setAvailableBytes(fileSize_ - position);
+    index->setEntriesPosition(position);
     return position;
 }
 
@@ -380,8 +389,11 @@ int CSkyDataFile::searchIndices(int64_t number, const char* text, int flags, CIn
 {
     int count = 0;
     if (!results || maximum <= 0) return 0;
-    // A loaded index answers from memory; only one searched on disk needs its entries positioned.
-    auto ready = [this](CSkyDataIndex* index) { return index && (index->isLoaded() || positionIndex(index) >= 0); };
+    // A loaded index answers from memory; one on disk is read at its entries' place in the file
+    // with positioned reads, so the shared stream is left where it is.
+    auto ready = [this](CSkyDataIndex* index) {
+        return index && (index->isLoaded() || (folder_ ? positionIndex(index) : locateIndex(index)) >= 0);
+    };
     if (number != 0) {
         CSkyDataIndex* index = findIndex(IndexCodeOfNumber(number));
         if (ready(index)) count = index->findNumber(number, results, count, maximum);

@@ -90,6 +90,9 @@ private:
     void close();
     FILE* openPart(const char* name) const;
     void deleteIndexes();
+    // Where an index's entries start in the single-file form (also told to the index), without
+    // moving the stream; -1 when the file cannot hold them.
+    int64_t locateIndex(CSkyDataIndex* index);
 
     uint16_t marker_ = kByteOrderMarker;
     uint8_t formatA_ = 3;

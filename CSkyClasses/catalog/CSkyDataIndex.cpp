@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +50,21 @@ int64_t EntrySize(const CIndexEntry* entry)
 }
 
 }  // namespace
+
+void* AllocateLookupTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void* memory = nullptr;
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        memory = aligned_alloc(kHugePage, rounded);
+        if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+    } else {
+        memory = malloc(bytes ? bytes : 1);
+    }
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
 
 CIndexEntry::~CIndexEntry() { free(name); }
 
@@ -313,8 +329,67 @@ void CSkyDataIndex::dropLookupAids()
     nameKeys_.clear();
     nameKeys_.shrink_to_fit();
     nameOrderBuilt_ = false;
+    nameSlots_.clear();
+    nameSlots_.shrink_to_fit();
+    nameTableTried_ = false;
+    numberStarts_.clear();
+    numberStarts_.shrink_to_fit();
+    numberTableTried_ = false;
     sample_.clear();
     sampleTried_ = false;
+}
+
+namespace {
+
+// The bucket of a number in a table of buckets over [low, high]: never decreasing as the number
+// grows, which is all the table relies on.
+size_t NumberBucket(int64_t number, int64_t low, double scale, size_t buckets)
+{
+    const double place = static_cast<double>(static_cast<uint64_t>(number) - static_cast<uint64_t>(low)) * scale;
+    return place < static_cast<double>(buckets - 1) ? static_cast<size_t>(place) : buckets - 1;
+}
+
+}  // namespace
+
+bool CSkyDataIndex::buildNumberTable()
+{
+    if (numberTableTried_) return !numberStarts_.empty();
+    numberTableTried_ = true;
+    const size_t n = entries_.size();
+    if (n == 0 || n >= UINT32_MAX) return false;
+    for (size_t k = 0; k < n; k++)
+        if (entries_[k].name || (k > 0 && entries_[k].number < entries_[k - 1].number)) return false;
+    numberLow_ = entries_.front().number;
+    numberHigh_ = entries_.back().number;
+    // About two entries a bucket when the numbers are spread evenly; uneven runs are bisected.
+    const size_t buckets = n / 2 + 1;
+    numberScale_ = static_cast<double>(buckets) /
+                   (static_cast<double>(static_cast<uint64_t>(numberHigh_) - static_cast<uint64_t>(numberLow_)) + 1.0);
+    try {
+        numberStarts_.resize(buckets + 1);
+    } catch (const std::bad_alloc&) {
+        numberStarts_.clear();
+        return false;
+    }
+    size_t k = 0;
+    for (size_t b = 0; b <= buckets; b++) {
+        while (k < n && NumberBucket(entries_[k].number, numberLow_, numberScale_, buckets) < b) k++;
+        numberStarts_[b] = static_cast<uint32_t>(k);
+    }
+    return true;
+}
+
+int CSkyDataIndex::findNumberLoaded(int64_t number, CIndexEntry** results, int count, int maximum) const
+{
+    if (number < numberLow_ || number > numberHigh_) return count;
+    const size_t buckets = numberStarts_.size() - 1;
+    const size_t b = NumberBucket(number, numberLow_, numberScale_, buckets);
+    const auto first = entries_.begin() + numberStarts_[b];
+    const auto last = entries_.begin() + numberStarts_[b + 1];
+    auto at = std::partition_point(first, last, [number](const CIndexEntry& e) { return e.number < number; });
+    for (; at != entries_.end() && at->number == number && count < maximum; ++at)
+        count = AddIndexResult(&*at, results, count);
+    return count;
 }
 
 int CSkyDataIndex::findNumber(int64_t number, CIndexEntry** results, int count, int maximum)
@@ -325,11 +400,13 @@ int CSkyDataIndex::findNumber(int64_t number, CIndexEntry** results, int count, 
     SplitNumber(number, &code, &value);
     if (code == 0 && value > 0) code = kPlainNumberIndexCode;
     if (code != code_) return count;
+    if (loaded_ && CatalogNumberMatchesOnlyItself(number) && buildNumberTable())
+        return findNumberLoaded(number, results, count, maximum);
 
     const int64_t n = this->count();
     FILE* stream = loaded_ ? nullptr : stream_;
     if (!loaded_ && !stream) return count;
-    const off_t base = stream ? ftello(stream) : 0;
+    const off_t base = !stream ? 0 : entriesPosition_ >= 0 ? static_cast<off_t>(entriesPosition_) : ftello(stream);
     const int fd = stream ? fileno(stream) : -1;
     const bool pattern = IsPatternNumber(code, value);
 
@@ -338,8 +415,10 @@ int CSkyDataIndex::findNumber(int64_t number, CIndexEntry** results, int count, 
         // the sampled entry just below the number onwards, which is one read when the sample holds.
         const CSkyDataIndexSample* sample = pattern ? nullptr : diskSample(fd, base);
         if (pattern || sample) {
-            CIndexEntryCursor cursor(fd, base, pattern ? available_ : sample->end(),
-                                     pattern ? 0 : sample->startForNumber(number));
+            int64_t window = 0;
+            const int64_t start = pattern ? 0 : sample->startForNumber(number, &window);
+            CIndexEntryCursor cursor(fd, base, pattern ? available_ : sample->end(), start, static_cast<size_t>(window),
+                                     sample ? sample->mappedEntries() : nullptr);
             CIndexEntryView view;
             CIndexEntry entry;
             for (int64_t k = 0; count < maximum && (!pattern || k < n) && cursor.next(&view); k++) {
@@ -431,65 +510,181 @@ struct BorrowedEntry {
     ~BorrowedEntry() { entry.name = nullptr; }
 };
 
-// The first eight folded bytes of a name (n bytes), big-endian, zero-padded: keys compare as the
-// names' folded beginnings do.
-uint64_t FoldedKey(const char* name, size_t n)
-{
-    uint64_t key = 0;
-    for (size_t i = 0; i < 8; i++) key = key << 8 | (i < n ? FoldNameByte(static_cast<unsigned char>(name[i])) : 0);
-    return key;
-}
-
 // Sorts two names by their folded bytes only.
 bool FoldedLess(const char* a, const char* b) { return CompareFoldedPrefix(a, strlen(a), b, strlen(b)) < 0; }
 
+// True when a name, whose folded first sixteen bytes are key, folds to the text (length bytes,
+// textKey its key): the keys settle names under sixteen bytes, as names hold no zero byte.
+bool FoldedEqual(const char* name, const uint64_t* key, const char* text, size_t length, const uint64_t* textKey)
+{
+    if (key[0] != textKey[0] || key[1] != textKey[1]) return false;
+    return length < 16 || (strlen(name) == length && CompareFoldedPrefix(name, length, text, length) == 0);
+}
+
+// A hash of a name's folded bytes, eight at a time.
+uint64_t FoldedHash(const char* name, size_t n)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ n;
+    for (size_t i = 0; i < n; i += 8) {
+        hash = (hash ^ FoldedKey(name + i, n - i)) * 0xBF58476D1CE4E5B9u;
+        hash ^= hash >> 31;
+    }
+    hash *= 0x94D049BB133111EBu;
+    return hash ^ (hash >> 29);
+}
+
 }  // namespace
+
+bool CSkyDataIndex::buildNameOrder()
+{
+    if (nameOrderBuilt_) return true;
+    try {
+        nameOrder_.clear();
+        nameKeys_.clear();
+        // Keys by entry first, so that most comparisons of the sort need not read the names.
+        std::vector<uint64_t> keyOf(2 * entries_.size());
+        for (size_t k = 0; k < entries_.size(); k++)
+            if (const char* name = entries_[k].name) {
+                const size_t n = strlen(name);
+                nameOrder_.push_back(static_cast<uint32_t>(k));
+                keyOf[2 * k] = FoldedKey(name, n);
+                keyOf[2 * k + 1] = n > 8 ? FoldedKey(name + 8, n - 8) : 0;
+            }
+        std::stable_sort(nameOrder_.begin(), nameOrder_.end(), [&](uint32_t a, uint32_t b) {
+            if (keyOf[2 * a] != keyOf[2 * b]) return keyOf[2 * a] < keyOf[2 * b];
+            if (keyOf[2 * a + 1] != keyOf[2 * b + 1]) return keyOf[2 * a + 1] < keyOf[2 * b + 1];
+            return FoldedLess(entries_[a].name, entries_[b].name);
+        });
+        nameKeys_.reserve(2 * nameOrder_.size());
+        for (uint32_t k : nameOrder_) {
+            nameKeys_.push_back(keyOf[2 * k]);
+            nameKeys_.push_back(keyOf[2 * k + 1]);
+        }
+    } catch (const std::bad_alloc&) {
+        nameOrder_.clear();
+        nameKeys_.clear();
+        return false;
+    }
+    nameOrderIsIndexOrder_ = std::is_sorted(nameOrder_.begin(), nameOrder_.end());
+    nameOrderBuilt_ = true;
+    return true;
+}
+
+namespace {
+
+// The head of a slot of the name table: the hash's top 31 bits, a bit set when more than one name
+// folds to the slot's, and one more than the entry of the name or, for several, their first place
+// in the name order. 0 is an empty slot.
+constexpr uint64_t kSlotTagMask = ~uint64_t(0) << 33;
+constexpr uint64_t kSlotRunBit = uint64_t(1) << 32;
+
+// The slot a hash starts probing at, from its low 32 bits (the tag takes the top ones).
+size_t HomeSlot(uint64_t hash, size_t slots) { return static_cast<size_t>(((hash & UINT32_MAX) * slots) >> 32); }
+
+}  // namespace
+
+bool CSkyDataIndex::buildNameTable()
+{
+    if (nameTableTried_) return !nameSlots_.empty();
+    nameTableTried_ = true;
+    const size_t n = nameOrder_.size();
+    if (n == 0 || n >= UINT32_MAX) return false;
+    try {
+        // Two thirds of the slots in use at most, so that a probe seldom passes more than two.
+        nameSlots_.assign(n + n / 2 + 1, NameSlot{});
+    } catch (const std::bad_alloc&) {
+        nameSlots_.clear();
+        return false;
+    }
+    const size_t slots = nameSlots_.size();
+    for (size_t i = 0, next; i < n; i = next) {
+        const char* name = entries_[nameOrder_[i]].name;
+        const size_t length = strlen(name);
+        // The names folded equal to this one follow it in the order.
+        const uint64_t* key = &nameKeys_[2 * i];
+        for (next = i + 1;
+             next < n && FoldedEqual(entries_[nameOrder_[next]].name, &nameKeys_[2 * next], name, length, key);)
+            next++;
+        const uint64_t hash = FoldedHash(name, length);
+        size_t slot = HomeSlot(hash, slots);
+        while (nameSlots_[slot].head) slot = slot + 1 == slots ? 0 : slot + 1;
+        const bool run = next - i > 1;
+        const CIndexEntry& entry = entries_[nameOrder_[i]];
+        NameSlot& s = nameSlots_[slot];
+        s.head = (hash & kSlotTagMask) | (run ? kSlotRunBit : 0) | ((run ? i : nameOrder_[i]) + 1);
+        s.region = entry.region;
+        s.index = entry.index;
+        if (!run && entry.number == 0 && length <= sizeof s.bytes) {
+            s.inlineLength = static_cast<uint8_t>(length);
+            memcpy(s.bytes, name, length);
+        } else {
+            s.inlineLength = NameSlot::kNotInline;
+            s.name = name;
+        }
+    }
+    return true;
+}
+
+int CSkyDataIndex::findWholeName(const char* text, size_t length, int flags, CIndexEntry** results, int count,
+                                 int maximum) const
+{
+    const uint64_t hash = FoldedHash(text, length);
+    const size_t slots = nameSlots_.size();
+    for (size_t slot = HomeSlot(hash, slots); nameSlots_[slot].head; slot = slot + 1 == slots ? 0 : slot + 1) {
+        const NameSlot& s = nameSlots_[slot];
+        const uint64_t value = s.head;
+        if ((value ^ hash) & kSlotTagMask) continue;
+        if (s.inlineLength != NameSlot::kNotInline) {
+            // The name and its place in the slot: the entry is made from them.
+            if (s.inlineLength != length || CompareFoldedPrefix(s.bytes, length, text, length) != 0) continue;
+            char name[sizeof s.bytes + 1];
+            memcpy(name, s.bytes, length);
+            name[length] = '\0';
+            BorrowedEntry found;
+            found.entry.name = name;
+            found.entry.region = s.region;
+            found.entry.index = s.index;
+            if (count < maximum && entryMatchesName(found.entry, text, length, flags))
+                count = AddIndexResult(&found.entry, results, count);
+            return count;
+        }
+        // The name from the slot and its entry are read side by side. Compared with the bytes
+        // that end both, the name folds to the text only when it has the text's length.
+        const size_t at = static_cast<size_t>(value & UINT32_MAX) - 1;
+        if (!(value & kSlotRunBit)) __builtin_prefetch(&entries_[at]);
+        if (CompareFoldedPrefix(s.name, length + 1, text, length + 1) != 0) continue;
+        if (!(value & kSlotRunBit)) {
+            // One name folds to the slot's: the usual case, reached without the name order.
+            const CIndexEntry& entry = entries_[at];
+            if (count < maximum && entryMatchesName(entry, text, length, flags))
+                count = AddIndexResult(&entry, results, count);
+            return count;
+        }
+        const FoldedPrefixKey textKey(text, length);
+        // Several: their run in the name order, which keeps them in index order.
+        for (size_t i = at; i < nameOrder_.size() && count < maximum; i++) {
+            const CIndexEntry& entry = entries_[nameOrder_[i]];
+            if (i > at && !FoldedEqual(entry.name, &nameKeys_[2 * i], text, length, textKey.key)) break;
+            if (entryMatchesName(entry, text, length, flags)) count = AddIndexResult(&entry, results, count);
+        }
+        return count;
+    }
+    return count;
+}
 
 int CSkyDataIndex::findNameLoaded(const char* text, size_t length, int flags, CIndexEntry** results, int count,
                                   int maximum)
 {
-    if (!nameOrderBuilt_) {
-        try {
-            nameOrder_.clear();
-            nameKeys_.clear();
-            // Keys by entry first, so that most comparisons of the sort need not read the names.
-            std::vector<uint64_t> keyOf(2 * entries_.size());
-            for (size_t k = 0; k < entries_.size(); k++)
-                if (const char* name = entries_[k].name) {
-                    const size_t n = strlen(name);
-                    nameOrder_.push_back(static_cast<uint32_t>(k));
-                    keyOf[2 * k] = FoldedKey(name, n);
-                    keyOf[2 * k + 1] = n > 8 ? FoldedKey(name + 8, n - 8) : 0;
-                }
-            std::stable_sort(nameOrder_.begin(), nameOrder_.end(), [&](uint32_t a, uint32_t b) {
-                if (keyOf[2 * a] != keyOf[2 * b]) return keyOf[2 * a] < keyOf[2 * b];
-                if (keyOf[2 * a + 1] != keyOf[2 * b + 1]) return keyOf[2 * a + 1] < keyOf[2 * b + 1];
-                return FoldedLess(entries_[a].name, entries_[b].name);
-            });
-            nameKeys_.reserve(2 * nameOrder_.size());
-            for (uint32_t k : nameOrder_) {
-                nameKeys_.push_back(keyOf[2 * k]);
-                nameKeys_.push_back(keyOf[2 * k + 1]);
-            }
-        } catch (const std::bad_alloc&) {
-            nameOrder_.clear();
-            nameKeys_.clear();
-            return -1;
-        }
-        nameOrderIsIndexOrder_ = std::is_sorted(nameOrder_.begin(), nameOrder_.end());
-        nameOrderBuilt_ = true;
-    }
+    if (!buildNameOrder()) return -1;
+    // Whole names: the names folded equal to the text, through the table of their hashes.
+    if ((flags & kIndexNameWhole) && buildNameTable())
+        return findWholeName(text, length, flags, results, count, maximum);
     // The folded order of the name at place i of the order against the text: the first sixteen
     // bytes from the keys, which sit together in memory, the rest from the name itself.
-    auto maskOf = [](size_t n) { return n >= 8 ? ~uint64_t(0) : n == 0 ? 0 : ~uint64_t(0) << (8 * (8 - n)); };
-    const uint64_t mask[2] = {maskOf(length), maskOf(length > 8 ? length - 8 : 0)};
-    const uint64_t textKey[2] = {FoldedKey(text, length), length > 8 ? FoldedKey(text + 8, length - 8) : 0};
+    const FoldedPrefixKey textKey(text, length);
     auto order = [&](size_t i) {
-        for (int half = 0; half < 2; half++) {
-            const uint64_t key = nameKeys_[2 * i + half] & mask[half];
-            if (key != textKey[half]) return key < textKey[half] ? -1 : 1;
-        }
-        if (length <= 16) return 0;
+        const int byKeys = textKey.orderOfKeys(&nameKeys_[2 * i]);
+        if (byKeys != 0 || length <= 16) return byKeys;
         const char* name = entries_[nameOrder_[i]].name;
         return CompareFoldedPrefix(name, strlen(name), text, length);
     };
@@ -531,13 +726,18 @@ int CSkyDataIndex::findNameOnDisk(const char* text, size_t length, int flags, CI
                                   int maximum)
 {
     FILE* stream = stream_;
-    const off_t base = ftello(stream);
+    const off_t base = entriesPosition_ >= 0 ? static_cast<off_t>(entriesPosition_) : ftello(stream);
     if (base < 0) return count;
     const int fd = fileno(stream);
     // A prefix or whole name of a sorted index starts at its sample; anything else reads all.
     const CSkyDataIndexSample* sample = *text && !(flags & kIndexNameSubstring) ? diskSample(fd, base) : nullptr;
-    CIndexEntryCursor cursor(fd, base, sample ? sample->end() : available_,
-                             sample ? sample->startForName(text, length) : 0);
+    int64_t window = 0;
+    const int64_t start = sample ? sample->startForName(text, length, &window) : 0;
+    CIndexEntryCursor cursor(fd, base, sample ? sample->end() : available_, start, static_cast<size_t>(window),
+                             sample ? sample->mappedEntries() : nullptr);
+    // In the folded order a name folded equal to the text comes before every longer name that
+    // starts with it: a whole-name lookup ends at the first of those.
+    const bool whole = (flags & kIndexNameWhole) && !(flags & kIndexNameSubstring);
     CIndexEntryView view;
     BorrowedEntry read;
     char name[kMaxNameLength + 1];
@@ -547,7 +747,7 @@ int CSkyDataIndex::findNameOnDisk(const char* text, size_t length, int flags, CI
         if (sample) {
             const int order = CompareFoldedPrefix(view.name, view.nameLength, text, length);
             if (order < 0) continue;
-            if (order > 0) break;
+            if (order > 0 || (whole && view.nameLength != length)) break;
         }
         memcpy(name, view.name, view.nameLength);
         name[view.nameLength] = '\0';

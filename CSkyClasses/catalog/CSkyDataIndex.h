@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "CSkyDataIndexSample.h"
@@ -51,6 +52,22 @@ constexpr int kIndexNameWhole = 4;
 // Catalogue code of the index that holds a packed number: its top byte, with 100 for plain
 // numbers of minor bodies and satellites (code 0, number above 0).
 uint64_t IndexCodeOfNumber(int64_t number);
+
+// Memory for the lookup tables of large indexes: tables of 2 MiB and more start on a 2 MiB
+// boundary and are offered huge pages, so that lookups at random places in them seldom miss the
+// address translation. Throws std::bad_alloc as operator new does.
+void* AllocateLookupTable(size_t bytes);
+template <class T>
+struct LookupTableAllocator {
+    using value_type = T;
+    LookupTableAllocator() = default;
+    template <class U>
+    LookupTableAllocator(const LookupTableAllocator<U>&)
+    {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLookupTable(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { free(p); }
+    bool operator==(const LookupTableAllocator&) const { return true; }
+};
 
 class CSkyDataIndex {
 public:
@@ -97,6 +114,9 @@ public:
     void setStream(FILE* stream, bool owned);
     // Bytes from the first entry to the end of the file: no count or name may claim more.
     void setAvailableBytes(int64_t bytes) { available_ = bytes; }
+    // Where the entries start in the stream's file, for lookups on disk, which read at that
+    // position and leave the stream alone; -1 (the default) takes the stream's position.
+    void setEntriesPosition(int64_t position) { entriesPosition_ = position; }
 
 private:
     bool append(CIndexEntry&& entry, int32_t region, uint16_t index);
@@ -107,6 +127,11 @@ private:
     // The sample of the entries on disk at base, taken on first use; null when it cannot serve.
     const CSkyDataIndexSample* diskSample(int fd, off_t base);
     int findNameLoaded(const char* text, size_t length, int flags, CIndexEntry** results, int count, int maximum);
+    bool buildNameOrder();
+    bool buildNameTable();
+    int findWholeName(const char* text, size_t length, int flags, CIndexEntry** results, int count, int maximum) const;
+    bool buildNumberTable();
+    int findNumberLoaded(int64_t number, CIndexEntry** results, int count, int maximum) const;
     int findNameOnDisk(const char* text, size_t length, int flags, CIndexEntry** results, int count, int maximum);
 
     uint64_t code_;
@@ -123,6 +148,31 @@ private:
     std::vector<uint64_t> nameKeys_;  // their folded bytes 0-7 and 8-15, big-endian, in that order
     bool nameOrderBuilt_ = false;
     bool nameOrderIsIndexOrder_ = false;
+    // Whole-name lookups: an open-addressed table of the folded names by their hashes, each slot
+    // leading to the one entry of its name or to the run of several in the name order.
+    // A name of up to sixteen bytes alone under its folded form is held in the slot with its
+    // entry's place, so that its lookup reads nothing else; other slots point at the name (the
+    // run's first). Zero-filled when empty.
+    struct NameSlot {
+        static constexpr uint8_t kNotInline = 255;
+        uint64_t head;
+        int32_t region;
+        uint16_t index;
+        uint8_t inlineLength;
+        union {
+            char bytes[16];
+            const char* name;
+        };
+    };
+    std::vector<NameSlot, LookupTableAllocator<NameSlot>> nameSlots_;
+    bool nameTableTried_ = false;
+    // Loaded number entries sorted ascending: the number range split into equal buckets, each
+    // bucket's first entry, so that a lookup reaches its few entries without a search.
+    std::vector<uint32_t, LookupTableAllocator<uint32_t>> numberStarts_;
+    int64_t numberLow_ = 0, numberHigh_ = 0;
+    double numberScale_ = 0;
+    bool numberTableTried_ = false;
+    int64_t entriesPosition_ = -1;
     // Entries on disk: the key sample, tried once per position of the entries.
     CSkyDataIndexSample sample_;
     bool sampleTried_ = false;

@@ -770,3 +770,25 @@ bool CatalogNumberMatches(int64_t pattern, int64_t value)
     default: return false;
     }
 }
+
+bool CatalogNumberMatchesOnlyItself(int64_t pattern)
+{
+    int code;
+    int64_t p;
+    SplitCatalogNumber(pattern, &code, &p);
+    if (p == 0) return false;
+    // The negations of CatalogNumberMatches' cases that reach numbers other than the pattern.
+    switch (code) {
+    case kCatalogCluster:
+    case kCatalogNebula: return false;
+    case kCatalogDiscoverer: return p % 10000 != 0 && p >= 10000;
+    case kCatalogFlamsteed:
+    case kCatalogVariableStar: return p % 100000 != 0 && p >= 100000;
+    case kCatalogBayer: return p % 100 != 0;
+    case kCatalogBD: return p % 6 != 0;
+    case kCatalogGSC: return p % 5 != 0;
+    case kCatalogNGC:
+    case kCatalogIC: return p % 10 != 0;
+    default: return true;
+    }
+}

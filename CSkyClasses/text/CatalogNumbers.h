@@ -108,6 +108,9 @@ int64_t ParseVariableStarText(const char* text, bool allowBareNumber);
 int ParseDoubleStarDiscovererDesignation(const char* text, int64_t* values, int maximum, bool allowBareNumber);
 
 bool CatalogNumberMatches(int64_t pattern, int64_t value);
+// True when CatalogNumberMatches(pattern, v) holds for v == pattern alone, so that a lookup of
+// pattern in numbers sorted ascending is a plain search for an equal number.
+bool CatalogNumberMatchesOnlyItself(int64_t pattern);
 
 const char* BayerLetterName(int index);
 int BayerLetterIndex(char code);

@@ -30,8 +30,17 @@ namespace {
 constexpr uint32_t kRows = 1000000;
 constexpr uint32_t kLeaves = 64;
 constexpr int kMaxResults = 16;
-const char* kCataloguePath = "/tmp/zenithara-peers-1M.skydat";
-const char* kDatabasePath = "/tmp/zenithara-peers-1M.sqlite";
+// The files of this process: benchmarks run side by side on a shared machine write their own.
+std::string TemporaryPath(const char* suffix)
+{
+    const char* folder = getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/zenithara-peers-1M-" + std::to_string(getpid()) +
+           suffix;
+}
+const std::string kCatalogue = TemporaryPath(".skydat");
+const std::string kDatabase = TemporaryPath(".sqlite");
+const char* kCataloguePath = kCatalogue.c_str();
+const char* kDatabasePath = kDatabase.c_str();
 
 int64_t HRNumber(uint32_t n) { return (int64_t(4) << 56) | n; }
 
@@ -149,8 +158,9 @@ void EngineLookups(benchmark::State& state, Kind kind, bool inMemory)
         i++;
         return n;
     };
-    // The first lookup builds what later ones use (the sorted names in memory, the sample of an
-    // index on disk); it is left out of the timing, as SQLite's first query is.
+    // The first lookup builds what later ones use (the name order and the name or number table in
+    // memory, the sample and mapping of an index on disk); it is left out of the timing, as
+    // SQLite's first query is.
     lookup();
     const size_t before = AllocationCount();
     for (auto _ : state) found += lookup();

@@ -23,11 +23,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # comparison -> (peer, the engine's lead it must reach: its rate / the peer's rate)
 GOALS = {
-    "catalogue_number_in_memory": ("sqlite", 1.0),
-    "catalogue_name_in_memory": ("sqlite", 1.0),
+    "catalogue_number_in_memory": ("sqlite", 5.0),
+    "catalogue_name_in_memory": ("sqlite", 5.0),
     "catalogue_prefix_in_memory": ("sqlite", 1.0),
-    "catalogue_number_on_disk": ("sqlite", 1.0),
-    "catalogue_name_on_disk": ("sqlite", 1.0),
+    "catalogue_number_on_disk": ("sqlite", 5.0),
+    "catalogue_name_on_disk": ("sqlite", 5.0),
     "catalogue_prefix_on_disk": ("sqlite", 1.0),
     "star_places": ("erfa", 1.0),
     # The chart's batched star pass against the per-object path it replaced; its goal is a rate:

@@ -30,8 +30,9 @@ struct Entry {
 
 int64_t Bayer(int64_t star, int letter) { return MakeCatalogNumber(kCatalogBayer, star * 100 + letter); }
 
-// Names with shared prefixes in every case, a name reached twice for one record, and numbers with
-// runs of one number longer than the on-disk sample's stride.
+// Names with shared prefixes in every case, a name reached twice for one record, names of sixteen
+// bytes and more that differ only in case or in a last byte, and numbers with runs of one number
+// longer than the on-disk sample's stride and one number far above the rest.
 std::vector<Entry> Entries()
 {
     std::vector<Entry> entries;
@@ -48,6 +49,9 @@ std::vector<Entry> Entries()
         entries.push_back({name, number, region, record++});
     }
     entries.push_back({"Alpha 3", MakeCatalogNumber(kCatalogHR, 9999), 2, 7});  // record 2:7 again
+    entries.push_back({"Sixteen bytes xx", MakeCatalogNumber(kCatalogHR, 1LL << 40), 3, record++});
+    entries.push_back({"Sixteen bytes xxy", MakeCatalogNumber(kCatalogHR, 7001), 1, record++});
+    entries.push_back({"SIXTEEN BYTES XX", MakeCatalogNumber(kCatalogHR, 7002), 2, record++});
     return entries;
 }
 
@@ -134,6 +138,17 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
         {"alpha centauri ab 1", 0, 64},
         {"Alpha Centauri Ab 6", kIndexNameCaseSensitive, 64},
         {"alpha centauri", 0, 300},
+        {"alpha 3", kIndexNameWhole, 1},
+        {"alpha 1", kIndexNameWhole, 64},
+        {"alpha 70", kIndexNameWhole, 64},
+        {"ALPHA CENTAURI AB 6", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"sixteen bytes xx", kIndexNameWhole, 64},
+        {"SIXTEEN BYTES XX", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"sixteen bytes xxy", kIndexNameWhole, 64},
+        {"ALPHARD 4", kIndexNameWhole, 64},
+        {"alphard 4", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"Alphard 4", kIndexNameWhole | kIndexNameCaseSensitive, 64},
+        {"beta lyrae 5", kIndexNameWhole, 64},
     };
     const int64_t numberCases[] = {MakeCatalogNumber(kCatalogHR, 5000),
                                    MakeCatalogNumber(kCatalogHR, 101),
@@ -143,7 +158,11 @@ TEST_F(IndexLookups, EveryPathGivesThePlainScanResults)
                                    Bayer(3, 0),
                                    Bayer(7, 2),
                                    Bayer(12, 0),
-                                   MakeCatalogNumber(kCatalogHR, 0)};
+                                   MakeCatalogNumber(kCatalogHR, 0),
+                                   MakeCatalogNumber(kCatalogHR, 1),
+                                   MakeCatalogNumber(kCatalogHR, 1LL << 40),
+                                   MakeCatalogNumber(kCatalogHR, (1LL << 40) + 1),
+                                   MakeCatalogNumber(kCatalogHR, 7001)};
 
     for (bool sorted : {false, true}) {
         for (CSkyDataWriter::Form form : {CSkyDataWriter::Form::kSingleFile, CSkyDataWriter::Form::kFolder}) {

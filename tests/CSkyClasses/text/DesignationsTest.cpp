@@ -534,6 +534,50 @@ TEST_F(Designations, CatalogNumberMatchesTable)
             << Format(c.pattern, false) << " vs " << Format(c.value, false);
 }
 
+// A number that matches only itself is looked up in a sorted index as a plain equal number: the
+// claim is checked against CatalogNumberMatches over every number near it.
+TEST_F(Designations, NumbersThatMatchOnlyThemselves)
+{
+    const struct {
+        int64_t pattern;
+        bool onlyItself;
+    } cases[] = {
+        {Pack(kCatalogHR, 5), true},
+        {Pack(kCatalogHD, 0), false},
+        {Pack(kCatalogBayer, 60 * 100000 + 16 * 100 + 1), true},
+        {Pack(kCatalogBayer, 60 * 100000 + 16 * 100), false},
+        {Pack(kCatalogFlamsteed, 3100061), true},
+        {Pack(kCatalogFlamsteed, 61), false},
+        {Pack(kCatalogFlamsteed, 3100000), false},
+        {Pack(kCatalogVariableStar, 5200010), true},
+        {Pack(kCatalogDiscoverer, 12272), true},
+        {Pack(kCatalogDiscoverer, 2272), false},
+        {Pack(kCatalogDiscoverer, 10000), false},
+        {Pack(kCatalogBD, 5400000 + 28 * 60000 + 25), true},
+        {Pack(kCatalogBD, 5400000 + 28 * 60000 + 24), false},
+        {Pack(kCatalogGSC, 1234 * 60610 + 567 * 5 + 1), true},
+        {Pack(kCatalogGSC, 1234 * 60610 + 567 * 5), false},
+        {Pack(kCatalogNGC, 12341), true},
+        {Pack(kCatalogNGC, 12340), false},
+        {Pack(kCatalogIC, 4340), false},
+        {Pack(kCatalogCluster, 220399), false},
+        {Pack(kCatalogNebula, 11402155), false},
+        {Pack(kCatalogGAIA, 41), true},
+        {Pack(kCatalogMessier, 31), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CatalogNumberMatchesOnlyItself(c.pattern), c.onlyItself) << Format(c.pattern, false);
+        if (!CatalogNumberMatchesOnlyItself(c.pattern)) continue;
+        int code;
+        int64_t number;
+        SplitCatalogNumber(c.pattern, &code, &number);
+        for (int64_t d = -120000; d <= 120000; d++)
+            if (d != 0 && number + d > 0)
+                ASSERT_FALSE(CatalogNumberMatches(c.pattern, Pack(code, number + d)))
+                    << Format(c.pattern, false) << " matches " << number + d;
+    }
+}
+
 TEST_F(Designations, PlannerFilterTable)
 {
     const struct {
