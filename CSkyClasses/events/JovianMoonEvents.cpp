@@ -153,6 +153,7 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
     if (grsLongitude == -1) grsLongitude = JupiterGRSLongitude(start + deltaT);
 
     const bool ends = flags & kJovianEnd;
+    const bool moons = flags & (kJovianEclipse | kJovianOccultation | kJovianTransit | kJovianShadowTransit);
     bool wasShadow[4] = {}, wasTransit[4] = {}, wasOcculted[4] = {}, wasEclipsed[4] = {};
     int previousShadows = 0;
     double previousB = 0;
@@ -212,6 +213,9 @@ int FindJovianMoonEvents(uint32_t flags, JovianEvent* records, int maximumCount,
             previousB = B;
         }
 
+        // The moons' phenomena only when one of them is asked for: the Great Red Spot alone needs
+        // none of their theories.
+        if (!moons) continue;
         int shadows = 0;
         for (int j = 1; j <= 4 && n < maximumCount; j++) {
             Vector3 M;

@@ -22,8 +22,10 @@
 #include "LowPrecision.h"
 #include "MKClassification.h"
 #include "ObjectInfoRows.h"
+#include "ObserverState.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "RiseSetSearch.h"
 #include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -127,13 +129,22 @@ double CObjectInfo::geometricHorizon() const
 double CObjectInfo::getRiseSetTime(CSkyObject* object, int event)
 {
     if (!object || !sky_) return INFINITY;
+    RiseSetSearch search{ObserverState(*sky_)};
+    const double t = getRiseSetTime(search, object, event);
+    sky_->computeObject(object);
+    return t;
+}
+
+double CObjectInfo::getRiseSetTime(RiseSetSearch& search, CSkyObject* object, int event)
+{
+    if (!object || !sky_) return INFINITY;
     if (!settings_.orbitMode && IsEarthObject(object)) return INFINITY;
     double h = geometricHorizon();
     if (CPlanet* body = AsPlanet(object)) {
         const double diameter = body->getAngularDiameter();
         if (std::isfinite(diameter)) h -= diameter / 2.0;
     }
-    return sky_->riseSetTime(object, event, h);
+    return search.find(object, event, h);
 }
 
 double CObjectInfo::horizonAltitudeOf(const Vector3* direction) const

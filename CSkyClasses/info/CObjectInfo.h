@@ -13,6 +13,8 @@
 
 #include "SkyObjectID.h"
 
+class RiseSetSearch;
+
 class CSkyMechanics;
 class CSkyObject;
 class CPlanet;
@@ -102,6 +104,8 @@ public:
     // Rise (-1), transit (0) or set (+1) with refraction and, for bodies, the upper limb; the
     // Earth outside orbit mode has none (+infinity).
     double getRiseSetTime(CSkyObject* object, int event);
+    // The same from a search made once for the chart's observer, for an object asked several times.
+    double getRiseSetTime(RiseSetSearch& search, CSkyObject* object, int event);
     // Magnitude prefix, type, constellation or primary, optionally the rise and set line; 1 when
     // the object stands above the horizon (always in orbit mode).
     int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,

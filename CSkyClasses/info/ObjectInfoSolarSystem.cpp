@@ -12,7 +12,9 @@
 #include "JovianMoonEvents.h"
 #include "LunarTheory.h"
 #include "ObjectInfoRows.h"
+#include "ObserverState.h"
 #include "Reductions.h"
+#include "RiseSetSearch.h"
 #include "RotationModels.h"
 #include "SatelliteFlares.h"
 #include "SkyConstants.h"
@@ -202,8 +204,9 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
         } kTwilight[] = {{"Astronomic Dawn", kEventRise, -18}, {"Nautical Dawn", kEventRise, -12},
                          {"Civil Dawn", kEventRise, -6},       {"Civil Dusk", kEventSet, -6},
                          {"Nautical Dusk", kEventSet, -12},    {"Astronomic Dusk", kEventSet, -18}};
+        RiseSetSearch search{ObserverState(*sky_)};
         for (const auto& t : kTwilight) {
-            const double jd = sky_->riseSetTime(object, t.kind, t.altitude * kDegToRad);
+            const double jd = search.find(object, t.kind, t.altitude * kDegToRad);
             if (std::isfinite(jd)) {
                 value[0] = 0;
                 sky_->formatDateTime(value, sizeof value, sky_->timeFormat(), jd);

@@ -14,6 +14,7 @@
 #include "LunarTheory.h"
 #include "ObserverState.h"
 #include "Reductions.h"
+#include "RiseSetSearch.h"
 #include "SkyConstants.h"
 #include "SkyMath.h"
 #include "SkyObjects.h"
@@ -80,8 +81,9 @@ bool CObjectInfo::isObjectObservable(CSkyObject* object, double m)
     CartesianToSpherical(&e, &ra, &dec, &r);
     if (!CanReach(dec, sky_->latitude(), m)) return false;
     if (!std::isfinite(gNight.dawn)) return true;  // no astronomical night: reaching m is enough
-    const double rise = sky_->riseSetTimeForNight(object, kEventRise, m);
-    const double set = sky_->riseSetTimeForNight(object, kEventSet, m);
+    RiseSetSearch search{ObserverState(*sky_)};
+    const double rise = search.findForNight(object, kEventRise, m);
+    const double set = search.findForNight(object, kEventSet, m);
     if (set > rise) return rise < gNight.dawn && set > gNight.dusk;
     return rise < gNight.dawn || set > gNight.dusk;
 }
@@ -136,9 +138,10 @@ void CObjectInfo::fillPositionTexts(CSkyObject* object, BasicObjectInfo* row)
 
 void CObjectInfo::fillRiseSetTexts(CSkyObject* object, BasicObjectInfo* row)
 {
-    row->riseJD = getRiseSetTime(object, kEventRise);
-    row->transitJD = getRiseSetTime(object, kEventTransit);
-    row->setJD = getRiseSetTime(object, kEventSet);
+    RiseSetSearch search{ObserverState(*sky_)};
+    row->riseJD = getRiseSetTime(search, object, kEventRise);
+    row->transitJD = getRiseSetTime(search, object, kEventTransit);
+    row->setJD = getRiseSetTime(search, object, kEventSet);
     sky_->formatDateTime(row->rise, sizeof row->rise, sky_->timeFormat(), row->riseJD);
     sky_->formatDateTime(row->transit, sizeof row->transit, sky_->timeFormat(), row->transitJD);
     sky_->formatDateTime(row->set, sizeof row->set, sky_->timeFormat(), row->setJD);
@@ -170,8 +173,9 @@ void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* 
     else
         fillRiseSetTexts(object, row);
     if (IsSunObject(object)) {
-        const double dawn = sky_->findRiseSetTime(object, kEventRise, kAstronomicalTwilight, start);
-        const double dusk = sky_->findRiseSetTime(object, kEventSet, kAstronomicalTwilight, start);
+        RiseSetSearch search{ObserverState(*sky_)};
+        const double dawn = search.find(object, kEventRise, kAstronomicalTwilight, start);
+        const double dusk = search.find(object, kEventSet, kAstronomicalTwilight, start);
         sky_->formatDateTime(row->dawn, sizeof row->dawn, sky_->timeFormat(), dawn);
         sky_->formatDateTime(row->dusk, sizeof row->dusk, sky_->timeFormat(), dusk);
     }
@@ -217,7 +221,10 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
     const double civil = -6.0 * kDegToRad;
     // The Sun's civil twilight on the local day of another instant, for the chart's observer.
     const ObserverState observer(*sky_);
-    auto twilight = [&](double day, int kind) { return RiseSetTime(observer.at(day), sun, kind, civil); };
+    RiseSetSearch search(observer);
+    auto twilight = [&](double day, int kind) {
+        return search.find(sun, kind, civil, observer.at(day).localDayStart());
+    };
     double dawn = twilight(J, kEventRise), dusk = twilight(J, kEventSet);
     if (dawn == -INFINITY || dusk == INFINITY || !std::isfinite(dawn) || !std::isfinite(dusk)) {
         if (settings_.sunAltitudeDegrees > -6.0f) return false;

@@ -13,6 +13,7 @@
 #include "ObjectSearch.h"
 #include "ObserverState.h"
 #include "ResolvedSkyObject.h"
+#include "RiseSetSearch.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
@@ -170,8 +171,9 @@ int CObjectInfo::getLumisightHighlightList(int editionMask, SkyObjectID* ids, in
         comets.add(SearchCatalogFile(*database, query, ObserverState(*sky_), kSolarSystemFile, 10));
     }
     CPlanet* sun = database->getSun();
-    const double rise = sun ? sky_->riseSetTime(sun, kEventRise, 0.0) : INFINITY;
-    const double set = sun ? sky_->riseSetTime(sun, kEventSet, 0.0) : INFINITY;
+    RiseSetSearch search{ObserverState(*sky_)};
+    const double rise = sun ? search.find(sun, kEventRise, 0.0) : INFINITY;
+    const double set = sun ? search.find(sun, kEventSet, 0.0) : INFINITY;
     const double jd = sky_->julianDate();
     const bool daytime = std::isfinite(set) && jd > rise && jd < set;
 

@@ -9,6 +9,7 @@
 #include "ObserverSky.h"
 #include "ObserverState.h"
 #include "Reductions.h"
+#include "RiseSetSearch.h"
 #include "SkyObjects.h"
 
 #include <cmath>
@@ -36,24 +37,6 @@ void RaDecOfDate(const CSkyMechanics& sky, const Vector3* direction, double* ra,
     sky.fundamentalToEquatorial(direction, &ofDate);
     double r;
     CartesianToSpherical(&ofDate, ra, dec, &r);
-}
-
-// The position callback of a sky object in a sky of its own: the sky moved to the date, the
-// object's copy computed there.
-struct SkyObjectEvent {
-    ObserverSky* sky;
-    CSkyObject* object;
-};
-
-void SkyObjectRaDecAt(double* ra, double* dec, void* context, double jd)
-{
-    auto* c = static_cast<SkyObjectEvent*>(context);
-    c->sky->setJulianDate(jd);
-    CSkyObject* copy = c->sky->compute(c->object);
-    double p[3] = {0, 0, 0};
-    if (copy) copy->getPosition(p);
-    const Vector3 direction = {p[0], p[1], p[2]};
-    RaDecOfDate(c->sky->mechanics(), &direction, ra, dec);
 }
 
 // The Sun's place from the solar-system pipeline by its body number, so that the search needs no
@@ -153,9 +136,7 @@ double CSkyMechanics::findEventTimeInDay(const ObserverState& observer, EventPos
 double FindRiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h, double w)
 {
     if (!object) return 0.0;
-    ObserverSky sky(observer);
-    SkyObjectEvent context = {&sky, object};
-    return SkyEventInDay(sky, SkyObjectRaDecAt, &context, kind, h, w);
+    return RiseSetSearch(observer).find(object, kind, h, w);
 }
 
 double RiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h)
@@ -166,11 +147,7 @@ double RiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, 
 double RiseSetTimeForNight(const ObserverState& observer, CSkyObject* object, int kind, double h)
 {
     if (!object) return 0.0;
-    if (IsSunObject(object)) return RiseSetTime(observer, object, kind, h);
-    const double a = SunRiseSetAround(observer, nullptr, nullptr, nullptr, h);
-    if (std::isfinite(a)) return FindRiseSetTime(observer, object, kind, h, a);
-    const double z = observer.civilOffset();
-    return FindRiseSetTime(observer, object, kind, h, floor(observer.julianDate() + z) + 0.5 - z);
+    return RiseSetSearch(observer).findForNight(object, kind, h);
 }
 
 double SunRiseSetAround(const ObserverState& observer, double* a, double* s, double* b, double h)

@@ -7,6 +7,7 @@
 #include "EngineBridge.h"
 #include "ObserverSky.h"
 #include "ObserverState.h"
+#include "RiseSetSearch.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "Utility.h"
@@ -92,8 +93,9 @@ SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
     card.dusk = row.dusk;
     card.sunriseJD = row.riseJD;
     card.sunsetJD = row.setJD;
-    card.dawnJD = sky.mechanics().findRiseSetTime(sun, kEventRise, kAstronomicalTwilight, now);
-    card.duskJD = sky.mechanics().findRiseSetTime(sun, kEventSet, kAstronomicalTwilight, now);
+    RiseSetSearch twilight(sky.origin());
+    card.dawnJD = twilight.find(sun, kEventRise, kAstronomicalTwilight, now);
+    card.duskJD = twilight.find(sun, kEventSet, kAstronomicalTwilight, now);
     info.fillSolarSystemBasicInfo(moon, &row, now, now + 1);
     card.moonrise = objectRiseTimeString(row.rise);
     card.moonset = objectSetTimeString(row.set);

@@ -18,6 +18,7 @@
 #include "CSkyMechanics.h"
 #include "ObserverState.h"
 #include "PeerRounds.h"
+#include "RiseSetSearch.h"
 #include "SatelliteBatch.h"
 #include "SatelliteElementSets.h"
 #include "SGP4.h"
@@ -101,14 +102,14 @@ void Satellites(benchmark::State& bench, const char* group)
 }
 void NearEarth(benchmark::State& bench) { Satellites<SGP4State, SGP4Propagate>(bench, "nearEarth"); }
 void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(bench, "deepSpace"); }
-// Rise and set of the Sun, the Moon and the planets on each of the days, each found in its own day
-// (item: one rise or set). The altitudes are those of the peer's searches: the Sun's and the
-// Moon's upper limb with 34' of refraction, the planets' centres with the same refraction.
+// Rise, transit and set of the Sun and the Moon on each local day of a year, each event found in
+// its own local day, from one search made once for the observer (item: one event). The altitudes are those of
+// the peer's searches: the Sun's and the Moon's upper limb with 34' of refraction.
 void RiseSet(benchmark::State& state)
 {
-    const nlohmann::json& place = Cases()["place"];
     const nlohmann::json& r = Cases()["riseSet"];
-    const double first = r["firstJulianDate"];
+    const nlohmann::json& place = r["place"];
+    const double first = double(r["firstLocalMidnightJulianDate"]) - double(r["utcOffsetHours"]) / 24.0;
     const int days = r["days"];
     CSkyMechanics sky(nullptr);
     sky.setLocation(double(place["longitudeDeg"]) * kDegToRadFull, double(place["latitudeDeg"]) * kDegToRadFull,
@@ -116,24 +117,23 @@ void RiseSet(benchmark::State& state)
     sky.setJulianDate(first);
     const ObserverState observer(sky);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
-    bodies.resize(10);  // the Sun, the Moon, the planets and Pluto; no moons of planets
-    std::vector<double> altitudes;
-    for (auto& body : bodies) {
-        const int number = AsPlanet(body.get())->getNumber();
-        const double limb = number == 0 ? 16.0 : number == 301 ? 15.5 : 0.0;  // arcminutes
-        altitudes.push_back(-(34.0 + limb) / 60.0 * kDegToRadFull);
-    }
+    bodies.resize(2);  // the Sun and the Moon
+    const double altitudes[2] = {-(34.0 + 16.0) / 60.0 * kDegToRadFull, -(34.0 + 15.5) / 60.0 * kDegToRadFull};
+    RiseSetSearch search(observer);
+    for (int b = 0; b < 2; b++) search.find(bodies[b].get(), kEventRise, altitudes[b], first);
     int64_t events = 0;
     double sink = 0;
+    const size_t before = AllocationCount();
     for (auto _ : state) {
         for (int d = 0; d < days; d++)
-            for (size_t b = 0; b < bodies.size(); b++)
-                for (int kind : {kEventRise, kEventSet}) {
-                    sink += FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
+            for (int b = 0; b < 2; b++)
+                for (int kind : {kEventRise, kEventTransit, kEventSet}) {
+                    sink += search.find(bodies[b].get(), kind, altitudes[b], first + d);
                     events++;
                 }
         benchmark::DoNotOptimize(sink);
     }
+    ReportAllocations(state, before);
     state.SetItemsProcessed(events);
 }
 

@@ -6,7 +6,8 @@
 //     equatorial and horizontal place of the Sun, the Moon, the planets and Pluto (Equator +
 //     Horizon), and the Galilean moons, the dates one second or independentStepDays apart;
 //     item = one date.
-//   rise_set: the rise and set of the Sun, the Moon, the planets and Pluto on each of the days.
+//   rise_set: the rise, transit and set of the Sun and the Moon on each local day of a year at a
+//     mid-latitude place; item = one event.
 //   sgp4_near_earth, sdp4_deep_space: one propagation of one element set; item = one propagation.
 //   satellite_catalogue_frame: the whole catalogue of cases.json's satelliteCatalogue propagated to
 //     one chart date after another, through the library's WASM bulk propagator on its
@@ -69,20 +70,24 @@ function solarSystem(name, stepDays) {
   return sink;
 }
 
-// Rise and set of the Sun, the Moon, the planets and Pluto on each day, each searched from the
-// day's start over one day; item = one rise or set.
+// Rise, transit and set of the Sun and the Moon on each local day of the year, each searched from
+// the local midnight: rise and set over one day (SearchRiseSet), the transit as the next upper
+// meridian crossing (SearchHourAngle); item = one event.
 function riseSet() {
-  const { place, riseSet: r } = cases;
+  const { place, utcOffsetHours, firstLocalMidnightJulianDate, days } = cases.riseSet;
   const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
+  const first = firstLocalMidnightJulianDate - utcOffsetHours / 24 - 2451545.0;
   let sink = 0;
-  measure('rise_set', r.days * kBodies.length * 2, () => {
-    for (let d = 0; d < r.days; d++) {
-      const start = Astronomy.MakeTime(r.firstJulianDate + d - 2451545.0);
-      for (const body of kBodies)
+  measure('rise_set', days * 2 * 3, () => {
+    for (let d = 0; d < days; d++) {
+      const start = Astronomy.MakeTime(first + d);
+      for (const body of [Astronomy.Body.Sun, Astronomy.Body.Moon]) {
         for (const direction of [+1, -1]) {
           const time = Astronomy.SearchRiseSet(body, observer, direction, start, 1);
           if (time) sink += time.ut;
         }
+        sink += Astronomy.SearchHourAngle(body, observer, 0, start, +1).time.ut;
+      }
     }
   });
   return sink;

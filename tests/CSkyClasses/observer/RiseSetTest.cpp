@@ -2,6 +2,7 @@
 #include "CSkyMechanics.h"
 #include "ObserverSky.h"
 #include "ObserverState.h"
+#include "RiseSetSearch.h"
 #include "SkyObjects.h"
 
 #include "Calendars.h"
@@ -204,4 +205,45 @@ TEST(RiseSet, SkyObjectsThroughTheChart)
     EXPECT_GE(night, sunrise);
     EXPECT_LE(night, sunrise + 1.0);
     EXPECT_NEAR(night, rise, 1.0 / 24.0);
+}
+
+TEST(RiseSet, ReusedSearchFollowsTheConvergedFullPlaceSearch)
+{
+    // A year's days of the Sun and the Moon at a mid-latitude place, every fifth day: the reused
+    // search's events against the full places iterated until they stop moving, and against the
+    // search made for each call.
+    CSkyMechanics chart(nullptr);
+    chart.setLocation(2.35 * kDegToRad, 48.86 * kDegToRad, 35.0);
+    chart.setJulianDate(2460676.5);
+    const ObserverState observer(chart);
+    std::unique_ptr<CSkyObject> sun(CreateSkyObject(30)), moon(CreateSkyObject(31));
+    AsPlanet(moon.get())->setNumber(301);
+    AsPlanet(moon.get())->setPrimary(3);
+    struct Body {
+        CSkyObject* object;
+        int type, number, primary;
+        double h;
+    };
+    const Body bodies[] = {{sun.get(), 30, 0, 0, -50.0 / 60.0 * kDegToRad},
+                           {moon.get(), 31, 301, 3, -49.5 / 60.0 * kDegToRad}};
+    ObserverSky fullSky(observer);
+    fullSky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
+    RiseSetSearch search(observer);
+    for (int day = 0; day < 365; day += 5) {
+        const double w = 2460676.5 - 1.0 / 24.0 + day;
+        for (const Body& b : bodies)
+            for (int kind : {kEventRise, kEventTransit, kEventSet}) {
+                const double found = search.find(b.object, kind, b.h, w);
+                BodyContext context = {&fullSky, b.type, b.number, b.primary};
+                const double converged = FindEventInDay(BodyRaDecAt, &context, kind, 40, w, observer.longitude(),
+                                                        observer.latitude(), b.h, 1e-9);
+                if (std::isinf(converged)) {
+                    EXPECT_EQ(found, converged) << day << " " << b.number << " " << kind;
+                    continue;
+                }
+                EXPECT_NEAR((found - converged) * 86400.0, 0.0, 0.1) << day << " " << b.number << " " << kind;
+                EXPECT_NEAR((FindRiseSetTime(observer, b.object, kind, b.h, w) - found) * 86400.0, 0.0, 1e-3);
+            }
+    }
+    EXPECT_EQ(chart.julianDate(), 2460676.5);
 }

@@ -1,0 +1,153 @@
+#include "RiseSetSearch.h"
+
+#include "Calendars.h"
+#include "CSkyMechanics.h"
+#include "CSkyObject.h"
+#include "Reductions.h"
+#include "SkyConstants.h"
+#include "SkyObjects.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kEventEvaluations = 4;
+// The places an interpolated search runs on stand half a day apart, at 0h and 12h UT.
+constexpr double kNodeStep = 0.5;
+// The iteration on the interpolated places is cheap: it may take more steps and stop finer.
+constexpr int kInterpolatedEvaluations = 8;
+constexpr double kInterpolatedTolerance = kEventTolerance / 10.0;
+
+// The object's copy computed in the search's sky moved to the date; its apparent direction as
+// right ascension and declination of date.
+struct ObjectInSky {
+    ObserverSky* sky;
+    CSkyObject* object;
+};
+
+void ObjectInSkyRaDecAt(double* ra, double* dec, void* context, double jd)
+{
+    auto* c = static_cast<ObjectInSky*>(context);
+    c->sky->setJulianDate(jd);
+    CSkyObject* copy = c->sky->compute(c->object);
+    double p[3] = {0, 0, 0};
+    if (copy) copy->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    Vector3 ofDate;
+    c->sky->mechanics().fundamentalToEquatorial(&direction, &ofDate);
+    double r;
+    CartesianToSpherical(&ofDate, ra, dec, &r);
+}
+
+// The observer's place from the Earth's centre in the equator of date (AU) at the local sidereal
+// time lst, as the mechanics places an observer on the Earth.
+Vector3 SiteOffset(const ObserverState& observer, double lst)
+{
+    Vector3 site;
+    GeodeticToCartesian(&site.x, &site.y, &site.z, lst, observer.latitude(),
+                        observer.siteAltitude() / 1000.0 / kKmPerAU, kEarthRadiusAU, kEarthFlattening);
+    return site;
+}
+
+}  // namespace
+
+RiseSetSearch::RiseSetSearch(const ObserverState& observer) : sky_(observer)
+{
+    // Right ascension and declination are taken true of date, whatever the observer's chart epoch.
+    sky_.mechanics().setPrecession(true, true, observer.coordinates().epoch());
+}
+
+double RiseSetSearch::find(CSkyObject* object, int kind, double h)
+{
+    return find(object, kind, h, observer().localDayStart());
+}
+
+double RiseSetSearch::findForNight(CSkyObject* object, int kind, double h)
+{
+    if (!object) return 0.0;
+    if (IsSunObject(object)) return find(object, kind, h);
+    const ObserverState& o = observer();
+    const double a = SunRiseSetAround(o, nullptr, nullptr, nullptr, h);
+    if (std::isfinite(a)) return find(object, kind, h, a);
+    const double z = o.civilOffset();
+    return find(object, kind, h, std::floor(o.julianDate() + z) + 0.5 - z);
+}
+
+// Whether the object's apparent place of date from the Earth's centre moves smoothly across a few
+// days, so that places half a day apart give it between them: the bodies of the solar system but
+// spacecraft and satellites, whose places may turn within hours, and the stars and deep-sky objects.
+bool RiseSetSearch::interpolates(CSkyObject* object)
+{
+    const int type = CSkyObject::getType(object);
+    return IsStarLikeType(type) || type == kTypePlanet || type == kTypeMoon || type == kTypeAsteroid ||
+           type == kTypeComet;
+}
+
+const RiseSetSearch::Sample& RiseSetSearch::place(CSkyObject* object, int64_t node)
+{
+    for (const Sample& s : samples_)
+        if (s.object == object && s.node == node) return s;
+    Sample& s = samples_[nextSample_];
+    nextSample_ = (nextSample_ + 1) % kSamples;
+    s.object = object;
+    s.node = node;
+    sky_.setJulianDate(double(node) * kNodeStep);
+    CSkyObject* copy = sky_.compute(object);
+    double p[3] = {0, 0, 0};
+    if (copy) copy->getPosition(p);
+    const Vector3 direction = {p[0], p[1], p[2]};
+    CSkyMechanics& mechanics = sky_.mechanics();
+    mechanics.fundamentalToEquatorial(&direction, &s.place);
+    s.valid = copy && std::isfinite(s.place.x) && std::isfinite(s.place.y) && std::isfinite(s.place.z);
+    // A body of the solar system is seen from the observer's place: back to the Earth's centre,
+    // where its place moves smoothly, by its distance (AU). The stars are as far from both.
+    s.nearby = copy && IsSolarSystemType(CSkyObject::getType(copy)) && std::isfinite(copy->getDistance());
+    if (s.nearby) {
+        const double distance = copy->getDistance();
+        const Vector3 site = SiteOffset(observer(), mechanics.localSiderealTime());
+        s.place = {s.place.x * distance + site.x, s.place.y * distance + site.y, s.place.z * distance + site.z};
+    }
+    return s;
+}
+
+// The place of date from the observer at jd: the cubic through the Earth-centred places at the
+// four nodes around jd, seen from the observer's place.
+void RiseSetSearch::InterpolatedRaDecAt(double* ra, double* dec, void* context, double jd)
+{
+    auto* c = static_cast<Interpolation*>(context);
+    const double x = jd / kNodeStep;
+    const int64_t first = int64_t(std::floor(x)) - 1;
+    const double u = x - double(first);  // the nodes stand at 0, 1, 2 and 3
+    const double weights[4] = {-(u - 1.0) * (u - 2.0) * (u - 3.0) / 6.0, u * (u - 2.0) * (u - 3.0) / 2.0,
+                               -u * (u - 1.0) * (u - 3.0) / 2.0, u * (u - 1.0) * (u - 2.0) / 6.0};
+    Vector3 p = {0.0, 0.0, 0.0};
+    bool nearby = false;
+    for (int i = 0; i < 4; i++) {
+        const Sample& s = c->search->place(c->object, first + i);
+        c->valid = c->valid && s.valid;
+        nearby = s.nearby;
+        p = {p.x + weights[i] * s.place.x, p.y + weights[i] * s.place.y, p.z + weights[i] * s.place.z};
+    }
+    if (nearby) {
+        const ObserverState& o = c->search->observer();
+        const Vector3 site = SiteOffset(o, GreenwichSiderealTime(jd) + o.longitude());
+        p = {p.x - site.x, p.y - site.y, p.z - site.z};
+    }
+    double r;
+    CartesianToSpherical(&p, ra, dec, &r);
+}
+
+double RiseSetSearch::find(CSkyObject* object, int kind, double h, double w)
+{
+    if (!object) return 0.0;
+    const ObserverState& o = observer();
+    if (interpolates(object)) {
+        Interpolation c = {this, object, true};
+        const double t = FindEventInDay(InterpolatedRaDecAt, &c, kind, kInterpolatedEvaluations, w, o.longitude(),
+                                        o.latitude(), h, kInterpolatedTolerance);
+        if (c.valid) return t;
+    }
+    ObjectInSky full = {&sky_, object};
+    return FindEventInDay(ObjectInSkyRaDecAt, &full, kind, kEventEvaluations, w, o.longitude(), o.latitude(), h,
+                          kEventTolerance);
+}
