@@ -59,6 +59,8 @@ double HourAngleEventTime(int kind, double ra, double dec, double jd, double lon
 // by no more than the tolerance.
 double IterateEventTime(EventPositionCallback callback, void* context, int kind, int n, double jd, double longitude,
                         double latitude, double h, double tolerance);
+// The evaluations a rise, transit or set search makes at most (the n of FindEventInDay).
+constexpr int kRiseSetEventEvaluations = 4;
 // The event inside [w, w + 1]. An event outside the window gives -infinity for a rise and
 // +infinity for a transit or set; a body that never reaches the altitude gives -infinity and one
 // that never goes below it +infinity, for rise and set alike.

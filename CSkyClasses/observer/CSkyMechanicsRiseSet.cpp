@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double kSiderealPerSolar = 1.00273790934;
-constexpr int kEventEvaluations = 4;
 
 // The Sun's rise and set around the last instant asked for, for one place and altitude; shared by
 // every chart and thread, so it is locked.
@@ -129,7 +128,7 @@ double CSkyMechanics::localDayStart() const { return ObserverState(*this).localD
 double CSkyMechanics::findEventTimeInDay(const ObserverState& observer, EventPositionCallback callback, void* context,
                                          int kind, double h, double w)
 {
-    return FindEventInDay(callback, context, kind, kEventEvaluations, w, observer.longitude(), observer.latitude(), h,
+    return FindEventInDay(callback, context, kind, kRiseSetEventEvaluations, w, observer.longitude(), observer.latitude(), h,
                           kEventTolerance);
 }
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kEventEvaluations = 4;
 // The places an interpolated search runs on stand half a day apart, at 0h and 12h UT.
 constexpr double kNodeStep = 0.5;
 // The iteration on the interpolated places is cheap: it may take more steps and stop finer.
@@ -148,6 +147,6 @@ double RiseSetSearch::find(CSkyObject* object, int kind, double h, double w)
         if (c.valid) return t;
     }
     ObjectInSky full = {&sky_, object};
-    return FindEventInDay(ObjectInSkyRaDecAt, &full, kind, kEventEvaluations, w, o.longitude(), o.latitude(), h,
+    return FindEventInDay(ObjectInSkyRaDecAt, &full, kind, kRiseSetEventEvaluations, w, o.longitude(), o.latitude(), h,
                           kEventTolerance);
 }
