@@ -84,8 +84,7 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
     ClearSkyObjectID(&selection_.id);
     ClearSkyObjectID(&selection_.previousID);
     ClearSkyObjectID(&selection_.path.id);
-    ClearSkyObjectID(&measure_.targetID);
-    measure_.anchor = {INFINITY, INFINITY, INFINITY};
+    ClearSkyObjectID(&layers_->measurement.state.targetID);
     memset(layers_->solarSystem.state.satelliteCategoryShown, 1,
            sizeof layers_->solarSystem.state.satelliteCategoryShown);
 
@@ -101,7 +100,7 @@ CSkyChart::~CSkyChart()
     forgetSelectedObject();
     releaseTextAtlases(true);
     releasePlanetTextures(true);
-    delete renderers_.planet;
+    layers_->solarSystem.renderers.planet.reset();
     selection_.path.points.clear();
     clearHighlightedObjects();
     releaseStarTextures(true);
@@ -162,7 +161,7 @@ void CSkyChart::setDisplayCoordSystem(int code)
     noteChange(ChartRevision::kView);
     // Paths are cached in the display system.
     selection_.path.points.clear();
-    for (HighlightRecord& record : highlights_.objects) record.path.points.clear();
+    for (HighlightRecord& record : layers_->highlighted.objects) record.path.points.clear();
 }
 
 void CSkyChart::orientView(double lon, double lat)

@@ -4,6 +4,7 @@
 // arc farther, each sorted into the solar-system pass's depth order. A path is the track of an
 // object across the sky over time, held as a ring of directions with their times, drawn as a
 // polyline with time ticks and labels.
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 #include "MinorBodyOrbits.h"
@@ -332,8 +333,8 @@ void CSkyChart::clearTrajectories(CSkyDataFile* file)
 
 void CSkyChart::setTimeFlowAmount(double days)
 {
-    if (days == highlights_.timeFlowAmount) return;
-    highlights_.timeFlowAmount = days;
+    if (days == layers_->highlighted.timeFlowAmount) return;
+    layers_->highlighted.timeFlowAmount = days;
     clearObjectPaths();
     noteChange(ChartRevision::kLayers);
 }
@@ -349,7 +350,7 @@ void CSkyChart::freePathPoints(ObjectPathCache* path)
 
 void CSkyChart::clearObjectPaths()
 {
-    for (HighlightRecord& h : highlights_.objects) freePathPoints(&h.path);
+    for (HighlightRecord& h : layers_->highlighted.objects) freePathPoints(&h.path);
 }
 
 void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem)
@@ -366,7 +367,7 @@ void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coor
         path->filled = 0;
         path->newest = kTrailCapacity;
         path->coordSystem = coordSystem;
-        path->step = highlights_.timeFlowAmount;
+        path->step = layers_->highlighted.timeFlowAmount;
     }
     const int capacity = int(path->points.size());
     if (int(path->times.size()) != capacity) path->times.assign(capacity, 0.0);

@@ -5,6 +5,7 @@
 #include "../catalog/ShapeFileWriter.h"
 #include "BasicLighting.h"
 #include "BodyRendererFixture.h"
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CObjModel.h"
 #include "CPlanetRenderer.h"
@@ -90,7 +91,7 @@ struct SolarChart : drawing::ExposedChart {
     using CSkyChart::drawSolarSystem;
     using drawing::ExposedChart::ExposedChart;
     ObjectPathCache& selectedPath() { return selection_.path; }
-    ObjectPathCache& trail(int i) { return highlights_.objects[i].path; }
+    ObjectPathCache& trail(int i) { return layers().highlighted.objects[i].path; }
 };
 
 class SolarSystemPass : public drawing::ChartDrawing {
