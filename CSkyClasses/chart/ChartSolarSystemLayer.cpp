@@ -23,8 +23,10 @@ constexpr double kRingExtentUranus = 1.96;
 constexpr int kSun = 0, kEarth = 3, kSaturn = 6, kUranus = 7, kMoon = 301;
 constexpr int kEarthIndex = 3;
 
-// Farthest first.
-bool Farther(const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; }
+// Farthest first (a function object, so that the heap's comparisons are inlined).
+struct Farther {
+    bool operator()(const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) const { return a.depth > b.depth; }
+};
 
 }  // namespace
 
@@ -152,8 +154,8 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
     }
     // Farthest first; entries at equal depth keep no particular order.
     SolarSystemDrawEntry* list = state.drawList.get();
-    std::make_heap(list, list + state.drawCount, Farther);
-    std::sort_heap(list, list + state.drawCount, Farther);
+    std::make_heap(list, list + state.drawCount, Farther());
+    std::sort_heap(list, list + state.drawCount, Farther());
 }
 
 // ---------------------------------------------------------------------------------------------
