@@ -83,7 +83,7 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
 
     ClearSkyObjectID(&selection_.id);
     ClearSkyObjectID(&selection_.previousID);
-    ClearSkyObjectID(&selection_.path.id);
+    ClearSkyObjectID(&layers_->selectedObjectPath.path.id);
     ClearSkyObjectID(&layers_->measurement.state.targetID);
     memset(layers_->solarSystem.state.satelliteCategoryShown, 1,
            sizeof layers_->solarSystem.state.satelliteCategoryShown);
@@ -101,7 +101,7 @@ CSkyChart::~CSkyChart()
     releaseTextAtlases(true);
     releasePlanetTextures(true);
     layers_->solarSystem.renderers.planet.reset();
-    selection_.path.points.clear();
+    layers_->selectedObjectPath.path.points.clear();
     clearHighlightedObjects();
     releaseStarTextures(true);
     releaseParticleGalaxy();
@@ -160,7 +160,7 @@ void CSkyChart::setDisplayCoordSystem(int code)
     CSkyMechanics::setDisplayCoordSystem(code);
     noteChange(ChartRevision::kView);
     // Paths are cached in the display system.
-    selection_.path.points.clear();
+    layers_->selectedObjectPath.path.points.clear();
     for (HighlightRecord& record : layers_->highlighted.objects) record.path.points.clear();
 }
 

@@ -77,6 +77,10 @@ float* SetColorRGB(float* rgb, float red, float green, float blue);
 void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
+class CSkyChart;
+// The colour, line mode and opacity of orbits, trajectories and paths: the colour through the
+// chart's colour style, thin and dimmed on a dense screen, wide and half transparent otherwise.
+void SetCurveStyle(CSkyChart* chart, const float* rgb);
 
 // ---- Sky images (ChartSkyImagesLayer.cpp)
 // One photograph laid onto the sky: a textured quadrilateral between four J2000 corner
@@ -1157,7 +1161,7 @@ public:
     // reload was asked for, every texture released.
     void reloadTexturesIfAsked();
     // The selected object's path cache.
-    ObjectPathCache* selectedObjectPath() { return &selection_.path; }
+    ObjectPathCache* selectedObjectPath();
     // The sky background's fill in the colour its layer computed.
     void fillSkyBackground();
     // The release operations of the texture reload step and the drawing passes.
@@ -1281,15 +1285,14 @@ public:
         bool horizonElevationEditing = false;
         float symbolSize = 16.0f;  // pixels
     };
-    // The selected object: its ID, the object while selected (owned when not resident), its
-    // path, the locks, the previous selection; where the last frame drew it (pixels, -1 when it
-    // was not drawn); its label's rectangle is the painter's label placer's.
+    // The selected object: its ID, the object while selected (owned when not resident), the
+    // locks, the previous selection; where the last frame drew it (pixels, -1 when it was not
+    // drawn); its label's rectangle is the painter's label placer's and its path the path layer's.
     struct SelectionState {
         SkyObjectID id;
         SkyObjectID previousID;
         CSkyObject* object = nullptr;
         bool resident = false;
-        ObjectPathCache path;
         bool locked = false;
         bool homePlanetLocked = false;
         float screenX = -1, screenY = -1, screenRadius = -1;

@@ -78,8 +78,8 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
         selection_.locked = 0;
         selection_.previousID = selection_.id;
         selection_.id = *id;
-        selection_.path.id = *id;
-        selection_.path.points.clear();
+        layers_->selectedObjectPath.path.id = *id;
+        layers_->selectedObjectPath.path.points.clear();
         if (CSkyObject::getType(selection_.object) == kTypeMeteorShower) freeMeteors();
     }
     forgetSelectedObject();

@@ -117,21 +117,6 @@ struct ChartLayers::Stateless {
         }
     };
 
-    // The selected object's path over time, recomputed only when the sky changed.
-    struct SelectedObjectPath final : PenLayer {
-        SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.document().showSelectedObjectPath == 1; }
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            if (c.skyChanged()) {
-                c.noteFrameStep("computeObjectPath");
-                c.computeObjectPath(c.selectedObject(), c.selectedObjectPath());
-            }
-            c.noteFrameStep("drawObjectPath");
-            c.drawObjectPath(c.selectedObject(), c.selectedObjectPath(), true);
-        }
-    };
-
     // The strip of the view left of the viewport, in opaque black.
     struct LeftStrip final : Layer {
         LeftStrip() : Layer("left strip", Kind::kOverlay) {}
@@ -148,7 +133,6 @@ struct ChartLayers::Stateless {
     Centring centring;
     CameraField cameraField;
     GroundUnderTheSky groundUnderTheSky;
-    SelectedObjectPath selectedObjectPath;
     LeftStrip leftStrip;
 };
 
@@ -171,7 +155,7 @@ ChartLayers::ChartLayers() : stateless_(std::make_unique<Stateless>())
         &milkyWay,
         &s.groundUnderTheSky,
         &grids,
-        &s.selectedObjectPath,
+        &selectedObjectPath,
         &constellations,
         &asterisms,
         &skyImages,

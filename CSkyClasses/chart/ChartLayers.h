@@ -218,6 +218,18 @@ public:
         const char* text(int which);
         Texts texts;
     };
+    // The selected object's path over time, recomputed only when the sky changed.
+    struct SelectedObjectPath final : PenLayer {
+        SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
+        bool shown(CSkyChart& chart, const Frame& frame) const override;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // A path of an object (a body's integrated trajectory in its stead), with its times along
+        // it when labels is set.
+        static void drawPath(CSkyChart& chart, ChartPainter& painter, CSkyObject* object, ObjectPathCache* path,
+                             bool labels);
+        // The selected object's path.
+        ObjectPathCache path;
+    };
     // What a figure layer's update leaves for its drawing: whether the layer draws at all, the
     // colours of figures, boundaries and names, the figures in drawing order and the selected
     // figure to mark (with its asterism number).
@@ -600,6 +612,7 @@ public:
     AltitudeGraph graph;
     MilkyWay milkyWay;
     Grids grids;
+    SelectedObjectPath selectedObjectPath;
     Constellations constellations;
     Asterisms asterisms;
     SkyImages skyImages;

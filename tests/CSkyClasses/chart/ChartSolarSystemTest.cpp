@@ -90,7 +90,7 @@ struct SolarChart : drawing::ExposedChart {
     using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
     using drawing::ExposedChart::ExposedChart;
-    ObjectPathCache& selectedPath() { return selection_.path; }
+    ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
     ObjectPathCache& trail(int i) { return layers().highlighted.objects[i].path; }
 };
 
