@@ -83,9 +83,8 @@ CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
 
     ClearSkyObjectID(&selection_.id);
     ClearSkyObjectID(&selection_.previousID);
-    ClearSkyObjectID(&selection_.path.id);
-    ClearSkyObjectID(&measure_.targetID);
-    measure_.anchor = {INFINITY, INFINITY, INFINITY};
+    ClearSkyObjectID(&layers_->selectedObjectPath.path.id);
+    ClearSkyObjectID(&layers_->measurement.state.targetID);
     memset(layers_->solarSystem.state.satelliteCategoryShown, 1,
            sizeof layers_->solarSystem.state.satelliteCategoryShown);
 
@@ -101,8 +100,8 @@ CSkyChart::~CSkyChart()
     forgetSelectedObject();
     releaseTextAtlases(true);
     releasePlanetTextures(true);
-    delete renderers_.planet;
-    selection_.path.points.clear();
+    layers_->solarSystem.renderers.planet.reset();
+    layers_->selectedObjectPath.path.points.clear();
     clearHighlightedObjects();
     releaseStarTextures(true);
     releaseParticleGalaxy();
@@ -161,8 +160,8 @@ void CSkyChart::setDisplayCoordSystem(int code)
     CSkyMechanics::setDisplayCoordSystem(code);
     noteChange(ChartRevision::kView);
     // Paths are cached in the display system.
-    selection_.path.points.clear();
-    for (HighlightRecord& record : highlights_.objects) record.path.points.clear();
+    layers_->selectedObjectPath.path.points.clear();
+    for (HighlightRecord& record : layers_->highlighted.objects) record.path.points.clear();
 }
 
 void CSkyChart::orientView(double lon, double lat)

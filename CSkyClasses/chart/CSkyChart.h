@@ -1,8 +1,9 @@
 // The chart engine: the last class of the chart chain, one object per chart view. It holds
 // time, observer, projection and mechanics through its bases and on top what the screens set
-// between frames (the screen flags, the selection, the measurement, the highlights, the
-// telescope), the frame's bookkeeping, its layers and its painter; the switches, styles and
-// limits that settings documents store are its document (ChartDocument).
+// between frames (the screen flags, the selection, the telescope), the frame's bookkeeping, its
+// layers and its painter; the switches, styles and limits that settings documents store are its
+// document (ChartDocument). The measurement, the highlights and the sky image the screens set
+// through the chart are kept by the layers that draw them.
 //
 // A frame runs the chart's layers (ChartLayers.h): the steps of the frame's update, then the
 // drawing passes, each layer owning what it keeps between frames. They draw with the chart's
@@ -76,8 +77,12 @@ float* SetColorRGB(float* rgb, float red, float green, float blue);
 void ScaleColorClamped(float* out, const float* in, float factor);
 // a (1 - t) + b t for each component, in double precision.
 void BlendColors(float* out, const float* a, const float* b, float t);
+class CSkyChart;
+// The colour, line mode and opacity of orbits, trajectories and paths: the colour through the
+// chart's colour style, thin and dimmed on a dense screen, wide and half transparent otherwise.
+void SetCurveStyle(CSkyChart* chart, const float* rgb);
 
-// ---- Sky images (CSkyChartSkyImages.cpp)
+// ---- Sky images (ChartSkyImagesLayer.cpp)
 // One photograph laid onto the sky: a textured quadrilateral between four J2000 corner
 // directions. Deep-sky photographs, the user's images and the chart's single sky image share it.
 struct SkyImageRecord {
@@ -266,12 +271,12 @@ public:
     bool homePlanetLocked() const { return selection_.homePlanetLocked; }
     void setHighlightedObjects(const SkyObjectID* ids, int count);
     void clearHighlightedObjects();
-    int highlightedCount() const { return static_cast<int>(highlights_.objects.size()); }
-    const SkyObjectID& highlightedObjectID(int i) const { return highlights_.objects[i].id; }
+    int highlightedCount() const;
+    const SkyObjectID& highlightedObjectID(int i) const;
     // Points in highlighted object i's trail.
-    int highlightedTrailPointCount(int i) const { return highlights_.objects[i].path.filled; }
+    int highlightedTrailPointCount(int i) const;
     // The next frame appends one point to each highlighted object's trail (a time-flow step).
-    void requestTrailStep() { highlights_.pathsDirty = true; }
+    void requestTrailStep() { setHighlightPathsDirty(true); }
 
     // Selection and highlights (CSkyChartSelection.cpp, CSkyChartHighlights.cpp): the tap hit
     // test, the marker, the pointer toward an off-screen selection, badges and the measurement.
@@ -294,20 +299,18 @@ public:
     };
     void setHighlightedObjectLabels(const HighlightBadge* badges, int count);
     // Whether the badges are drawn (off by default).
-    bool showHighlightBadges() const { return highlights_.showBadges; }
-    void setShowHighlightBadges(bool on)
-    {
-        highlights_.showBadges = on;
-        noteChange(ChartRevision::kLayers);
-    }
-    int highlightLabelCount() const { return static_cast<int>(highlights_.badges.size()); }
+    bool showHighlightBadges() const;
+    void setShowHighlightBadges(bool on);
+    int highlightLabelCount() const;
     bool getHighlightedObjectID(SkyObjectID* out, int index) const;
+    // Angular radius of a highlighted object as drawn and tested (0 for points).
+    double highlightAngularRadius(CSkyObject* object);
     bool isHighlighted(int file, int region, int index) const;
     void setMeasureMode(bool on);
     void setMeasureTargetAt(float x, float y);
     bool getMeasureAnchorScreenPoint(float* x, float* y) const;
-    const Vector3& measureAnchor() const { return measure_.anchor; }
-    const SkyObjectID& measureTargetID() const { return measure_.targetID; }
+    const Vector3& measureAnchor() const;
+    const SkyObjectID& measureTargetID() const;
     // The separation text of the measurement: degrees split and written by the azimuth format
     // flags (bit 1 degrees, minutes and seconds; bit 2 degrees and decimal minutes; neither:
     // decimal degrees).
@@ -529,7 +532,7 @@ public:
     bool horizonElevationEditing() const { return screen_.horizonElevationEditing; }
     void setHorizonElevationEditing(bool on) { screen_.horizonElevationEditing = on; }
     // The measurement is on (setMeasureMode also sets its anchor).
-    bool measureMode() const { return measure_.mode; }
+    bool measureMode() const;
     // Pixels per point (setScreenScale also sizes the symbols) and the nominal symbol size in
     // pixels, whose half is the tolerance of the hit tests.
     float screenScale() const { return painter_.scale; }
@@ -545,10 +548,10 @@ public:
     double graphTimeSpan() const;
     void setGraphTimeSpan(double days);
     // The highlighted objects' trails take a point in the next frame (see requestTrailStep).
-    bool highlightPathsDirty() const { return highlights_.pathsDirty; }
-    void setHighlightPathsDirty(bool on) { highlights_.pathsDirty = on; }
+    bool highlightPathsDirty() const;
+    void setHighlightPathsDirty(bool on);
     // Days per time-flow step (setTimeFlowAmount also clears the trails).
-    double timeFlowAmount() const { return highlights_.timeFlowAmount; }
+    double timeFlowAmount() const;
 
     // Where the last frame drew the selection: centre and radius in pixels (-1 when it was not
     // drawn) and its label's rectangle (left, top, width, height; -1 when none). The screens move
@@ -562,11 +565,12 @@ public:
     const float* selectedLabelRect() const { return painter_.labels.selectedRect; }
     void setSelectedLabelRect(const float* rect) { std::copy(rect, rect + 4, painter_.labels.selectedRect); }
 
-    // The GPU renderers of the solar-system pass: the Sun, the shadows and the KML overlay. The
-    // chart view gives them the shader folder; the reload step releases their GL objects.
-    CSunRenderer& sunRenderer() { return renderers_.sun; }
-    CShadowRenderer& shadowRenderer() { return renderers_.shadow; }
-    CKMLOverlay& kmlOverlay() { return renderers_.kml; }
+    // The GPU renderers of the solar-system layer, which owns them: the Sun, the shadows and the
+    // KML overlay. The chart view gives them the shader folder; the reload step releases their GL
+    // objects.
+    CSunRenderer& sunRenderer();
+    CShadowRenderer& shadowRenderer();
+    CKMLOverlay& kmlOverlay();
     // ---- Telescope on the chart (CSkyChartTelescope.cpp). The controller holds the borrowed
     // telescope, its read-back position (J2000), the target ID and the lock; the chart draws
     // them. Slews are the telescope session's (through the controller), never the chart's.
@@ -860,9 +864,10 @@ public:
     void drawMeridian();
     bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX, float previousY,
                         float x, float y);
-    // ---- Solar system: the pass and its draw list (CSkyChartSolarSystem.cpp), discs, phases,
-    // rings and shadows (CSkyChartPlanets.cpp), surface maps (CSkyChartPlanetTextures.cpp), orbits
-    // and object paths (CSkyChartOrbits.cpp).
+    // ---- Solar system: the pass and its draw list are the solar-system layer's
+    // (ChartSolarSystemLayer.cpp); what it asks of the chart: the tests and sizes of bodies
+    // (CSkyChartSolarSystem.cpp), discs, phases, rings and shadows (CSkyChartPlanets.cpp), surface
+    // maps (CSkyChartPlanetTextures.cpp), orbits and object paths (CSkyChartOrbits.cpp).
     static constexpr int kSatelliteCategoryCount = 256;
     // Element c - 1 for satellite category c.
     bool satelliteCategoryShown(int category) const;
@@ -875,10 +880,15 @@ public:
     int solarSystemDrawCapacity() const;
 
     void buildSolarSystemDrawList(bool full);
+    // A catalogue swap that waits for the draw list goes in: the old file released, the new one
+    // installed.
+    void installPendingSolarSystemData();
     // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
     // cannot be opened.
     CSkyDataFile* reloadSolarSystemData(int32_t* info, const char* path, bool installNow);
     void installSolarSystemData(CSkyDataFile* file);
+    // The body a moon or satellite circles, as the mechanics find it.
+    using CSkyMechanics::primaryBodyOf;
     bool spacecraftHasOrbit(CSkyObject* object);
     bool spacecraftOrbitValidAt(CSkyObject* object, double jd);
     double objectRadiusAU(CSkyObject* object) override;
@@ -990,7 +1000,7 @@ public:
     // The KML overlay's lines, bands, markers and placemark names laid onto the Earth's disc.
     void drawSurfaceOverlays(CPlanet* body);
     // The GPU globe renderer, once a globe has been drawn with it (else null).
-    CPlanetRenderer* planetRenderer() const { return renderers_.planet; }
+    CPlanetRenderer* planetRenderer() const;
 
     // ---- Deep-sky objects (CSkyChartDeepSky.cpp): colour, filters, geometry and the deep-sky hit
     // tests; the deep-sky layer draws the symbols, contours and labels (ChartDeepSkyLayer.cpp).
@@ -1126,20 +1136,16 @@ public:
     // Its centre lies within half the field diagonal plus half its size of the display centre.
     bool isConstellationInView(CConstellation* constellation);
 
-    // ---- Sky images (CSkyChartSkyImages.cpp)
-    // Replaces the single sky image; the chart keeps a record that carries a texture and frees
-    // any other. The old image's texture is deleted.
+    // ---- Sky images, drawn by their layer (ChartSkyImagesLayer.cpp), which owns the single sky
+    // image. Replaces that image; a record that carries a texture is kept and any other freed.
+    // The old image's texture is deleted.
     void setSkyImage(SkyImageRecord* record);
-    const SkyImageRecord* skyImage() const { return skyImage_; }
-    // True when all four corners project and the image is large and close enough to be drawn;
-    // the projected corners are left in corners.
-    bool isImageVisible(const SkyImageRecord* record, MeshVertex corners[4]) const;
-    void drawImage(const SkyImageRecord* record, MeshVertex corners[4], double intensity);
+    const SkyImageRecord* skyImage() const;
     // The exposure prefix of the deep-sky photographs at the current screen resolution.
     const char* deepSkyImageExposure() const;
 
     // The single image placed in the sky, if any.
-    bool hasSkyImage() const { return skyImage_ != nullptr; }
+    bool hasSkyImage() const;
 
     // ---- The steps and passes the layers run (ChartLayers.cpp holds their order and conditions).
     // The chart's layers and its painter.
@@ -1155,13 +1161,9 @@ public:
     // reload was asked for, every texture released.
     void reloadTexturesIfAsked();
     // The selected object's path cache.
-    ObjectPathCache* selectedObjectPath() { return &selection_.path; }
-    // The sky background's fill in the colour its layer computed; the two halves of the
-    // solar-system pass, which its layer runs as update and draw: the draw list rebuilt when
-    // needed, then the bodies.
+    ObjectPathCache* selectedObjectPath();
+    // The sky background's fill in the colour its layer computed.
     void fillSkyBackground();
-    void updateSolarSystemDrawList();
-    void drawSolarSystemBodies();
     // The release operations of the texture reload step and the drawing passes.
     virtual void releaseTextAtlases(bool deleteObjects) { painter_.releaseTextAtlases(deleteObjects); }
     virtual void releasePlanetTextures(bool deleteObjects);
@@ -1261,8 +1263,6 @@ protected:
     // and the stars of files 2, 6 and 100 and the Sun plotted under it.
     bool tapIsInHRDiagram(const float* point) const;
     int hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
-    // Angular radius of a highlighted object as drawn and tested (0 for points).
-    double highlightAngularRadius(CSkyObject* object);
     // The label colour and the marker colour of the selected object.
     void selectionColors(CSkyObject* object, float* label, float* marker);
     // The meteors' uniform generator.
@@ -1285,33 +1285,17 @@ public:
         bool horizonElevationEditing = false;
         float symbolSize = 16.0f;  // pixels
     };
-    // The selected object: its ID, the object while selected (owned when not resident), its
-    // path, the locks, the previous selection; where the last frame drew it (pixels, -1 when it
-    // was not drawn); its label's rectangle is the painter's label placer's.
+    // The selected object: its ID, the object while selected (owned when not resident), the
+    // locks, the previous selection; where the last frame drew it (pixels, -1 when it was not
+    // drawn); its label's rectangle is the painter's label placer's and its path the path layer's.
     struct SelectionState {
         SkyObjectID id;
         SkyObjectID previousID;
         CSkyObject* object = nullptr;
         bool resident = false;
-        ObjectPathCache path;
         bool locked = false;
         bool homePlanetLocked = false;
         float screenX = -1, screenY = -1, screenRadius = -1;
-    };
-    // The measurement: on or off, its anchor (J2000 unit vector) and its target.
-    struct MeasureState {
-        bool mode = false;
-        Vector3 anchor;
-        SkyObjectID targetID;
-    };
-    // Highlighted objects with their trails and badges; the trails take a point in the next frame
-    // while pathsDirty is set; days per time-flow step.
-    struct HighlightState {
-        std::vector<HighlightRecord> objects;
-        std::vector<HighlightBadge> badges;
-        bool showBadges = false;
-        bool pathsDirty = false;
-        double timeFlowAmount = 1.0;
     };
     // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
     // exist.
@@ -1324,13 +1308,6 @@ public:
         FrameHook frame = nullptr;
         void* frameContext = nullptr;
     };
-    // The GPU renderers of the solar-system pass; the globe renderer is made on first use (owned).
-    struct Renderers {
-        CSunRenderer sun;
-        CShadowRenderer shadow;
-        CKMLOverlay kml;
-        CPlanetRenderer* planet = nullptr;
-    };
 
     // A layer's pass run with the pen recording: projection, clipping, colours and label
     // placement happen while it runs, and its GL submissions go to the painter's draw list;
@@ -1342,12 +1319,9 @@ public:
 protected:
     ScreenState screen_;
     SelectionState selection_;
-    MeasureState measure_;
-    HighlightState highlights_;
     FrameState frame_;
     const void* glShareGroup_ = nullptr;
     Hooks hooks_;
-    Renderers renderers_;
     // The steps and layers of the frame, with their state, and the painter they draw with.
     std::unique_ptr<ChartLayers> layers_;
     ChartPainter painter_;
@@ -1361,12 +1335,8 @@ protected:
     // While the time is being set: the date places the observer anew, which is no change of place.
     bool settingTime_ = false;
     TelescopeController telescope_;
-    SkyImageRecord* skyImage_ = nullptr;
 
     // Solar system.
-    void addDrawListEntry(CPlanet* body, int region, int index, int file);
-    void addOrbitDrawEntries(CPlanet* body, int region, int index, int file);
-    bool drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body);
     bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
 
     CTextAtlas* findOrCreateAtlas(bool glyphs) { return painter_.findOrCreateAtlas(glyphs); }

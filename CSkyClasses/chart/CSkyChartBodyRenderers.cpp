@@ -19,13 +19,19 @@
 #include <cstring>
 #include <string>
 
-void CSkyChart::releaseSunRendererResources(bool deleteObjects) { renderers_.sun.releaseGLResources(deleteObjects); }
+void CSkyChart::releaseSunRendererResources(bool deleteObjects)
+{
+    layers_->solarSystem.renderers.sun.releaseGLResources(deleteObjects);
+}
 
-void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects) { renderers_.kml.releaseShaders(deleteObjects); }
+void CSkyChart::releaseKMLOverlayShaders(bool deleteObjects)
+{
+    layers_->solarSystem.renderers.kml.releaseShaders(deleteObjects);
+}
 
 void CSkyChart::releaseShadowRendererResources(bool deleteObjects)
 {
-    renderers_.shadow.releaseGLResources(deleteObjects);
+    layers_->solarSystem.renderers.shadow.releaseGLResources(deleteObjects);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,9 +209,10 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     // in over it.
     if (std::fabs(record.eclipseTime) < 1) {
         static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
-        renderers_.sun.drawSun(frame, kSurfaceColour, false, x, y, R, record.viewWidth, record.viewHeight);
+        layers_->solarSystem.renderers.sun.drawSun(frame, kSurfaceColour, false, x, y, R, record.viewWidth,
+                                                   record.viewHeight);
     }
-    return renderers_.sun.drawEclipsedSun(frame, record);
+    return layers_->solarSystem.renderers.sun.drawEclipsedSun(frame, record);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,8 +220,9 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
 
 bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
 {
-    if (!renderers_.planet) renderers_.planet = new CPlanetRenderer();
-    if (!renderers_.planet->isSupported()) return false;
+    if (!layers_->solarSystem.renderers.planet)
+        layers_->solarSystem.renderers.planet = std::make_unique<CPlanetRenderer>();
+    if (!layers_->solarSystem.renderers.planet->isSupported()) return false;
     if (R < 8 * painter_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
@@ -231,7 +239,8 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
                            : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
                                                                                        : 128;
     if (!buildSphereMesh(body, resolution, true)) return true;
-    renderers_.planet->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName, airName);
+    layers_->solarSystem.renderers.planet->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName,
+                                                  airName);
     return true;
 }
 
@@ -240,7 +249,8 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
 
 void CSkyChart::drawSurfaceOverlays(CPlanet* body)
 {
-    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber || !renderers_.kml.hasContent())
+    if (CSkyObject::getType(body) != kTypePlanet || body->getNumber() != kEarthNumber ||
+        !layers_->solarSystem.renderers.kml.hasContent())
         return;
     const double R = objectRadiusAU(body);
     // Earth-fixed points placed on the drawn globe and projected. Points on the far side get a
@@ -257,21 +267,24 @@ void CSkyChart::drawSurfaceOverlays(CPlanet* body)
     auto fill = [&](const std::vector<Vector3>& globe, std::vector<float>& screen) {
         for (size_t i = 0; i < globe.size() && 3 * i + 2 < screen.size(); i++) place(globe[i], &screen[3 * i]);
     };
-    fill(renderers_.kml.lineGlobePoints, renderers_.kml.lineScreenPoints);
-    fill(renderers_.kml.polygonGlobePoints, renderers_.kml.polygonScreenPoints);
-    fill(renderers_.kml.pointGlobePoints, renderers_.kml.pointScreenPoints);
+    fill(layers_->solarSystem.renderers.kml.lineGlobePoints, layers_->solarSystem.renderers.kml.lineScreenPoints);
+    fill(layers_->solarSystem.renderers.kml.polygonGlobePoints, layers_->solarSystem.renderers.kml.polygonScreenPoints);
+    fill(layers_->solarSystem.renderers.kml.pointGlobePoints, layers_->solarSystem.renderers.kml.pointScreenPoints);
     flushStarSprites();
-    renderers_.kml.drawOverlay(getViewportRight(), getViewportBottom());
+    layers_->solarSystem.renderers.kml.drawOverlay(getViewportRight(), getViewportBottom());
     // Placemark names beside the points that face the observer.
     static const float kLabel[3] = {0.85f, 0.8f, 0.75f};
     float c[3];
     styleColor(kLabel, c);
     setColor(c[0], c[1], c[2], 1);
-    for (size_t i = 0; i < renderers_.kml.labels.size() && 3 * i + 2 < renderers_.kml.labelScreenPoints.size(); i++) {
-        float* screen = &renderers_.kml.labelScreenPoints[3 * i];
-        const bool facing = place(renderers_.kml.labelGlobePoints[i], screen);
+    for (size_t i = 0; i < layers_->solarSystem.renderers.kml.labels.size() &&
+                       3 * i + 2 < layers_->solarSystem.renderers.kml.labelScreenPoints.size();
+         i++) {
+        float* screen = &layers_->solarSystem.renderers.kml.labelScreenPoints[3 * i];
+        const bool facing = place(layers_->solarSystem.renderers.kml.labelGlobePoints[i], screen);
         screen[2] = facing ? 1.0f : 0.0f;
-        if (facing) drawLabelAround(renderers_.kml.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
+        if (facing)
+            drawLabelAround(layers_->solarSystem.renderers.kml.labels[i].name.c_str(), 0, 1, screen[0], screen[1], 16);
     }
     beginStarSprites();
 }

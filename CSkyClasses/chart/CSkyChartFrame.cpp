@@ -150,33 +150,3 @@ void CSkyChart::updateEclipseCircumstances()
         findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &eclipses.lunar);
     }
 }
-
-bool CSkyChart::drawCameraBackground()
-{
-    const unsigned char* pixels = GetCameraImageData();
-    if (!pixels) return false;
-    const int width = GetCameraImageWidth(), height = GetCameraImageHeight();
-    int error = 0;
-    uint32_t texture = chartframegl::UploadBGRATexture(pixels, width, height, &error);
-    if (!texture) {
-        fprintf(stderr, "GImageToGLTexture(): error %d (%s)\n", error, chartframegl::ErrorText(error));
-        return false;
-    }
-    setColor(1, 1, 1, 1);
-    // Two triangles over the viewport; the frame's first pixel row lies along the top edge.
-    const float l = getViewportLeft(), t = getViewportTop(), r = getViewportRight(), b = getViewportBottom();
-    const float corners[6][4] = {{l, b, 0, 1}, {r, b, 1, 1}, {l, t, 0, 0}, {r, b, 1, 1}, {l, t, 0, 0}, {r, t, 1, 0}};
-    float* positions = painter_.vertices.positions.get();
-    float* texCoords = painter_.vertices.texCoords.get();
-    for (int i = 0; i < 6; i++) {
-        positions[2 * i] = corners[i][0];
-        positions[2 * i + 1] = corners[i][1];
-        texCoords[2 * i] = corners[i][2];
-        texCoords[2 * i + 1] = corners[i][3];
-    }
-    painter_.vertices.count = 6;
-    drawTexturedTriangles(texture);
-    painter_.vertices.count = 0;
-    chartframegl::DeleteTexture(texture);
-    return true;
-}

@@ -4,6 +4,7 @@
 // arc farther, each sorted into the solar-system pass's depth order. A path is the track of an
 // object across the sky over time, held as a ring of directions with their times, drawn as a
 // polyline with time ticks and labels.
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 #include "MinorBodyOrbits.h"
@@ -157,8 +158,6 @@ bool CSkyChart::computeOrbitPoints(CPlanet* body, double jd)
     return true;
 }
 
-namespace {
-
 // Colour, line mode and opacity shared by orbits, trajectories and paths.
 void SetCurveStyle(CSkyChart* chart, const float* rgb)
 {
@@ -172,8 +171,6 @@ void SetCurveStyle(CSkyChart* chart, const float* rgb)
         chart->setColor(c[0], c[1], c[2], 0.5f);
     }
 }
-
-}  // namespace
 
 bool CSkyChart::drawOrbit(CPlanet* body, int part)
 {
@@ -332,8 +329,8 @@ void CSkyChart::clearTrajectories(CSkyDataFile* file)
 
 void CSkyChart::setTimeFlowAmount(double days)
 {
-    if (days == highlights_.timeFlowAmount) return;
-    highlights_.timeFlowAmount = days;
+    if (days == layers_->highlighted.timeFlowAmount) return;
+    layers_->highlighted.timeFlowAmount = days;
     clearObjectPaths();
     noteChange(ChartRevision::kLayers);
 }
@@ -349,7 +346,7 @@ void CSkyChart::freePathPoints(ObjectPathCache* path)
 
 void CSkyChart::clearObjectPaths()
 {
-    for (HighlightRecord& h : highlights_.objects) freePathPoints(&h.path);
+    for (HighlightRecord& h : layers_->highlighted.objects) freePathPoints(&h.path);
 }
 
 void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem)
@@ -366,7 +363,7 @@ void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coor
         path->filled = 0;
         path->newest = kTrailCapacity;
         path->coordSystem = coordSystem;
-        path->step = highlights_.timeFlowAmount;
+        path->step = layers_->highlighted.timeFlowAmount;
     }
     const int capacity = int(path->points.size());
     if (int(path->times.size()) != capacity) path->times.assign(capacity, 0.0);
@@ -454,80 +451,4 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
         path->times[path->newest] = time;
     }
     return true;
-}
-
-void CSkyChart::computeObjectPath(CSkyObject* object, ObjectPathCache* path) { fillObjectPath(object, path); }
-
-void CSkyChart::drawObjectPath(CSkyObject* object, ObjectPathCache* path, bool labels)
-{
-    if (!object || !path) return;
-    CPlanet* body = AsPlanet(object);
-    if (body && body->getTrajectoryCount() > 1) {
-        drawTrajectory(body, -1);
-        drawTrajectory(body, +1);
-        return;
-    }
-    const int capacity = int(path->points.size());
-    const int filled = std::min(path->filled, capacity);
-    if (filled <= 0 || int(path->times.size()) != capacity) return;
-    float rgb[3] = {1, 1, 1};
-    if (body)
-        bodyColor(body, rgb);
-    else
-        std::copy(document_.starNameRGB, document_.starNameRGB + 3, rgb);
-    SetCurveStyle(this, rgb);
-    auto direction = [&](int slot) {
-        Vector3 v;
-        convertVector(path->coordSystem, kCoordFundamental, &path->points[slot], &v);
-        return v;
-    };
-    int slot = path->newest % capacity;
-    for (int k = 0; k < filled; k++) {
-        const Vector3 d = direction(slot);
-        if (k == 0)
-            moveTo(&d);
-        else
-            lineTo(&d);
-        slot = slot == 0 ? capacity - 1 : slot - 1;
-    }
-    strokePath();
-    if (!labels) return;
-
-    const double absStep = std::fabs(path->step);
-    const char* format = absStep < kMinute ? "%H:%M:%S" : absStep < 1 ? "%b %d %H:%M" : "%Y %b %d";
-    char text[64];
-    formatDateTime(text, sizeof text, format, path->times[0]);
-    const float w = measureText(text, int(strlen(text)));
-    const float spacing = angleToScreenDistance(path->maxSeparation);
-    const float room = 2 * screen_.symbolSize + w;
-    const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
-    const float lineHeight = painter_.labels.fontSize;
-    float prevX = 0, prevY = 0;
-    bool havePrevious = false;
-    slot = path->newest % capacity;
-    for (int k = 0; k < filled; k++, slot = slot == 0 ? capacity - 1 : slot - 1) {
-        const Vector3 d = direction(slot);
-        float x, y;
-        const bool visible = project(&d, &x, &y);
-        if (!visible) {
-            havePrevious = false;
-            continue;
-        }
-        if (havePrevious && k > 0 && isOnScreen(x, y) && slot % every == 0) {
-            // A tick across the path and the time beside it, on the same side.
-            const double along = std::atan2(y - prevY, x - prevX) + kPiFull / 2;
-            const float cx = float(std::cos(along)), cy = float(std::sin(along));
-            moveToXY(x, y);
-            lineToXY(x + cx * screen_.symbolSize / 2, y + cy * screen_.symbolSize / 2);
-            strokePath();
-            formatDateTime(text, sizeof text, format, path->times[slot]);
-            const float tw = measureText(text, int(strlen(text)));
-            const float lx = x + cx * (screen_.symbolSize + tw / 2),
-                        ly = y + cy * (screen_.symbolSize + lineHeight / 2);
-            drawLabel(text, 0, false, lx, ly + lineHeight / 2);
-        }
-        prevX = x;
-        prevY = y;
-        havePrevious = true;
-    }
 }

@@ -198,10 +198,11 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             const float width = getViewportRight(), height = getViewportBottom();
             if (isInOrbitMode()) {
                 static const float kOrbitColour[4] = {1, 1, 1, 0.25f};
-                if (renderers_.sun.drawSun(frame, kOrbitColour, true, x, y, R, width, height)) opacity = 0;
+                if (layers_->solarSystem.renderers.sun.drawSun(frame, kOrbitColour, true, x, y, R, width, height))
+                    opacity = 0;
             } else {
                 static const float kSurfaceColour[4] = {1, 1, 0.8f, 1};
-                if (renderers_.sun.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
+                if (layers_->solarSystem.renderers.sun.drawSun(frame, kSurfaceColour, false, x, y, R, width, height))
                     opacity = float(1 - SmoothStep(12 * painter_.scale, 60 * painter_.scale, R));
             }
         }
@@ -741,24 +742,24 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
         area += double(xs[k]) * ys[next] - double(xs[next]) * ys[k];
     }
     const bool reversed = area < 0;
-    renderers_.shadow.clear();
-    renderers_.shadow.beginOutline();
+    layers_->solarSystem.renderers.shadow.clear();
+    layers_->solarSystem.renderers.shadow.beginOutline();
     for (int k = 0; k < count; k++) {
         const int i = reversed ? count - 1 - k : k;
-        renderers_.shadow.addOutlinePoint({xs[i], ys[i], 0});
+        layers_->solarSystem.renderers.shadow.addOutlinePoint({xs[i], ys[i], 0});
     }
-    renderers_.shadow.endOutline();
+    layers_->solarSystem.renderers.shadow.endOutline();
     // The outline is already in screen points, and so is the fan built on it.
-    for (size_t i = 0; i < renderers_.shadow.fanVertices.size(); i++) {
-        const Vector3& p = renderers_.shadow.fanVertices[i];
-        renderers_.shadow.positions[3 * i] = float(p.x);
-        renderers_.shadow.positions[3 * i + 1] = float(p.y);
-        renderers_.shadow.positions[3 * i + 2] = 0;
+    for (size_t i = 0; i < layers_->solarSystem.renderers.shadow.fanVertices.size(); i++) {
+        const Vector3& p = layers_->solarSystem.renderers.shadow.fanVertices[i];
+        layers_->solarSystem.renderers.shadow.positions[3 * i] = float(p.x);
+        layers_->solarSystem.renderers.shadow.positions[3 * i + 1] = float(p.y);
+        layers_->solarSystem.renderers.shadow.positions[3 * i + 2] = 0;
     }
     flushStarSprites();
-    const bool drawn = renderers_.shadow.drawShadows(getViewportRight(), getViewportBottom());
+    const bool drawn = layers_->solarSystem.renderers.shadow.drawShadows(getViewportRight(), getViewportBottom());
     CheckForOpenGLErrorAt("after mShadowRenderer.drawShadows", "CSkyClasses/CSkyChart", "drawMoonShadow3D", __LINE__);
-    renderers_.shadow.clear();
+    layers_->solarSystem.renderers.shadow.clear();
     return drawn;
 }
 

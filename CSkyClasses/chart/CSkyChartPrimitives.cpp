@@ -35,25 +35,3 @@ void CSkyChart::setScreenScale(float scale)
 // ---- Shapes
 
 void CSkyChart::fillRect(float left, float top, float right, float bottom) { fillRect(true, left, top, right, bottom); }
-
-// ---- End-of-frame filters
-
-// The two colour filters rewrite the colour channels only: the frame's alpha stays as drawn
-// (opaque), or the inverted sky would come out transparent and the window behind would show.
-void CSkyChart::invertChartColors(float left, float top, float right, float bottom)
-{
-    setColor(1, 1, 1, 1);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
-    fillRect(true, left, top, right, bottom);
-    glDisable(GL_BLEND);
-}
-
-void CSkyChart::applyNightVisionFilter(float left, float top, float right, float bottom)
-{
-    setColor(1, 0, 0, 1);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    fillRect(true, left, top, right, bottom);
-    glDisable(GL_BLEND);
-}

@@ -78,8 +78,8 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
         selection_.locked = 0;
         selection_.previousID = selection_.id;
         selection_.id = *id;
-        selection_.path.id = *id;
-        selection_.path.points.clear();
+        layers_->selectedObjectPath.path.id = *id;
+        layers_->selectedObjectPath.path.points.clear();
         if (CSkyObject::getType(selection_.object) == kTypeMeteorShower) freeMeteors();
     }
     forgetSelectedObject();
@@ -189,11 +189,11 @@ double CSkyChart::highlightAngularRadius(CSkyObject* object)
 
 int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity)
 {
-    if (highlights_.objects.empty() ||
+    if (layers_->highlighted.objects.empty() ||
         (document_.showHighlightedObjectCircles != 1 && document_.showHighlightedObjectLabels != 1))
         return 0;
     int found = 0;
-    for (const HighlightRecord& record : highlights_.objects) {
+    for (const HighlightRecord& record : layers_->highlighted.objects) {
         if (found >= capacity) break;
         ResolvedSkyObject resolved(database_, &record.id);
         CSkyObject* object = resolved.get();
@@ -425,80 +425,4 @@ void CSkyChart::drawSelectedObjectMarker(CSkyObject* object, const char* text, f
     drawReticle(x, y, s + R, 2 * s + R);
     strokePath();
     if (type == kTypeFeature && R > s) drawSurfaceFeatureOutline(object);
-}
-
-void CSkyChart::drawSelectionPointer(CSkyObject* object)
-{
-    if (!object) return;
-    Vector3 v = DirectionOf(object);
-    if (!Finite(v)) {
-        computeObject(object);
-        v = DirectionOf(object);
-    }
-    const float cx = getViewportCenterX(), cy = getViewportCenterY();
-    const float m = 0.25f * std::min(getViewportWidth(), getViewportHeight());
-    float x, y;
-    if (project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
-        // Near the centre the user has found the object: the pointer turns itself off.
-        screen_.showSelectionPointer = false;
-        return;
-    }
-
-    // The pointer's direction is the way the great circle from the centre to the object leaves
-    // the centre on screen, so that mirrored, rotated and flipped views point the right way.
-    Vector3 centre, toward;
-    if (!screenToFundamental(&centre, cx, cy)) return;
-    const double along = VectorDot(&v, &centre);
-    toward = {v.x - along * centre.x, v.y - along * centre.y, v.z - along * centre.z};
-    if (!(VectorNormalize(&toward) > 0)) return;
-    const double step = 0.01 * getDisplayFOV();
-    const Vector3 ahead = {centre.x * std::cos(step) + toward.x * std::sin(step),
-                           centre.y * std::cos(step) + toward.y * std::sin(step),
-                           centre.z * std::cos(step) + toward.z * std::sin(step)};
-    float ax, ay;
-    if (!project(&ahead, &ax, &ay)) return;
-    const double theta = std::atan2(ay - cy, ax - cx);
-
-    const int type = CSkyObject::getType(object);
-    float rgb[3] = {1, 1, 1};
-    if (IsStarType(type))
-        styleColor(document_.starNameRGB, rgb);
-    else if (IsDeepSkyType(type))
-        styleColor(rgb, rgb);
-    else if (type >= kTypePlanet && type <= kTypeSpacecraft)
-        styleColor(document_.planetNameRGB, rgb);
-    else if (type == kTypeMeteorShower)
-        styleColor(style_.meteorColor, rgb);
-    else if (type == kTypeAsterism)
-        styleColor(style_.asterismFigureColor, rgb);
-    else if (type == kTypeConstellation)
-        styleColor(style_.constellationFigureColor, rgb);
-    setColor(rgb[0], rgb[1], rgb[2], 1);
-    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
-
-    const float c = float(std::cos(theta)), sn = float(std::sin(theta));
-    const float tail = m - 2.5f * screen_.symbolSize, base = m - screen_.symbolSize, half = screen_.symbolSize / 2;
-    const float tip[2] = {cx + m * c, cy + m * sn};
-    const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
-    const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};
-    if (painter_.pen.context) {
-        painter_.pen.context->beginPath();
-        painter_.pen.context->moveTo(cx + tail * c, cy + tail * sn);
-        painter_.pen.context->lineTo(tip[0], tip[1]);
-        painter_.pen.context->stroke();
-        painter_.pen.context->beginPath();
-        painter_.pen.context->moveTo(tip[0], tip[1]);
-        painter_.pen.context->lineTo(left[0], left[1]);
-        painter_.pen.context->lineTo(right[0], right[1]);
-        painter_.pen.context->closePath();
-        painter_.pen.context->fill();
-        return;
-    }
-    moveToXY(cx + tail * c, cy + tail * sn);
-    lineToXY(tip[0], tip[1]);
-    strokePath();
-    beginPolygonXY(tip[0], tip[1]);
-    addPolygonPointXY(left[0], left[1]);
-    addPolygonPointXY(right[0], right[1]);
-    fillPolygon(true);
 }

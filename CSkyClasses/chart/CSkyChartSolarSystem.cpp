@@ -1,8 +1,6 @@
-// The solar-system pass: the Sun, planets, moons, minor bodies, satellites and spacecraft drawn
-// farthest first from a draw list that is rebuilt only when the sky changed, with their orbit
-// parts sorted in among them so that nearer bodies and orbit arcs cover farther ones. Also the
-// tests that keep bodies off the list, the size a body is drawn at, body colours and labels,
-// comet tails, the Earth-Moon shadow circles, the hit test and the catalogue swap.
+// What the solar-system layer (ChartSolarSystemLayer.cpp) asks of the chart: the tests that keep
+// bodies off its draw list, the size a body is drawn at, body colours and labels, comet tails, the
+// Earth-Moon shadow circles, the hit test and the catalogue swap.
 #include "BasicLighting.h"
 #include "ChartLayers.h"
 #include "ChartSolarSystem.h"
@@ -26,17 +24,8 @@ CSkyDataFile* CSkyChart::pendingNewSolarSystemFile_ = nullptr;
 
 namespace {
 
-constexpr double kRingExtentSaturn = 2.33;
-constexpr double kRingExtentUranus = 1.96;
 constexpr double kSolarSystemViewRadiusAU = 1000.0;
-constexpr int kSun = 0, kEarth = 3, kSaturn = 6, kUranus = 7, kMoon = 301;
-constexpr int kEarthIndex = 3;
-
-double TrueRadiusAU(CPlanet* body)
-{
-    const double r = body->getDiameter() / kTwiceAUKm;
-    return std::isfinite(r) ? r : 0.0;
-}
+constexpr int kSun = 0, kEarth = 3, kMoon = 301;
 
 // Body numbers of the moons that are always shown with the planets.
 bool IsListedMajorMoon(int n)
@@ -231,37 +220,6 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
     return from <= jd && jd <= to;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The draw list
-
-void CSkyChart::addOrbitDrawEntries(CPlanet* body, int region, int index, int file)
-{
-    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
-    CPlanet* primary = primaryBodyOf(body);
-    if (!primary || solarSystem.drawCount + 2 > solarSystem.drawCapacity) return;
-    const double d = body->getDistance(), dp = primary->getDistance();
-    const double r = TrueRadiusAU(body);
-    const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
-    const double sep = VectorDistance(&a, &b);
-    SolarSystemDrawEntry* list = solarSystem.drawList.get();
-    list[solarSystem.drawCount++] = {-1, region, index, file, float(d < dp ? d + r : std::fabs(d - sep))};
-    list[solarSystem.drawCount++] = {+1, region, index, file, float(d > dp ? d + r : d + sep)};
-}
-
-void CSkyChart::addDrawListEntry(CPlanet* body, int region, int index, int file)
-{
-    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
-    if (solarSystem.drawCount >= solarSystem.drawCapacity) return;
-    solarSystem.drawList[solarSystem.drawCount++] = {0, region, index, file, float(body->getDistance())};
-    const int type = CSkyObject::getType(body);
-    const bool selected =
-        selection_.id.file == kSolarSystemFile && int(selection_.id.region) == region && selection_.id.index == index;
-    if ((type == kTypePlanet && body->getNumber() != kSun && document_.showPlanetOrbits == 1) ||
-        (type == kTypeMoon && document_.showMoonOrbits == 1) || (document_.showSelectedObjectOrbit == 1 && selected) ||
-        (document_.showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, region, index)))
-        addOrbitDrawEntries(body, region, index, file);
-}
-
 void CSkyChart::installSolarSystemData(CSkyDataFile* file)
 {
     CSkyDatabase* db = database();
@@ -295,13 +253,12 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
     return file;
 }
 
-void CSkyChart::buildSolarSystemDrawList(bool full)
+// A pending catalogue swap goes in: the old file is released before anything of it is listed
+// again, and the new one takes its place.
+void CSkyChart::installPendingSolarSystemData()
 {
-    ChartLayers::SolarSystem::State& solarSystem = layers_->solarSystem.state;
     CSkyDatabase* db = database();
     if (!db) return;
-    // A pending catalogue swap goes in first: the old file is released before anything of it is
-    // listed again.
     CSkyDataFile* current = db->getSolarSystemFile();
     if (pendingOldSolarSystemFile_ && (current != pendingOldSolarSystemFile_ || pendingNewSolarSystemFile_)) {
         if (current == pendingOldSolarSystemFile_) db->setSolarSystemFile(nullptr);
@@ -316,219 +273,6 @@ void CSkyChart::buildSolarSystemDrawList(bool full)
             installSolarSystemData(next);
         }
     }
-
-    solarSystem.drawCount = 0;
-    CSkyDataFile* files[2] = {db->getSolarSystemFile(), db->getUserObjectFile()};
-    const int numbers[2] = {kSolarSystemFile, kUserObjectFile};
-    if (files[1] && !files[1]->findIndex(kUserObjectFile)) files[1] = nullptr;
-    if (!files[0] || !files[0]->root()) return;
-
-    long capacity = files[0]->root()->objectCount();
-    if (document_.showPlanetOrbits) capacity += 18;
-    if (document_.showMoonOrbits) capacity += 360;
-    if (document_.showSelectedObjectOrbit) capacity += 2;
-    if (document_.showHighlightedObjectOrbits == 1) capacity += 2 * long(highlights_.objects.size());
-    if (files[1]) capacity += files[1]->findIndex(kUserObjectFile)->count();
-    if (files[1] && files[1]->root()) capacity += files[1]->root()->objectCount();
-    // The list grows only; while time flows it is rebuilt every frame without allocating.
-    if (capacity > solarSystem.drawCapacity || !solarSystem.drawList) {
-        solarSystem.drawList.reset(
-            static_cast<SolarSystemDrawEntry*>(std::calloc(capacity, sizeof(SolarSystemDrawEntry))));
-        solarSystem.drawCapacity = solarSystem.drawList ? int(capacity) : 0;
-        if (!solarSystem.drawList) return;
-    }
-
-    const double jd = dynamicalJulianDate();
-    CPlanet* selected = selection_.id.file == kSolarSystemFile ? AsPlanet(selection_.object) : nullptr;
-    if (selected) {
-        releaseSphereMesh(selected);
-        releaseRingMesh(selected);
-        computeSolarSystemObject(selected);
-        SkyObjectID proxy;
-        const bool proxied =
-            db->findProxyObjectID(&proxy, selection_.id.file, selection_.id.region, selection_.id.index);
-        addDrawListEntry(selected, int(selection_.id.region), selection_.id.index,
-                         proxied ? kUserObjectFile : kSolarSystemFile);
-    }
-
-    const double observerSunDistance = VectorLength(&observerPosition_);
-    for (int f = 0; f < 2; f++) {
-        CSkyDataFile* file = files[f];
-        CSkyDataRegion* root = file ? file->root() : nullptr;
-        if (!root) continue;
-        for (uint32_t i = 0; i < root->objectCount(); i++) {
-            CSkyObject* object = root->object(i);
-            if (!object) continue;
-            const int type = CSkyObject::getType(object);
-            if (type == kTypeFeature) {
-                invalidateObject(object);
-                continue;
-            }
-            CPlanet* body = AsPlanet(object);
-            if (!body || body == selected) continue;
-            invalidateObject(body);
-            releaseSphereMesh(body);
-            releaseRingMesh(body);
-            if (!full && i > 0) {
-                releaseBodyTextureSlots(body);
-                releaseRingTexture(body);
-                continue;
-            }
-            const bool kept =
-                (document_.showHighlightedObjectOrbits == 1 && isHighlighted(kSolarSystemFile, 0, int(i))) ||
-                body == homeObject_;
-            if (!kept &&
-                (isBodyHidden(body) || (type == kTypeAsteroid && isAsteroidTooFaint(body, observerSunDistance))))
-                continue;
-            double from, to;
-            body->getValidity(&from, &to);
-            if (jd < from || jd > to) continue;
-            computeSolarSystemObject(body);
-            if ((type == kTypeMoon || type == kTypeSatellite) && isInsidePrimary(body)) continue;
-            if (type == kTypeSpacecraft && !spacecraftOrbitValidAt(body, jd)) continue;
-            addDrawListEntry(body, 0, int(i), numbers[f]);
-        }
-    }
-    // Farthest first; entries at equal depth keep no particular order.
-    SolarSystemDrawEntry* list = solarSystem.drawList.get();
-    std::make_heap(list, list + solarSystem.drawCount,
-                   [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
-    std::sort_heap(list, list + solarSystem.drawCount,
-                   [](const SolarSystemDrawEntry& a, const SolarSystemDrawEntry& b) { return a.depth > b.depth; });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The pass
-
-void CSkyChart::drawSolarSystem()
-{
-    updateSolarSystemDrawList();
-    drawSolarSystemBodies();
-}
-
-void CSkyChart::updateSolarSystemDrawList()
-{
-    CSkyDatabase* db = database();
-    if (!db || !db->getSolarSystemFile()) return;
-    const bool inView = isSolarSystemInView();
-    if (inView && layers_->solarSystem.state.drawCount < 2)
-        buildSolarSystemDrawList(true);
-    else if (!inView && layers_->solarSystem.state.drawCount > 2)
-        buildSolarSystemDrawList(false);
-    else if (frame_.skyChanged)
-        buildSolarSystemDrawList(inView);
-}
-
-void CSkyChart::drawSolarSystemBodies()
-{
-    CSkyDatabase* db = database();
-    if (!db || !db->getSolarSystemFile()) return;
-    layers_->eclipses.state.sunDrawn = false;
-
-    buildStarTexture();
-    beginStarSprites();
-    setLineWidth(painter_.scale == 2 ? 1.0f : 1.5f);
-    painter_.pen.thickLines = true;
-    setLabelFont("Arial", style_.planetLabelFontSize);
-
-    CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
-    for (int k = 0; k < layers_->solarSystem.state.drawCount; k++) {
-        delete borrowed;
-        borrowed = nullptr;
-        const SolarSystemDrawEntry entry = layers_->solarSystem.state.drawList[k];
-        if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && usesDefaultHome() &&
-            isObserverNearSurface())
-            continue;  // standing on the Earth: its disc would fill the lower half of the sky
-        CSkyDataFile* file = db->getDataFile(entry.file);
-        bool resident = true;
-        CSkyObject* object = file ? file->getObject(uint32_t(entry.region), uint32_t(entry.index), &resident) : nullptr;
-        if (object && !resident) borrowed = object;
-        CPlanet* body = AsPlanet(object);
-        if (!body) continue;
-        const bool drawn = drawSolarSystemEntry(entry, body);
-        if (entry.kind != 0) continue;
-
-        const int type = CSkyObject::getType(body);
-        if (document_.showEarthMoonShadowCircles == 1) {
-            if (type == kTypeMoon && body->getNumber() == kMoon && observerIsOnEarth()) drawShadowCircles(true);
-            if (type == kTypePlanet && body->getNumber() == kEarth && !observerIsOnEarth()) drawShadowCircles(false);
-        }
-        if (!drawn) {
-            releaseBodyTextureSlots(body);
-            releaseRingTexture(body);
-            releaseSphereMesh(body);
-            releaseRingMesh(body);
-        }
-    }
-    delete borrowed;
-    flushStarSprites();
-}
-
-// Runs the steps of one list entry; true when a body was drawn.
-bool CSkyChart::drawSolarSystemEntry(const SolarSystemDrawEntry& entry, CPlanet* body)
-{
-    const int type = CSkyObject::getType(body);
-    const int n = body->getNumber();
-    if (body == homeObject_ && type != kTypeSatellite && getDisplayCoordSystem() == kCoordHorizon &&
-        isObserverNearSurface())
-        return false;
-    if (type == kTypeSpacecraft && !spacecraftOrbitValidAt(body, dynamicalJulianDate())) return false;
-    if (entry.kind != 0) {
-        drawOrbit(body, entry.kind);
-        return true;
-    }
-    const bool selected = entry.file == kSolarSystemFile && selection_.id.file == kSolarSystemFile &&
-                          int(selection_.id.region) == entry.region && selection_.id.index == entry.index;
-    const float magnitude = body->getMagnitude();
-    const float limit = document_.planetMagLimit;
-    if (type == kTypeComet && (magnitude <= limit || selected)) drawCometTail(body);
-
-    const double distance = body->getDistance();
-    const double radius = TrueRadiusAU(body);
-    if (distance < radius) return false;
-    double extent = radius;
-    if (type == kTypePlanet && n == kSaturn) extent *= kRingExtentSaturn;
-    if (type == kTypePlanet && n == kUranus) extent *= kRingExtentUranus;
-    const double magnify = bodyMagnification(body);
-    const double boundAngle = AngularRadius(extent * magnify, distance);
-    const Vector3 direction = BodyDirection(body);
-    if (!IsFiniteVector(direction)) return false;
-    double boundPixels = screenRadius(&direction, boundAngle);
-    double discPixels = screenRadius(&direction, AngularRadius(radius * magnify, distance));
-    const bool sun = type == kTypePlanet && n == kSun;
-    if (!isInOrbitMode()) {
-        if (sun || (type == kTypeMoon && n == kMoon)) {
-            discPixels = std::max(discPixels, 12.0 * painter_.scale);
-            boundPixels = std::max(boundPixels, discPixels);
-        }
-    }
-    // The Sun stays in view while its glow does.
-    if (sun) boundPixels = std::max(boundPixels, double(sunGlowRadius(float(discPixels), magnitude)));
-
-    const bool home = body == homeObject_;
-    if (!selected && !home) {
-        if (discPixels < 8 * painter_.scale && magnitude > limit) return false;
-        if (type == kTypeMoon && !isMoonWorthDrawing(body)) return false;
-    }
-    float x, y;
-    if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, boundPixels)) return false;
-    if (angleFromCenter(&direction) > boundAngle + getFieldDiagonal() / 2) return false;
-    if (isInOrbitMode() && type == kTypeSatellite && isSatelliteBehindPrimary(body)) return false;
-
-    drawBody(body, x, y, float(discPixels));
-    float name[3];
-    styleColor(document_.planetNameRGB, name);
-    setColor(name[0], name[1], name[2], 1);
-    if (selected) {
-        drawBodyLabel(body, true, x, y, float(discPixels));
-    } else if (document_.showHighlightedObjectLabels == 1 && isHighlighted(entry.file, entry.region, entry.index)) {
-        // the highlight pass labels it
-    } else if (((type == kTypePlanet || type == kTypeMoon) && document_.showPlanetNames == 1) ||
-               ((type == kTypeAsteroid || type == kTypeComet || type == kTypeSatellite) &&
-                document_.showMinorPlanetNames == 1)) {
-        drawBodyLabel(body, false, x, y, float(discPixels));
-    }
-    return true;
 }
 
 void CSkyChart::drawBodyLabel(CSkyObject* object, bool selected, float x, float y, float radius)

@@ -60,7 +60,7 @@ void CSkyChart::setTelescopeLocked(bool locked)
 
 bool CSkyChart::selectHighlightedObjectInTelescopeField()
 {
-    if (!telescopeIsOpen() || highlights_.objects.empty()) return false;
+    if (!telescopeIsOpen() || layers_->highlighted.objects.empty()) return false;
     double ra, dec;
     telescope()->getLastRaDec(&ra, &dec);
     const Vector3 aim = UnitVector(ra, dec);

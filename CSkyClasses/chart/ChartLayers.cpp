@@ -98,14 +98,6 @@ bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
     return !f.cameraFrame && c.document().showMilkyWay == 1;
 }
 
-void ChartLayers::SolarSystem::update(CSkyChart& c, ChartPainter&, const Frame&) { c.updateSolarSystemDrawList(); }
-
-void ChartLayers::SolarSystem::draw(CSkyChart& c, ChartPainter&, const Frame&)
-{
-    c.noteFrameStep("drawSolarSystem");
-    c.drawSolarSystemBodies();
-}
-
 // ---- The drawing layers that keep nothing between frames.
 
 struct ChartLayers::Stateless {
@@ -125,107 +117,6 @@ struct ChartLayers::Stateless {
         }
     };
 
-    // The selected object's path over time, recomputed only when the sky changed.
-    struct SelectedObjectPath final : PenLayer {
-        SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.document().showSelectedObjectPath == 1; }
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            if (c.skyChanged()) {
-                c.noteFrameStep("computeObjectPath");
-                c.computeObjectPath(c.selectedObject(), c.selectedObjectPath());
-            }
-            c.noteFrameStep("drawObjectPath");
-            c.drawObjectPath(c.selectedObject(), c.selectedObjectPath(), true);
-        }
-    };
-
-    // Deep-sky photographs, the user's images and the single sky image.
-    struct SkyImages final : PenLayer {
-        SkyImages() : PenLayer("drawDeepSkyImages", Kind::kSky) {}
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            if (c.document().showDeepSkyImages == 1) {
-                c.noteFrameStep("drawDeepSkyImages");
-                c.drawDeepSkyImages();
-            }
-            if (c.document().showUserImages == 1) {
-                c.noteFrameStep("drawUserImages");
-                c.drawUserImages();
-            }
-            if (c.hasSkyImage()) {
-                c.noteFrameStep("drawSkyImage");
-                c.drawSkyImage();
-            }
-        }
-    };
-
-    // Highlighted objects in two layers: under the catalogues, and over the planets.
-    struct Highlights final : PenLayer {
-        Highlights(const char* name, bool overPlanets) : PenLayer(name, Kind::kSky), overPlanets_(overPlanets) {}
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            c.noteFrameStep(name());
-            c.drawHilitedObjects(overPlanets_);
-            if (overPlanets_) c.setHighlightPathsDirty(false);
-        }
-        bool overPlanets_;
-    };
-
-    struct Measurement final : PenLayer {
-        Measurement() : PenLayer("drawMeasurement", Kind::kSky) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.measureMode() && c.selectedObject(); }
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            c.noteFrameStep("drawMeasurement");
-            c.drawMeasurement();
-        }
-    };
-
-    // The pointer toward the selection; on the phone dock the guide arrow for the telescope.
-    struct SelectionPointer final : PenLayer {
-        SelectionPointer() : PenLayer("drawSelectedObject", Kind::kSky) {}
-        bool shown(CSkyChart& c, const Frame&) const override { return c.showSelectionPointer(); }
-        void record(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
-                c.noteFrameStep("drawScopeGuideArrow");
-                c.drawScopeGuideArrow(c.selectedObject());
-            } else if (!c.chartInMotion()) {
-                c.noteFrameStep("drawSelectionPointer");
-                c.drawSelectionPointer(c.selectedObject());
-            }
-        }
-    };
-
-    struct CameraBackground final : Layer {
-        CameraBackground() : Layer("drawCameraBackground", Kind::kOverlay) {}
-        void draw(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            c.noteFrameStep("drawCameraBackground");
-            c.drawCameraBackground();
-        }
-    };
-
-    // The colour styles over the finished picture: inverted, then red for night vision.
-    struct ColourStyle final : Layer {
-        ColourStyle() : Layer("colour style", Kind::kOverlay) {}
-        void draw(CSkyChart& c, ChartPainter&, const Frame&) override
-        {
-            const float left = c.getViewportLeft(), top = c.getViewportTop();
-            const float right = c.getViewportRight(), bottom = c.getViewportBottom();
-            const auto style = static_cast<ChartColorStyle>(c.colorStyle());
-            if (IsInverted(style)) {
-                c.noteFrameStep("invertChartColors");
-                c.invertChartColors(left, top, right, bottom);
-            }
-            if (IsRed(style)) {
-                c.noteFrameStep("applyNightVisionFilter");
-                c.applyNightVisionFilter(left, top, right, bottom);
-            }
-        }
-    };
-
     // The strip of the view left of the viewport, in opaque black.
     struct LeftStrip final : Layer {
         LeftStrip() : Layer("left strip", Kind::kOverlay) {}
@@ -242,14 +133,6 @@ struct ChartLayers::Stateless {
     Centring centring;
     CameraField cameraField;
     GroundUnderTheSky groundUnderTheSky;
-    SelectedObjectPath selectedObjectPath;
-    SkyImages skyImages;
-    Highlights highlightsUnder{"drawHilitedObjects false", false};
-    Highlights highlightsOver{"drawHilitedObjects true", true};
-    Measurement measurement;
-    SelectionPointer selectionPointer;
-    CameraBackground cameraBackground;
-    ColourStyle colourStyle;
     LeftStrip leftStrip;
 };
 
@@ -272,23 +155,23 @@ ChartLayers::ChartLayers() : stateless_(std::make_unique<Stateless>())
         &milkyWay,
         &s.groundUnderTheSky,
         &grids,
-        &s.selectedObjectPath,
+        &selectedObjectPath,
         &constellations,
         &asterisms,
-        &s.skyImages,
-        &s.highlightsUnder,
+        &skyImages,
+        &highlightsUnder,
         &deepSky,
         &stars,
         &solarSystem,
-        &s.highlightsOver,
+        &highlightsOver,
         &meteors,
         &horizon,
-        &s.measurement,
-        &s.selectionPointer,
+        &measurement,
+        &selectionPointer,
         &telescope,
-        &s.cameraBackground,
+        &cameraBackground,
         &hrDiagram,
-        &s.colourStyle,
+        &colourStyle,
         &s.leftStrip,
     };
     // clang-format on

@@ -17,9 +17,10 @@
 // renderers of their own, computes its draw list in update() and draws in draw(). A frame
 // allocates nothing for its layers.
 //
-// Layers reach the chart through its public members only. The stateful layers are declared here,
+// Layers reach the chart through its public members only. The drawing layers are declared here,
 // each with the state it keeps; their code is in a file of its own (ChartGridLayer.cpp,
-// ChartStarLayer.cpp, ...), and the layers that keep nothing are defined in ChartLayers.cpp.
+// ChartStarLayer.cpp, ...), and the steps and the few layers that only call the chart are defined
+// in ChartLayers.cpp.
 #pragma once
 
 #include "CSkyChart.h"
@@ -80,7 +81,7 @@ public:
         virtual void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) = 0;
     };
 
-    // ---- The layers that keep state between frames (the others are defined in ChartLayers.cpp).
+    // ---- The layers with code of their own (the others are defined in ChartLayers.cpp).
 
     // The eclipses near the chart time and the Sun's obscuration, kept current by the frame's
     // first step.
@@ -217,6 +218,18 @@ public:
         const char* text(int which);
         Texts texts;
     };
+    // The selected object's path over time, recomputed only when the sky changed.
+    struct SelectedObjectPath final : PenLayer {
+        SelectedObjectPath() : PenLayer("drawObjectPath", Kind::kSky) {}
+        bool shown(CSkyChart& chart, const Frame& frame) const override;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // A path of an object (a body's integrated trajectory in its stead), with its times along
+        // it when labels is set.
+        static void drawPath(CSkyChart& chart, ChartPainter& painter, CSkyObject* object, ObjectPathCache* path,
+                             bool labels);
+        // The selected object's path.
+        ObjectPathCache path;
+    };
     // What a figure layer's update leaves for its drawing: whether the layer draws at all, the
     // colours of figures, boundaries and names, the figures in drawing order and the selected
     // figure to mark (with its asterism number).
@@ -254,6 +267,50 @@ public:
         void place(CSkyChart& chart, const ChartPainter& painter);
         void drawPlaced(CSkyChart& chart, ChartPainter& painter);
         FigureState state;
+    };
+    // Deep-sky photographs, the user's images and the single sky image, each a textured
+    // quadrilateral between four corner directions, faded in as it grows on the view. The layer
+    // owns the single sky image the chart screen places; the photograph and user image tables
+    // belong to the process.
+    struct SkyImages final : PenLayer {
+        SkyImages() : PenLayer("drawDeepSkyImages", Kind::kSky) {}
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // Each kind of image with the chart's texture queue.
+        void drawDeepSkyImages(CSkyChart& chart);
+        void drawUserImages(CSkyChart& chart);
+        void drawSkyImage(CSkyChart& chart);
+        // Replaces the single sky image, keeping a record that carries a texture and freeing any
+        // other; the old image's texture is deleted.
+        void setImage(CSkyChart& chart, SkyImageRecord* record);
+        // True when all four corners project and the image is large and close enough to be drawn;
+        // the projected corners are left in corners.
+        static bool isVisible(const CSkyChart& chart, const SkyImageRecord* record, MeshVertex corners[4]);
+        static void drawOne(CSkyChart& chart, const SkyImageRecord* record, MeshVertex corners[4], double intensity);
+        // The single sky image (owned), if any.
+        SkyImageRecord* image = nullptr;
+    };
+    // Highlighted objects in two layers, under the catalogues and over the planets: their
+    // circles, labels and badges, and their trails, which take a point when a time-flow step asked
+    // for one (the layer over the planets ends the request). The two layers share the highlighted
+    // objects with their trails and badges, which the screens set through the chart.
+    struct Highlights final : PenLayer {
+        // The highlighted objects with their trails and badges; the trails take a point in the next
+        // frame while pathsDirty is set; days per time-flow step.
+        struct State {
+            std::vector<HighlightRecord> objects;
+            std::vector<CSkyChart::HighlightBadge> badges;
+            bool showBadges = false;
+            bool pathsDirty = false;
+            double timeFlowAmount = 1.0;
+        };
+        Highlights(const char* name, bool overPlanets, State& shared)
+            : PenLayer(name, Kind::kSky), overPlanets(overPlanets), state(shared)
+        {}
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The highlighted objects of the solar system (overPlanets) or of the other catalogues.
+        void drawObjects(CSkyChart& chart, ChartPainter& painter, bool solarSystem);
+        const bool overPlanets;
+        State& state;
     };
     // The selection and the catalogue objects shown, placed on the view, then their symbols and
     // labels.
@@ -339,11 +396,23 @@ public:
         };
         State state;
     };
-    // The bodies farthest first from a draw list rebuilt when the sky changed.
+    // The bodies farthest first from a draw list rebuilt when the sky changed, drawn by the
+    // chart's body drawing and the layer's GL renderers.
     struct SolarSystem final : Layer {
-        SolarSystem() : Layer("drawSolarSystem", Kind::kSky) {}
+        SolarSystem();
+        ~SolarSystem() override;
         void update(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
         void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The draw list rebuilt when needed (all bodies while the solar system is in view, else
+        // the Sun alone), or at once (full: every body that passes the tests).
+        void updateList(CSkyChart& chart);
+        void buildList(CSkyChart& chart, bool full);
+        // A body's entry and, when its orbit is shown, the near and far parts of the orbit.
+        void addEntry(CSkyChart& chart, CPlanet* body, int region, int index, int file);
+        void addOrbitEntries(CSkyChart& chart, CPlanet* body, int region, int index, int file);
+        // The list drawn farthest first; one entry's body or orbit part (true when drawn).
+        void drawBodies(CSkyChart& chart, ChartPainter& painter);
+        bool drawEntry(CSkyChart& chart, ChartPainter& painter, const SolarSystemDrawEntry& entry, CPlanet* body);
         // The solar system's draw list (farthest first, kept between frames), its entries and the
         // room the last rebuild made; the satellite categories shown (element c - 1 for category c).
         struct State {
@@ -353,6 +422,15 @@ public:
             uint8_t satelliteCategoryShown[CSkyChart::kSatelliteCategoryCount];
         };
         State state;
+        // The GPU renderers of the bodies: the Sun, the shadows and the KML overlay; the globe
+        // renderer is made on first use.
+        struct Renderers {
+            CSunRenderer sun;
+            CShadowRenderer shadow;
+            CKMLOverlay kml;
+            std::unique_ptr<CPlanetRenderer> planet;
+        };
+        Renderers renderers;
     };
     // Meteors streaking from the radiant of the selected shower: spawned at the shower's rate on
     // wall-clock time, the spent ones removed and the radiant placed (advance); then the streaks
@@ -411,6 +489,32 @@ public:
         };
         State state;
     };
+    // The measurement from the selected object: the great circle to the anchor, the separation
+    // and position angle, and the distance when both ends have a place in space.
+    struct Measurement final : PenLayer {
+        Measurement() : PenLayer("drawMeasurement", Kind::kSky) {}
+        bool shown(CSkyChart& chart, const Frame& frame) const override;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        void drawLine(CSkyChart& chart, ChartPainter& painter);
+        // The measurement: on or off, its anchor (J2000 unit vector; follows the target while there
+        // is one) and its target.
+        struct State {
+            bool mode = false;
+            Vector3 anchor = {INFINITY, INFINITY, INFINITY};
+            SkyObjectID targetID;
+        };
+        State state;
+    };
+    // The pointer toward the selection while it is off the view; on the phone dock the guide arrow
+    // for the telescope.
+    struct SelectionPointer final : PenLayer {
+        SelectionPointer() : PenLayer("drawSelectedObject", Kind::kSky) {}
+        bool shown(CSkyChart& chart, const Frame& frame) const override;
+        void record(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        // The arrow from the view's centre toward the object, in the colour of its kind; near the
+        // centre the pointer turns itself off instead.
+        void drawPointer(CSkyChart& chart, ChartPainter& painter, CSkyObject* object);
+    };
     // The telescope's marker, its target circle and the arrow toward the target, with the
     // compass letters of its reticle.
     struct Telescope final : PenLayer {
@@ -447,6 +551,12 @@ public:
         };
         CompassNames compass;
     };
+    // The camera's picture over the viewport, uploaded for the frame; true when it drew.
+    struct CameraBackground final : Layer {
+        CameraBackground() : Layer("drawCameraBackground", Kind::kOverlay) {}
+        void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        bool drawFrame(CSkyChart& chart, ChartPainter& painter);
+    };
     // The H-R diagram over the chart: its stars and the Sun placed on the plot (in the star layer's
     // list), then the frame, the axes, the plotted stars, the labels and the class curve.
     struct HRDiagram final : PenLayer {
@@ -467,6 +577,15 @@ public:
             float selectedStar[3] = {-1, -1, -1};
         };
         State state;
+    };
+
+    // The colour styles over the finished picture: inverted, then red for night vision; each
+    // filter over a rectangle of the view (pixels).
+    struct ColourStyle final : Layer {
+        ColourStyle() : Layer("colour style", Kind::kOverlay) {}
+        void draw(CSkyChart& chart, ChartPainter& painter, const Frame& frame) override;
+        static void invert(ChartPainter& painter, float left, float top, float right, float bottom);
+        static void redden(ChartPainter& painter, float left, float top, float right, float bottom);
     };
 
     ChartLayers();
@@ -493,15 +612,24 @@ public:
     AltitudeGraph graph;
     MilkyWay milkyWay;
     Grids grids;
+    SelectedObjectPath selectedObjectPath;
     Constellations constellations;
     Asterisms asterisms;
+    SkyImages skyImages;
+    Highlights::State highlighted;
+    Highlights highlightsUnder{"drawHilitedObjects false", false, highlighted};
     DeepSkyObjects deepSky;
     Stars stars;
     SolarSystem solarSystem;
+    Highlights highlightsOver{"drawHilitedObjects true", true, highlighted};
     Meteors meteors;
     Horizon horizon;
+    Measurement measurement;
+    SelectionPointer selectionPointer;
     Telescope telescope;
+    CameraBackground cameraBackground;
     HRDiagram hrDiagram;
+    ColourStyle colourStyle;
 
 private:
     static void runLayer(Layer& layer, CSkyChart& chart, ChartPainter& painter, const Frame& frame);

@@ -111,7 +111,7 @@ int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, 
 void ChartSettingsKeys::writeObjectKeys(CSkyChart& c, CSettings* list)
 {
     c.document_.writeKeys(list, ChartDocument::Keys::kHighlights, c.getDisplayFOV(), c.jupiterGRSLongitudeOverride());
-    for (const HighlightRecord& record : c.highlights_.objects)
+    for (const HighlightRecord& record : c.layers().highlighted.objects)
         AppendObjectDescription(c.database_, list, "HighlitedObject", &record.id, true);
     ForEachSolarSystemBody(c.database_, [&](CPlanet* body, uint32_t index) {
         if (!*body->getTextureName()) return;

@@ -10,6 +10,7 @@
 #include "CSkyDataRegion.h"
 #include "CSkyObject.h"
 #include "PlanetFeatureOutlines.h"
+#include "SkyConstants.h"
 #include "TextureBatch.h"
 
 #include <vector>
@@ -96,6 +97,12 @@ inline Vector3 BodyHeliocentric(CPlanet* body)
     return {p[0], p[1], p[2]};
 }
 inline bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The body's own radius (AU), 0 when its diameter is unknown.
+inline double TrueRadiusAU(CPlanet* body)
+{
+    const double r = body->getDiameter() / kTwiceAUKm;
+    return std::isfinite(r) ? r : 0.0;
+}
 // Longitude and latitude of a J2000 vector in the body's own frame.
 inline void BodyFrameLonLat(CPlanet* body, Vector3 v, double* lon, double* lat)
 {

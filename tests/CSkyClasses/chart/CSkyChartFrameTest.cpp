@@ -40,7 +40,7 @@ public:
         return found == steps.end() ? -1 : int(found - steps.begin());
     }
     void placeObserverFromSun(double parsecs) { observerPosition_ = {parsecs * kAUPerParsec, 0, 0}; }
-    ObjectPathCache& selectedPath() { return selection_.path; }
+    ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
     void setLabelRectCount(int count) { painter().labels.rectCount = count; }
 
     std::vector<std::string> steps;

@@ -26,7 +26,7 @@ public:
     using CSkyChart::CSkyChart;
     int releases = 0;
     bool everyRegionHidden = false;
-    ObjectPathCache& selectedPath() { return selection_.path; }
+    ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
 
 protected:
     void releasePlanetTextures(bool) override { releases++; }

@@ -5,6 +5,7 @@
 #include "../catalog/ShapeFileWriter.h"
 #include "BasicLighting.h"
 #include "BodyRendererFixture.h"
+#include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CObjModel.h"
 #include "CPlanetRenderer.h"
@@ -89,8 +90,8 @@ struct SolarChart : drawing::ExposedChart {
     using CSkyChart::drawSkyBackground;
     using CSkyChart::drawSolarSystem;
     using drawing::ExposedChart::ExposedChart;
-    ObjectPathCache& selectedPath() { return selection_.path; }
-    ObjectPathCache& trail(int i) { return highlights_.objects[i].path; }
+    ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
+    ObjectPathCache& trail(int i) { return layers().highlighted.objects[i].path; }
 };
 
 class SolarSystemPass : public drawing::ChartDrawing {

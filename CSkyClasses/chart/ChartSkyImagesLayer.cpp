@@ -1,8 +1,9 @@
-// Photographs laid onto the sky: the deep-sky photograph table read from its index (each object
-// in several exposures, of which the one matching the screen resolution is shown), the user's
-// images whose pixels a loader installed by the application fetches on demand, and the single
-// sky image the chart screen places. Each is a textured quadrilateral between four corner
-// directions.
+// The sky images layer: photographs laid onto the sky. The deep-sky photograph table read from its
+// index (each object in several exposures, of which the one matching the screen resolution is
+// shown) and the user's images, whose pixels a loader installed by the application fetches on
+// demand, are tables of the process; the single sky image the chart screen places is the layer's
+// own. Each is a textured quadrilateral between four corner directions, drawn with the painter's
+// texture queue; the chart's image members hand over to the layer.
 #include "Calendars.h"
 #include "CatalogFileHelpers.h"
 #include "ChartLayers.h"
@@ -242,38 +243,55 @@ void ClearUserImages()
 
 // ---- Drawing
 
-void CSkyChart::setSkyImage(SkyImageRecord* record)
+void ChartLayers::SkyImages::record(CSkyChart& c, ChartPainter&, const Frame&)
 {
-    if (skyImage_) {
-        releaseTexture(&skyImage_->texture);
-        delete skyImage_;
-        skyImage_ = nullptr;
+    if (c.document().showDeepSkyImages == 1) {
+        c.noteFrameStep("drawDeepSkyImages");
+        drawDeepSkyImages(c);
+    }
+    if (c.document().showUserImages == 1) {
+        c.noteFrameStep("drawUserImages");
+        drawUserImages(c);
+    }
+    if (image) {
+        c.noteFrameStep("drawSkyImage");
+        drawSkyImage(c);
+    }
+}
+
+void ChartLayers::SkyImages::setImage(CSkyChart& c, SkyImageRecord* record)
+{
+    if (image) {
+        c.releaseTexture(&image->texture);
+        delete image;
+        image = nullptr;
     }
     if (record && TextureIsLoaded(&record->texture))
-        skyImage_ = record;
+        image = record;
     else
         delete record;
 }
 
-bool CSkyChart::isImageVisible(const SkyImageRecord* record, MeshVertex corners[4]) const
+bool ChartLayers::SkyImages::isVisible(const CSkyChart& c, const SkyImageRecord* record, MeshVertex corners[4])
 {
     for (int i = 0; i < 4; i++) {
         corners[i] = {};
         corners[i].position = record->corners[i];
-        if (!projectWithDepth(&corners[i].position, &corners[i].screenX, &corners[i].screenY, &corners[i].depth))
+        if (!c.projectWithDepth(&corners[i].position, &corners[i].screenX, &corners[i].screenY, &corners[i].depth))
             return false;
     }
-    const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
+    const double diagonal = std::hypot(double(c.getViewportWidth()), double(c.getViewportHeight()));
     const double d =
         std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
     if (d < diagonal / 20) return false;
-    return triangleInView(&corners[0], &corners[1], &corners[2]) ||
-           triangleInView(&corners[2], &corners[3], &corners[0]);
+    return c.triangleInView(&corners[0], &corners[1], &corners[2]) ||
+           c.triangleInView(&corners[2], &corners[3], &corners[0]);
 }
 
-void CSkyChart::drawImage(const SkyImageRecord* record, MeshVertex corners[4], double intensity)
+void ChartLayers::SkyImages::drawOne(CSkyChart& c, const SkyImageRecord* record, MeshVertex corners[4],
+                                     double intensity)
 {
-    const double diagonal = std::hypot(double(getViewportWidth()), double(getViewportHeight()));
+    const double diagonal = std::hypot(double(c.getViewportWidth()), double(c.getViewportHeight()));
     const double e = diagonal * 64 / 1280;
     const double d =
         std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
@@ -281,7 +299,7 @@ void CSkyChart::drawImage(const SkyImageRecord* record, MeshVertex corners[4], d
     if (!(g > 0)) return;
     const bool placed = record->ra != 0 || record->dec != 0;
     TextureBatch batch = {uint16_t(placed ? kBatchAdditive : 0), {g, g, g}, {}};
-    beginTextureBatch(&batch, &record->texture);
+    c.beginTextureBatch(&batch, &record->texture);
     // Texture corners (0, 0), (1, 0), (1, 1), (0, 1) as pixel positions of the texture.
     const float w = float(record->texture.width), h = float(record->texture.height);
     const float st[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
@@ -289,51 +307,40 @@ void CSkyChart::drawImage(const SkyImageRecord* record, MeshVertex corners[4], d
         corners[i].s = st[i][0];
         corners[i].t = st[i][1];
     }
-    addMeshTriangle(&batch, &corners[0], &corners[1], &corners[2]);
-    addMeshTriangle(&batch, &corners[2], &corners[3], &corners[0]);
-    drawTextureBatch(&batch);
+    c.addMeshTriangle(&batch, &corners[0], &corners[1], &corners[2]);
+    c.addMeshTriangle(&batch, &corners[2], &corners[3], &corners[0]);
+    c.drawTextureBatch(&batch);
 }
 
-const char* CSkyChart::deepSkyImageExposure() const
+void ChartLayers::SkyImages::drawDeepSkyImages(CSkyChart& c)
 {
-    const double s = std::fabs(getScaleX()) / kArcSecond;
-    if (s < 4) return "4s";
-    if (s < 8) return "8s";
-    if (s < 15) return "15s";
-    if (s < 30) return "30s";
-    if (s < 60) return "60s";
-    return "120s";
-}
-
-void CSkyChart::drawDeepSkyImages()
-{
-    if (getDisplayFOV() > kMaxImageFOV || layers_->sky.state.daylight > 0.5f) return;
+    if (c.getDisplayFOV() > kMaxImageFOV || c.layers().sky.state.daylight > 0.5f) return;
     MeshVertex corners[4];
     double intensity = 1;
-    if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners)) intensity = 0.01;
-    const char* exposure = deepSkyImageExposure();
+    if (image && TextureIsLoaded(&image->texture) && isVisible(c, image, corners)) intensity = 0.01;
+    const char* exposure = c.deepSkyImageExposure();
     const size_t exposureLength = std::strlen(exposure);
     for (int i = 0; i < gDeepSkyCount; i++) {
         SkyImageRecord& e = gDeepSky[i];
         if (e.ra == 0 && e.dec == 0) continue;
-        if (std::strncmp(e.path, exposure, exposureLength) != 0 || !isImageVisible(&e, corners)) {
-            releaseTexture(&e.texture);
+        if (std::strncmp(e.path, exposure, exposureLength) != 0 || !isVisible(c, &e, corners)) {
+            c.releaseTexture(&e.texture);
             continue;
         }
-        if (frame_.reloadTextures || !TextureIsLoaded(&e.texture)) {
-            releaseTexture(&e.texture);
+        if (c.reloadTextures() || !TextureIsLoaded(&e.texture)) {
+            c.releaseTexture(&e.texture);
             char path[256];
-            const int n = std::snprintf(path, sizeof path, "%s/DeepSky/%s", imageDirectory_, e.path);
+            const int n = std::snprintf(path, sizeof path, "%s/DeepSky/%s", c.imageDirectory(), e.path);
             // A path cut short would name another file: such an image stays unloaded.
-            if (n > 0 && size_t(n) < sizeof path) loadTexture(&e.texture, path);
+            if (n > 0 && size_t(n) < sizeof path) c.loadTexture(&e.texture, path);
         }
-        if (TextureIsLoaded(&e.texture)) drawImage(&e, corners, intensity);
+        if (TextureIsLoaded(&e.texture)) drawOne(c, &e, corners, intensity);
     }
 }
 
-void CSkyChart::drawUserImages()
+void ChartLayers::SkyImages::drawUserImages(CSkyChart& c)
 {
-    if (!document_.showUserImages || getDisplayFOV() > kMaxImageFOV) return;
+    if (!c.document().showUserImages || c.getDisplayFOV() > kMaxImageFOV) return;
     UserImageTable& t = Users();
     bool hasLoader = false;
     {
@@ -341,15 +348,15 @@ void CSkyChart::drawUserImages()
         hasLoader = bool(t.loader);
         t.pending.clear();
         MeshVertex corners[4];
-        for (auto& [key, image] : t.images) {
-            SkyImageRecord& r = image.record;
-            if (!isImageVisible(&r, corners)) {
-                releaseTexture(&r.texture);
+        for (auto& [key, userImage] : t.images) {
+            SkyImageRecord& r = userImage.record;
+            if (!isVisible(c, &r, corners)) {
+                c.releaseTexture(&r.texture);
                 continue;
             }
-            if (frame_.reloadTextures) releaseTexture(&r.texture);
+            if (c.reloadTextures()) c.releaseTexture(&r.texture);
             if (TextureIsLoaded(&r.texture)) {
-                drawImage(&r, corners, 1);
+                drawOne(c, &r, corners, 1);
             } else if (hasLoader && !t.requested.count(key)) {
                 t.requested.insert(key);
                 t.pending.push_back(key);
@@ -365,16 +372,40 @@ void CSkyChart::drawUserImages()
         keys.swap(t.pending);
         loader = t.loader;
     }
-    const float resolution = float(std::fabs(getScaleX()));
+    const float resolution = float(std::fabs(c.getScaleX()));
     for (const std::string& key : keys) loader(key, resolution);
 }
 
-void CSkyChart::drawSkyImage()
+void ChartLayers::SkyImages::drawSkyImage(CSkyChart& c)
 {
     MeshVertex corners[4];
-    if (skyImage_ && TextureIsLoaded(&skyImage_->texture) && isImageVisible(skyImage_, corners))
-        drawImage(skyImage_, corners, 1);
+    if (image && TextureIsLoaded(&image->texture) && isVisible(c, image, corners)) drawOne(c, image, corners, 1);
 }
+
+// ---- The chart's image members
+
+const char* CSkyChart::deepSkyImageExposure() const
+{
+    const double s = std::fabs(getScaleX()) / kArcSecond;
+    if (s < 4) return "4s";
+    if (s < 8) return "8s";
+    if (s < 15) return "15s";
+    if (s < 30) return "30s";
+    if (s < 60) return "60s";
+    return "120s";
+}
+
+void CSkyChart::setSkyImage(SkyImageRecord* record) { layers_->skyImages.setImage(*this, record); }
+
+const SkyImageRecord* CSkyChart::skyImage() const { return layers_->skyImages.image; }
+
+bool CSkyChart::hasSkyImage() const { return layers_->skyImages.image != nullptr; }
+
+void CSkyChart::drawDeepSkyImages() { layers_->skyImages.drawDeepSkyImages(*this); }
+
+void CSkyChart::drawUserImages() { layers_->skyImages.drawUserImages(*this); }
+
+void CSkyChart::drawSkyImage() { layers_->skyImages.drawSkyImage(*this); }
 
 void CSkyChart::releaseDeepSkyImageTextures(bool)
 {
