@@ -20,29 +20,40 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
+
+// The chart screen over the live chart in the program's window at the size, launched for Paris on
+// a December night toward Orion with the place and date shown; prepare sees the chart widget
+// before the window opens.
+void OpenChartScreen(appfixture::ChartWindow& program, app::ChartScreen*& screen, int width, int height,
+                     const std::function<void(ui::GLWidget*)>& prepare = {})
+{
+    appfixture::UseProgramBundle();
+    fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
+    fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    ASSERT_NO_FATAL_FAILURE(program.open(width, height, [&](ui::GLWidget* chart) {
+        if (prepare) prepare(chart);
+        return screen = new app::ChartScreen(nullptr, chart);
+    }));
+    ASSERT_NO_FATAL_FAILURE(program.launch(
+        {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
+    screen->setController(program.delegate->chartViewController());
+    fnd::RunLoop::main().runFor(1);
+}
 
 TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
-    appfixture::UseProgramBundle();
-    fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
-    fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        program.open(1000, 640, [&](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+    ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 1000, 640));
     ui::MainWindow* window = program.window.get();
     {
-        ASSERT_NO_FATAL_FAILURE(program.launch(
-            {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
         app::ZenitharaAppDelegate& delegate = *program.delegate;
-        screen->setController(delegate.chartViewController());
-        fnd::RunLoop::main().runFor(1);
         const struct {
             const char* name;
             int w, h;
@@ -91,24 +102,14 @@ TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
-    appfixture::UseProgramBundle();
-    fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
-    fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
-    ASSERT_NO_FATAL_FAILURE(program.open(800, 560, [&](ui::GLWidget* chart) {
+    ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 800, 560, [](ui::GLWidget* chart) {
         chart->setPresentation(ui::GLWidget::Presentation::Raster);
-        return screen = new app::ChartScreen(nullptr, chart);
     }));
     ui::MainWindow* window = program.window.get();
     ui::GLWidget* chart = program.chart;
-    ASSERT_NO_FATAL_FAILURE(program.launch(
-        {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
     app::ZenitharaAppDelegate& delegate = *program.delegate;
-    screen->setController(delegate.chartViewController());
-    fnd::RunLoop::main().runFor(1);
 
     // Shows a frame the current way and answers the window as the X server shows it.
     auto shown = [&](const char* name) {
