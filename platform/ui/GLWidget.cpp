@@ -1,17 +1,21 @@
 #include "GLWidget.h"
 
 #include "GestureRecognizer.h"
+#include "UserDefaults.h"
 
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -39,9 +43,130 @@ private:
     GLWidget& widget_;
 };
 
+// The child that shows the frame on the GL way: its own context (sharing the chart's objects
+// through Qt's shared context) copies the chart's colour renderbuffer into the widget's
+// framebuffer, which Qt composes into the window. It takes no input: the chart widget under it
+// gets the mouse and touches.
+class GLWidget::FrameView : public QOpenGLWidget {
+public:
+    explicit FrameView(GLWidget& host) : QOpenGLWidget(&host), host_(host)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        connect(this, &QOpenGLWidget::frameSwapped, &host, [this] { host_.frameShownByView(painted_); });
+    }
+    ~FrameView() override
+    {
+        if (!framebuffer_ || !context()) return;
+        makeCurrent();
+        context()->functions()->glDeleteFramebuffers(1, &framebuffer_);
+        doneCurrent();
+    }
+
+protected:
+    void paintGL() override
+    {
+        // A frame is drawn first when the chart's framebuffer holds none; drawing makes the
+        // chart's context current, so this widget's is made current again after it.
+        if (!host_.frameHeld_ && host_.isValid()) {
+            host_.drawFrame();
+            makeCurrent();
+        }
+        QOpenGLExtraFunctions* gl = context()->extraFunctions();
+        const int w = host_.framebufferWidth_, h = host_.framebufferHeight_;
+        if (!host_.color_ || w != int(std::lround(width() * devicePixelRatioF())) ||
+            h != int(std::lround(height() * devicePixelRatioF()))) {
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        // Framebuffer objects are not shared between contexts, renderbuffers are: this context
+        // reads the chart's colour renderbuffer through a framebuffer of its own.
+        if (!framebuffer_) gl->glGenFramebuffers(1, &framebuffer_);
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        if (attached_ != host_.color_) {
+            gl->glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, host_.color_);
+            attached_ = host_.color_;
+        }
+        // The chart's commands reach the renderbuffer before the copy reads it.
+        if (host_.frameFence_) gl->glWaitSync(static_cast<GLsync>(host_.frameFence_), 0, GL_TIMEOUT_IGNORED);
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        painted_ = host_.presented_;
+    }
+
+private:
+    GLWidget& host_;
+    unsigned framebuffer_ = 0, attached_ = 0;
+    int painted_ = -1;
+};
+
 namespace {
 Point Location(const QPointF& p) { return {p.x(), p.y()}; }
 }  // namespace
+
+GLWidget::Presentation GLWidget::RequestedPresentation()
+{
+    auto parse = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (text == "gl") return Presentation::GL;
+        if (text == "raster") return Presentation::Raster;
+        return Presentation::Automatic;
+    };
+    if (const char* forced = std::getenv("ZENITHARA_CHART_PRESENT"); forced && *forced) return parse(forced);
+    if (const auto chosen = fnd::UserDefaults::standard().stringForKey("ChartPresentation")) return parse(*chosen);
+    return Presentation::Automatic;
+}
+
+bool GLWidget::IsSoftwareRenderer(const char* renderer)
+{
+    if (!renderer) return true;
+    std::string name(renderer);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+void GLWidget::setPresentation(Presentation presentation)
+{
+    requested_ = presentation;
+    if (isValid()) applyPresentation();
+}
+
+// Makes or removes the GL-composed child for the way asked for; the context is made.
+void GLWidget::applyPresentation()
+{
+    const bool gl = requested_ == Presentation::GL ||
+                    (requested_ == Presentation::Automatic && !IsSoftwareRenderer(renderer_.c_str()));
+    if (gl == (frameView_ != nullptr)) return;
+    if (gl) {
+        frameView_ = new FrameView(*this);
+        frameView_->setGeometry(rect());
+        frameView_->show();
+        // The raster way's image is no longer shown.
+        frame_ = QImage();
+    } else {
+        delete frameView_;
+        frameView_ = nullptr;
+        // The image is read again from the frame held.
+        if (frameHeld_ && framebuffer_) {
+            makeCurrent();
+            readFrame();
+        }
+        update();
+    }
+}
+
+void GLWidget::frameShownByView(int frame)
+{
+    if (frame < 0 || frame == viewPainted_) return;
+    viewPainted_ = frame;
+    shownFrame_ = frame;
+    emit frameSwapped();
+}
 
 GLWidget::GLWidget(QWidget* parent)
     : QWidget(parent),
@@ -61,7 +186,10 @@ GLWidget::~GLWidget()
 {
     // The views' GL objects go with the window, after the framebuffer, in the widget's context.
     if (!isValid()) return;
+    delete frameView_;
+    frameView_ = nullptr;
     makeCurrent();
+    if (frameFence_) context_->extraFunctions()->glDeleteSync(static_cast<GLsync>(frameFence_));
     releaseFramebuffer();
 }
 
@@ -85,7 +213,12 @@ bool GLWidget::initialize()
     offscreen_->setFormat(context_->format());
     offscreen_->create();
     frameHeld_ = false;
-    return isValid();
+    if (!isValid()) return false;
+    context_->makeCurrent(offscreen_.get());
+    const auto* renderer = reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER));
+    renderer_ = renderer ? renderer : "";
+    applyPresentation();
+    return true;
 }
 
 void GLWidget::makeCurrent()
@@ -145,6 +278,15 @@ void GLWidget::framePresented()
 {
     frameHeld_ = true;
     ++presented_;
+    if (frameView_) {
+        // The child copies the frame on the GPU once the chart's commands are done.
+        QOpenGLExtraFunctions* gl = context_->extraFunctions();
+        if (frameFence_) gl->glDeleteSync(static_cast<GLsync>(frameFence_));
+        frameFence_ = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl->glFlush();
+        if (!painting_) frameView_->update();
+        return;
+    }
     readFrame();
     // Inside paintEvent the frame is painted when onDraw returns.
     if (!painting_) update();
@@ -183,6 +325,11 @@ QImage GLWidget::grabFramebuffer()
         drawFrame();
         update();
     }
+    // The GL way keeps no image: the frame is read once here.
+    if (frameView_ && frameHeld_) {
+        makeCurrent();
+        readFrame();
+    }
     if (frame_.isNull()) return {};
     QImage copy = frame_.convertToFormat(QImage::Format_RGB32);
     copy.setDevicePixelRatio(1);
@@ -205,7 +352,7 @@ void GLWidget::drawFrame()
         // What was drawn without being presented is shown all the same.
         if (!frameHeld_) {
             makeCurrent();
-            readFrame();
+            if (!frameView_) readFrame();
             frameHeld_ = true;
         }
     }
@@ -224,11 +371,14 @@ void GLWidget::resizeEvent(QResizeEvent* event)
     // The framebuffer is made again at the new size: the root view lays itself out and may draw
     // into it at once.
     frameHeld_ = false;
+    if (frameView_) frameView_->setGeometry(rect());
     if (isValid()) updateBounds();
 }
 
 void GLWidget::paintEvent(QPaintEvent* event)
 {
+    // On the GL way the child covering the widget shows the frame.
+    if (frameView_) return;
     if (!frameHeld_ && isValid()) drawFrame();
     QPainter painter(this);
     if (frame_.isNull() || frame_.width() != framebufferWidth_ || frame_.height() != framebufferHeight_) {

@@ -13,6 +13,14 @@
 // reads the frame back and asks Qt to show it. When Qt needs a picture the framebuffer does not
 // hold (the first one, after a resize), onDraw is asked for a frame. Nothing ever draws into
 // framebuffer 0.
+//
+// That read-back suits a software rasterizer, where a window composed with GL is far slower than
+// a raster one; on a hardware GL it costs a transfer of the whole frame every time. There the
+// frame is shown without read-back instead: a QOpenGLWidget laid over the whole widget, whose
+// context shares the chart's renderbuffers, copies the frame on the GPU and Qt composes it into
+// the window with the widgets over the chart. The user default "ChartPresentation" and the
+// environment variable ZENITHARA_CHART_PRESENT (either "gl" or "raster", the environment
+// winning) force one way; otherwise the context's renderer chooses.
 #pragma once
 
 #include "MouseTouches.h"
@@ -23,10 +31,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QOffscreenSurface;
 class QOpenGLContext;
+class QOpenGLWidget;
 
 namespace ui {
 
@@ -36,6 +46,20 @@ class GLWidget : public QWidget {
 public:
     explicit GLWidget(QWidget* parent = nullptr);
     ~GLWidget() override;
+
+    // How a drawn frame reaches the window: read back into an image painted like any widget
+    // (Raster), or copied on the GPU into a GL-composed child widget (GL). Automatic picks GL
+    // unless the renderer is a software rasterizer.
+    enum class Presentation { Automatic, Raster, GL };
+    // What the user default and the environment ask for (Automatic when neither forces a way).
+    static Presentation RequestedPresentation();
+    // Whether a GL_RENDERER string names one of Mesa's software rasterizers.
+    static bool IsSoftwareRenderer(const char* renderer);
+    // The way asked for this widget (the requested one until set), and the way in use once the
+    // context has been made (Raster before).
+    Presentation requestedPresentation() const { return requested_; }
+    void setPresentation(Presentation presentation);
+    Presentation presentation() const { return frameView_ ? Presentation::GL : Presentation::Raster; }
 
     // The view host; its surface draws once the widget is initialised (isValid()).
     Window& window() { return *window_; }
@@ -74,7 +98,10 @@ protected:
 
 private:
     class Surface;
+    class FrameView;
     bool initialize();
+    void applyPresentation();
+    void frameShownByView(int frame);
     bool prepareFramebuffer();
     void releaseFramebuffer();
     void framePresented();
@@ -96,6 +123,13 @@ private:
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<Window> window_;
     MouseTouches mouse_;
+    // The GL-composed child that shows the frame without read-back (none on the raster way); the
+    // renderer's name; the fence a frame's drawing ends with, waited on by the child's copy.
+    Presentation requested_ = RequestedPresentation();
+    QOpenGLWidget* frameView_ = nullptr;
+    std::string renderer_;
+    void* frameFence_ = nullptr;
+    int viewPainted_ = -1;  // the presented frame the child last copied
     bool painting_ = false;
     bool frameHeld_ = false;  // the framebuffer holds a frame drawn at its present size
     bool swapPending_ = false;

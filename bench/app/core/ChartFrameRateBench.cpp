@@ -260,13 +260,17 @@ void KeepPicture(LiveChart* c, const char* name)
 }
 
 // The chart alone as the main window's central widget, or inside the program's chart screen
-// with its read-outs and toolbar over it; one window at a time.
-LiveChart* OpenChart(bool inChartScreen)
+// with its read-outs and toolbar over it; one window at a time. The frame is shown the way the
+// renderer calls for (Automatic), or read back into a raster widget, or composed with GL.
+LiveChart* OpenChart(bool inChartScreen,
+                     ui::GLWidget::Presentation presentation = ui::GLWidget::Presentation::Automatic)
 {
     static bool openInChartScreen = false;
-    if (gQt && openInChartScreen != inChartScreen) gQt.reset();
+    static ui::GLWidget::Presentation openPresentation = ui::GLWidget::Presentation::Automatic;
+    if (gQt && (openInChartScreen != inChartScreen || openPresentation != presentation)) gQt.reset();
     if (!gQt) {
         openInChartScreen = inChartScreen;
+        openPresentation = presentation;
         static int argc = 1;
         static char name[] = "bench_ChartFrameRate";
         static char* argv[] = {name, nullptr};
@@ -276,6 +280,7 @@ LiveChart* OpenChart(bool inChartScreen)
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         gQt->mainWindow = std::make_unique<ui::MainWindow>();
         gQt->widget = new ui::GLWidget;
+        if (presentation != ui::GLWidget::Presentation::Automatic) gQt->widget->setPresentation(presentation);
         QObject::connect(gQt->widget, &ui::GLWidget::frameSwapped, [] {
             gQt->swappedFrame = gQt->widget->shownFrame();
             ++gQt->swapped;
@@ -306,6 +311,8 @@ LiveChart* OpenChart(bool inChartScreen)
 
 LiveChart* QtChart() { return OpenChart(false); }
 LiveChart* ProgramScreen() { return OpenChart(true); }
+LiveChart* ProgramScreenRaster() { return OpenChart(true, ui::GLWidget::Presentation::Raster); }
+LiveChart* ProgramScreenGL() { return OpenChart(true, ui::GLWidget::Presentation::GL); }
 
 bool Ready(benchmark::State& state, LiveChart* c)
 {
@@ -315,7 +322,8 @@ bool Ready(benchmark::State& state, LiveChart* c)
     }
     c->window->surface().makeCurrent();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    state.SetLabel(renderer ? renderer : "?");
+    const bool gl = c->widget->presentation() == ui::GLWidget::Presentation::GL;
+    state.SetLabel(std::string(renderer ? renderer : "?") + (gl ? ", shown with GL" : ", read back"));
     // Outside the timing: the first frame of a GL context compiles the chart's programs.
     c->frame();
     return true;
@@ -377,6 +385,17 @@ BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(AtRest, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, ChartScreen, ProgramScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each way of showing the frame forced, whatever the renderer: read back into the raster window,
+// and composed by Qt with GL (the way for hardware renderers; on a software rasterizer the GL
+// composition of the whole window is what it costs there).
+BENCHMARK_CAPTURE(AtRest, ChartScreen / ReadBack, ProgramScreenRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WhilePanning, ChartScreen / ReadBack, ProgramScreenRaster)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(AtRest, ChartScreen / ShownWithGL, ProgramScreenGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WhilePanning, ChartScreen / ShownWithGL, ProgramScreenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
 // nothing moving: the processor time of the whole process in per cent of one core, the frames

@@ -18,28 +18,42 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 namespace {
+
+// The chart screen over the live chart in the program's window at the size, launched for Paris on
+// a December night toward Orion with the place and date shown; prepare sees the chart widget
+// before the window opens.
+void OpenChartScreen(appfixture::ChartWindow& program, app::ChartScreen*& screen, int width, int height,
+                     const std::function<void(ui::GLWidget*)>& prepare = {})
+{
+    appfixture::UseProgramBundle();
+    fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
+    fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
+    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+    ASSERT_NO_FATAL_FAILURE(program.open(width, height, [&](ui::GLWidget* chart) {
+        if (prepare) prepare(chart);
+        return screen = new app::ChartScreen(nullptr, chart);
+    }));
+    ASSERT_NO_FATAL_FAILURE(program.launch(
+        {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
+    screen->setController(program.delegate->chartViewController());
+    fnd::RunLoop::main().runFor(1);
+}
 
 TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
-    appfixture::UseProgramBundle();
-    fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
-    fnd::UserDefaults::standard().setBool("DisplayLocationAndDate", true);
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        program.open(1000, 640, [&](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+    ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 1000, 640));
     ui::MainWindow* window = program.window.get();
     {
-        ASSERT_NO_FATAL_FAILURE(program.launch(
-            {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
         app::ZenitharaAppDelegate& delegate = *program.delegate;
-        screen->setController(delegate.chartViewController());
-        fnd::RunLoop::main().runFor(1);
         const struct {
             const char* name;
             int w, h;
@@ -79,6 +93,122 @@ TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     fnd::UserDefaults::standard().removeObjectForKey("DisplayLocationAndDate");
+}
+
+// The frame read back into the raster window and the frame composed by Qt with GL show the same
+// window as the X server holds it: the chart, the read-outs and the toolbar over it. The pictures
+// go to build/pictures/chart-screen-window/shown-*.png.
+TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
+{
+    const std::string why = appfixture::ChartWindowSkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    appfixture::ChartWindow program;
+    app::ChartScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 800, 560, [](ui::GLWidget* chart) {
+        chart->setPresentation(ui::GLWidget::Presentation::Raster);
+    }));
+    ui::MainWindow* window = program.window.get();
+    ui::GLWidget* chart = program.chart;
+    app::ZenitharaAppDelegate& delegate = *program.delegate;
+
+    // Shows a frame the current way and answers the window as the X server shows it.
+    auto shown = [&](const char* name) {
+        const int presented = chart->presentedFrames();
+        delegate.chartView()->drawImmediately(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chart->shownFrame() > presented; }, 5000)) << name;
+        QTest::qWait(100);
+        const QImage image =
+            window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        image.save(QString(ZENITHARA_BINARY_DIR "/pictures/chart-screen-window/shown-") + name + ".png");
+        return image;
+    };
+    ASSERT_EQ(chart->presentation(), ui::GLWidget::Presentation::Raster);
+    const QImage readBack = shown("read-back");
+    chart->setPresentation(ui::GLWidget::Presentation::GL);
+    ASSERT_EQ(chart->presentation(), ui::GLWidget::Presentation::GL);
+    const QImage composed = shown("gl");
+    ASSERT_EQ(readBack.size(), composed.size());
+    ASSERT_FALSE(readBack.isNull());
+    int differing = 0, lit = 0, largest = 0;
+    QRect where;
+    for (int y = 0; y < readBack.height(); ++y)
+        for (int x = 0; x < readBack.width(); ++x) {
+            const QRgb a = readBack.pixel(x, y), b = composed.pixel(x, y);
+            const int step =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            largest = std::max(largest, step);
+            if (step > 0) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+            if (qGray(composed.pixel(x, y)) > 40) ++lit;
+        }
+    // Qt blends the translucent controls over the chart in GL on one way and with integers on the
+    // other: a level of rounding apart there, and nowhere more.
+    EXPECT_LE(largest, 1) << differing << " pixels differ within " << where.x() << "," << where.y() << " "
+                          << where.width() << "x" << where.height();
+    EXPECT_LT(differing, readBack.width() * readBack.height() / 50);
+    // Not two black windows: stars, lines and the controls are drawn.
+    EXPECT_GT(lit, 1000);
+    // The GL way reads the frame back only when asked for a picture of it.
+    const QImage picture = chart->grabFramebuffer();
+    EXPECT_EQ(picture.size(), QSize(chart->width(), chart->height()) * chart->devicePixelRatioF());
+
+    screen->setController(nullptr);
+    program.delegate.reset();
+    fnd::UserDefaults::standard().removeObjectForKey("DisplayLocationAndDate");
+}
+
+// Which renderers are software rasterizers (read back) and which are hardware (shown with GL).
+TEST(ChartScreenWindow, SoftwareRenderersAreTold)
+{
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Mesa DRI swrast", true},
+                 {"Software Rasterizer", true},
+                 {nullptr, true},
+                 {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                 {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+                 {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::GLWidget::IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
+}
+
+// The environment forces a way over the user default; anything else leaves the choice to the
+// renderer.
+TEST(ChartScreenWindow, PresentationForcedByEnvironmentOrSetting)
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const char* before = std::getenv("ZENITHARA_CHART_PRESENT");
+    const std::string saved = before ? before : "";
+    using P = ui::GLWidget::Presentation;
+    const struct {
+        const char* environment;
+        const char* setting;
+        P expected;
+    } cases[] = {{nullptr, nullptr, P::Automatic}, {nullptr, "gl", P::GL},      {nullptr, "raster", P::Raster},
+                 {"GL", "raster", P::GL},          {"raster", "gl", P::Raster}, {"", "raster", P::Raster},
+                 {"vulkan", nullptr, P::Automatic}};
+    for (const auto& c : cases) {
+        if (c.environment)
+            setenv("ZENITHARA_CHART_PRESENT", c.environment, 1);
+        else
+            unsetenv("ZENITHARA_CHART_PRESENT");
+        if (c.setting)
+            defaults.setString("ChartPresentation", c.setting);
+        else
+            defaults.removeObjectForKey("ChartPresentation");
+        EXPECT_EQ(ui::GLWidget::RequestedPresentation(), c.expected)
+            << (c.environment ? c.environment : "-") << " / " << (c.setting ? c.setting : "-");
+    }
+    defaults.removeObjectForKey("ChartPresentation");
+    if (before)
+        setenv("ZENITHARA_CHART_PRESENT", saved.c_str(), 1);
+    else
+        unsetenv("ZENITHARA_CHART_PRESENT");
 }
 
 }  // namespace
