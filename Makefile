@@ -44,12 +44,17 @@ install: build
 # targets of the sanitized build folder, built here when make test-sanitized has not built them
 # (with clang only).
 TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
+# CTest runs twice as many tests at once as there are cores: most of them spend much of their time
+# waiting on an object server, a peer, a display server or a child process. The tests that keep a
+# core busy throughout ask for two of CTest's processors (PROCESSORS), so that they do not crowd
+# each other.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 SANITIZED_DIR = $(CURDIR)/$(BUILD_DIR)-sanitized
 SANITIZED_BUILD = tests/sanitized-build $(CURDIR) $(SANITIZED_DIR) $(CURDIR)/$(BUILD_DIR) $(JOBS)
 test: build
 	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
-	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(JOBS); \
+	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(TEST_JOBS); \
 	  status=$$?; rm -rf $(TEST_TMP); exit $$status
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
@@ -95,7 +100,8 @@ test-tsan-telescope: deps
 	  $(BUILD_DIR)-tsan/tests/app/telescope/test_AppTelescope --gtest_brief=1
 
 # Every fuzz target of tests/fuzz for FUZZ_SECONDS each (not part of CI, whose test run gives each
-# 20 seconds), one after the other; the first finding stops the run with the input that shows it.
+# a few seconds: ZENITHARA_FUZZ_TEST_SECONDS), one after the other; the first finding stops the
+# run with the input that shows it.
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies \
 	cloud-replies smart-telescope star-lists settings-documents

@@ -54,6 +54,7 @@ protected:
             r.set_content(served, "application/octet-stream");
             r.status = status;
         });
+        server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));

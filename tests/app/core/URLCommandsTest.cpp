@@ -181,6 +181,7 @@ TEST_F(URLCommandsTest, SettingsDocumentFetchedByAddress)
         r.set_content("ZenitharaSettingsVersion=3\n", "text/plain");
         missingAsked = true;
     });
+    server.set_keep_alive_max_count(1);  // no idle connection holds up stop()
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
