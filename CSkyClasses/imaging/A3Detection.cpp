@@ -63,8 +63,43 @@ void A3ImageStatistics(const A3Image* image, A3Stats* stats, int left, int top, 
     const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(left) + width, image->width);
     const int64_t y1 = std::min<int64_t>(int64_t(top) + height, image->height);
-    for (int64_t r = y0; r < y1; r++)
-        for (int64_t c = x0; c < x1; c++) A3StatsAdd(stats, image->pixels[r][c], int(c), int(r));
+    if (x0 >= x1 || y0 >= y1) return A3StatsFinish(stats);
+    // Grey levels are bytes: one pass fills the histogram and finds each row's extremes (their
+    // first places, as a pixel-by-pixel walk would report them), and the sums come from the
+    // histogram.
+    int64_t histogram[256] = {};
+    for (int64_t r = y0; r < y1; r++) {
+        const uint8_t* first = image->pixels[r] + x0;
+        const uint8_t* last = image->pixels[r] + x1;
+        uint8_t low = 255, high = 0;
+        for (const uint8_t* p = first; p < last; p++) {
+            histogram[*p]++;
+            low = std::min(low, *p);
+            high = std::max(high, *p);
+        }
+        if (low < stats->minimum) {
+            stats->minimum = low;
+            stats->minimumRow = int(r);
+            stats->minimumColumn = int(std::find(first, last, low) - image->pixels[r]);
+        }
+        if (high > stats->maximum) {
+            stats->maximum = high;
+            stats->maximumRow = int(r);
+            stats->maximumColumn = int(std::find(first, last, high) - image->pixels[r]);
+        }
+    }
+    int64_t count = 0, sum = 0;
+    for (int v = 0; v < 256; v++) count += histogram[v], sum += histogram[v] * v;
+    const double mean = double(sum) / double(count);
+    double squares = 0;
+    for (int v = 0; v < 256; v++) {
+        squares += double(histogram[v]) * (v - mean) * (v - mean);
+        stats->histogram[v] = int32_t(histogram[v]);
+    }
+    stats->count = int32_t(count);
+    stats->sum = float(sum);
+    stats->mean = float(mean);
+    stats->squaredDeviations = float(squares);
     A3StatsFinish(stats);
 }
 
@@ -269,14 +304,25 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     // height, a second keeps the highest within the bound.
     const BlockBackground background(image);
     const float half = std::max(params->minimumPeak, 0.0f) / 2;
+    // The lowest grey level that stands high enough over each block's background: most pixels of
+    // a frame are below it, and one comparison turns them away before their neighbours are read.
+    std::vector<int16_t> lowest(background.median.size());
+    for (size_t k = 0; k < lowest.size(); k++) {
+        int v = std::max(int(background.median[k]), 1);
+        while (v < 256 &&
+               !(float(v) - background.median[k] > 0 && float(v) - background.median[k] >= half * background.spread[k]))
+            v++;
+        lowest[k] = int16_t(v);
+    }
     auto visit = [&](auto take) {
         for (int64_t row = rowStart; row < rowEnd; row++) {
             if ((row & 63) == 0 && expired()) return false;
             const uint8_t *up = image->pixels[row - 1], *line = image->pixels[row], *down = image->pixels[row + 1];
+            const int16_t* rowLowest = lowest.data() + background.at(int(row), 0);
             for (int64_t c = columnStart; c < columnEnd; c++) {
                 const int v = line[c];
-                if (v == 0 || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] || v <= up[c + 1] ||
-                    v < down[c - 1] || v < down[c] || v < down[c + 1])
+                if (v < rowLowest[c / kBlock] || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] ||
+                    v <= up[c + 1] || v < down[c - 1] || v < down[c] || v < down[c + 1])
                     continue;
                 const size_t k = background.at(int(row), int(c));
                 const float height = float(v) - background.median[k];
