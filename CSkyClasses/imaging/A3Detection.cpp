@@ -124,40 +124,73 @@ bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius)
 
 namespace {
 
-// Calls visit(column, row, dx, dy) for the pixels of the image whose squared distance from
-// (column, row) lies in (inner2, outer2].
+// The largest whole number whose square does not pass n (n >= 0).
+int64_t FloorSqrt(int64_t n)
+{
+    auto r = int64_t(std::sqrt(double(n)));
+    while (r > 0 && r * r > n) r--;
+    while ((r + 1) * (r + 1) <= n) r++;
+    return r;
+}
+
+// Calls run(line, row, first, last) for the runs of pixels of each row of the image, top to bottom
+// and left to right, whose squared distance from (column, row) lies in (inner2, outer2]: on each
+// row the outer disc's run less the inner disc's.
+template <typename Run>
+void ForEachRunInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Run run)
+{
+    if (outer2 < 0) return;
+    const int64_t reach = FloorSqrt(outer2);
+    const int64_t r0 = std::max<int64_t>(row - reach, 0), r1 = std::min<int64_t>(row + reach, image->height - 1);
+    const auto clipped = [&](const uint8_t* line, int64_t r, int64_t c0, int64_t c1) {
+        c0 = std::max<int64_t>(c0, 0);
+        c1 = std::min<int64_t>(c1, image->width - 1);
+        if (c0 <= c1) run(line, int(r), int(c0), int(c1));
+    };
+    for (int64_t r = r0; r <= r1; r++) {
+        const int64_t dy2 = (r - row) * (r - row);
+        const int64_t half = FloorSqrt(outer2 - dy2);
+        const uint8_t* line = image->pixels[r];
+        if (dy2 > inner2) {
+            clipped(line, r, column - half, column + half);
+        } else {
+            const int64_t hole = FloorSqrt(inner2 - dy2);
+            clipped(line, r, column - half, column - hole - 1);
+            clipped(line, r, column + hole + 1, column + half);
+        }
+    }
+}
+
+// Calls visit(column, row) for the pixels of the image whose squared distance from (column, row)
+// lies in (inner2, outer2], row by row.
 template <typename Visit>
 void ForEachPixelInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Visit visit)
 {
-    const int reach = int(std::sqrt(double(outer2)));
-    const int r0 = std::max(row - reach, 0), r1 = std::min(row + reach, image->height - 1);
-    const int c0 = std::max(column - reach, 0), c1 = std::min(column + reach, image->width - 1);
-    for (int r = r0; r <= r1; r++) {
-        const int64_t dy = r - row;
-        for (int c = c0; c <= c1; c++) {
-            const int64_t dx = c - column, d2 = dx * dx + dy * dy;
-            if (d2 > inner2 && d2 <= outer2) visit(c, r);
-        }
-    }
+    ForEachRunInRing(image, column, row, inner2, outer2, [&](const uint8_t*, int r, int c0, int c1) {
+        for (int c = c0; c <= c1; c++) visit(c, r);
+    });
 }
 
 }  // namespace
 
 void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
 {
+    // Whole sums of grey levels and of their squares over the ring's runs give the mean and the
+    // spread exactly.
     const int64_t inner = params->objectRadius, outer = params->annulusRadius;
-    int count = 0;
-    double mean = 0, squares = 0;
-    ForEachPixelInRing(image, column, row, inner * inner, outer * outer, [&](int c, int r) {
-        const double v = image->pixels[r][c];
-        count++;
-        const double oldMean = mean;
-        mean += (v - oldMean) / count;
-        squares += (v - mean) * (v - oldMean);
+    int64_t count = 0, sum = 0, squares = 0;
+    ForEachRunInRing(image, column, row, inner * inner, outer * outer, [&](const uint8_t* line, int, int c0, int c1) {
+        uint64_t runSum = 0, runSquares = 0;
+        for (int c = c0; c <= c1; c++) runSum += line[c], runSquares += uint64_t(line[c]) * line[c];
+        count += c1 - c0 + 1;
+        sum += int64_t(runSum);
+        squares += int64_t(runSquares);
     });
+    const double mean = count > 0 ? double(sum) / double(count) : 0.0;
+    const double spread = count > 1 ? (double(squares) - double(sum) * mean) / double(count - 1) : 0.0;
     object->background = float(mean);
-    object->noise = count > 1 ? float(std::sqrt(squares / (count - 1))) : 0.0f;
-    object->annulusPixels = count;
+    object->noise = count > 1 ? float(std::sqrt(std::max(spread, 0.0))) : 0.0f;
+    object->annulusPixels = int32_t(count);
 }
 
 bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)

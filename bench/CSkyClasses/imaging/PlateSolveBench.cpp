@@ -15,6 +15,7 @@
 // the lowest of those ratios are the result (bench/peers/compare.py puts them in its table).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,11 +149,13 @@ struct SurveyFrame {
     double hintRA, hintDec;  // radians
 };
 
-// The survey frames, written as PNGs into a folder that goes away with the process.
+// The survey frames, written as PNGs into a folder of the process's own that goes away with it.
 const std::vector<SurveyFrame>& SurveyFrames()
 {
     struct Folder {
-        std::string path = (std::filesystem::temp_directory_path() / "platesolve-bench-survey").string();
+        // One folder a process: another run's folder goes away when that run ends.
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("platesolve-bench-survey-" + std::to_string(getpid()))).string();
         ~Folder() { std::filesystem::remove_all(path); }
     };
     static Folder folder;

@@ -335,3 +335,38 @@ TEST(A3Image, FrameStatisticsMatchTheRunningSums)
         EXPECT_EQ(0, std::memcmp(s.histogram, expected.histogram, sizeof s.histogram));
     }
 }
+
+// The annulus background against a pixel-by-pixel count of the ring: inside the frame, cut by its
+// edges and corners, without a hole, and a ring with no pixels.
+TEST(A3Image, AnnulusBackgroundCountsTheRing)
+{
+    constexpr int kWidth = 90, kHeight = 70;
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    uint32_t seed = 777;
+    for (uint8_t& p : pixels) p = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    Image a;
+    a.init(kWidth, kHeight, 1, pixels.data());
+    struct Case {
+        int column, row, inner, outer;
+    } cases[] = {{45, 35, 5, 12}, {2, 3, 4, 9}, {88, 68, 6, 20}, {45, 0, 0, 7}, {10, 60, 3, 3}, {30, 30, 7, 40}};
+    for (const Case& c : cases) {
+        int count = 0;
+        double sum = 0, squares = 0;
+        for (int r = 0; r < kHeight; r++)
+            for (int col = 0; col < kWidth; col++) {
+                const int d2 = (r - c.row) * (r - c.row) + (col - c.column) * (col - c.column);
+                if (d2 <= c.inner * c.inner || d2 > c.outer * c.outer) continue;
+                const double v = pixels[r * kWidth + col];
+                count++, sum += v, squares += v * v;
+            }
+        const double mean = count ? sum / count : 0;
+        const double noise = count > 1 ? std::sqrt((squares - sum * mean) / (count - 1)) : 0;
+        A3FindParams params = {};
+        params.objectRadius = c.inner, params.annulusRadius = c.outer;
+        A3Object object = {};
+        A3AnnulusBackground(&a.image, c.column, c.row, &params, &object);
+        EXPECT_EQ(object.annulusPixels, count) << c.column << "," << c.row;
+        EXPECT_NEAR(object.background, mean, 1e-4) << c.column << "," << c.row;
+        EXPECT_NEAR(object.noise, noise, 1e-4) << c.column << "," << c.row;
+    }
+}
