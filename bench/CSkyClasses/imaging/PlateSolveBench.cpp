@@ -191,7 +191,9 @@ bool OurHintedSolve(const SurveyFrame& f)
 }
 
 // solve-field in its best setup for these frames: the index files of the scale (it picks them by
-// the width), the same width and centre as ours, no plots, no output files beyond the solution.
+// the width), the same width and centre as ours, no plots, no output files beyond the solution,
+// and neither the line removal nor the uniformizing of its star list (frames without lines; three
+// to five times faster on them, every frame still solved); downsampling only slowed it.
 bool PeerHintedSolve(const SurveyFrame& f)
 {
     const double field = f.field.plan.fieldAcross * 1.02 / kDeg;
@@ -199,6 +201,7 @@ bool PeerHintedSolve(const SurveyFrame& f)
     std::ostringstream command;
     command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir " << folder << " --temp-dir "
             << folder << " --new-fits none --corr none --rdls none --match none --index-xyls none"
+            << " --no-remove-lines --uniformize 0"
             << " --scale-units degwidth --scale-low " << field * 0.95 << " --scale-high " << field * 1.05 << " --ra "
             << f.hintRA / kDeg << " --dec " << f.hintDec / kDeg << " --radius " << field << " " << f.path
             << " >/dev/null 2>&1";
