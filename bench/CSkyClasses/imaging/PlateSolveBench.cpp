@@ -193,7 +193,7 @@ bool OurHintedSolve(const SurveyFrame& f)
 // solve-field in its best setup for these frames: the index files of the scale (it picks them by
 // the width), the same width and centre as ours, no plots, no output files beyond the solution,
 // and neither the line removal nor the uniformizing of its star list (frames without lines; three
-// to five times faster on them, every frame still solved); downsampling only slowed it.
+// to five times faster on them, the same frames solved); downsampling only slowed it.
 bool PeerHintedSolve(const SurveyFrame& f)
 {
     const double field = f.field.plan.fieldAcross * 1.02 / kDeg;
