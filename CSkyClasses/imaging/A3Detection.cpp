@@ -63,43 +63,8 @@ void A3ImageStatistics(const A3Image* image, A3Stats* stats, int left, int top, 
     const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(left) + width, image->width);
     const int64_t y1 = std::min<int64_t>(int64_t(top) + height, image->height);
-    if (x0 >= x1 || y0 >= y1) return A3StatsFinish(stats);
-    // Grey levels are bytes: one pass fills the histogram and finds each row's extremes (their
-    // first places, as a pixel-by-pixel walk would report them), and the sums come from the
-    // histogram.
-    int64_t histogram[256] = {};
-    for (int64_t r = y0; r < y1; r++) {
-        const uint8_t* first = image->pixels[r] + x0;
-        const uint8_t* last = image->pixels[r] + x1;
-        uint8_t low = 255, high = 0;
-        for (const uint8_t* p = first; p < last; p++) {
-            histogram[*p]++;
-            low = std::min(low, *p);
-            high = std::max(high, *p);
-        }
-        if (low < stats->minimum) {
-            stats->minimum = low;
-            stats->minimumRow = int(r);
-            stats->minimumColumn = int(std::find(first, last, low) - image->pixels[r]);
-        }
-        if (high > stats->maximum) {
-            stats->maximum = high;
-            stats->maximumRow = int(r);
-            stats->maximumColumn = int(std::find(first, last, high) - image->pixels[r]);
-        }
-    }
-    int64_t count = 0, sum = 0;
-    for (int v = 0; v < 256; v++) count += histogram[v], sum += histogram[v] * v;
-    const double mean = double(sum) / double(count);
-    double squares = 0;
-    for (int v = 0; v < 256; v++) {
-        squares += double(histogram[v]) * (v - mean) * (v - mean);
-        stats->histogram[v] = int32_t(histogram[v]);
-    }
-    stats->count = int32_t(count);
-    stats->sum = float(sum);
-    stats->mean = float(mean);
-    stats->squaredDeviations = float(squares);
+    for (int64_t r = y0; r < y1; r++)
+        for (int64_t c = x0; c < x1; c++) A3StatsAdd(stats, image->pixels[r][c], int(c), int(r));
     A3StatsFinish(stats);
 }
 
@@ -124,73 +89,40 @@ bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius)
 
 namespace {
 
-// The largest whole number whose square does not pass n (n >= 0).
-int64_t FloorSqrt(int64_t n)
-{
-    auto r = int64_t(std::sqrt(double(n)));
-    while (r > 0 && r * r > n) r--;
-    while ((r + 1) * (r + 1) <= n) r++;
-    return r;
-}
-
-// Calls run(line, row, first, last) for the runs of pixels of each row of the image, top to bottom
-// and left to right, whose squared distance from (column, row) lies in (inner2, outer2]: on each
-// row the outer disc's run less the inner disc's.
-template <typename Run>
-void ForEachRunInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Run run)
-{
-    if (outer2 < 0) return;
-    const int64_t reach = FloorSqrt(outer2);
-    const int64_t r0 = std::max<int64_t>(row - reach, 0), r1 = std::min<int64_t>(row + reach, image->height - 1);
-    const auto clipped = [&](const uint8_t* line, int64_t r, int64_t c0, int64_t c1) {
-        c0 = std::max<int64_t>(c0, 0);
-        c1 = std::min<int64_t>(c1, image->width - 1);
-        if (c0 <= c1) run(line, int(r), int(c0), int(c1));
-    };
-    for (int64_t r = r0; r <= r1; r++) {
-        const int64_t dy2 = (r - row) * (r - row);
-        const int64_t half = FloorSqrt(outer2 - dy2);
-        const uint8_t* line = image->pixels[r];
-        if (dy2 > inner2) {
-            clipped(line, r, column - half, column + half);
-        } else {
-            const int64_t hole = FloorSqrt(inner2 - dy2);
-            clipped(line, r, column - half, column - hole - 1);
-            clipped(line, r, column + hole + 1, column + half);
-        }
-    }
-}
-
-// Calls visit(column, row) for the pixels of the image whose squared distance from (column, row)
-// lies in (inner2, outer2], row by row.
+// Calls visit(column, row, dx, dy) for the pixels of the image whose squared distance from
+// (column, row) lies in (inner2, outer2].
 template <typename Visit>
 void ForEachPixelInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Visit visit)
 {
-    ForEachRunInRing(image, column, row, inner2, outer2, [&](const uint8_t*, int r, int c0, int c1) {
-        for (int c = c0; c <= c1; c++) visit(c, r);
-    });
+    const int reach = int(std::sqrt(double(outer2)));
+    const int r0 = std::max(row - reach, 0), r1 = std::min(row + reach, image->height - 1);
+    const int c0 = std::max(column - reach, 0), c1 = std::min(column + reach, image->width - 1);
+    for (int r = r0; r <= r1; r++) {
+        const int64_t dy = r - row;
+        for (int c = c0; c <= c1; c++) {
+            const int64_t dx = c - column, d2 = dx * dx + dy * dy;
+            if (d2 > inner2 && d2 <= outer2) visit(c, r);
+        }
+    }
 }
 
 }  // namespace
 
 void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
 {
-    // Whole sums of grey levels and of their squares over the ring's runs give the mean and the
-    // spread exactly.
     const int64_t inner = params->objectRadius, outer = params->annulusRadius;
-    int64_t count = 0, sum = 0, squares = 0;
-    ForEachRunInRing(image, column, row, inner * inner, outer * outer, [&](const uint8_t* line, int, int c0, int c1) {
-        uint64_t runSum = 0, runSquares = 0;
-        for (int c = c0; c <= c1; c++) runSum += line[c], runSquares += uint64_t(line[c]) * line[c];
-        count += c1 - c0 + 1;
-        sum += int64_t(runSum);
-        squares += int64_t(runSquares);
+    int count = 0;
+    double mean = 0, squares = 0;
+    ForEachPixelInRing(image, column, row, inner * inner, outer * outer, [&](int c, int r) {
+        const double v = image->pixels[r][c];
+        count++;
+        const double oldMean = mean;
+        mean += (v - oldMean) / count;
+        squares += (v - mean) * (v - oldMean);
     });
-    const double mean = count > 0 ? double(sum) / double(count) : 0.0;
-    const double spread = count > 1 ? (double(squares) - double(sum) * mean) / double(count - 1) : 0.0;
     object->background = float(mean);
-    object->noise = count > 1 ? float(std::sqrt(std::max(spread, 0.0))) : 0.0f;
-    object->annulusPixels = int32_t(count);
+    object->noise = count > 1 ? float(std::sqrt(squares / (count - 1))) : 0.0f;
+    object->annulusPixels = count;
 }
 
 bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
@@ -337,25 +269,14 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     // height, a second keeps the highest within the bound.
     const BlockBackground background(image);
     const float half = std::max(params->minimumPeak, 0.0f) / 2;
-    // The lowest grey level that stands high enough over each block's background: most pixels of
-    // a frame are below it, and one comparison turns them away before their neighbours are read.
-    std::vector<int16_t> lowest(background.median.size());
-    for (size_t k = 0; k < lowest.size(); k++) {
-        int v = std::max(int(background.median[k]), 1);
-        while (v < 256 &&
-               !(float(v) - background.median[k] > 0 && float(v) - background.median[k] >= half * background.spread[k]))
-            v++;
-        lowest[k] = int16_t(v);
-    }
     auto visit = [&](auto take) {
         for (int64_t row = rowStart; row < rowEnd; row++) {
             if ((row & 63) == 0 && expired()) return false;
             const uint8_t *up = image->pixels[row - 1], *line = image->pixels[row], *down = image->pixels[row + 1];
-            const int16_t* rowLowest = lowest.data() + background.at(int(row), 0);
             for (int64_t c = columnStart; c < columnEnd; c++) {
                 const int v = line[c];
-                if (v < rowLowest[c / kBlock] || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] ||
-                    v <= up[c + 1] || v < down[c - 1] || v < down[c] || v < down[c + 1])
+                if (v == 0 || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] || v <= up[c + 1] ||
+                    v < down[c - 1] || v < down[c] || v < down[c + 1])
                     continue;
                 const size_t k = background.at(int(row), int(c));
                 const float height = float(v) - background.median[k];

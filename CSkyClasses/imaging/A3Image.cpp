@@ -66,11 +66,6 @@ void A3InitImage(A3Image* image, const char* name, int iso, int width, int heigh
     image->centerY = float(storedHeight / 2);
 
     const auto* source = static_cast<const uint8_t*>(data);
-    if (bytesPerPixel == 1 && !transpose && !mirrorColumns) {
-        for (int i = 0; i < height; i++)
-            std::memcpy(pixels[mirrorRows ? height - 1 - i : i], source + size_t(i) * size_t(width), size_t(width));
-        return;
-    }
     for (int i = 0; i < height; i++) {
         const int r = mirrorRows ? height - 1 - i : i;
         const uint8_t* row = source + size_t(i) * size_t(width) * size_t(bytesPerPixel);
