@@ -1,6 +1,8 @@
 // Reference objects: adding and filtering them, the Sun, Moon and planets, and catalogue stars.
 #include "A3References.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +11,16 @@
 
 #include "Calendars.h"
 #include "CSkyDatabase.h"
+#include "CSkyDataFile.h"
+#include "CSkyDataRegion.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "CStar.h"
 #include "EngineStrings.h"
 #include "LowPrecision.h"
-#include "ObjectSearch.h"
-#include "ObserverState.h"
 #include "Photometry.h"
 #include "Reductions.h"
+#include "SearchQuery.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 
@@ -125,16 +128,24 @@ int A3AddReference(A3Image* image, const A3Reference* reference, double altitude
         const double halfDiagonal = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0);
         if (AngularSeparationLonLat(image->centerRA, image->centerDec, added.ra, added.dec) > halfDiagonal) return -2;
     }
-    // Matched objects point into the array: keep their matches across a move.
-    std::vector<int> matched(size_t(image->objectCount), -1);
-    for (int k = 0; k < image->objectCount; k++)
-        if (image->objects[k].reference) matched[k] = int(image->objects[k].reference - image->references);
-    auto* grown = static_cast<A3Reference*>(
-        std::realloc(image->references, sizeof(A3Reference) * (size_t(image->referenceCount) + 1)));
-    if (!grown) return 0;
-    image->references = grown;
-    for (int k = 0; k < image->objectCount; k++)
-        if (matched[k] >= 0) image->objects[k].reference = grown + matched[k];
+    // The array grows to powers of two (of 16 at least), so that adding thousands of catalogue
+    // stars moves it a few times rather than once per star: its room is known from the count.
+    const auto room = [](size_t count) { return count == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(count)); };
+    const size_t count = size_t(image->referenceCount);
+    if (count + 1 > room(count)) {
+        // Matched objects point into the array: keep their matches across a move.
+        std::vector<int> matched;
+        for (int k = 0; k < image->objectCount; k++)
+            if (image->objects[k].reference) {
+                matched.resize(size_t(image->objectCount), -1);
+                matched[size_t(k)] = int(image->objects[k].reference - image->references);
+            }
+        auto* grown = static_cast<A3Reference*>(std::realloc(image->references, sizeof(A3Reference) * room(count + 1)));
+        if (!grown) return 0;
+        image->references = grown;
+        for (size_t k = 0; k < matched.size(); k++)
+            if (matched[k] >= 0) image->objects[k].reference = grown + matched[k];
+    }
     image->references[image->referenceCount++] = added;
     return image->referenceCount;
 }
@@ -167,66 +178,82 @@ int A3AddSolarSystemReferences(A3Image* image, double dateTolerance, double alti
 
 namespace {
 
-// The database's stars down to the limit, within the frame's circle when the centre and scale
-// are known (with a degree to spare for the difference between the equators of J2000 and of the
-// chart's date, in which the search window is given).
+// A walk of the star files for catalogue stars: regions too faint for the limit, or (with a
+// centre) wholly outside the search circle as seen from the Sun, are passed over, and each star
+// of the others is tested where it lies, on its catalogue position and magnitude. Stars that pass
+// are collected until the list is full (then the walk stops taking any).
+struct StarWalk {
+    SearchQuery query;  // the magnitude limit, for the regions
+    Vector3 centre = {0, 0, 0};
+    double radius = kPiFull;  // of the search circle; pi: the whole sky
+    size_t room = 0;
+    std::vector<A3Reference> stars;
+
+    bool full() const { return stars.size() >= room; }
+};
+
+bool StarWalkTest(CSkyDataRegion* region, CSkyObject* object, void* context)
+{
+    auto* walk = static_cast<StarWalk*>(context);
+    if (walk->full()) return false;
+    if (region) {
+        if (!walk->query.regionMayMatch(region)) return false;
+        if (region->identifier() == 0 || walk->radius >= kPiFull) return true;
+        Vector3 centre;
+        region->getCenter(centre);
+        const double half = region->getDiagonal() / 2.0;
+        const double distance = VectorNormalize(&centre);
+        if (distance <= half) return true;  // the region surrounds the Sun
+        return AngularSeparation(&walk->centre, &centre) < std::asin(half / distance) + walk->radius;
+    }
+    CStar* star = AsStar(object);
+    const int type = CSkyObject::getType(object);
+    if (!star || type < 1 || type > 6) return false;
+    // A star's catalogue magnitude: the object's own is not set for every star loaded outside the
+    // chart.
+    float magnitude = star->getStarMagnitude();
+    if (!std::isfinite(magnitude)) magnitude = object->getMagnitude();
+    if (!(magnitude <= walk->query.magnitudeMax)) return false;
+    double p[3];
+    star->getCatalogPosition(p);
+    Vector3 direction = {p[0], p[1], p[2]};
+    if (!(VectorNormalize(&direction) > 0)) return false;
+    if (walk->radius < kPiFull && AngularSeparation(&walk->centre, &direction) > walk->radius) return false;
+    A3Reference reference = {};
+    reference.magnitude = magnitude;
+    CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, direction.x, direction.y, direction.z);
+    walk->stars.push_back(reference);
+    return false;  // collected here, not by the walk
+}
+
+// The database's stars down to the limit, within the frame's circle and a degree more when the
+// centre and scale are known.
 int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, float magnitudeLimit)
 {
     CSkyDatabase* database = chart ? chart->database() : nullptr;
     if (!database) return 0;
-    SearchQuery query;
-    query.typeMin = 1;
-    query.typeMax = 6;
-    query.magnitudeMin = -20.0f;
-    query.magnitudeMax = magnitudeLimit;
-    query.altitudeMin = altitudeFloor;
-    query.altitudeMax = float(kHalfPi);
+    StarWalk walk;
+    walk.room = kMaximumCatalogStars;
+    walk.stars.reserve(1024);
+    walk.query.magnitudeMax = magnitudeLimit;
     if (std::isfinite(image->centerRA) && std::isfinite(image->centerDec) && image->scale > 0) {
-        const double radius = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0) + kDegToRad;
-        const double decLow = image->centerDec - radius, decHigh = image->centerDec + radius;
-        query.decMin = float(std::fmax(decLow, -kHalfPi));
-        query.decMax = float(std::fmin(decHigh, kHalfPi));
-        const double widest = std::fmax(std::fabs(decLow), std::fabs(decHigh));
-        if (widest < kHalfPi) {
-            const double halfWidth = std::asin(std::fmin(1.0, std::sin(radius) / std::cos(widest)));
-            const double raLow = image->centerRA - halfWidth, raHigh = image->centerRA + halfWidth;
-            if (raLow >= 0 && raHigh < kTwoPi) {
-                query.raMin = float(raLow);
-                query.raMax = float(raHigh);
-            }
-        }
+        walk.radius = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0) + kDegToRad;
+        SphericalToCartesian(&walk.centre, image->centerRA, image->centerDec, 1.0);
     }
-    // A search that fills the whole list has left stars out, not necessarily the faintest: the
-    // limit comes down a magnitude at a time until the list holds every star to it.
-    const ObserverState observer(*chart);
-    std::vector<SkyObjectID> ids = SearchAllCatalogFiles(*database, query, observer, kMaximumCatalogStars);
-    while (int(ids.size()) >= kMaximumCatalogStars && query.magnitudeMax > 0) {
-        query.magnitudeMax -= 1.0f;
-        ids = SearchAllCatalogFiles(*database, query, observer, kMaximumCatalogStars);
+    // A walk that fills the whole list has left stars out, not necessarily the faintest: the limit
+    // comes down a magnitude at a time until the list holds every star to it.
+    CIndexEntry* none[1];
+    const auto lock = database->lockCatalogs();
+    for (;;) {
+        walk.stars.clear();
+        for (int code : {kStarsFile, kTychoStarsFile})
+            if (CSkyDataFile* file = database->getDataFile(code))
+                file->scanRegions(nullptr, StarWalkTest, &walk, none, 1);
+        if (!walk.full() || walk.query.magnitudeMax <= 0) break;
+        walk.query.magnitudeMax -= 1.0f;
     }
-    const int found = static_cast<int>(ids.size());
-    int offered = 0;
-    for (int k = 0; k < found; k++) {
-        bool resident = true;
-        CSkyObject* object = database->getSkyObject(&ids[k], &resident);
-        if (!object) continue;
-        double p[3];
-        A3Reference reference = {};
-        reference.magnitude = object->getMagnitude();
-        if (CStar* star = AsStar(object)) {
-            star->getCatalogPosition(p);
-            // A star's catalogue magnitude: the object's own is not set for every star loaded
-            // outside the chart, and an infinite one would sort it behind the faintest.
-            if (std::isfinite(star->getStarMagnitude())) reference.magnitude = star->getStarMagnitude();
-        } else {
-            object->getPosition(p);
-        }
-        CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, p[0], p[1], p[2]);
-        if (!resident) delete object;
-        A3AddReference(image, &reference, altitudeFloor);
-        offered++;
-    }
-    return offered;
+    for (const A3Reference& reference : walk.stars) A3AddReference(image, &reference, altitudeFloor);
+    return int(walk.stars.size());
 }
 
 }  // namespace

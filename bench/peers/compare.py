@@ -79,6 +79,33 @@ def run_node_peers(core, round_):
     return rates
 
 
+# Plate solving: bench_PlateSolve's paired rounds over the survey frames against solve-field, both
+# hinted with the same field width and centre; each frame of each round gives one ratio.
+PLATE_SOLVE_GOAL = 10.0
+
+
+def plate_solve_row(build, core, rounds):
+    exe = os.path.join(build, "bench", "CSkyClasses", "imaging", "bench_PlateSolve")
+    name, peer = "plate_solve_survey_frames", "solve-field"
+    if not os.path.exists(exe):
+        print(f"{name:31} {peer:17} no result")
+        return
+    env = dict(os.environ, PEER_ROUNDS=str(rounds))
+    out = subprocess.run(pinned(core) + [exe, "--benchmark_format=json",
+                                         "--benchmark_filter=^BM_PairedSurveySolves"],
+                         capture_output=True, text=True, env=env).stdout
+    benches = json.loads(out).get("benchmarks", []) if out else []
+    counters = benches[0] if benches else {}
+    if "ratio_median" not in counters:
+        print(f"{name:31} {peer:17} {'peer not installed (scripts/install-deps)' if benches else 'no result'}")
+        return
+    mine, best, theirs = 1 / counters["ours_median_s"], 1 / counters["ours_min_s"], 1 / counters["peer_median_s"]
+    median, lowest = counters["ratio_median"], counters["ratio_lowest"]
+    print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {lowest:6.2f}x "
+          f"{PLATE_SOLVE_GOAL:5.1f}x  {'yes' if median >= PLATE_SOLVE_GOAL else 'NO'}  "
+          f"(frames/s; ratios per frame over {int(counters['frames_compared'])} frames)")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -116,6 +143,7 @@ def main():
         rate_goal = f" and {RATE_GOALS[name]:.3g}/s" if name in RATE_GOALS else ""
         print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x "
               f"{goal:5.1f}x{rate_goal}  {'yes' if met else 'NO'}")
+    plate_solve_row(args.build, args.core, args.rounds)
     return 0
 
 

@@ -6,12 +6,16 @@
 // database's (catalogue stars to magnitude 5.0). solve-field's solves are skipped when it or its
 // index files are not installed. The peak memory of the process is reported too.
 //
-// A third pair of rounds solves the survey frames (Tycho-2 stars of astrometry.net's index, 1 to
-// 30 degrees, up to 4000 x 3000 pixels) hinted on both sides: ours with the field width 2 % off
-// and a centre a fifth of the frame away, solve-field with the width to 10 % and the same centre
-// within a field's width.
+// A third comparison solves the survey frames (Tycho-2 stars of astrometry.net's index, 1 to 30
+// degrees, up to 4000 x 3000 pixels) hinted on both sides with the same figures: the field width
+// 2 % off and searched within 5 % of it, a centre a fifth of the frame away (solve-field searching
+// a field's width around it). Its rounds are paired frame by frame: each round solves every frame
+// once by each, the side that goes first alternating from frame to frame and round to round, and
+// each frame's two times in a round give one ratio (solve-field's time over ours); the median and
+// the lowest of those ratios are the result (bench/peers/compare.py puts them in its table).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +30,7 @@
 
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
+#include "PeerRounds.h"
 #include "PhoneSolve.h"
 #include "SkyConstants.h"
 #include "SurveyFrames.h"
@@ -144,11 +149,13 @@ struct SurveyFrame {
     double hintRA, hintDec;  // radians
 };
 
-// The survey frames, written as PNGs into a folder that goes away with the process.
+// The survey frames, written as PNGs into a folder of the process's own that goes away with it.
 const std::vector<SurveyFrame>& SurveyFrames()
 {
     struct Folder {
-        std::string path = (std::filesystem::temp_directory_path() / "platesolve-bench-survey").string();
+        // One folder a process: another run's folder goes away when that run ends.
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("platesolve-bench-survey-" + std::to_string(getpid()))).string();
         ~Folder() { std::filesystem::remove_all(path); }
     };
     static Folder folder;
@@ -183,14 +190,21 @@ bool OurHintedSolve(const SurveyFrame& f)
     return solve.result.code > 0;
 }
 
+// solve-field in its best setup for these frames: the index files of the scale (it picks them by
+// the width), the same width and centre as ours, no plots, no output files beyond the solution,
+// and neither the line removal nor the uniformizing of its star list (frames without lines; three
+// to five times faster on them, the same frames solved); downsampling only slowed it.
 bool PeerHintedSolve(const SurveyFrame& f)
 {
-    const double field = f.field.plan.fieldAcross / kDeg;
+    const double field = f.field.plan.fieldAcross * 1.02 / kDeg;
+    const std::string folder = std::filesystem::path(f.path).parent_path().string();
     std::ostringstream command;
-    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir "
-            << std::filesystem::path(f.path).parent_path().string() << " --scale-units degwidth --scale-low "
-            << field * 0.9 << " --scale-high " << field * 1.1 << " --ra " << f.hintRA / kDeg << " --dec "
-            << f.hintDec / kDeg << " --radius " << field << " " << f.path << " >/dev/null 2>&1";
+    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir " << folder << " --temp-dir "
+            << folder << " --new-fits none --corr none --rdls none --match none --index-xyls none"
+            << " --no-remove-lines --uniformize 0"
+            << " --scale-units degwidth --scale-low " << field * 0.95 << " --scale-high " << field * 1.05 << " --ra "
+            << f.hintRA / kDeg << " --dec " << f.hintDec / kDeg << " --radius " << field << " " << f.path
+            << " >/dev/null 2>&1";
     return std::system(command.str().c_str()) == 0 &&
            std::filesystem::exists(std::filesystem::path(f.path).replace_extension(".solved"));
 }
@@ -244,15 +258,71 @@ void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, flo
         state, frames, [&](const Frame& f) { return OurSolve(f, magnitudeLimit); }, PeerSolve);
 }
 
-// Paired rounds over the survey frames, both hinted.
+// Paired rounds over the survey frames, both hinted: PEER_ROUNDS rounds (5) in one iteration. A
+// frame solve-field leaves unsolved in the first round (its index files hold no quads that small)
+// is left out of its later rounds. Counters: the median and lowest per-frame ratio, how many
+// frames gave ratios, the median seconds of each side and the fractions solved. Each frame's
+// median times and ratios go to the error stream as a table.
 void BM_PairedSurveySolves(benchmark::State& state)
 {
     const auto& frames = SurveyFrames();
     if (frames.empty()) return state.SkipWithError("astrometry-data-tycho2-10-19 not installed");
     if (!Database()) return state.SkipWithError("default sky data not built");
-    PairedRounds(state, frames, OurHintedSolve, PeerHintedSolve);
+    const bool peer = HavePeer();
+    const int rounds = PeerRounds();
+    std::vector<double> ratios, ours, theirs;
+    std::vector<std::vector<double>> frameOurs(frames.size()), frameTheirs(frames.size()), frameRatios(frames.size());
+    std::vector<bool> peerSolves(frames.size(), peer);
+    int oursSolved = 0, oursSolves = 0, peerSolved = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; round++)
+            for (size_t k = 0; k < frames.size(); k++) {
+                const SurveyFrame& f = frames[k];
+                bool mine = false, theirsDone = false;
+                double mySeconds = 0, theirSeconds = 0;
+                const bool oursFirst = (round + int(k)) % 2 == 0;
+                for (int turn = 0; turn < 2; turn++) {
+                    if ((turn == 0) == oursFirst) {
+                        mySeconds = Seconds([&] { return OurHintedSolve(f); }, &mine);
+                    } else if (peerSolves[k]) {
+                        theirSeconds = Seconds([&] { return PeerHintedSolve(f); }, &theirsDone);
+                    }
+                }
+                oursSolved += mine, oursSolves++;
+                ours.push_back(mySeconds), frameOurs[k].push_back(mySeconds);
+                if (!peerSolves[k]) continue;
+                if (round == 0) peerSolved += theirsDone;
+                if (!theirsDone) {
+                    peerSolves[k] = false;
+                    continue;
+                }
+                theirs.push_back(theirSeconds), frameTheirs[k].push_back(theirSeconds);
+                if (mine) ratios.push_back(theirSeconds / mySeconds), frameRatios[k].push_back(ratios.back());
+            }
+    }
+    std::fprintf(stderr, "%-14s %6s %10s %10s %8s %8s\n", "frame", "field", "ours ms", "peer ms", "median", "lowest");
+    int compared = 0;
+    for (size_t k = 0; k < frames.size(); k++) {
+        compared += !frameRatios[k].empty();
+        std::fprintf(stderr, "%-14s %5.1f° %10.1f %10.1f %7.1fx %7.1fx\n", frames[k].name.c_str(),
+                     frames[k].field.plan.fieldAcross / kDeg, Median(frameOurs[k]) * 1e3, Median(frameTheirs[k]) * 1e3,
+                     Median(frameRatios[k]), Minimum(frameRatios[k]));
+    }
+    state.counters["ours_median_s"] = Median(ours);
+    state.counters["ours_min_s"] = Minimum(ours);
+    state.counters["ours_solved"] = double(oursSolved) / std::max(oursSolves, 1);
+    if (peer) {
+        state.counters["peer_median_s"] = Median(theirs);
+        state.counters["peer_solved"] = double(peerSolved) / double(frames.size());
+        state.counters["frames_compared"] = compared;
+        state.counters["rounds"] = rounds;
+        state.counters["ratio_median"] = Median(ratios);
+        state.counters["ratio_lowest"] = Minimum(ratios);
+    } else {
+        state.SetLabel("solve-field or its index files not installed: ours alone");
+    }
 }
-BENCHMARK(BM_PairedSurveySolves)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedSurveySolves)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PairedPhoneSolves(benchmark::State& state) { PairedRounds(state, PhoneFrames(), 4.5f); }
 BENCHMARK(BM_PairedPhoneSolves)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -269,5 +339,18 @@ void BM_OurBlindSolve(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(OurSolve(frames[k++ % frames.size()], state.range(0) ? 5.0f : 4.5f));
 }
 BENCHMARK(BM_OurBlindSolve)->ArgName("database")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Ours alone on each survey frame, hinted as in the paired rounds.
+void BM_OurSurveySolve(benchmark::State& state)
+{
+    const auto& frames = SurveyFrames();
+    if (frames.empty() || !Database()) return state.SkipWithError("survey frames or default sky data missing");
+    const SurveyFrame& frame = frames[size_t(state.range(0))];
+    state.SetLabel(frame.name);
+    int solved = 0, solves = 0;
+    for (auto _ : state) solved += OurHintedSolve(frame), solves++;
+    state.counters["solved"] = double(solved) / std::max(solves, 1);
+}
+BENCHMARK(BM_OurSurveySolve)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,9 +2,11 @@
 // finder's neighbour and sort rules, the log clock and the reports.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "A3Detection.h"
@@ -296,3 +298,75 @@ TEST(A3Image, LogClockAndReports)
 }
 
 }  // namespace
+
+// The statistics of a frame agree with the pixel-by-pixel running sums, extremes at their first
+// places included (ties in other rows and further along the same row).
+TEST(A3Image, FrameStatisticsMatchTheRunningSums)
+{
+    constexpr int kWidth = 97, kHeight = 61;
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    uint32_t seed = 12345;
+    for (uint8_t& p : pixels) p = uint8_t(40 + ((seed = seed * 1664525u + 1013904223u) >> 24) % 120);
+    pixels[7 * kWidth + 30] = pixels[7 * kWidth + 80] = pixels[40 * kWidth + 3] = 250;
+    pixels[12 * kWidth + 90] = pixels[33 * kWidth + 1] = 2;
+    Image a;
+    a.init(kWidth, kHeight, 1, pixels.data());
+    for (const auto [left, top, width, height] : {std::array{0, 0, kWidth, kHeight}, std::array{31, 8, 40, 50}}) {
+        A3Stats expected = {};
+        expected.minimum = kInf;
+        expected.maximum = -kInf;
+        for (int r = top; r < top + height; r++)
+            for (int c = left; c < left + width; c++) A3StatsAdd(&expected, pixels[r * kWidth + c], c, r);
+        A3StatsFinish(&expected);
+        A3Stats s;
+        A3ImageStatistics(&a.image, &s, left, top, width, height);
+        EXPECT_EQ(s.count, expected.count);
+        EXPECT_NEAR(s.mean, expected.mean, 1e-3);
+        EXPECT_NEAR(s.standardDeviation, expected.standardDeviation, 1e-3);
+        EXPECT_NEAR(s.sum, expected.sum, 1);
+        EXPECT_EQ(s.median, expected.median);
+        EXPECT_EQ(s.mode, expected.mode);
+        EXPECT_EQ(s.minimum, expected.minimum);
+        EXPECT_EQ(s.maximum, expected.maximum);
+        EXPECT_EQ(std::make_pair(s.minimumRow, s.minimumColumn),
+                  std::make_pair(expected.minimumRow, expected.minimumColumn));
+        EXPECT_EQ(std::make_pair(s.maximumRow, s.maximumColumn),
+                  std::make_pair(expected.maximumRow, expected.maximumColumn));
+        EXPECT_EQ(0, std::memcmp(s.histogram, expected.histogram, sizeof s.histogram));
+    }
+}
+
+// The annulus background against a pixel-by-pixel count of the ring: inside the frame, cut by its
+// edges and corners, without a hole, and a ring with no pixels.
+TEST(A3Image, AnnulusBackgroundCountsTheRing)
+{
+    constexpr int kWidth = 90, kHeight = 70;
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    uint32_t seed = 777;
+    for (uint8_t& p : pixels) p = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    Image a;
+    a.init(kWidth, kHeight, 1, pixels.data());
+    struct Case {
+        int column, row, inner, outer;
+    } cases[] = {{45, 35, 5, 12}, {2, 3, 4, 9}, {88, 68, 6, 20}, {45, 0, 0, 7}, {10, 60, 3, 3}, {30, 30, 7, 40}};
+    for (const Case& c : cases) {
+        int count = 0;
+        double sum = 0, squares = 0;
+        for (int r = 0; r < kHeight; r++)
+            for (int col = 0; col < kWidth; col++) {
+                const int d2 = (r - c.row) * (r - c.row) + (col - c.column) * (col - c.column);
+                if (d2 <= c.inner * c.inner || d2 > c.outer * c.outer) continue;
+                const double v = pixels[r * kWidth + col];
+                count++, sum += v, squares += v * v;
+            }
+        const double mean = count ? sum / count : 0;
+        const double noise = count > 1 ? std::sqrt((squares - sum * mean) / (count - 1)) : 0;
+        A3FindParams params = {};
+        params.objectRadius = c.inner, params.annulusRadius = c.outer;
+        A3Object object = {};
+        A3AnnulusBackground(&a.image, c.column, c.row, &params, &object);
+        EXPECT_EQ(object.annulusPixels, count) << c.column << "," << c.row;
+        EXPECT_NEAR(object.background, mean, 1e-4) << c.column << "," << c.row;
+        EXPECT_NEAR(object.noise, noise, 1e-4) << c.column << "," << c.row;
+    }
+}
