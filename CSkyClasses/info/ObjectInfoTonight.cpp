@@ -26,14 +26,14 @@
 
 namespace {
 
-constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;  // -18°
+constexpr double kAstronomicalTwilightObjectInfoTonight = -18.0 * kDegToRad;  // -18°
 
 // Astronomical dusk and dawn of the last chart date asked about.
 struct NightCache {
     double jd = NAN, dusk = INFINITY, dawn = INFINITY;
 } gNight;
 
-Vector3 DirectionOf(CSkyObject* object)
+Vector3 DirectionOfObjectInfoTonight(CSkyObject* object)
 {
     double p[3] = {INFINITY, INFINITY, INFINITY};
     object->getPosition(p);
@@ -70,11 +70,11 @@ bool CObjectInfo::isObjectObservable(CSkyObject* object, double m)
     if (!object || !sky_) return false;
     if (!(gNight.jd == sky_->julianDate())) {
         double a, s, b;
-        sky_->sunRiseSetAround(&a, &s, &b, kAstronomicalTwilight);
+        sky_->sunRiseSetAround(&a, &s, &b, kAstronomicalTwilightObjectInfoTonight);
         gNight = {sky_->julianDate(), s, b};
     }
     sky_->computeObject(object);
-    Vector3 e, direction = DirectionOf(object);
+    Vector3 e, direction = DirectionOfObjectInfoTonight(object);
     sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
     double ra, dec, r;
     CartesianToSpherical(&e, &ra, &dec, &r);
@@ -93,7 +93,7 @@ double CObjectInfo::getMoonElongation(CSkyObject* moon, char* buffer, size_t siz
     if (!moon || !sun) return INFINITY;
     sky_->computeObject(moon);
     sky_->computeObject(sun);
-    Vector3 m = DirectionOf(moon), s = DirectionOf(sun);
+    Vector3 m = DirectionOfObjectInfoTonight(moon), s = DirectionOfObjectInfoTonight(sun);
     sky_->convertVector(kCoordFundamental, kCoordEcliptic, &m, &m);
     sky_->convertVector(kCoordFundamental, kCoordEcliptic, &s, &s);
     double lm, bm, ls, bs, r;
@@ -115,7 +115,7 @@ bool CObjectInfo::isMoonWellPlaced()
 
 void CObjectInfo::fillPositionTexts(CSkyObject* object, BasicObjectInfo* row)
 {
-    const Vector3 direction = DirectionOf(object);
+    const Vector3 direction = DirectionOfObjectInfoTonight(object);
     const int number = GetConstellationAtPosition(&direction);
     if (number > 0) {
         SafeStrCopy(row->constellation, GetConstellationName(number - 1), sizeof row->constellation);
@@ -170,8 +170,8 @@ void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* 
     else
         fillRiseSetTexts(object, row);
     if (IsSunObject(object)) {
-        const double dawn = sky_->findRiseSetTime(object, kEventRise, kAstronomicalTwilight, start);
-        const double dusk = sky_->findRiseSetTime(object, kEventSet, kAstronomicalTwilight, start);
+        const double dawn = sky_->findRiseSetTime(object, kEventRise, kAstronomicalTwilightObjectInfoTonight, start);
+        const double dusk = sky_->findRiseSetTime(object, kEventSet, kAstronomicalTwilightObjectInfoTonight, start);
         sky_->formatDateTime(row->dawn, sizeof row->dawn, sky_->timeFormat(), dawn);
         sky_->formatDateTime(row->dusk, sizeof row->dusk, sky_->timeFormat(), dusk);
     }
@@ -206,7 +206,7 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
     CPlanet* sun = sky_ && sky_->database() ? sky_->database()->getSun() : nullptr;
     if (!object || !sun) return false;
     sky_->computeObject(object);
-    Vector3 e, direction = DirectionOf(object);
+    Vector3 e, direction = DirectionOfObjectInfoTonight(object);
     sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
     double ra, dec, r;
     CartesianToSpherical(&e, &ra, &dec, &r);
@@ -282,7 +282,7 @@ int CObjectInfo::getObjectDesignations(CSkyObject* object, char* buffers, int co
         if (IsDeepSkyType(type)) {
             FormatDeepSkyCatalogNumber(numbers[i], out, size, false);
         } else {
-            const Vector3 position = DirectionOf(object);
+            const Vector3 position = DirectionOfObjectInfoTonight(object);
             FormatStarCatalogNumber(numbers[i], &position, out, size, false);
         }
         filled++;
