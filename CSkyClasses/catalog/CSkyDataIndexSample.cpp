@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t ReadLE(const uint8_t* bytes, int size)
+uint64_t ReadLECSkyDataIndexSample(const uint8_t* bytes, int size)
 {
     uint64_t value = 0;
     for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
@@ -77,12 +77,12 @@ bool CIndexEntryCursor::next(CIndexEntryView* view)
     }
     const uint8_t* raw = data_ + position_;
     view->offset = bufferOffset_ + static_cast<int64_t>(position_);
-    view->number = static_cast<int64_t>(ReadLE(raw, 8));
+    view->number = static_cast<int64_t>(ReadLECSkyDataIndexSample(raw, 8));
     size_t size = CSkyDataIndex::kNumberEntrySize;
     view->name = nullptr;
     view->nameLength = 0;
     if (view->number == 0) {
-        const uint32_t n = static_cast<uint32_t>(ReadLE(raw + 8, 4));
+        const uint32_t n = static_cast<uint32_t>(ReadLECSkyDataIndexSample(raw + 8, 4));
         if (n > CSkyDataIndex::kMaxNameLength || !fill(18 + size_t(n))) {
             failed_ = true;
             return false;
@@ -92,8 +92,8 @@ bool CIndexEntryCursor::next(CIndexEntryView* view)
         view->nameLength = n;
         size = 18 + n;
     }
-    view->region = static_cast<int32_t>(ReadLE(raw + size - 6, 4));
-    view->index = static_cast<uint16_t>(ReadLE(raw + size - 2, 2));
+    view->region = static_cast<int32_t>(ReadLECSkyDataIndexSample(raw + size - 6, 4));
+    view->index = static_cast<uint16_t>(ReadLECSkyDataIndexSample(raw + size - 2, 2));
     position_ += size;
     return true;
 }

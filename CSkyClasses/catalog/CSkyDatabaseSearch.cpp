@@ -33,11 +33,10 @@
 namespace {
 
 constexpr double kOneMinuteInDays = 0.0006944444444444445;
-constexpr int kMaxNames = 16;
+constexpr int kMaxNamesCSkyDatabaseSearch = 16;
 // A name search over a star file only reaches regions whose brightest star could be brighter
 // than this: a name belongs to a star that can be seen.
 constexpr double kNamedStarLimit = 7.0;
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 bool NameMatches(const char* name, const char* text, bool caseSensitive, bool whole, bool substring)
 {
@@ -105,24 +104,24 @@ bool SearchQuery::matchesObject(CSkyObject* object) const
         if (!allowed) return false;
     }
 
-    int64_t numbers[kMaxNames];
+    int64_t numbers[kMaxNamesCSkyDatabaseSearch];
     if (!catalogNumberList.empty()) {
-        const int n = GetObjectCatalogNumbers(object, numbers, kMaxNames);
+        const int n = GetObjectCatalogNumbers(object, numbers, kMaxNamesCSkyDatabaseSearch);
         for (int64_t pattern : catalogNumberList)
             for (int i = 0; i < n; i++)
                 if (CatalogNumberMatches(pattern, numbers[i])) return true;
         return false;
     }
     if (catalogNumber != 0) {
-        const int n = GetObjectCatalogNumbers(object, numbers, kMaxNames);
+        const int n = GetObjectCatalogNumbers(object, numbers, kMaxNamesCSkyDatabaseSearch);
         for (int i = 0; i < n; i++)
             if (CatalogNumberMatches(catalogNumber, numbers[i])) return true;
         if (!name) return false;
     }
     if (!name) return true;
 
-    const char* names[kMaxNames];
-    const int n = GetObjectNames(object, names, kMaxNames);
+    const char* names[kMaxNamesCSkyDatabaseSearch];
+    const int n = GetObjectNames(object, names, kMaxNamesCSkyDatabaseSearch);
     for (int i = 0; i < n; i++) {
         const char* text = localizedNames && names[i] ? LocalizeEngineString(names[i]) : names[i];
         if (NameMatches(text, name->c_str(), caseSensitive, wholeName, substring)) return true;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'R', 'I', 'D'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersionCSkyRecordIdentities = 1;
 constexpr size_t kHeaderSize = 4 + 4 + 8 + 4;
 constexpr size_t kRegionEntrySize = 12;
 
@@ -81,7 +81,7 @@ std::unique_ptr<CSkyRecordIdentities> CSkyRecordIdentities::load(const std::stri
         return nullptr;
     }
     if (bytes.size() < kHeaderSize || memcmp(bytes.data(), kMagic, 4) != 0) return nullptr;
-    if (TakeLittle<uint32_t>(bytes.data() + 4) != kVersion) return nullptr;
+    if (TakeLittle<uint32_t>(bytes.data() + 4) != kVersionCSkyRecordIdentities) return nullptr;
     if (TakeLittle<uint64_t>(bytes.data() + 8) != uint64_t(catalogue.fileSize())) return nullptr;
     const uint32_t regionCount = TakeLittle<uint32_t>(bytes.data() + 16);
     uint32_t treeRegions = 0;
@@ -127,7 +127,7 @@ bool CSkyRecordIdentities::write(CSkyDataFile& catalogue, const std::string& pat
     uint32_t regions = 0;
     if (!WriteRegion(catalogue, catalogue.root(), entries, records, &regions)) return false;
     std::string header(kMagic, 4);
-    PutLittle<uint32_t>(header, kVersion);
+    PutLittle<uint32_t>(header, kVersionCSkyRecordIdentities);
     PutLittle<uint64_t>(header, uint64_t(catalogue.fileSize()));
     PutLittle<uint32_t>(header, regions);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -5,8 +5,8 @@
 #include "GLErrorCheck.h"
 
 namespace {
-constexpr const char* kSource = "CSkyClasses/CShadowRenderer";
-#define SHADOW_CHECK(label) CheckForOpenGLErrorAt(label, kSource, "drawShadows", __LINE__)
+constexpr const char* kSourceCShadowRenderer = "CSkyClasses/CShadowRenderer";
+#define SHADOW_CHECK(label) CheckForOpenGLErrorAt(label, kSourceCShadowRenderer, "drawShadows", __LINE__)
 }  // namespace
 
 CShadowRenderer::~CShadowRenderer() { releaseGLResources(true); }

@@ -5,6 +5,7 @@
 #include "CatalogFileHelpers.h"
 #include "CConstellation.h"
 #include "ChartLayers.h"
+#include "ChartSolarSystem.h"
 #include "Constellations.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
@@ -89,8 +90,6 @@ Vector3 ObjectDirection(CSkyObject* object)
     object->getPosition(p);
     return {p[0], p[1], p[2]};
 }
-
-bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Solves the 3 x 3 system m a = b by Cramer's rule; false when it is singular.
 bool Solve3(const double m[3][3], const double b[3], double a[3])

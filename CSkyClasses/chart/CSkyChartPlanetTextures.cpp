@@ -16,10 +16,13 @@
 
 namespace {
 
-constexpr int kEarth = 3, kVenus = 2, kMars = 4, kTitan = 606;
+constexpr int kEarthCSkyChartPlanetTextures = 3, kVenus = 2, kMars = 4, kTitan = 606;
 constexpr int kLargestMap = 16384, kSmallestMap = 64;
 
-bool IsEarth(CPlanet* body) { return CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarth; }
+bool IsEarth(CPlanet* body)
+{
+    return CSkyObject::getType(body) == kTypePlanet && body->getNumber() == kEarthCSkyChartPlanetTextures;
+}
 
 const char* MarsStyleSuffix(int style)
 {
@@ -53,11 +56,12 @@ void CSkyChart::planetTextureName(CPlanet* body, char* name, size_t nameSize, ch
     const char* base = type == kTypeAsteroid ? "Hyperion" : body->getName(bodyName, sizeof bodyName);
     const char* suffix = "";
     if (!document_.usePlanetShader) {
-        if ((n == kVenus || n == kEarth || n == kTitan) && !document_.showPlanetAtmospheres) suffix = "-Surface";
-        if (n == kEarth && night) suffix = "-Night";
+        if ((n == kVenus || n == kEarthCSkyChartPlanetTextures || n == kTitan) && !document_.showPlanetAtmospheres)
+            suffix = "-Surface";
+        if (n == kEarthCSkyChartPlanetTextures && night) suffix = "-Night";
     } else {
         if (n == kVenus || n == kTitan) suffix = "-Surface";
-        if (n == kEarth && night) suffix = "-Night";
+        if (n == kEarthCSkyChartPlanetTextures && night) suffix = "-Night";
     }
     if (n == kMars) suffix = MarsStyleSuffix(document_.marsStyle);
     snprintf(name, nameSize, "%s%s", base ? base : "", suffix);

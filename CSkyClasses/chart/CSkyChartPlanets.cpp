@@ -3,6 +3,7 @@
 // a flat disc with its night side), the rings of Saturn and Uranus split around the globe, the
 // axis, and the shadows of moons on their planet and of a planet on its moon.
 #include "ChartLayers.h"
+#include "ChartMatrices.h"
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 #include "FrameFingerprint.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-constexpr int kSun = 0, kEarth = 3, kSaturn = 6, kUranus = 7, kMoon = 301;
-constexpr double kSolarRadiusAU = 0.0046547587876752524;
+constexpr int kSunCSkyChartPlanets = 0, kEarthCSkyChartPlanets = 3, kSaturnCSkyChartPlanets = 6,
+              kUranusCSkyChartPlanets = 7, kMoonCSkyChartPlanets = 301;
+constexpr double kSolarRadiusAUCSkyChartPlanets = 0.0046547587876752524;
 constexpr int kLimbSteps = 72;
 constexpr int kTerminatorSteps = 36;
 
@@ -57,12 +59,6 @@ const int* MoonsOf(int planet)
     case 9: return kPlutoMoons;
     default: return nullptr;
     }
-}
-
-double SmoothStep(double a, double b, double t)
-{
-    const double u = std::clamp((t - a) / (b - a), 0.0, 1.0);
-    return u * u * (3 - 2 * u);
 }
 
 // A unit vector perpendicular to v.
@@ -137,7 +133,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     }
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
-    const bool sun = type == kTypePlanet && n == kSun;
+    const bool sun = type == kTypePlanet && n == kSunCSkyChartPlanets;
     float rgb[3] = {1, 1, 1}, c[3];
     bodyColor(body, rgb);
     styleColor(rgb, c);
@@ -177,7 +173,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     // The path first: a scheduled spacecraft may have moved on to another model.
     modelPathForBody(body);
     modelForBody(body);
-    const bool ringed = type == kTypePlanet && (n == kSaturn || n == kUranus);
+    const bool ringed = type == kTypePlanet && (n == kSaturnCSkyChartPlanets || n == kUranusCSkyChartPlanets);
     if (ringed) drawRings(body, false);
     if (document_.showPlanetAxes) drawBodyAxis(body, false);
 
@@ -213,7 +209,8 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             drawCircle(true, x, y, R, 0);
         }
         flat = false;
-    } else if (type == kTypeMoon && n == kMoon && (eclipses.sunDrawn || InFrontOfSun(body, sunObject()))) {
+    } else if (type == kTypeMoon && n == kMoonCSkyChartPlanets &&
+               (eclipses.sunDrawn || InFrontOfSun(body, sunObject()))) {
         // In front of the Sun the Moon is a silhouette: its usual disc (grey with a dimmed night
         // side and a grey limb) would show as a grey disc over the Sun. In a partial eclipse it
         // takes the sky's colour, so that only the bite out of the Sun shows; as the corona ramps
@@ -261,7 +258,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (ringed) drawRings(body, true);
 
     // The Sun and the Moon held at the 12-point minimum keep no mesh of their own.
-    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoon)) && R == 12 * painter_.scale)
+    if (!isInOrbitMode() && (sun || (type == kTypeMoon && n == kMoonCSkyChartPlanets)) && R == 12 * painter_.scale)
         releaseSphereMesh(body);
     beginStarSprites();
 }
@@ -374,7 +371,7 @@ bool CSkyChart::buildRingMesh(CPlanet* body, double startLongitude)
 {
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return false;
-    const double* radii = body->getNumber() == kSaturn ? kSaturnRings : kUranusRings;
+    const double* radii = body->getNumber() == kSaturnCSkyChartPlanets ? kSaturnRings : kUranusRings;
     const double R = objectRadiusAU(body);
     if (!record->ringMesh) {
         record->ringMesh = MakeRingMesh(kRingSegments, kRingCircles, 1, 1, radii[0] * R, radii[1] * R, startLongitude);
@@ -510,9 +507,9 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
 {
     const int n = body->getNumber();
     double r1, r2;
-    if (n == kSaturn && document_.showPlanetSurfaces)
+    if (n == kSaturnCSkyChartPlanets && document_.showPlanetSurfaces)
         r1 = 1.5, r2 = 2.29;
-    else if (n == kSaturn)
+    else if (n == kSaturnCSkyChartPlanets)
         r1 = kSaturnRings[0], r2 = kSaturnRings[1];
     else
         r1 = kUranusRings[0], r2 = kUranusRings[1];
@@ -647,11 +644,11 @@ bool CSkyChart::shadowConeAt(CPlanet* caster, CPlanet* receiver, Vector3* direct
     VectorScale(&point, (b + d) / b);
     const double e = apparentDirection(&point, direction);
     double h = objectRadiusAU(caster);
-    if (CSkyObject::getType(caster) == kTypePlanet && caster->getNumber() == kEarth &&
-        CSkyObject::getType(receiver) == kTypeMoon && receiver->getNumber() == kMoon)
+    if (CSkyObject::getType(caster) == kTypePlanet && caster->getNumber() == kEarthCSkyChartPlanets &&
+        CSkyObject::getType(receiver) == kTypeMoon && receiver->getNumber() == kMoonCSkyChartPlanets)
         h *= 1.011764705882353;  // the Earth's atmosphere widens its shadow by about 1/85
-    const double pen = h + d / b * (h + kSolarRadiusAU);
-    const double umb = std::max(0.0, h + d / b * (h - kSolarRadiusAU));
+    const double pen = h + d / b * (h + kSolarRadiusAUCSkyChartPlanets);
+    const double umb = std::max(0.0, h + d / b * (h - kSolarRadiusAUCSkyChartPlanets));
     if (pen > e) return false;
     *penumbra = std::asin(pen / e);
     *umbra = std::asin(umb / e);
@@ -681,7 +678,8 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
     const Vector3 pm = BodyHeliocentric(moon), pp = BodyHeliocentric(planet);
     if (!IsFiniteVector(pm) || !IsFiniteVector(pp)) return false;
     CPlanet* sun = sunObject();
-    const double sunDiameter = sun && sun->getDiameter() > 0 ? sun->getDiameter() : kSolarRadiusAU * kTwiceAUKm;
+    const double sunDiameter =
+        sun && sun->getDiameter() > 0 ? sun->getDiameter() : kSolarRadiusAUCSkyChartPlanets * kTwiceAUKm;
     const double moonDiameter = moon->getDiameter();
     if (!(moonDiameter > 0) || !(sunDiameter > moonDiameter)) return false;
     Vector3 axis = pm;
@@ -784,7 +782,8 @@ void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y,
     if (!RaySphereIntersect(&pp, &pm, &ray, &t, &projection, planetRadius)) return;
     const double l = moon->getDiameter() / kTwiceAUKm;
     CPlanet* sun = sunObject();
-    const double sunRadius = sun && sun->getDiameter() > 0 ? sun->getDiameter() / kTwiceAUKm : kSolarRadiusAU;
+    const double sunRadius =
+        sun && sun->getDiameter() > 0 ? sun->getDiameter() / kTwiceAUKm : kSolarRadiusAUCSkyChartPlanets;
     const double m = sunDistance * l / (sunRadius - l);
     if (!(m > 0)) return;
     const double radius = l * (m - t) / m;

@@ -44,8 +44,6 @@ Vector3 DirectionOf(CSkyObject* object)
     return v;
 }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The selected asteroid is the one body whose integrated table is kept: the other bodies' tables
 // are dropped. A sungrazer stays on two-body motion and touches no table. True when the selected
 // asteroid wants its own integrated table and has none yet.
@@ -198,7 +196,7 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
         ResolvedSkyObject resolved(database_, &record.id);
         CSkyObject* object = resolved.get();
         if (!object) continue;
-        if (!Finite(DirectionOf(object))) computeObject(object);
+        if (!IsFiniteVector(DirectionOf(object))) computeObject(object);
         const double r = highlightAngularRadius(object);
         const Vector3 direction = DirectionOf(object);
         const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);

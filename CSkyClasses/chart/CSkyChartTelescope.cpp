@@ -3,6 +3,7 @@
 // highlighted object in its field and the reticle's fading. The telescope is borrowed; the
 // telescope layer draws it (ChartTelescopeLayer.cpp).
 #include "ChartLayers.h"
+#include "ChartSolarSystem.h"
 #include "CSkyChart.h"
 
 #include <algorithm>
@@ -20,9 +21,7 @@
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-Vector3 UnitVector(double lon, double lat)
+Vector3 UnitVectorCSkyChartTelescope(double lon, double lat)
 {
     Vector3 v;
     SphericalToCartesian(&v, lon, lat, 1.0);
@@ -63,7 +62,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
     if (!telescopeIsOpen() || layers_->highlighted.objects.empty()) return false;
     double ra, dec;
     telescope()->getLastRaDec(&ra, &dec);
-    const Vector3 aim = UnitVector(ra, dec);
+    const Vector3 aim = UnitVectorCSkyChartTelescope(ra, dec);
     const double halfWidth = telescope()->telescopeFields[0].width / 2.0;
     for (int i = 0; i < highlightedCount(); i++) {
         SkyObjectID id;
@@ -75,7 +74,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
             if (!object) continue;
             Vector3 v;
             object->getPosition(&v.x);
-            if (!Finite(v)) {
+            if (!IsFiniteVector(v)) {
                 computeObject(object);
                 object->getPosition(&v.x);
             }

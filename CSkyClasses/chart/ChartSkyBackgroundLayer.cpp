@@ -6,6 +6,7 @@
 #include "BasicLighting.h"
 #include "ChartFrameGL.h"
 #include "ChartLayers.h"
+#include "ChartMatrices.h"
 #include "ChartPainter.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
@@ -17,16 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-double SmoothStep(double a, double b, double x)
-{
-    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
-    return t * t * (3 - 2 * t);
-}
-
-}  // namespace
 
 void ChartLayers::SkyBackground::update(CSkyChart& c, ChartPainter&, const Frame&) { computeLight(c); }
 

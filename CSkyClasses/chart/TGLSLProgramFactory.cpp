@@ -3,7 +3,7 @@
 #include <EGL/egl.h>
 
 namespace {
-const void* CurrentContext() { return eglGetCurrentContext(); }
+const void* CurrentContextTGLSLProgramFactory() { return eglGetCurrentContext(); }
 }  // namespace
 
 std::string MakeProgramKey(const char* vertexName, const char* middleName, const char* fragmentName)
@@ -31,18 +31,18 @@ TGLSLProgram* TGLSLProgramFactory::GetProgram(const std::string& key, const char
     auto program = std::make_unique<TGLSLProgram>();
     program->Load(key, vertexName, nullptr, fragmentName);
     TGLSLProgram* made = program.get();
-    programs[{CurrentContext(), key}] = std::move(program);
+    programs[{CurrentContextTGLSLProgramFactory(), key}] = std::move(program);
     return made;
 }
 
 TGLSLProgram* TGLSLProgramFactory::FindProgram(const std::string& key) const
 {
-    auto found = programs.find({CurrentContext(), key});
+    auto found = programs.find({CurrentContextTGLSLProgramFactory(), key});
     return found == programs.end() ? nullptr : found->second.get();
 }
 
 void TGLSLProgramFactory::ReleaseCurrentContext()
 {
-    const void* context = CurrentContext();
+    const void* context = CurrentContextTGLSLProgramFactory();
     std::erase_if(programs, [context](const auto& entry) { return entry.first.first == context; });
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kLightYearsPerParsec = 3.261563761906712;
+constexpr double kLightYearsPerParsecObjectInfoPage = 3.261563761906712;
 
 // Appends whole pieces to the caller's buffer while they fit, keeping room for the closing
 // markup, so that a page cut at the buffer's end still closes its paragraph, body and document
@@ -76,7 +76,7 @@ struct Escaped {
     operator const char*() const { return value; }
 };
 
-const char* ColorWord(double bv)
+const char* ColorWordObjectInfoPage(double bv)
 {
     if (!std::isfinite(bv)) return "white";
     if (bv < -0.2) return "blue";
@@ -113,7 +113,7 @@ const char* VariableNoun(int type, int k)
 void StarSentences(Page& page, CStar* star, double distance)
 {
     const double bv = star->getColorIndex();
-    const char* color = LocalizeEngineString(ColorWord(bv));
+    const char* color = LocalizeEngineString(ColorWordObjectInfoPage(bv));
     const char* spectrum = star->getSpectralType();
     if (spectrum && *spectrum) {
         if (!std::isfinite(bv))
@@ -377,7 +377,7 @@ int CObjectInfo::buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t si
     if (IsStarLikeType(type)) {
         CStar* star = static_cast<CStar*>(object);
         const double d = star->getStarDistance();
-        const double D = d * kLightYearsPerParsec;
+        const double D = d * kLightYearsPerParsecObjectInfoPage;
         if (D < 1e4)
             page.say(" It is %.0f light years from our solar system.", D);
         else if (D < 1e6)

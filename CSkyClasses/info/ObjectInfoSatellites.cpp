@@ -26,10 +26,9 @@
 
 namespace {
 
-constexpr double kDegree = kDegToRad;
+constexpr double kDegreeObjectInfoSatellites = kDegToRad;
 constexpr double kSixDegrees = 6.0 * kDegToRad;
 constexpr double kTenDegrees = 10.0 * kDegToRad;
-constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;  // -18°
 
 // The passes of the last satellite described, with what they were searched for: the chart's
 // time, the satellite, the place and the altitude threshold.
@@ -51,7 +50,8 @@ bool PassIsLit(const ObjectPass& p)
 void DegreesAndCompass(char* buffer, size_t size, double azimuth)
 {
     char* compass = CompassPointName(true, azimuth);
-    snprintf(buffer, size, "%.0f° %s", NormalizeAngle2Pi(azimuth) / kDegree, compass ? compass : "");
+    snprintf(buffer, size, "%.0f° %s", NormalizeAngle2Pi(azimuth) / kDegreeObjectInfoSatellites,
+             compass ? compass : "");
     free(compass);
 }
 
@@ -77,18 +77,19 @@ void CObjectInfo::satelliteMotionRows(CSkyObject* object, Rows& rows)
     LocalizedFormat(value, sizeof value, "%+.4f h/sec", m.dra * kRadToHour * kPerSecond);
     rows.addRaw(label, value);
     LocalizedFormat(label, sizeof label, "Dec. (%.1f)", year);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.ddec / kDegree * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.ddec / kDegreeObjectInfoSatellites * kPerSecond);
     rows.addRaw(label, value);
     const double east = m.dra * std::cos(m.dec);
     LocalizedFormat(label, sizeof label, "Total (%.1f)", year);
-    LocalizedFormat(value, sizeof value, "%.3f º/sec @ %.1f°", std::hypot(east, m.ddec) / kDegree * kPerSecond,
-                    Atan2Positive(east, m.ddec) / kDegree);
+    LocalizedFormat(value, sizeof value, "%.3f º/sec @ %.1f°",
+                    std::hypot(east, m.ddec) / kDegreeObjectInfoSatellites * kPerSecond,
+                    Atan2Positive(east, m.ddec) / kDegreeObjectInfoSatellites);
     rows.addRaw(label, value);
     LocalizedFormat(value, sizeof value, "%+.3f km/sec", m.dr * kKmPerAU * kPerSecond);
     rows.add("Radial Velocity", value);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.daz / kDegree * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.daz / kDegreeObjectInfoSatellites * kPerSecond);
     rows.add("Azimuth", value);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.dalt / kDegree * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.dalt / kDegreeObjectInfoSatellites * kPerSecond);
     rows.add("Elevation", value);
 }
 
@@ -109,7 +110,7 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
     }
 
     const bool raised = std::fabs(settings_.horizonAltitude) > (0.05 * kDegToRad);
-    const double horizonDegrees = settings_.horizonAltitude / kDegree;
+    const double horizonDegrees = settings_.horizonAltitude / kDegreeObjectInfoSatellites;
     if (cache.count == 0) {
         if (std::fabs(satellite->getOrbitalPeriod() - 1.0) < 0.05) {
             rows.add("Transits", LocalizeEngineString("Geostationary"));
@@ -151,9 +152,9 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
         if (level == 1 && !visible) continue;
         char title[128], value[kInfoValueSize], time[64], angle[64];
         snprintf(title, sizeof title, "%s%s",
-                 LocalizeEngineString(p.sunAltitude > 0                       ? "Daylight Pass"
-                                      : p.sunAltitude > kAstronomicalTwilight ? "Twilight Pass"
-                                                                              : "Night Pass"),
+                 LocalizeEngineString(p.sunAltitude > 0                                           ? "Daylight Pass"
+                                      : p.sunAltitude > kAstronomicalTwilightAltitude ? "Twilight Pass"
+                                                                                                  : "Night Pass"),
                  LocalizeEngineString(visible ? " - Visible" : " - Not Visible"));
         rows.addRaw(nullptr, title);
         value[0] = 0;
@@ -252,7 +253,7 @@ int CObjectInfo::fillSatelliteRows(BasicObjectInfo* rows, int capacity, int coun
         fillSolarSystemBasicInfo(satellite, row, flare.julianDate - 0.02, flare.julianDate + 0.02);
         sky_->formatDateTime(row->flare, sizeof row->flare, sky_->timeFormat(), flare.julianDate);
         snprintf(row->flaremag, sizeof row->flaremag, "%+.1f", flare.magnitude);
-        snprintf(row->flarealt, sizeof row->flarealt, "%+.0f°", flare.elevation / kDegree);
+        snprintf(row->flarealt, sizeof row->flarealt, "%+.0f°", flare.elevation / kDegreeObjectInfoSatellites);
         DegreesAndCompass(row->flareazm, sizeof row->flareazm, flare.azimuth);
         row->flareJD = flare.julianDate;
     }

@@ -28,10 +28,13 @@
 
 namespace {
 
-char gDigits[3][256];
-const char* Digits(int slot, int n, double x) { return FormatSignificantDigits(gDigits[slot], 256, n, x); }
+char gDigitsObjectInfoSolarSystem[3][256];
+const char* DigitsObjectInfoSolarSystem(int slot, int n, double x)
+{
+    return FormatSignificantDigits(gDigitsObjectInfoSolarSystem[slot], 256, n, x);
+}
 
-Vector3 DirectionOf(CSkyObject* object)
+Vector3 DirectionOfObjectInfoSolarSystem(CSkyObject* object)
 {
     double p[3] = {INFINITY, INFINITY, INFINITY};
     object->getPosition(p);
@@ -102,7 +105,7 @@ bool FirstConjunction(CSkyMechanics* sky, CSkyObject* first, CSkyObject* second,
 }
 
 // Angular radius (radians) of a body of the given diameter (km) at a distance in AU; 0 when unknown.
-double AngularRadius(double diameterKm, double distanceAU)
+double AngularRadiusOfDiameter(double diameterKm, double distanceAU)
 {
     const double r = diameterKm / 2.0 / kKmPerAU;
     if (!(r > 0) || !std::isfinite(distanceAU) || distanceAU <= r) return 0;
@@ -124,7 +127,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     const char* unknown = LocalizeEngineString("unknown");
     char value[kInfoValueSize], label[128];
     sky_->computeObject(object);
-    const Vector3 direction = DirectionOf(object);
+    const Vector3 direction = DirectionOfObjectInfoSolarSystem(object);
     const bool sun = IsSunObject(object);
     const bool moon = IsMoonObject(object);
     CSkyDatabase* database = sky_->database();
@@ -185,8 +188,8 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             if (FirstConjunction(sky_, object, dbSun, true, true, kFifteenDegrees, &r))
                 eventRow(r.value > kPi / 2 ? "Opposition" : "Maximum Elongation", r, r.value, " from Sun");
             if (FirstConjunction(sky_, object, dbSun, false, true, kFifteenDegrees, &r)) {
-                const double radii = AngularRadius(body->getDiameter(), r.firstDistance) +
-                                     AngularRadius(dbSun ? dbSun->getDiameter() : 0, r.secondDistance);
+                const double radii = AngularRadiusOfDiameter(body->getDiameter(), r.firstDistance) +
+                                     AngularRadiusOfDiameter(dbSun ? dbSun->getDiameter() : 0, r.secondDistance);
                 const char* title = r.firstDistance > 1.0 ? "Superior Conjunction"
                                     : r.value < radii     ? "Solar Transit"
                                                           : "Inferior Conjunction";
@@ -340,14 +343,15 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     const double D = body->getDiameter();
     const bool knownD = std::isfinite(D) && D != 0;
     if (knownD)
-        LocalizedFormat(value, sizeof value, "%.0f km%s%s Earths", D, sep, Digits(0, 3, D / 2 / kEarthRadiusKm));
+        LocalizedFormat(value, sizeof value, "%.0f km%s%s Earths", D, sep,
+                        DigitsObjectInfoSolarSystem(0, 3, D / 2 / kEarthRadiusKm));
     else
         SafeStrCopy(value, unknown, sizeof value);
     rows.add("Diameter", value);
     const double mass = body->getMass();
     const bool knownMass = std::isfinite(mass) && mass != 0;
     if (knownMass)
-        LocalizedFormat(value, sizeof value, "%s Earths", Digits(0, 3, mass));
+        LocalizedFormat(value, sizeof value, "%s Earths", DigitsObjectInfoSolarSystem(0, 3, mass));
     else
         SafeStrCopy(value, unknown, sizeof value);
     rows.add("Mass", value);
@@ -358,7 +362,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
         SafeStrCopy(value, unknown, sizeof value);
     rows.add("Density", value);
     if (knownD && knownMass)
-        LocalizedFormat(value, sizeof value, "%s G", Digits(0, 2, mass / (r * r)));
+        LocalizedFormat(value, sizeof value, "%s G", DigitsObjectInfoSolarSystem(0, 2, mass / (r * r)));
     else
         SafeStrCopy(value, unknown, sizeof value);
     rows.add("Gravity", value);
@@ -449,7 +453,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     const char* sep = rows.separator();
     char value[kInfoValueSize], text[64];
     sky_->computeObject(object);
-    const Vector3 direction = DirectionOf(object);
+    const Vector3 direction = DirectionOfObjectInfoSolarSystem(object);
 
     rows.heading("Basic Information");
     rows.add("Name", satellite->getNameText());

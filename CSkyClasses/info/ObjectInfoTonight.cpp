@@ -27,14 +27,13 @@
 
 namespace {
 
-constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;  // -18°
 
 // Astronomical dusk and dawn of the last chart date asked about.
 struct NightCache {
     double jd = NAN, dusk = INFINITY, dawn = INFINITY;
 } gNight;
 
-Vector3 DirectionOf(CSkyObject* object)
+Vector3 DirectionOfObjectInfoTonight(CSkyObject* object)
 {
     double p[3] = {INFINITY, INFINITY, INFINITY};
     object->getPosition(p);
@@ -71,11 +70,11 @@ bool CObjectInfo::isObjectObservable(CSkyObject* object, double m)
     if (!object || !sky_) return false;
     if (!(gNight.jd == sky_->julianDate())) {
         double a, s, b;
-        sky_->sunRiseSetAround(&a, &s, &b, kAstronomicalTwilight);
+        sky_->sunRiseSetAround(&a, &s, &b, kAstronomicalTwilightAltitude);
         gNight = {sky_->julianDate(), s, b};
     }
     sky_->computeObject(object);
-    Vector3 e, direction = DirectionOf(object);
+    Vector3 e, direction = DirectionOfObjectInfoTonight(object);
     sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
     double ra, dec, r;
     CartesianToSpherical(&e, &ra, &dec, &r);
@@ -95,7 +94,7 @@ double CObjectInfo::getMoonElongation(CSkyObject* moon, char* buffer, size_t siz
     if (!moon || !sun) return INFINITY;
     sky_->computeObject(moon);
     sky_->computeObject(sun);
-    Vector3 m = DirectionOf(moon), s = DirectionOf(sun);
+    Vector3 m = DirectionOfObjectInfoTonight(moon), s = DirectionOfObjectInfoTonight(sun);
     sky_->convertVector(kCoordFundamental, kCoordEcliptic, &m, &m);
     sky_->convertVector(kCoordFundamental, kCoordEcliptic, &s, &s);
     double lm, bm, ls, bs, r;
@@ -117,7 +116,7 @@ bool CObjectInfo::isMoonWellPlaced()
 
 void CObjectInfo::fillPositionTexts(CSkyObject* object, BasicObjectInfo* row)
 {
-    const Vector3 direction = DirectionOf(object);
+    const Vector3 direction = DirectionOfObjectInfoTonight(object);
     const int number = GetConstellationAtPosition(&direction);
     if (number > 0) {
         SafeStrCopy(row->constellation, GetConstellationName(number - 1), sizeof row->constellation);
@@ -174,8 +173,8 @@ void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* 
         fillRiseSetTexts(object, row);
     if (IsSunObject(object)) {
         RiseSetSearch search{ObserverState(*sky_)};
-        const double dawn = search.find(object, kEventRise, kAstronomicalTwilight, start);
-        const double dusk = search.find(object, kEventSet, kAstronomicalTwilight, start);
+        const double dawn = search.find(object, kEventRise, kAstronomicalTwilightAltitude, start);
+        const double dusk = search.find(object, kEventSet, kAstronomicalTwilightAltitude, start);
         sky_->formatDateTime(row->dawn, sizeof row->dawn, sky_->timeFormat(), dawn);
         sky_->formatDateTime(row->dusk, sizeof row->dusk, sky_->timeFormat(), dusk);
     }
@@ -210,7 +209,7 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
     CPlanet* sun = sky_ && sky_->database() ? sky_->database()->getSun() : nullptr;
     if (!object || !sun) return false;
     sky_->computeObject(object);
-    Vector3 e, direction = DirectionOf(object);
+    Vector3 e, direction = DirectionOfObjectInfoTonight(object);
     sky_->convertVector(kCoordFundamental, kCoordEquatorial, &direction, &e);
     double ra, dec, r;
     CartesianToSpherical(&e, &ra, &dec, &r);
@@ -289,7 +288,7 @@ int CObjectInfo::getObjectDesignations(CSkyObject* object, char* buffers, int co
         if (IsDeepSkyType(type)) {
             FormatDeepSkyCatalogNumber(numbers[i], out, size, false);
         } else {
-            const Vector3 position = DirectionOf(object);
+            const Vector3 position = DirectionOfObjectInfoTonight(object);
             FormatStarCatalogNumber(numbers[i], &position, out, size, false);
         }
         filled++;

@@ -4,6 +4,7 @@
 
 #include "CatalogFileHelpers.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +25,6 @@ constexpr int kChebyshevType = 2;
 constexpr int kSummariesPerRecord = 15;
 // The velocity sums use a fixed work area of this many coefficients per component.
 constexpr int kMaxVelocityCoefficients = 20;
-constexpr double kSecondsPerDay = 86400.0;
 
 struct SPKRecord {
     double mid;

@@ -9,7 +9,7 @@
 namespace {
 // Bytes of an outline record around its points: count, radius and centre.
 constexpr size_t kOutlineFixedBytes = 4 + 4 + 12;
-constexpr size_t kPointBytes = 12;
+constexpr size_t kPointBytesCDeepSkyContour = 12;
 }  // namespace
 
 CDeepSkyContour::~CDeepSkyContour() { free(points_); }
@@ -32,7 +32,7 @@ size_t CDeepSkyContour::readRecord(const uint8_t* bytes, size_t length, bool swa
     int32_t count = r.read<int32_t>(0);
     if (count < 0) count = 0;
     // The count comes from the file: it may claim no more points than the record holds.
-    size_t room = length >= kOutlineFixedBytes ? (length - kOutlineFixedBytes) / kPointBytes : 0;
+    size_t room = length >= kOutlineFixedBytes ? (length - kOutlineFixedBytes) / kPointBytesCDeepSkyContour : 0;
     if (static_cast<size_t>(count) > room) {
         allocatePoints(0);
         return length;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kElementKeys[] = {"T", "Q", "E", "I", "W", "N", "M"};
+const char* const kElementKeysCPlanet[] = {"T", "Q", "E", "I", "W", "N", "M"};
 
 struct BodyShape {
     int type, number;
@@ -48,9 +48,9 @@ bool IsMajorMoon(int number)
            number == 901;
 }
 
-Vector3 ToVector(const double* v) { return Vector3{v[0], v[1], v[2]}; }
+Vector3 ToVectorCPlanet(const double* v) { return Vector3{v[0], v[1], v[2]}; }
 
-void CopyVector(double* out, const double* v)
+void CopyVectorCPlanet(double* out, const double* v)
 {
     for (int i = 0; i < 3; i++) out[i] = v[i];
 }
@@ -145,7 +145,7 @@ bool CPlanet::readPlanetSettings(const CSettings* list)
     primary_ = CSettings::getInt(list, "Primary", 0, 0);
     validFrom_ = CSettings::getDouble(list, "Tstart", 0, -INFINITY);
     validTo_ = CSettings::getDouble(list, "Tend", 0, INFINITY);
-    for (int i = 0; i < kElementCount; i++) elements_[i] = ReadUnknownElement(list, kElementKeys[i]);
+    for (int i = 0; i < kElementCount; i++) elements_[i] = ReadUnknownElement(list, kElementKeysCPlanet[i]);
     meanMotion_ = CSettings::getDouble(list, "MM", 0, 0);
     absoluteMagnitude_ = ReadMagnitudeField(list, "H");
     slope_ = ReadMagnitudeField(list, "G");
@@ -165,7 +165,7 @@ bool CPlanet::writePlanetSettings(CSettings* list)
     AppendFiniteDouble(list, "Tstart", validFrom_);
     AppendFiniteDouble(list, "Tend", validTo_);
     for (int i = 0; i < kElementCount; i++)
-        if (elements_[i] != INFINITY) CSettings::appendDouble(list, kElementKeys[i], elements_[i]);
+        if (elements_[i] != INFINITY) CSettings::appendDouble(list, kElementKeysCPlanet[i], elements_[i]);
     if (meanMotion_ != 0) CSettings::appendDouble(list, "MM", meanMotion_);
     AppendMagnitudeField(list, "H", absoluteMagnitude_);
     AppendMagnitudeField(list, "G", slope_);
@@ -308,25 +308,25 @@ double CPlanet::getNearestPerihelionTime(double jd)
 double* CPlanet::getHeliocentricPosition(double* out)
 {
     if (!out) return heliocentricPosition_;
-    CopyVector(out, heliocentricPosition_);
+    CopyVectorCPlanet(out, heliocentricPosition_);
     return out;
 }
 
 void CPlanet::setHeliocentricPosition(const double* position)
 {
-    if (position) CopyVector(heliocentricPosition_, position);
+    if (position) CopyVectorCPlanet(heliocentricPosition_, position);
 }
 
 double* CPlanet::getHeliocentricVelocity(double* out)
 {
     if (!out) return heliocentricVelocity_;
-    CopyVector(out, heliocentricVelocity_);
+    CopyVectorCPlanet(out, heliocentricVelocity_);
     return out;
 }
 
 void CPlanet::setHeliocentricVelocity(const double* velocity)
 {
-    if (velocity) CopyVector(heliocentricVelocity_, velocity);
+    if (velocity) CopyVectorCPlanet(heliocentricVelocity_, velocity);
 }
 
 void CPlanet::getOrientation(Matrix3* out)
@@ -371,16 +371,16 @@ int CPlanet::allocateTrajectory(int count, double start, double step)
 bool CPlanet::getTrajectoryPoint(int index, double* position, double* velocity)
 {
     if (index < 0 || index >= trajectoryCount_) return false;
-    if (position) CopyVector(position, trajectoryPositions_ + 3 * index);
-    if (velocity) CopyVector(velocity, trajectoryVelocities_ + 3 * index);
+    if (position) CopyVectorCPlanet(position, trajectoryPositions_ + 3 * index);
+    if (velocity) CopyVectorCPlanet(velocity, trajectoryVelocities_ + 3 * index);
     return true;
 }
 
 bool CPlanet::setTrajectoryPoint(int index, const double* position, const double* velocity)
 {
     if (index < 0 || index >= trajectoryCount_) return false;
-    if (position) CopyVector(trajectoryPositions_ + 3 * index, position);
-    if (velocity) CopyVector(trajectoryVelocities_ + 3 * index, velocity);
+    if (position) CopyVectorCPlanet(trajectoryPositions_ + 3 * index, position);
+    if (velocity) CopyVectorCPlanet(trajectoryVelocities_ + 3 * index, velocity);
     return true;
 }
 
@@ -419,7 +419,7 @@ void CPlanet::deleteModel(void* model)
 
 double CPlanet::distanceToVector(const double* position)
 {
-    Vector3 a = ToVector(heliocentricPosition_), b = ToVector(position);
+    Vector3 a = ToVectorCPlanet(heliocentricPosition_), b = ToVectorCPlanet(position);
     return VectorDistance(&a, &b);
 }
 
@@ -427,7 +427,7 @@ double CPlanet::distanceToBody(CPlanet* other) { return distanceToVector(other->
 
 double CPlanet::getSunDistance()
 {
-    Vector3 v = ToVector(heliocentricPosition_);
+    Vector3 v = ToVectorCPlanet(heliocentricPosition_);
     return VectorLength(&v);
 }
 
@@ -445,7 +445,7 @@ double CPlanet::getAngularDiameter()
 
 double CPlanet::getPhaseAngle()
 {
-    Vector3 sunToBody = ToVector(heliocentricPosition_), direction = ToVector(position_);
+    Vector3 sunToBody = ToVectorCPlanet(heliocentricPosition_), direction = ToVectorCPlanet(position_);
     return AngleBetween(&sunToBody, &direction);
 }
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int kSettingsNameCount = 4;
+constexpr int kSettingsNameCountCSkyObject = 4;
 constexpr int kSettingsNumberCount = 8;
 
-Vector3 ToVector(const double* v) { return Vector3{v[0], v[1], v[2]}; }
+Vector3 ToVectorCSkyObject(const double* v) { return Vector3{v[0], v[1], v[2]}; }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ double CSkyObject::separationFromVector(const double* unitVector)
     if (!unitVector) return INFINITY;
     double own[3];
     getPosition(own);
-    Vector3 a = ToVector(own), b = ToVector(unitVector);
+    Vector3 a = ToVectorCSkyObject(own), b = ToVectorCSkyObject(unitVector);
     return AngularSeparation(&a, &b);
 }
 
@@ -108,9 +108,9 @@ bool CSkyObject::writeToCSettings(CSettings* list)
     if (!list) return false;
     // Names are written untranslated, whatever the engine language.
     EnglishLanguageScope english;
-    const char* names[kSettingsNameCount];
+    const char* names[kSettingsNameCountCSkyObject];
     int64_t numbers[kSettingsNumberCount];
-    int nameCount = GetObjectNames(this, names, kSettingsNameCount);
+    int nameCount = GetObjectNames(this, names, kSettingsNameCountCSkyObject);
     int numberCount = GetObjectCatalogNumbers(this, numbers, kSettingsNumberCount);
     for (int i = 0; i < nameCount; i++) CSettings::appendString(list, "CommonName", names[i]);
     for (int i = 0; i < numberCount; i++) {

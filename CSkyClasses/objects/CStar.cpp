@@ -20,7 +20,7 @@ char gStarNameBuffer[256];
 double gCatalogPositionBuffer[3];
 double gMotionBuffer[3];
 
-constexpr int kSettingsNameCount = 4;
+constexpr int kSettingsNameCountCStar = 4;
 // Absolute visual and blue magnitudes of the Sun.
 constexpr double kSunAbsoluteV = 4.82;
 constexpr double kSunAbsoluteB = 5.44;
@@ -28,14 +28,14 @@ constexpr double kSunTemperature = 5800.0;
 
 int ClampEntries(int count) { return count < 0 ? 0 : count > CStar::kMaxEntries ? CStar::kMaxEntries : count; }
 
-double* CopyVector(const float* v, double* out, double* buffer)
+double* CopyVectorCStar(const float* v, double* out, double* buffer)
 {
     if (!out) out = buffer;
     for (int i = 0; i < 3; i++) out[i] = v[i];
     return out;
 }
 
-bool IsFiniteVector(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool IsFiniteVectorCStar(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }  // namespace
 
@@ -147,9 +147,9 @@ bool CStar::readStarSettings(const CSettings* list)
 {
     if (!list) return false;
     setName(CSettings::getString(list, "CommonName", 0, ""));
-    const char* names[kSettingsNameCount];
+    const char* names[kSettingsNameCountCStar];
     int nameCount = 0;
-    for (int i = 0; i < kMaxEntries && nameCount < kSettingsNameCount; i++) {
+    for (int i = 0; i < kMaxEntries && nameCount < kSettingsNameCountCStar; i++) {
         const char* name = CSettings::getValue(list, "CommonName", i);
         if (name && *name) names[nameCount++] = name;
     }
@@ -193,7 +193,7 @@ bool CStar::writeStarSettings(CSettings* list)
     if (!CSkyObject::writeToCSettings(list)) return false;
     // The catalogue position, not the apparent direction last computed for the chart: that one
     // carries precession, aberration and refraction and would move the star at every save.
-    if (IsFiniteVector(catalogPosition_)) {
+    if (IsFiniteVectorCStar(catalogPosition_)) {
         double ra, dec, radius;
         CartesianToSphericalOut(&ra, &dec, &radius, catalogPosition_[0], catalogPosition_[1], catalogPosition_[2]);
         CSettings::appendDouble(list, "RA", ra);
@@ -236,7 +236,10 @@ float CStar::getStarMagnitude()
 
 double CStar::getStarDistance() { return starDistance_; }
 
-double* CStar::getCatalogPosition(double* out) { return CopyVector(catalogPosition_, out, gCatalogPositionBuffer); }
+double* CStar::getCatalogPosition(double* out)
+{
+    return CopyVectorCStar(catalogPosition_, out, gCatalogPositionBuffer);
+}
 
 void CStar::setCatalogNumbers(const int64_t* numbers, int count)
 {
@@ -316,7 +319,7 @@ float CStar::getColorIndex()
 }
 
 float CStar::getFlux() { return flux_; }
-double* CStar::getMotion(double* out) { return CopyVector(motion_, out, gMotionBuffer); }
+double* CStar::getMotion(double* out) { return CopyVectorCStar(motion_, out, gMotionBuffer); }
 double CStar::getRadialVelocity() { return radialVelocity_; }
 const char* CStar::getSpectralType() { return spectralType_ ? spectralType_ : ""; }
 

@@ -18,7 +18,7 @@ namespace {
 // B1950.0 as a Julian date.
 
 // out = left.right
-void Product(Matrix3* out, const Matrix3& left, const Matrix3& right)
+void ProductCSkyMechanics(Matrix3* out, const Matrix3& left, const Matrix3& right)
 {
     *out = right;
     MatrixPreMultiply(&left, out);
@@ -48,7 +48,7 @@ void EclipticOfDateToJ2000(double jd, Matrix3* m)
     Matrix3 precession, obliquity;
     PrecessionMatrix(&precession, false, jd, kJ2000);
     ObliquityRotation(&obliquity, -1, eps);
-    Product(m, precession, obliquity);
+    ProductCSkyMechanics(m, precession, obliquity);
 }
 
 // The Earth-satellite models' frame (true equator of date, mean equinox) to J2000, from the true

@@ -59,6 +59,8 @@ double HourAngleEventTime(int kind, double ra, double dec, double jd, double lon
 // by no more than the tolerance.
 double IterateEventTime(EventPositionCallback callback, void* context, int kind, int n, double jd, double longitude,
                         double latitude, double h, double tolerance);
+// The Sun's altitude at the ends of astronomical twilight, for dawn and dusk (-18°).
+constexpr double kAstronomicalTwilightAltitude = -18.0 * kDegToRad;
 // The evaluations a rise, transit or set search makes at most (the n of FindEventInDay).
 constexpr int kRiseSetEventEvaluations = 4;
 // The event inside [w, w + 1]. An event outside the window gives -infinity for a rise and

@@ -22,7 +22,7 @@ constexpr int kFileSunCentre = 11;
 constexpr int kFileBarycentre = 0;
 constexpr int kFileEarth = 399;
 constexpr int kFileMoonBody = 301;
-constexpr int kEarthBody = 3;
+constexpr int kEarthBodyCSkyMechanicsSources = 3;
 constexpr int kMoonBody = 301;
 constexpr int kPlutoBody = 9;
 constexpr int kCharonBody = 901;
@@ -108,10 +108,11 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
         Vector3 sun, sunVelocity, earth, earthVelocity;
         Vector3* earthVelocityOut = vel ? &earthVelocity : nullptr;
         fromFile = spkState(body, kFileBarycentre, t, pos, vel) &&
-                   (body != kEarthBody || spkState(kFileEarth, kEarthBody, t, &earth, earthVelocityOut)) &&
+                   (body != kEarthBodyCSkyMechanicsSources ||
+                    spkState(kFileEarth, kEarthBodyCSkyMechanicsSources, t, &earth, earthVelocityOut)) &&
                    spkState(kFileSun, kFileBarycentre, t, &sun, vel ? &sunVelocity : nullptr);
         if (fromFile) {
-            if (body == kEarthBody) {
+            if (body == kEarthBodyCSkyMechanicsSources) {
                 VectorAdd(pos, &earth, pos);
                 if (vel) VectorAdd(vel, &earthVelocity, vel);
             }
@@ -136,7 +137,7 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
     *pos = {0, 0, 0};
     if (vel) {
         *vel = {0, 0, 0};
-        if (body == kEarthBody)
+        if (body == kEarthBodyCSkyMechanicsSources)
             EarthVelocity(&vel->x, &vel->y, &vel->z, t);
         else
             planetElementsState(body, nullptr, vel, t);
@@ -161,11 +162,11 @@ void CSkyMechanics::moonState(Vector3* pos, Vector3* vel, double t)
 {
     if (vel) *vel = {0, 0, 0};
     if (deEphemeris_) {
-        if (deState(kFileMoon, kEarthBody, t, pos, vel)) return;
+        if (deState(kFileMoon, kEarthBodyCSkyMechanicsSources, t, pos, vel)) return;
     } else {
         Vector3 earth, earthVelocity;
-        if (spkState(kFileMoonBody, kEarthBody, t, pos, vel) &&
-            spkState(kFileEarth, kEarthBody, t, &earth, vel ? &earthVelocity : nullptr)) {
+        if (spkState(kFileMoonBody, kEarthBodyCSkyMechanicsSources, t, pos, vel) &&
+            spkState(kFileEarth, kEarthBodyCSkyMechanicsSources, t, &earth, vel ? &earthVelocity : nullptr)) {
             VectorSubtract(pos, &earth, pos);
             if (vel) VectorSubtract(vel, &earthVelocity, vel);
             ScaleState(pos, vel, kAUPerKm);
@@ -193,7 +194,7 @@ void CSkyMechanics::primaryState(int primary, Vector3* pos, Vector3* vel, double
     if (primary == kMoonBody) {
         Vector3 earth, earthVelocity;
         moonState(pos, vel, t);
-        planetPosition(kEarthBody, &earth, vel ? &earthVelocity : nullptr, t);
+        planetPosition(kEarthBodyCSkyMechanicsSources, &earth, vel ? &earthVelocity : nullptr, t);
         VectorAdd(pos, &earth, pos);
         if (vel) VectorAdd(vel, &earthVelocity, vel);
     } else if (primary >= 1 && primary <= 9) {
@@ -208,7 +209,7 @@ void CSkyMechanics::bodyOwnState(int type, int body, int primary, Vector3* pos, 
     if (type == 30) {
         planetPosition(body, pos, vel, t);
     } else if (type == 31) {
-        if (primary == kEarthBody)
+        if (primary == kEarthBodyCSkyMechanicsSources)
             moonState(pos, vel, t);
         else if (primary >= 4 && primary <= 9)
             planetMoonState(body, primary, pos, vel, t);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kOneHour = 1.0 / 24.0;
+constexpr double kOneHourObserverState = 1.0 / 24.0;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ ObserverState ObserverState::atPlace(double longitude, double latitude, double a
 
 double ObserverState::civilOffset() const
 {
-    return coordinates_.timeZone() + (coordinates_.dstInEffect() ? kOneHour : 0.0);
+    return coordinates_.timeZone() + (coordinates_.dstInEffect() ? kOneHourObserverState : 0.0);
 }
 
 double ObserverState::localDayStart() const

@@ -302,7 +302,7 @@ constexpr int kTerzanRow = 126;
 
 char gDeepSkyBuffer[kDesignationBufferSize];
 
-constexpr auto InRange = InDesignationRange;
+constexpr auto InRangeDeepSkyDesignations = InDesignationRange;
 
 int Compare(const char* a, const char* b, size_t n) { return CompareDesignationText(a, b, n, false); }
 
@@ -310,7 +310,7 @@ int64_t IntegerIn(const char* text, int code, long long high)
 {
     if (!text || HasOverlongNumber(text)) return 0;
     long long n = ReadDesignationInteger(text);
-    return InRange(n, 0, high) ? MakeCatalogNumber(code, n) : 0;
+    return InRangeDeepSkyDesignations(n, 0, high) ? MakeCatalogNumber(code, n) : 0;
 }
 
 int64_t ParseNGCStyle(const char* text, int code, long long high)
@@ -322,7 +322,7 @@ int64_t ParseNGCStyle(const char* text, int code, long long high)
     int suffix = 0;
     if (letter >= 'A' && letter <= 'I') suffix = letter - 'A' + 1;
     if (letter >= 'a' && letter <= 'i') suffix = letter - 'a' + 1;
-    return InRange(number, 0, high) ? MakeCatalogNumber(code, number * 10LL + suffix) : 0;
+    return InRangeDeepSkyDesignations(number, 0, high) ? MakeCatalogNumber(code, number * 10LL + suffix) : 0;
 }
 
 int64_t ParseBarnard(const char* text)
@@ -331,13 +331,13 @@ int64_t ParseBarnard(const char* text)
     char letter = 0;
     sscanf(text, "%d%c", &number, &letter);
     int suffix = letter == 'a' || letter == 'A' ? 1 : 0;
-    return InRange(number, 0, 370) ? MakeCatalogNumber(kCatalogBarnard, number * 2LL + suffix) : 0;
+    return InRangeDeepSkyDesignations(number, 0, 370) ? MakeCatalogNumber(kCatalogBarnard, number * 2LL + suffix) : 0;
 }
 
 // l, sign, b and tenths of the Perek-Kohoutek and PN G numbers; b is packed by its size.
 int64_t PackGalacticTenths(int code, long long lTenths, char sign, int bDegrees, int bTenths)
 {
-    if (!InRange(bDegrees, -89, 89) || !InRange(bTenths, 0, 9)) return 0;
+    if (!InRangeDeepSkyDesignations(bDegrees, -89, 89) || !InRangeDeepSkyDesignations(bTenths, 0, 9)) return 0;
     bool north = sign == '+' && bDegrees >= 0;
     return MakeCatalogNumber(code, lTenths * 1800 + (north ? 900 : 0) + llabs(bDegrees) * 10LL + bTenths);
 }
@@ -347,7 +347,7 @@ int64_t ParsePK(const char* text)
     int l = 0, b = 0, tenths = 0;
     char sign = 0, separator = 0;
     sscanf(text, "%d%c%d%c%d", &l, &sign, &b, &separator, &tenths);
-    if (!InRange(l, 0, 359)) return 0;
+    if (!InRangeDeepSkyDesignations(l, 0, 359)) return 0;
     return PackGalacticTenths(kCatalogPK, l, sign, b, tenths);
 }
 
@@ -356,7 +356,7 @@ int64_t ParsePNG(const char* text)
     int l = 0, lTenths = 0, b = 0, bTenths = 0;
     char separator1 = 0, sign = 0, separator2 = 0;
     sscanf(text, "%d%c%d%c%d%c%d", &l, &separator1, &lTenths, &sign, &b, &separator2, &bTenths);
-    if (!InRange(l, 0, 359) || !InRange(lTenths, 0, 9)) return 0;
+    if (!InRangeDeepSkyDesignations(l, 0, 359) || !InRangeDeepSkyDesignations(lTenths, 0, 9)) return 0;
     return PackGalacticTenths(kCatalogPNG, l * 10LL + lTenths, sign, b, bTenths);
 }
 
@@ -365,7 +365,7 @@ int64_t ParseHoursDegrees(const char* text, int code)
     int hhmmm = 0, ddmm = 0;
     char sign = 0;
     sscanf(text, "%d%c%d", &hhmmm, &sign, &ddmm);
-    if (!InRange(hhmmm, 0, 23999) || !InRange(ddmm, 0, 8999)) return 0;
+    if (!InRangeDeepSkyDesignations(hhmmm, 0, 23999) || !InRangeDeepSkyDesignations(ddmm, 0, 8999)) return 0;
     return MakeCatalogNumber(code, hhmmm * 18000LL + (sign == '+' ? 9000 : 0) + ddmm);
 }
 
@@ -386,7 +386,7 @@ int64_t ParseESO(const char* text)
         for (const Form& form : kForms) {
             int f = 0, s = 0;
             if (sscanf(text, form.format, &f, &s) == 2) {
-                if (!InRange(s, 0, 999)) return 0;
+                if (!InRangeDeepSkyDesignations(s, 0, 999)) return 0;
                 field = f;
                 second = s + form.offset;
                 found = true;
@@ -398,11 +398,11 @@ int64_t ParseESO(const char* text)
             field = 0;
             sscanf(text, "%d", &field);
         }
-        if (!InRange(field, 0, 999)) return 0;
+        if (!InRangeDeepSkyDesignations(field, 0, 999)) return 0;
         return MakeCatalogNumber(kCatalogESO, field * 10000LL + second);
     }
     // A plain second part of 1000 or more would read back as one of the lettered forms.
-    if (!InRange(field, 0, 999) || !InRange(second, 0, 999)) return 0;
+    if (!InRangeDeepSkyDesignations(field, 0, 999) || !InRangeDeepSkyDesignations(second, 0, 999)) return 0;
     return MakeCatalogNumber(kCatalogESO, field * 10000LL + second);
 }
 
@@ -411,7 +411,7 @@ int64_t ParseCGCG(const char* text)
     int first = 0, second = 0;
     char separator = 0;
     sscanf(text, "%d%c%d", &first, &separator, &second);
-    if (!InRange(first, 0, 999) || !InRange(second, 0, 999)) return 0;
+    if (!InRangeDeepSkyDesignations(first, 0, 999) || !InRangeDeepSkyDesignations(second, 0, 999)) return 0;
     return MakeCatalogNumber(kCatalogCGCG, first * 1000LL + second);
 }
 
@@ -419,7 +419,9 @@ int64_t ParseMCG(const char* text)
 {
     int zone = 0, field = 0, number = 0;
     sscanf(text, "%d-%d-%d", &zone, &field, &number);
-    if (!InRange(zone, -99, 99) || !InRange(field, 0, 99) || !InRange(number, 0, 99)) return 0;
+    if (!InRangeDeepSkyDesignations(zone, -99, 99) || !InRangeDeepSkyDesignations(field, 0, 99) ||
+        !InRangeDeepSkyDesignations(number, 0, 99))
+        return 0;
     long long zonePart = zone >= 0 ? zone * 10000LL : 1000000LL + llabs(zone) * 10000LL;
     return MakeCatalogNumber(kCatalogMCG, zonePart + field * 100LL + number);
 }
@@ -432,7 +434,7 @@ int64_t ParseMessierText(const char* text)
     return IntegerIn(text, kCatalogMessier, 110);
 }
 
-enum class Reading { Messier, Integer, NGC, Barnard, PNG, PK, IRAS, ESO, CGCG, MCG };
+enum class ReadingDeepSkyDesignations { Messier, Integer, NGC, Barnard, PNG, PK, IRAS, ESO, CGCG, MCG };
 
 // Which printed form a keyword is: the full one, the abbreviated one, both or neither.
 enum Printed { kPrintedNever = 0, kPrintedFull = 1, kPrintedShort = 2, kPrintedAlways = 3 };
@@ -441,7 +443,7 @@ struct DeepSkyKeyword {
     const char* keyword;
     size_t minimumPrefix;  // 0: the whole prefix must equal the keyword; else a leading part this long
     int code;
-    Reading reading;
+    ReadingDeepSkyDesignations reading;
     long long high;
     Printed printed = kPrintedAlways;
 };
@@ -451,38 +453,39 @@ constexpr long long kAny = 0x7FFFFFFF;
 // The deep-sky catalogues' prefixes, for parsing and printing alike: a designation is printed
 // with the first keyword of its catalogue that is printed in the form asked for.
 constexpr DeepSkyKeyword kDeepSkyKeywords[] = {
-    {"Messier", 2, kCatalogMessier, Reading::Messier, 110, kPrintedFull},
-    {"M", 0, kCatalogMessier, Reading::Messier, 110, kPrintedShort},
-    {"Caldwell", 2, kCatalogCaldwell, Reading::Integer, 110, kPrintedFull},
-    {"C", 0, kCatalogCaldwell, Reading::Integer, 110, kPrintedShort},
-    {"NGC", 0, kCatalogNGC, Reading::NGC, 7840},
-    {"IC", 0, kCatalogIC, Reading::NGC, 5386},
-    {"LBN", 0, kCatalogLBN, Reading::Integer, 1125},
-    {"Barnard", 2, kCatalogBarnard, Reading::Barnard, 370, kPrintedFull},
-    {"B", 0, kCatalogBarnard, Reading::Barnard, 370, kPrintedShort},
-    {"LDN", 0, kCatalogLDN, Reading::Integer, 1806},
-    {"PNG", 0, kCatalogPNG, Reading::PNG, 0, kPrintedNever},
-    {"PN G", 0, kCatalogPNG, Reading::PNG, 0},
-    {"PK", 0, kCatalogPK, Reading::PK, 0},
-    {"UGC", 0, kCatalogUGC, Reading::Integer, 12921},
-    {"UGCA", 0, kCatalogUGCA, Reading::Integer, 99998},
-    {"PGC", 0, kCatalogPGC, Reading::Integer, 9999999},
-    {"Arp", 0, kCatalogArp, Reading::Integer, kAny},
-    {"Abell", 0, kCatalogAbell, Reading::Integer, kAny, kPrintedFull},
-    {"ACO", 0, kCatalogAbell, Reading::Integer, kAny, kPrintedShort},  // the short form, so stored numbers read back
-    {"Hickson", 0, kCatalogHickson, Reading::Integer, kAny, kPrintedFull},
-    {"HCG", 0, kCatalogHickson, Reading::Integer, kAny, kPrintedShort},
-    {"Markarian", 3, kCatalogMarkarian, Reading::Integer, kAny, kPrintedFull},
-    {"Mk", 0, kCatalogMarkarian, Reading::Integer, kAny, kPrintedShort},
-    {"Velyaminov-Vorontosov", 3, kCatalogVV, Reading::Integer, kAny, kPrintedNever},
-    {"VV", 0, kCatalogVV, Reading::Integer, kAny},
-    {"Arakelian", 5, kCatalogArakelian, Reading::Integer, kAny, kPrintedFull},
-    {"Arak", 0, kCatalogArakelian, Reading::Integer, kAny, kPrintedShort},
-    {"IRAS", 0, kCatalogIRAS, Reading::IRAS, 0},
-    {"ESO-LV", 0, kCatalogESOLV, Reading::Integer, 9999999},
-    {"ESO", 0, kCatalogESO, Reading::ESO, 0},
-    {"CGCG", 0, kCatalogCGCG, Reading::CGCG, 0},
-    {"MCG", 0, kCatalogMCG, Reading::MCG, 0},
+    {"Messier", 2, kCatalogMessier, ReadingDeepSkyDesignations::Messier, 110, kPrintedFull},
+    {"M", 0, kCatalogMessier, ReadingDeepSkyDesignations::Messier, 110, kPrintedShort},
+    {"Caldwell", 2, kCatalogCaldwell, ReadingDeepSkyDesignations::Integer, 110, kPrintedFull},
+    {"C", 0, kCatalogCaldwell, ReadingDeepSkyDesignations::Integer, 110, kPrintedShort},
+    {"NGC", 0, kCatalogNGC, ReadingDeepSkyDesignations::NGC, 7840},
+    {"IC", 0, kCatalogIC, ReadingDeepSkyDesignations::NGC, 5386},
+    {"LBN", 0, kCatalogLBN, ReadingDeepSkyDesignations::Integer, 1125},
+    {"Barnard", 2, kCatalogBarnard, ReadingDeepSkyDesignations::Barnard, 370, kPrintedFull},
+    {"B", 0, kCatalogBarnard, ReadingDeepSkyDesignations::Barnard, 370, kPrintedShort},
+    {"LDN", 0, kCatalogLDN, ReadingDeepSkyDesignations::Integer, 1806},
+    {"PNG", 0, kCatalogPNG, ReadingDeepSkyDesignations::PNG, 0, kPrintedNever},
+    {"PN G", 0, kCatalogPNG, ReadingDeepSkyDesignations::PNG, 0},
+    {"PK", 0, kCatalogPK, ReadingDeepSkyDesignations::PK, 0},
+    {"UGC", 0, kCatalogUGC, ReadingDeepSkyDesignations::Integer, 12921},
+    {"UGCA", 0, kCatalogUGCA, ReadingDeepSkyDesignations::Integer, 99998},
+    {"PGC", 0, kCatalogPGC, ReadingDeepSkyDesignations::Integer, 9999999},
+    {"Arp", 0, kCatalogArp, ReadingDeepSkyDesignations::Integer, kAny},
+    {"Abell", 0, kCatalogAbell, ReadingDeepSkyDesignations::Integer, kAny, kPrintedFull},
+    {"ACO", 0, kCatalogAbell, ReadingDeepSkyDesignations::Integer, kAny,
+     kPrintedShort},  // the short form, so stored numbers read back
+    {"Hickson", 0, kCatalogHickson, ReadingDeepSkyDesignations::Integer, kAny, kPrintedFull},
+    {"HCG", 0, kCatalogHickson, ReadingDeepSkyDesignations::Integer, kAny, kPrintedShort},
+    {"Markarian", 3, kCatalogMarkarian, ReadingDeepSkyDesignations::Integer, kAny, kPrintedFull},
+    {"Mk", 0, kCatalogMarkarian, ReadingDeepSkyDesignations::Integer, kAny, kPrintedShort},
+    {"Velyaminov-Vorontosov", 3, kCatalogVV, ReadingDeepSkyDesignations::Integer, kAny, kPrintedNever},
+    {"VV", 0, kCatalogVV, ReadingDeepSkyDesignations::Integer, kAny},
+    {"Arakelian", 5, kCatalogArakelian, ReadingDeepSkyDesignations::Integer, kAny, kPrintedFull},
+    {"Arak", 0, kCatalogArakelian, ReadingDeepSkyDesignations::Integer, kAny, kPrintedShort},
+    {"IRAS", 0, kCatalogIRAS, ReadingDeepSkyDesignations::IRAS, 0},
+    {"ESO-LV", 0, kCatalogESOLV, ReadingDeepSkyDesignations::Integer, 9999999},
+    {"ESO", 0, kCatalogESO, ReadingDeepSkyDesignations::ESO, 0},
+    {"CGCG", 0, kCatalogCGCG, ReadingDeepSkyDesignations::CGCG, 0},
+    {"MCG", 0, kCatalogMCG, ReadingDeepSkyDesignations::MCG, 0},
 };
 
 // The printed prefix of a catalogue, in its abbreviated or full form.
@@ -494,21 +497,21 @@ const char* DeepSkyPrefix(int code, bool abbreviate)
     return "";
 }
 
-int64_t ReadKeywordNumber(const DeepSkyKeyword& k, const char* numberPart)
+int64_t ReadKeywordNumberDeepSkyDesignations(const DeepSkyKeyword& k, const char* numberPart)
 {
     // No number of these catalogues has more digits than an int holds; "%d" would wrap them.
     if (HasOverlongNumber(numberPart)) return 0;
     switch (k.reading) {
-    case Reading::Messier: return ParseMessierText(numberPart);
-    case Reading::Integer: return IntegerIn(numberPart, k.code, k.high);
-    case Reading::NGC: return ParseNGCStyle(numberPart, k.code, k.high);
-    case Reading::Barnard: return ParseBarnard(numberPart);
-    case Reading::PNG: return ParsePNG(numberPart);
-    case Reading::PK: return ParsePK(numberPart);
-    case Reading::IRAS: return ParseHoursDegrees(numberPart, kCatalogIRAS);
-    case Reading::ESO: return ParseESO(numberPart);
-    case Reading::CGCG: return ParseCGCG(numberPart);
-    case Reading::MCG: return ParseMCG(numberPart);
+    case ReadingDeepSkyDesignations::Messier: return ParseMessierText(numberPart);
+    case ReadingDeepSkyDesignations::Integer: return IntegerIn(numberPart, k.code, k.high);
+    case ReadingDeepSkyDesignations::NGC: return ParseNGCStyle(numberPart, k.code, k.high);
+    case ReadingDeepSkyDesignations::Barnard: return ParseBarnard(numberPart);
+    case ReadingDeepSkyDesignations::PNG: return ParsePNG(numberPart);
+    case ReadingDeepSkyDesignations::PK: return ParsePK(numberPart);
+    case ReadingDeepSkyDesignations::IRAS: return ParseHoursDegrees(numberPart, kCatalogIRAS);
+    case ReadingDeepSkyDesignations::ESO: return ParseESO(numberPart);
+    case ReadingDeepSkyDesignations::CGCG: return ParseCGCG(numberPart);
+    case ReadingDeepSkyDesignations::MCG: return ParseMCG(numberPart);
     }
     return 0;
 }
@@ -520,7 +523,7 @@ int64_t ParseCederbladNumber(const char* text)
     int number = 0;
     char letter = 0;
     sscanf(text, "%d%c", &number, &letter);
-    if (!InRange(number, 0, 330)) return 0;
+    if (!InRangeDeepSkyDesignations(number, 0, 330)) return 0;
     int index = isalpha(static_cast<unsigned char>(letter)) ? tolower(static_cast<unsigned char>(letter)) - 'a' + 1 : 0;
     return NebulaValue(kCederbladRow, number * 27LL + index);
 }
@@ -531,7 +534,9 @@ int64_t ParseBlancoNumber(const char* text)
 {
     int first = 0, second = 0;
     if (sscanf(text, "%d-%d", &first, &second) == 2)
-        return InRange(first, 1, 99) && InRange(second, 0, 999) ? NebulaValue(kBlancoRow, first * 1000LL + second) : 0;
+        return InRangeDeepSkyDesignations(first, 1, 99) && InRangeDeepSkyDesignations(second, 0, 999)
+                   ? NebulaValue(kBlancoRow, first * 1000LL + second)
+                   : 0;
     char c = text[0];
     if (isalpha(static_cast<unsigned char>(c)))
         return NebulaValue(kBlancoRow, toupper(static_cast<unsigned char>(c)) - 'A' + 1);
@@ -557,7 +562,7 @@ int64_t ParseGalacticPositionNumber(int row, const char* text)
     if (!(l >= 0 && l < 360) || !(b > -90 && b < 90)) return 0;
     long long wholeL = static_cast<long long>(l), wholeB = static_cast<long long>(b) + 90;
     if (l == 0 && b == 0) return NebulaValue(row, 0);
-    if (!InRange(wholeL, 1, 359) || !InRange(wholeB, 1, 179)) return 0;
+    if (!InRangeDeepSkyDesignations(wholeL, 1, 359) || !InRangeDeepSkyDesignations(wholeB, 1, 179)) return 0;
     return NebulaValue(row, wholeL * 180 + wholeB);
 }
 
@@ -794,8 +799,8 @@ int ParseNebulaDesignation(const char* text, int64_t* values, int maximum)
             value = ParseGalacticPositionNumber(row, digit);
         } else if (row == kTerzanRow) {
             long long n = *digit ? ReadDesignationInteger(digit) : 0;
-            if (InRange(n, 0, 9999)) value = NebulaValue(row, n);
-        } else if (InRange(first, 0, 99) && InRange(second, 0, 999)) {
+            if (InRangeDeepSkyDesignations(n, 0, 9999)) value = NebulaValue(row, n);
+        } else if (InRangeDeepSkyDesignations(first, 0, 99) && InRangeDeepSkyDesignations(second, 0, 999)) {
             value = NebulaValue(row, first * 1000LL + second);
         }
         if (value) values[count++] = value;
@@ -817,7 +822,7 @@ int ParseDeepSkyDesignation(const char* text, int objectType, int64_t* values, i
         if (count >= maximum) break;
         bool match = k.minimumPrefix ? p >= k.minimumPrefix && Compare(prefix, k.keyword, p) == 0
                                      : Compare(prefix, k.keyword, 0) == 0;
-        if (match) add(ReadKeywordNumber(k, numberPart));
+        if (match) add(ReadKeywordNumberDeepSkyDesignations(k, numberPart));
     }
     if (count < maximum && Compare(text, "SDSS", 4) == 0) add(ParseSDSSNumber(numberPart));
     if (count < maximum && Compare(text, "2MASS", 5) == 0) add(Parse2MASSNumber(strlen(text) >= 5 ? text + 5 : ""));
@@ -865,7 +870,7 @@ int64_t Parse2MASSNumber(const char* text)
     long long ra = 0, dec = 0;
     char sign = 0;
     sscanf(text, "%lld%c%lld", &ra, &sign, &dec);
-    if (!InRange(ra, 0, 23999999) || !InRange(dec, 0, 8999999)) return 0;
+    if (!InRangeDeepSkyDesignations(ra, 0, 23999999) || !InRangeDeepSkyDesignations(dec, 0, 8999999)) return 0;
     return MakeCatalogNumber(kCatalog2MASS, ra * 100000000LL + (sign == '+' ? 10000000 : 0) + dec);
 }
 

@@ -108,7 +108,7 @@ namespace {
 
 cloud::User::Ptr currentUser() { return cloud::User::currentUser(); }
 
-std::string currentLogName() { return OrbitraUserAccount::logName(currentUser().get()); }
+std::string currentLogNameUserProfile() { return OrbitraUserAccount::logName(currentUser().get()); }
 
 std::string seconds3(double seconds)
 {
@@ -119,7 +119,7 @@ std::string seconds3(double seconds)
 
 double nowDate() { return fnd::RunLoop::main().date(); }
 
-void later(std::function<void()> block) { fnd::DispatchQueue::main().async(std::move(block)); }
+void laterUserProfile(std::function<void()> block) { fnd::DispatchQueue::main().async(std::move(block)); }
 
 // Calls the block once with a copy of the error, which stays valid for the call.
 void finish(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
@@ -311,7 +311,7 @@ bool UserProfile::loadAndSynchronize_block(bool fullRefresh, ResultBlock block)
     if (isLoading()) {
         CloudLog(FormatCloudText(
             "DATA SYNC - Not synchronizing or loading %@ because user is currently synchronizing or loading",
-            {currentLogName()}));
+            {currentLogNameUserProfile()}));
         if (fullRefresh) isPendingFullSync_ = true;
         if (!userIsCurrent(loadingUser_)) ZNPFObject::cancelSync();
         finish(block, false, nullptr);
@@ -325,13 +325,13 @@ bool UserProfile::loadAndSynchronize_block(bool fullRefresh, ResultBlock block)
         CloudLog(
             FormatCloudText("DATA SYNC - Not synchronizing or loading %@ because current synchronizing or "
                             "loading is cancelling",
-                            {currentLogName()}));
+                            {currentLogNameUserProfile()}));
         finish(block, false, nullptr);
         return false;
     }
     ZNPFObject::clearCancellationState();
     if (isLoadedForCurrentUser() && ZNPFObject::dontSynchronize()) {
-        const std::string name = currentLogName();
+        const std::string name = currentLogNameUserProfile();
         if (pFUserNotBackingUp())
             CloudLog(FormatCloudText(
                 "DATA SYNC - Not synchronizing %@ because UserProfile is loaded and pFUserNotBackingUp is set",
@@ -358,7 +358,7 @@ void UserProfile::afterLocalLoadForSynchronize(bool fullRefresh, ResultBlock blo
     loadingUser_ = currentUser();
     CloudLog(FormatCloudText(isLoadedForCurrentUser() ? "DATA SYNC - synchronize %@: SYNCHRONIZE ONLY"
                                                       : "DATA SYNC - synchronize %@: DOWNLOADING OR CREATING ALL DATA",
-                             {currentLogName()}));
+                             {currentLogNameUserProfile()}));
     const double started = fnd::RunLoop::main().now();
     synchronize([this, started, block](bool s, const fnd::Error* e) { finishPass(started, s, e, block); });
 }
@@ -435,7 +435,7 @@ bool UserProfile::loadLocalDataIfItExists(ResultBlock block)
             return;
         }
         if (!hasData) {
-            CloudLog(FormatCloudText("DATA LOAD - no local data for %@", {currentLogName()}));
+            CloudLog(FormatCloudText("DATA LOAD - no local data for %@", {currentLogNameUserProfile()}));
             userWithNoData_ = currentUser();
             loadingUser_.reset();
             updatedAtDict_.reset();
@@ -487,7 +487,7 @@ void UserProfile::load(ResultBlock block)
         return;
     }
     unloadNonCurrentUserData();
-    CloudLog(FormatCloudText("DATA LOAD - load for %@", {currentLogName()}));
+    CloudLog(FormatCloudText("DATA LOAD - load for %@", {currentLogNameUserProfile()}));
     const double started = fnd::RunLoop::main().now();
     cloud::User::Ptr user = currentUser();
     loadIndexed(0, arrayOfClasses(), [this, started, user, block](bool s, const fnd::Error* e) {
@@ -529,7 +529,7 @@ void UserProfile::rebuildUpdatedAtDict()
             return record->updatedAt() && *record->updatedAt() >= stored;
         });
         if (!reached) {
-            CloudLog(FormatCloudText("DATA LOAD - updatedAtDict for %@ has bad values", {currentLogName()}));
+            CloudLog(FormatCloudText("DATA LOAD - updatedAtDict for %@ has bad values", {currentLogNameUserProfile()}));
             updatedAtDict_.reset();
             return;
         }
@@ -563,7 +563,7 @@ void UserProfile::shouldPullNewDataFromServer_block(bool full, std::function<voi
 {
     if (!block) return;
     cloud::User::Ptr user = currentUser();
-    auto answer = [block](bool pull) { later([block, pull] { block(pull, nullptr); }); };
+    auto answer = [block](bool pull) { laterUserProfile([block, pull] { block(pull, nullptr); }); };
     if (full) return answer(true);
     if (OrbitraUserAccount::isAnonymous(user.get())) return answer(false);
     if (OrbitraUserAccount::isOpaque(user.get()) && isSynchronizedSuccessfully_) return answer(false);

@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 
-void complete(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
+void completeUserProfileFollowing(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
 {
     if (block) block(success, error);
 }
@@ -34,7 +34,7 @@ void UserProfile::stopRelayoingWithBlock(ResultBlock block)
 {
     std::shared_ptr<ObservingStatus> status = observingStatus_;
     if (!status || !status->relayoing()) {
-        complete(block, true, nullptr);
+        completeUserProfileFollowing(block, true, nullptr);
         return;
     }
     // The record says at once that sharing ended, also when it cannot be saved now.
@@ -43,10 +43,12 @@ void UserProfile::stopRelayoingWithBlock(ResultBlock block)
     observingStatusInitializeWithBlock([this, block](bool success, const fnd::Error* error) {
         std::shared_ptr<ObservingStatus> held = observingStatus_;
         if (!success || !held) {
-            complete(block, false, error);
+            completeUserProfileFollowing(block, false, error);
             return;
         }
-        held->saveInBackground([block](bool saved, const fnd::Error* saveError) { complete(block, saved, saveError); });
+        held->saveInBackground([block](bool saved, const fnd::Error* saveError) {
+            completeUserProfileFollowing(block, saved, saveError);
+        });
     });
 }
 
@@ -59,7 +61,7 @@ void UserProfile::beginRelayoingWithBlock(ResultBlock block)
             status->setObject("relayoing", false);
         }
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileFollowing(block, false, &error);
         return;
     }
     observingStatusInitializeWithBlock([this, block](bool success, const fnd::Error* error) {
@@ -67,11 +69,13 @@ void UserProfile::beginRelayoingWithBlock(ResultBlock block)
         if (held) held->setObject("followerCount", 0);
         if (!success || !held) {
             if (held) held->setObject("relayoing", false);
-            complete(block, false, error);
+            completeUserProfileFollowing(block, false, error);
             return;
         }
         held->setObject("relayoing", true);
-        held->saveInBackground([block](bool saved, const fnd::Error* saveError) { complete(block, saved, saveError); });
+        held->saveInBackground([block](bool saved, const fnd::Error* saveError) {
+            completeUserProfileFollowing(block, saved, saveError);
+        });
     });
 }
 
@@ -81,13 +85,13 @@ void UserProfile::beginFollowingObservingStatus_withBlock(const std::string& ide
 {
     if (!parseServerConnected()) {
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileFollowing(block, false, &error);
         return;
     }
     // Following needs an own record: anonymous users and users without server storage cannot.
     observingStatusInitializeWithBlock([this, identifier, block](bool success, const fnd::Error* error) {
         if (!success) {
-            complete(block, false, error);
+            completeUserProfileFollowing(block, false, error);
             return;
         }
         stopFollowingObservingStatusWithBlock(nullptr);
@@ -96,7 +100,7 @@ void UserProfile::beginFollowingObservingStatus_withBlock(const std::string& ide
             "beginFollowingObservingStatus", {{"observingStatusID", identifier}},
             [this, identifier, block](const nlohmann::json& result, const fnd::Error* callError) {
                 if (callError || result.is_null()) {
-                    complete(block, false, callError);
+                    completeUserProfileFollowing(block, false, callError);
                     return;
                 }
                 auto status = ObservingStatus::cast(cloud::Object::fromServer(ObservingStatus::kClassName, result));
@@ -105,7 +109,7 @@ void UserProfile::beginFollowingObservingStatus_withBlock(const std::string& ide
                     error.domain = "com.vantorel.zenithara";
                     error.code = kNotRelayoingErrorCode;
                     error.message = "This user is not currently Relayoing";
-                    complete(block, false, &error);
+                    completeUserProfileFollowing(block, false, &error);
                     return;
                 }
                 updateFollowingWithObservingStatus(status);
@@ -167,7 +171,7 @@ void UserProfile::establishObservingStatusLiveQuerySubscriptionForID_withBlock(c
                                                                                ResultBlock block)
 {
     if (identifier.empty()) {
-        complete(block, false, nullptr);
+        completeUserProfileFollowing(block, false, nullptr);
         return;
     }
     ObservingStatus::registerClass();
@@ -205,7 +209,7 @@ void UserProfile::readFollowedStatus(const std::shared_ptr<cloud::Query>& query,
         [this, query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
             // Paused, stopped or subscribed anew meanwhile: this read is no longer wanted.
             if (observingStatusQuery_ != query) {
-                complete(block, false, error);
+                completeUserProfileFollowing(block, false, error);
                 return;
             }
             // Sharing ended while nothing was subscribed (the window was hidden): following ends
@@ -214,11 +218,11 @@ void UserProfile::readFollowedStatus(const std::shared_ptr<cloud::Query>& query,
             auto status = !error && !found.empty() ? ObservingStatus::cast(found.front()) : nullptr;
             if (!error && (!status || !status->relayoing())) {
                 followedUserStoppedRelayoing();
-                complete(block, true, nullptr);
+                completeUserProfileFollowing(block, true, nullptr);
                 return;
             }
             if (status) updateFollowingWithObservingStatus(status);
-            complete(block, error == nullptr, error);
+            completeUserProfileFollowing(block, error == nullptr, error);
         });
 }
 
@@ -269,14 +273,14 @@ bool UserProfile::isFollowingAndGetFOV_ra_dec(FollowedField* field, double* ra, 
 void UserProfile::pauseFollowingObservingStatusWithBlock(ResultBlock block)
 {
     unsubscribeFromLiveQuery();
-    complete(block, true, nullptr);
+    completeUserProfileFollowing(block, true, nullptr);
 }
 
 void UserProfile::resumeFollowingObservingStatusWithBlock(ResultBlock block)
 {
     if (!followingUserStatus_) {
         stopFollowingObservingStatusWithBlock(nullptr);
-        complete(block, false, nullptr);
+        completeUserProfileFollowing(block, false, nullptr);
         return;
     }
     establishObservingStatusLiveQuerySubscriptionForID_withBlock(followingUserStatus_->objectId(), std::move(block));
@@ -289,7 +293,7 @@ void UserProfile::stopFollowingObservingStatusWithBlock(ResultBlock block)
                                                        {{"observingStatusID", followingUserStatus_->objectId()}},
                                                        [](const nlohmann::json&, const fnd::Error*) {});
     unsubscribeAndResetFollowing();
-    complete(block, true, nullptr);
+    completeUserProfileFollowing(block, true, nullptr);
 }
 
 void UserProfile::unsubscribeAndResetFollowing()
@@ -303,7 +307,7 @@ void UserProfile::beginFollowingObservingStatusStatisticsWithBlock(ResultBlock b
     stopFollowingObservingStatusStatisticsWithBlock(nullptr);
     if (!parseServerConnected()) {
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileFollowing(block, false, &error);
         return;
     }
     auto query = std::make_shared<cloud::Query>(kObservingStatusStatisticsClassName);
@@ -342,7 +346,7 @@ void UserProfile::readNewestStatistics(const std::shared_ptr<cloud::Query>& quer
     query->findObjectsInBackground(
         [this, query, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
             if (observingStatusStatisticsQuery_ != query) {
-                complete(block, false, error);
+                completeUserProfileFollowing(block, false, error);
                 return;
             }
             if (!error && !found.empty()) {
@@ -351,14 +355,14 @@ void UserProfile::readNewestStatistics(const std::shared_ptr<cloud::Query>& quer
                 if (!held || !held->updatedAt() || !found.front()->updatedAt() ||
                     *found.front()->updatedAt() >= *held->updatedAt())
                     updateObservingStatusStatistics(found.front());
-                complete(block, true, nullptr);
+                completeUserProfileFollowing(block, true, nullptr);
                 return;
             }
             // Only the first read decides: no statistics on the server, or the read failed,
             // ends following. A later read that fails keeps the version shown.
             if (!block && observingStatusStatistics_) return;
             stopFollowingObservingStatusStatisticsWithBlock(nullptr);
-            complete(block, false, error);
+            completeUserProfileFollowing(block, false, error);
         });
 }
 
@@ -372,7 +376,7 @@ void UserProfile::stopFollowingObservingStatusStatisticsWithBlock(ResultBlock bl
     observingStatusStatisticsLiveQueryClient_.reset();
     observingStatusStatisticsQuery_.reset();
     observingStatusStatistics_.reset();
-    complete(block, true, nullptr);
+    completeUserProfileFollowing(block, true, nullptr);
 }
 
 void UserProfile::updateObservingStatusStatistics(cloud::Object::Ptr statistics)

@@ -32,7 +32,7 @@ constexpr double kMovementThreshold = 0.1 * kDegToRadFull;
 // Minimum time between telescope-driven saves while sharing when the remote interval is 0.
 constexpr double kDefaultShareInterval = 5;
 
-void complete(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
+void completeUserProfileObservingStatus(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
 {
     if (block) block(success, error);
 }
@@ -63,18 +63,18 @@ void UserProfile::observingStatusInitializeWithBlock(ResultBlock block)
 {
     if (pFUserNotBackingUp()) {
         const fnd::Error error = storageOffError();
-        complete(block, false, &error);
+        completeUserProfileObservingStatus(block, false, &error);
         return;
     }
     if (!parseServerConnected()) {
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileObservingStatus(block, false, &error);
         return;
     }
     cloud::User::Ptr user = loadedUser_ ? loadedUser_ : loadingUser_;
     // Anonymous users never get a record.
     if (OrbitraUserAccount::isAnonymous(user.get())) {
-        complete(block, false, nullptr);
+        completeUserProfileObservingStatus(block, false, nullptr);
         return;
     }
     observingStatusInitializeForUser(user, std::move(block));
@@ -92,7 +92,7 @@ void UserProfile::observingStatusInitializeForUser(const cloud::User::Ptr& user,
             return;
         }
         if (ZNPFObject::pointsTo(held->objectForKey("user"), *user)) {
-            complete(block, true, nullptr);
+            completeUserProfileObservingStatus(block, true, nullptr);
             return;
         }
         // Another user's record (the signed-in user changed): it goes.
@@ -106,7 +106,7 @@ void UserProfile::observingStatusInitializeForUser(const cloud::User::Ptr& user,
         .orderByAscending("updatedAt");
     query.findObjectsInBackground([this, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* error) {
         if (error && CloudErrorClassification::shouldStopSynchronize(error)) {
-            complete(block, false, error);
+            completeUserProfileObservingStatus(block, false, error);
             return;
         }
         std::vector<std::shared_ptr<ObservingStatus>> records;
@@ -122,18 +122,18 @@ void UserProfile::observingStatusInitializeForUser(const cloud::User::Ptr& user,
             // One record per user and installation: the superseded ones go (results ignored).
             for (size_t i = 0; i + 1 < records.size(); ++i)
                 if (records[i] != observingStatus_) records[i]->deleteInBackground([](bool, const fnd::Error*) {});
-            complete(block, true, nullptr);
+            completeUserProfileObservingStatus(block, true, nullptr);
             return;
         }
         if (!observingStatus_) {
             cloud::User::Ptr owner = loadedUser_ ? loadedUser_ : loadingUser_;
             observingStatus_ = ObservingStatus::createObservingStatusWithUser(owner);
             if (!observingStatus_) {
-                complete(block, false, nullptr);
+                completeUserProfileObservingStatus(block, false, nullptr);
                 return;
             }
         }
-        complete(block, true, nullptr);
+        completeUserProfileObservingStatus(block, true, nullptr);
     });
 }
 
@@ -147,18 +147,18 @@ void UserProfile::observingStatusUpdate()
 void UserProfile::observingStatusUpdateInternal_withBlock(bool force, ResultBlock block)
 {
     if (pFUserNotBackingUp()) {
-        complete(block, false, nullptr);
+        completeUserProfileObservingStatus(block, false, nullptr);
         return;
     }
     if (!parseServerConnected()) {
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileObservingStatus(block, false, &error);
         return;
     }
     std::shared_ptr<ObservingStatus> status = observingStatus_;
     std::shared_ptr<ObservingStatusSource> source = statusSource_;
     if (!status || !source) {
-        complete(block, false, nullptr);
+        completeUserProfileObservingStatus(block, false, nullptr);
         return;
     }
 
@@ -204,14 +204,14 @@ void UserProfile::observingStatusUpdateInternal_withBlock(bool force, ResultBloc
     if (status->objectForKey("observing") != nlohmann::json(observing))
         status->setObject("observing", observing);
     else if (!force) {
-        complete(block, true, nullptr);
+        completeUserProfileObservingStatus(block, true, nullptr);
         return;
     }
     if (type == 1 && std::isfinite(telescopeRa) && std::isfinite(telescopeDec))
         status->setCoordsRaDec(RaDegrees(telescopeRa), telescopeDec / kDegToRadFull);
     observingStatusSaveWithBlock([this, source, block](bool success, const fnd::Error* error) {
         if (isRelayoing()) source->updateUIForRelayoState(!success);
-        complete(block, success, error);
+        completeUserProfileObservingStatus(block, success, error);
     });
 }
 
@@ -219,12 +219,12 @@ void UserProfile::observingStatusSaveWithBlock(ResultBlock block)
 {
     if (!parseServerConnected()) {
         const fnd::Error error = noServerConnectionError();
-        complete(block, false, &error);
+        completeUserProfileObservingStatus(block, false, &error);
         return;
     }
     std::shared_ptr<ObservingStatus> status = observingStatus_;
     if (!status) {
-        complete(block, true, nullptr);
+        completeUserProfileObservingStatus(block, true, nullptr);
         return;
     }
     status->saveInBackgroundIfNecessaryWithBlock([this, status, block](bool success, const fnd::Error* error) {
@@ -232,7 +232,7 @@ void UserProfile::observingStatusSaveWithBlock(ResultBlock block)
         if (CloudErrorClassification::parseCode(error) == ObservingStatus::kObjectNotFound &&
             observingStatus_ == status)
             observingStatus_.reset();
-        complete(block, success, error);
+        completeUserProfileObservingStatus(block, success, error);
     });
 }
 

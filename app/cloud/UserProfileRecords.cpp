@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kDefaultAccountWebHost = "orbitra.zenithara.example";
 
-void complete(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
+void completeUserProfileRecords(const UserProfile::ResultBlock& block, bool success, const fnd::Error* error)
 {
     if (block) block(success, error);
 }
@@ -266,11 +266,11 @@ void UserProfile::removeSkyObjectImages_withBlock(const List& images, ResultBloc
                                              [this, image, asset, block](bool removed, const fnd::Error* error) {
                                                  if (!removed) {
                                                      if (!asset.empty()) image->setObject("appleAssetID", asset);
-                                                     return complete(block, false, error);
+                                                     return completeUserProfileRecords(block, false, error);
                                                  }
                                                  if (!asset.empty() && photoDeleter_)
                                                      photoDeleter_({asset}, [](bool, const fnd::Error*) {});
-                                                 complete(block, true, nullptr);
+                                                 completeUserProfileRecords(block, true, nullptr);
                                              });
     }
 }
@@ -374,7 +374,7 @@ void UserProfile::removeImagingSchedule_withBlock(const Ptr& schedule, ResultBlo
             if (ok)
                 _removeImagingSchedule_withBlock(schedule, block);
             else
-                complete(block, false, error);
+                completeUserProfileRecords(block, false, error);
         });
 }
 

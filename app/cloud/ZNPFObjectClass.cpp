@@ -29,12 +29,12 @@ std::map<std::string, std::shared_ptr<ZNPFObjectClass>>& registry()
     return map;
 }
 
-std::optional<fnd::Error> copyOf(const fnd::Error* error)
+std::optional<fnd::Error> copyOfZNPFObjectClass(const fnd::Error* error)
 {
     return error ? std::optional<fnd::Error>(*error) : std::nullopt;
 }
 
-const fnd::Error* ptr(const std::optional<fnd::Error>& error) { return error ? &*error : nullptr; }
+const fnd::Error* ptrZNPFObjectClass(const std::optional<fnd::Error>& error) { return error ? &*error : nullptr; }
 
 // Backend records as records of the user cloud.
 ZNPFObjectClass::List records(const std::vector<cloud::Object::Ptr>& objects)
@@ -48,7 +48,7 @@ ZNPFObjectClass::List records(const std::vector<cloud::Object::Ptr>& objects)
 
 std::vector<cloud::Object::Ptr> objects(const ZNPFObjectClass::List& list) { return {list.begin(), list.end()}; }
 
-void later(std::function<void()> block) { fnd::DispatchQueue::main().async(std::move(block)); }
+void laterZNPFObjectClass(std::function<void()> block) { fnd::DispatchQueue::main().async(std::move(block)); }
 
 bool isBatchFallback(const fnd::Error* error, bool forDeletion)
 {
@@ -241,7 +241,7 @@ void ZNPFObjectClass::loadForUserProfile_fetchSeparately_withBlock(UserProfile& 
 {
     if (profile.isLoadedForCurrentUser()) {
         List collection = arrayForUserProfile(profile);
-        later([collection, block] {
+        laterZNPFObjectClass([collection, block] {
             if (block) block(collection, nullptr);
         });
         return;
@@ -314,7 +314,7 @@ void ZNPFObjectClass::pinAndSaveAll_block(const List& list, ResultBlock block) c
 void ZNPFObjectClass::saveAllZNPFInBackground_block(const List& list, ResultBlock block) const
 {
     if (list.empty() || ZNPFObject::dontAutoSynchronize()) {
-        later([block] {
+        laterZNPFObjectClass([block] {
             if (block) block(true, nullptr);
         });
         return;
@@ -352,7 +352,7 @@ void ZNPFObjectClass::saveIndexedZNPFInBackground_fromObjects_block(long index, 
                                                                     ResultBlock block) const
 {
     if (index < 0 || static_cast<size_t>(index) >= list.size() || ZNPFObject::dontAutoSynchronize()) {
-        later([block] {
+        laterZNPFObjectClass([block] {
             if (block) block(true, nullptr);
         });
         return;
@@ -369,7 +369,7 @@ void ZNPFObjectClass::saveIndexedZNPFInBackground_fromObjects_block(long index, 
 void ZNPFObjectClass::deleteAllZNPFInBackground_block(const List& list, ResultBlock block) const
 {
     if (ZNPFObject::dontAutoSynchronize()) {
-        later([block] {
+        laterZNPFObjectClass([block] {
             if (block) block(true, nullptr);
         });
         return;
@@ -383,12 +383,12 @@ void ZNPFObjectClass::deleteAllZNPFInBackground_block(const List& list, ResultBl
             return;
         }
         if (ok) {
-            std::optional<fnd::Error> kept = copyOf(err);
+            std::optional<fnd::Error> kept = copyOfZNPFObjectClass(err);
             cloud::Object::unpinAllInBackground(
                 objects(list), pinName(), [block, kept](bool unpinned, const fnd::Error* e) {
                     ZNPFObject::logFailure_error_msg_msgArg("ZNPFObject", unpinned, e, "unpinAllInBackground of all %@",
                                                             std::nullopt);
-                    if (block) block(true, ptr(kept));
+                    if (block) block(true, ptrZNPFObjectClass(kept));
                 });
             return;
         }
@@ -400,7 +400,7 @@ void ZNPFObjectClass::deleteIndexedZNPFInBackground_fromObjects_block(long index
                                                                       ResultBlock block) const
 {
     if (index < 0 || static_cast<size_t>(index) >= list.size() || ZNPFObject::dontAutoSynchronize()) {
-        later([block] {
+        laterZNPFObjectClass([block] {
             if (block) block(true, nullptr);
         });
         return;
@@ -413,7 +413,7 @@ void ZNPFObjectClass::deleteIndexedZNPFInBackground_fromObjects_block(long index
 void ZNPFObjectClass::fetchAllZNPFInBackground_block(const List& list, RecordsBlock block) const
 {
     if (ZNPFObject::dontAutoSynchronize()) {
-        later([list, block] {
+        laterZNPFObjectClass([list, block] {
             if (block) block(list, nullptr);
         });
         return;
@@ -421,10 +421,10 @@ void ZNPFObjectClass::fetchAllZNPFInBackground_block(const List& list, RecordsBl
     cloud::Object::fetchAllInBackground(
         objects(list), [this, list, block](const std::vector<cloud::Object::Ptr>& found, const fnd::Error* e) {
             if (isBatchFallback(e, false)) {
-                std::optional<fnd::Error> kept = copyOf(e);
+                std::optional<fnd::Error> kept = copyOfZNPFObjectClass(e);
                 fetchIndexedZNPFInBackground_fromObjects_toObjects_block(
                     0, list, std::make_shared<List>(), [block, kept](const List& result, const fnd::Error*) {
-                        if (block) block(result, ptr(kept));
+                        if (block) block(result, ptrZNPFObjectClass(kept));
                     });
                 return;
             }
@@ -438,7 +438,7 @@ void ZNPFObjectClass::fetchIndexedZNPFInBackground_fromObjects_toObjects_block(s
                                                                                RecordsBlock block) const
 {
     if (index >= source.size()) {
-        later([result, block] {
+        laterZNPFObjectClass([result, block] {
             if (block) block(*result, nullptr);
         });
         return;
@@ -475,7 +475,7 @@ void ZNPFObjectClass::fetchIndexedZNPFFromLocalDatastoreInBackground_fromObjects
     size_t index, const List& source, std::shared_ptr<List> result, RecordsBlock block) const
 {
     if (index >= source.size()) {
-        later([result, block] {
+        laterZNPFObjectClass([result, block] {
             if (block) block(*result, nullptr);
         });
         return;
@@ -496,7 +496,7 @@ void ZNPFObjectClass::synchronizeObjects_since_pullFromServer_toAndFromServer(co
                                                                               SyncBlock block) const
 {
     if (ZNPFObject::dontAutoSynchronize()) {
-        later([local, since, block] {
+        laterZNPFObjectClass([local, since, block] {
             if (block) block(local, 0, 0, since, nullptr);
         });
         return;
@@ -517,7 +517,7 @@ void ZNPFObjectClass::synchronizeObjects_since_pullFromServer_toAndFromServer(co
                 "DATA SYNC - synchronizeObjects %d new, %d modified %@ objects uploaded",
                 {std::to_string(static_cast<long>(upload.size()) - modified), std::to_string(modified), className_}));
         // A refused upload fails the synchronisation even when the pull that follows succeeds.
-        std::optional<fnd::Error> uploadError = ok ? std::nullopt : copyOf(e);
+        std::optional<fnd::Error> uploadError = ok ? std::nullopt : copyOfZNPFObjectClass(e);
         if (!CloudErrorClassification::shouldStopSynchronize(e) && pull) {
             // The records held, with the update time of the copy held (uploads included).
             std::map<std::string, double> known;
@@ -528,14 +528,16 @@ void ZNPFObjectClass::synchronizeObjects_since_pullFromServer_toAndFromServer(co
                 since, known, local,
                 [block, uploadError](const List& records, long added, long changed, std::optional<double> newest,
                                      const fnd::Error* pullError) {
-                    if (block) block(records, added, changed, newest, uploadError ? ptr(uploadError) : pullError);
+                    if (block)
+                        block(records, added, changed, newest,
+                              uploadError ? ptrZNPFObjectClass(uploadError) : pullError);
                 });
             return;
         }
-        if (block) block(local, 0, 0, since, uploadError ? ptr(uploadError) : e);
+        if (block) block(local, 0, 0, since, uploadError ? ptrZNPFObjectClass(uploadError) : e);
     };
     if (upload.empty()) {
-        later([afterUpload] { afterUpload(true, nullptr); });
+        laterZNPFObjectClass([afterUpload] { afterUpload(true, nullptr); });
         return;
     }
     pinAndSaveAll_block(upload, afterUpload);
@@ -545,7 +547,7 @@ void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withB
     std::optional<double> since, std::map<std::string, double> known, const List& local, SyncBlock block) const
 {
     if (ZNPFObject::dontAutoSynchronize()) {
-        later([local, since, block] {
+        laterZNPFObjectClass([local, since, block] {
             if (block) block(local, 0, 0, since, nullptr);
         });
         return;
@@ -622,7 +624,7 @@ void ZNPFObjectClass::synchronizeObjectsFromServerAfter_ignoring_toObjects_withB
 void ZNPFObjectClass::synchronizeDeletionsToServer(ResultBlock block) const
 {
     if (ZNPFObject::dontAutoSynchronize()) {
-        later([block] {
+        laterZNPFObjectClass([block] {
             if (block) block(true, nullptr);
         });
         return;

@@ -18,7 +18,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("CradloMenuViewController", text); }
+QString TrCradloMenuViewController(const char* text)
+{
+    return QCoreApplication::translate("CradloMenuViewController", text);
+}
 
 }  // namespace
 
@@ -26,7 +29,7 @@ CradloMenuViewController::CradloMenuViewController(std::function<bool()> install
     : kit::KVViewController(parent), installed_(std::move(installed))
 {
     setObjectName("CradloMenuView");
-    setWindowTitle(Tr("Lumisight Explorer"));
+    setWindowTitle(TrCradloMenuViewController("Lumisight Explorer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     mainTable_ = new kit::KVTableView(this);
@@ -49,7 +52,8 @@ void CradloMenuViewController::updateTable()
     mainTable_->removeAllRows();
     const bool locked = installed_ && installed_();
     auto switchRow = [this](const char* label, const char* key, void (CradloMenuViewController::*changed)(bool)) {
-        kit::SwitchedTableViewCell* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(Tr(label), key);
+        kit::SwitchedTableViewCell* cell =
+            kit::SwitchedTableViewCell::cellWithText_defaultsKey(TrCradloMenuViewController(label), key);
         QObject::connect(cell->onOffSwitch(), &QAbstractButton::toggled, this,
                          [this, changed](bool on) { (this->*changed)(on); });
         mainTable_->addCell(cell);
@@ -65,13 +69,13 @@ void CradloMenuViewController::updateTable()
         mainTable_->addCell(cell);
     };
     switchRow("Camera Setup Assistant", "AlwaysShowSetupAssistant", &CradloMenuViewController::setupAssistantChanged);
-    plainRow(Tr("Quick Start Tutorial"), {});
+    plainRow(TrCradloMenuViewController("Quick Start Tutorial"), {});
     for (kit::SwitchedTableViewCell* cell :
          {switchRow("Save Images & Logs", "SaveCradloImages", &CradloMenuViewController::saveImagesChanged),
           switchRow("Store Demo Mode", "FakePlateSolve", &CradloMenuViewController::fakePlateSolveChanged)})
         kit::Utility::setCell_enabled(cell, !locked);
-    plainRow(Tr("Location"), {});
-    plainRow(Tr("Dock Telescope"), QString::fromStdString(CradloScopeModelName().value_or("")));
+    plainRow(TrCradloMenuViewController("Location"), {});
+    plainRow(TrCradloMenuViewController("Dock Telescope"), QString::fromStdString(CradloScopeModelName().value_or("")));
     if (selectedRow_ >= 0 && selectedRow_ < kRowCount) mainTable_->selectRow(selectedRow_);
 }
 
@@ -103,14 +107,14 @@ void CradloMenuViewController::didSelectRow(int row)
     switch (row) {
     case kQuickStartRow: {
         auto* pages = new help::QuickStartViewsController;
-        pages->setWindowTitle(Tr("Quick Start"));
+        pages->setWindowTitle(TrCradloMenuViewController("Quick Start"));
         push(pages);
         break;
     }
     case kLocationRow: push(new settings::LocationViewController); break;
     case kScopeModelRow: {
         auto* models = new kit::RadioButtonTableViewController;
-        models->setWindowTitle(Tr("Dock Telescope"));
+        models->setWindowTitle(TrCradloMenuViewController("Dock Telescope"));
         models->needsDone = false;
         models->autoBack = true;
         QStringList names;

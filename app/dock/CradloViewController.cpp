@@ -32,7 +32,7 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("CradloViewController", text); }
+QString TrCradloViewController(const char* text) { return QCoreApplication::translate("CradloViewController", text); }
 
 // Set by the first screen made in the run.
 bool& LoadedInThisRun()
@@ -257,9 +257,9 @@ CradloViewController::CradloViewController(CSkyMechanics& sky, CradloChartLink& 
     rightButton_->setObjectName("rightButton");
     leftButton_ = new QPushButton(mainContentView_);
     leftButton_->setObjectName("leftButton");
-    helpBtn_ = new QPushButton(Tr("Help"), mainContentView_);
+    helpBtn_ = new QPushButton(TrCradloViewController("Help"), mainContentView_);
     helpBtn_->setObjectName("helpBtn");
-    longExposureLabel_ = new QLabel(Tr("Night Mode"), mainContentView_);
+    longExposureLabel_ = new QLabel(TrCradloViewController("Night Mode"), mainContentView_);
     longExposureLabel_->setObjectName("longExposureLabel");
     longExposureSwitch_ = new kit::KVSwitch(mainContentView_);
     longExposureSwitch_->setObjectName("longExposureSwitch");
@@ -410,13 +410,14 @@ void CradloViewController::calibrateNow()
     if (!host_.showScreen) return;
     host_.showScreen(false, [] {
         kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
-            Tr("Ready to locate objects"),
-            Tr("\nTo begin: \n\n • Point telescope towards a clear patch of sky with stars. \n • Wait for red "
-               "bullseye to turn yellow. \n • Then follow direction arrows to target. \n • When bullseye turns "
-               "green, look through eyepiece. \n • The status bar at the top of the screen provides additional "
-               "guidance."));
+            TrCradloViewController("Ready to locate objects"),
+            TrCradloViewController(
+                "\nTo begin: \n\n • Point telescope towards a clear patch of sky with stars. \n • Wait for red "
+                "bullseye to turn yellow. \n • Then follow direction arrows to target. \n • When bullseye turns "
+                "green, look through eyepiece. \n • The status bar at the top of the screen provides additional "
+                "guidance."));
         alert->setObjectName("readyToLocateAlert");
-        kit::Utility::addAlertAction_toAlert_handler(Tr("Ok"), alert, nullptr);
+        kit::Utility::addAlertAction_toAlert_handler(TrCradloViewController("Ok"), alert, nullptr);
         kit::Utility::showAlert(alert);
     });
 }
@@ -480,9 +481,9 @@ void CradloViewController::viewDidLayoutSubviews()
 void CradloViewController::updateUIForCalibrateChange()
 {
     const CradloPages::Texts texts = pages_.texts();
-    rightButton_->setText(Tr(texts.right));
-    leftButton_->setText(Tr(texts.left));
-    if (texts.info) infoLabel_->setText(Tr(texts.info));
+    rightButton_->setText(TrCradloViewController(texts.right));
+    leftButton_->setText(TrCradloViewController(texts.left));
+    if (texts.info) infoLabel_->setText(TrCradloViewController(texts.info));
     const bool camera = pages_.cameraViewOn();
     if (!camera) {
         char name[32];

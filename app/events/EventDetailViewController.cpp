@@ -1,4 +1,5 @@
 #include "EventDetailViewController.h"
+#include "EventScreens.h"
 
 #include "AppTheme.h"
 #include "Calendars.h"
@@ -63,14 +64,6 @@ EventDetailViewController::LinkSharer& Sharer()
 QString ErrorText(const fnd::Error* error)
 {
     return error ? QString::fromStdString(error->message.empty() ? error->description() : error->message) : QString();
-}
-
-// The navigation stack that holds widget, or widget itself when it is one.
-ui::NavigationController* StackHolding(QWidget* widget)
-{
-    for (QWidget* up = widget; up; up = up->parentWidget())
-        if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
-    return nullptr;
 }
 
 ui::NavigationController* StackOf(QWidget* screen) { return screen ? StackHolding(screen->parentWidget()) : nullptr; }

@@ -37,7 +37,10 @@ namespace {
 
 constexpr QSize kStackSize(480, 720);
 
-QString Tr(const char* text) { return QCoreApplication::translate("EventsFinderViewController", text); }
+QString TrEventsFinderViewController(const char* text)
+{
+    return QCoreApplication::translate("EventsFinderViewController", text);
+}
 
 // One worker for every finder: searches run one at a time, and a cancelled one ends at its next
 // category before the next search starts.
@@ -47,13 +50,13 @@ fnd::DispatchQueue& SearchQueue()
     return *queue;
 }
 
-CSkyChart* MainChart()
+CSkyChart* MainChartEventsFinderViewController()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
     return controller ? controller->pSkyChart() : nullptr;
 }
 
-ui::NavigationController* StackHolding(QWidget* widget)
+ui::NavigationController* StackHoldingEventsFinderViewController(QWidget* widget)
 {
     for (QWidget* up = widget; up; up = up->parentWidget())
         if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
@@ -90,7 +93,7 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
     : kit::KVViewController(parent), alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
-    setWindowTitle(Tr("Events"));
+    setWindowTitle(TrEventsFinderViewController("Events"));
     setHelpFilename("EventsFinder.html");
 
     auto makeBox = [this](const char* caption, const char* name, QLabel** label, kit::KVDatePicker** picker) {
@@ -98,7 +101,7 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
         box->setObjectName(QString(name) + "View");
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(8, 4, 8, 6);
-        *label = new QLabel(Tr(caption), box);
+        *label = new QLabel(TrEventsFinderViewController(caption), box);
         *picker = new kit::KVDatePicker(box);
         (*picker)->setObjectName(name);
         (*picker)->setDisplayFormat("yyyy-MM-dd HH:mm");
@@ -128,12 +131,12 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
     connect(mainTable_, &QListView::activated, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
 
-    filter_ = new QAction(Tr("Filter"), this);
+    filter_ = new QAction(TrEventsFinderViewController("Filter"), this);
     filter_->setObjectName("filterButton");
-    filter_->setToolTip(Tr("Filter Events"));
+    filter_->setToolTip(TrEventsFinderViewController("Filter Events"));
     connect(filter_, &QAction::triggered, this, [this] { settingsTouched(); });
     // The desktop's form of pulling the list down.
-    refresh_ = new QAction(Tr("Refresh"), this);
+    refresh_ = new QAction(TrEventsFinderViewController("Refresh"), this);
     refresh_->setShortcut(QKeySequence::Refresh);
     connect(refresh_, &QAction::triggered, this, [this] { refreshEvents(); });
     addAction(refresh_);
@@ -159,7 +162,7 @@ EventsFinderViewController::~EventsFinderViewController()
 EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from)
 {
     auto* screen = new EventsFinderViewController;
-    if (ui::NavigationController* stack = StackHolding(from)) {
+    if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(from)) {
         stack->pushViewController(screen);
         return screen;
     }
@@ -185,7 +188,7 @@ int64_t EventsFinderViewController::findEvents_forStart_end_config(std::vector<S
                                                                    double end, const EventSearchRequest* config)
 {
     if (!events) return 0;
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = MainChartEventsFinderViewController();
     if (!chart) {
         events->clear();
         return 0;
@@ -233,7 +236,8 @@ void EventsFinderViewController::showEvent(QShowEvent* event)
     kit::KVViewController::showEvent(event);
     if (onScreen_) return;
     onScreen_ = true;
-    if (ui::NavigationController* stack = StackHolding(parentWidget())) stack->navigationBar()->addAction(filter_);
+    if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget()))
+        stack->navigationBar()->addAction(filter_);
     initializeUserDefaults();
     mainTable_->setFocus();
     refreshEvents();
@@ -244,7 +248,8 @@ void EventsFinderViewController::hideEvent(QHideEvent* event)
     kit::KVViewController::hideEvent(event);
     if (!onScreen_) return;
     onScreen_ = false;
-    if (ui::NavigationController* stack = StackHolding(parentWidget())) stack->navigationBar()->removeAction(filter_);
+    if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget()))
+        stack->navigationBar()->removeAction(filter_);
     storeRange();
     cancelSearch();
 }
@@ -265,7 +270,7 @@ void EventsFinderViewController::cancelSearch()
 void EventsFinderViewController::refreshEvents()
 {
     cancelSearch();
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = MainChartEventsFinderViewController();
     if (!chart) {
         searchFinished({});
         return;
@@ -315,7 +320,7 @@ void EventsFinderViewController::setRefreshing(bool on)
 
 void EventsFinderViewController::settingsTouched()
 {
-    ui::NavigationController* stack = StackHolding(parentWidget());
+    ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget());
     if (!stack) return;
     stack->pushViewController(new EventsFinderSettingsViewController);
 }
@@ -324,7 +329,7 @@ void EventsFinderViewController::doneTouched()
 {
     storeRange();
     cancelSearch();
-    if (QWidget* stack = StackHolding(parentWidget())) stack->close();
+    if (QWidget* stack = StackHoldingEventsFinderViewController(parentWidget())) stack->close();
 }
 
 void EventsFinderViewController::tableView_didSelectRowAtIndexPath(int row)

@@ -15,16 +15,16 @@ namespace {
 
 constexpr uint64_t kTotalSolar = 16, kAnnularSolar = 32, kHybridSolar = 64, kPartialSolar = 8;
 
-std::string L(const char* text) { return app::Localized(text).toStdString(); }
+std::string LocalizedText(const char* text) { return app::Localized(text).toStdString(); }
 
 bool IsEclipse(const SkyEvent& e) { return (e.type & kEventEclipse) != 0; }
 
 std::string PhaseName(const SkyEvent& e)
 {
-    if (e.subType & kTotalSolar) return L("Total Eclipse");
-    if (e.subType & kHybridSolar) return L("Hybrid Eclipse");
-    if (e.subType & kAnnularSolar) return L("Annular Eclipse");
-    return L("Total Eclipse");
+    if (e.subType & kTotalSolar) return LocalizedText("Total Eclipse");
+    if (e.subType & kHybridSolar) return LocalizedText("Hybrid Eclipse");
+    if (e.subType & kAnnularSolar) return LocalizedText("Annular Eclipse");
+    return LocalizedText("Total Eclipse");
 }
 
 std::string Fill(const std::string& pattern, const std::string& a)
@@ -89,22 +89,22 @@ std::optional<std::string> LocalEventCircumstances::eventTimeTitleForRow(const S
 {
     if (!IsEclipse(e)) return std::nullopt;
     const bool partialSolar = (e.subType & kPartialSolar) != 0;
-    if (partialSolar && row == 1) return L("Eclipse Maximum");
-    if (partialSolar && row == 2) return L("End of Partial Eclipse");
+    if (partialSolar && row == 1) return LocalizedText("Eclipse Maximum");
+    if (partialSolar && row == 2) return LocalizedText("End of Partial Eclipse");
     if (hasTotalEclipseEventTimes(e)) {
         switch (row) {
-        case 0: return L("Start of Partial Eclipse");
-        case 1: return Fill(L("Start of %@"), PhaseName(e));
-        case 2: return L("Maximum Eclipse");
-        case 3: return Fill(L("End of %@"), PhaseName(e));
-        case 4: return L("End of Partial Eclipse");
+        case 0: return LocalizedText("Start of Partial Eclipse");
+        case 1: return Fill(LocalizedText("Start of %@"), PhaseName(e));
+        case 2: return LocalizedText("Maximum Eclipse");
+        case 3: return Fill(LocalizedText("End of %@"), PhaseName(e));
+        case 4: return LocalizedText("End of Partial Eclipse");
         default: return std::nullopt;
         }
     }
     switch (row) {
-    case 0: return L("Start of Partial Eclipse");
-    case 1: return L("Maximum Eclipse");
-    case 2: return L("End of Partial Eclipse");
+    case 0: return LocalizedText("Start of Partial Eclipse");
+    case 1: return LocalizedText("Maximum Eclipse");
+    case 2: return LocalizedText("End of Partial Eclipse");
     default: return std::nullopt;
     }
 }
@@ -122,18 +122,18 @@ std::string LocalEventCircumstances::eventTimeStringForRow(const SkyEvent& e, in
 
 std::string LocalEventCircumstances::eventDetailsForChosenLocation(const SkyEvent& e)
 {
-    if (!IsEclipse(e)) return L("No Event");
+    if (!IsEclipse(e)) return LocalizedText("No Event");
     const std::pair<uint64_t, const char*> kinds[] = {{16, "Total Solar Eclipse"},   {64, "Hybrid Solar Eclipse"},
                                                       {32, "Annular Solar Eclipse"}, {8, "Partial Solar Eclipse"},
                                                       {4, "Total Lunar Eclipse"},    {2, "Partial Lunar Eclipse"},
                                                       {1, "Penumbral Lunar Eclipse"}};
-    std::string name = L("No eclipse");
+    std::string name = LocalizedText("No eclipse");
     for (auto [bit, text] : kinds)
         if (e.subType & bit) {
-            name = L(text);
+            name = LocalizedText(text);
             break;
         }
-    return name + L(" Visible From This Location");
+    return name + LocalizedText(" Visible From This Location");
 }
 
 std::string LocalEventCircumstances::durationText(double seconds)
@@ -142,7 +142,8 @@ std::string LocalEventCircumstances::durationText(double seconds)
     const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
     char buffer[96];
     if (h < 1)
-        std::snprintf(buffer, sizeof buffer, "%ld %s %ld %s", m, L("minutes").c_str(), s, L("seconds").c_str());
+        std::snprintf(buffer, sizeof buffer, "%ld %s %ld %s", m, LocalizedText("minutes").c_str(), s,
+                      LocalizedText("seconds").c_str());
     else
         std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", h, m, s);
     return buffer;
@@ -150,12 +151,12 @@ std::string LocalEventCircumstances::durationText(double seconds)
 
 std::string LocalEventCircumstances::eventTimingForChosenLocation(const SkyEvent& e, const ObserverState& place)
 {
-    const std::string none = L("Event Duration") + ": -";
+    const std::string none = LocalizedText("Event Duration") + ": -";
     if (!IsEclipse(e)) return none;
     if (e.subType & (kTotalSolar | kAnnularSolar | kHybridSolar)) {
         if (!std::isfinite(e.jdStart) || !std::isfinite(e.jdEnd)) return none;
         const double days = hasTotalEclipseEventTimes(e) ? e.jdEndTotal - e.jdStartTotal : e.jdEnd - e.jdStart;
-        return L("Eclipse Duration") + ": " + durationText(days * 86400.0);
+        return LocalizedText("Eclipse Duration") + ": " + durationText(days * 86400.0);
     }
     if (e.subType & kPartialSolar) {
         const double jd = e.jdMax != kInfinity ? e.jdMax : e.jdStart;
@@ -169,7 +170,7 @@ std::string LocalEventCircumstances::eventTimingForChosenLocation(const SkyEvent
             std::snprintf(value, sizeof value, "%0.2f%%", percent);
         else
             std::snprintf(value, sizeof value, " - ");
-        return L("Percent Eclipsed") + ": " + value;
+        return LocalizedText("Percent Eclipsed") + ": " + value;
     }
     return none;
 }
@@ -177,8 +178,8 @@ std::string LocalEventCircumstances::eventTimingForChosenLocation(const SkyEvent
 std::string LocalEventCircumstances::eventCountdownDescriptionString(const SkyEvent& e)
 {
     if (IsEclipse(e) && (e.subType & (kTotalSolar | kHybridSolar | kAnnularSolar | kPartialSolar)))
-        return L("Until First Contact");
-    return L("Until Event Begins");
+        return LocalizedText("Until First Contact");
+    return LocalizedText("Until Event Begins");
 }
 
 }  // namespace events

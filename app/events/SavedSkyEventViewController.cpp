@@ -47,8 +47,6 @@ namespace {
 constexpr double kRadiansPerDegree = kDegToRad;
 constexpr double kDegreesPerRadian = kRadToDeg;
 
-QString L(const char* text) { return app::Localized(text); }
-
 SavedSkyEventViewController::ReverseGeocoder& Geocoder()
 {
     static SavedSkyEventViewController::ReverseGeocoder geocoder;
@@ -61,7 +59,7 @@ SavedSkyEventViewController::DeviceLocator& Locator()
     return locator;
 }
 
-CSkyChart* MainChart()
+CSkyChart* MainChartSavedSkyEventViewController()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
     return controller ? controller->pSkyChart() : nullptr;
@@ -76,7 +74,7 @@ SavedSkyEventViewController::ObserverSource& Observers()
 std::optional<ObserverState> BaseObserver()
 {
     if (Observers()) return Observers()();
-    if (CSkyChart* chart = MainChart()) return ObserverState(*chart);
+    if (CSkyChart* chart = MainChartSavedSkyEventViewController()) return ObserverState(*chart);
     return std::nullopt;
 }
 
@@ -116,7 +114,7 @@ public:
     }
 };
 
-kit::KVLabel* MakeLabel(QWidget* parent, const char* name, bool wrap = true)
+kit::KVLabel* MakeLabelSavedSkyEventViewController(QWidget* parent, const char* name, bool wrap = true)
 {
     auto* label = new kit::KVLabel(QString(), parent);
     label->setObjectName(name);
@@ -161,7 +159,7 @@ void SavedSkyEventViewController::setAudioNotificationsSource(std::function<Audi
     AudioSource() = std::move(source);
 }
 
-QString SavedSkyEventViewController::pinTitle() { return L("Event Timings From Here"); }
+QString SavedSkyEventViewController::pinTitle() { return app::Localized("Event Timings From Here"); }
 
 SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
     : kit::KVViewController(parent), alive_(std::make_shared<bool>(true))
@@ -182,15 +180,15 @@ SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
 
     countdown_ = new EventCountdown(page);
     content_->addWidget(countdown_);
-    eventDescription_ = MakeLabel(page, "eventDescription");
+    eventDescription_ = MakeLabelSavedSkyEventViewController(page, "eventDescription");
     content_->addWidget(eventDescription_);
 
     auto* buttons = new QHBoxLayout;
-    viewingGuideButton_ = new kit::KVRoundedBorderedButton(L("Eclipse Viewing Guide"), page);
+    viewingGuideButton_ = new kit::KVRoundedBorderedButton(app::Localized("Eclipse Viewing Guide"), page);
     viewingGuideButton_->setObjectName("viewingGuideButton");
-    useDeviceLocationButton_ = new kit::KVRoundedBorderedButton(L("Use Device Location"), page);
+    useDeviceLocationButton_ = new kit::KVRoundedBorderedButton(app::Localized("Use Device Location"), page);
     useDeviceLocationButton_->setObjectName("useDeviceLocationButton");
-    audioTimerButton_ = new kit::KVRoundedBorderedButton(L("Audio Timer"), page);
+    audioTimerButton_ = new kit::KVRoundedBorderedButton(app::Localized("Audio Timer"), page);
     audioTimerButton_->setObjectName("audioTimerButton");
     audioTimerButton_->setCheckable(true);
     for (kit::KVRoundedBorderedButton* b : {viewingGuideButton_, useDeviceLocationButton_, audioTimerButton_}) {
@@ -206,17 +204,17 @@ SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
         audioTimerButtonTapped();
     });
 
-    eventLocationPrompt_ = MakeLabel(page, "eventLocationPrompt");
-    eventLocationPrompt_->setText(L("Tap and hold to change the event viewing location."));
+    eventLocationPrompt_ = MakeLabelSavedSkyEventViewController(page, "eventLocationPrompt");
+    eventLocationPrompt_->setText(app::Localized("Tap and hold to change the event viewing location."));
     content_->addWidget(eventLocationPrompt_);
     buildMapSection();
-    chosenLocationDescription_ = MakeLabel(page, "chosenLocationDescription");
+    chosenLocationDescription_ = MakeLabelSavedSkyEventViewController(page, "chosenLocationDescription");
     QFont placeFont = chosenLocationDescription_->font();
     placeFont.setBold(true);
     chosenLocationDescription_->setFont(placeFont);
     content_->addWidget(chosenLocationDescription_);
-    eventLocationDetails_ = MakeLabel(page, "eventLocationDetails");
-    eventLocationTiming_ = MakeLabel(page, "eventLocationTiming");
+    eventLocationDetails_ = MakeLabelSavedSkyEventViewController(page, "eventLocationDetails");
+    eventLocationTiming_ = MakeLabelSavedSkyEventViewController(page, "eventLocationTiming");
     content_->addWidget(eventLocationDetails_);
     content_->addWidget(eventLocationTiming_);
 
@@ -367,7 +365,7 @@ std::string SavedSkyEventViewController::eventDetailsForChosenLocation() const
 
 std::string SavedSkyEventViewController::eventTimingForChosenLocation() const
 {
-    if (!observer_) return L("Event Duration").toStdString() + ": -";
+    if (!observer_) return app::Localized("Event Duration").toStdString() + ": -";
     return LocalEventCircumstances::eventTimingForChosenLocation(local_, *observer_);
 }
 
@@ -468,18 +466,19 @@ void SavedSkyEventViewController::endPlayingAudioTimer()
 void SavedSkyEventViewController::beginPlayingAudioTimer()
 {
     kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(
-        L("Would you like to test, or setup notifications at real times?"),
-        L("Test notifications will begin a few seconds after tapping, and will last for a few minutes."));
+        app::Localized("Would you like to test, or setup notifications at real times?"),
+        app::Localized("Test notifications will begin a few seconds after tapping, and will last for a few minutes."));
     std::weak_ptr<bool> alive = alive_;
-    kit::Utility::addCancelAlertAction_toAlert_handler(L("Cancel"), sheet, [this, alive] {
+    kit::Utility::addCancelAlertAction_toAlert_handler(app::Localized("Cancel"), sheet, [this, alive] {
         if (!alive.expired()) setAudioTimerButtonUISelected(false);
     });
-    kit::Utility::addAlertAction_toAlert_handler(L("TEST Audio Notifications"), sheet, [this, alive] {
+    kit::Utility::addAlertAction_toAlert_handler(app::Localized("TEST Audio Notifications"), sheet, [this, alive] {
         if (!alive.expired()) registerAudioNotifications(true);
     });
-    kit::Utility::addDestructiveAlertAction_toAlert_handler(L("Set Audio Notifications"), sheet, [this, alive] {
-        if (!alive.expired()) registerAudioNotifications(false);
-    });
+    kit::Utility::addDestructiveAlertAction_toAlert_handler(app::Localized("Set Audio Notifications"), sheet,
+                                                            [this, alive] {
+                                                                if (!alive.expired()) registerAudioNotifications(false);
+                                                            });
     kit::Utility::showAlert(sheet);
 }
 
@@ -492,19 +491,20 @@ void SavedSkyEventViewController::registerAudioNotifications(bool test)
     auto answer = [this, alive, test, center, notifications](bool granted, std::optional<fnd::Error> error) {
         if (alive.expired()) return;
         if (error) {
-            kit::Utility::showAlertWithTitle_message(L("Error Enabling Notifications"),
+            kit::Utility::showAlertWithTitle_message(app::Localized("Error Enabling Notifications"),
                                                      QString::fromStdString(error->message));
             return;
         }
         // The desktop shows notifications only through a notification service on the session bus.
         if (!granted || !center || !center->serviceAvailable() || !notifications) {
             kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
-                L("Notifications Are Disabled"),
-                L("Time Sensitive Notifications must be enabled in order for event alert audio to function "
-                  "properly."));
-            kit::Utility::addCancelAlertAction_toAlert_handler(L("Cancel"), alert, nullptr);
+                app::Localized("Notifications Are Disabled"),
+                app::Localized(
+                    "Time Sensitive Notifications must be enabled in order for event alert audio to function "
+                    "properly."));
+            kit::Utility::addCancelAlertAction_toAlert_handler(app::Localized("Cancel"), alert, nullptr);
             QWidget* self = this;
-            kit::Utility::addAlertAction_toAlert_handler(L("Open Settings"), alert, [self, alive] {
+            kit::Utility::addAlertAction_toAlert_handler(app::Localized("Open Settings"), alert, [self, alive] {
                 if (!alive.expired()) app::ScreenDirectory::shared().open("notificationsSettings", self);
             });
             kit::Utility::showAlert(alert);
@@ -550,10 +550,10 @@ void SavedSkyEventViewController::showEvent(QShowEvent* event)
     eventDescription_->setVisible(eventHasDescriptionText());
     const QString title = QString::fromStdString(event_->title());
     if (!title.isEmpty()) {
-        countdown_->setTitle(L("%1 COUNTDOWN").arg(title).toUpper());
+        countdown_->setTitle(app::Localized("%1 COUNTDOWN").arg(title).toUpper());
         countdown_->setDescription(QString::fromStdString(eventCountdownDescriptionString()));
     } else {
-        countdown_->setTitle(L("EVENT COUNTDOWN").toUpper());
+        countdown_->setTitle(app::Localized("EVENT COUNTDOWN").toUpper());
     }
     refreshAudioTimerButton();
     viewingGuideButton_->setEnabled(eventHasViewingGuide());

@@ -22,8 +22,6 @@ namespace events {
 
 namespace {
 
-QString L(const char* text) { return app::Localized(text); }
-
 constexpr int kRowHeight = 96;
 constexpr int kPictureSide = 72;
 
@@ -118,7 +116,8 @@ QVariant StaticSavedSkyEventsModel::data(const QModelIndex& index, int role) con
     const bool available = event && event->isDataAvailable();
     switch (role) {
     case Qt::DisplayRole: return available ? QString::fromStdString(event->title()) : QString();
-    case kDetailRole: return available ? QString::fromStdString(event->eventDescription()) : L("Fetching...");
+    case kDetailRole:
+        return available ? QString::fromStdString(event->eventDescription()) : app::Localized("Fetching...");
     case Qt::DecorationRole: {
         std::shared_ptr<const gfx::Bitmap> picture = event ? event->resolvedImage() : nullptr;
         QImage image = picture ? ImageOf(*picture) : EclipseViewController::eclipseIcon(kPictureSide * 2);
@@ -137,7 +136,7 @@ StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* 
     : kit::KVViewController(parent), alive_(std::make_shared<bool>(true))
 {
     setObjectName("StaticSavedSkyEventsViewController");
-    setWindowTitle(L("Special Events"));
+    setWindowTitle(app::Localized("Special Events"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     model_ = new StaticSavedSkyEventsModel(this);

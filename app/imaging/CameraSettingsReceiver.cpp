@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-constexpr double kStretchDefault = 0.5;
+constexpr double kStretchDefaultCameraSettingsReceiver = 0.5;
 
 int CommandId(const char* device, const char* command) { return HalcyonCommandId(device, command); }
 
@@ -100,14 +100,14 @@ void CameraSettingsReceiver::snapShotModeChanged(bool on)
 
 void CameraSettingsReceiver::stretchStrengthUpdated(double strength)
 {
-    double background = kStretchDefault;
+    double background = kStretchDefaultCameraSettingsReceiver;
     HalcyonCachedStretchBackground(&background);
     send(CommandId("ImageServer", "SetStretch"), {{"Strength", strength}, {"Background", background}});
 }
 
 void CameraSettingsReceiver::stretchBackgroundUpdated(double background)
 {
-    double strength = kStretchDefault;
+    double strength = kStretchDefaultCameraSettingsReceiver;
     HalcyonCachedStretchStrength(&strength);
     send(CommandId("ImageServer", "SetStretch"), {{"Strength", strength}, {"Background", background}});
 }

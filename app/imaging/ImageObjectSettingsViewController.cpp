@@ -31,7 +31,7 @@ namespace {
 constexpr int kSubExposureSeconds[] = {10, 15, 30, 45, 60};
 constexpr int kSectionHeaderHeight = 36;  // the kit's section header
 
-bool OnWedge()
+bool OnWedgeImageObjectSettingsViewController()
 {
     bool onWedge = false;
     return HalcyonCachedOnWedge(&onWedge) && onWedge;
@@ -62,7 +62,7 @@ QTime ClockTimeForJulianDate(double jd, double timeZoneDays)
 double ImageObjectSettingsViewController::subExposureForSubExposurePickerSegment(int segment)
 {
     const double seconds = segment >= 1 && segment <= 4 ? kSubExposureSeconds[segment] : kSubExposureSeconds[0];
-    return OnWedge() ? seconds : std::min(seconds, 30.0);
+    return OnWedgeImageObjectSettingsViewController() ? seconds : std::min(seconds, 30.0);
 }
 
 int ImageObjectSettingsViewController::subExposurePickerSegmentForSubExposure(double seconds)
@@ -70,8 +70,8 @@ int ImageObjectSettingsViewController::subExposurePickerSegmentForSubExposure(do
     if (seconds < 12.5) return 0;
     if (seconds < 20) return 1;
     if (seconds < 37) return 2;
-    if (seconds < 52) return OnWedge() ? 3 : 2;
-    return OnWedge() ? 4 : 2;
+    if (seconds < 52) return OnWedgeImageObjectSettingsViewController() ? 3 : 2;
+    return OnWedgeImageObjectSettingsViewController() ? 4 : 2;
 }
 
 ImageObjectSettingsViewController::ImageObjectSettingsViewController(ChartProvider chart, ProfileProvider profile,
@@ -124,7 +124,8 @@ ImageObjectSettingsViewController::ImageObjectSettingsViewController(ChartProvid
     automaticCameraSettingsSegControl_->setSelectedSegmentIndex(0);
     layout_->addWidget(Row(this, new kit::KVLabel(Localized("Camera Settings")), automaticCameraSettingsSegControl_));
     QStringList segments;
-    for (int i = 0; i < (OnWedge() ? 5 : 3); ++i) segments << QString::asprintf("%d", kSubExposureSeconds[i]);
+    for (int i = 0; i < (OnWedgeImageObjectSettingsViewController() ? 5 : 3); ++i)
+        segments << QString::asprintf("%d", kSubExposureSeconds[i]);
     subExposurePicker_ = new kit::KVSegmentedControl(segments);
     subExposurePicker_->setSelectedSegmentIndex(0);
     subExposureLabel_ = new kit::KVLabel(Localized("Sub-Exposure(s)"));

@@ -48,10 +48,13 @@ namespace info {
 
 namespace {
 
-app::ChartViewController* Controller() { return app::ChartViewController::currentController(); }
+app::ChartViewController* ControllerObservingListViewController()
+{
+    return app::ChartViewController::currentController();
+}
 CSkyChart* Chart()
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     return controller ? controller->pSkyChart() : nullptr;
 }
 
@@ -76,7 +79,10 @@ QString FilterText(int filterType)
 // Actions of the row menu whose screens this version does not have yet.
 QString ObservationsUnavailable() { return QObject::tr("Observations are not available in this version yet."); }
 
-bool IsPushToMount(int mountType) { return mountType == 0 || mountType == 3 || mountType == 4; }
+bool IsPushToMountObservingListViewController(int mountType)
+{
+    return mountType == 0 || mountType == 3 || mountType == 4;
+}
 
 ObservingListViewController::MailServices& Mail()
 {
@@ -358,7 +364,7 @@ void ObservingListViewController::updateEditControls()
 
 void ObservingListViewController::updateHighlightSwitchState()
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     highlightObjectsSwitch_->setOn(observingList_ && controller &&
                                    controller->isListHighlighted(observingList_->listName()));
 }
@@ -367,7 +373,7 @@ void ObservingListViewController::highlightSwitchChanged(bool on) { highlightLis
 
 void ObservingListViewController::highlightList(bool on)
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     if (!controller || !observingList_) return;
     controller->highlightList(on ? observingList_->listName() : std::string());
     // A highlight the chart did not take puts the switch back.
@@ -448,7 +454,8 @@ void ObservingListViewController::tableView_commitEditingStyle_forRowAtIndexPath
     rows_->removeRowAt(row);
     listChanged_ = true;
     if (sortedSkyObjects_.empty()) reloadRows();
-    if (app::ChartViewController* controller = Controller()) controller->refreshHighlightedList();
+    if (app::ChartViewController* controller = ControllerObservingListViewController())
+        controller->refreshHighlightedList();
 }
 
 void ObservingListViewController::tableView_moveRowAtIndexPath_toIndexPath(int from, int to)
@@ -469,7 +476,7 @@ void ObservingListViewController::writeBackChanges()
     listChanged_ = false;
     observations_ = observingList_->getObservations();
     // The chart's highlight is drawn again from the stored entries.
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     if (controller && controller->isListHighlighted(observingList_->listName()))
         controller->highlightList(observingList_->listName());
 }
@@ -496,7 +503,7 @@ void ObservingListViewController::tableView_didSelectRowAtIndexPath(int row)
 void ObservingListViewController::selectObjectForIndexPath(int row)
 {
     SkyObjectID id{};
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     if (!entryID(row, &id) || !controller || !controller->pSkyChart()) return;
     controller->pSkyChart()->setSelectedObject(&id);
     controller->updateSelectedObject();
@@ -513,7 +520,7 @@ void ObservingListViewController::showInfoForObjectAtIndexPath(int row)
 void ObservingListViewController::centerObjectAtIndexPath(int row)
 {
     SkyObjectID id{};
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     if (!entryID(row, &id) || !controller) return;
     controller->centerObject_withAnimation(id, true);
     doneTouched();
@@ -534,7 +541,7 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
     // The object is taken now: a second later the telescope goes to it, even when the selection
     // has moved on in the meantime.
     fnd::RunLoop::main().performAfter(kGoToDelay, nullptr, "observingListGoTo", [id] {
-        app::ChartViewController* controller = Controller();
+        app::ChartViewController* controller = ControllerObservingListViewController();
         CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
         if (!chart) return;
         chart->setSelectedObject(&id);
@@ -546,7 +553,7 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
 
 void ObservingListViewController::createObservationForObjectAtIndexPath(int row)
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     SkyObjectID id{};
     if (!controller || !entryID(row, &id) || !CurrentObservationActions().open) return;
     const std::shared_ptr<app::SkyObjectObservation> observation =
@@ -561,7 +568,8 @@ void ObservingListViewController::createObservationForObjectAtIndexPath(int row)
                                 if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance())
                                     d->showActivity(false);
                                 if (ok) {
-                                    if (app::ChartViewController* chart = Controller()) chart->refreshHighlightedList();
+                                    if (app::ChartViewController* chart = ControllerObservingListViewController())
+                                        chart->refreshHighlightedList();
                                     if (self && CurrentObservationActions().open)
                                         CurrentObservationActions().open(self, observation);
                                 } else if (error) {
@@ -605,14 +613,14 @@ QMenu* ObservingListViewController::rowMenu(int row)
         if (!view->isEnabled()) view->setToolTip(ObservationsUnavailable());
     }
     menu->setToolTipsVisible(true);
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = ControllerObservingListViewController();
     const bool pointing =
         app::ChartViewController::compassOrGyroOn() || (controller && controller->isLumisightModeActive());
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
     if (wantsGoToItem()) {
         CTelescope* scope = Chart()->telescopeController().telescope();
-        const bool pushTo = scope && IsPushToMount(scope->mountType);
+        const bool pushTo = scope && IsPushToMountObservingListViewController(scope->mountType);
         menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
                         [this, row] { goToObjectAtIndexPath(row); });
     }

@@ -30,9 +30,12 @@ namespace info {
 
 namespace {
 
-app::ChartViewController* Controller() { return app::ChartViewController::currentController(); }
+app::ChartViewController* ControllerObservingListsViewController()
+{
+    return app::ChartViewController::currentController();
+}
 
-std::shared_ptr<app::ObservingList> AsList(const app::ZNPFObject::Ptr& record)
+std::shared_ptr<app::ObservingList> AsListObservingListsViewController(const app::ZNPFObject::Ptr& record)
 {
     return std::dynamic_pointer_cast<app::ObservingList>(record);
 }
@@ -51,7 +54,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        const std::shared_ptr<app::ObservingList> list = AsList(screen_->observingLists()[size_t(index.row())]);
+        const std::shared_ptr<app::ObservingList> list =
+            AsListObservingListsViewController(screen_->observingLists()[size_t(index.row())]);
         if (!list) return {};
         const bool available = list->isDataAvailable();
         switch (role) {
@@ -60,7 +64,7 @@ public:
             return available ? CountedText(list->count(), "%@ Object", "%@ Objects") : tr("Fetching...");
         case kit::KVTableViewCellDelegate::kAccessoryRole: return int(kit::KVTableViewCell::kDisclosureIndicator);
         case Qt::DecorationRole: {
-            app::ChartViewController* controller = Controller();
+            app::ChartViewController* controller = ControllerObservingListsViewController();
             return ListIcons::list(available && controller && controller->isListHighlighted(list->listName()));
         }
         default: return {};
@@ -137,7 +141,7 @@ void ObservingListsViewController::loadObservingLists()
 {
     observingLists_.clear();
     for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
-        const std::shared_ptr<app::ObservingList> list = AsList(record);
+        const std::shared_ptr<app::ObservingList> list = AsListObservingListsViewController(record);
         if (!list || list->isDeleted()) continue;
         if (requiredObject_) {
             bool holds = false;
@@ -226,7 +230,7 @@ void ObservingListsViewController::browseRepository()
 ObservingListViewController* ObservingListsViewController::editObservingListAtIndexPath(int row)
 {
     if (row < 0 || row >= int(observingLists_.size())) return nullptr;
-    const std::shared_ptr<app::ObservingList> list = AsList(observingLists_[size_t(row)]);
+    const std::shared_ptr<app::ObservingList> list = AsListObservingListsViewController(observingLists_[size_t(row)]);
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!list || !list->isDataAvailable() || !stack) return nullptr;
     auto* screen = new ObservingListViewController;
@@ -290,7 +294,7 @@ void ObservingListsViewController::tableView_commitEditingStyle_forRowAtIndexPat
 {
     if (refusedForRequiredObject("commitEditingStyle")) return;
     if (!tableView_canEditRowAtIndexPath(row)) return;
-    const std::shared_ptr<app::ObservingList> list = AsList(observingLists_[size_t(row)]);
+    const std::shared_ptr<app::ObservingList> list = AsListObservingListsViewController(observingLists_[size_t(row)]);
     if (!list || list->isDeleted()) return;
     QPointer<ObservingListsViewController> self(this);
     app::records::removeObservingList_withBlock(

@@ -28,7 +28,7 @@ std::optional<QColor> gBackground;
 std::optional<QColor> gText;
 std::optional<QColor> gDetailText;
 
-QColor Rgb(double r, double g, double b) { return KVColor::colorWithRed_green_blue_alpha(r, g, b, 1); }
+QColor RgbKVTableViewCell(double r, double g, double b) { return KVColor::colorWithRed_green_blue_alpha(r, g, b, 1); }
 
 void SetLabelColors(QLabel* label, const QColor& text, const QColor& highlighted)
 {
@@ -49,7 +49,7 @@ void SetFill(QWidget* view, const QColor& color)
 // The image of a disclosure arrow or a check mark. A disabled label would draw it through the
 // style's greying, grey even in night vision; this one draws the theme's image, at half strength
 // when disabled.
-class AccessoryImage : public QLabel {
+class AccessoryImageKVTableViewCell : public QLabel {
 public:
     using QLabel::QLabel;
 
@@ -109,7 +109,7 @@ QColor KVTableViewCell::backgroundColor()
 
 QColor KVTableViewCell::textColor()
 {
-    if (!gText) gText = AppTheme::isNightVision() ? Rgb(0.8, 0, 0) : Rgb(0.9, 0.9, 0.9);
+    if (!gText) gText = AppTheme::isNightVision() ? RgbKVTableViewCell(0.8, 0, 0) : RgbKVTableViewCell(0.9, 0.9, 0.9);
     return *gText;
 }
 
@@ -118,10 +118,10 @@ QColor KVTableViewCell::detailTextColor()
     if (!gDetailText) {
         switch (AppTheme::appTheme()) {
         case 2: gDetailText = KVColor::platinum100(); break;
-        case 3: gDetailText = Rgb(0.6, 0, 0); break;
+        case 3: gDetailText = RgbKVTableViewCell(0.6, 0, 0); break;
         case 4: gDetailText = AppTheme::corvantaOrange(); break;
         case 5: gDetailText = QColor(Qt::white); break;
-        default: gDetailText = Rgb(64 / 255.0, 104 / 255.0, 147 / 255.0); break;
+        default: gDetailText = RgbKVTableViewCell(64 / 255.0, 104 / 255.0, 147 / 255.0); break;
         }
     }
     return *gDetailText;
@@ -163,7 +163,7 @@ QPixmap AccessoryPixmap(int type)
     QImage image;
     if (type == KVTableViewCell::kDisclosureIndicator) {
         image = KitArtwork::imageNamed("Disclosure.png");
-        if (night) image = Sizing::tintedImageUsingColor(image, Rgb(0.8, 0, 0));
+        if (night) image = Sizing::tintedImageUsingColor(image, RgbKVTableViewCell(0.8, 0, 0));
     } else if (type == KVTableViewCell::kCheckmark) {
         image = KitArtwork::imageNamed("Checkmark.png");
         if (night) image = Sizing::tintedImageUsingColor(image, QColor(255, 0, 0));
@@ -183,7 +183,7 @@ void KVTableViewCell::setAccessoryType(int type)
         update();
         return;
     }
-    auto* view = new AccessoryImage;
+    auto* view = new AccessoryImageKVTableViewCell;
     view->setObjectName(type == kCheckmark ? "Checkmark" : "Disclosure");
     view->setPixmap(pixmap);
     view->setFixedSize(16, 16);
@@ -235,7 +235,7 @@ void KVTableViewCell::recolorAccessory()
     // The standard accessory takes the theme's image (the view stays: a theme change may be
     // walking every widget). Done with the colours, so that the arrow follows every theme change
     // the row hears of, not only the application's reload.
-    if (auto* image = dynamic_cast<AccessoryImage*>(accessoryView_)) {
+    if (auto* image = dynamic_cast<AccessoryImageKVTableViewCell*>(accessoryView_)) {
         const QPixmap pixmap = AccessoryPixmap(accessoryType_);
         if (!pixmap.isNull()) image->setPixmap(pixmap);
     }
@@ -254,7 +254,7 @@ void KVTableViewCell::applyNightVisionColors(KVThemeColors& /*colors*/)
     SetLabelColors(textLabel_, textColor(), Qt::black);
     SetLabelColors(detailTextLabel_, detailTextColor(), Qt::black);
     setBackgroundColor(Qt::black);
-    SetFill(selectedBackgroundView_, Rgb(0.5, 0, 0));
+    SetFill(selectedBackgroundView_, RgbKVTableViewCell(0.5, 0, 0));
     recolorAccessory();
 }
 

@@ -36,12 +36,19 @@ struct ThemeColors {
     QColor border;
 };
 
-QColor Red(double level) { return QColor::fromRgbF(static_cast<float>(level), 0, 0, 1); }
+QColor RedKVThemeStyle(double level) { return QColor::fromRgbF(static_cast<float>(level), 0, 0, 1); }
 
 ThemeColors ColorsForTheme(int theme)
 {
     if (theme == AppTheme::kNightVision) {
-        return {Qt::black, Qt::black, Red(0.8), Red(0.4), Red(0.1), Red(0.5), Qt::black, Red(0.3)};
+        return {Qt::black,
+                Qt::black,
+                RedKVThemeStyle(0.8),
+                RedKVThemeStyle(0.4),
+                RedKVThemeStyle(0.1),
+                RedKVThemeStyle(0.5),
+                Qt::black,
+                RedKVThemeStyle(0.3)};
     }
     ThemeColors colors{KVColor::purple900(), KVColor::gray900(),   KVColor::gray200(), KVColor::gray600(),
                        KVColor::purple800(), KVColor::purple400(), Qt::white,          KVColor::gray700()};

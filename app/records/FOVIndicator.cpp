@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-std::string format(const char* fmt, double a, double b = 0, double c = 0)
+std::string formatFOVIndicator(const char* fmt, double a, double b = 0, double c = 0)
 {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, fmt, a, b, c);
@@ -292,25 +292,26 @@ std::string FOVIndicator::detailStr() const
     if (!validEquipmentCombination()) return "Invalid Equipment Combination";
     float b = barlowFactor();
     if (useCustomFOV()) {
-        if (customFOVHeight() > 0) return format("FOV = %0.1f\u00ba x %0.1f\u00ba", customFOV(), customFOVHeight());
-        return format("FOV = %0.1f\u00ba", customFOV());
+        if (customFOVHeight() > 0)
+            return formatFOVIndicator("FOV = %0.1f\u00ba x %0.1f\u00ba", customFOV(), customFOVHeight());
+        return formatFOVIndicator("FOV = %0.1f\u00ba", customFOV());
     }
     auto scope = link("telescope");
     if (scope && link("eyepiece")) {
         auto eyepiece = link("eyepiece");
         float m = b * scope->focalLength() / eyepiece->focalLength();
-        return format("FOV = %0.2f\u00ba, Mag = %0.1fx, EP = %0.1fmm", eyepiece->apparentFOV() / m, m,
-                      scope->aperture() / m);
+        return formatFOVIndicator("FOV = %0.2f\u00ba, Mag = %0.1fx, EP = %0.1fmm", eyepiece->apparentFOV() / m, m,
+                                  scope->aperture() / m);
     }
     if (scope && link("camera")) {
         auto camera = link("camera");
-        return format("FOV = %0.2f\u00ba x %0.2f\u00ba",
-                      sensorAngle(camera->sensorWidthInMm(), scope->focalLength(), b),
-                      sensorAngle(camera->sensorHeightInMm(), scope->focalLength(), b));
+        return formatFOVIndicator("FOV = %0.2f\u00ba x %0.2f\u00ba",
+                                  sensorAngle(camera->sensorWidthInMm(), scope->focalLength(), b),
+                                  sensorAngle(camera->sensorHeightInMm(), scope->focalLength(), b));
     }
     if (auto binoculars = link("binoculars"))
-        return format("FOV = %0.1f\u00ba,  Mag = %0.1fx, EP = %0.1fmm", binoculars->fieldOfView(),
-                      binoculars->magnification(), binoculars->aperture() / binoculars->magnification());
+        return formatFOVIndicator("FOV = %0.1f\u00ba,  Mag = %0.1fx, EP = %0.1fmm", binoculars->fieldOfView(),
+                                  binoculars->magnification(), binoculars->aperture() / binoculars->magnification());
     return {};
 }
 
@@ -319,8 +320,9 @@ std::string FOVIndicator::fovLabel() const
     if (!isDataAvailable()) return "Fetching...";
     if (!name().empty()) return name();
     if (useCustomFOV()) {
-        if (customFOVHeight() > 0) return format("%0.1f\u00b0 x %0.1f\u00b0", customFOV(), customFOVHeight());
-        return format("%0.1f\u00b0", customFOV());
+        if (customFOVHeight() > 0)
+            return formatFOVIndicator("%0.1f\u00b0 x %0.1f\u00b0", customFOV(), customFOVHeight());
+        return formatFOVIndicator("%0.1f\u00b0", customFOV());
     }
     auto scope = available("telescope");
     if (scope && available("eyepiece")) return names(false);

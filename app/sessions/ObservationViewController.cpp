@@ -61,8 +61,9 @@ std::shared_ptr<app::ObservingListBase> ListOf(app::UserProfile& profile, const 
         app::ZNPFObject::cast(cloud::Object::objectFromPointer(pointer)));
 }
 
-kit::KVTableViewCell* DetailCell(const QString& title, const char* name,
-                                 kit::KVTableViewCell::CellStyle style = kit::KVTableViewCell::CellStyle::Value1)
+kit::KVTableViewCell* DetailCellObservationViewController(
+    const QString& title, const char* name,
+    kit::KVTableViewCell::CellStyle style = kit::KVTableViewCell::CellStyle::Value1)
 {
     auto* cell = new kit::KVTableViewCell(style);
     cell->setObjectName(name);
@@ -73,7 +74,7 @@ kit::KVTableViewCell* DetailCell(const QString& title, const char* name,
 // A condition's number field: centred, 128 x 26 points, empty with the placeholder "Undefined".
 kit::KVTableViewCell* NumberFieldCell(const QString& title, const char* name, kit::KVTextField** field)
 {
-    auto* cell = DetailCell(title, name, kit::KVTableViewCell::CellStyle::Default);
+    auto* cell = DetailCellObservationViewController(title, name, kit::KVTableViewCell::CellStyle::Default);
     cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
     *field = new kit::KVTextField;
     (*field)->setObjectName(QString(name).replace("Cell", "TF"));
@@ -134,10 +135,11 @@ ObservationViewController::ObservationViewController(app::SkyObjectObservation::
     kit::KVTableView* table = tableView();
 
     table->addSectionHeader(L("Time, Location & List"));
-    sessionCell_ = DetailCell(L("Session"), "sessionCell", kit::KVTableViewCell::CellStyle::Subtitle);
-    startCell_ = DetailCell(L("Started At"), "startCell");
-    endCell_ = DetailCell(L("Ended At"), "endCell");
-    listCell_ = DetailCell(L("Observing List"), "listCell");
+    sessionCell_ =
+        DetailCellObservationViewController(L("Session"), "sessionCell", kit::KVTableViewCell::CellStyle::Subtitle);
+    startCell_ = DetailCellObservationViewController(L("Started At"), "startCell");
+    endCell_ = DetailCellObservationViewController(L("Ended At"), "endCell");
+    listCell_ = DetailCellObservationViewController(L("Observing List"), "listCell");
     for (kit::KVTableViewCell* cell : {sessionCell_, startCell_, endCell_, listCell_}) table->addCell(cell);
 
     table->addSectionHeader(L("Comments"));
@@ -154,7 +156,8 @@ ObservationViewController::ObservationViewController(app::SkyObjectObservation::
     commentsView_->installEventFilter(this);
 
     table->addSectionHeader(L("Observing Conditions"));
-    seeingCell_ = DetailCell(L("Seeing"), "seeingCell", kit::KVTableViewCell::CellStyle::Subtitle);
+    seeingCell_ =
+        DetailCellObservationViewController(L("Seeing"), "seeingCell", kit::KVTableViewCell::CellStyle::Subtitle);
     table->addCell(seeingCell_);
     table->addCell(NumberFieldCell(L("Limiting Magnitude"), "faintestStarCell", &faintestStarTF_));
     table->addCell(NumberFieldCell(L("Sky Quality (Mpsa)"), "skyQualityCell", &skyQualityTF_));

@@ -24,7 +24,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("GoToCoordsViewController", text); }
+QString TrGoToCoordsViewController(const char* text)
+{
+    return QCoreApplication::translate("GoToCoordsViewController", text);
+}
 
 struct FieldRule {
     bool whole;
@@ -60,11 +63,11 @@ GoToCoordsViewController::GoToCoordsViewController(TelescopeSession& session, QW
 {
     setObjectName("GoToCoordsView");
     auto* grid = new QGridLayout(this);
-    auto* title = new QLabel(Tr("GoTo Coordinates"), this);
+    auto* title = new QLabel(TrGoToCoordsViewController("GoTo Coordinates"), this);
     title->setAlignment(Qt::AlignCenter);
     grid->addWidget(title, 0, 0, 1, 5);
-    grid->addWidget(new QLabel(Tr("RA:"), this), 1, 0);
-    grid->addWidget(new QLabel(Tr("Dec:"), this), 2, 0);
+    grid->addWidget(new QLabel(TrGoToCoordsViewController("RA:"), this), 1, 0);
+    grid->addWidget(new QLabel(TrGoToCoordsViewController("Dec:"), this), 2, 0);
     decPosNegControl_ = new kit::KVSegmentedControl({"-", "+"}, this);
     grid->addWidget(decPosNegControl_, 2, 1);
     for (int f = 0; f < FieldCount; f++) {
@@ -76,8 +79,8 @@ GoToCoordsViewController::GoToCoordsViewController(TelescopeSession& session, QW
         grid->addWidget(edit, ra ? 1 : 2, 2 + (ra ? f : f - DecDegrees));
         QObject::connect(edit, &QLineEdit::editingFinished, [this, f] { textFieldDidEndEditing(Field(f)); });
     }
-    goToButton_ = new QPushButton(Tr("GoTo"), this);
-    cancelButton_ = new QPushButton(Tr("Cancel"), this);
+    goToButton_ = new QPushButton(TrGoToCoordsViewController("GoTo"), this);
+    cancelButton_ = new QPushButton(TrGoToCoordsViewController("Cancel"), this);
     grid->addWidget(cancelButton_, 3, 0, 1, 2);
     grid->addWidget(goToButton_, 3, 2, 1, 3);
     QObject::connect(goToButton_, &QPushButton::clicked, [this] { goToTouched(); });

@@ -38,8 +38,14 @@ constexpr const char* kDrainSelector = "drainPendingMoves";
 // A fade's last step may leave the opacity a rounding error short of its end.
 constexpr double kOpacityEpsilon = 1e-6;
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeControlViewController", text); }
-std::string Text(const char* text) { return Tr(text).toStdString(); }
+QString TrScopeControlViewController(const char* text)
+{
+    return QCoreApplication::translate("ScopeControlViewController", text);
+}
+std::string TextScopeControlViewController(const char* text)
+{
+    return TrScopeControlViewController(text).toStdString();
+}
 
 // Halcyon task-controller status notice: type "Notification", source "TaskController",
 // command "GetStatus".
@@ -47,7 +53,7 @@ constexpr int kNotification = 1, kTaskController = 19, kGetStatus = 19008;
 
 QPushButton* MakeButton(const char* title, QWidget* parent)
 {
-    auto* button = new QPushButton(Tr(title), parent);
+    auto* button = new QPushButton(TrScopeControlViewController(title), parent);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -96,8 +102,8 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     morePanel_ = new QWidget(host);
     morePanel_->setObjectName("ScopeMorePanel");
     auto* more = new QGridLayout(morePanel_);
-    reverseNSLabel_ = new QLabel(Tr("Reverse N/S"), morePanel_);
-    reverseEWLabel_ = new QLabel(Tr("Reverse E/W"), morePanel_);
+    reverseNSLabel_ = new QLabel(TrScopeControlViewController("Reverse N/S"), morePanel_);
+    reverseEWLabel_ = new QLabel(TrScopeControlViewController("Reverse E/W"), morePanel_);
     reverseNSSwitch_ = new kit::KVSwitch(morePanel_);
     reverseEWSwitch_ = new kit::KVSwitch(morePanel_);
     goToRADecButton_ = MakeButton("GoTo RA/Dec", morePanel_);
@@ -117,7 +123,8 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     ratePanel_->setObjectName("ScopeRatePanel");
     auto* rate = new QHBoxLayout(ratePanel_);
     rate->setContentsMargins(8, 4, 8, 4);
-    slewRateControl_ = new kit::KVSegmentedControl({Tr("Slew Rate"), "1", "2", "3", "4"}, ratePanel_);
+    slewRateControl_ =
+        new kit::KVSegmentedControl({TrScopeControlViewController("Slew Rate"), "1", "2", "3", "4"}, ratePanel_);
     rate->addWidget(slewRateControl_);
     slewRateControl_->setValueChangedHandler([this](int segment) { slewRateChanged(segment); });
     ratePanel_->hide();
@@ -146,13 +153,13 @@ ScopeControlViewController::ScopeControlViewController(TelescopeSession& session
     buildAutoGuiderStrips(host);
     QObject::connect(hvpaButton_, &QPushButton::clicked, [this] { startHVPA(); });
 
-    alignButton_->setText(Tr("Align"));
+    alignButton_->setText(TrScopeControlViewController("Align"));
     if (session_.connectingScope()) {
-        disconnectButton_->setText(Tr("Connecting\u2026"));
-        connectButton_->setText(Tr("Connecting\u2026"));
+        disconnectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
+        connectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
     } else if (telescopeOpen()) {
-        disconnectButton_->setText(Tr("Disconnect"));
-        connectButton_->setText(Tr("Disconnect"));
+        disconnectButton_->setText(TrScopeControlViewController("Disconnect"));
+        connectButton_->setText(TrScopeControlViewController("Disconnect"));
     }
     // The connect button shows until a telescope is open.
     controlView_->hide();
@@ -197,7 +204,7 @@ bool ScopeControlViewController::pushToMount() const
 
 std::string ScopeControlViewController::goToPushToLabel() const
 {
-    return pushToMount() ? Text("Locate") : Text("GoTo");
+    return pushToMount() ? TextScopeControlViewController("Locate") : TextScopeControlViewController("GoTo");
 }
 
 void ScopeControlViewController::layoutPanel()
@@ -235,8 +242,8 @@ void ScopeControlViewController::updateScopeController()
     if (slewingToAlignmentStar && alignmentType() >= 3 && alignmentType() <= 5 && dravAlignState != 4 &&
         dravAlignState != 5)
         qvAlignMessageLabel_->setText(
-            Tr("Starting Lumisight alignment. The telescope will slew to some positions and "
-               "determine alignment references. Press Cancel to abort alignment."));
+            TrScopeControlViewController("Starting Lumisight alignment. The telescope will slew to some positions and "
+                                         "determine alignment references. Press Cancel to abort alignment."));
     if (p && p->isCorvantaHalcyonSettings()) updateUIForHalcyonStatus(HalcyonCachedTaskState());
     if (telescopeOpen())
         updateScopeControllerForTelescopeOpen();
@@ -258,18 +265,20 @@ void ScopeControlViewController::updateScopeControllerForTelescopeOpen()
 {
     CTelescope& t = session_.telescope();
     if (session_.connectingScope()) {
-        connectButton_->setText(Tr("Connecting\u2026"));
+        connectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
         hideControlPanel();
     } else {
         // Both buttons read "Disconnect" once connected (the closed appearance titled them "Connect").
-        disconnectButton_->setText(Tr("Disconnect"));
-        connectButton_->setText(Tr("Disconnect"));
+        disconnectButton_->setText(TrScopeControlViewController("Disconnect"));
+        connectButton_->setText(TrScopeControlViewController("Disconnect"));
         showControlPanel();
     }
     if (lmagStatusView_->isVisible()) updateLumisightAutoGuiderUI();
     const bool locating = hooks_.locateGuide && hooks_.locateGuide();
-    goToButton_->setText(t.isSlewing || locating ? Tr("Stop") : QString::fromStdString(goToPushToLabel()));
-    lockButton_->setText(session_.chart().telescopeLocked() ? Tr("Unlock") : Tr("Lock"));
+    goToButton_->setText(t.isSlewing || locating ? TrScopeControlViewController("Stop")
+                                                 : QString::fromStdString(goToPushToLabel()));
+    lockButton_->setText(session_.chart().telescopeLocked() ? TrScopeControlViewController("Unlock")
+                                                            : TrScopeControlViewController("Lock"));
     enableButtons();
     const bool visible = !hooks_.scopeControlVisible || hooks_.scopeControlVisible();
     if (t.canGoto() && visible) showSlewButtons();
@@ -278,15 +287,15 @@ void ScopeControlViewController::updateScopeControllerForTelescopeOpen()
 void ScopeControlViewController::updateScopeControllerForTelescopeClosed()
 {
     if (session_.connectingScope()) {
-        connectButton_->setText(Tr("Connecting\u2026"));
+        connectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
     } else {
-        disconnectButton_->setText(Tr("Connect"));
-        connectButton_->setText(Tr("Connect"));
+        disconnectButton_->setText(TrScopeControlViewController("Connect"));
+        connectButton_->setText(TrScopeControlViewController("Connect"));
     }
     hideControlPanel();
     if (lmagStatusView_->isVisible()) updateLMAGTrackingStatusWithRaError(0, 0, 0, 0);
     goToButton_->setText(QString::fromStdString(goToPushToLabel()));
-    lockButton_->setText(Tr("Lock"));
+    lockButton_->setText(TrScopeControlViewController("Lock"));
     enableButtons();
     const bool visible = !hooks_.scopeControlVisible || hooks_.scopeControlVisible();
     if (!pushToMount() && visible) hideSlewButtons();
@@ -584,10 +593,10 @@ void ScopeControlViewController::lockTouched()
 {
     CSkyChart& chart = session_.chart();
     if (chart.telescopeLocked()) {
-        lockButton_->setText(Tr("Lock"));
+        lockButton_->setText(TrScopeControlViewController("Lock"));
         chart.setTelescopeLocked(false);
     } else {
-        lockButton_->setText(Tr("Unlock"));
+        lockButton_->setText(TrScopeControlViewController("Unlock"));
         if (hooks_.stopCompassOrGyro) hooks_.stopCompassOrGyro();
         if (hooks_.startPanToTelescope)
             hooks_.startPanToTelescope();
@@ -668,12 +677,13 @@ void ScopeControlViewController::connectTouched()
             if (hooks_.toggleCradloTracking) hooks_.toggleCradloTracking();
             return;
         }
-        SessionAlert a{Text("Place iPhone in Lumisight dock"),
-                       Text("Ensure your iPhone is now in the Lumisight Explorer telescope dock and that the telescope "
-                            "is stationary."),
+        SessionAlert a{TextScopeControlViewController("Place iPhone in Lumisight dock"),
+                       TextScopeControlViewController(
+                           "Ensure your iPhone is now in the Lumisight Explorer telescope dock and that the telescope "
+                           "is stationary."),
                        {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-        a.actions.push_back({Text("Ok"), SessionAlert::Style::Default, [this] {
+        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextScopeControlViewController("Ok"), SessionAlert::Style::Default, [this] {
                                  if (hooks_.toggleCradloTracking) hooks_.toggleCradloTracking();
                              }});
         session_.presentAlert(std::move(a));
@@ -691,7 +701,7 @@ void ScopeControlViewController::toggleTelescopeConnection(bool stopFirst)
 {
     disconnectButton_->setEnabled(false);
     if (session_.connectingScope()) {
-        connectButton_->setText(Tr("Connecting\u2026"));
+        connectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
         return;
     }
     if (telescopeOpen()) {
@@ -703,10 +713,12 @@ void ScopeControlViewController::toggleTelescopeConnection(bool stopFirst)
         connectScope(false);
         return;
     }
-    SessionAlert sheet{Text("Alignment Required?"), "", {}};
-    sheet.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-    sheet.actions.push_back({Text("Connect and Align"), SessionAlert::Style::Default, [this] { connectScope(true); }});
-    sheet.actions.push_back({Text("Connect"), SessionAlert::Style::Default, [this] { connectScope(false); }});
+    SessionAlert sheet{TextScopeControlViewController("Alignment Required?"), "", {}};
+    sheet.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+    sheet.actions.push_back({TextScopeControlViewController("Connect and Align"), SessionAlert::Style::Default,
+                             [this] { connectScope(true); }});
+    sheet.actions.push_back(
+        {TextScopeControlViewController("Connect"), SessionAlert::Style::Default, [this] { connectScope(false); }});
     session_.presentAlert(std::move(sheet));
 }
 
@@ -715,7 +727,7 @@ void ScopeControlViewController::connectScope(bool withNewAlignment)
     if (telescopeOpen()) return;
     if (hooks_.stopTimeFlow) hooks_.stopTimeFlow();
     const auto p = preset();
-    connectButton_->setText(Tr("Connecting\u2026"));
+    connectButton_->setText(TrScopeControlViewController("Connecting\u2026"));
     if (p && p->isCorvantaAuxSettings()) {
         if (withNewAlignment) {
             resetCancelLabel();
@@ -728,15 +740,16 @@ void ScopeControlViewController::connectScope(bool withNewAlignment)
         } else {
             readCorvantaAuxAlignmentFile();
             if (AuxWakeUpPending() && p->scopeQVHibernateEnabled()) {
-                SessionAlert a{Text("Wake Up Telescope"),
-                               Text("Do you want to wake up the telescope at your current position?"),
-                               {}};
-                a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, [this] {
+                SessionAlert a{
+                    TextScopeControlViewController("Wake Up Telescope"),
+                    TextScopeControlViewController("Do you want to wake up the telescope at your current position?"),
+                    {}};
+                a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, [this] {
                                          AuxCancelWakeUp();
                                          session_.connectScope();
                                      }});
-                a.actions.push_back(
-                    {Text("Wake Up"), SessionAlert::Style::Default, [this] { session_.connectScope(); }});
+                a.actions.push_back({TextScopeControlViewController("Wake Up"), SessionAlert::Style::Default,
+                                     [this] { session_.connectScope(); }});
                 session_.presentAlert(std::move(a));
                 return;
             }
@@ -760,26 +773,29 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
     CTelescope& t = session_.telescope();
     if (offerStop && t.isSlewing) {
         SessionAlert a{
-            Text("Telescope Slewing"),
-            Text("A slew is currently in progress. Do you want to stop the current slew before disconnecting?"),
+            TextScopeControlViewController("Telescope Slewing"),
+            TextScopeControlViewController(
+                "A slew is currently in progress. Do you want to stop the current slew before disconnecting?"),
             {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextScopeControlViewController("Disconnect without Stopping"),
+                             SessionAlert::Style::Default, [this] { disconnectScope(false); }});
         a.actions.push_back(
-            {Text("Disconnect without Stopping"), SessionAlert::Style::Default, [this] { disconnectScope(false); }});
-        a.actions.push_back({Text("Stop and Disconnect"), SessionAlert::Style::Destructive, [this] {
-                                 session_.perform([](CTelescope& scope) { return scope.stop(); });
-                                 disconnectScope(false);
-                             }});
+            {TextScopeControlViewController("Stop and Disconnect"), SessionAlert::Style::Destructive, [this] {
+                 session_.perform([](CTelescope& scope) { return scope.stop(); });
+                 disconnectScope(false);
+             }});
         session_.presentAlert(std::move(a));
         return;
     }
-    connectButton_->setText(Tr("Disconnect"));
+    connectButton_->setText(TrScopeControlViewController("Disconnect"));
     const auto p = preset();
-    const std::string parkQuestion = Text("Do you want to stop tracking and park the telescope after disconnecting?");
+    const std::string parkQuestion =
+        TextScopeControlViewController("Do you want to stop tracking and park the telescope after disconnecting?");
     if (t.scopeId == EquipmentSettings::kSiTech) {
-        SessionAlert a{Text("Disconnect Telescope"), parkQuestion, {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-        a.actions.push_back({Text("Park"), SessionAlert::Style::Default, [this] {
+        SessionAlert a{TextScopeControlViewController("Disconnect Telescope"), parkQuestion, {}};
+        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextScopeControlViewController("Park"), SessionAlert::Style::Default, [this] {
                                  double ra = 0, dec = 0;
                                  const int read = session_.perform([&](CTelescope& scope) {
                                      scope.setTracking(false);
@@ -796,16 +812,16 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
                                  }
                                  finishDisconnect();
                              }});
-        a.actions.push_back(
-            {Text("Disconnect without Parking"), SessionAlert::Style::Default, [this] { finishDisconnect(); }});
+        a.actions.push_back({TextScopeControlViewController("Disconnect without Parking"), SessionAlert::Style::Default,
+                             [this] { finishDisconnect(); }});
         session_.presentAlert(std::move(a));
         return;
     }
     if (t.scopeId == EquipmentSettings::kAstroPhysics &&
         session_.perform([](CTelescope& scope) { return AstroPhysicsCheckVersion(scope); }) == 0) {
         const int h = session_.perform([](CTelescope& scope) { return AstroPhysicsCheckStatusBit(scope); });
-        SessionAlert a{Text("Disconnect Telescope"), parkQuestion, {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        SessionAlert a{TextScopeControlViewController("Disconnect Telescope"), parkQuestion, {}};
+        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
         auto park = [this](int position) {
             return [this, position] {
                 session_.stopScopeUpdateThreadOrTimer();
@@ -816,31 +832,36 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
                 finishDisconnect();
             };
         };
-        a.actions.push_back({Text("Park at Current Position"), SessionAlert::Style::Default, park(0)});
-        a.actions.push_back({Text("Park at Position 3"), SessionAlert::Style::Default, park(3)});
-        a.actions.push_back({Text("Park at Position 4"), SessionAlert::Style::Default, park(4)});
+        a.actions.push_back(
+            {TextScopeControlViewController("Park at Current Position"), SessionAlert::Style::Default, park(0)});
+        a.actions.push_back(
+            {TextScopeControlViewController("Park at Position 3"), SessionAlert::Style::Default, park(3)});
+        a.actions.push_back(
+            {TextScopeControlViewController("Park at Position 4"), SessionAlert::Style::Default, park(4)});
         auto plain = [this] {
             session_.stopScopeUpdateThreadOrTimer();
             finishDisconnect();
         };
         if (h == 0) {
-            a.actions.push_back({Text("Find Home"), SessionAlert::Style::Default, [this] {
+            a.actions.push_back({TextScopeControlViewController("Find Home"), SessionAlert::Style::Default, [this] {
                                      session_.stopScopeUpdateThreadOrTimer();
                                      session_.perform([](CTelescope& scope) { return AstroPhysicsSendHa(scope); });
                                      finishDisconnect();
                                  }});
         }
-        a.actions.push_back({Text("Disconnect without Parking"), SessionAlert::Style::Default, plain});
+        a.actions.push_back(
+            {TextScopeControlViewController("Disconnect without Parking"), SessionAlert::Style::Default, plain});
         session_.presentAlert(std::move(a));
         return;
     }
     if (p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux && AuxIsAligned() &&
         p->scopeQVHibernateEnabled()) {
-        SessionAlert a{Text("Disconnect Telescope"),
-                       Text("Do you want to stop tracking and hibernate at your current position?"),
-                       {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-        a.actions.push_back({Text("Hibernate"), SessionAlert::Style::Default, [this] {
+        SessionAlert a{
+            TextScopeControlViewController("Disconnect Telescope"),
+            TextScopeControlViewController("Do you want to stop tracking and hibernate at your current position?"),
+            {}};
+        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextScopeControlViewController("Hibernate"), SessionAlert::Style::Default, [this] {
                                  session_.perform([](CTelescope& scope) {
                                      AuxSetHibernate(scope, true);
                                      float azimuth = 0, altitude = 0;
@@ -851,7 +872,7 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
                                  dravAlignState = 9;
                                  showActivity(true);
                              }});
-        a.actions.push_back({Text("Disconnect"), SessionAlert::Style::Default, [this] {
+        a.actions.push_back({TextScopeControlViewController("Disconnect"), SessionAlert::Style::Default, [this] {
                                  saveCorvantaAuxAlignmentFile();
                                  finishDisconnect();
                              }});
@@ -939,7 +960,8 @@ void ScopeControlViewController::commandFailure(const char* message)
     // The alert takes the focus: nothing stays pressed behind it.
     releaseAllMotion();
     session_.playSound("ScopeError.mp3");
-    session_.presentAlert({Text("Command Failure"), Text(message), {}});
+    session_.presentAlert(
+        {TextScopeControlViewController("Command Failure"), TextScopeControlViewController(message), {}});
 }
 
 void ScopeControlViewController::releaseAllMotion()

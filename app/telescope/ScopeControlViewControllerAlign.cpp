@@ -33,8 +33,14 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeControlViewController", text); }
-std::string Text(const char* text) { return Tr(text).toStdString(); }
+QString TrScopeControlViewControllerAlign(const char* text)
+{
+    return QCoreApplication::translate("ScopeControlViewController", text);
+}
+std::string TextScopeControlViewControllerAlign(const char* text)
+{
+    return TrScopeControlViewControllerAlign(text).toStdString();
+}
 
 // The camera state and sub-state the watch saw last, for the whole process: each progress text is
 // shown once per change.
@@ -60,8 +66,8 @@ void ScopeControlViewController::buildAlignPanel(QWidget* host)
     qvAlignMessageLabel_->setWordWrap(true);
     qvAlignMessageLabel_->setAlignment(Qt::AlignCenter);
     auto* buttons = new QHBoxLayout;
-    qvAlignCancelOrDoneButton_ = new QPushButton(Tr("Cancel"), qvAlignMainView_);
-    qvAlignAlignButton_ = new QPushButton(Tr("Enter"), qvAlignMainView_);
+    qvAlignCancelOrDoneButton_ = new QPushButton(TrScopeControlViewControllerAlign("Cancel"), qvAlignMainView_);
+    qvAlignAlignButton_ = new QPushButton(TrScopeControlViewControllerAlign("Enter"), qvAlignMainView_);
     for (QPushButton* b : {qvAlignCancelOrDoneButton_, qvAlignAlignButton_}) {
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
@@ -84,7 +90,7 @@ void ScopeControlViewController::buildAutoGuiderStrips(QWidget* host)
     row->setContentsMargins(6, 2, 6, 2);
     lmagTrackingButton_ = new QPushButton(lmagStatusView_);
     lmagTrackingButton_->setFocusPolicy(Qt::NoFocus);
-    lmagTrackingLabel_ = new QLabel(Tr("Start Guiding"), lmagStatusView_);
+    lmagTrackingLabel_ = new QLabel(TrScopeControlViewControllerAlign("Start Guiding"), lmagStatusView_);
     row->addWidget(lmagTrackingButton_);
     row->addWidget(lmagTrackingLabel_, 1);
     QObject::connect(lmagTrackingButton_, &QPushButton::clicked, [this] { toggleLMAGTrackingTouched(); });
@@ -96,7 +102,7 @@ void ScopeControlViewController::buildAutoGuiderStrips(QWidget* host)
     lumisightStatusView_->setAttribute(Qt::WA_StyledBackground);
     auto* strip = new QHBoxLayout(lumisightStatusView_);
     strip->setContentsMargins(6, 2, 6, 2);
-    strip->addWidget(new QLabel(Tr("Star Sensing..."), lumisightStatusView_));
+    strip->addWidget(new QLabel(TrScopeControlViewControllerAlign("Star Sensing..."), lumisightStatusView_));
     lumisightStatusView_->resize(160, 28);
     lumisightStatusView_->hide();
     handleLMAGTrackingStatus();
@@ -122,7 +128,8 @@ void ScopeControlViewController::showAlert(const std::string& message)
     if (hooks_.showAlertWithMessage)
         hooks_.showAlertWithMessage(message);
     else
-        session_.presentAlert({"", message, {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+        session_.presentAlert(
+            {"", message, {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
 }
 
 void ScopeControlViewController::openAlignPanel()
@@ -202,9 +209,11 @@ void ScopeControlViewController::positionPrompt(bool wedge)
     const bool north = session_.telescope().latitude >= 0;
     std::string prompt;
     if (wedge)
-        prompt = setToIndexMarksMessageWithCardinalDirection(north ? Text("South") : Text("North"));
+        prompt = setToIndexMarksMessageWithCardinalDirection(north ? TextScopeControlViewControllerAlign("South")
+                                                                   : TextScopeControlViewControllerAlign("North"));
     else
-        prompt = manuallyMoveScopeMessageWithCardinalDirection(north ? Text("North") : Text("South"));
+        prompt = manuallyMoveScopeMessageWithCardinalDirection(north ? TextScopeControlViewControllerAlign("North")
+                                                                     : TextScopeControlViewControllerAlign("South"));
     qvAlignMessageLabel_->setText(QString::fromStdString(prompt));
     session_.perform([](CTelescope& t) { return AuxGotoEqAlignStartPosition(t); });
 }
@@ -224,14 +233,15 @@ void ScopeControlViewController::updateAlignStatus()
     if (state >= 11 && state <= 14)
         status = QString::fromStdString(halvardPolarAlignmentMessage());
     else if (manual)
-        status = n == required ? Tr("Alignment Succeeded.") : Tr("Objects Aligned: %1").arg(n);
+        status = n == required ? TrScopeControlViewControllerAlign("Alignment Succeeded.")
+                               : TrScopeControlViewControllerAlign("Objects Aligned: %1").arg(n);
     else if (type >= 3 && type <= 5)
-        status = Tr("%1 of %2 Aligned").arg(n).arg(required);
+        status = TrScopeControlViewControllerAlign("%1 of %2 Aligned").arg(n).arg(required);
     else if (type == kPivorant)
-        status = Tr("%1 of %2 Stars Aligned").arg(n).arg(required);
+        status = TrScopeControlViewControllerAlign("%1 of %2 Stars Aligned").arg(n).arg(required);
     qvAlignStatusLabel_->setText(status);
 
-    auto message = [this](const char* text) { qvAlignMessageLabel_->setText(Tr(text)); };
+    auto message = [this](const char* text) { qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(text)); };
     switch (state) {
     case 1:
         if (manual && (n > 0 || eqMount))
@@ -242,14 +252,14 @@ void ScopeControlViewController::updateAlignStatus()
                 "finder to the object in the sky and tap Enter.");
         else
             message("Use the on-screen buttons to move the scope's finder to a bright star and tap Enter.");
-        setAlignActionTitle(Text("Enter"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("Enter"));
         break;
     case 2:
         if (manual)
             message("Use the on-screen buttons to center the object in the eyepiece and tap Align.");
         else
             message("Use the on-screen buttons to center the bright star in the eyepiece and tap Align.");
-        setAlignActionTitle(Text("Align"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("Align"));
         break;
     case 3:
         if (eqMount && n <= 1)
@@ -264,7 +274,7 @@ void ScopeControlViewController::updateAlignStatus()
             message(
                 "Tap another object in the chart to select it.  Then tap Go To to move the scope close to the "
                 "object.");
-        setAlignActionTitle(Text("GoTo"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("GoTo"));
         break;
     case 4:
         if (telescopeConfig_.telHasSwitchesB)
@@ -272,7 +282,7 @@ void ScopeControlViewController::updateAlignStatus()
         else
             positionPrompt(p && p->scopeQVWedgeAlignment());
         qvAlignAlignButton_->setEnabled(true);
-        setAlignActionTitle(Text("OK"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("OK"));
         break;
     case 5:
         if (positionLumisightInitialized)
@@ -286,7 +296,7 @@ void ScopeControlViewController::updateAlignStatus()
         else
             message("Tap OK to start Lumisight Manual Alignment.");
         qvAlignAlignButton_->setEnabled(true);
-        setAlignActionTitle(Text("OK"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("OK"));
         break;
     case 6:
         message(
@@ -298,20 +308,20 @@ void ScopeControlViewController::updateAlignStatus()
             "Slew the telescope to an alignment position. Tap Align to capture image and add Lumisight "
             "alignment reference.");
         qvAlignAlignButton_->setEnabled(true);
-        setAlignActionTitle(Text("Align"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("Align"));
         break;
     case 11:
         message(
             "Tap a star low in the NORTHERN or SOUTHERN part of the chart to select it.  Then tap Go To to move "
             "the scope close to the object.");
-        setAlignActionTitle(Text("GoTo"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("GoTo"));
         break;
-    case 12: setAlignActionTitle(t.isSlewing ? Text("Stop") : goToPushToLabel()); break;
+    case 12: setAlignActionTitle(t.isSlewing ? TextScopeControlViewControllerAlign("Stop") : goToPushToLabel()); break;
     case 13:
         message(
             "Use the mount's altitude and azimuth controls to center the star in the eyepiece. DO NOT use the "
             "slew buttons.  Tap OK when centered and the mount will be polar aligned.");
-        setAlignActionTitle(Text("OK"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("OK"));
         qvAlignCancelOrDoneButton_->setEnabled(false);
         break;
     case 14:
@@ -319,7 +329,7 @@ void ScopeControlViewController::updateAlignStatus()
             "HVPA is complete! It is recommended that you disconnect and redo the star alignment of your "
             "telescope before proceeding.");
         qvAlignAlignButton_->setEnabled(true);
-        setAlignActionTitle(Text("Disconnect"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("Disconnect"));
         break;
     default: break;
     }
@@ -332,7 +342,8 @@ void ScopeControlViewController::enableQVAlignActionButton(bool enable)
 
 void ScopeControlViewController::resetCancelLabel()
 {
-    setAlignCancelTitle(doingManualOrEquatorialAlignment() ? Text("Done") : Text("Cancel"));
+    setAlignCancelTitle(doingManualOrEquatorialAlignment() ? TextScopeControlViewControllerAlign("Done")
+                                                           : TextScopeControlViewControllerAlign("Cancel"));
 }
 
 void ScopeControlViewController::qvActionTouched()
@@ -359,7 +370,8 @@ void ScopeControlViewController::qvActionTouched()
             if (code == ScopeSuccess || !panel->slewingToAlignmentStar) return;
             panel->slewingToAlignmentStar = false;
             panel->dravAlignState = stateIfRefused;
-            panel->setAlignActionTitle(stateIfRefused == 11 ? panel->goToPushToLabel() : Text("GoTo"));
+            panel->setAlignActionTitle(stateIfRefused == 11 ? panel->goToPushToLabel()
+                                                            : TextScopeControlViewControllerAlign("GoTo"));
         });
         alignmentGoToQueued_ = session_.commandsPending() > queued;
         if (!alignmentGoToQueued_) {
@@ -372,7 +384,7 @@ void ScopeControlViewController::qvActionTouched()
     auto level = [this] {
         slewingToAlignmentStar = true;
         setScopeMotionRate(4);
-        setAlignActionTitle(Text("Stop"));
+        setAlignActionTitle(TextScopeControlViewControllerAlign("Stop"));
         session_.perform([](CTelescope& scope) { return AuxStartLevelling(scope); });
     };
 
@@ -392,7 +404,7 @@ void ScopeControlViewController::qvActionTouched()
             break;
         case 2:
             if (n == complete - 1 && type != kManualAlign && type != kEquatorialAlign) {
-                qvAlignMessageLabel_->setText(Tr("Aligning, please wait..."));
+                qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign("Aligning, please wait..."));
                 qvAlignAlignButton_->setEnabled(false);
                 qvAlignCancelOrDoneButton_->setEnabled(false);
                 showActivity(true);
@@ -406,17 +418,19 @@ void ScopeControlViewController::qvActionTouched()
                 double ra = 0, dec = 0, azimuth = 0, altitude = 0;
                 if (session_.selectedObjectJ2000(&ra, &dec)) t.j2000ToHorizon(ra, dec, &azimuth, &altitude);
                 if (n <= 1 && azimuth > kPi) {
-                    showAlert(Text("You must select an object in the EASTERN part of the sky."));
+                    showAlert(TextScopeControlViewControllerAlign(
+                        "You must select an object in the EASTERN part of the sky."));
                     break;
                 }
                 if (n >= 2 && azimuth < kPi) {
-                    showAlert(Text("You must select an object in the WESTERN part of the sky."));
+                    showAlert(TextScopeControlViewControllerAlign(
+                        "You must select an object in the WESTERN part of the sky."));
                     break;
                 }
             }
             if (slewToSelection(3)) {
                 setScopeMotionRate(4);
-                setAlignActionTitle(Text("Stop"));
+                setAlignActionTitle(TextScopeControlViewControllerAlign("Stop"));
             }
             break;
         }
@@ -480,7 +494,7 @@ void ScopeControlViewController::qvActionTouched()
             });
             precise(false);
             dravAlignState = 12;
-            setAlignActionTitle(Text("Stop"));
+            setAlignActionTitle(TextScopeControlViewControllerAlign("Stop"));
             if (!slewToSelection(11)) setAlignActionTitle(goToPushToLabel());
             break;
         case 12:
@@ -500,7 +514,7 @@ void ScopeControlViewController::qvActionTouched()
     } else if (dravAlignState == 13) {
         precise(false);
         dravAlignState = 14;
-        setAlignCancelTitle(Text("Done"));
+        setAlignCancelTitle(TextScopeControlViewControllerAlign("Done"));
         qvAlignCancelOrDoneButton_->setEnabled(true);
         qvAlignAlignButton_->setEnabled(false);
         updateAlignStatus();
@@ -526,14 +540,16 @@ void ScopeControlViewController::doFineAlign()
     showActivity(false);
     qvAlignAlignButton_->setEnabled(true);
     qvAlignCancelOrDoneButton_->setEnabled(true);
-    setAlignActionTitle(Text("Enter"));
+    setAlignActionTitle(TextScopeControlViewControllerAlign("Enter"));
     if (result != 0) {
         qvAlignStatusLabel_->setText(QString::fromStdString(alignmentFailedMessage()));
         qvAlignMessageLabel_->setText(
-            manual ? Tr("Please start over. Select an object.  Then use the on-screen buttons to move the scope's "
-                        "finder to the object in the sky and tap Enter.")
-                   : Tr("Please start over. Use the on-screen buttons to move the finder to a bright star and tap "
-                        "Enter."));
+            manual ? TrScopeControlViewControllerAlign(
+                         "Please start over. Select an object.  Then use the on-screen buttons to move the scope's "
+                         "finder to the object in the sky and tap Enter.")
+                   : TrScopeControlViewControllerAlign(
+                         "Please start over. Use the on-screen buttons to move the finder to a bright star and tap "
+                         "Enter."));
         const auto p = preset();
         const bool aux = p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux;
         session_.perform([aux](CTelescope& t) {
@@ -550,8 +566,8 @@ void ScopeControlViewController::doFineAlign()
             setUpForPossibleHVPA();
         } else {
             if (manual) {
-                qvAlignMessageLabel_->setText(
-                    Tr("Three star alignment is complete.\nTap Done to begin using your telescope."));
+                qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(
+                    "Three star alignment is complete.\nTap Done to begin using your telescope."));
             } else {
                 std::string match;
                 session_.perform([&match](CTelescope&) {
@@ -559,12 +575,13 @@ void ScopeControlViewController::doFineAlign()
                     return 0;
                 });
                 qvAlignMessageLabel_->setText(
-                    Tr("Matched: %1.\nTap Done to begin using your telescope.").arg(QString::fromStdString(match)));
+                    TrScopeControlViewControllerAlign("Matched: %1.\nTap Done to begin using your telescope.")
+                        .arg(QString::fromStdString(match)));
             }
             qvAlignAlignButton_->setEnabled(false);
         }
     }
-    setAlignCancelTitle(Text("Done"));
+    setAlignCancelTitle(TextScopeControlViewControllerAlign("Done"));
 }
 
 void ScopeControlViewController::updateScopeControllerForTelescopeDoingAlignment()
@@ -618,11 +635,13 @@ void ScopeControlViewController::qvCancelTouched()
         if (n >= required) {
             calibrationChecks = true;
         } else if (n >= 1) {
-            session_.presentAlert({Text("Alignment incomplete"),
-                                   Tr("You haven't completed aligning on %1 stars.  GoTo commands may not be accurate.")
-                                       .arg(required)
-                                       .toStdString(),
-                                   {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+            session_.presentAlert(
+                {TextScopeControlViewControllerAlign("Alignment incomplete"),
+                 TrScopeControlViewControllerAlign(
+                     "You haven't completed aligning on %1 stars.  GoTo commands may not be accurate.")
+                     .arg(required)
+                     .toStdString(),
+                 {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
         } else if (telescopeOpen()) {
             disconnectTouched();
         }
@@ -644,17 +663,21 @@ void ScopeControlViewController::qvCancelTouched()
             "in the finder and then in the eyepiece.\nWhen the star is centered in the eyepiece, tap 'Align', and "
             "select the 'Calibrate' option.";
         if (p && p->scopeQVLumisightCalRequired() && telescopeConfig_.telCanDoLumisightB) {
-            session_.presentAlert({Text("Calibration Required"),
-                                   Text("User settings were reset.\nIf this is the first time using Lumisight on this "
-                                        "telescope, you will need to calibrate the camera.") +
-                                       Text(tail),
-                                   {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+            session_.presentAlert(
+                {TextScopeControlViewControllerAlign("Calibration Required"),
+                 TextScopeControlViewControllerAlign(
+                     "User settings were reset.\nIf this is the first time using Lumisight on this "
+                     "telescope, you will need to calibrate the camera.") +
+                     TextScopeControlViewControllerAlign(tail),
+                 {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
         } else if (telescopeConfig_.telCanDoLumisightAutoGuiderB && !cameraReady) {
-            session_.presentAlert({Text("Calibration Required"),
-                                   Text("This seems to be the first time you're using Lumisight Autoguider on this "
-                                        "telescope.\nYou will need to calibrate the camera.") +
-                                       Text(tail),
-                                   {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+            session_.presentAlert(
+                {TextScopeControlViewControllerAlign("Calibration Required"),
+                 TextScopeControlViewControllerAlign(
+                     "This seems to be the first time you're using Lumisight Autoguider on this "
+                     "telescope.\nYou will need to calibrate the camera.") +
+                     TextScopeControlViewControllerAlign(tail),
+                 {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
         }
     }
     if (dravAlignState == 2) dravAlignState = 0;
@@ -674,11 +697,12 @@ void ScopeControlViewController::setUpForPossibleHVPA()
     const QString north = text;
     std::snprintf(text, sizeof text, "%0.2f", azimuth * kRadToDeg);
     const QString east = text;
-    qvAlignMessageLabel_->setText(Tr("Polar alignment deviation: \n%1\u00ba N, %2\u00ba E.\nTap Done to begin using "
-                                     "your telescope or HVPA to start an Halvard Polar Alignment.")
+    qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(
+                                      "Polar alignment deviation: \n%1\u00ba N, %2\u00ba E.\nTap Done to begin using "
+                                      "your telescope or HVPA to start an Halvard Polar Alignment.")
                                       .arg(north, east));
     qvAlignAlignButton_->setEnabled(true);
-    setAlignActionTitle(Text("HVPA"));
+    setAlignActionTitle(TextScopeControlViewControllerAlign("HVPA"));
     dravAlignState = 10;
     updateAlignStatus();
 }
@@ -690,30 +714,41 @@ void ScopeControlViewController::startHVPA()
         openAlignPanel();
         setUpForPossibleHVPA();
     } else {
-        session_.presentAlert(
-            {halvardPolarAlignmentMessage(),
-             Text("You must do a complete star alignment before you can use Halvard Polar Alignment."),
-             {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+        session_.presentAlert({halvardPolarAlignmentMessage(),
+                               TextScopeControlViewControllerAlign(
+                                   "You must do a complete star alignment before you can use Halvard Polar Alignment."),
+                               {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
     }
 }
 
 // --- Messages --------------------------------------------------------------------------------------
 
-std::string ScopeControlViewController::alignmentFailedMessage() { return Text("Alignment Failed."); }
-std::string ScopeControlViewController::alignmentSucceededMessage() { return Text("Alignment Succeeded."); }
-std::string ScopeControlViewController::halvardPolarAlignmentMessage() { return Text("Halvard Polar Alignment"); }
+std::string ScopeControlViewController::alignmentFailedMessage()
+{
+    return TextScopeControlViewControllerAlign("Alignment Failed.");
+}
+std::string ScopeControlViewController::alignmentSucceededMessage()
+{
+    return TextScopeControlViewControllerAlign("Alignment Succeeded.");
+}
+std::string ScopeControlViewController::halvardPolarAlignmentMessage()
+{
+    return TextScopeControlViewControllerAlign("Halvard Polar Alignment");
+}
 
 std::string ScopeControlViewController::setToIndexMarksMessageWithCardinalDirection(const std::string& direction)
 {
-    return Tr("Set telescope to the index marks. Optical tube should be level to the base, pointing towards the %1.  "
-              "Tap OK when done.")
+    return TrScopeControlViewControllerAlign(
+               "Set telescope to the index marks. Optical tube should be level to the base, pointing towards the %1.  "
+               "Tap OK when done.")
         .arg(QString::fromStdString(direction))
         .toStdString();
 }
 
 std::string ScopeControlViewController::manuallyMoveScopeMessageWithCardinalDirection(const std::string& direction)
 {
-    return Tr("Manually move the scope so it is pointing %1 with the counterweight down.  Tap OK when done.")
+    return TrScopeControlViewControllerAlign(
+               "Manually move the scope so it is pointing %1 with the counterweight down.  Tap OK when done.")
         .arg(QString::fromStdString(direction))
         .toStdString();
 }
@@ -739,9 +774,9 @@ int ScopeControlViewController::saveCorvantaAuxAlignmentFile()
     const std::string path = corvantaAuxAlignmentFilePath();
     const int result = session_.perform([&path](CTelescope& t) { return AuxSaveAlignmentFile(t, path.c_str()); });
     if (result != 0)
-        showAlert(
-            Text("Failed to save Corvanta AUX alignment file.  Not critical, but you'll need to realign every "
-                 "time you reconnect to the scope."));
+        showAlert(TextScopeControlViewControllerAlign(
+            "Failed to save Corvanta AUX alignment file.  Not critical, but you'll need to realign every "
+            "time you reconnect to the scope."));
     return result;
 }
 
@@ -750,22 +785,31 @@ int ScopeControlViewController::saveCorvantaAuxAlignmentFile()
 std::string ScopeControlViewController::lumisightAlignmentProgressStatusMessage() const
 {
     const int required = telescopeConfig_.telIsGemB ? 4 : 3;
-    return Tr("%1 of %2 Aligned").arg(session_.telescope().alignmentPointCount()).arg(required).toStdString();
+    return TrScopeControlViewControllerAlign("%1 of %2 Aligned")
+        .arg(session_.telescope().alignmentPointCount())
+        .arg(required)
+        .toStdString();
 }
 
 std::string ScopeControlViewController::lumisightAlignmentMessageForError(int code)
 {
     // The texts of errors 2 and 3 end with the result's number, where the user can quote it.
-    const QString detail = Tr("(error %1)").arg(code);
+    const QString detail = TrScopeControlViewControllerAlign("(error %1)").arg(code);
     switch (code) {
     case 1:
-        return Text(
+        return TextScopeControlViewControllerAlign(
             "Lumisight Error:\nError communicating to Lumisight camera. You will need to reconnect and start a "
             "new alignment.");
-    case 2: return Tr("Lumisight Error:\nToo few stars found in image. %1").arg(detail).toStdString();
-    case 3: return Tr("Lumisight Error:\nCould not plate-solve the image. %1").arg(detail).toStdString();
-    case 4: return Text("Lumisight Auto Failed. No more auto align positions to try.");
-    default: return Text("Lumisight Error:\nUnknown error. Will retry at new position");
+    case 2:
+        return TrScopeControlViewControllerAlign("Lumisight Error:\nToo few stars found in image. %1")
+            .arg(detail)
+            .toStdString();
+    case 3:
+        return TrScopeControlViewControllerAlign("Lumisight Error:\nCould not plate-solve the image. %1")
+            .arg(detail)
+            .toStdString();
+    case 4: return TextScopeControlViewControllerAlign("Lumisight Auto Failed. No more auto align positions to try.");
+    default: return TextScopeControlViewControllerAlign("Lumisight Error:\nUnknown error. Will retry at new position");
     }
 }
 
@@ -773,14 +817,19 @@ std::string ScopeControlViewController::lumisightAlignmentMessageForCameraState(
                                                                                 int starCount) const
 {
     switch (cameraState) {
-    case 1: return dravAlignState == 6 ? Text("Lumisight:\nMoving to alignment position...") : std::string();
+    case 1:
+        return dravAlignState == 6 ? TextScopeControlViewControllerAlign("Lumisight:\nMoving to alignment position...")
+                                   : std::string();
     case 2:
-    case 3: return Text("Lumisight:\nCapturing Image...");
+    case 3: return TextScopeControlViewControllerAlign("Lumisight:\nCapturing Image...");
     case 4:
-    case 5: return Text("Lumisight:\nProcessing Image...");
-    case 6: return Text("Lumisight:\nGetting Plate...");
-    case 7: return Tr("Lumisight:\nFound %1 Stars.\nSolving Plate...").arg(starCount).toStdString();
-    case 8: return resultCode == 0 ? Text("Lumisight:\nSolved Plate!") : std::string();
+    case 5: return TextScopeControlViewControllerAlign("Lumisight:\nProcessing Image...");
+    case 6: return TextScopeControlViewControllerAlign("Lumisight:\nGetting Plate...");
+    case 7:
+        return TrScopeControlViewControllerAlign("Lumisight:\nFound %1 Stars.\nSolving Plate...")
+            .arg(starCount)
+            .toStdString();
+    case 8: return resultCode == 0 ? TextScopeControlViewControllerAlign("Lumisight:\nSolved Plate!") : std::string();
     default: return {};
     }
 }
@@ -817,18 +866,20 @@ void ScopeControlViewController::updateScopeControllerForLumisightAlign()
         if (isEQMountAlign() && !(preset() && preset()->scopeQVLumisightCalRequired()))
             setUpForPossibleHVPA();
         else
-            instruction(Text("Lumisight Alignment Complete."));
-        setAlignCancelTitle(Text("Done"));
+            instruction(TextScopeControlViewControllerAlign("Lumisight Alignment Complete."));
+        setAlignCancelTitle(TextScopeControlViewControllerAlign("Done"));
         stopEngine();
     };
-    const std::string pointingTooLarge = Text("Alignment pointing error is too large. Please try another alignment.");
+    const std::string pointingTooLarge =
+        TextScopeControlViewControllerAlign("Alignment pointing error is too large. Please try another alignment.");
 
     if (d == 9) {
         std::string r = lumisightAlignmentMessageForError(x);
         if (shouldContinueLumisightAlignAfterError(x)) {
             if (dravAlignState == 7) showActivity(false);
             if (dravAlignState != 6)
-                r = Text("Lumisight Error:\nAn error occurred. Move telescope to a new position and try again.");
+                r = TextScopeControlViewControllerAlign(
+                    "Lumisight Error:\nAn error occurred. Move telescope to a new position and try again.");
             pollState();
             updateAlignStatus();
         } else {
@@ -923,12 +974,12 @@ void ScopeControlViewController::updateLMAGTrackingStatusWithRaError(float raErr
 
 void ScopeControlViewController::updateLMAGTrackingStatusWithIdle()
 {
-    lmagTrackingLabel_->setText(Tr("Start Guiding"));
+    lmagTrackingLabel_->setText(TrScopeControlViewControllerAlign("Start Guiding"));
 }
 
 void ScopeControlViewController::updateLMAGTrackingStatusWithCalibration()
 {
-    lmagTrackingLabel_->setText(Tr("Calibrating..."));
+    lmagTrackingLabel_->setText(TrScopeControlViewControllerAlign("Calibrating..."));
 }
 
 void ScopeControlViewController::updateLumisightAutoGuiderUI()

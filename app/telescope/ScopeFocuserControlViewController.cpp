@@ -23,7 +23,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeFocuserControlViewController", text); }
+QString TrScopeFocuserControlViewController(const char* text)
+{
+    return QCoreApplication::translate("ScopeFocuserControlViewController", text);
+}
 
 // The dial's steps per turn (it wraps; the screen keeps the continuous angle).
 constexpr int kDialSteps = 3600;
@@ -64,18 +67,18 @@ ScopeFocuserControlViewController::ScopeFocuserControlViewController(TelescopeSe
     : kit::SettingsSubviewTableController(parent), session_(session), selectedPreset_(std::move(selectedPreset))
 {
     setObjectName("ScopeFocuserControlView");
-    setWindowTitle(Tr("Focuser"));
+    setWindowTitle(TrScopeFocuserControlViewController("Focuser"));
     sound_ = [this](const std::string& name) { session_.playSound(name.c_str()); };
 
-    statusCell_ = MakeValueCell(Tr("Status"));
-    positionCell_ = MakeValueCell(Tr("Absolute Position"));
-    calibrateButton_ = new QPushButton(Tr("Calibrate Focus Motor"));
+    statusCell_ = MakeValueCell(TrScopeFocuserControlViewController("Status"));
+    positionCell_ = MakeValueCell(TrScopeFocuserControlViewController("Absolute Position"));
+    calibrateButton_ = new QPushButton(TrScopeFocuserControlViewController("Calibrate Focus Motor"));
     auto* calibrateCell = MakeWidgetCell({calibrateButton_});
 
-    moveToLabel_ = new QLabel(Tr("Move To:"));
+    moveToLabel_ = new QLabel(TrScopeFocuserControlViewController("Move To:"));
     moveToField_ = new QLineEdit;
     moveToField_->setObjectName("focuserMoveToTextField");
-    moveToButton_ = new QPushButton(Tr("Move"));
+    moveToButton_ = new QPushButton(TrScopeFocuserControlViewController("Move"));
     auto* moveToCell = MakeWidgetCell({moveToLabel_, moveToField_, moveToButton_});
 
     knob_ = new FocusKnob;
@@ -84,21 +87,21 @@ ScopeFocuserControlViewController::ScopeFocuserControlViewController(TelescopeSe
     knob_->setRange(0, kDialSteps - 1);
     knob_->setNotchesVisible(false);
     knob_->setFixedSize(120, 120);
-    knobLabel_ = new QLabel(Tr("Rotate knob and release to adjust focuser position"));
+    knobLabel_ = new QLabel(TrScopeFocuserControlViewController("Rotate knob and release to adjust focuser position"));
     knobLabel_->setWordWrap(true);
     auto* knobCell = MakeWidgetCell({knob_, knobLabel_});
 
-    fineLabel_ = new QLabel(Tr("Fine Adjust"));
+    fineLabel_ = new QLabel(TrScopeFocuserControlViewController("Fine Adjust"));
     const char* fineTitles[] = {"-10", "-1", "+1", "+10"};
     for (int i = 0; i < 4; i++) fineButtons_[i] = new QPushButton(fineTitles[i]);
     auto* fineCell = MakeWidgetCell({fineLabel_, fineButtons_[0], fineButtons_[1], fineButtons_[2], fineButtons_[3]});
 
     kit::KVTableView* table = tableView();
-    table->addSectionHeader(Tr("Focuser Status"));
+    table->addSectionHeader(TrScopeFocuserControlViewController("Focuser Status"));
     table->addCell(statusCell_);
     table->addCell(positionCell_);
     AddRow(table, calibrateCell, 48);
-    table->addSectionHeader(Tr("Manual Control"));
+    table->addSectionHeader(TrScopeFocuserControlViewController("Manual Control"));
     AddRow(table, moveToCell, 48);
     AddRow(table, knobCell, 136);
     AddRow(table, fineCell, 48);
@@ -144,17 +147,17 @@ bool ScopeFocuserControlViewController::calibrating() const
 
 std::string ScopeFocuserControlViewController::statusText() const
 {
-    if (!focuserPresent()) return Tr("No Connection").toStdString();
+    if (!focuserPresent()) return TrScopeFocuserControlViewController("No Connection").toStdString();
     if (calibrating()) {
         int percent = 0;
         session_.perform([&percent](CTelescope& t) { return AuxFocuserCalibrationPercent(t, percent); });
-        return Tr("Calibration %1% Complete").arg(percent).toStdString();
+        return TrScopeFocuserControlViewController("Calibration %1% Complete").arg(percent).toStdString();
     }
-    if (!calibrated()) return Tr("Calibration Required").toStdString();
+    if (!calibrated()) return TrScopeFocuserControlViewController("Calibration Required").toStdString();
     int32_t target = 0;
     if (session_.perform([&target](CTelescope& t) { return AuxFocuserTarget(t, &target) ? 1 : 0; }))
-        return Tr("Moving to %1").arg(target).toStdString();
-    return Tr("Ready").toStdString();
+        return TrScopeFocuserControlViewController("Moving to %1").arg(target).toStdString();
+    return TrScopeFocuserControlViewController("Ready").toStdString();
 }
 
 std::string ScopeFocuserControlViewController::positionText() const
@@ -180,9 +183,9 @@ void ScopeFocuserControlViewController::updateControls()
     for (QPushButton* b : fineButtons_) b->setEnabled(enable);
     moveToButton_->setEnabled(enable);
     moveToField_->setEnabled(enable);
-    calibrateButton_->setText(isCalibrating  ? Tr("Cancel Calibration")
-                              : isCalibrated ? Tr("Re-Calibrate Focus Motor")
-                                             : Tr("Calibrate Focus Motor"));
+    calibrateButton_->setText(isCalibrating  ? TrScopeFocuserControlViewController("Cancel Calibration")
+                              : isCalibrated ? TrScopeFocuserControlViewController("Re-Calibrate Focus Motor")
+                                             : TrScopeFocuserControlViewController("Calibrate Focus Motor"));
 }
 
 void ScopeFocuserControlViewController::applyTheme()

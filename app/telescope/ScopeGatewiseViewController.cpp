@@ -25,8 +25,14 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeGatewiseViewController", text); }
-std::string Text(const char* text) { return Tr(text).toStdString(); }
+QString TrScopeGatewiseViewController(const char* text)
+{
+    return QCoreApplication::translate("ScopeGatewiseViewController", text);
+}
+std::string TextScopeGatewiseViewController(const char* text)
+{
+    return TrScopeGatewiseViewController(text).toStdString();
+}
 
 // Sliders count in hundredths so that the fractional rows (power, slew rate) keep their values.
 constexpr float kSliderScale = 100;
@@ -48,7 +54,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
     : kit::SettingsSubviewTableController(parent), session_(session), scopeSettings_(std::move(preset))
 {
     setObjectName("ScopeQVView");
-    setWindowTitle(Tr("Scope Setup"));
+    setWindowTitle(TrScopeGatewiseViewController("Scope Setup"));
     save_ = [](const EquipmentSettings::Ptr& p) { p->persistForUserProfile_withBlock(UserProfile::userProfile(), {}); };
     EquipmentSettings& p = *scopeSettings_;
     CTelescope& t = session_.telescope();
@@ -67,7 +73,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
 
     // Utilities.
     batteryCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1, this);
-    batteryCell_->textLabel()->setText(Tr("Battery Status"));
+    batteryCell_->textLabel()->setText(TrScopeGatewiseViewController("Battery Status"));
     addRow("Utilities", batteryCell_, [drav] { return drav; });
     addSliderRow(
         "Utilities", "Tray Lighting", 0, 10, float(u.dravTrayLighting), "%d",
@@ -79,7 +85,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
                                      std::tuple{"GoTo Home Position", kGotoHomePosition, gem},
                                      std::tuple{"Set Home Position", kSetHomePosition, gem}}) {
         auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default, this);
-        cell->textLabel()->setText(Tr(title));
+        cell->textLabel()->setText(TrScopeGatewiseViewController(title));
         addRow(
             "Utilities", cell, [shown] { return shown; }, tag);
     }
@@ -108,19 +114,20 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
     for (auto [title, tag, value] : {std::tuple{"Align Using Lumisight Auto", kLumisightAuto, 3},
                                      std::tuple{"Align Using Lumisight Manual", kLumisightManual, 4},
                                      std::tuple{"Align Using Lumisight Single-Point", kLumisightSinglePoint, 5}}) {
-        auto* cell = kit::RadioButtonTableViewCell::cellWithText_checked(Tr(title), type == value);
+        auto* cell =
+            kit::RadioButtonTableViewCell::cellWithText_checked(TrScopeGatewiseViewController(title), type == value);
         cell->setParent(this);
         alignmentRows_[tag] = cell;
         addRow(
             "Alignment", cell, [camera] { return camera; }, tag);
     }
     auto* calibration = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1, this);
-    calibration->textLabel()->setText(Tr("Calibration Info"));
+    calibration->textLabel()->setText(TrScopeGatewiseViewController("Calibration Info"));
     addRow("Alignment", calibration, [&c] { return c.telCanDoLumisightB != 0; });
     if (c.telCanDoLumisightB) {
         int32_t x = 0, y = 0;
         session_.perform([&](CTelescope& scope) { return LumisightCalibrationCenter(scope, x, y); });
-        calibration->detailTextLabel()->setText(Tr("Center %1, %2").arg(x).arg(y));
+        calibration->detailTextLabel()->setText(TrScopeGatewiseViewController("Center %1, %2").arg(x).arg(y));
     }
     addSwitchRow(
         "Alignment", "Lumisight Precise Goto Enabled", p.scopeQVLumisightUsePreciseGoto(),
@@ -192,7 +199,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
     auto segmentRow = [this](const std::string& section, const char* title, const QStringList& segments, bool second,
                              std::function<void(int)> changed, std::function<bool()> shown) {
         auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default, this);
-        cell->textLabel()->setText(Tr(title));
+        cell->textLabel()->setText(TrScopeGatewiseViewController(title));
         auto* control = new kit::KVSegmentedControl(segments, cell->contentView());
         control->setSelectedSegmentIndex(second ? 1 : 0);
         control->setValueChangedHandler([this, changed](int segment) {
@@ -205,7 +212,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
         addRow(section, cell, std::move(shown));
         return control;
     };
-    const QStringList approach{Tr("Default"), Tr("Reversed")};
+    const QStringList approach{TrScopeGatewiseViewController("Default"), TrScopeGatewiseViewController("Reversed")};
     raAzmApproachSegControl_ = segmentRow(
         "Reverse Approach Direction", "RA/Az Axis", approach, u.reverseApproachDirectionAzm != 0,
         [&u](int s) { u.reverseApproachDirectionAzm = s == 1; }, always);
@@ -218,7 +225,8 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
         "Advanced", "External Power", 2, 5, u.dravMaxCurrent, "%.1fA", [&u](float v) { u.dravMaxCurrent = v; },
         [drav] { return drav; });
     chargeModeSegControl_ = segmentRow(
-        "Advanced", "USB Charging", {Tr("When Off"), Tr("Always")}, u.dravChargePortMode != 0,
+        "Advanced", "USB Charging",
+        {TrScopeGatewiseViewController("When Off"), TrScopeGatewiseViewController("Always")}, u.dravChargePortMode != 0,
         [&u](int s) { u.dravChargePortMode = s == 1 ? 1 : 0; }, [drav] { return drav; });
     addSwitchRow(
         "Advanced", "Cord Wrap Enabled", p.scopeQVCordWrapEnabled(), [&p](bool on) { p.setScopeQVCordWrapEnabled(on); },
@@ -276,7 +284,8 @@ void ScopeGatewiseViewController::alert(const std::string& message)
     if (alert_)
         alert_(message);
     else
-        session_.presentAlert({"", message, {{Text("OK"), SessionAlert::Style::Cancel, nullptr}}});
+        session_.presentAlert(
+            {"", message, {{TextScopeGatewiseViewController("OK"), SessionAlert::Style::Cancel, nullptr}}});
 }
 
 void ScopeGatewiseViewController::addRow(const std::string& section, kit::KVTableViewCell* cell,
@@ -311,7 +320,7 @@ void ScopeGatewiseViewController::addSliderRow(const std::string& section, const
                                                std::function<void(float)> changed, std::function<bool()> shown,
                                                bool lighting)
 {
-    kit::KVTableViewCell* cell = makeSliderCell(Tr(title), minimum, maximum, value);
+    kit::KVTableViewCell* cell = makeSliderCell(TrScopeGatewiseViewController(title), minimum, maximum, value);
     QSlider* slider = sliderOf(cell);
     cell->detailTextLabel()->setText(Format(format, value));
     QObject::connect(slider, &QSlider::valueChanged, [this, cell, format, changed](int raw) {
@@ -328,7 +337,7 @@ kit::SwitchedTableViewCell* ScopeGatewiseViewController::addSwitchRow(const std:
                                                                       bool on, std::function<void(bool)> changed,
                                                                       std::function<bool()> shown, int tag)
 {
-    auto* cell = kit::SwitchedTableViewCell::cellWithText_state(Tr(title), on);
+    auto* cell = kit::SwitchedTableViewCell::cellWithText_state(TrScopeGatewiseViewController(title), on);
     cell->setParent(this);
     if (changed)
         QObject::connect(cell->onOffSwitch(), &QAbstractButton::toggled, [this, changed](bool value) {
@@ -350,7 +359,7 @@ void ScopeGatewiseViewController::buildSections()
         if (sectionTitles_.empty() || sectionTitles_.back() != row.section) {
             sectionTitles_.push_back(row.section);
             sections_.emplace_back();
-            table->addSectionHeader(Tr(row.section.c_str()));
+            table->addSectionHeader(TrScopeGatewiseViewController(row.section.c_str()));
         }
         sections_.back().push_back(row.cell);
         row.cell->show();
@@ -447,14 +456,15 @@ void ScopeGatewiseViewController::sliderFinished(bool lighting)
 
 std::string ScopeGatewiseViewController::batteryStatusText(bool open, double volts, int level, int charger)
 {
-    if (!open) return Text("Not Connected");
+    if (!open) return TextScopeGatewiseViewController("Not Connected");
     static const char* levels[] = {"Low", "Medium", "High"};
     static const char* chargers[] = {"Discharging", "Charging", "Charged", "Fault"};
-    const QString levelWord = level >= 0 && level <= 2 ? Tr(levels[level]) : QString();
-    const QString chargerWord = charger >= 0 && charger <= 3 ? Tr(chargers[charger]) : QString();
+    const QString levelWord = level >= 0 && level <= 2 ? TrScopeGatewiseViewController(levels[level]) : QString();
+    const QString chargerWord =
+        charger >= 0 && charger <= 3 ? TrScopeGatewiseViewController(chargers[charger]) : QString();
     char voltage[32];
     std::snprintf(voltage, sizeof voltage, "%.2f", volts);
-    return Tr("%1 - %2V (%3)").arg(chargerWord, voltage, levelWord).toStdString();
+    return TrScopeGatewiseViewController("%1 - %2V (%3)").arg(chargerWord, voltage, levelWord).toStdString();
 }
 
 void ScopeGatewiseViewController::updateScopeStatus()
@@ -485,13 +495,13 @@ void ScopeGatewiseViewController::viewWillDisappear()
                 "Can't store settings in telescope.  Make sure it's powered on and you're joined to "
                 "its WiFi network.";
             if (session_.perform([&settings](CTelescope& t) { return AuxWriteUserSettings(t, settings); }) != 0) {
-                alert(Text(failed));
+                alert(TextScopeGatewiseViewController(failed));
             } else {
                 sTelescopeConfigTg fresh{};
                 session_.perform([&fresh](CTelescope& t) { return AuxGetTelescopeConfig(&t, &fresh); });
                 const AuxMountOptions options = p.auxMountOptions(fresh);
                 if (session_.perform([&options](CTelescope& t) { return AuxApplyMountOptions(t, options); }) != 0)
-                    alert(Text(failed));
+                    alert(TextScopeGatewiseViewController(failed));
             }
         }
         needsSave_ = false;

@@ -46,7 +46,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kAppName = "Zenithara 7";
+constexpr const char* kAppNameTelescopeSession = "Zenithara 7";
 constexpr int kFailuresBeforeDisconnect = 3;
 constexpr double kReconnectWindowMs = 15000;
 constexpr double kReconnectPauseMs = 1000;
@@ -54,8 +54,8 @@ constexpr double kDefaultPollSeconds = 0.25;
 constexpr double kMotionResendMs = 1000;
 constexpr int32_t kServoCatProtocol = 62;
 
-QString Tr(const char* text) { return QCoreApplication::translate("TelescopeSession", text); }
-std::string Text(const char* text) { return Tr(text).toStdString(); }
+QString TrTelescopeSession(const char* text) { return QCoreApplication::translate("TelescopeSession", text); }
+std::string TextTelescopeSession(const char* text) { return TrTelescopeSession(text).toStdString(); }
 
 bool IsLx200Protocol(int32_t p) { return (p >= 1 && p <= 14) || p == EquipmentSettings::kZwoAm; }
 
@@ -163,7 +163,7 @@ void TelescopeSession::showKitAlert(SessionAlert a)
 {
     auto* shown =
         kit::Utility::makeAlertWithTitle_message(QString::fromStdString(a.title), QString::fromStdString(a.message));
-    if (a.actions.empty()) a.actions.push_back({Text("OK"), SessionAlert::Style::Cancel, nullptr});
+    if (a.actions.empty()) a.actions.push_back({TextTelescopeSession("OK"), SessionAlert::Style::Cancel, nullptr});
     for (auto& action : a.actions) {
         const QString title = QString::fromStdString(action.title);
         switch (action.style) {
@@ -343,8 +343,10 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
             if (AstroPhysicsCheckInitialized(t) == ScopeBadReply) {
                 // The mount waits to be started: the start-up sheet ends the attempt.
                 post([this] {
-                    SessionAlert sheet{Text("Initialize Telescope"), Text("Unpark Telescope after initializing"), {}};
-                    sheet.actions.push_back({Text("Disconnect"), SessionAlert::Style::Cancel, [this] {
+                    SessionAlert sheet{TextTelescopeSession("Initialize Telescope"),
+                                       TextTelescopeSession("Unpark Telescope after initializing"),
+                                       {}};
+                    sheet.actions.push_back({TextTelescopeSession("Disconnect"), SessionAlert::Style::Cancel, [this] {
                                                  connectingScope_ = false;
                                                  disconnectScope();
                                                  play("ScopeDisconnect.caf");
@@ -353,7 +355,7 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
                         {"From Current Position", 0}, {"From Position 3", 3}, {"From Position 4", 4}};
                     for (auto [title, position] : starts)
                         sheet.actions.push_back(
-                            {Text(title), SessionAlert::Style::Default, [this, position] {
+                            {TextTelescopeSession(title), SessionAlert::Style::Default, [this, position] {
                                  runOnLink([&] { telError_ = AstroPhysicsInitialize(telescope_, position); });
                                  finishConnectingScope(ConnectOutcome{telError_, 0, 0, false, false, false, {}});
                              }});
@@ -418,7 +420,7 @@ void TelescopeSession::finishConnectingScope(const ConnectOutcome& outcome)
     // either connected and polled or closed.
     runOnLink([this] { telescope_.close(); });
     notifyListeners([code](TelescopeConnectionListener& l) { l.telescopeConnectionFailedWithError(code); });
-    alert({Text("Connection Failure"),
+    alert({TextTelescopeSession("Connection Failure"),
            getErrorMessageForConnectionError(code, outcome.deviceMessage.c_str(), preset.get()),
            {}});
 }
@@ -461,47 +463,55 @@ std::string TelescopeSession::getErrorMessageForConnectionError(int code, const 
         else if (preset->isImagerSettings())
             device = "the camera";
     }
-    const QString app = QString::fromLatin1(kAppName);
-    const QString word = Tr(device);
+    const QString app = QString::fromLatin1(kAppNameTelescopeSession);
+    const QString word = TrTelescopeSession(device);
     const int32_t protocol = preset ? preset->deviceProtocolType() : 0;
     QString text;
     if (code == ScopeNoConnection &&
         (protocol == EquipmentSettings::kCorvantaAux || protocol == EquipmentSettings::kHalcyon))
-        text = Tr("%1 can't make a wireless network connection to %2.  Make sure you've joined its Wi-Fi network and "
-                  "given permission %3 to access your local network.")
+        text = TrTelescopeSession(
+                   "%1 can't make a wireless network connection to %2.  Make sure you've joined its Wi-Fi network and "
+                   "given permission %3 to access your local network.")
                    .arg(app, word, app);
     else if (code == ScopeNoConnection)
-        text = Tr("%1 can't make a wireless network connection to %2.  Make sure you've joined its Wi-Fi network, "
-                  "entered its IP address correctly and given %3 permission to access your local network.")
+        text = TrTelescopeSession(
+                   "%1 can't make a wireless network connection to %2.  Make sure you've joined its Wi-Fi network, "
+                   "entered its IP address correctly and given %3 permission to access your local network.")
                    .arg(app, word, app);
     else if (code == -212)
-        text = Tr("%1 can't open the SynScan or SynScanPro app.  Please make sure it is installed.").arg(app);
+        text = TrTelescopeSession("%1 can't open the SynScan or SynScanPro app.  Please make sure it is installed.")
+                   .arg(app);
     else if (code == -213)
-        text = Tr("%1 can't connect to the mount.  Please check the SynScan or SynScanPro app.").arg(app);
+        text =
+            TrTelescopeSession("%1 can't connect to the mount.  Please check the SynScan or SynScanPro app.").arg(app);
     else if (deviceMessage && *deviceMessage)
-        text = Tr("%1 can make a wireless network connection to %2, but the scope returned error \"%3\".")
-                   .arg(app, word, QString::fromUtf8(deviceMessage));
+        text =
+            TrTelescopeSession("%1 can make a wireless network connection to %2, but the scope returned error \"%3\".")
+                .arg(app, word, QString::fromUtf8(deviceMessage));
     else if (preset && (preset->isAlpacaSettings() || preset->isINDISettings()))
-        text = Tr("%1 can make a wireless network connection to %2, but the scope is not responding.  Make sure it is "
-                  "connected and powered on.")
+        text = TrTelescopeSession(
+                   "%1 can make a wireless network connection to %2, but the scope is not responding.  Make sure it is "
+                   "connected and powered on.")
                    .arg(app, word);
     else
-        text = Tr("%1 can make a wireless network connection to %2, but the scope is not responding.  Make sure it is "
-                  "connected and powered on.  Also check that your scope type is correct.")
+        text = TrTelescopeSession(
+                   "%1 can make a wireless network connection to %2, but the scope is not responding.  Make sure it is "
+                   "connected and powered on.  Also check that your scope type is correct.")
                    .arg(app, word);
     return text.toStdString();
 }
 
 void TelescopeSession::showNoLocationServicesWarning()
 {
-    SessionAlert a{Text("Device Location Disabled"),
-                   Tr("%1 cannot function without Location Services enabled. Please change privacy settings.")
-                       .arg(QString::fromLatin1(kAppName))
-                       .toStdString(),
-                   {}};
-    a.actions.push_back({Text("OK"), SessionAlert::Style::Cancel, nullptr});
+    SessionAlert a{
+        TextTelescopeSession("Device Location Disabled"),
+        TrTelescopeSession("%1 cannot function without Location Services enabled. Please change privacy settings.")
+            .arg(QString::fromLatin1(kAppNameTelescopeSession))
+            .toStdString(),
+        {}};
+    a.actions.push_back({TextTelescopeSession("OK"), SessionAlert::Style::Cancel, nullptr});
     // A desktop has no per-application privacy page to open: the action only closes the alert.
-    a.actions.push_back({Text("Settings"), SessionAlert::Style::Default, nullptr});
+    a.actions.push_back({TextTelescopeSession("Settings"), SessionAlert::Style::Default, nullptr});
     alert(std::move(a));
 }
 
@@ -667,40 +677,43 @@ void TelescopeSession::updateCorvantaAlignment(const AlignmentReading& r)
                 "Try again at a new position.";
             break;
         }
-        alert({Text("Operation Failed"), Text(message), {}});
+        alert({TextTelescopeSession("Operation Failed"), TextTelescopeSession(message), {}});
     }
     if (r.state == kLumisightAddedWell || r.state == kLumisightAddedPoorly) {
         hideActivity();
         stopEngine();
         if (r.state == kLumisightAddedWell) {
             if (auxPanel_.saveAlignmentFile) auxPanel_.saveAlignmentFile();
-            alert({Text("Reference Added"),
-                   Tr("Added Lumisight alignment\nreference: %1 of 10")
+            alert({TextTelescopeSession("Reference Added"),
+                   TrTelescopeSession("Added Lumisight alignment\nreference: %1 of 10")
                        .arg(telescope_.alignmentPointCount())
                        .toStdString(),
                    {}});
         } else {
-            alert({Text("Add Align Failed"),
-                   Text("Alignment pointing error is too large. Please reconnect and try another alignment."),
+            alert({TextTelescopeSession("Add Align Failed"),
+                   TextTelescopeSession(
+                       "Alignment pointing error is too large. Please reconnect and try another alignment."),
                    {}});
         }
     }
     if (r.state == kLumisightCalibrated) {
         hideActivity();
         stopEngine();
-        SessionAlert a{Text("Calibration Complete"), {}, {}};
+        SessionAlert a{TextTelescopeSession("Calibration Complete"), {}, {}};
         if (r.autoguider) {
-            a.message = Text("You can now use your telescope. Tap OK to finish.");
-            a.actions.push_back({Text("OK"), SessionAlert::Style::Default, nullptr});
+            a.message = TextTelescopeSession("You can now use your telescope. Tap OK to finish.");
+            a.actions.push_back({TextTelescopeSession("OK"), SessionAlert::Style::Default, nullptr});
         } else {
-            a.message = Tr("New calibration center: %1, %2\n\nA new Lumisight alignment is required. Tap OK to start a "
-                           "new Lumisight alignment, or tap Cancel to ignore the calibration.")
-                            .arg(r.centerX)
-                            .arg(r.centerY)
-                            .toStdString();
-            a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-            a.actions.push_back(
-                {Text("OK"), SessionAlert::Style::Default, [this] { restartAfterLumisightCalibration(); }});
+            a.message =
+                TrTelescopeSession(
+                    "New calibration center: %1, %2\n\nA new Lumisight alignment is required. Tap OK to start a "
+                    "new Lumisight alignment, or tap Cancel to ignore the calibration.")
+                    .arg(r.centerX)
+                    .arg(r.centerY)
+                    .toStdString();
+            a.actions.push_back({TextTelescopeSession("Cancel"), SessionAlert::Style::Cancel, nullptr});
+            a.actions.push_back({TextTelescopeSession("OK"), SessionAlert::Style::Default,
+                                 [this] { restartAfterLumisightCalibration(); }});
         }
         alert(std::move(a));
     }
@@ -762,11 +775,12 @@ void TelescopeSession::resendMotion(const Motion& motion)
 void TelescopeSession::showConnectionFailure()
 {
     disconnectScope();
-    SessionAlert a{Text("Connection Failure"),
-                   Text("The telescope is not responding.  You have been disconnected.  Do you want to re-connect?"),
+    SessionAlert a{TextTelescopeSession("Connection Failure"),
+                   TextTelescopeSession(
+                       "The telescope is not responding.  You have been disconnected.  Do you want to re-connect?"),
                    {}};
-    a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-    a.actions.push_back({Text("Connect"), SessionAlert::Style::Default, [this] { connectScope(); }});
+    a.actions.push_back({TextTelescopeSession("Cancel"), SessionAlert::Style::Cancel, nullptr});
+    a.actions.push_back({TextTelescopeSession("Connect"), SessionAlert::Style::Default, [this] { connectScope(); }});
     alert(std::move(a));
 }
 
@@ -793,13 +807,14 @@ void TelescopeSession::slewScope(Completion done)
     CSkyObject* object = chart_.selectedObject();
     if (!object) return;
     if (IsSunObject(object)) {
-        SessionAlert a{Text("WARNING"),
-                       Text("Viewing the Sun without proper equipment can be dangerous.  Are you sure you want to go "
-                            "to the Sun?"),
+        SessionAlert a{TextTelescopeSession("WARNING"),
+                       TextTelescopeSession(
+                           "Viewing the Sun without proper equipment can be dangerous.  Are you sure you want to go "
+                           "to the Sun?"),
                        {}};
-        a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
-        a.actions.push_back(
-            {Text("Go to Sun"), SessionAlert::Style::Destructive, [this, done] { slewScopeWithoutWarning(done); }});
+        a.actions.push_back({TextTelescopeSession("Cancel"), SessionAlert::Style::Cancel, nullptr});
+        a.actions.push_back({TextTelescopeSession("Go to Sun"), SessionAlert::Style::Destructive,
+                             [this, done] { slewScopeWithoutWarning(done); }});
         alert(std::move(a));
         return;
     }
@@ -911,12 +926,12 @@ void TelescopeSession::commandResult(int code, bool align, const std::string& de
         break;
     default: break;
     }
-    std::string message = text ? Text(text) : deviceMessage;
+    std::string message = text ? TextTelescopeSession(text) : deviceMessage;
     // A failure with neither a text of its own nor one from the device still tells the user
     // that the command did not happen, and why as far as the code says.
     if (message.empty()) message = commandFailureText(code, align);
     play("ScopeError.mp3");
-    alert({Text("Command Failure"), message, {}});
+    alert({TextTelescopeSession("Command Failure"), message, {}});
 }
 
 std::string TelescopeSession::commandFailureText(int code, bool align)
@@ -934,10 +949,10 @@ std::string TelescopeSession::commandFailureText(int code, bool align)
     case ScopeSmartTelescopeRefused: cause = "The telescope refused the command."; break;
     default: break;
     }
-    const QString what =
-        align ? Tr("The scope could not align (error %1).") : Tr("The scope could not slew (error %1).");
+    const QString what = align ? TrTelescopeSession("The scope could not align (error %1).")
+                               : TrTelescopeSession("The scope could not slew (error %1).");
     QString text = what.arg(code);
-    if (cause) text += QStringLiteral("  ") + Tr(cause);
+    if (cause) text += QStringLiteral("  ") + TrTelescopeSession(cause);
     return text.toStdString();
 }
 
@@ -989,18 +1004,18 @@ void TelescopeSession::alignScopeWithConfirm()
     chart_.getObjectLabelForID(&id, label, sizeof label, 0);
     const QString name = QString::fromUtf8(label);
     const int n = telescope_.alignmentPointCount();
-    SessionAlert a{Text("Align Telescope?"), {}, {}};
+    SessionAlert a{TextTelescopeSession("Align Telescope?"), {}, {}};
     if (!preset || !preset->isCorvantaAuxSettings()) {
-        a.message = Tr("Are you sure you want to align on\n%1?").arg(name).toStdString();
-        a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
+        a.message = TrTelescopeSession("Are you sure you want to align on\n%1?").arg(name).toStdString();
+        a.actions.push_back({TextTelescopeSession("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
         if (preset && preset->isEncoderSettings() && n > 0)
-            a.actions.push_back({Text("Restart Alignment"), SessionAlert::Style::Default, [this] {
+            a.actions.push_back({TextTelescopeSession("Restart Alignment"), SessionAlert::Style::Default, [this] {
                                      // The link queue runs the reset before the sync.
                                      link_->async([this] { telescope_.resetAlignment(); });
                                      alignScope();
                                  }});
     } else if (n > 9) {
-        a.message = Text(
+        a.message = TextTelescopeSession(
             "The maximum number of alignment references has been reached (10 out of 10). Tap 'Cancel' to "
             "continue.");
     } else {
@@ -1026,40 +1041,46 @@ void TelescopeSession::alignScopeWithConfirm()
         };
         if (type == 3) {
             a.message =
-                Tr("Tap 'Align' to add a new Lumisight alignment reference to the mount's pointing model (%1 of "
-                   "10)\n\n "
-                   "Be sure the telescope is pointed to a clear area of the sky before doing this.\n\n Tap 'Calibrate' "
-                   "to "
-                   "center calibrate the Lumisight Autoguider to the telescope. Before doing this, the telescope "
-                   "should be "
-                   "pointed at a bright star. Be sure the star is well centered in the telescope\u2019s field of view "
-                   "before pressing 'Calibrate'.\n\n If the telescope is not yet pointing as indicated above, tap "
-                   "'Cancel' and position the telescope using the manual slew controls.")
+                TrTelescopeSession(
+                    "Tap 'Align' to add a new Lumisight alignment reference to the mount's pointing model (%1 of "
+                    "10)\n\n "
+                    "Be sure the telescope is pointed to a clear area of the sky before doing this.\n\n Tap "
+                    "'Calibrate' "
+                    "to "
+                    "center calibrate the Lumisight Autoguider to the telescope. Before doing this, the telescope "
+                    "should be "
+                    "pointed at a bright star. Be sure the star is well centered in the telescope\u2019s field of view "
+                    "before pressing 'Calibrate'.\n\n If the telescope is not yet pointing as indicated above, tap "
+                    "'Cancel' and position the telescope using the manual slew controls.")
                     .arg(next)
                     .toStdString();
         } else if (type == 4) {
-            a.message = Tr("Tap 'Align' to add a new Lumisight alignment reference (%1 of 10)\n\nTap 'Calibrate' to "
-                           "calibrate the Lumisight camera to the optical tube using the current selection (%2).\n\nBe "
-                           "sure that the scope is in position at the reference location for 'Align', or centered on "
-                           "the current selection (%2) for 'Calibrate'.\n\nIf the telescope is not already "
-                           "positioned, tap 'Cancel' and position it using the slew controls.")
-                            .arg(next, name)
-                            .toStdString();
+            a.message =
+                TrTelescopeSession(
+                    "Tap 'Align' to add a new Lumisight alignment reference (%1 of 10)\n\nTap 'Calibrate' to "
+                    "calibrate the Lumisight camera to the optical tube using the current selection (%2).\n\nBe "
+                    "sure that the scope is in position at the reference location for 'Align', or centered on "
+                    "the current selection (%2) for 'Calibrate'.\n\nIf the telescope is not already "
+                    "positioned, tap 'Cancel' and position it using the slew controls.")
+                    .arg(next, name)
+                    .toStdString();
         } else {
-            a.message = Tr("Tap 'Align' to align on %1 and add a new alignment reference (%2 of 10)\n\nIf %1 is "
-                           "centered in the eyepiece, tap Align.  If not, tap 'Cancel' and center it using the arrows "
-                           "before aligning.")
+            a.message = TrTelescopeSession(
+                            "Tap 'Align' to align on %1 and add a new alignment reference (%2 of 10)\n\nIf %1 is "
+                            "centered in the eyepiece, tap Align.  If not, tap 'Cancel' and center it using the arrows "
+                            "before aligning.")
                             .arg(name, next)
                             .toStdString();
         }
         if (type == 3 || type == 4) {
-            a.actions.push_back({Text("Align"), SessionAlert::Style::Default, addReference});
-            a.actions.push_back({Text("Calibrate"), SessionAlert::Style::Default, calibrate});
+            a.actions.push_back({TextTelescopeSession("Align"), SessionAlert::Style::Default, addReference});
+            a.actions.push_back({TextTelescopeSession("Calibrate"), SessionAlert::Style::Default, calibrate});
         } else {
-            a.actions.push_back({Text("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
+            a.actions.push_back(
+                {TextTelescopeSession("Align"), SessionAlert::Style::Default, [this] { alignScope(); }});
         }
     }
-    a.actions.push_back({Text("Cancel"), SessionAlert::Style::Cancel, nullptr});
+    a.actions.push_back({TextTelescopeSession("Cancel"), SessionAlert::Style::Cancel, nullptr});
     alert(std::move(a));
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kAstronomicalTwilight = -18.0 * kDegToRad;
 
-std::string Localized(const char* text) { return std::string(LocalizeEngineString(text)); }
+std::string LocalizedString(const char* text) { return std::string(LocalizeEngineString(text)); }
 
 bool BundleImageExists(const std::string& path)
 {
@@ -55,12 +55,12 @@ std::vector<ObjectRow> RowsOf(CSkyChart& chart, Fill fill)
 
 std::string TonightRows::objectRiseTimeString(const std::string& text)
 {
-    return text.empty() ? Localized("Does not rise") : text;
+    return text.empty() ? LocalizedString("Does not rise") : text;
 }
 
 std::string TonightRows::objectSetTimeString(const std::string& text)
 {
-    return text.empty() ? Localized("Does not set") : text;
+    return text.empty() ? LocalizedString("Does not set") : text;
 }
 
 std::string TonightRows::moonImageFor(const std::string& phase, bool (*imageExists)(const std::string&))
@@ -107,9 +107,9 @@ SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
     card.moonIlluminatedFraction = moon->getIlluminatedFraction();
     card.moonAgeDays = GetMoonAge(now);
     char illuminated[64], age[64];
-    std::snprintf(illuminated, sizeof illuminated, Localized("%.0f%% illuminated").c_str(),
+    std::snprintf(illuminated, sizeof illuminated, LocalizedString("%.0f%% illuminated").c_str(),
                   card.moonIlluminatedFraction * 100.0);
-    std::snprintf(age, sizeof age, Localized("%.2f days old").c_str(), card.moonAgeDays);
+    std::snprintf(age, sizeof age, LocalizedString("%.2f days old").c_str(), card.moonAgeDays);
     card.moonIlluminationAge = std::string(illuminated) + ", " + age;
     card.moonImage = moonImageFor(card.moonPhase, &BundleImageExists);
     return card;
@@ -139,11 +139,11 @@ ObjectRow TonightRows::rowFor(CSkyChart& chart, const BasicObjectInfo& info)
     char text[160];
     if (info.mag[0]) {
         char magnitude[64];
-        std::snprintf(magnitude, sizeof magnitude, Localized("Mag. %s").c_str(), info.mag);
-        std::snprintf(text, sizeof text, Localized("%s in %s").c_str(), info.type, info.constellationAbb);
+        std::snprintf(magnitude, sizeof magnitude, LocalizedString("Mag. %s").c_str(), info.mag);
+        std::snprintf(text, sizeof text, LocalizedString("%s in %s").c_str(), info.type, info.constellationAbb);
         row.description = std::string(magnitude) + " " + text;
     } else {
-        std::snprintf(text, sizeof text, Localized("%s in %s").c_str(), info.type, info.constellation);
+        std::snprintf(text, sizeof text, LocalizedString("%s in %s").c_str(), info.type, info.constellation);
         row.description = text;
     }
     if (info.objectID.file == kSolarSystemFile) {

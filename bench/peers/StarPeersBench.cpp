@@ -174,7 +174,7 @@ void ErfaStarPlaces(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStars);
 }
 
-const bool kRegistered =
+const bool kRegisteredStarPeersBench =
     RegisterPeerRounds("star_places", "erfa", EngineStarPlaces, ErfaStarPlaces, benchmark::kMillisecond) &&
     RegisterPeerRounds("star_pass", "per-star", BatchedStarPlaces, EngineStarPlaces, benchmark::kMillisecond);
 

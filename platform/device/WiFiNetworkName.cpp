@@ -11,15 +11,15 @@ namespace dev {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kServiceWiFiNetworkName = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint kDeviceTypeWiFi = 2;
 
 // One property of an object of the service; an invalid value when there is no answer.
 QVariant property(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
                   int timeoutMs)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
+    QDBusMessage call = QDBusMessage::createMethodCall(kServiceWiFiNetworkName, path,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
     call << interface << name;
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -37,18 +37,19 @@ QList<QDBusObjectPath> objectPaths(const QVariant& value)
 std::optional<std::string> WiFiNetworkName::query(const QDBusConnection& bus, int timeoutMs)
 {
     if (!bus.isConnected()) return std::nullopt;
-    const QVariant devices = property(bus, QStringLiteral("/org/freedesktop/NetworkManager"), kService,
+    const QVariant devices = property(bus, QStringLiteral("/org/freedesktop/NetworkManager"), kServiceWiFiNetworkName,
                                       QStringLiteral("Devices"), timeoutMs);
     for (const QDBusObjectPath& device : objectPaths(devices)) {
         const QVariant type =
-            property(bus, device.path(), kService + ".Device", QStringLiteral("DeviceType"), timeoutMs);
+            property(bus, device.path(), kServiceWiFiNetworkName + ".Device", QStringLiteral("DeviceType"), timeoutMs);
         if (type.toUInt() != kDeviceTypeWiFi) continue;
-        const QDBusObjectPath point =
-            property(bus, device.path(), kService + ".Device.Wireless", QStringLiteral("ActiveAccessPoint"), timeoutMs)
-                .value<QDBusObjectPath>();
+        const QDBusObjectPath point = property(bus, device.path(), kServiceWiFiNetworkName + ".Device.Wireless",
+                                               QStringLiteral("ActiveAccessPoint"), timeoutMs)
+                                          .value<QDBusObjectPath>();
         if (point.path().isEmpty() || point.path() == "/") continue;
         const QByteArray ssid =
-            property(bus, point.path(), kService + ".AccessPoint", QStringLiteral("Ssid"), timeoutMs).toByteArray();
+            property(bus, point.path(), kServiceWiFiNetworkName + ".AccessPoint", QStringLiteral("Ssid"), timeoutMs)
+                .toByteArray();
         if (!ssid.isEmpty()) return ssid.toStdString();
     }
     return std::nullopt;

@@ -27,16 +27,16 @@ constexpr double kTiltAltitude = 10.0 * kDegToRad;  // 10 degrees
 constexpr double kTiltHold = 0.5;
 constexpr double kTiltInterval = 0.25;
 constexpr double kReferenceFollowUp = 0.1;
-constexpr double kMotionWarmUp = 0.25;
+constexpr double kMotionWarmUpChartViewControllerPointing = 0.25;
 constexpr const char* kReadMotionSelector = "readMotion";
 
-double Reduce(double angle)
+double ReduceChartViewControllerPointing(double angle)
 {
     angle = std::fmod(angle, kTwoPiFull);
     return angle < 0 ? angle + kTwoPiFull : angle;
 }
 
-double Now() { return fnd::RunLoop::main().now(); }
+double NowChartViewControllerPointing() { return fnd::RunLoop::main().now(); }
 
 }  // namespace
 
@@ -168,8 +168,8 @@ void ChartViewController::readMotion()
         lastFacingUpTime_ = 0;
     } else if (lastFacingUpTime_ >= 0 && !gCompassOrGyroOn) {
         if (lastFacingUpTime_ == 0) {
-            lastFacingUpTime_ = Now();
-        } else if (Now() - lastFacingUpTime_ > kTiltHold) {
+            lastFacingUpTime_ = NowChartViewControllerPointing();
+        } else if (NowChartViewControllerPointing() - lastFacingUpTime_ > kTiltHold) {
             startCompassOrGyro();
             return;
         }
@@ -180,15 +180,15 @@ void ChartViewController::readMotion()
         chart->setDisplayCenterLonLatRot(p.azimuth + chartView_->cameraChartAzmOffset(), p.altitude, p.rotation);
         centerCoordsChanged();
     } else {
-        setDisplayCenterLon_lat(Reduce(initialChartLon_ - (referenceLon_ - p.azimuth)),
-                                Reduce(initialChartLat_ - (referenceLat_ - p.altitude)));
+        setDisplayCenterLon_lat(ReduceChartViewControllerPointing(initialChartLon_ - (referenceLon_ - p.azimuth)),
+                                ReduceChartViewControllerPointing(initialChartLat_ - (referenceLat_ - p.altitude)));
     }
 }
 
 void ChartViewController::deviceMotionAfterFrame()
 {
     if (!gCompassOrGyroOn || !motionManager_) return;
-    if (motionManager_->secondsRunning() > kMotionWarmUp)
+    if (motionManager_->secondsRunning() > kMotionWarmUpChartViewControllerPointing)
         readMotion();
     else if (chartView_)
         chartView_->setNeedsDisplay();

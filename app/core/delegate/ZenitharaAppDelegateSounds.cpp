@@ -41,7 +41,7 @@ std::string BundleSoundPath(const std::string& name, const char* folder)
     return fnd::Paths::bundleFilePath(std::string(folder) + "/" + name);
 }
 
-bool Exists(const std::string& path)
+bool ExistsZenitharaAppDelegateSounds(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -67,7 +67,7 @@ bool ZenitharaAppDelegate::playAmbientSound_volume(const std::string& name, floa
     }
     ambientAudioPlayer_.reset();
     const std::string path = BundleSoundPath(name, "AmbientSounds");
-    if (!Exists(path)) {
+    if (!ExistsZenitharaAppDelegateSounds(path)) {
         // The bundle ships no ambient sounds, so the built-in default names none it has: that is
         // silence, not a fault. A file of the user's that is gone is reported.
         if (name.front() == '/')
@@ -116,7 +116,7 @@ bool ZenitharaAppDelegate::playInterfaceSound_volume_force(const std::string& na
 bool ZenitharaAppDelegate::playSoundAtPath_volume_force(const std::string& path, float volume, bool force)
 {
     if (path.empty() || (!force && SoundEffectsOff())) return false;
-    if (!Exists(path)) {
+    if (!ExistsZenitharaAppDelegateSounds(path)) {
         std::fprintf(stderr, "Sound file doesn't exist at '%s'\n", path.c_str());
         return false;
     }

@@ -32,17 +32,17 @@ constexpr double kSoonSeconds = 10;
 constexpr const char* kEclipseKey = "isASolarEclipseNotification";
 constexpr const char* kCustomAudioKey = "customNotificationAudio";
 
-enum class Kind { None, Total, Hybrid, Annular, Partial };
+enum class KindLocalNotifications { None, Total, Hybrid, Annular, Partial };
 
 // The eclipse's kind for texts and sounds: total, hybrid, annular, partial in that order.
-Kind KindOf(const SkyEvent& event)
+KindLocalNotifications KindOf(const SkyEvent& event)
 {
-    if (!(event.type & kEclipseCategory)) return Kind::None;
-    if (event.subType & kTotalSolar) return Kind::Total;
-    if (event.subType & kHybridSolar) return Kind::Hybrid;
-    if (event.subType & kAnnularSolar) return Kind::Annular;
-    if (event.subType & kPartialSolar) return Kind::Partial;
-    return Kind::None;
+    if (!(event.type & kEclipseCategory)) return KindLocalNotifications::None;
+    if (event.subType & kTotalSolar) return KindLocalNotifications::Total;
+    if (event.subType & kHybridSolar) return KindLocalNotifications::Hybrid;
+    if (event.subType & kAnnularSolar) return KindLocalNotifications::Annular;
+    if (event.subType & kPartialSolar) return KindLocalNotifications::Partial;
+    return KindLocalNotifications::None;
 }
 
 double StageTime(const SkyEvent& event, int stage)
@@ -72,7 +72,7 @@ bool IsSatelliteRow(const BasicObjectInfo& row)
     return row.objectID.type == kSpacecraftType || row.objectID.type == kEarthSatelliteType;
 }
 
-std::string Format(const char* format, const char* a)
+std::string FormatLocalNotifications(const char* format, const char* a)
 {
     char text[512];
     std::snprintf(text, sizeof text, format, a);
@@ -167,12 +167,13 @@ void LocalNotifications::setUpLocalNotificationsFor(const BasicObjectInfo* rows,
             std::snprintf(body, sizeof body, "%s will flare in %.0f minutes at azimuth %s and altitude %s", name,
                           kFlareWarningMinutes, row.flareazm, row.flarealt);
             if (fireDateIsOk(date))
-                setUpLocalNotificationForObject(&row.objectID, date, Format("%s About to Flare", name), body, true);
+                setUpLocalNotificationForObject(&row.objectID, date,
+                                                FormatLocalNotifications("%s About to Flare", name), body, true);
         } else if (row.rise[0] != '\0') {
             const auto date = kit::Utility::NSDateFromJulianDate(row.riseJD);
             if (fireDateIsOk(date))
-                setUpLocalNotificationForObject(&row.objectID, date, Format("%s Rising", name),
-                                                Format("%s is currently rising.", name), satellite);
+                setUpLocalNotificationForObject(&row.objectID, date, FormatLocalNotifications("%s Rising", name),
+                                                FormatLocalNotifications("%s is currently rising.", name), satellite);
         }
     }
 }
@@ -286,11 +287,11 @@ bool LocalNotifications::isSolarEclipse(const SkyEvent& event)
 std::string LocalNotifications::notificationTitleForEvent(const SkyEvent& event, int, int)
 {
     switch (KindOf(event)) {
-    case Kind::Total: return "Total Solar Eclipse";
-    case Kind::Hybrid: return "Hybrid Solar Eclipse";
-    case Kind::Annular: return "Annular Solar Eclipse";
-    case Kind::Partial: return "Partial Solar Eclipse";
-    case Kind::None: break;
+    case KindLocalNotifications::Total: return "Total Solar Eclipse";
+    case KindLocalNotifications::Hybrid: return "Hybrid Solar Eclipse";
+    case KindLocalNotifications::Annular: return "Annular Solar Eclipse";
+    case KindLocalNotifications::Partial: return "Partial Solar Eclipse";
+    case KindLocalNotifications::None: break;
     }
     return {};
 }
@@ -304,7 +305,7 @@ std::string LocalNotifications::notificationBodyForEvent(const SkyEvent& event, 
         {"Eclipse Ending Soon", "Eclipse Ending Now."},
         {"Partial Eclipse Ending Soon", "Partial Eclipse Ending Now."},
     };
-    if (KindOf(event) == Kind::None || stage < 0 || stage > 4 || type < 0 || type > 1) return {};
+    if (KindOf(event) == KindLocalNotifications::None || stage < 0 || stage > 4 || type < 0 || type > 1) return {};
     return kBodies[stage][type];
 }
 
@@ -335,19 +336,19 @@ std::string LocalNotifications::descriptionSoundFileNameForEvent(const SkyEvent&
     if (stage < 0 || stage > 4 || type < 0 || type > 1) return {};
     const char* name = nullptr;
     switch (KindOf(event)) {
-    case Kind::Total: name = kTotal[stage][type]; break;
-    case Kind::Annular: name = kAnnular[stage][type]; break;
-    case Kind::Partial: name = kPartial[stage][type]; break;
-    case Kind::Hybrid:
-    case Kind::None: break;
+    case KindLocalNotifications::Total: name = kTotal[stage][type]; break;
+    case KindLocalNotifications::Annular: name = kAnnular[stage][type]; break;
+    case KindLocalNotifications::Partial: name = kPartial[stage][type]; break;
+    case KindLocalNotifications::Hybrid:
+    case KindLocalNotifications::None: break;
     }
     return name ? name : "";
 }
 
 std::string LocalNotifications::notificationSoundFileNameForEvent(const SkyEvent& event, int stage, int type)
 {
-    const Kind kind = KindOf(event);
-    if (kind == Kind::None) return {};
+    const KindLocalNotifications kind = KindOf(event);
+    if (kind == KindLocalNotifications::None) return {};
     if (type == 1) return "Tone.caf";
     return descriptionSoundFileNameForEvent(event, stage, type);
 }
@@ -363,7 +364,7 @@ std::string LocalNotifications::notificationIconForEvent(const SkyEvent& event, 
     static const char* const kPictures[5] = {"01-Eclipse-FirstContact.png", "02-Eclipse-Annular-Starting.png",
                                              "03-Eclipse-Annular-Maximum.png", "04-Eclipse-Annular-Ending.png",
                                              "05-Eclipse-LastContact.png"};
-    return KindOf(event) == Kind::None ? std::string() : kPictures[stage];
+    return KindOf(event) == KindLocalNotifications::None ? std::string() : kPictures[stage];
 }
 
 std::vector<std::string> LocalNotifications::pendingEclipseIdentifiers() const

@@ -20,7 +20,7 @@ std::vector<FilePresenterForDocumentsDirectory*>& Registered()
     return presenters;
 }
 
-bool EndsWith(const std::string& text, const std::string& suffix)
+bool EndsWithFilePresenterForDocumentsDirectory(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -110,7 +110,10 @@ void FilePresenterForDocumentsDirectory::presentedSubitemDidChangeAtURL(const st
     const std::string url = fnd::URL::fileURL(path).string();
     std::fprintf(stderr, "FilePresenterForDocumentsDirectory presentedSubitemDidChangeAtURL: %s\n", url.c_str());
     const std::string name = std::filesystem::path(path).filename().string();
-    if ((EndsWith(name, ".skylist") || EndsWith(name, ".skyset")) && didChange_) didChange_();
+    if ((EndsWithFilePresenterForDocumentsDirectory(name, ".skylist") ||
+         EndsWithFilePresenterForDocumentsDirectory(name, ".skyset")) &&
+        didChange_)
+        didChange_();
 }
 
 void FilePresenterForDocumentsDirectory::presentedSubitemDidAppearAtURL(const std::string& /*path*/)

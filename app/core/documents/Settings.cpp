@@ -53,7 +53,7 @@ double NowSeconds()
 using S = Settings;
 
 // The user-visible texts of saved copies; the main string table has no other languages yet.
-std::string Localized(const char* text) { return text; }
+std::string LocalizedString(const char* text) { return text; }
 
 // One application key: its field, its read default, and the setter that applies it (null for
 // a field that only stores). A sort key names the list whose default sort type is its default.
@@ -761,12 +761,12 @@ void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, doub
 
 std::string Settings::generateDefaultName(const std::function<bool(const std::string&)>& takenName) const
 {
-    std::string base = Localized("Current Settings");
+    std::string base = LocalizedString("Current Settings");
     if (!realTime) {
         char date[256] = "";
         if (CSkyChart* c = chart()) c->formatCurrentDateTime(date, sizeof date, c->dateFormat());
         char text[512];
-        std::snprintf(text, sizeof text, Localized("%s Settings").c_str(), date);
+        std::snprintf(text, sizeof text, LocalizedString("%s Settings").c_str(), date);
         base = text;
     }
     std::string candidate = base;
@@ -779,15 +779,15 @@ std::string Settings::generateDefaultDescription() const
 {
     auto format = [](const char* pattern, auto... values) {
         char text[512];
-        std::snprintf(text, sizeof text, Localized(pattern).c_str(), values...);
+        std::snprintf(text, sizeof text, LocalizedString(pattern).c_str(), values...);
         return std::string(text);
     };
-    std::string text = Localized("This Saved Settings shows the sky from ");
-    text += locationName == kCurrentLocation ? Localized("your current location,") : locationName;
+    std::string text = LocalizedString("This Saved Settings shows the sky from ");
+    text += locationName == kCurrentLocation ? LocalizedString("your current location,") : locationName;
     CSkyChart* c = chart();
     if (!c) return text;
     if (realTime) {
-        text += Localized(" at the current date and time, ");
+        text += LocalizedString(" at the current date and time, ");
     } else {
         char date[256] = "", time[256] = "";
         c->formatCurrentDateTime(date, sizeof date, c->dateFormat());
@@ -804,7 +804,7 @@ std::string Settings::generateDefaultDescription() const
         }
         text += format("centered on %s, ", name.c_str());
     } else {
-        text += Localized("looking ");
+        text += LocalizedString("looking ");
         const double lon = c->getDisplayCenterLon(), lat = c->getDisplayCenterLat();
         if (c->getDisplayCoordSystem() == 2) {
             char* point = CompassPointName(false, lon);

@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxNameSuffix = 999;
 constexpr int kImportedRevision = 3;
 
-bool EndsWith(const std::string& text, const std::string& suffix)
+bool EndsWithSettingsDocumentImport(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -140,8 +140,8 @@ void SettingsDocumentImport::insertAddedSavedSettingsContinuing(bool continuing)
     std::error_code failed;
     for (const auto& entry : fs::directory_iterator(folder, failed)) {
         const std::string name = entry.path().filename().string();
-        if (EndsWith(name, ".skyset") && name != kCurrentSettingsName && name != kGuideSettingsName &&
-            entry.is_regular_file(failed))
+        if (EndsWithSettingsDocumentImport(name, ".skyset") && name != kCurrentSettingsName &&
+            name != kGuideSettingsName && entry.is_regular_file(failed))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -45,7 +45,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettingsEditViewController", text); }
+QString TrEquipmentSettingsEditViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettingsEditViewController", text);
+}
 
 // A row of a fixed height holding widgets of a screen's own.
 class FixedCell : public kit::KVTableViewCell {
@@ -172,8 +175,8 @@ EquipmentSettingsEditViewController::EquipmentSettingsEditViewController(QWidget
     checkLayout->addWidget(checkNowButton_, 0, Qt::AlignCenter);
 
     // Loading steps of the base: no Done, captions and placeholder values, colours.
-    ipAddressLabel_->setText(QString("%1:").arg(Tr("IP Address")));
-    portNumberLabel_->setText(QString("%1:").arg(Tr("Port Number")));
+    ipAddressLabel_->setText(QString("%1:").arg(TrEquipmentSettingsEditViewController("IP Address")));
+    portNumberLabel_->setText(QString("%1:").arg(TrEquipmentSettingsEditViewController("Port Number")));
     for (kit::KVLabel* value : {ipAddressValue_, portNumberValue_, scopeTypeValue_, scopeMountValue_})
         value->setText(" - ");
     for (kit::KVLabel* l :
@@ -228,15 +231,17 @@ void EquipmentSettingsEditViewController::viewWillAppear()
         toolbarNextButton_ = nullptr;
     }
     if (wantsNextButton_) {
-        toolbarNextButton_ = new QAction(Tr("Next\u2026"), this);
+        toolbarNextButton_ = new QAction(TrEquipmentSettingsEditViewController("Next\u2026"), this);
         toolbarNextButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
         connect(toolbarNextButton_, &QAction::triggered, this, [this] { nextButtonTapped(); });
         addAction(toolbarNextButton_);
         if (auto* navigation = navigationController()) navigation->navigationBar()->addAction(toolbarNextButton_);
     }
     const bool imager = equipmentSettings_ && equipmentSettings_->isImagerSettings();
-    scopeTypeLabel_->setText(QString("%1:").arg(imager ? Tr("Imager") : Tr("Scope")));
-    scopeMountLabel_->setText(QString("%1:").arg(imager ? Tr("Connection") : Tr("Mount")));
+    scopeTypeLabel_->setText(QString("%1:").arg(imager ? TrEquipmentSettingsEditViewController("Imager")
+                                                       : TrEquipmentSettingsEditViewController("Scope")));
+    scopeMountLabel_->setText(QString("%1:").arg(imager ? TrEquipmentSettingsEditViewController("Connection")
+                                                        : TrEquipmentSettingsEditViewController("Mount")));
 }
 
 void EquipmentSettingsEditViewController::viewWillDisappear()
@@ -256,8 +261,8 @@ void EquipmentSettingsEditViewController::setCheckNowButtonTitle(const QString& 
 void EquipmentSettingsEditViewController::updateViewTitle()
 {
     if (!creatingNewSettings_ || wizardStepNumber_ == 0) return;
-    QString title = Tr("Step %1").arg(wizardStepNumber_);
-    if (wizardStepNumberMax_ != 0) title += Tr(" of %1").arg(wizardStepNumberMax_);
+    QString title = TrEquipmentSettingsEditViewController("Step %1").arg(wizardStepNumber_);
+    if (wizardStepNumberMax_ != 0) title += TrEquipmentSettingsEditViewController(" of %1").arg(wizardStepNumberMax_);
     setWindowTitle(title);
 }
 
@@ -337,14 +342,16 @@ void EquipmentSettingsEditViewController::saveEquipmentAndPopBackToListView(bool
     EquipmentSettings::Ptr preset = equipmentSettings_;
     if (!preset) return;
     preset->setEditing(false);
-    const QString name =
-        preset->isDataAvailable() ? QString::fromStdString(preset->titleString()) : Tr("Telescope Preset");
+    const QString name = preset->isDataAvailable() ? QString::fromStdString(preset->titleString())
+                                                   : TrEquipmentSettingsEditViewController("Telescope Preset");
     UserProfile& profile = EquipmentWizardServices::shared().userProfile();
     const bool resave = presets::HasEquipmentSettings(profile, preset.get());
     QPointer<EquipmentSettingsEditViewController> self(this);
     auto finished = [self, name, resave, pop, done](bool success, const fnd::Error* error) {
         if (!success) {
-            const QString title = (resave ? Tr("Could Not Save %1") : Tr("Could Not Add %1")).arg(name);
+            const QString title = (resave ? TrEquipmentSettingsEditViewController("Could Not Save %1")
+                                          : TrEquipmentSettingsEditViewController("Could Not Add %1"))
+                                      .arg(name);
             const QString message = error ? QString::fromStdString(error->message) : QString();
             if (self)
                 self->showAlert(title, message);
@@ -553,7 +560,7 @@ void EquipmentSettingsEditViewController::cancelConnectionCheck() { checkGenerat
 
 QString EquipmentSettingsEditViewController::connectionResultText(int result) const
 {
-    if (result == ScopeSuccess) return Tr("Connection verified.");
+    if (result == ScopeSuccess) return TrEquipmentSettingsEditViewController("Connection verified.");
     return QString::fromStdString(
         TelescopeSession::getErrorMessageForConnectionError(result, "", equipmentSettings_.get()));
 }
@@ -571,7 +578,7 @@ void EquipmentSettingsEditViewController::
         const QString url = QString("http://%1/").arg(QString::fromStdString(address));
         const EquipmentWizardServices& services = EquipmentWizardServices::shared();
         if (services.openWebPage) {
-            services.openWebPage(url, Tr("Wirlo Settings"), screen.data());
+            services.openWebPage(url, TrEquipmentSettingsEditViewController("Wirlo Settings"), screen.data());
         } else {
             QDesktopServices::openUrl(QUrl(url));
         }

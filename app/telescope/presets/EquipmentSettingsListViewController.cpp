@@ -27,8 +27,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString TrEquipmentSettingsListViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
 
 // Whether the preset is the selected camera preset: a record loaded again is another object with
 // the same identifier.
@@ -56,18 +58,18 @@ EquipmentSettingsListViewController::EquipmentSettingsListViewController(PresetS
     : kit::SettingsSubviewTableController(parent), hooks_(std::move(hooks)), listener_(std::make_shared<Listener>(this))
 {
     setHelpFilename("Scope Presets.html");
-    setWindowTitle(Tr("Presets"));
+    setWindowTitle(TrEquipmentSettingsListViewController("Presets"));
     // The name the wizard's screens look for when they return to the list.
     setObjectName(EquipmentSettingsEditViewController::kEquipmentSettingsListName);
-    createButton_ = new kit::KVRoundedButton(Tr("Add Device"), this);
+    createButton_ = new kit::KVRoundedButton(TrEquipmentSettingsListViewController("Add Device"), this);
     createButton_->styleAsAddButton();
     createButton_->setMinimumHeight(36);
     QObject::connect(createButton_, &QAbstractButton::clicked, this, [this] { createButtonTapped(); });
-    editAction_ = new QAction(Tr("Edit"), this);
+    editAction_ = new QAction(TrEquipmentSettingsListViewController("Edit"), this);
     QObject::connect(editAction_, &QAction::triggered, this, [this] { setEditing(!editing_); });
-    doneAction_ = new QAction(Tr("Done"), this);
+    doneAction_ = new QAction(TrEquipmentSettingsListViewController("Done"), this);
     QObject::connect(doneAction_, &QAction::triggered, this, [this] { doneClicked(); });
-    refreshAction_ = new QAction(Tr("Refresh"), this);
+    refreshAction_ = new QAction(TrEquipmentSettingsListViewController("Refresh"), this);
     refreshAction_->setShortcut(QKeySequence::Refresh);
     addAction(refreshAction_);
     QObject::connect(refreshAction_, &QAction::triggered, this, [this] { refreshData(); });
@@ -216,7 +218,8 @@ void EquipmentSettingsListViewController::dataUpdatedWithEventKey(const std::str
 void EquipmentSettingsListViewController::setEditing(bool editing)
 {
     editing_ = editing;
-    editAction_->setText(editing ? Tr("End Edit") : Tr("Edit"));
+    editAction_->setText(editing ? TrEquipmentSettingsListViewController("End Edit")
+                                 : TrEquipmentSettingsListViewController("Edit"));
     rebuildRows();
 }
 
@@ -264,12 +267,14 @@ void EquipmentSettingsListViewController::showDisconnectAlert(const QString& tit
 {
     auto alive = alive_;
     SessionAlert a{title.toStdString(), message.toStdString(), {}};
-    a.actions.push_back({Tr("Disconnect").toStdString(), SessionAlert::Style::Default, [alive, disconnect] {
+    a.actions.push_back({TrEquipmentSettingsListViewController("Disconnect").toStdString(),
+                         SessionAlert::Style::Default, [alive, disconnect] {
                              if (*alive) disconnect();
                          }});
-    a.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, [this, alive] {
-                             if (*alive) rebuildRows();
-                         }});
+    a.actions.push_back(
+        {TrEquipmentSettingsListViewController("Cancel").toStdString(), SessionAlert::Style::Cancel, [this, alive] {
+             if (*alive) rebuildRows();
+         }});
     hooks_.alert(std::move(a));
 }
 
@@ -283,20 +288,23 @@ void EquipmentSettingsListViewController::tappedRowWithSettings(const Preset& pr
         };
     };
     SessionAlert sheet{preset->titleString(), preset->commDescriptionString(), {}};
-    sheet.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
-    sheet.actions.push_back({Tr("Use This Preset").toStdString(), SessionAlert::Style::Default,
-                             guarded(&EquipmentSettingsListViewController::useSettings)});
-    sheet.actions.push_back({Tr("Edit").toStdString(), SessionAlert::Style::Default,
+    sheet.actions.push_back(
+        {TrEquipmentSettingsListViewController("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
+    sheet.actions.push_back({TrEquipmentSettingsListViewController("Use This Preset").toStdString(),
+                             SessionAlert::Style::Default, guarded(&EquipmentSettingsListViewController::useSettings)});
+    sheet.actions.push_back({TrEquipmentSettingsListViewController("Edit").toStdString(), SessionAlert::Style::Default,
                              guarded(&EquipmentSettingsListViewController::editSettingsAfterDisconnecting)});
     if (preset->isWirloSettings()) {
-        sheet.actions.push_back(
-            {Tr("Open Settings Web Page").toStdString(), SessionAlert::Style::Default, [this, alive, preset] {
-                 if (*alive && hooks_.showWirloSettingsWebPage)
-                     hooks_.showWirloSettingsWebPage(preset->deviceAutoDetectType(), preset->deviceCommIPAddress(),
-                                                     preset->deviceCommIPAddress(), this);
-             }});
+        sheet.actions.push_back({TrEquipmentSettingsListViewController("Open Settings Web Page").toStdString(),
+                                 SessionAlert::Style::Default, [this, alive, preset] {
+                                     if (*alive && hooks_.showWirloSettingsWebPage)
+                                         hooks_.showWirloSettingsWebPage(preset->deviceAutoDetectType(),
+                                                                         preset->deviceCommIPAddress(),
+                                                                         preset->deviceCommIPAddress(), this);
+                                 }});
     }
-    sheet.actions.push_back({Tr("Delete").toStdString(), SessionAlert::Style::Destructive,
+    sheet.actions.push_back({TrEquipmentSettingsListViewController("Delete").toStdString(),
+                             SessionAlert::Style::Destructive,
                              guarded(&EquipmentSettingsListViewController::deleteSettingsAfterConfirming)});
     hooks_.alert(std::move(sheet));
 }
@@ -322,11 +330,13 @@ void EquipmentSettingsListViewController::useSettings(const Preset& preset)
     if (cameraAndImagerSettings_) {
         if (isSelectedCamera(preset)) return;
         if (cameraConnected()) {
-            showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before switching presets."),
-                                [this, preset] {
-                                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
-                                    select(preset);
-                                });
+            showDisconnectAlert(
+                TrEquipmentSettingsListViewController("Disconnect Camera?"),
+                TrEquipmentSettingsListViewController("The camera must disconnect before switching presets."),
+                [this, preset] {
+                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                    select(preset);
+                });
             return;
         }
         if (hooks_.disconnectCamera) hooks_.disconnectCamera();
@@ -335,11 +345,13 @@ void EquipmentSettingsListViewController::useSettings(const Preset& preset)
     }
     if (isSelectedScope(preset)) return;
     if (telescopeOpen()) {
-        showDisconnectAlert(Tr("Disconnect the Telescope?"),
-                            Tr("The telescope must disconnect before switching presets."), [this, preset] {
-                                if (hooks_.disconnectScope) hooks_.disconnectScope();
-                                select(preset);
-                            });
+        showDisconnectAlert(
+            TrEquipmentSettingsListViewController("Disconnect the Telescope?"),
+            TrEquipmentSettingsListViewController("The telescope must disconnect before switching presets."),
+            [this, preset] {
+                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                select(preset);
+            });
         return;
     }
     select(preset);
@@ -348,21 +360,25 @@ void EquipmentSettingsListViewController::useSettings(const Preset& preset)
 void EquipmentSettingsListViewController::editSettingsAfterDisconnecting(const Preset& preset)
 {
     if (!cameraAndImagerSettings_ && telescopeOpen()) {
-        showDisconnectAlert(Tr("Disconnect the Telescope?"),
-                            Tr("The telescope must disconnect before editing a preset."), [this, preset] {
-                                if (hooks_.disconnectScope) hooks_.disconnectScope();
-                                editSettings(preset);
-                            });
+        showDisconnectAlert(
+            TrEquipmentSettingsListViewController("Disconnect the Telescope?"),
+            TrEquipmentSettingsListViewController("The telescope must disconnect before editing a preset."),
+            [this, preset] {
+                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                editSettings(preset);
+            });
         return;
     }
     if (cameraAndImagerSettings_ && isSelectedCamera(preset)) {
         if (cameraConnected()) {
-            showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before editing its preset."),
-                                [this, preset] {
-                                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
-                                    if (hooks_.dropCameraConnection) hooks_.dropCameraConnection();
-                                    editSettings(preset);
-                                });
+            showDisconnectAlert(
+                TrEquipmentSettingsListViewController("Disconnect Camera?"),
+                TrEquipmentSettingsListViewController("The camera must disconnect before editing its preset."),
+                [this, preset] {
+                    if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                    if (hooks_.dropCameraConnection) hooks_.dropCameraConnection();
+                    editSettings(preset);
+                });
             return;
         }
         if (hooks_.dropCameraConnection) hooks_.dropCameraConnection();
@@ -397,35 +413,44 @@ void EquipmentSettingsListViewController::deleteSettingsAfterConfirming(const Pr
     if (!preset) return;
     const bool inUseScope = !cameraAndImagerSettings_ && isSelectedScope(preset);
     if (inUseScope && telescopeOpen()) {
-        showDisconnectAlert(Tr("Disconnect the Telescope?"),
-                            Tr("The telescope must disconnect before deleting the current preset."), [this, preset] {
-                                if (hooks_.disconnectScope) hooks_.disconnectScope();
-                                deleteNow(preset);
-                            });
+        showDisconnectAlert(
+            TrEquipmentSettingsListViewController("Disconnect the Telescope?"),
+            TrEquipmentSettingsListViewController("The telescope must disconnect before deleting the current preset."),
+            [this, preset] {
+                if (hooks_.disconnectScope) hooks_.disconnectScope();
+                deleteNow(preset);
+            });
         return;
     }
     const bool inUseCamera = cameraAndImagerSettings_ && isSelectedCamera(preset);
     if (inUseCamera && cameraConnected()) {
-        showDisconnectAlert(Tr("Disconnect Camera?"), Tr("The camera must disconnect before deleting its preset."),
-                            [this, preset] {
-                                if (hooks_.disconnectCamera) hooks_.disconnectCamera();
-                                deleteNow(preset);
-                            });
+        showDisconnectAlert(
+            TrEquipmentSettingsListViewController("Disconnect Camera?"),
+            TrEquipmentSettingsListViewController("The camera must disconnect before deleting its preset."),
+            [this, preset] {
+                if (hooks_.disconnectCamera) hooks_.disconnectCamera();
+                deleteNow(preset);
+            });
         return;
     }
     auto alive = alive_;
-    const QString title = Q(preset->isDataAvailable() ? preset->titleString() : Tr("Telescope Preset").toStdString());
-    SessionAlert confirm{Tr("Delete %1?").arg(title).toStdString(),
-                         Tr("The preset will be removed from your presets.").toStdString(),
-                         {}};
-    confirm.actions.push_back({Tr("Delete").toStdString(), SessionAlert::Style::Destructive, [this, alive, preset] {
+    const QString title = QString::fromStdString(
+        preset->isDataAvailable() ? preset->titleString()
+                                  : TrEquipmentSettingsListViewController("Telescope Preset").toStdString());
+    SessionAlert confirm{
+        TrEquipmentSettingsListViewController("Delete %1?").arg(title).toStdString(),
+        TrEquipmentSettingsListViewController("The preset will be removed from your presets.").toStdString(),
+        {}};
+    confirm.actions.push_back({TrEquipmentSettingsListViewController("Delete").toStdString(),
+                               SessionAlert::Style::Destructive, [this, alive, preset] {
                                    if (!*alive) return;
                                    if (cameraAndImagerSettings_ && isSelectedCamera(preset) &&
                                        hooks_.dropCameraConnection)
                                        hooks_.dropCameraConnection();
                                    deleteNow(preset);
                                }});
-    confirm.actions.push_back({Tr("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
+    confirm.actions.push_back(
+        {TrEquipmentSettingsListViewController("Cancel").toStdString(), SessionAlert::Style::Cancel, nullptr});
     hooks_.alert(std::move(confirm));
 }
 
@@ -449,7 +474,9 @@ void EquipmentSettingsListViewController::deleteSettings_withCallback(const Pres
         if (callback) callback(false);
         return;
     }
-    const QString title = Q(preset->isDataAvailable() ? preset->titleString() : Tr("Telescope Preset").toStdString());
+    const QString title = QString::fromStdString(
+        preset->isDataAvailable() ? preset->titleString()
+                                  : TrEquipmentSettingsListViewController("Telescope Preset").toStdString());
     auto alive = alive_;
     presets::RemoveEquipmentSettings(
         hooks_.userProfile(), preset, [this, alive, title, callback](bool ok, const fnd::Error* error) {
@@ -459,7 +486,9 @@ void EquipmentSettingsListViewController::deleteSettings_withCallback(const Pres
                 return;
             }
             if (!error) return;
-            hooks_.alert({Tr("Could Not Delete %1").arg(title).toStdString(), error->message, {}});
+            hooks_.alert({TrEquipmentSettingsListViewController("Could Not Delete %1").arg(title).toStdString(),
+                          error->message,
+                          {}});
             if (callback) callback(false);
         });
 }

@@ -16,7 +16,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+QString TrImagerConfigurationViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
 
 // A row of the device types' height.
 class TypeCell : public kit::KVTableViewCell {
@@ -34,13 +37,13 @@ ImagerConfigurationViewController::ImagerConfigurationViewController(EquipmentSe
     setWantsNextButton(false);
     setWizardStepNumber(1);
     setCreatingNewSettings(true);
-    headerLabel()->setText(Tr("Choose A Device Type…"));
+    headerLabel()->setText(TrImagerConfigurationViewController("Choose A Device Type…"));
     glimmeraCell_ = new TypeCell;
-    glimmeraCell_->textLabel()->setText(Tr("Glimmera"));
-    glimmeraCell_->detailTextLabel()->setText(Tr("Configure Glimmera Connection"));
+    glimmeraCell_->textLabel()->setText(TrImagerConfigurationViewController("Glimmera"));
+    glimmeraCell_->detailTextLabel()->setText(TrImagerConfigurationViewController("Configure Glimmera Connection"));
     glimmeraCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
     showGlimmeraImage();
-    cancel_ = new QAction(Tr("Cancel"), this);
+    cancel_ = new QAction(TrImagerConfigurationViewController("Cancel"), this);
     QObject::connect(cancel_, &QAction::triggered, this, [this] { cancelButtonTapped(); });
     reloadData();
     tableView()->setRowSelectedHandler([this](int row) {

@@ -11,7 +11,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+QString TrLumisightExplorerSettingsViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
 
 }  // namespace
 
@@ -20,19 +23,21 @@ LumisightExplorerSettingsViewController::LumisightExplorerSettingsViewController
                                                                                  QWidget* parent)
     : PresetPage(std::move(preset), std::move(hooks), parent)
 {
-    setWindowTitle(Tr("Phone Dock"));
-    modelCell_ = makeTFCell(Tr("Telescope Model"), 200, &modelField_);
+    setWindowTitle(TrLumisightExplorerSettingsViewController("Phone Dock"));
+    modelCell_ = makeTFCell(TrLumisightExplorerSettingsViewController("Telescope Model"), 200, &modelField_);
     modelField_->setText(QString::fromStdString(equipmentSettings()->name().value_or("")));
     QObject::connect(modelField_, &QLineEdit::editingFinished, this, [this] { storeModelName(); });
-    setCheckNowButtonTitle(Tr("Save Preset"));
-    descriptiveTextLabel()->setText(Tr("Name the telescope in the dock, then tap %1.").arg(Tr("Save Preset")));
+    setCheckNowButtonTitle(TrLumisightExplorerSettingsViewController("Save Preset"));
+    descriptiveTextLabel()->setText(
+        TrLumisightExplorerSettingsViewController("Name the telescope in the dock, then tap %1.")
+            .arg(TrLumisightExplorerSettingsViewController("Save Preset")));
     reloadData();
 }
 
 void LumisightExplorerSettingsViewController::reloadData()
 {
     addStatusRows();
-    addHeader(1, Tr("Dock Telescope"));
+    addHeader(1, TrLumisightExplorerSettingsViewController("Dock Telescope"));
     addRow(1, 0, modelCell_, 44);
 }
 
@@ -40,7 +45,7 @@ void LumisightExplorerSettingsViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
     const EquipmentSettings& preset = *equipmentSettings();
-    deviceTitleLabel()->setText(Tr("Phone Dock"));
+    deviceTitleLabel()->setText(TrLumisightExplorerSettingsViewController("Phone Dock"));
     setDeviceValues(QString::fromStdString(preset.titleString()),
                     QString::fromStdString(ScopeData::getMountName(preset.scopeMountType()).value_or("")));
 }

@@ -17,7 +17,7 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
+QString TrPresetPage(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
 
 }  // namespace
 
@@ -125,7 +125,7 @@ void PresetPage::setChecking(bool checking)
         stack->navigationBar()->setEnabled(!checking);
     }
     activityView()->setVisible(checking);
-    checkNowButton()->setText(checking ? Tr("Cancel") : checkNowButtonTitle());
+    checkNowButton()->setText(checking ? TrPresetPage("Cancel") : checkNowButtonTitle());
 }
 
 void PresetPage::runCheck(std::function<std::function<void()>()> work)
@@ -141,7 +141,7 @@ void PresetPage::checkTimedOut()
 {
     checkCancelled();
     descriptiveTextLabel()->setText(
-        Tr("No answer in time. Check that the device is on and reachable, then try again."));
+        TrPresetPage("No answer in time. Check that the device is on and reachable, then try again."));
 }
 
 void PresetPage::cancelCheck()

@@ -16,8 +16,14 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
-QString Name(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or("")); }
+QString TrScopeCommunicationViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
+QString NameScopeCommunicationViewController(const std::optional<std::string>& text)
+{
+    return QString::fromStdString(text.value_or(""));
+}
 
 }  // namespace
 
@@ -26,17 +32,18 @@ ScopeCommunicationViewController::ScopeCommunicationViewController(EquipmentSett
     : PresetPage(std::move(preset), std::move(hooks), parent)
 {
     setWantsNextButton(true);
-    ipAddressCell_ = makeTFCell(Tr("IP Address"), 120, &ipField_);
+    ipAddressCell_ = makeTFCell(TrScopeCommunicationViewController("IP Address"), 120, &ipField_);
     ipField_->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
-    portNumCell_ = makeTFCell(Tr("Port Number"), 120, &portField_);
+    portNumCell_ = makeTFCell(TrScopeCommunicationViewController("Port Number"), 120, &portField_);
     portField_->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     portField_->setInputMethodHints(Qt::ImhDigitsOnly);
     for (kit::KVTextField* field : {ipField_, portField_}) {
         QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { textFieldDidEndEditing(field); });
     }
-    setCheckNowButtonTitle(Tr("Check Connection Now"));
-    descriptiveTextLabel()->setText(
-        QStringLiteral("%1 \"%2\" %3").arg(Tr("Tap"), checkNowButtonTitle(), Tr("to test current settings")));
+    setCheckNowButtonTitle(TrScopeCommunicationViewController("Check Connection Now"));
+    descriptiveTextLabel()->setText(QStringLiteral("%1 \"%2\" %3")
+                                        .arg(TrScopeCommunicationViewController("Tap"), checkNowButtonTitle(),
+                                             TrScopeCommunicationViewController("to test current settings")));
     reloadData();
 }
 
@@ -49,7 +56,7 @@ bool ScopeCommunicationViewController::isNetwork() const
 void ScopeCommunicationViewController::reloadData()
 {
     addStatusRows();
-    settingsHeaderRow_ = tableView()->addSectionHeader(Tr("Communication Settings"));
+    settingsHeaderRow_ = tableView()->addSectionHeader(TrScopeCommunicationViewController("Communication Settings"));
     tableView()->addCell(ipAddressCell_);
     tableView()->addCell(portNumCell_);
     const bool shown = showsCommunicationSettings();
@@ -60,16 +67,17 @@ void ScopeCommunicationViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
     const int32_t protocol = equipmentSettings()->deviceProtocolType();
-    setDeviceValues(Name(ScopeData::getScopeName(protocol)),
-                    Name(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
+    setDeviceValues(
+        NameScopeCommunicationViewController(ScopeData::getScopeName(protocol)),
+        NameScopeCommunicationViewController(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
     if (isSynScanLink())
-        deviceTitleLabel()->setText(Name(ScopeData::getScopeName(protocol)));
+        deviceTitleLabel()->setText(NameScopeCommunicationViewController(ScopeData::getScopeName(protocol)));
     else if (isDirect())
-        deviceTitleLabel()->setText(Tr("Direct Connection"));
+        deviceTitleLabel()->setText(TrScopeCommunicationViewController("Direct Connection"));
     else if (isNetwork())
-        deviceTitleLabel()->setText(Tr("Network Connection"));
+        deviceTitleLabel()->setText(TrScopeCommunicationViewController("Network Connection"));
     else
-        deviceTitleLabel()->setText(Tr("No Connection"));
+        deviceTitleLabel()->setText(TrScopeCommunicationViewController("No Connection"));
     ipAddressValue()->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
     portNumberValue()->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     activityView()->hide();
@@ -98,7 +106,7 @@ void ScopeCommunicationViewController::checkConnectionTapped()
     textFieldDidEndEditing(portField_);
     ipField_->clearFocus();
     portField_->clearFocus();
-    descriptiveTextLabel()->setText(Tr("Checking network connection to scope…"));
+    descriptiveTextLabel()->setText(TrScopeCommunicationViewController("Checking network connection to scope…"));
     const bool network = equipmentSettings()->canBeNetwork();
     const std::string address = equipmentSettings()->deviceCommIPAddress();
     const int32_t port = equipmentSettings()->deviceCommPortNum();
@@ -119,7 +127,10 @@ void ScopeCommunicationViewController::setupUIForConnectionCheckFinished()
     activityView()->hide();
 }
 
-void ScopeCommunicationViewController::checkCancelled() { descriptiveTextLabel()->setText(Tr("Cancelled.")); }
+void ScopeCommunicationViewController::checkCancelled()
+{
+    descriptiveTextLabel()->setText(TrScopeCommunicationViewController("Cancelled."));
+}
 
 void ScopeCommunicationViewController::nextButtonTapped()
 {

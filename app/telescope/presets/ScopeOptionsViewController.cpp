@@ -19,8 +19,14 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
-QString Name(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or("")); }
+QString TrScopeOptionsViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
+QString NameScopeOptionsViewController(const std::optional<std::string>& text)
+{
+    return QString::fromStdString(text.value_or(""));
+}
 
 }  // namespace
 
@@ -29,23 +35,26 @@ ScopeOptionsViewController::ScopeOptionsViewController(EquipmentSettings::Ptr pr
     : PresetPage(std::move(preset), std::move(hooks), parent)
 {
     sendTimeLocationCell_ = kit::SwitchedTableViewCell::cellWithText_state(
-        Tr("Set Device Time & Location"), equipmentSettings()->scopeSendTimeAndLocation());
-    nameCell_ = makeTFCell(Tr("Preset Name"), 160, &nameField_);
+        TrScopeOptionsViewController("Set Device Time & Location"), equipmentSettings()->scopeSendTimeAndLocation());
+    nameCell_ = makeTFCell(TrScopeOptionsViewController("Preset Name"), 160, &nameField_);
     nameField_->setText(QString::fromStdString(equipmentSettings()->titleString()));
-    timeoutCell_ = makeTFCell(Tr("Timeout Seconds"), 120, &timeoutField_);
+    timeoutCell_ = makeTFCell(TrScopeOptionsViewController("Timeout Seconds"), 120, &timeoutField_);
     timeoutField_->setText(QString::asprintf("%1.2f", equipmentSettings()->scopeTimeoutSecs()));
     readoutRateCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
-    readoutRateCell_->textLabel()->setText(Tr("Readout Rate"));
+    readoutRateCell_->textLabel()->setText(TrScopeOptionsViewController("Readout Rate"));
     readoutRateCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
 
     encoderSettingsCell_ = makeFixedCell(190);
     auto* grid = new QGridLayout(encoderSettingsCell_->contentView());
     grid->setContentsMargins(16, 8, 16, 8);
-    auto* steps = new kit::KVLabel(Tr("Encoder Steps Per Revolution"), encoderSettingsCell_->contentView());
-    auto* sense = new kit::KVLabel(Tr("(+ Clockwise, - Counter-Clockwise)"), encoderSettingsCell_->contentView());
-    auto* raLabel = new kit::KVLabel(Tr("RA/Azm:"), encoderSettingsCell_->contentView());
-    auto* decLabel = new kit::KVLabel(Tr("Dec/Alt:"), encoderSettingsCell_->contentView());
-    auto* automatic = new kit::KVLabel(Tr("Get Automatically:"), encoderSettingsCell_->contentView());
+    auto* steps = new kit::KVLabel(TrScopeOptionsViewController("Encoder Steps Per Revolution"),
+                                   encoderSettingsCell_->contentView());
+    auto* sense = new kit::KVLabel(TrScopeOptionsViewController("(+ Clockwise, - Counter-Clockwise)"),
+                                   encoderSettingsCell_->contentView());
+    auto* raLabel = new kit::KVLabel(TrScopeOptionsViewController("RA/Azm:"), encoderSettingsCell_->contentView());
+    auto* decLabel = new kit::KVLabel(TrScopeOptionsViewController("Dec/Alt:"), encoderSettingsCell_->contentView());
+    auto* automatic =
+        new kit::KVLabel(TrScopeOptionsViewController("Get Automatically:"), encoderSettingsCell_->contentView());
     raField_ = new kit::KVTextField(encoderSettingsCell_->contentView());
     decField_ = new kit::KVTextField(encoderSettingsCell_->contentView());
     querySwitch_ = new kit::KVSwitch(encoderSettingsCell_->contentView());
@@ -108,17 +117,21 @@ QString ScopeOptionsViewController::readoutRateStr() const
 void ScopeOptionsViewController::viewWillAppear()
 {
     PresetPage::viewWillAppear();
-    const QString save = Tr("Save Preset");
+    const QString save = TrScopeOptionsViewController("Save Preset");
     if (equipmentSettings()->isImagerSettings()) {
-        deviceTitleLabel()->setText(Tr("Imager Options"));
-        descriptiveTextLabel()->setText(Tr("Set the camera or imager options below then tap %1.").arg(save));
+        deviceTitleLabel()->setText(TrScopeOptionsViewController("Imager Options"));
+        descriptiveTextLabel()->setText(
+            TrScopeOptionsViewController("Set the camera or imager options below then tap %1.").arg(save));
         scopeTypeValue()->setText(QString::fromStdString(equipmentSettings()->titleString()));
         scopeMountValue()->setText(QString::fromStdString(equipmentSettings()->commDescriptionString()));
     } else {
-        deviceTitleLabel()->setText(Tr("Telescope Options"));
-        descriptiveTextLabel()->setText(Tr("Set the telescope options below then tap %1.").arg(save));
-        scopeTypeValue()->setText(Name(ScopeData::getScopeName(equipmentSettings()->deviceProtocolType())));
-        scopeMountValue()->setText(Name(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
+        deviceTitleLabel()->setText(TrScopeOptionsViewController("Telescope Options"));
+        descriptiveTextLabel()->setText(
+            TrScopeOptionsViewController("Set the telescope options below then tap %1.").arg(save));
+        scopeTypeValue()->setText(
+            NameScopeOptionsViewController(ScopeData::getScopeName(equipmentSettings()->deviceProtocolType())));
+        scopeMountValue()->setText(
+            NameScopeOptionsViewController(ScopeData::getMountName(equipmentSettings()->scopeMountType())));
     }
     // The mount is shown only where the user chose it for a network device.
     const bool mount = equipmentSettings()->isWirloSettings() || equipmentSettings()->isAlpacaSettings();
@@ -203,7 +216,7 @@ void ScopeOptionsViewController::queryEncodersUpdateTextFields()
 void ScopeOptionsViewController::showReadoutRates()
 {
     auto* list = new kit::RadioButtonTableViewController;
-    list->setWindowTitle(Tr("Readout Rate"));
+    list->setWindowTitle(TrScopeOptionsViewController("Readout Rate"));
     QStringList items;
     int checked = 0;
     const _ReadoutRate* rates = ScopeData::getReadoutRates();

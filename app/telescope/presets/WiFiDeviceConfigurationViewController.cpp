@@ -29,8 +29,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("EquipmentSettings", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString TrWiFiDeviceConfigurationViewController(const char* text)
+{
+    return QCoreApplication::translate("EquipmentSettings", text);
+}
 
 // The answer of work handed to the main run loop, waited for off it: the fallback when none comes
 // within the bound (the loop has stopped, or dropped the work) so that no worker waits for ever.
@@ -43,7 +45,7 @@ T Answer(std::future<T>& future, T fallback)
     } catch (const std::future_error&) {}
     return fallback;
 }
-constexpr const char* kAppName = "Zenithara 7";
+constexpr const char* kAppNameWiFiDeviceConfigurationViewController = "Zenithara 7";
 
 // The mount type of a server's telescope (an Alpaca server is asked; an INDI one always says 5).
 int MountTypeOf(const CDeviceConfig& device)
@@ -65,14 +67,17 @@ WiFiDeviceConfigurationViewController::WiFiDeviceConfigurationViewController(Equ
 {
     setWantsNextButton(true);
     const bool server = kind() == kAlpaca || kind() == kIndi;
-    headerLabel()->setText(server ? Tr("Network Connection And Device Selection…")
-                                  : Tr("Set Network Connection Options…"));
-    autoCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Auto-Detect"), true);
-    manualCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Manual Configuration"), false);
-    urlRadioCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Manual URL"), false);
-    ipCell_ = makeTFCell(Tr("IP Address"), 120, &ipField_);
-    portCell_ = makeTFCell(Tr("Port Number"), 120, &portField_);
-    urlCell_ = makeTFCell(Tr("URL"), 180, &urlField_);
+    headerLabel()->setText(server ? TrWiFiDeviceConfigurationViewController("Network Connection And Device Selection…")
+                                  : TrWiFiDeviceConfigurationViewController("Set Network Connection Options…"));
+    autoCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(
+        TrWiFiDeviceConfigurationViewController("Auto-Detect"), true);
+    manualCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(
+        TrWiFiDeviceConfigurationViewController("Manual Configuration"), false);
+    urlRadioCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(
+        TrWiFiDeviceConfigurationViewController("Manual URL"), false);
+    ipCell_ = makeTFCell(TrWiFiDeviceConfigurationViewController("IP Address"), 120, &ipField_);
+    portCell_ = makeTFCell(TrWiFiDeviceConfigurationViewController("Port Number"), 120, &portField_);
+    urlCell_ = makeTFCell(TrWiFiDeviceConfigurationViewController("URL"), 180, &urlField_);
     portField_->setInputMethodHints(Qt::ImhDigitsOnly);
     urlField_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     for (kit::KVTableViewCell* cell : {ipCell_, portCell_, urlCell_}) {
@@ -83,8 +88,9 @@ WiFiDeviceConfigurationViewController::WiFiDeviceConfigurationViewController(Equ
         QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { textFieldDidEndEditing(field); });
     }
     webPageCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
-    webPageCell_->textLabel()->setText(kind() == kGlimmera ? Tr("Glimmera Settings Web Page")
-                                                           : Tr("Wirlo Settings Web Page"));
+    webPageCell_->textLabel()->setText(kind() == kGlimmera
+                                           ? TrWiFiDeviceConfigurationViewController("Glimmera Settings Web Page")
+                                           : TrWiFiDeviceConfigurationViewController("Wirlo Settings Web Page"));
     webPageCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
     for (int i = 0; i < kMaxDevices; ++i) {
         deviceCells_.push_back(kit::RadioButtonTableViewCell::cellWithText_andStyle_checked(
@@ -102,7 +108,8 @@ WiFiDeviceConfigurationViewController::WiFiDeviceConfigurationViewController(Equ
         if (cell == webPageCell_) settingsWebPageTapped();
     });
     updateCheckConnectionButton();
-    descriptiveTextLabel()->setText(Tr("Tap \"%1\" to find devices.").arg(checkNowButtonTitle()));
+    descriptiveTextLabel()->setText(
+        TrWiFiDeviceConfigurationViewController("Tap \"%1\" to find devices.").arg(checkNowButtonTitle()));
     successfullyConnected_ = false;
 }
 
@@ -119,13 +126,15 @@ QString WiFiDeviceConfigurationViewController::deviceTitle() const
 {
     QString name;
     switch (kind()) {
-    case kAlpaca: name = Q(ScopeData::getScopeName(EquipmentSettings::kAlpaca).value_or("")); break;
-    case kIndi: name = Q(ScopeData::getScopeName(EquipmentSettings::kIndi).value_or("")); break;
+    case kAlpaca:
+        name = QString::fromStdString(ScopeData::getScopeName(EquipmentSettings::kAlpaca).value_or(""));
+        break;
+    case kIndi: name = QString::fromStdString(ScopeData::getScopeName(EquipmentSettings::kIndi).value_or("")); break;
     case kWirlo: name = QStringLiteral("Wirlo"); break;
     case kGlimmera: name = QStringLiteral("Glimmera"); break;
     case kOther: break;
     }
-    return QStringLiteral("%1 %2").arg(name, Tr("Connection"));
+    return QStringLiteral("%1 %2").arg(name, TrWiFiDeviceConfigurationViewController("Connection"));
 }
 
 void WiFiDeviceConfigurationViewController::reloadData()
@@ -139,7 +148,8 @@ void WiFiDeviceConfigurationViewController::reloadData()
          {static_cast<kit::KVTableViewCell*>(autoCell_), static_cast<kit::KVTableViewCell*>(manualCell_),
           static_cast<kit::KVTableViewCell*>(urlRadioCell_), ipCell_, portCell_, urlCell_})
         tableView()->addCell(cell);
-    webPageHeaderRow_ = tableView()->addSectionHeader(Tr("Wirlo Adapter Settings"));
+    webPageHeaderRow_ =
+        tableView()->addSectionHeader(TrWiFiDeviceConfigurationViewController("Wirlo Adapter Settings"));
     tableView()->addCell(webPageCell_);
 }
 
@@ -177,18 +187,19 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
 {
     deviceTitleLabel()->setText(deviceTitle());
     if (connectionDiscovery_ == 1) {
-        ipAddressValue()->setText(Q(equipmentSettings()->deviceCommIPAddress()));
+        ipAddressValue()->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
         portNumberValue()->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     } else {
         ipAddressValue()->setText(QStringLiteral("-"));
         portNumberValue()->setText(QStringLiteral("-"));
     }
-    scopeTypeValue()->setText(Q(equipmentSettings()->name().value_or("")));
+    scopeTypeValue()->setText(QString::fromStdString(equipmentSettings()->name().value_or("")));
     const bool mount = kind() == kWirlo || (kind() == kAlpaca && successfullyConnected_);
     scopeMountLabel()->setVisible(mount);
     scopeMountValue()->setVisible(mount);
-    scopeMountValue()->setText(mount ? Q(ScopeData::getMountName(equipmentSettings()->scopeMountType()).value_or(""))
-                                     : QString());
+    scopeMountValue()->setText(
+        mount ? QString::fromStdString(ScopeData::getMountName(equipmentSettings()->scopeMountType()).value_or(""))
+              : QString());
 
     // Found devices, then the rows of the kind.
     const int found = static_cast<int>(std::min<size_t>(devices_.size(), kMaxDevices));
@@ -198,21 +209,22 @@ void WiFiDeviceConfigurationViewController::refreshDeviceCell()
         showRow(deviceCells_[i], shown);
         if (!shown) continue;
         const CDeviceConfig& device = devices_[i];
-        deviceCells_[i]->textLabel()->setText(Q(device.displayName()));
+        deviceCells_[i]->textLabel()->setText(QString::fromStdString(device.displayName()));
         deviceCells_[i]->setChecked(device.displayName() == chosen);
         QString detail;
         if (kind() == kAlpaca)
             detail = QString::number(device.deviceNumber);
         else if (kind() == kGlimmera)
-            detail = QStringLiteral("%1, sn# %2").arg(Q(device.host), Q(device.uniqueId));
+            detail = QStringLiteral("%1, sn# %2")
+                         .arg(QString::fromStdString(device.host), QString::fromStdString(device.uniqueId));
         else
-            detail = Q(device.uniqueId);
+            detail = QString::fromStdString(device.uniqueId);
         // One device shows its name alone.
         deviceCells_[i]->detailTextLabel()->setText(found == 1 ? QString() : detail);
         deviceCells_[i]->detailTextLabel()->setVisible(found != 1);
     }
-    setHeader(devicesHeaderRow_, found > 0 ? Tr("Devices") : QString());
-    setHeader(connectionHeaderRow_, found > 0 ? Tr("Connection") : QString());
+    setHeader(devicesHeaderRow_, found > 0 ? TrWiFiDeviceConfigurationViewController("Devices") : QString());
+    setHeader(connectionHeaderRow_, found > 0 ? TrWiFiDeviceConfigurationViewController("Connection") : QString());
     const Kind k = kind();
     showRow(autoCell_, k == kAlpaca || k == kWirlo || k == kGlimmera);
     showRow(manualCell_, k == kAlpaca || k == kWirlo || k == kGlimmera);
@@ -239,9 +251,10 @@ void WiFiDeviceConfigurationViewController::viewWillAppear()
 
 void WiFiDeviceConfigurationViewController::updateCheckConnectionButton()
 {
-    setCheckNowButtonTitle(connectionDiscovery_ == 0   ? Tr("Scan Network For Devices")
-                           : connectionDiscovery_ == 2 ? Tr("Check URL For Devices")
-                                                       : Tr("Check IP and Port For Devices"));
+    setCheckNowButtonTitle(
+        connectionDiscovery_ == 0   ? TrWiFiDeviceConfigurationViewController("Scan Network For Devices")
+        : connectionDiscovery_ == 2 ? TrWiFiDeviceConfigurationViewController("Check URL For Devices")
+                                    : TrWiFiDeviceConfigurationViewController("Check IP and Port For Devices"));
 }
 
 void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
@@ -253,7 +266,7 @@ void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
     ipField_->setEnabled(mode == 1);
     portField_->setEnabled(mode == 1);
     if (mode == 1) {
-        ipField_->setText(Q(equipmentSettings()->deviceCommIPAddress()));
+        ipField_->setText(QString::fromStdString(equipmentSettings()->deviceCommIPAddress()));
         portField_->setText(PortText(equipmentSettings()->deviceCommPortNum()));
     } else {
         ipField_->clear();
@@ -262,15 +275,16 @@ void WiFiDeviceConfigurationViewController::setConnectionDiscovery(int mode)
     urlCell_->setEnabled(mode == 2);
     urlField_->setEnabled(mode == 2);
     if (mode == 2)
-        urlField_->setText(Q(equipmentSettings()->deviceCommURL()));
+        urlField_->setText(QString::fromStdString(equipmentSettings()->deviceCommURL()));
     else
         urlField_->clear();
     updateCheckConnectionButton();
     const bool server = kind() == kAlpaca || kind() == kIndi;
     descriptiveTextLabel()->setText(
         QStringLiteral("%1 \"%2\" %3")
-            .arg(Tr("Tap"), checkNowButtonTitle(),
-                 server ? Tr("to query connection and select a device to control.") : Tr("to test current settings")));
+            .arg(TrWiFiDeviceConfigurationViewController("Tap"), checkNowButtonTitle(),
+                 server ? TrWiFiDeviceConfigurationViewController("to query connection and select a device to control.")
+                        : TrWiFiDeviceConfigurationViewController("to test current settings")));
     refreshDeviceCell();
 }
 
@@ -315,10 +329,18 @@ void WiFiDeviceConfigurationViewController::setupUIForSearch()
     portField_->clearFocus();
     urlField_->clearFocus();
     switch (kind()) {
-    case kAlpaca: descriptiveTextLabel()->setText(Tr("Searching for ASCOM Alpaca server…")); break;
-    case kIndi: descriptiveTextLabel()->setText(Tr("Searching for INDI server…")); break;
-    case kWirlo: descriptiveTextLabel()->setText(Tr("Searching for Wirlo…")); break;
-    case kGlimmera: descriptiveTextLabel()->setText(Tr("Searching for Glimmera…")); break;
+    case kAlpaca:
+        descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("Searching for ASCOM Alpaca server…"));
+        break;
+    case kIndi:
+        descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("Searching for INDI server…"));
+        break;
+    case kWirlo:
+        descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("Searching for Wirlo…"));
+        break;
+    case kGlimmera:
+        descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("Searching for Glimmera…"));
+        break;
     case kOther: break;
     }
     refreshDeviceCell();
@@ -335,7 +357,7 @@ void WiFiDeviceConfigurationViewController::setupUIForSearchFinished()
 void WiFiDeviceConfigurationViewController::checkCancelled()
 {
     successfullyConnected_ = false;
-    descriptiveTextLabel()->setText(Tr("Cancelled."));
+    descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("Cancelled."));
     refreshDeviceCell();
     updateNextButton();
 }
@@ -366,13 +388,17 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
                 successfullyConnected_ = !found.empty();
                 devices_ = found;
                 if (found.empty())
-                    descriptiveTextLabel()->setText(Tr("No %1 devices were discovered.").arg(Q(deviceName)));
+                    descriptiveTextLabel()->setText(
+                        TrWiFiDeviceConfigurationViewController("No %1 devices were discovered.")
+                            .arg(QString::fromStdString(deviceName)));
                 else if (found.size() == 1)
                     descriptiveTextLabel()->setText(
-                        Tr("%1 device \"%2\" discovered.").arg(Q(deviceName), Q(found.front().uniqueId)));
+                        TrWiFiDeviceConfigurationViewController("%1 device \"%2\" discovered.")
+                            .arg(QString::fromStdString(deviceName), QString::fromStdString(found.front().uniqueId)));
                 else
-                    descriptiveTextLabel()->setText(
-                        Tr("%1 %2 devices discovered.").arg(static_cast<int>(found.size())).arg(Q(deviceName)));
+                    descriptiveTextLabel()->setText(TrWiFiDeviceConfigurationViewController("%1 %2 devices discovered.")
+                                                        .arg(static_cast<int>(found.size()))
+                                                        .arg(QString::fromStdString(deviceName)));
                 setupUIForSearchFinished();
             };
         }
@@ -386,10 +412,13 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
                 if (successfullyConnected_) equipmentSettings()->setScopeMountType(mount);
                 descriptiveTextLabel()->setText(
                     successfullyConnected_
-                        ? Tr("Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…")
-                    : answered ? Tr("Found ASCOM Alpaca server but no connected telescopes. Please check your server "
-                                    "setup.")
-                               : Tr("Could not auto-discover ASCOM Alpaca server. Try a manual connection."));
+                        ? TrWiFiDeviceConfigurationViewController(
+                              "Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…")
+                    : answered ? TrWiFiDeviceConfigurationViewController(
+                                     "Found ASCOM Alpaca server but no connected telescopes. Please check your server "
+                                     "setup.")
+                               : TrWiFiDeviceConfigurationViewController(
+                                     "Could not auto-discover ASCOM Alpaca server. Try a manual connection."));
                 setupUIForSearchFinished();
             };
         }
@@ -400,8 +429,10 @@ void WiFiDeviceConfigurationViewController::startAutoDiscovery()
             return [this, found, text] {
                 successfullyConnected_ = found;
                 descriptiveTextLabel()->setText(
-                    found ? Tr("Wirlo device \"%1\" discovered.").arg(Q(text))
-                          : Tr("Could not auto-discover a Wirlo device. Try a manual connection."));
+                    found ? TrWiFiDeviceConfigurationViewController("Wirlo device \"%1\" discovered.")
+                                .arg(QString::fromStdString(text))
+                          : TrWiFiDeviceConfigurationViewController(
+                                "Could not auto-discover a Wirlo device. Try a manual connection."));
                 setupUIForSearchFinished();
             };
         }
@@ -437,10 +468,11 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
             const bool ok = Answer(validated, false);
             return [this, ok] {
                 successfullyConnected_ = ok;
-                descriptiveTextLabel()->setText(ok ? Tr("Validated connection.")
-                                                   : Tr("%1 can't connect to Camera.  Make sure you've joined its "
-                                                        "Wi-Fi network, and entered its IP address correctly.")
-                                                         .arg(kAppName));
+                descriptiveTextLabel()->setText(ok ? TrWiFiDeviceConfigurationViewController("Validated connection.")
+                                                   : TrWiFiDeviceConfigurationViewController(
+                                                         "%1 can't connect to Camera.  Make sure you've joined its "
+                                                         "Wi-Fi network, and entered its IP address correctly.")
+                                                         .arg(kAppNameWiFiDeviceConfigurationViewController));
                 setupUIForSearchFinished();
             };
         }
@@ -464,15 +496,18 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
                 if (successfullyConnected_) equipmentSettings()->setScopeMountType(mount);
                 QString text;
                 if (status != ScopeSuccess)
-                    text = mode == 1 ? Tr("Could not connect to ASCOM Alpaca server. Please check your IP address "
-                                          "and port number.")
-                                     : Tr("Could not connect to ASCOM Alpaca server. Please check your URL.");
+                    text = mode == 1 ? TrWiFiDeviceConfigurationViewController(
+                                           "Could not connect to ASCOM Alpaca server. Please check your IP address "
+                                           "and port number.")
+                                     : TrWiFiDeviceConfigurationViewController(
+                                           "Could not connect to ASCOM Alpaca server. Please check your URL.");
                 else if (found.empty())
-                    text =
-                        Tr("Connected to ASCOM Alpaca server but no telescopes are available. Please check your "
-                           "server setup.");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Connected to ASCOM Alpaca server but no telescopes are available. Please check your "
+                        "server setup.");
                 else
-                    text = Tr("Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Found ASCOM Alpaca server. Choose a device below, then tap Next to continue…");
                 descriptiveTextLabel()->setText(text);
                 setupUIForSearchFinished();
             };
@@ -491,15 +526,18 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
                 successfullyConnected_ = !found.empty();
                 QString text;
                 if (status == ScopeNoConnection)
-                    text = Tr("Could not connect to INDI server. Please check your IP address and port number.");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Could not connect to INDI server. Please check your IP address and port number.");
                 else if (status != ScopeSuccess)
-                    text = Tr("Connected to INDI server but could not communicate. Please check your server setup.");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Connected to INDI server but could not communicate. Please check your server setup.");
                 else if (found.empty())
-                    text =
-                        Tr("Connected to INDI server but no telescopes are available. Please check your server "
-                           "setup.");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Connected to INDI server but no telescopes are available. Please check your server "
+                        "setup.");
                 else
-                    text = Tr("Found INDI server. Choose a device below, then tap Next to continue…");
+                    text = TrWiFiDeviceConfigurationViewController(
+                        "Found INDI server. Choose a device below, then tap Next to continue…");
                 descriptiveTextLabel()->setText(text);
                 setupUIForSearchFinished();
             };
@@ -517,10 +555,11 @@ void WiFiDeviceConfigurationViewController::startManualDiscovery()
             successfullyConnected_ = result == ScopeSuccess;
             if (k == kWirlo) {
                 descriptiveTextLabel()->setText(
-                    successfullyConnected_ ? Tr("Successfully connected.")
-                                           : Tr("%1 can't connect to Wirlo.  Make sure you've joined its Wi-Fi "
-                                                "network, and entered its IP address correctly.")
-                                                 .arg(kAppName));
+                    successfullyConnected_ ? TrWiFiDeviceConfigurationViewController("Successfully connected.")
+                                           : TrWiFiDeviceConfigurationViewController(
+                                                 "%1 can't connect to Wirlo.  Make sure you've joined its Wi-Fi "
+                                                 "network, and entered its IP address correctly.")
+                                                 .arg(kAppNameWiFiDeviceConfigurationViewController));
             }
             setupUIForSearchFinished();
         };

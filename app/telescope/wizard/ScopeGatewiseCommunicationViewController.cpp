@@ -26,7 +26,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeGatewiseCommunicationViewController", text); }
+QString TrScopeGatewiseCommunicationViewController(const char* text)
+{
+    return QCoreApplication::translate("ScopeGatewiseCommunicationViewController", text);
+}
 
 void ShowActivity(bool show)
 {
@@ -44,22 +47,26 @@ ScopeGatewiseCommunicationViewController::ScopeGatewiseCommunicationViewControll
 void ScopeGatewiseCommunicationViewController::viewDidLoad()
 {
     const bool accessPoint = equipmentSettings() && equipmentSettings()->scopeVexoUseAccessPoint();
-    useDirectConnectCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Use Direct Connect"), !accessPoint);
-    useAccessPointCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(Tr("Use Access Point"), accessPoint);
+    useDirectConnectCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(
+        TrScopeGatewiseCommunicationViewController("Use Direct Connect"), !accessPoint);
+    useAccessPointCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(
+        TrScopeGatewiseCommunicationViewController("Use Access Point"), accessPoint);
     configAccessPointCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Value1);
-    configAccessPointCell_->textLabel()->setText(Tr("Configure Access Point"));
+    configAccessPointCell_->textLabel()->setText(TrScopeGatewiseCommunicationViewController("Configure Access Point"));
     configAccessPointCell_->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
     kit::Utility::setCell_enabled(configAccessPointCell_, !accessPoint);
-    descriptiveTextLabel()->setText(
-        QString("%1 \"%2\" %3").arg(Tr("Tap"), Tr("Check Connection Now"), Tr("to test current settings")));
-    setCheckNowButtonTitle(Tr("Check Connection Now"));
+    descriptiveTextLabel()->setText(QString("%1 \"%2\" %3")
+                                        .arg(TrScopeGatewiseCommunicationViewController("Tap"),
+                                             TrScopeGatewiseCommunicationViewController("Check Connection Now"),
+                                             TrScopeGatewiseCommunicationViewController("to test current settings")));
+    setCheckNowButtonTitle(TrScopeGatewiseCommunicationViewController("Check Connection Now"));
     checkNowButton()->setText(checkNowButtonTitle());
     QObject::connect(checkNowButton(), &QAbstractButton::clicked, this, [this] { checkConnectionTapped(); });
 
     addRow(kStatusSection, 0, deviceStatusCell(), 128);
     styleAccentCell(deviceStatusCell(), gradientColor());
     addRow(kStatusSection, 1, checkNowCell(), 64);
-    addHeader(kSettingsSection, Tr("WiFi Module Settings"));
+    addHeader(kSettingsSection, TrScopeGatewiseCommunicationViewController("WiFi Module Settings"));
     addRow(kSettingsSection, 0, useDirectConnectCell_, kit::KVTableViewCell::kRowHeight);
     addRow(kSettingsSection, 1, useAccessPointCell_, kit::KVTableViewCell::kRowHeight);
     addRow(kSettingsSection, 2, configAccessPointCell_, kit::KVTableViewCell::kRowHeight);
@@ -75,7 +82,7 @@ void ScopeGatewiseCommunicationViewController::viewWillAppear()
         scopeMountValue()->setText(
             QString::fromStdString(ScopeData::getMountName(preset->scopeMountType()).value_or("")));
     }
-    deviceTitleLabel()->setText(Tr("Network Connection"));
+    deviceTitleLabel()->setText(TrScopeGatewiseCommunicationViewController("Network Connection"));
     if (!configuring_) activityView()->hide();
 }
 
@@ -102,13 +109,15 @@ void ScopeGatewiseCommunicationViewController::useAccessPointChanged()
     equipmentSettings()->setScopeVexoUseAccessPoint(accessPoint);
     const EquipmentWizardServices& services = EquipmentWizardServices::shared();
     if (accessPoint) {
-        services.alert(Tr("Access Point"),
-                       Tr("Switch your Corvanta WiFi module to Access Point mode to make it join your Wi-Fi network.  "
-                          "Then join that network from your iPhone or iPad Wi-Fi Settings."));
+        services.alert(TrScopeGatewiseCommunicationViewController("Access Point"),
+                       TrScopeGatewiseCommunicationViewController(
+                           "Switch your Corvanta WiFi module to Access Point mode to make it join your Wi-Fi network.  "
+                           "Then join that network from your iPhone or iPad Wi-Fi Settings."));
     } else {
-        services.alert(Tr("Direct Connect"),
-                       Tr("Switch your Corvanta WiFi module to Direct Connect mode.  Then join the WiFi module's "
-                          "network from your iPhone or iPad Wi-Fi Settings."));
+        services.alert(TrScopeGatewiseCommunicationViewController("Direct Connect"),
+                       TrScopeGatewiseCommunicationViewController(
+                           "Switch your Corvanta WiFi module to Direct Connect mode.  Then join the WiFi module's "
+                           "network from your iPhone or iPad Wi-Fi Settings."));
     }
     kit::Utility::setCell_enabled(configAccessPointCell_, !accessPoint);
     if (services.updateSettingsViewController) services.updateSettingsViewController();
@@ -124,7 +133,7 @@ void ScopeGatewiseCommunicationViewController::checkConnectionTapped()
         return;
     }
     checking_ = true;
-    checkNowButton()->setText(Tr("Checking Connection..."));
+    checkNowButton()->setText(TrScopeGatewiseCommunicationViewController("Checking Connection..."));
     ShowActivity(true);
     if (equipmentSettings()->scopeVexoUseAccessPoint()) {
         checkAccessPointConnection();
@@ -144,8 +153,9 @@ void ScopeGatewiseCommunicationViewController::checkDirectConnection()
                 checkConnectionInternalAsync();
                 return;
             }
-            endCheck(Tr("For a successful Direct Connect, you must already be on the device WiFi network, beginning "
-                        "with \"%1\"")
+            endCheck(TrScopeGatewiseCommunicationViewController(
+                         "For a successful Direct Connect, you must already be on the device WiFi network, beginning "
+                         "with \"%1\"")
                          .arg(QString::fromStdString(prefix)),
                      true);
         });
@@ -198,7 +208,7 @@ void ScopeGatewiseCommunicationViewController::setupUIForAPConfigure()
     setShowsBackButton(false);
     checkNowButton()->setEnabled(false);
     activityView()->show();
-    descriptiveTextLabel()->setText(Tr("Loading Access Configuration\u2026"));
+    descriptiveTextLabel()->setText(TrScopeGatewiseCommunicationViewController("Loading Access Configuration\u2026"));
 }
 
 void ScopeGatewiseCommunicationViewController::setupUIForAPConfigureFinished()
@@ -228,10 +238,11 @@ void ScopeGatewiseCommunicationViewController::startAPConfigureInternal()
                          [this, config](int result) {
                              if (result != ScopeSuccess) {
                                  EquipmentWizardServices::shared().alert(
-                                     Tr("WiFi Module Error"),
-                                     Tr("Unable to read configuration information from the Corvanta WiFi module.  "
-                                        "Make sure it is in Direct Connect mode, that your iPhone or iPad is joined "
-                                        "to its network, and that your telescope is not connected!"));
+                                     TrScopeGatewiseCommunicationViewController("WiFi Module Error"),
+                                     TrScopeGatewiseCommunicationViewController(
+                                         "Unable to read configuration information from the Corvanta WiFi module.  "
+                                         "Make sure it is in Direct Connect mode, that your iPhone or iPad is joined "
+                                         "to its network, and that your telescope is not connected!"));
                                  tableView()->clearSelection();
                              } else {
                                  auto* next = new VexoLinkConfigViewController;

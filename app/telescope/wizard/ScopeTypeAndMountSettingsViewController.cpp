@@ -16,7 +16,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("ScopeTypeAndMountSettingsViewController", text); }
+QString TrScopeTypeAndMountSettingsViewController(const char* text)
+{
+    return QCoreApplication::translate("ScopeTypeAndMountSettingsViewController", text);
+}
 
 constexpr int32_t kAltAzGoTo = 5;
 
@@ -30,24 +33,26 @@ ScopeTypeAndMountSettingsViewController::ScopeTypeAndMountSettingsViewController
 
 void ScopeTypeAndMountSettingsViewController::viewDidLoad()
 {
-    headerLabel()->setText(Tr("Select Scope and Mount Type..."));
+    headerLabel()->setText(TrScopeTypeAndMountSettingsViewController("Select Scope and Mount Type..."));
     const EquipmentSettings::Ptr& preset = equipmentSettings();
-    deviceTitleLabel()->setText(preset && preset->isWirloSettings() ? Tr("Wirlo Connection")
-                                                                    : Tr("Telescope and Mount"));
-    descriptiveTextLabel()->setText(Tr("Select a telescope and mount type below, then tap Next to continue."));
+    deviceTitleLabel()->setText(preset && preset->isWirloSettings()
+                                    ? TrScopeTypeAndMountSettingsViewController("Wirlo Connection")
+                                    : TrScopeTypeAndMountSettingsViewController("Telescope and Mount"));
+    descriptiveTextLabel()->setText(TrScopeTypeAndMountSettingsViewController(
+        "Select a telescope and mount type below, then tap Next to continue."));
     loadScopesAndMountsForConnectionType();
 
     addRow(-1, -1, headerView(), 60);
     addRow(kHeaderSection, 0, deviceStatusCell(), 128);
     styleAccentCell(deviceStatusCell(), gradientColor());
-    addHeader(kMountSection, Tr("Mount Type"));
+    addHeader(kMountSection, TrScopeTypeAndMountSettingsViewController("Mount Type"));
     for (int i = 0; i < ScopeData::numMountTypes(); ++i) {
-        auto* cell =
-            kit::RadioButtonTableViewCell::cellWithText_checked(Tr(ScopeData::getMountTypes()[i].name.c_str()), false);
+        auto* cell = kit::RadioButtonTableViewCell::cellWithText_checked(
+            TrScopeTypeAndMountSettingsViewController(ScopeData::getMountTypes()[i].name.c_str()), false);
         mountCells_.push_back(cell);
         addRow(kMountSection, i, cell, kit::KVTableViewCell::kRowHeight);
     }
-    addHeader(kScopeSection, Tr("Scope Type"));
+    addHeader(kScopeSection, TrScopeTypeAndMountSettingsViewController("Scope Type"));
     for (size_t i = 0; i < scopeTypes_.size(); ++i) {
         auto* cell =
             kit::RadioButtonTableViewCell::cellWithText_checked(QString::fromStdString(scopeTypes_[i].name), false);
@@ -89,7 +94,7 @@ QString ScopeTypeAndMountSettingsViewController::selectedMountName() const
 {
     const auto name =
         equipmentSettings() ? ScopeData::getMountName(equipmentSettings()->scopeMountType()) : std::nullopt;
-    return name ? Tr(name->c_str()) : QString();
+    return name ? TrScopeTypeAndMountSettingsViewController(name->c_str()) : QString();
 }
 
 void ScopeTypeAndMountSettingsViewController::viewWillAppear()

@@ -20,7 +20,10 @@ namespace app {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("VexoLinkConfigViewController", text); }
+QString TrVexoLinkConfigViewController(const char* text)
+{
+    return QCoreApplication::translate("VexoLinkConfigViewController", text);
+}
 
 QLabel* FooterText(const QString& text)
 {
@@ -72,22 +75,22 @@ kit::KVTableViewCell* VexoLinkConfigViewController::makeTFCell(const QString& la
 
 void VexoLinkConfigViewController::viewDidLoad()
 {
-    setWindowTitle(Tr("Corvanta WiFi Module Configuration"));
-    ssidCell_ = makeTFCell(Tr("WiFi Network"));
-    passphraseCell_ = makeTFCell(Tr("Password"));
-    dcpassphraseCell_ = makeTFCell(Tr("Device WiFi Password"));
+    setWindowTitle(TrVexoLinkConfigViewController("Corvanta WiFi Module Configuration"));
+    ssidCell_ = makeTFCell(TrVexoLinkConfigViewController("WiFi Network"));
+    passphraseCell_ = makeTFCell(TrVexoLinkConfigViewController("Password"));
+    dcpassphraseCell_ = makeTFCell(TrVexoLinkConfigViewController("Device WiFi Password"));
     passphraseField()->setEchoMode(QLineEdit::Password);
     dcpassphraseField()->setEchoMode(QLineEdit::Password);
-    dcpassphraseField()->setPlaceholderText(Tr("[Unsecured]"));
-    messageTV_ =
-        FooterText(Tr("Enter the WiFi network name and password of the network the Corvanta WiFi module should join."));
-    dcmessageTV_ = FooterText(
-        Tr("If you would like to set a password for the WiFi network created automatically by your Corvanta WiFi "
-           "device, set it here. Leave empty for an open (unsecured) network."));
+    dcpassphraseField()->setPlaceholderText(TrVexoLinkConfigViewController("[Unsecured]"));
+    messageTV_ = FooterText(TrVexoLinkConfigViewController(
+        "Enter the WiFi network name and password of the network the Corvanta WiFi module should join."));
+    dcmessageTV_ = FooterText(TrVexoLinkConfigViewController(
+        "If you would like to set a password for the WiFi network created automatically by your Corvanta WiFi "
+        "device, set it here. Leave empty for an open (unsecured) network."));
     ssidField()->setText(QString::fromUtf8(config_.ssid));
     passphraseField()->setText(QString::fromUtf8(config_.pass));
     dcpassphraseField()->setText(QString::fromUtf8(config_.dcpass));
-    configBtn_ = new kit::KVRoundedButton(Tr("Configure WiFi Module"));
+    configBtn_ = new kit::KVRoundedButton(TrVexoLinkConfigViewController("Configure WiFi Module"));
     configBtn_->colors()->setThemeBackgroundColor(kit::AppTheme::themeTintColor());
     configBtn_->colors()->setThemeTitleColor(QColor(Qt::white));
     configBtn_->setMinimumSize(220, 36);
@@ -102,10 +105,10 @@ void VexoLinkConfigViewController::viewDidLoad()
         if (button) layout->addWidget(button, 0, Qt::AlignHCenter);
         return cell;
     };
-    addHeader(0, Tr("Device Direct Connection"));
+    addHeader(0, TrVexoLinkConfigViewController("Device Direct Connection"));
     addRow(0, 0, dcpassphraseCell_, kit::KVTableViewCell::kRowHeight);
     addRow(-1, -1, footer(dcmessageTV_, nullptr), 56);
-    addHeader(1, Tr("Local WiFi Connection"));
+    addHeader(1, TrVexoLinkConfigViewController("Local WiFi Connection"));
     addRow(1, 0, ssidCell_, kit::KVTableViewCell::kRowHeight);
     addRow(1, 1, passphraseCell_, kit::KVTableViewCell::kRowHeight);
     addRow(-1, -1, footer(messageTV_, configBtn_), 96);
@@ -137,24 +140,26 @@ void VexoLinkConfigViewController::sendConfigInfoToVexoLink(std::function<void(i
     const CorvantaWiFiModuleConfig config = config_;
     configBtn_->setEnabled(false);
     // The exchange takes seconds of pauses and replies: off the main thread, the button locked.
-    startConnectionCheck([telescope, config] { return WiFiModuleWriteConfig(telescope, config); },
-                         [this, done](int result) {
-                             configBtn_->setEnabled(true);
-                             const EquipmentWizardServices& services = EquipmentWizardServices::shared();
-                             if (result == ScopeSuccess) {
-                                 services.alert(Tr("WiFi Module Configured Successfully"),
-                                                Tr("To connect in Access Point mode, go back to the Communications "
+    startConnectionCheck(
+        [telescope, config] { return WiFiModuleWriteConfig(telescope, config); },
+        [this, done](int result) {
+            configBtn_->setEnabled(true);
+            const EquipmentWizardServices& services = EquipmentWizardServices::shared();
+            if (result == ScopeSuccess) {
+                services.alert(
+                    TrVexoLinkConfigViewController("WiFi Module Configured Successfully"),
+                    TrVexoLinkConfigViewController("To connect in Access Point mode, go back to the Communications "
                                                    "page and select ") +
-                                                    "\"" + Tr("Use Access Point") + "\"");
-                             } else {
-                                 services.alert(
-                                     Tr("WiFi Module Not Configured"),
-                                     Tr("Make sure your Corvanta WiFi module is in Direct Connect mode, that "
-                                        "your iPhone or iPad is joined to its network, and that your "
-                                        "telescope is not connected!"));
-                             }
-                             if (done) done(result);
-                         });
+                        "\"" + TrVexoLinkConfigViewController("Use Access Point") + "\"");
+            } else {
+                services.alert(TrVexoLinkConfigViewController("WiFi Module Not Configured"),
+                               TrVexoLinkConfigViewController(
+                                   "Make sure your Corvanta WiFi module is in Direct Connect mode, that "
+                                   "your iPhone or iPad is joined to its network, and that your "
+                                   "telescope is not connected!"));
+            }
+            if (done) done(result);
+        });
 }
 
 }  // namespace app

@@ -98,7 +98,7 @@ void WriteCatalogue()
     writer.write(kPath, CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile);
 }
 
-void ReportAllocations(benchmark::State& state, size_t before)
+void ReportAllocationsCatalogueBench(benchmark::State& state, size_t before)
 {
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
@@ -116,7 +116,7 @@ void BM_CatalogueOpen(benchmark::State& state)
         benchmark::DoNotOptimize(file.readHeader());
         benchmark::DoNotOptimize(file.readIndices(false));
     }
-    ReportAllocations(state, before);
+    ReportAllocationsCatalogueBench(state, before);
 }
 BENCHMARK(BM_CatalogueOpen)->Unit(benchmark::kMicrosecond);
 
@@ -133,7 +133,7 @@ void BM_CatalogueNameLookup(benchmark::State& state)
         benchmark::DoNotOptimize(found);
         FreeIndexResults(results, found);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsCatalogueBench(state, before);
 }
 BENCHMARK(BM_CatalogueNameLookup)->Unit(benchmark::kMicrosecond);
 
@@ -154,7 +154,7 @@ void BM_CatalogueNumberBisection(benchmark::State& state)
         if (found != 1) state.SkipWithError("number not found");
         FreeIndexResults(results, found);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsCatalogueBench(state, before);
 }
 BENCHMARK(BM_CatalogueNumberBisection)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -170,7 +170,7 @@ void BM_CatalogueRegionLoad(benchmark::State& state)
         benchmark::DoNotOptimize(file.loadRegion(region));
         region->unloadObjects();
     }
-    ReportAllocations(state, before);
+    ReportAllocationsCatalogueBench(state, before);
 }
 BENCHMARK(BM_CatalogueRegionLoad)->Unit(benchmark::kMicrosecond);
 

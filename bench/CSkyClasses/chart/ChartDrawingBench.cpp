@@ -4,6 +4,7 @@
 // iteration, which must be 0 once the atlases exist.
 #include "AllocationCounter.h"
 #include "BasicLighting.h"
+#include "ChartBench.h"
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
 #include "HeadlessSurface.h"
@@ -17,11 +18,13 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 800;
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::ReportAllocations;
 constexpr int kObjects = 2000;
 
 // Uses the context another benchmark made current, else makes one, with the lighting program.
-bool MakeContext()
+bool MakeLightingContext()
 {
     static std::unique_ptr<pgl::HeadlessSurface> surface;
     if (eglGetCurrentContext() != EGL_NO_CONTEXT && BasicLightingProgram()) return true;
@@ -32,7 +35,7 @@ bool MakeContext()
 }
 
 struct DrawingBench {
-    bool context = MakeContext();
+    bool context = MakeLightingContext();
     chartfixtures::SkyFolder sky;
     CSkyChart chart{sky.database(), ""};
     char names[kObjects][16];
@@ -60,12 +63,6 @@ struct DrawingBench {
         return placed;
     }
 };
-
-void ReportAllocations(benchmark::State& state, size_t before)
-{
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
-}
 
 void BM_LabelsOf2000Objects(benchmark::State& state)
 {

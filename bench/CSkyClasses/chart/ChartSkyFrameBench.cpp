@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidthChartSkyFrameBench = 1920, kHeightChartSkyFrameBench = 1080;
 
-bool MakeContext()
+bool MakeContextChartSkyFrameBench()
 {
     static std::unique_ptr<pgl::HeadlessSurface> surface = [] {
-        auto made = pgl::HeadlessSurface::create(kWidth, kHeight);
+        auto made = pgl::HeadlessSurface::create(kWidthChartSkyFrameBench, kHeightChartSkyFrameBench);
         if (made) InitBasicLightingProgram((std::string(ZENITHARA_SOURCE_DIR) + "/resources/Shaders").c_str(), false);
         return made;
     }();
@@ -55,7 +55,7 @@ struct StepClock {
 
 void BM_DefaultSkyFrame(benchmark::State& state)
 {
-    if (!MakeContext()) {
+    if (!MakeContextChartSkyFrameBench()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -65,7 +65,7 @@ void BM_DefaultSkyFrame(benchmark::State& state)
         return;
     }
     CSkyChart chart(sky.database(), defaultsky::ImageFolder().c_str());
-    sky.lookAtOrion(&chart, kWidth, kHeight, 90);
+    sky.lookAtOrion(&chart, kWidthChartSkyFrameBench, kHeightChartSkyFrameBench, 90);
     chart.setStarMagLimit(9);
     chart.document().starMagLimitBase = 9;  // the limit at 90 degrees: every catalogue star to 9
     chart.document().showDeepSkyAtWideFOV = 1;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidthStarPassBench = 1920, kHeightStarPassBench = 1080;
 
 // The chart with its star pass's source switchable.
 struct StarLayerChart : CSkyChart {
@@ -42,7 +42,7 @@ void StarLayer(benchmark::State& state, bool arrays)
         return;
     }
     StarLayerChart chart(sky.database(), defaultsky::ImageFolder().c_str());
-    sky.lookAtOrion(&chart, kWidth, kHeight, 90);
+    sky.lookAtOrion(&chart, kWidthStarPassBench, kHeightStarPassBench, 90);
     chart.setStarMagLimit(9);
     chart.setStarArrays(arrays);
     chart.placeStars();  // loads the regions in view and builds their arrays

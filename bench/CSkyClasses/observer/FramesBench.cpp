@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr double kJulianDate = 2460676.4166666665;
+constexpr double kJulianDateFramesBench = 2460676.4166666665;
 
 CSkyProjection& Chart()
 {
-    static CSkyProjection chart(kJulianDate, 0, -2.7134, 0.3460, 4205);
+    static CSkyProjection chart(kJulianDateFramesBench, 0, -2.7134, 0.3460, 4205);
     return chart;
 }
 
-void ReportAllocations(benchmark::State& state, size_t before)
+void ReportAllocationsFramesBench(benchmark::State& state, size_t before)
 {
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
@@ -42,7 +42,7 @@ void BM_ConvertVector(benchmark::State& state)
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    ReportAllocations(state, before);
+    ReportAllocationsFramesBench(state, before);
 }
 BENCHMARK(BM_ConvertVector)->DenseRange(1, 5)->ArgName("to");
 
@@ -60,7 +60,7 @@ void BM_ProjectWithDepth(benchmark::State& state)
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(y);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsFramesBench(state, before);
 }
 BENCHMARK(BM_ProjectWithDepth)->DenseRange(1, 8)->ArgName("projection");
 
@@ -76,7 +76,7 @@ void BM_ScreenToFundamental(benchmark::State& state)
         benchmark::DoNotOptimize(chart.screenToFundamental(&v, 700.5, 400.25));
         benchmark::DoNotOptimize(v);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsFramesBench(state, before);
 }
 BENCHMARK(BM_ScreenToFundamental)->DenseRange(1, 8)->ArgName("projection");
 
@@ -84,13 +84,13 @@ BENCHMARK(BM_ScreenToFundamental)->DenseRange(1, 8)->ArgName("projection");
 void BM_FrameRebuildOnNewTime(benchmark::State& state)
 {
     CSkyProjection& chart = Chart();
-    double jd = kJulianDate;
+    double jd = kJulianDateFramesBench;
     const size_t before = AllocationCount();
     for (auto _ : state) {
         jd += 1e-5;
         chart.setJulianDate(jd);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsFramesBench(state, before);
 }
 BENCHMARK(BM_FrameRebuildOnNewTime);
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr double kJulianDate = 2460676.4166666665;
+constexpr double kJulianDateMechanicsBench = 2460676.4166666665;
 
-void ReportAllocations(benchmark::State& state, size_t before)
+void ReportAllocationsMechanicsBench(benchmark::State& state, size_t before)
 {
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
@@ -32,7 +32,7 @@ void ReportAllocations(benchmark::State& state, size_t before)
 // iteration for a chart time one second later, as every frame of a running clock does.
 void ComputeEveryFrame(benchmark::State& state, CSkyMechanics& sky, std::vector<std::unique_ptr<CSkyObject>>& objects)
 {
-    double jd = kJulianDate;
+    double jd = kJulianDateMechanicsBench;
     sky.setJulianDate(jd);
     for (auto& object : objects) sky.computeObject(object.get());
     const size_t before = AllocationCount();
@@ -42,7 +42,7 @@ void ComputeEveryFrame(benchmark::State& state, CSkyMechanics& sky, std::vector<
         for (auto& object : objects) sky.computeObject(object.get());
         benchmark::ClobberMemory();
     }
-    ReportAllocations(state, before);
+    ReportAllocationsMechanicsBench(state, before);
 }
 
 // The Sun, the Moon, the planets and two large moons as sky objects, each brought to its apparent
@@ -63,16 +63,16 @@ void BM_SolarSystemFrameSteppedByDays(benchmark::State& state)
     CSkyMechanics sky(nullptr);
     sky.setLocation(-2.7134, 0.3460, 4205.0);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
-    sky.setJulianDate(kJulianDate);
+    sky.setJulianDate(kJulianDateMechanicsBench);
     for (auto& body : bodies) sky.computeObject(body.get());
     const size_t before = AllocationCount();
     int i = 0;
     for (auto _ : state) {
-        sky.setJulianDate(kJulianDate + 1.37 * (i++ % 1000));
+        sky.setJulianDate(kJulianDateMechanicsBench + 1.37 * (i++ % 1000));
         for (auto& body : bodies) sky.computeObject(body.get());
         benchmark::ClobberMemory();
     }
-    ReportAllocations(state, before);
+    ReportAllocationsMechanicsBench(state, before);
 }
 BENCHMARK(BM_SolarSystemFrameSteppedByDays);
 
@@ -85,8 +85,9 @@ void BM_EarthSatellitesFrame(benchmark::State& state)
     sky.setLocation(-2.7134, 0.3460, 4205.0);
     std::vector<std::unique_ptr<CSkyObject>> satellites;
     for (int i = 0; i < kSatellites; i++) {
-        const SatelliteElements el = MakeSatelliteElements(kJulianDate - 1.0, 30.0 + i % 70, i * 0.18, 0.001 * (i % 7),
-                                                           i * 0.37, i * 1.3, 14.0 + (i % 20) * 0.1, 1e-4);
+        const SatelliteElements el =
+            MakeSatelliteElements(kJulianDateMechanicsBench - 1.0, 30.0 + i % 70, i * 0.18, 0.001 * (i % 7), i * 0.37,
+                                  i * 1.3, 14.0 + (i % 20) * 0.1, 1e-4);
         satellites.emplace_back(CreateSkyObject(35));
         AsSatellite(satellites.back().get())->setElements(&el);
     }
@@ -102,7 +103,7 @@ void BM_StarApparentPlacesProjected(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
     sky.setLocation(-2.7134, 0.3460, 4205.0);
-    sky.setJulianDate(kJulianDate);
+    sky.setJulianDate(kJulianDateMechanicsBench);
     sky.setViewport(0, 0, 1920, 1080, 0, 0, 0, 0);
     sky.setFieldOfView(2.0);
     constexpr int kStars = 100000;
@@ -130,7 +131,7 @@ void BM_StarApparentPlacesProjected(benchmark::State& state)
         }
         benchmark::DoNotOptimize(shown);
     }
-    ReportAllocations(state, before);
+    ReportAllocationsMechanicsBench(state, before);
     state.counters["stars/s"] =
         benchmark::Counter(static_cast<double>(kStars), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The stars file needs its name, Bayer, variable, Flamsteed, HR and discoverer indexes.
-CSkyDataWriter StarsCatalogue(bool withDiscoverers = true)
+CSkyDataWriter StarsCatalogueCSkyDatabase(bool withDiscoverers = true)
 {
     CSkyDataWriter writer = SmallCatalogue();
     writer.addNumberEntry((int64_t(1) << 56) | 1901, 0, 0);
@@ -83,7 +83,7 @@ TEST(DatabaseLocale, NumbersStayLocaleIndependent)
 
 TEST_F(DatabaseTest, OpensEachCatalogueOnceAndAnswersEveryCode)
 {
-    write(StarsCatalogue(), "Stars.skydat");
+    write(StarsCatalogueCSkyDatabase(), "Stars.skydat");
     write(SmallCatalogue(), "DoubleStars.skydat/", CSkyDataWriter::ByteOrder::kBig);
     write(SmallCatalogue(), "DeepSky.skydat");
     write(SmallCatalogue(), "Constellations.skydat", CSkyDataWriter::ByteOrder::kBig);
@@ -118,7 +118,7 @@ TEST_F(DatabaseTest, OpensEachCatalogueOnceAndAnswersEveryCode)
 
 TEST_F(DatabaseTest, StarsFileWithoutOneOfItsIndexesIsDiscarded)
 {
-    write(StarsCatalogue(false), "Stars.skydat");
+    write(StarsCatalogueCSkyDatabase(false), "Stars.skydat");
     EXPECT_EQ(database_->openStarsFile("Stars.skydat"), nullptr);
     EXPECT_EQ(database_->getStarsFile(), nullptr);
     EXPECT_EQ(database_->getHRSkyObjectID(1), nullptr);
@@ -143,7 +143,7 @@ TEST_F(DatabaseTest, SolarSystemFileIsInstalledOrHandedOver)
 
 TEST_F(DatabaseTest, HRNumbersAndReferencesResolveToObjects)
 {
-    write(StarsCatalogue(), "Stars.skydat", CSkyDataWriter::ByteOrder::kBig);
+    write(StarsCatalogueCSkyDatabase(), "Stars.skydat", CSkyDataWriter::ByteOrder::kBig);
     ASSERT_NE(database_->openStarsFile("Stars.skydat"), nullptr);
     EXPECT_EQ(database_->getHRSkyObjectID(0), nullptr);
     EXPECT_EQ(database_->getHRSkyObjectID(9111), nullptr);

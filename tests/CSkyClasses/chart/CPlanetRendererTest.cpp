@@ -1,6 +1,7 @@
 #include "BodyRendererFixture.h"
 #include "CAtmosphereRenderer.h"
 #include "CPlanetRenderer.h"
+#include "DefaultSky.h"
 #include "TGLSLProgram.h"
 
 #include <GLES3/gl3.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180.0;
+using defaultsky::kDeg;
 
 // Whether the patch's cells include the one holding body-frame latitude/longitude (radians) on a
 // mesh of C columns and D rows (row 0 at +90, column 0 at -180).

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
+constexpr double kDegCSkyChartFrame = 0.01745329251993889;
 
 // A chart whose frame steps are recorded, with a telescope and eclipses the test controls.
 class RecordingChart : public CSkyChart {
@@ -273,7 +273,7 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     const float ground[3] = {0.2f, 0.3f, 0.1f};
     std::copy(ground, ground + 3, chart.style().horizonColor);
     chart.frame();
-    EXPECT_NEAR(chart.getDisplayFOV(), 33.75 * kDeg, 1e-7);  // the frame's ratio is a float
+    EXPECT_NEAR(chart.getDisplayFOV(), 33.75 * kDegCSkyChartFrame, 1e-7);  // the frame's ratio is a float
     EXPECT_FALSE(chart.ran("drawMilkyWayImage"));
     // No early ground; over the planets the ground and then the line; the camera image last.
     EXPECT_GT(chart.at("drawHorizonPanorama"), chart.at("drawSolarSystem"));
@@ -285,9 +285,9 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
 
     // A camera field with no frame size leaves the chart's field as it was.
     testbridge::SetCameraFrame(60, 0, 0, nullptr);
-    chart.setFieldOfView(20 * kDeg);
+    chart.setFieldOfView(20 * kDegCSkyChartFrame);
     chart.frame();
-    EXPECT_NEAR(chart.getDisplayFOV(), 20 * kDeg, 1e-12);
+    EXPECT_NEAR(chart.getDisplayFOV(), 20 * kDegCSkyChartFrame, 1e-12);
 }
 
 TEST_F(Frame, ColourStyleFilters)

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
+constexpr double kDegCSkyChartObject = 0.01745329251993889;
 
 // Counts the texture releases and answers the region test as the test says.
 class CountingChart : public CSkyChart {
@@ -79,13 +79,13 @@ TEST(ChartObject, AutoZoomKeepsTheSelectionInView)
     // Separation -> field: three times the separation, at least 10 and at most 60 degrees.
     const double cases[][2] = {{2, 10}, {15, 45}, {25, 60}};
     for (const auto& c : cases) {
-        chart.setDisplayCenter(kCoordEquatorial, lon, lat + c[0] * kDeg, 0);
-        EXPECT_NEAR(chart.getDisplayFOV() / kDeg, c[1], 1e-6) << c[0];
+        chart.setDisplayCenter(kCoordEquatorial, lon, lat + c[0] * kDegCSkyChartObject, 0);
+        EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, c[1], 1e-6) << c[0];
     }
     chart.setAutoZoom(false);
-    chart.setFieldOfView(5 * kDeg);
-    chart.setDisplayCenter(kCoordEquatorial, lon, lat + 25 * kDeg, 0);
-    EXPECT_NEAR(chart.getDisplayFOV() / kDeg, 5, 1e-9);
+    chart.setFieldOfView(5 * kDegCSkyChartObject);
+    chart.setDisplayCenter(kCoordEquatorial, lon, lat + 25 * kDegCSkyChartObject, 0);
+    EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, 5, 1e-9);
 }
 
 TEST(ChartObject, OrbitModeAndSurface)

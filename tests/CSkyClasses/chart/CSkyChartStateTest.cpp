@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
+constexpr double kDegCSkyChartState = 0.01745329251993889;
 
 // A document holds its keys as siblings behind a first node, as the settings documents do
 // behind their version key.
@@ -223,8 +223,8 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
     EXPECT_EQ(chart.calendar(), 2);
     EXPECT_EQ(chart.getDisplayCoordSystem(), 2);
     EXPECT_NEAR(chart.getDisplayCenterLon(), 0.0, 1e-12);
-    EXPECT_NEAR(chart.getDisplayCenterLat(), 45 * kDeg, 1e-12);
-    EXPECT_NEAR(chart.getDisplayFOV(), 45 * kDeg, 1e-12);
+    EXPECT_NEAR(chart.getDisplayCenterLat(), 45 * kDegCSkyChartState, 1e-12);
+    EXPECT_NEAR(chart.getDisplayFOV(), 45 * kDegCSkyChartState, 1e-12);
     EXPECT_EQ(chart.getDisplayProjection(), 3);
     SkyObjectID sun;
     MakeSunSkyObjectID(&sun);
@@ -238,15 +238,15 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
 // A chart with every keyed value away from its default.
 void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
 {
-    chart.setLocation(-70.7 * kDeg, -29.25 * kDeg, 2400);
+    chart.setLocation(-70.7 * kDegCSkyChartState, -29.25 * kDegCSkyChartState, 2400);
     chart.setTimeZone(-4.0 / 24);
     chart.setJulianDate(2460123.25);
     chart.setCalendar(1);
     chart.setDeltaT(false, 69.0 / 86400);
     chart.setAutoDST(false);
-    chart.setDisplayCenterLonLatSystem(1, 83 * kDeg, -5 * kDeg);
+    chart.setDisplayCenterLonLatSystem(1, 83 * kDegCSkyChartState, -5 * kDegCSkyChartState);
     chart.setProjection(1);
-    chart.setFieldOfView(12 * kDeg);
+    chart.setFieldOfView(12 * kDegCSkyChartState);
     chart.setFlippedHoriz(true);
     chart.setPrecession(false, false, 2433282.4235);
     chart.setAberrationOn(true);
@@ -270,7 +270,7 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     chart.document().horizonStyle = 3;
     chart.document().showHorizonGlow = 0;
     chart.document().showHorizonCardinalPoints = 0;
-    chart.setHorizonAltitude(2 * kDeg);
+    chart.setHorizonAltitude(2 * kDegCSkyChartState);
     chart.setHorizonTexture("Desert.png");
     chart.document().showDaylight = 0;
     SetColorRGB(chart.document().daylightSkyRGB, 0.25f, 0.5f, 0.75f);
@@ -452,8 +452,8 @@ TEST(ChartState, ZoneFormatsAndCoordinateSystem)
     EXPECT_EQ(chart.eclipticLatFormat(), 4);
     EXPECT_EQ(chart.galacticLatFormat(), 7);
     EXPECT_EQ(chart.getDisplayCoordSystem(), 4);
-    EXPECT_NEAR(chart.getDisplayCenterLon(), 266.4 * kDeg, 1e-9);
-    EXPECT_NEAR(chart.getDisplayCenterLat(), -28.9 * kDeg, 1e-9);
+    EXPECT_NEAR(chart.getDisplayCenterLon(), 266.4 * kDegCSkyChartState, 1e-9);
+    EXPECT_NEAR(chart.getDisplayCenterLat(), -28.9 * kDegCSkyChartState, 1e-9);
     EXPECT_EQ(chart.homeObject(), nullptr);
 
     Document out;

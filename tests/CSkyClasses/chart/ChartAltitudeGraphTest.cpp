@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
+constexpr double kDegChartAltitudeGraph = 0.01745329251993889;
 constexpr double kHour = 1.0 / 24;
 
 TEST(AltitudeGraph, TimeControls)
@@ -90,7 +90,7 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     ASSERT_TRUE(target.complete());
     setViewport(kWidth, kHeight);
     // New York area, 1 July 2026 at 13:00 local summer time (17:00 UT), a span of two days.
-    chart->setLocation(-74 * kDeg, 40.7 * kDeg, 0);
+    chart->setLocation(-74 * kDegChartAltitudeGraph, 40.7 * kDegChartAltitudeGraph, 0);
     chart->setTimeZone(-5 * kHour);
     chart->setDSTRule(-1);
     chart->setJulianDate(2461222.5 + 17 * kHour);
@@ -178,7 +178,7 @@ TEST_F(GraphPicture, ANarrowGraphDrawsNoSkyBand)
 // had for that time.
 TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
 {
-    chart->setLocation(-74 * kDeg, 40.7 * kDeg, 0);
+    chart->setLocation(-74 * kDegChartAltitudeGraph, 40.7 * kDegChartAltitudeGraph, 0);
     const double jd = 2461222.5 + 17 * kHour;
     chart->setJulianDate(jd);
     chart->setGraphTimeSpan(2);
@@ -197,8 +197,9 @@ TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
         [](void* context, int, int, const float*) {
             auto* s = static_cast<Seen*>(context);
             s->draws++;
-            if (s->chart->julianDate() != 2461222.5 + 17 * kHour || s->chart->longitude() != -74 * kDeg ||
-                s->chart->latitude() != 40.7 * kDeg)
+            if (s->chart->julianDate() != 2461222.5 + 17 * kHour ||
+                s->chart->longitude() != -74 * kDegChartAltitudeGraph ||
+                s->chart->latitude() != 40.7 * kDegChartAltitudeGraph)
                 s->moved++;
         },
         &seen);

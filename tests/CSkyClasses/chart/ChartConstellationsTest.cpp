@@ -5,6 +5,7 @@
 #include "Constellations.h"
 #include "CSettings.h"
 #include "CStar.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "GImage.h"
 #include "TemporaryPaths.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 constexpr double kOrionRA = 84 * kDeg, kOrionDec = 0;
 constexpr float kBoundaryHalf = 9;  // degrees
 

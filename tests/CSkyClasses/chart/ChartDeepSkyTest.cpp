@@ -5,6 +5,7 @@
 #include "CSettings.h"
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "TemporaryPaths.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 struct DeepSkyChart : drawing::ExposedChart {
     using CSkyChart::drawDeepSkyObjects;

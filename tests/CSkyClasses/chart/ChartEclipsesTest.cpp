@@ -5,6 +5,7 @@
 #include "Calendars.h"
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
+#include "DefaultSky.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+using defaultsky::kDeg;
 constexpr double kMinute = 1.0 / 1440;
 
 double UT(int year, int month, int day, int hour, int minute, double second = 0)

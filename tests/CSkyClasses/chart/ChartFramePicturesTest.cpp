@@ -22,7 +22,7 @@ namespace {
 
 using defaultsky::kDeg;
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidthChartFramePictures = 640, kHeightChartFramePictures = 480;
 
 std::string ReadFile(const std::string& path)
 {
@@ -42,11 +42,11 @@ protected:
     void newChart()
     {
         chart = std::make_unique<drawing::ExposedChart>(sky_.database(), defaultsky::ImageFolder().c_str());
-        setViewport(kWidth, kHeight);
+        setViewport(kWidthChartFramePictures, kHeightChartFramePictures);
         const std::string shaders = chartgl::SourceShaderFolder();
         chart->sunRenderer().setShaderPath(shaders);
         chart->shadowRenderer().setShaderPath(shaders);
-        sky_.lookAtOrion(chart.get(), kWidth, kHeight, 40);
+        sky_.lookAtOrion(chart.get(), kWidthChartFramePictures, kHeightChartFramePictures, 40);
     }
     void TearDown() override
     {
@@ -103,7 +103,7 @@ protected:
     // kept pictures when there is one.
     void drawAndKeep(const std::string& name)
     {
-        drawing::Offscreen target(kWidth, kHeight);
+        drawing::Offscreen target(kWidthChartFramePictures, kHeightChartFramePictures);
         ASSERT_TRUE(target.complete());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -1,13 +1,14 @@
 // Glow discs: bright at the rim, fading to nothing at the outer radius, overlapping glows taking
 // the larger value by night and adding up in the daylit horizon view; and the sizes of star and
 // Sun glows.
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 class GlowDisc : public drawing::ChartDrawing {
 protected:

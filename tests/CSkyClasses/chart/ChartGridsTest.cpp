@@ -2,6 +2,7 @@
 // grid colours, a labelled grid in each coordinate system, the horizon line's label and the
 // compass points lowered by refraction.
 #include "ChartLayers.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "Reductions.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 constexpr double kArcsecPerDeg = 3600;
 
 TEST(GridSpacing, FollowsTheField)

@@ -1,6 +1,7 @@
 // The horizon: which styles hide objects and how far the horizon dips seen from a height, which
 // panorama files are usable, where panoramas are looked for, the flat ground and glow band in a
 // picture, and the camera view's horizon mask and pixel opacities.
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "ImageFixtures.h"
 #include "TemporaryPaths.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 using HorizonChart = drawing::BackgroundChart;
 

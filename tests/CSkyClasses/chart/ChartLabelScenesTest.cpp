@@ -18,7 +18,7 @@ namespace {
 
 using defaultsky::kDeg;
 
-constexpr int kJupiter = 5, kMoon = 10;
+constexpr int kJupiterChartLabelScenes = 5, kMoonChartLabelScenes = 10;
 
 class LabelScenes : public drawing::ChartDrawing {
 protected:
@@ -112,10 +112,10 @@ TEST_F(LabelScenes, SelectedNebulaKeepsItsPlaceAmongStarLabels)
 TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
 {
     chart->document().showGrid = 0;
-    centreOn(kJupiter, 0.4);
+    centreOn(kJupiterChartLabelScenes, 0.4);
     draw("jupiter");
     expectNoLabelsOverlap();
-    CPlanet* jupiter = body(kJupiter);
+    CPlanet* jupiter = body(kJupiterChartLabelScenes);
     const Vector3 d = BodyDirection(jupiter);
     float x, y;
     ASSERT_TRUE(chart->project(&d, &x, &y));
@@ -141,7 +141,7 @@ TEST_F(LabelScenes, MoonFeatureNamesDoNotOverlap)
 {
     chart->document().showPlanetSurfaceFeatures = 1;
     chart->setJulianDate(2461043.92);  // 2026 January 3, full Moon
-    centreOn(kMoon, 0.8);
+    centreOn(kMoonChartLabelScenes, 0.8);
     draw("moon");
     EXPECT_GT(chart->labelRectCount(), 20);
     expectNoLabelsOverlap();

@@ -2,6 +2,7 @@
 // measuring and placement) without drawing anything, and its draw() then draws exactly the
 // picture its pass draws when run at once.
 #include "ChartLayers.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 
 #include <cstring>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+using defaultsky::kDeg;
 constexpr int kSize = 256;
 
 struct LayerChart : drawing::ExposedChart {

@@ -2,6 +2,7 @@
 // galactic centre lies), faded in narrow fields, reloaded when the style changes, and nothing
 // for a style without a file. A whole night frame with the real image, the horizon and a grid.
 // The outline style: its table against galactic coordinates from ERFA, and its lines drawn.
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "ImageFixtures.h"
 #include "MilkyWayOutline.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 struct MilkyWayChart : drawing::BackgroundChart {
     using CSkyChart::drawMilkyWayImage;
@@ -44,7 +45,7 @@ Vector3 FromRADec(double ra, double dec)
 }
 
 // A 128 x 64 all-sky map, black but for a white square of 16 x 16 pixels at its centre.
-void WriteMap(const std::string& path)
+void WriteMapChartMilkyWay(const std::string& path)
 {
     std::vector<uint8_t> pixels(128 * 64 * 3, 0);
     for (int y = 24; y < 40; y++)
@@ -63,8 +64,8 @@ protected:
         const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder_ = chartgl::ScratchFolder(std::string("milky-way-") + test);
         std::filesystem::create_directories(folder_ + "/MilkyWay");
-        WriteMap(folder_ + "/MilkyWay/Infrared-IRAS-COBE.jpg");
-        WriteMap(folder_ + "/MilkyWay/Infrared-2MASS.jpg");
+        WriteMapChartMilkyWay(folder_ + "/MilkyWay/Infrared-IRAS-COBE.jpg");
+        WriteMapChartMilkyWay(folder_ + "/MilkyWay/Infrared-2MASS.jpg");
         mw_ = new MilkyWayChart(sky.database(), folder_.c_str());
         chart.reset(mw_);
         chart->setDrawHook(&drawing::DrawLog::Record, &log);

@@ -17,7 +17,7 @@ namespace {
 
 using defaultsky::kDeg;
 
-constexpr int kJupiter = 5, kSaturn = 6, kUranus = 7;
+constexpr int kJupiterChartPlanetSurfaces = 5, kSaturnChartPlanetSurfaces = 6, kUranus = 7;
 
 class PlanetSurfaces : public drawing::ChartDrawing {
 protected:
@@ -107,7 +107,7 @@ protected:
 TEST_F(PlanetSurfaces, JupiterShowsItsBeltsAtAModerateZoom)
 {
     float x, y;
-    const double R = centreOn(kJupiter, 25, &x, &y);
+    const double R = centreOn(kJupiterChartPlanetSurfaces, 25, &x, &y);
     ASSERT_NEAR(R, 25, 2);
     const pgl::Frame mapped = draw("jupiter-surface.png");
     chart->document().showPlanetSurfaces = 0;
@@ -126,7 +126,7 @@ TEST_F(PlanetSurfaces, SaturnsRingsShowTheCassiniDivision)
 {
     chart->setJulianDate(2458042.5);
     float x, y;
-    const double R = centreOn(kSaturn, 50, &x, &y);
+    const double R = centreOn(kSaturnChartPlanetSurfaces, 50, &x, &y);
     ASSERT_NEAR(R, 50, 3);
     struct Look {
         const char* name;

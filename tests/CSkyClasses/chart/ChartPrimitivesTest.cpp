@@ -2,6 +2,7 @@
 // vertex count, where the vertices lie), and a few read-back pixels.
 #include "ChartDrawing.h"
 #include "Context.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace {
 
 using drawing::ChartDrawing;
 
-constexpr double kDeg = 0.017453292519943295;
+using defaultsky::kDeg;
 
 Vector3 Mix(const Vector3& a, double ca, const Vector3& b, double cb)
 {

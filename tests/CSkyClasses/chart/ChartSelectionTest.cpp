@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
-constexpr int kMars = 4, kJupiter = 5, kSaturn = 6, kMoon = 10;
+constexpr double kDegChartSelection = 0.01745329251993889;
+constexpr int kMarsChartSelection = 4, kJupiterChartSelection = 5, kSaturnChartSelection = 6, kMoonChartSelection = 10;
 
 // A chart whose other layers answer a tap with scripted candidates, so that the order and the
 // cycling rules can be followed without those layers.
@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(sky.ok());
         chart = std::make_unique<TapChart>(sky.database(), "");
         chart->setViewport(0, 0, 400, 300, 0, 0, 0, 0);
-        chart->setFieldOfView(60 * kDeg);
+        chart->setFieldOfView(60 * kDegChartSelection);
     }
     uint16_t selectedIndex() const { return chart->selectedObjectID().index; }
     int tap(bool keep = false) { return chart->selectObjectAtPoint(keep, 200, 150); }
@@ -88,13 +88,15 @@ protected:
 
 TEST_F(TapSelection, RepeatedTapsCycleThroughEverythingUnderThePoint)
 {
-    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
+    chart->stars = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection),
+                    sky.bodyID(kSaturnChartSelection)};
     std::vector<uint16_t> picked;
     for (int i = 0; i < 4; i++) {
         ASSERT_EQ(tap(), 1);
         picked.push_back(selectedIndex());
     }
-    EXPECT_EQ(picked, (std::vector<uint16_t>{kMars, kJupiter, kSaturn, kMars}));
+    EXPECT_EQ(picked, (std::vector<uint16_t>{kMarsChartSelection, kJupiterChartSelection, kSaturnChartSelection,
+                                             kMarsChartSelection}));
     // The star files are asked in their order of priority.
     const std::vector<int> order = {kStarsFile, kTychoStarsFile, kUserObjectFile, kGAIAStarsFile, kGAIAExtensionFile};
     EXPECT_EQ(std::vector<int>(chart->starFiles.begin(), chart->starFiles.begin() + 5), order);
@@ -102,27 +104,29 @@ TEST_F(TapSelection, RepeatedTapsCycleThroughEverythingUnderThePoint)
 
 TEST_F(TapSelection, KeepCurrentHoldsTheSelectionWhereverItLies)
 {
-    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
-    for (int held : {kMars, kJupiter, kSaturn}) {
+    chart->stars = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection),
+                    sky.bodyID(kSaturnChartSelection)};
+    for (int held : {kMarsChartSelection, kJupiterChartSelection, kSaturnChartSelection}) {
         const SkyObjectID id = sky.bodyID(uint16_t(held));
         chart->setSelectedObject(&id);
         EXPECT_EQ(tap(true), 1);
         EXPECT_EQ(selectedIndex(), held);
     }
     // Only copies of the selection after it: the selection stays.
-    chart->stars = {sky.bodyID(kMars), sky.bodyID(kSaturn), sky.bodyID(kSaturn)};
+    chart->stars = {sky.bodyID(kMarsChartSelection), sky.bodyID(kSaturnChartSelection),
+                    sky.bodyID(kSaturnChartSelection)};
     EXPECT_EQ(tap(), 1);
-    EXPECT_EQ(selectedIndex(), kSaturn);
+    EXPECT_EQ(selectedIndex(), kSaturnChartSelection);
 }
 
 TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
 {
-    chart->bodies = {sky.bodyID(kMoon)};
-    chart->stars = {sky.bodyID(kMars), sky.bodyID(kJupiter)};
-    chart->deepSky = {sky.bodyID(kSaturn)};
+    chart->bodies = {sky.bodyID(kMoonChartSelection)};
+    chart->stars = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection)};
+    chart->deepSky = {sky.bodyID(kSaturnChartSelection)};
     for (int i = 0; i < 3; i++) {
         ASSERT_EQ(tap(), 1);
-        EXPECT_EQ(selectedIndex(), kMoon);
+        EXPECT_EQ(selectedIndex(), kMoonChartSelection);
     }
     EXPECT_TRUE(chart->starFiles.empty());
     SkyObjectID out[8];
@@ -132,8 +136,8 @@ TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
     // With the planets switched off the stars come back, deep-sky objects first.
     chart->document().showPlanets = 0;
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 3);
-    EXPECT_EQ(out[0].index, kSaturn);
-    EXPECT_EQ(out[1].index, kMars);
+    EXPECT_EQ(out[0].index, kSaturnChartSelection);
+    EXPECT_EQ(out[1].index, kMarsChartSelection);
 }
 
 TEST_F(TapSelection, StarsUnderTheFingerComeBrightestFirst)
@@ -141,7 +145,7 @@ TEST_F(TapSelection, StarsUnderTheFingerComeBrightestFirst)
     // Jupiter is always brighter than Saturn; the scripted walk finds Saturn first.
     chart->sortStars = true;
     chart->setJulianDate(2461000.5);
-    chart->stars = {sky.bodyID(kSaturn), sky.bodyID(kJupiter)};
+    chart->stars = {sky.bodyID(kSaturnChartSelection), sky.bodyID(kJupiterChartSelection)};
     for (const SkyObjectID& id : chart->stars) {
         bool resident = true;
         CSkyObject* body = sky.database()->getSkyObject(&id, &resident);
@@ -151,24 +155,24 @@ TEST_F(TapSelection, StarsUnderTheFingerComeBrightestFirst)
     SkyObjectID out[8];
     const float point[2] = {200, 150};
     ASSERT_EQ(chart->selectCandidatesAt(point, out, 8), 2);
-    EXPECT_EQ(out[0].index, kJupiter);
-    EXPECT_EQ(out[1].index, kSaturn);
+    EXPECT_EQ(out[0].index, kJupiterChartSelection);
+    EXPECT_EQ(out[1].index, kSaturnChartSelection);
 }
 
 TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
 {
-    chart->stars = {sky.bodyID(kMars)};
-    const SkyObjectID jupiter = sky.bodyID(kJupiter);
+    chart->stars = {sky.bodyID(kMarsChartSelection)};
+    const SkyObjectID jupiter = sky.bodyID(kJupiterChartSelection);
     chart->setSelectedObject(&jupiter);
     chart->belowHorizon = 1;
     EXPECT_EQ(tap(), 0);
     chart->belowHorizon = 0;
     chart->setGraphRect(100, 100, 200, 100);
     EXPECT_EQ(tap(), 0);
-    EXPECT_EQ(selectedIndex(), kJupiter);
+    EXPECT_EQ(selectedIndex(), kJupiterChartSelection);
     // The graph's edge itself is not inside it.
     EXPECT_EQ(chart->selectObjectAtPoint(false, 100, 150), 1);
-    EXPECT_EQ(selectedIndex(), kMars);
+    EXPECT_EQ(selectedIndex(), kMarsChartSelection);
     chart->stars.clear();
     chart->setGraphRect(0, 0, 0, 0);
     EXPECT_EQ(tap(), 0);
@@ -176,7 +180,7 @@ TEST_F(TapSelection, NothingIsSelectedOnTheHorizonOrInTheGraph)
 
 TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
 {
-    chart->stars = {sky.bodyID(kMars)};
+    chart->stars = {sky.bodyID(kMarsChartSelection)};
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setDisplayCenter(kCoordHorizon, 0, 0, 0);  // the horizon across the middle
     chart->document().showHorizon = 1;
@@ -191,14 +195,14 @@ TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
 TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
 {
     chart->document().selectConstellations = true;
-    chart->figures = {sky.bodyID(kSaturn)};
+    chart->figures = {sky.bodyID(kSaturnChartSelection)};
     SkyObjectID out[4];
     const float point[2] = {200, 150};
-    chart->setFieldOfView(10.5 * kDeg);
+    chart->setFieldOfView(10.5 * kDegChartSelection);
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 1);
-    chart->setFieldOfView(9.5 * kDeg);
+    chart->setFieldOfView(9.5 * kDegChartSelection);
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
-    chart->setFieldOfView(60 * kDeg);
+    chart->setFieldOfView(60 * kDegChartSelection);
     chart->document().selectConstellations = 0;
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
 }
@@ -219,7 +223,7 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     chart->document().hrDiagramPropertyX = 0;
     chart->document().hrDiagramPropertyY = 0;
     chart->setHRDiagramRect(true, 0, 0, 400, 300);
-    chart->bodies = {sky.bodyID(kMars)};
+    chart->bodies = {sky.bodyID(kMarsChartSelection)};
     float x, y;
     ASSERT_TRUE(chart->mapToHRDiagram(0.62f, 4.85f, &x, &y));
     SkyObjectID sunID, out[8];
@@ -228,7 +232,7 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     const int n = chart->selectCandidatesAt(tap, out, 8);
     ASSERT_GE(n, 1);
     EXPECT_TRUE(SkyObjectIDsEqual(&out[n - 1], &sunID));
-    const SkyObjectID mars = sky.bodyID(kMars);
+    const SkyObjectID mars = sky.bodyID(kMarsChartSelection);
     for (int i = 0; i < n; i++) EXPECT_FALSE(SkyObjectIDsEqual(&out[i], &mars)) << "the scripted body is not asked";
     // Away from its plot (and from any star) nothing is offered.
     const float empty[2] = {x + 3 * chart->symbolSize(), y + 3 * chart->symbolSize()};
@@ -243,15 +247,15 @@ protected:
         TapSelection::SetUp();
         chart->setJulianDate(2461000.5);
         chart->setDisplayCoordSystem(kCoordEquatorial);
-        for (int index : {kMars, kJupiter}) {
-            CSkyObject* body = sky.database()->getSkyObject(&ids[index == kMars ? 0 : 1], &resident);
+        for (int index : {kMarsChartSelection, kJupiterChartSelection}) {
+            CSkyObject* body = sky.database()->getSkyObject(&ids[index == kMarsChartSelection ? 0 : 1], &resident);
             chart->computeObject(body);
-            body->getPosition(&where[index == kMars ? 0 : 1].x);
+            body->getPosition(&where[index == kMarsChartSelection ? 0 : 1].x);
         }
         chart->setDisplayCenterVector(&where[0]);
         chart->setHighlightedObjects(ids, 2);
     }
-    SkyObjectID ids[2] = {sky.bodyID(kMars), sky.bodyID(kJupiter)};
+    SkyObjectID ids[2] = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection)};
     Vector3 where[2];
     bool resident = true;
 };
@@ -263,7 +267,7 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     SkyObjectID out[4];
     const float near[2] = {x + chart->symbolSize() * 0.4f, y};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 1);
-    EXPECT_EQ(out[0].index, kMars);
+    EXPECT_EQ(out[0].index, kMarsChartSelection);
     const float away[2] = {x + chart->symbolSize() * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
     // A highlight that the search filter refuses is not a candidate.
@@ -276,26 +280,27 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     // A highlighted body comes before the bodies of the solar-system layer.
     chart->document().showHighlightedObjectCircles = 1;
-    chart->bodies = {sky.bodyID(kSaturn)};
+    chart->bodies = {sky.bodyID(kSaturnChartSelection)};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 2);
-    EXPECT_EQ(out[0].index, kMars);
-    EXPECT_EQ(out[1].index, kSaturn);
+    EXPECT_EQ(out[0].index, kMarsChartSelection);
+    EXPECT_EQ(out[1].index, kSaturnChartSelection);
 }
 
 TEST(Highlights, ListAndBadges)
 {
     chartfixtures::SkyFolder sky;
     CSkyChart chart(sky.database(), "");
-    const SkyObjectID ids[3] = {sky.bodyID(kMars), sky.bodyID(kJupiter), sky.bodyID(kSaturn)};
+    const SkyObjectID ids[3] = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection),
+                                sky.bodyID(kSaturnChartSelection)};
     chart.setHighlightedObjects(ids, 3);
     SkyObjectID out;
     EXPECT_TRUE(chart.getHighlightedObjectID(&out, 2));
-    EXPECT_EQ(out.index, kSaturn);
+    EXPECT_EQ(out.index, kSaturnChartSelection);
     EXPECT_FALSE(chart.getHighlightedObjectID(&out, 3));
     EXPECT_FALSE(chart.getHighlightedObjectID(&out, -1));
     EXPECT_FALSE(chart.getHighlightedObjectID(nullptr, 0));
-    EXPECT_TRUE(chart.isHighlighted(kSolarSystemFile, 0, kJupiter));
-    EXPECT_FALSE(chart.isHighlighted(kStarsFile, 0, kJupiter));
+    EXPECT_TRUE(chart.isHighlighted(kSolarSystemFile, 0, kJupiterChartSelection));
+    EXPECT_FALSE(chart.isHighlighted(kStarsFile, 0, kJupiterChartSelection));
 
     CSkyChart::HighlightBadge badges[2] = {};
     memset(badges[0].text, 'x', sizeof badges[0].text);  // not terminated by the caller
@@ -352,7 +357,7 @@ TEST(Measurement, DistanceTexts)
 
 TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
 {
-    const SkyObjectID mars = sky.bodyID(kMars);
+    const SkyObjectID mars = sky.bodyID(kMarsChartSelection);
     chart->setSelectedObject(&mars);
     chart->setMeasureMode(true);
     EXPECT_NEAR(AngularSeparation(&chart->measureAnchor(), &where[0]), 0, 1e-9);
@@ -368,9 +373,9 @@ TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
     ASSERT_TRUE(chart->screenToFundamental(&tapped, 50, 50));
     EXPECT_NEAR(AngularSeparation(&chart->measureAnchor(), &tapped), 0, 1e-9);
     // A tap on another object makes it the target; on the selection itself, none.
-    chart->bodies = {sky.bodyID(kSaturn)};
+    chart->bodies = {sky.bodyID(kSaturnChartSelection)};
     chart->setMeasureTargetAt(60, 60);
-    EXPECT_EQ(chart->measureTargetID().index, kSaturn);
+    EXPECT_EQ(chart->measureTargetID().index, kSaturnChartSelection);
     chart->bodies = {mars};
     chart->setMeasureTargetAt(60, 60);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->measureTargetID()));
@@ -400,8 +405,8 @@ protected:
         setViewport(200, 200);
         chart->setJulianDate(2461000.5);
         chart->setDisplayCoordSystem(kCoordEquatorial);
-        chart->setFieldOfView(40 * kDeg);
-        const SkyObjectID mars = sky.bodyID(kMars);
+        chart->setFieldOfView(40 * kDegChartSelection);
+        const SkyObjectID mars = sky.bodyID(kMarsChartSelection);
         chart->setSelectedObject(&mars);
         chart->selectedObject()->getPosition(&mars_.x);
     }
@@ -414,7 +419,7 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     double lon, lat, r;
     CartesianToSpherical(&mars_, &lon, &lat, &r);
     // The selection 15 degrees east of the centre: east is to the left on a sky chart.
-    chart->setDisplayCenter(kCoordEquatorial, lon - 15 * kDeg, lat, 0);
+    chart->setDisplayCenter(kCoordEquatorial, lon - 15 * kDegChartSelection, lat, 0);
     const float m = 0.25f * 200;
     // The arrow's tip lies m from the centre toward the object's place, mirrored view or not.
     for (bool flipped : {false, true}) {
@@ -431,13 +436,13 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
         const double toward = std::atan2(my - 100, mx - 100);
         const double tip = std::atan2(triangle.xy[1] - 100, triangle.xy[0] - 100);
         EXPECT_NEAR(std::hypot(triangle.xy[0] - 100, triangle.xy[1] - 100), m, 0.01);
-        EXPECT_NEAR(std::remainder(tip - toward, 2 * M_PI), 0, 2 * kDeg) << "flipped " << flipped;
+        EXPECT_NEAR(std::remainder(tip - toward, 2 * M_PI), 0, 2 * kDegChartSelection) << "flipped " << flipped;
     }
     chart->setFlippedHoriz(false);
 
     // Near the centre the pointer turns itself off and draws nothing.
     log.draws.clear();
-    chart->setDisplayCenter(kCoordEquatorial, lon - 2 * kDeg, lat, 0);
+    chart->setDisplayCenter(kCoordEquatorial, lon - 2 * kDegChartSelection, lat, 0);
     pointer->drawSelectionPointer(chart->selectedObject());
     EXPECT_EQ(chart->showSelectionPointer(), 0);
     EXPECT_TRUE(log.draws.empty());
@@ -471,7 +476,7 @@ TEST_F(SelectionDrawing, TheFrameDrawsTheReticleOnlyWhileTheChartMoves)
 TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
 {
     chart->setDisplayCenterVector(&mars_);
-    const SkyObjectID ids[1] = {sky.bodyID(kMars)};
+    const SkyObjectID ids[1] = {sky.bodyID(kMarsChartSelection)};
     chart->setHighlightedObjects(ids, 1);
     pointer->drawHilitedObjects(false);
     EXPECT_TRUE(log.draws.empty());

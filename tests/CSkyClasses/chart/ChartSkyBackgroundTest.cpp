@@ -1,6 +1,7 @@
 // The sky background: daylight follows the Sun's altitude, a total solar eclipse darkens the day,
 // the night sky is deep blue in the horizon view and black elsewhere, a camera frame turns the
 // daylight off, and daylight dims the magnitude limits under an atmosphere only.
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "TestBridge.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 using SkyChart = drawing::BackgroundChart;
 

@@ -1,6 +1,7 @@
 // Photographs on the sky: corners where the gnomonic projection puts them (ERFA as the oracle),
 // the deep-sky index with its damaged rows, the exposure and fade rules, the single sky image
 // dimming the photographs, and the user images fetched once through the loader.
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 
 #include <erfa.h>
@@ -12,9 +13,9 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 constexpr double kArcSec = kDeg / 3600;
-constexpr int kWidth = 400, kHeight = 300;  // viewport diagonal 500 pixels
+constexpr int kWidthChartSkyImages = 400, kHeightChartSkyImages = 300;  // viewport diagonal 500 pixels
 
 void ExpectDirection(const Vector3& v, double ra, double dec, double tolerance, const char* what)
 {
@@ -184,7 +185,7 @@ protected:
         c_ = new ImageChart(sky.database(), folder_.c_str());
         chart.reset(c_);
         chart->setDrawHook(&drawing::DrawLog::Record, &log);
-        setViewport(kWidth, kHeight);
+        setViewport(kWidthChartSkyImages, kHeightChartSkyImages);
         chart->setProjection(kProjectionGnomonic);
         chart->setDisplayCenter(kCoordEquatorial, kRA, kDec, 0);
         c_->setReload(false);
@@ -213,7 +214,7 @@ protected:
     std::string row(const char* path, double fraction)
     {
         const double s = std::fabs(chart->getScaleX());
-        const double diagonalPixels = fraction * std::hypot(kWidth, kHeight);
+        const double diagonalPixels = fraction * std::hypot(kWidthChartSkyImages, kHeightChartSkyImages);
         // A 2:1 image: diagonal = sqrt(5) * height in tangent units.
         const double heightTangent = diagonalPixels * s / std::sqrt(5.0);
         const double scaleArcsec = heightTangent / 500 / kArcSec;
@@ -231,13 +232,13 @@ protected:
     template <typename Pass>
     int centreAfter(Pass pass)
     {
-        drawing::Offscreen target(kWidth, kHeight);
+        drawing::Offscreen target(kWidthChartSkyImages, kHeightChartSkyImages);
         EXPECT_TRUE(target.complete());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         pass();
         pgl::Frame frame = target.read();
-        const uint8_t* p = frame.pixel(kWidth / 2, kHeight / 2);
+        const uint8_t* p = frame.pixel(kWidthChartSkyImages / 2, kHeightChartSkyImages / 2);
         return p ? p[0] : -1;
     }
     int deepSkyCentre()
@@ -374,7 +375,7 @@ TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
     chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
     auto frameCentre = [&] {
         return centreAfter([&] {
-            chart->setViewport(0, 0, kWidth, kHeight, 0, 0, 0, 0);
+            chart->setViewport(0, 0, kWidthChartSkyImages, kHeightChartSkyImages, 0, 0, 0, 0);
             chart->drawSkyChart();
         });
     };
@@ -480,20 +481,21 @@ TEST_F(SkyImagePass, PictureOfATurnedPhotograph)
     ASSERT_EQ(GImageWriteFile(image, (folder_ + "/DeepSky/15s/b.png").c_str()), 1);
     GImageFree(image);
     readIndex("15s/b.png\tTurned\t2000\t05 35 12\t-05 24 00\t30\t2\t1000\t500\n");
-    pgl::Frame frame = drawing::DrawPicture(kWidth, kHeight, "sky-image", [&] { c_->drawDeepSkyImages(); });
+    pgl::Frame frame = drawing::DrawPicture(kWidthChartSkyImages, kHeightChartSkyImages, "sky-image",
+                                            [&] { c_->drawDeepSkyImages(); });
     // The projected corners bound the lit pixels: the centre lit, the viewport corners dark.
     float x[4], y[4];
     for (int i = 0; i < 4; i++) ASSERT_TRUE(chart->project(&DeepSkyImage(0)->corners[i], &x[i], &y[i]));
-    EXPECT_GT(frame.pixel(kWidth / 2, kHeight / 2)[0], 200);
+    EXPECT_GT(frame.pixel(kWidthChartSkyImages / 2, kHeightChartSkyImages / 2)[0], 200);
     EXPECT_EQ(frame.pixel(2, 2)[0], 0);
-    EXPECT_EQ(frame.pixel(kWidth - 3, kHeight - 3)[0], 0);
+    EXPECT_EQ(frame.pixel(kWidthChartSkyImages - 3, kHeightChartSkyImages - 3)[0], 0);
     // Just inside each projected corner the picture is lit; just outside it is dark.
     for (int i = 0; i < 4; i++) {
-        const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+        const float cx = kWidthChartSkyImages / 2.0f, cy = kHeightChartSkyImages / 2.0f;
         const float ix = cx + 0.9f * (x[i] - cx), iy = cy + 0.9f * (y[i] - cy);
         const float ox = cx + 1.1f * (x[i] - cx), oy = cy + 1.1f * (y[i] - cy);
         EXPECT_GT(frame.pixel(int(ix), int(iy))[0], 200) << "inside corner " << i + 1;
-        if (ox >= 0 && ox < kWidth && oy >= 0 && oy < kHeight) {
+        if (ox >= 0 && ox < kWidthChartSkyImages && oy >= 0 && oy < kHeightChartSkyImages) {
             EXPECT_EQ(frame.pixel(int(ox), int(oy))[0], 0) << "outside corner " << i + 1;
         }
     }

@@ -12,6 +12,7 @@
 #include "CPlanetTextureLoader.h"
 #include "CSatellite.h"
 #include "CSettings.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 // Records 0-9 the Sun and planets, 10 the Moon, 11-14 Jupiter's large moons.
 constexpr chartfixtures::BodyRow kBodies[] = {
@@ -36,7 +37,8 @@ constexpr chartfixtures::BodyRow kBodies[] = {
     {30, 6, 0, 116460.0f, "Saturn"}, {30, 7, 0, 50724.0f, "Uranus"},    {30, 8, 0, 49244.0f, "Neptune"},
     {30, 9, 0, 2376.6f, "Pluto"},    {31, 301, 3, 3474.8f, "Moon"},     {31, 501, 5, 3643.2f, "Io"},
     {31, 502, 5, 3121.6f, "Europa"}, {31, 503, 5, 5268.2f, "Ganymede"}, {31, 504, 5, 4820.6f, "Callisto"}};
-constexpr int kSaturn = 6, kMoon = 10, kEarth = 3, kJupiter = 5, kFirstGalilean = 11;
+constexpr int kSaturnChartSolarSystem = 6, kMoonChartSolarSystem = 10, kEarth = 3, kJupiterChartSolarSystem = 5,
+              kFirstGalilean = 11;
 constexpr int kComet = 15, kHyperbolic = 16, kAsteroid = 17, kVesta = 18;
 
 // A body on osculating elements (J2000 ecliptic, degrees), read through the settings keys.
@@ -77,7 +79,7 @@ std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
     CSettings* list = new CSettings("CommonName", row.name);
     for (double c : {row.x, row.y, row.z}) CSettings::appendDouble(list, "Pxyz", c);
     CSettings::appendInt(list, "Feature_type", 9);  // crater
-    CSettings::appendInt(list, "Planet_index", kMoon);
+    CSettings::appendInt(list, "Planet_index", kMoonChartSolarSystem);
     CSettings::appendDouble(list, "Diameter", row.diameter);
     EXPECT_TRUE(object->readFromCSettings(list));
     DeleteCSettingsTree(list);
@@ -236,7 +238,7 @@ protected:
         const double R = 0.5 * 139820.0 / 149597870.7;
         for (double jd = start; jd < start + span; jd += 10.0 / 1440) {
             chart->setJulianDate(jd);
-            CPlanet* jupiter = body(kJupiter);
+            CPlanet* jupiter = body(kJupiterChartSolarSystem);
             chart->computeSolarSystemObject(jupiter);
             double jp[3];
             jupiter->getHeliocentricPosition(jp);
@@ -262,7 +264,7 @@ protected:
     bool shadowHit(int moonIndex, Vector3* direction)
     {
         double jp[3], mp[3];
-        body(kJupiter)->getHeliocentricPosition(jp);
+        body(kJupiterChartSolarSystem)->getHeliocentricPosition(jp);
         body(moonIndex)->getHeliocentricPosition(mp);
         const Vector3 C = {jp[0], jp[1], jp[2]}, O = {mp[0], mp[1], mp[2]};
         Vector3 D = O;
@@ -284,8 +286,12 @@ TEST_F(SolarSystemPass, BodyColoursFollowTheirKind)
     struct Case {
         int index;
         float r, g, b;
-    } cases[] = {{0, 1, 1, 0.8f},           {4, 1, 0.4f, 0.2f},         {kSaturn, 1, 1, 0.2f},
-                 {kMoon, 0.8f, 0.8f, 0.8f}, {kComet, 0.8f, 0.8f, 0.8f}, {kAsteroid, 0.8f, 0.8f, 0.2f}};
+    } cases[] = {{0, 1, 1, 0.8f},
+                 {4, 1, 0.4f, 0.2f},
+                 {kSaturnChartSolarSystem, 1, 1, 0.2f},
+                 {kMoonChartSolarSystem, 0.8f, 0.8f, 0.8f},
+                 {kComet, 0.8f, 0.8f, 0.8f},
+                 {kAsteroid, 0.8f, 0.8f, 0.2f}};
     for (const Case& c : cases) {
         float rgb[3] = {1, 1, 1};
         chart->bodyColor(body(c.index), rgb);
@@ -350,12 +356,12 @@ TEST_F(SolarSystemPass, SwitchesAndFaintOrbitsKeepBodiesOffTheList)
     chart->document().showComets = 1;
     EXPECT_TRUE(listed(kComet));
     chart->document().showPlanets = 0;
-    EXPECT_FALSE(listed(kSaturn));
+    EXPECT_FALSE(listed(kSaturnChartSolarSystem));
     EXPECT_FALSE(listed(kFirstGalilean));
     // ... but the selected planet is still listed.
-    const SkyObjectID saturn = bodyID(kSaturn);
+    const SkyObjectID saturn = bodyID(kSaturnChartSolarSystem);
     chart->setSelectedObject(&saturn);
-    EXPECT_TRUE(listed(kSaturn));
+    EXPECT_TRUE(listed(kSaturnChartSolarSystem));
     chart->document().showPlanets = 1;
 
     // An asteroid whose orbit stays outside the Earth's and can never reach the limit is dropped;
@@ -373,8 +379,8 @@ TEST_F(SolarSystemPass, DrawnRadiusHoldsTheSunAndMoonAtTwelvePoints)
 {
     chart->setJulianDate(2460327.5);
     float x, y;
-    centreOn(kMoon, 20 * kDeg, &x, &y);
-    CPlanet* moon = body(kMoon);
+    centreOn(kMoonChartSolarSystem, 20 * kDeg, &x, &y);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     const double r = chart->objectRadiusAU(moon);
     double p[3];
     moon->getPosition(p);
@@ -394,7 +400,7 @@ TEST_F(SolarSystemPass, SaturnsRingsOpenAtThePublishedTilt)
     chart->document().showPlanetSurfaces = 0;
     chart->document().showPlanetNames = 0;
     float x, y;
-    centreOn(kSaturn, 0.015 * kDeg, &x, &y, 256);
+    centreOn(kSaturnChartSolarSystem, 0.015 * kDeg, &x, &y, 256);
     const pgl::Frame frame = picture(256, "saturn");
     double major = 0, ax = 0, ay = 0;
     for (int j = 0; j < 256; j++)
@@ -420,10 +426,10 @@ TEST_F(SolarSystemPass, SaturnsRingsOpenAtThePublishedTilt)
 TEST_F(SolarSystemPass, SelectedBodyLeavesItsPlaceForTheMarker)
 {
     chart->setJulianDate(2458042.5);
-    const SkyObjectID saturn = bodyID(kSaturn);
+    const SkyObjectID saturn = bodyID(kSaturnChartSolarSystem);
     chart->setSelectedObject(&saturn);
     float x, y;
-    centreOn(kSaturn, 0.015 * kDeg, &x, &y, 256);
+    centreOn(kSaturnChartSolarSystem, 0.015 * kDeg, &x, &y, 256);
     chart->setSelectedScreenX(-1);
     chart->setSelectedScreenY(-1);
     chart->setSelectedScreenRadius(-1);
@@ -439,8 +445,8 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
     chart->document().showPlanetNames = 0;
     float x, y;
-    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
-    CPlanet* moon = body(kMoon);
+    centreOn(kMoonChartSolarSystem, 1.0 * kDeg, &x, &y, 256);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     EXPECT_NEAR(moon->getIlluminatedFraction(), 0.5, 0.01);
     const pgl::Frame frame = picture(256, "moon-first-quarter");
     int lit = 0, disc = 0;
@@ -470,7 +476,7 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
 
     // A crescent three days after new Moon (2024 January 14) shows its engine fraction too.
     chart->setJulianDate(2460323.5);
-    centreOn(kMoon, 1.0 * kDeg, &x, &y, 256);
+    centreOn(kMoonChartSolarSystem, 1.0 * kDeg, &x, &y, 256);
     const pgl::Frame crescent = picture(256, "moon-crescent");
     lit = disc = 0;
     for (int j = 0; j < 256; j++)
@@ -513,7 +519,7 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         chart->setJulianDate(when);
         ASSERT_EQ(chart->isInOrbitMode(), orbit);
         float x, y;
-        centreOn(kJupiter, k.fov * kDeg, &x, &y, 256);
+        centreOn(kJupiterChartSolarSystem, k.fov * kDeg, &x, &y, 256);
         const pgl::Frame frame = picture(256, k.name);
 
         // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
@@ -551,7 +557,7 @@ TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
 
     // Counts the dark pixels of the shadow in a picture centred on where its axis meets Jupiter.
     auto shadowPixels = [&](const char* name) {
-        chart->computeSolarSystemObject(body(kJupiter));
+        chart->computeSolarSystemObject(body(kJupiterChartSolarSystem));
         chart->computeSolarSystemObject(body(kFirstGalilean + caster));
         Vector3 direction;
         EXPECT_TRUE(shadowHit(kFirstGalilean + caster, &direction));
@@ -623,7 +629,7 @@ TEST_F(SolarSystemPass, EarthIsHiddenOnlyWhileStandingOnIt)
     };
     EXPECT_EQ(cyan(below), 0);
 
-    const SkyObjectID moon = bodyID(kMoon);
+    const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
     chart->setHomeObjectID(&moon);
     chart->setJulianDate(2460327.5);  // places the observer on the Moon
     float x, y;
@@ -692,7 +698,7 @@ TEST_F(SolarSystemPass, MoonOrbitsAreDrawnAroundJupiter)
     chart->setJulianDate(2460327.5);
     chart->document().showPlanetNames = 0;
     float x, y;
-    centreOn(kJupiter, 0.4 * kDeg, &x, &y, 256);
+    centreOn(kJupiterChartSolarSystem, 0.4 * kDeg, &x, &y, 256);
     auto vertices = [&] {
         int n = 0;
         for (const drawing::Draw& draw : log.draws) n += draw.count();
@@ -719,7 +725,7 @@ TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
     chart->setJulianDate(2460327.5);
     ObjectPathCache path;
     // The Moon: hourly over one period around now.
-    CPlanet* moon = body(kMoon);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     CPlanet* earth = body(kEarth);
     chart->computeSolarSystemObject(moon);
     double moonBefore[3], earthBefore[3], moonAfter[3], earthAfter[3];
@@ -1019,10 +1025,10 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
 {
     chart->setJulianDate(2460327.5);
     chart->document().showPlanetNames = 0;
-    CPlanet* moon = body(kMoon);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     float x, y;
-    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
-    const SkyObjectID moonID = bodyID(kMoon);
+    ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, 100, &x, &y), 100, 1);
+    const SkyObjectID moonID = bodyID(kMoonChartSolarSystem);
     chart->setSelectedObject(&moonID);
     picture(256, "moon-features");
     ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
@@ -1047,8 +1053,8 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
         int expected;  // record index
     } cases[] = {{bx, by, true, kBigFeature},
                  {sx, sy, true, kSmallFeature},
-                 {x + (x - sx), y + (y - sy), true, kMoon},  // the south, where nothing is
-                 {bx, by, false, kMoon}};
+                 {x + (x - sx), y + (y - sy), true, kMoonChartSolarSystem},  // the south, where nothing is
+                 {bx, by, false, kMoonChartSolarSystem}};
     for (const Case& c : cases) {
         const SkyObjectID sun = bodyID(0);
         chart->setSelectedObject(c.selected ? &moonID : &sun);
@@ -1078,9 +1084,9 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
     ASSERT_TRUE(shapefixture::Write(folder_ + "/PlanetFeatures/Moon", 5, records));
     chart->setJulianDate(2460327.5);
     chart->document().showPlanetNames = 0;
-    CPlanet* moon = body(kMoon);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     float x, y;
-    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
+    ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, 100, &x, &y), 100, 1);
     auto place = [&](double lonDeg, double latDeg, float* px, float* py) {
         const double lon = lonDeg * kDeg, lat = latDeg * kDeg;
         const Vector3 v = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
@@ -1129,7 +1135,7 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
     shapefixture::SetBig32(&bytes, 100 + 4, 0x7fffffff);
     ASSERT_TRUE(shapefixture::WriteBytes(folder_ + "/PlanetFeatures/Moon.shp", bytes));
     chart->releaseBody(moon);
-    ASSERT_NEAR(zoomTo(kMoon, 100, &x, &y), 100, 1);
+    ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, 100, &x, &y), 100, 1);
     const pgl::Frame circle = outline(kBigFeature, "feature-outline-circle");
     EXPECT_TRUE(litNear(circle, cx, cy)) << "the circle";
     EXPECT_FALSE(litNear(circle, ex, ey));
@@ -1162,7 +1168,7 @@ TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
     WriteSolidMap(folder_ + "/SolarSystem/p64/Earth.png", 64, 32, 0, 0, 220);
     WriteSolidMap(folder_ + "/SolarSystem/p64/Earth-Night.jpg", 64, 32, 255, 220, 0);
     useImageFolder("p64/Earth.jpg\np64/Earth-Night.jpg\n", 2);
-    const SkyObjectID moon = bodyID(kMoon);
+    const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
     chart->setHomeObjectID(&moon);
     chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
@@ -1248,7 +1254,7 @@ TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
         7);
     chart->document().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
     chart->setJulianDate(2460327.5);
-    CPlanet* moon = body(kMoon);
+    CPlanet* moon = body(kMoonChartSolarSystem);
     ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
     float x, y;
     struct Case {
@@ -1256,7 +1262,7 @@ TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
         int size, tile;
     } cases[] = {{15, 128, 0}, {30, 256, 0}, {60, 512, 0}, {120, 1024, 0}, {400, 1024, 2048}};
     for (const Case& c : cases) {
-        ASSERT_NEAR(zoomTo(kMoon, c.pixels, &x, &y), c.pixels, 1);
+        ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, c.pixels, &x, &y), c.pixels, 1);
         int tile = -1;
         EXPECT_EQ(chart->neededMapSize(moon, &tile), c.size) << c.pixels;
         EXPECT_EQ(tile, c.tile) << c.pixels;
@@ -1298,7 +1304,7 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
     chart->kmlOverlay().beginLineString({1, 0, 0, 1, 4});
     for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay().addLineStringPoint(0, lon);
     ASSERT_TRUE(chart->kmlOverlay().hasContent());
-    const SkyObjectID moon = bodyID(kMoon);
+    const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
     chart->setHomeObjectID(&moon);
     chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
@@ -1358,10 +1364,10 @@ TEST_F(SolarSystemPass, EarthshineLightsTheMoonsNightSide)
     for (const Case& c : cases) {
         chart->setJulianDate(c.jd);
         float x, y;
-        const double R = zoomTo(kMoon, 80, &x, &y);
+        const double R = zoomTo(kMoonChartSolarSystem, 80, &x, &y);
         // A point 0.6 of the way from the centre to the limb, away from the Sun.
         float tx, ty;
-        ASSERT_TRUE(sunward(kMoon, 0.001, &tx, &ty));
+        ASSERT_TRUE(sunward(kMoonChartSolarSystem, 0.001, &tx, &ty));
         const double ux = (tx - x) / std::hypot(tx - x, ty - y), uy = (ty - y) / std::hypot(tx - x, ty - y);
         const pgl::Frame frame = picture(256, c.name);
         const int dark = Sum(frame, int(x - 0.6 * R * ux), int(y - 0.6 * R * uy));
@@ -1399,7 +1405,7 @@ TEST_F(SolarSystemPass, MoonInTheEarthsUmbraIsTintedRedInOrbitMode)
         chart->setJulianDate(c.jd);
         ASSERT_TRUE(chart->isInOrbitMode());
         float x, y;
-        zoomTo(kMoon, 80, &x, &y);
+        zoomTo(kMoonChartSolarSystem, 80, &x, &y);
         const pgl::Frame frame = picture(256, c.name);
         const uint8_t* p = frame.pixel(int(x), int(y));
         ASSERT_NE(p, nullptr);

@@ -4,6 +4,7 @@
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "CStar.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+using defaultsky::kDeg;
 
 struct StarRow {
     uint32_t region;

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
-constexpr uint16_t kSun = 0, kMars = 4, kMoon = 10, kSatellite = 11;
+constexpr double kDegChartTelescope = 0.01745329251993889;
+constexpr uint16_t kSun = 0, kMarsChartTelescope = 4, kMoonChartTelescope = 10, kSatellite = 11;
 // Paris, 2025-06-21: 12:00 and 00:00 UT.
-constexpr double kLongitude = 2.3522 * kDeg, kLatitude = 48.8566 * kDeg;
+constexpr double kLongitude = 2.3522 * kDegChartTelescope, kLatitude = 48.8566 * kDegChartTelescope;
 constexpr double kNoon = 2460848.0, kMidnight = 2460847.5;
 
 // The small sky with a station-like Earth satellite after the Moon.
@@ -98,7 +98,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
 {
     const SkyObjectID sun = sky.bodyID(kSun);
     const Vector3 v = PositionOf(*chart, sky.database(), sun);
-    ASSERT_GT(altitudeOf(v), 30 * kDeg);  // the Sun is high over Paris at midsummer noon
+    ASSERT_GT(altitudeOf(v), 30 * kDegChartTelescope);  // the Sun is high over Paris at midsummer noon
     EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
     EXPECT_TRUE(scope.isSlewing);
@@ -109,7 +109,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
 
     // A coordinate slew somewhere above the horizon clears the target ID.
     double upRa, upDec;
-    scope.horizonToDate(180 * kDeg, 45 * kDeg, &upRa, &upDec);
+    scope.horizonToDate(180 * kDegChartTelescope, 45 * kDegChartTelescope, &upRa, &upDec);
     EXPECT_EQ(chart->telescopeController().slewToRaDec(*chart, upRa, upDec), 0);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->telescopeTargetID()));
 }
@@ -119,7 +119,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
 TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 {
     double ofDateRa, ofDateDec;
-    scope.horizonToDate(135 * kDeg, 50 * kDeg, &ofDateRa, &ofDateDec);
+    scope.horizonToDate(135 * kDegChartTelescope, 50 * kDegChartTelescope, &ofDateRa, &ofDateDec);
     ASSERT_EQ(chart->telescopeController().slewToRaDec(*chart, ofDateRa, ofDateDec), 0);
     double tt1, tt2;
     eraUtctai(kNoon, 0, &tt1, &tt2);
@@ -136,12 +136,12 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 
 TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 {
-    const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMars);
+    const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMarsChartTelescope);
     ASSERT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
 
     // One degree below the horizon: -201, nothing sent.
     double ra, dec;
-    scope.horizonToJ2000(200 * kDeg, -1 * kDeg, &ra, &dec);
+    scope.horizonToJ2000(200 * kDegChartTelescope, -1 * kDegChartTelescope, &ra, &dec);
     Vector3 low;
     SphericalToCartesian(&low, ra, dec, 1);
     scope.isSlewing = false;
@@ -193,7 +193,7 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     chart->setJulianDate(jd + 10.0 / 86400);
     const Vector3 ahead = PositionOf(*chart, sky.database(), station);
     chart->setJulianDate(jd);
-    ASSERT_GT(AngularSeparation(&now, &ahead), 0.01 * kDeg);  // it moves visibly in 10 s
+    ASSERT_GT(AngularSeparation(&now, &ahead), 0.01 * kDegChartTelescope);  // it moves visibly in 10 s
 
     chart->setTargetID(station);
     scope.isSlewing = false;
@@ -212,7 +212,7 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     EXPECT_EQ(chart->julianDate(), jd);
 
     // Any other target has no place ahead.
-    chart->setTargetID(sky.bodyID(kMoon));
+    chart->setTargetID(sky.bodyID(kMoonChartTelescope));
     chart->updateTelescopeSatelliteTracking();
     EXPECT_EQ(scope.targetAheadRA, 0);
     EXPECT_EQ(scope.targetAheadDec, 0);
@@ -221,7 +221,7 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
 TEST_F(TelescopeSlews, CentreAndLock)
 {
     chart->setDisplayCoordSystem(kCoordHorizon);
-    chart->setDisplayCenter(kCoordHorizon, 0, 30 * kDeg, 0.3);
+    chart->setDisplayCenter(kCoordHorizon, 0, 30 * kDegChartTelescope, 0.3);
     scope.lastRA = 1.2;
     scope.lastDec = 0.4;
     EXPECT_EQ(chart->centerOnTelescope(), 1);
@@ -246,7 +246,7 @@ TEST_F(TelescopeSlews, CentreAndLock)
 
 TEST_F(TelescopeSlews, PicksTheHighlightedObjectInFieldZero)
 {
-    const SkyObjectID moon = sky.bodyID(kMoon), mars = sky.bodyID(kMars);
+    const SkyObjectID moon = sky.bodyID(kMoonChartTelescope), mars = sky.bodyID(kMarsChartTelescope);
     SkyObjectID none;
     ClearSkyObjectID(&none);
     none.file = kSolarSystemFile;
@@ -261,15 +261,15 @@ TEST_F(TelescopeSlews, PicksTheHighlightedObjectInFieldZero)
     RaDecOf(m, &scope.lastRA, &scope.lastDec);
     const Vector3 moonAt = PositionOf(*chart, sky.database(), moon);
     const double apart = AngularSeparation(&m, &moonAt);
-    scope.telescopeFields[0].width = float(2 * apart + 1 * kDeg);
+    scope.telescopeFields[0].width = float(2 * apart + 1 * kDegChartTelescope);
     EXPECT_TRUE(chart->selectHighlightedObjectInTelescopeField());
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->selectedObjectID(), &moon));
 
     // Too narrow a field, a closed telescope or no highlights: nothing.
     chart->setSelectedObject(&mars);
-    scope.telescopeFields[0].width = float(2 * apart - 0.1 * kDeg);
+    scope.telescopeFields[0].width = float(2 * apart - 0.1 * kDegChartTelescope);
     EXPECT_FALSE(chart->selectHighlightedObjectInTelescopeField());
-    scope.telescopeFields[0].width = float(2 * apart + 1 * kDeg);
+    scope.telescopeFields[0].width = float(2 * apart + 1 * kDegChartTelescope);
     scope.close();
     EXPECT_FALSE(chart->selectHighlightedObjectInTelescopeField());
     EXPECT_TRUE(SkyObjectIDsEqual(&chart->selectedObjectID(), &mars));
@@ -314,7 +314,7 @@ protected:
         chart->convertLonLat(kCoordFundamental, kCoordEquatorial, &lon, &lat, kRa, kDec);
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setDisplayCenter(kCoordEquatorial, lon, lat, 0);
-        chart->setFieldOfView(8 * kDeg);
+        chart->setFieldOfView(8 * kDegChartTelescope);
         chart->telescopeController().setPosition(kRa, kDec);
         scope.drawCardinalDirections = false;
         for (TelescopeField& f : scope.telescopeFields) f = TelescopeField();
@@ -323,7 +323,7 @@ protected:
     // Screen vector of a small step north or east of the telescope direction, per radian.
     void axes(float* east, float* north)
     {
-        const double step = 0.05 * kDeg;
+        const double step = 0.05 * kDegChartTelescope;
         Vector3 a, e, n;
         SphericalToCartesian(&a, kRa, kDec, 1);
         SphericalToCartesian(&e, kRa + step / std::cos(kDec), kDec, 1);
@@ -368,7 +368,7 @@ protected:
     static bool Red(const uint8_t* p) { return p[0] > 150 && p[1] < 80 && p[2] < 80; }
     static bool Any(const uint8_t* p) { return p[0] + p[1] + p[2] > 150; }
 
-    static constexpr double kRa = 83.8 * kDeg, kDec = 22.0 * kDeg;
+    static constexpr double kRa = 83.8 * kDegChartTelescope, kDec = 22.0 * kDegChartTelescope;
     CTelescope scope;
 };
 
@@ -377,12 +377,12 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
     // Field 0 a camera rectangle in celestial-north orientation, turned by 60 degrees; fields 1
     // and 2 circles of 5 and 2 degrees in the automatic orientation (the crosshairs follow the
     // last field's frame).
-    scope.telescopeFields[1].width = float(5 * kDeg);
-    scope.telescopeFields[2].width = float(2 * kDeg);
+    scope.telescopeFields[1].width = float(5 * kDegChartTelescope);
+    scope.telescopeFields[2].width = float(2 * kDegChartTelescope);
     TelescopeField& camera = scope.telescopeFields[0];
-    camera.width = float(3 * kDeg);
-    camera.height = float(1 * kDeg);
-    camera.rotationAngle = 60 * kDeg;
+    camera.width = float(3 * kDegChartTelescope);
+    camera.height = float(1 * kDegChartTelescope);
+    camera.rotationAngle = 60 * kDegChartTelescope;
     camera.rotationCoords = 1;
     camera.red = 0.1f, camera.green = 1.0f, camera.blue = 0.1f;  // its own colour: green
     const pgl::Frame frame =
@@ -391,20 +391,22 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
     float x, y, east[2], north[2];
     centre(&x, &y);
     axes(east, north);
-    const float perDegree = std::hypot(north[0], north[1]) * float(kDeg);
+    const float perDegree = std::hypot(north[0], north[1]) * float(kDegChartTelescope);
     EXPECT_GT(RingCover(frame, x, y, 2.5f * perDegree, Purple), 0.9);
     EXPECT_GT(RingCover(frame, x, y, 1.0f * perDegree, Purple), 0.9);
     // The crosshair spans the widest field: lit 2.4 degrees out along either axis, dark past 2.6.
     for (int s = -1; s <= 1; s += 2) {
-        EXPECT_TRUE(Near(frame, x + s * 2.4f * east[0] * float(kDeg), y + s * 2.4f * east[1] * float(kDeg), Purple));
-        EXPECT_TRUE(Near(frame, x + s * 2.2f * north[0] * float(kDeg), y + s * 2.2f * north[1] * float(kDeg), Purple));
+        EXPECT_TRUE(Near(frame, x + s * 2.4f * east[0] * float(kDegChartTelescope),
+                         y + s * 2.4f * east[1] * float(kDegChartTelescope), Purple));
+        EXPECT_TRUE(Near(frame, x + s * 2.2f * north[0] * float(kDegChartTelescope),
+                         y + s * 2.2f * north[1] * float(kDegChartTelescope), Purple));
     }
 
     // The green rectangle's corners, its width along east turned 60 degrees toward north, where
     // the screen's own east and north put them; the unturned corners stay dark.
     auto green = [](const uint8_t* p) { return p[1] > 150 && p[0] < 100 && p[2] < 100; };
     auto corner = [&](double a, double sx, double sy, float* px, float* py) {
-        const double u = sx * 1.5 * kDeg, v = sy * 0.5 * kDeg;
+        const double u = sx * 1.5 * kDegChartTelescope, v = sy * 0.5 * kDegChartTelescope;
         const double e = u * std::cos(a) - v * std::sin(a), n = u * std::sin(a) + v * std::cos(a);
         *px = x + float(e) * east[0] + float(n) * north[0];
         *py = y + float(e) * east[1] + float(n) * north[1];
@@ -412,7 +414,7 @@ TEST_F(TelescopePictures, ReticleCirclesRotatedRectangleAndCrosshairs)
     for (int sx = -1; sx <= 1; sx += 2)
         for (int sy = -1; sy <= 1; sy += 2) {
             float px, py;
-            corner(60 * kDeg, sx, sy, &px, &py);
+            corner(60 * kDegChartTelescope, sx, sy, &px, &py);
             EXPECT_TRUE(Near(frame, px, py, green)) << sx << " " << sy;
             corner(0, sx, sy, &px, &py);
             EXPECT_FALSE(Near(frame, px, py, green)) << sx << " " << sy;
@@ -430,8 +432,8 @@ TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
     centre(&x, &y);
     axes(east, north);
     auto at = [&](double e, double n, float* px, float* py) {
-        *px = x + float(e * kDeg) * east[0] + float(n * kDeg) * north[0];
-        *py = y + float(e * kDeg) * east[1] + float(n * kDeg) * north[1];
+        *px = x + float(e * kDegChartTelescope) * east[0] + float(n * kDegChartTelescope) * north[0];
+        *py = y + float(e * kDegChartTelescope) * east[1] + float(n * kDegChartTelescope) * north[1];
     };
     const struct {
         double e, n;
@@ -450,7 +452,7 @@ TEST_F(TelescopePictures, CrosshairWithoutFieldsAndCornerBrackets)
 // pixels (at screen scale 1), so that it is found at a glance.
 TEST_F(TelescopePictures, CrosshairWithoutFieldsKeepsItsSizeOnAWideField)
 {
-    chart->setFieldOfView(120 * kDeg);
+    chart->setFieldOfView(120 * kDegChartTelescope);
     const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-wide", [&] { c().drawTelescopeMarker(); });
     float x, y, east[2], north[2];
     centre(&x, &y);
@@ -467,7 +469,7 @@ TEST_F(TelescopePictures, CrosshairWithoutFieldsKeepsItsSizeOnAWideField)
 // letters of a 2-degree reticle sit just outside 2 degrees.
 TEST_F(TelescopePictures, FinderCirclesAndLetters)
 {
-    scope.telescopeFields[0].width = float(2 * kDeg);
+    scope.telescopeFields[0].width = float(2 * kDegChartTelescope);
     scope.drawCrosshairs = false;
     scope.drawCardinalDirections = true;
     chart->setScopeDrawTelrad(true);
@@ -475,7 +477,7 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
     float x, y, east[2], north[2];
     centre(&x, &y);
     axes(east, north);
-    const float perDegree = std::hypot(north[0], north[1]) * float(kDeg);
+    const float perDegree = std::hypot(north[0], north[1]) * float(kDegChartTelescope);
     for (float radius : {1.0f, 2.0f}) {
         int gaps = 0;
         const double cover = RingCover(frame, x, y, radius * perDegree, Red, 720, &gaps);
@@ -490,8 +492,8 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
         const float d = 2 * perDegree + s;
         bool lit = false;
         for (float t = d - s / 2; t <= d + s / 2 && !lit; t += 1)
-            lit =
-                Near(frame, x + axis[0] / perDegree * float(kDeg) * t, y + axis[1] / perDegree * float(kDeg) * t, Any);
+            lit = Near(frame, x + axis[0] / perDegree * float(kDegChartTelescope) * t,
+                       y + axis[1] / perDegree * float(kDegChartTelescope) * t, Any);
         EXPECT_TRUE(lit);
     }
 }
@@ -499,18 +501,18 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
 TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
 {
     // Target 2.5 degrees west of the centre, a 1-degree target field.
-    scope.targetField.width = float(1 * kDeg);
-    scope.targetRA = kRa - 2.5 * kDeg / std::cos(kDec);
+    scope.targetField.width = float(1 * kDegChartTelescope);
+    scope.targetRA = kRa - 2.5 * kDegChartTelescope / std::cos(kDec);
     scope.targetDec = kDec;
     Vector3 target;
     SphericalToCartesian(&target, scope.targetRA, scope.targetDec, 1);
     float tx, ty, x, y;
     centre(&x, &y);
     ASSERT_TRUE(chart->project(&target, &tx, &ty));
-    const float perDegree = float(chart->angleToScreenDistance(kDeg));
+    const float perDegree = float(chart->angleToScreenDistance(kDegChartTelescope));
     const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-target", [&] {
         c().drawTelescopeTargetCircle();
-        c().drawPointingArrow(&target, 0.5 * kDeg);
+        c().drawPointingArrow(&target, 0.5 * kDegChartTelescope);
     });
     EXPECT_GT(RingCover(frame, tx, ty, 0.5f * perDegree, Red), 0.9);
     // Chevrons along the way from the centre to the target, none behind the centre.
@@ -522,8 +524,8 @@ TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
     EXPECT_GT(len, 2 * chart->symbolSize());
 
     // A target inside the field circle around the centre draws no trail.
-    const pgl::Frame inside =
-        drawing::DrawPicture(kSize, kSize, "telescope-no-trail", [&] { c().drawPointingArrow(&target, 6 * kDeg); });
+    const pgl::Frame inside = drawing::DrawPicture(kSize, kSize, "telescope-no-trail",
+                                                   [&] { c().drawPointingArrow(&target, 6 * kDegChartTelescope); });
     int lit = 0;
     for (int j = 0; j < kSize; j++)
         for (int i = 0; i < kSize; i++) lit += Any(inside.pixel(i, j));

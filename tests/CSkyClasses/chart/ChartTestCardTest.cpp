@@ -3,6 +3,7 @@
 // digit, an accented label, and a line across the seam of a wrapping map. The picture is saved
 // as test-card.png in the scratch folder for a look.
 #include "CTextAtlas.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
@@ -15,8 +16,8 @@ namespace {
 
 using drawing::ChartDrawing;
 
-constexpr int kWidth = 512, kHeight = 256;
-constexpr double kDeg = 0.017453292519943295;
+constexpr int kWidthChartTestCard = 512, kHeightChartTestCard = 256;
+using defaultsky::kDeg;
 
 // The brightest channel of a pixel.
 int Level(const pgl::Frame& f, int x, int y)
@@ -36,9 +37,9 @@ bool AnyLit(const pgl::Frame& f, int x0, int y0, int x1, int y1)
 
 TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
 {
-    drawing::Offscreen target(kWidth, kHeight);
+    drawing::Offscreen target(kWidthChartTestCard, kHeightChartTestCard);
     ASSERT_TRUE(target.complete());
-    setViewport(kWidth, kHeight);
+    setViewport(kWidthChartTestCard, kHeightChartTestCard);
     chart->setProjection(kProjectionEquirectangular);
     chart->setFieldOfView(NAN);
     glClearColor(0, 0, 0, 1);
@@ -142,7 +143,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
 
     // The seam line: red at both edges of the map on the row of the equator.
     const int row = int(std::lround(ay));
-    EXPECT_NEAR(row, kHeight / 2, 2);
+    EXPECT_NEAR(row, kHeightChartTestCard / 2, 2);
     auto redNear = [&](int x0, int x1) {
         for (int x = x0; x < x1; x++)
             for (int y = row - 1; y <= row + 1; y++) {
@@ -152,8 +153,8 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
         return false;
     };
     EXPECT_TRUE(redNear(0, 8));
-    EXPECT_TRUE(redNear(kWidth - 8, kWidth));
-    EXPECT_FALSE(redNear(kWidth / 2 - 20, kWidth / 2 + 20));  // not drawn across the map
+    EXPECT_TRUE(redNear(kWidthChartTestCard - 8, kWidthChartTestCard));
+    EXPECT_FALSE(redNear(kWidthChartTestCard / 2 - 20, kWidthChartTestCard / 2 + 20));  // not drawn across the map
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Textured-triangle queue, grid meshes, the indexed triangle mesh, the shader-pair loader and
 // the small matrix helpers.
 #include "ChartMatrices.h"
+#include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "GImage.h"
 #include "GLTriangleBatch.h"
@@ -13,7 +14,7 @@ namespace {
 
 using drawing::ChartDrawing;
 
-constexpr double kDeg = 0.017453292519943295;
+using defaultsky::kDeg;
 
 TEST(ChartMeshes, SphereAndRingGrids)
 {

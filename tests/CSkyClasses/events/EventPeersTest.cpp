@@ -8,6 +8,7 @@
 #include "CSkyObject.h"
 #include "DefaultSkyDatabase.h"
 #include "Eclipses.h"
+#include "EventFixture.h"
 #include "ObserverState.h"
 #include "PlanetaryEvents.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
+using eventfixture::kDegree;
 constexpr double kSecond = 1.0 / 86400;
 
 class EventPeers : public ::testing::Test {

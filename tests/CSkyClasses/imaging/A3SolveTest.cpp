@@ -15,27 +15,27 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegA3Solve = M_PI / 180;
 
 const std::vector<starfield::CatalogStar>& Catalog() { return starfield::DefaultCatalog(ZENITHARA_BUILD_DIR); }
 
-double Separation(double ra1, double dec1, double ra2, double dec2)
+double SeparationA3Solve(double ra1, double dec1, double ra2, double dec2)
 {
     const double c = std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
     return std::acos(std::min(1.0, c));
 }
 
 // Position angles compared modulo a turn, degrees.
-double AngleDifference(double a, double b) { return std::fabs(std::remainder(a - b, 2 * M_PI)) / kDeg; }
+double AngleDifference(double a, double b) { return std::fabs(std::remainder(a - b, 2 * M_PI)) / kDegA3Solve; }
 
 TEST(A3Solve, CentroidsOfCleanFramesMatchTheTruth)
 {
     if (Catalog().empty()) GTEST_SKIP() << "default sky data not built";
     starfield::FieldPlan plan;
-    plan.centerRA = 83.8 * kDeg;
-    plan.centerDec = -5.4 * kDeg;
-    plan.fieldAcross = 12 * kDeg;
-    plan.positionAngle = 23 * kDeg;
+    plan.centerRA = 83.8 * kDegA3Solve;
+    plan.centerDec = -5.4 * kDegA3Solve;
+    plan.fieldAcross = 12 * kDegA3Solve;
+    plan.positionAngle = 23 * kDegA3Solve;
     plan.magnitudeLimit = 7.5;
     plan.zeroMagnitude = 6;
     plan.zeroFlux = 900;  // peaks of about 140 grey levels at magnitude 6
@@ -85,10 +85,10 @@ TEST_P(A3SolveFields, CentreAndRotation)
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
     if (Catalog().empty() || !database) GTEST_SKIP() << "default sky data not built";
     starfield::FieldPlan plan;
-    plan.centerRA = c.ra * kDeg;
-    plan.centerDec = c.dec * kDeg;
-    plan.fieldAcross = c.field * kDeg;
-    plan.positionAngle = c.angle * kDeg;
+    plan.centerRA = c.ra * kDegA3Solve;
+    plan.centerDec = c.dec * kDegA3Solve;
+    plan.fieldAcross = c.field * kDegA3Solve;
+    plan.positionAngle = c.angle * kDegA3Solve;
     plan.distortion = c.distortion;
     plan.noise = c.noise;
     plan.hotPixels = c.hotPixels;
@@ -104,7 +104,7 @@ TEST_P(A3SolveFields, CentreAndRotation)
 
     phonesolve::Setup setup;
     // The camera's field as the phone knows it: 2% off.
-    setup.fov = c.field * 1.02 * kDeg;
+    setup.fov = c.field * 1.02 * kDegA3Solve;
     setup.magnitudeLimit = c.referenceLimit;
     CSkyMechanics chart(database.get());
     chart.setJulianDate(setup.julianDate);
@@ -119,7 +119,7 @@ TEST_P(A3SolveFields, CentreAndRotation)
     phonesolve::Solve solve(field.pixels.data(), plan.width, plan.height, setup);
     const phonesolve::Result& r = solve.result;
     ASSERT_GT(r.code, 0) << c.what << ": " << r.objects << " objects, " << r.references << " references";
-    const double error = Separation(r.ra, r.dec, plan.centerRA, plan.centerDec) / field.scale;
+    const double error = SeparationA3Solve(r.ra, r.dec, plan.centerRA, plan.centerDec) / field.scale;
     EXPECT_LT(error, c.tolerance) << c.what << ": centre off by " << error << " px";
     EXPECT_LT(AngleDifference(r.positionAngle, plan.positionAngle), 0.1) << c.what;
     EXPECT_NEAR(r.scale / field.scale, 1, 0.01) << c.what;
@@ -167,7 +167,7 @@ TEST(A3Solve, HostileFramesEndInTheFailureCodes)
         std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height) + 1);
         for (auto& p : pixels) p = uint8_t(c.fill >= 0 ? c.fill : 40 + random() % 60);
         phonesolve::Setup setup;
-        setup.fov = 40 * kDeg;
+        setup.fov = 40 * kDegA3Solve;
         phonesolve::Solve solve(pixels.data(), c.width, c.height, setup);
         EXPECT_EQ(solve.result.code, c.expected) << c.what;
         EXPECT_LT(solve.result.seconds, 3 * setup.timeLimit) << c.what;

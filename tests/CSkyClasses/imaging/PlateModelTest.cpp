@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegPlateModel = M_PI / 180;
 
 // The sky-to-pixel normal matrix and coefficients (a, b), the pixel-to-sky pair (c, d).
 struct Fit {
@@ -36,9 +36,10 @@ struct Camera {
 TEST(PlateModel, FitsReproduceTheGnomonicProjection)
 {
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> offset(-4 * kDeg, 4 * kDeg);
+    std::uniform_real_distribution<double> offset(-4 * kDegPlateModel, 4 * kDegPlateModel);
     for (int order = 1; order <= 3; order++) {
-        const Camera camera = {250 * kDeg, 62 * kDeg, 20.0 / 3600 * kDeg, 0.3, order == 1 ? 0.0 : 5e-6};
+        const Camera camera = {250 * kDegPlateModel, 62 * kDegPlateModel, 20.0 / 3600 * kDegPlateModel, 0.3,
+                               order == 1 ? 0.0 : 5e-6};
         Fit fit;
         PlateFitReset(fit.a, fit.b, fit.c, fit.d);
         for (int k = 0; k < 40; k++) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegSkyImage = M_PI / 180;
 
 // A log stream in memory.
 struct Log {
@@ -47,7 +47,8 @@ struct Star {
 };
 
 // A grey frame of the background with Gaussian stars (sigma 1.5 pixels).
-std::vector<uint8_t> Frame(int width, int height, double background, const std::vector<Star>& stars, double noise = 0)
+std::vector<uint8_t> FrameSkyImage(int width, int height, double background, const std::vector<Star>& stars,
+                                   double noise = 0)
 {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
     std::mt19937 random(7);
@@ -77,8 +78,8 @@ protected:
                   const char* path = nullptr, double azimuth = INFINITY, double altitude = INFINITY,
                   double roll = INFINITY)
     {
-        return ImagePtr(SkyImageCreate(sky, width, height, 1, pixels.data(), false, false, false, 40 * kDeg, azimuth,
-                                       altitude, roll, 1.0, log, path, 800),
+        return ImagePtr(SkyImageCreate(sky, width, height, 1, pixels.data(), false, false, false, 40 * kDegSkyImage,
+                                       azimuth, altitude, roll, 1.0, log, path, 800),
                         ImageDeleter{&sky});
     }
 };
@@ -138,7 +139,7 @@ TEST_F(SkyImageTest, BottomEighthIsNeverSearchedAndTheBrightestTwentyAreKept)
     for (int i = 0; i < 25; i++) stars.push_back({60.0 + 25 * i, 100.0 + 30 * i, 40.0 + 6 * i});
     stars.push_back({300, 1125, 200});
     stars.push_back({500, 1100, 30});
-    const std::vector<uint8_t> pixels = Frame(720, 1280, 20, stars, 1.0);
+    const std::vector<uint8_t> pixels = FrameSkyImage(720, 1280, 20, stars, 1.0);
     Log log;
     ImagePtr image = Make(pixels, 720, 1280, log.stream);
     A3Stats stats;
@@ -157,7 +158,7 @@ TEST_F(SkyImageTest, SavedFramesAreGreyPngsAndLogged)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "skyimage-save";
     std::filesystem::create_directories(folder);
-    const std::vector<uint8_t> pixels = Frame(64, 48, 30, {{20, 20, 100}});
+    const std::vector<uint8_t> pixels = FrameSkyImage(64, 48, 30, {{20, 20, 100}});
     const std::string png = (folder / "IMG_1.png").string();
     const std::string missing = (folder / "no-such-folder" / "IMG_2.png").string();
     {
@@ -185,7 +186,7 @@ TEST_F(SkyImageTest, SavedFramesAreGreyPngsAndLogged)
 
 TEST_F(SkyImageTest, AnyInfinitePredictionMeansABlindSolve)
 {
-    sky.setLocation(-105 * kDeg, 40 * kDeg, 0);
+    sky.setLocation(-105 * kDegSkyImage, 40 * kDegSkyImage, 0);
     sky.setJulianDate(2461056.4167);
     const std::vector<uint8_t> pixels(100 * 100, 20);
     const double predictions[][3] = {
@@ -207,10 +208,10 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
     if (catalog.empty() || !database) GTEST_SKIP() << "default sky data not built";
     const dockframes::Site site;
     // Cygnus, high in the west.
-    const double ra = 305 * kDeg, dec = 40 * kDeg;
+    const double ra = 305 * kDegSkyImage, dec = 40 * kDegSkyImage;
     double azimuth, altitude;
     dockframes::Horizon(site, ra, dec, &azimuth, &altitude);
-    starfield::FieldPlan plan = dockframes::DockPlan(ra, dec, 20 * kDeg, 50 * kDeg);
+    starfield::FieldPlan plan = dockframes::DockPlan(ra, dec, 20 * kDegSkyImage, 50 * kDegSkyImage);
     plan.noise /= 2;  // a stack of four frames
     const starfield::Field field = dockframes::RenderUpright(plan, catalog);
 
@@ -218,16 +219,17 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
     sky.setLocation(site.longitude, site.latitude, 0);
     sky.setJulianDate(site.julianDate);
     Log log;
-    A3Image* image = SkyImageCreate(sky, field.plan.width, field.plan.height, 1, field.pixels.data(), false, false,
-                                    false, 50 * kDeg * 1.03, INFINITY, INFINITY, INFINITY, 2.0, log.stream, nullptr, 0);
+    A3Image* image =
+        SkyImageCreate(sky, field.plan.width, field.plan.height, 1, field.pixels.data(), false, false, false,
+                       50 * kDegSkyImage * 1.03, INFINITY, INFINITY, INFINITY, 2.0, log.stream, nullptr, 0);
     A3Stats stats;
-    ASSERT_GT(SkyImageFindStars(sky, image, &stats, 15 * kDeg, altitude, 0), 5);
+    ASSERT_GT(SkyImageFindStars(sky, image, &stats, 15 * kDegSkyImage, altitude, 0), 5);
     A3MatchParams match = {};
     match.scaleTolerance = 0.1f;
-    ASSERT_GT(SkyImageIdentify(sky, image, &match, 15 * kDeg, 4.5f), 0) << log.str();
+    ASSERT_GT(SkyImageIdentify(sky, image, &match, 15 * kDegSkyImage, 4.5f), 0) << log.str();
     EXPECT_NE(log.str().find("successfully determined image center"), std::string::npos);
     const double error = AngularSeparationLonLat(image->centerRA, image->centerDec, ra, dec);
-    EXPECT_LT(error / kDeg, 0.1);
+    EXPECT_LT(error / kDegSkyImage, 0.1);
 
     // The telescope 100 pixels right and 50 down of the centre: its horizon place is the
     // renderer's sky position of that pixel, and the calibration carries the motion frame's
@@ -243,12 +245,12 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
     double tra, tdec, taz, talt;
     starfield::PixelToSky(plan, field.scale, tx, ty, &tra, &tdec);
     dockframes::Horizon(site, tra, tdec, &taz, &talt);
-    EXPECT_LT(AngularSeparationLonLat(az, alt, taz, talt) / kDeg, 0.1);
+    EXPECT_LT(AngularSeparationLonLat(az, alt, taz, talt) / kDegSkyImage, 0.1);
     Vector3 v = {vector[0], vector[1], vector[2]};
     MatrixTransform(&kMotionFromImage, &v);
     double motion[3] = {v.x, v.y, v.z}, gaz, galt;
     SkyImageGyroToHorizon(sky, motion, attitude, calibration, &gaz, &galt);
-    EXPECT_LT(AngularSeparationLonLat(gaz, galt, taz, talt) / kDeg, 0.1);
+    EXPECT_LT(AngularSeparationLonLat(gaz, galt, taz, talt) / kDegSkyImage, 0.1);
     SkyImageFree(sky, image);
 }
 

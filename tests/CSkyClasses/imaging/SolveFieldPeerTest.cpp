@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegSolveFieldPeer = M_PI / 180;
 
-double Separation(double ra1, double dec1, double ra2, double dec2)
+double SeparationSolveFieldPeer(double ra1, double dec1, double ra2, double dec2)
 {
     const double c = std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
     return std::acos(std::min(1.0, c));
@@ -77,8 +77,8 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
     for (const Case& c : cases) {
         starfield::FieldPlan plan;
         plan.width = 1024, plan.height = 768;
-        plan.centerRA = c.ra * kDeg, plan.centerDec = c.dec * kDeg;
-        plan.fieldAcross = c.field * kDeg, plan.positionAngle = c.angle * kDeg;
+        plan.centerRA = c.ra * kDegSolveFieldPeer, plan.centerDec = c.dec * kDegSolveFieldPeer;
+        plan.fieldAcross = c.field * kDegSolveFieldPeer, plan.positionAngle = c.angle * kDegSolveFieldPeer;
         plan.magnitudeLimit = c.limit, plan.zeroMagnitude = c.limit - 2.5, plan.zeroFlux = 1200;
         plan.noise = 2;
         const starfield::Field field = starfield::Render(plan, catalog);
@@ -86,7 +86,7 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
         ASSERT_TRUE(starfield::WriteImage(field, image));
 
         phonesolve::Setup setup;
-        setup.fov = c.field * kDeg;
+        setup.fov = c.field * kDegSolveFieldPeer;
         setup.magnitudeLimit = float(c.limit);
         CSkyMechanics chart(database.get());
         chart.setJulianDate(setup.julianDate);
@@ -95,7 +95,7 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
         phonesolve::Solve ours(field.pixels.data(), plan.width, plan.height, setup);
         ASSERT_GT(ours.result.code, 0) << c.name;
         const double ourError =
-            Separation(ours.result.ra, ours.result.dec, plan.centerRA, plan.centerDec) / field.scale;
+            SeparationSolveFieldPeer(ours.result.ra, ours.result.dec, plan.centerRA, plan.centerDec) / field.scale;
 
         double ra, dec;
         ASSERT_TRUE(PeerSolve(folder, image, c.field, &ra, &dec)) << c.name << ": solve-field did not solve";
@@ -103,9 +103,10 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
         // right and down of the solver's axis at (width / 2, height / 2).
         double axisRA, axisDec;
         starfield::PixelToSky(plan, field.scale, plan.width / 2.0 - 0.5, plan.height / 2.0 - 0.5, &axisRA, &axisDec);
-        const double peerError = Separation(ra * kDeg, dec * kDeg, axisRA, axisDec) / field.scale;
-        std::printf("%-12s %6.1f° %12.2f %12.3f %12.3f\n", c.name, c.field, field.scale / kDeg * 3600, ourError,
-                    peerError);
+        const double peerError =
+            SeparationSolveFieldPeer(ra * kDegSolveFieldPeer, dec * kDegSolveFieldPeer, axisRA, axisDec) / field.scale;
+        std::printf("%-12s %6.1f° %12.2f %12.3f %12.3f\n", c.name, c.field, field.scale / kDegSolveFieldPeer * 3600,
+                    ourError, peerError);
         EXPECT_LT(peerError, 1.0) << c.name;
         EXPECT_LT(ourError, std::max(1.0, 2 * peerError)) << c.name;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegStarMatch = M_PI / 180;
 
 std::string TempPath(const std::string& name)
 {
@@ -56,7 +56,7 @@ void LoadSkyAround(double ra0, double dec0, double scale, LumisightMatcher* thro
     std::vector<starfield::CatalogStar> stars;
     for (const auto& s : starfield::DefaultCatalog(ZENITHARA_BUILD_DIR)) {
         if (s.magnitude > 8.69) break;
-        if (Separation(ra0, dec0, s.ra, s.dec) < 12 * kDeg) stars.push_back(s);
+        if (Separation(ra0, dec0, s.ra, s.dec) < 12 * kDegStarMatch) stars.push_back(s);
     }
     Load(stars, starmatchfiles::SkyQuads(stars, 282.35 * scale, 400), through);
 }
@@ -74,10 +74,10 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
     };
     for (const Case& c : cases) {
         starfield::FieldPlan plan;
-        plan.centerRA = c.ra * kDeg;
-        plan.centerDec = c.dec * kDeg;
-        plan.fieldAcross = c.field * kDeg;
-        plan.positionAngle = c.angle * kDeg;
+        plan.centerRA = c.ra * kDegStarMatch;
+        plan.centerDec = c.dec * kDegStarMatch;
+        plan.fieldAcross = c.field * kDegStarMatch;
+        plan.positionAngle = c.angle * kDegStarMatch;
         plan.mirrored = c.mirrored;
         plan.magnitudeLimit = 8.69;
         const starfield::Field field = starfield::Render(plan, starfield::DefaultCatalog(ZENITHARA_BUILD_DIR));
@@ -107,7 +107,7 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
         // A prior 20 degrees away rules every quad out.
         gStarMatch.usePrior = 1;
         gStarMatch.priorRA = plan.centerRA;
-        gStarMatch.priorDec = plan.centerDec + 20 * kDeg;
+        gStarMatch.priorDec = plan.centerDec + 20 * kDegStarMatch;
         EXPECT_EQ(StarMatchSolve(), 0);
         gStarMatch.usePrior = 0;
     }
@@ -120,10 +120,10 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
     starfield::FieldPlan plan;
-    plan.centerRA = 201.3 * kDeg;
-    plan.centerDec = -11.2 * kDeg;
-    plan.fieldAcross = 5.0 * kDeg;
-    plan.positionAngle = 37.0 * kDeg;
+    plan.centerRA = 201.3 * kDegStarMatch;
+    plan.centerDec = -11.2 * kDegStarMatch;
+    plan.fieldAcross = 5.0 * kDegStarMatch;
+    plan.positionAngle = 37.0 * kDegStarMatch;
     plan.magnitudeLimit = 8.69;
     const starfield::Field field = starfield::Render(plan, catalog);
     LumisightStarMatcher& matcher = LumisightStarMatcher::shared();
@@ -152,7 +152,7 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
     for (const auto& c : cases) {
         double ra = -1, dec = -1;
         const bool solved = matcher.solve(list.data(), int(list.size()), c.hinted, plan.centerRA,
-                                          plan.centerDec + c.hintDecOffset * kDeg, ra, dec);
+                                          plan.centerDec + c.hintDecOffset * kDegStarMatch, ra, dec);
         ASSERT_EQ(solved, c.solves) << c.hintDecOffset;
         if (!solved) continue;
         EXPECT_LT(Separation(ra, dec, trueRa, trueDec) / field.scale, 0.5) << c.hintDecOffset;
@@ -170,8 +170,8 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
     EXPECT_FALSE(matcher.solve(list.data(), 3, false, 0, 0, ra, dec));
     EXPECT_FALSE(matcher.solve(list.data(), 0, false, 0, 0, ra, dec));
     starfield::FieldPlan elsewhere = plan;
-    elsewhere.centerRA = 279.2 * kDeg;
-    elsewhere.centerDec = 38.8 * kDeg;
+    elsewhere.centerRA = 279.2 * kDegStarMatch;
+    elsewhere.centerDec = 38.8 * kDegStarMatch;
     std::vector<LumisightStarPixel> foreign;
     for (const auto& s : starfield::Render(elsewhere, catalog).stars)
         if (foreign.size() < 128) foreign.push_back({float(s.x), float(s.y)});
@@ -239,10 +239,10 @@ TEST(StarMatch, TheBuiltCataloguesSolveFieldsAllOverTheSky)
     for (int dec = -80; dec <= 80; dec += 20)
         for (int ra = 0; ra < 360; ra += 30) {
             starfield::FieldPlan plan;
-            plan.centerRA = (ra + (dec + 80) / 4) * kDeg;
-            plan.centerDec = dec * kDeg;
-            plan.fieldAcross = 5 * kDeg;
-            plan.positionAngle = (ra + dec) * kDeg;
+            plan.centerRA = (ra + (dec + 80) / 4) * kDegStarMatch;
+            plan.centerDec = dec * kDegStarMatch;
+            plan.fieldAcross = 5 * kDegStarMatch;
+            plan.positionAngle = (ra + dec) * kDegStarMatch;
             plan.mirrored = (ra / 30) % 3 == 0;
             plan.magnitudeLimit = 8.69;
             const starfield::Field field = starfield::Render(plan, stars);
@@ -338,7 +338,7 @@ TEST(StarMatch, CapsAndFailures)
 TEST(StarMatch, AffineDecompositionAndThreeByThreeSolve)
 {
     // Scale 2 px per arcsecond, rotation 30 degrees, mirrored or not.
-    const double s = 2, t = 30 * kDeg;
+    const double s = 2, t = 30 * kDegStarMatch;
     const StarMatchAffine plain = {s * std::cos(t), -s * std::sin(t), s * std::sin(t), s * std::cos(t), 640, 360};
     const StarMatchAffine mirror = {s * std::cos(t), s * std::sin(t), s * std::sin(t), -s * std::cos(t), 640, 360};
     StarMatchAffineDecomposition d;

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-constexpr double kArcminute = kDeg / 60;
+constexpr double kDegSurveySolve = M_PI / 180;
+constexpr double kArcminute = kDegSurveySolve / 60;
 
-double Separation(double ra1, double dec1, double ra2, double dec2)
+double SeparationSurveySolve(double ra1, double dec1, double ra2, double dec2)
 {
     const double c = std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
     return std::acos(std::min(1.0, c));
@@ -34,7 +34,7 @@ double Separation(double ra1, double dec1, double ra2, double dec2)
 const std::vector<starfield::CatalogStar>& IndexStars() { return starfield::IndexCatalog(starfield::kTychoIndexPath); }
 
 // Each survey frame rendered once per run.
-const starfield::Field& Frame(size_t k)
+const starfield::Field& FrameSurveySolve(size_t k)
 {
     static std::map<size_t, starfield::Field> rendered;
     auto found = rendered.find(k);
@@ -93,13 +93,13 @@ TEST(SurveySolve, HintedFramesSolveToTheirCentres)
     std::printf("%-14s %6s %11s %5s %8s %6s %10s %8s\n", "frame", "field", "size", "stars", "objects", "refs",
                 "error px", "seconds");
     for (size_t k = 0; k < frames.size(); k++) {
-        const starfield::Field& field = Frame(k);
+        const starfield::Field& field = FrameSurveySolve(k);
         const phonesolve::Setup setup = SetupFor(field, Mode::Hinted, 20, 10);
         phonesolve::Solve solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
         const phonesolve::Result& r = solve.result;
         double error = NAN;
         if (r.code > 0) {
-            error = Separation(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec) / field.scale;
+            error = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec) / field.scale;
             EXPECT_LT(error * field.scale, kArcminute) << frames[k].name << ": a wrong solution";
             errors.push_back(error);
             solved++;
@@ -128,7 +128,7 @@ TEST(SurveySolve, NoWrongSolutionInAnyModeOrObjectCount)
     int wrong = 0;
     double modeSeconds[3] = {};
     for (size_t k = 0; k < frames.size(); k++) {
-        const starfield::Field& field = Frame(k);
+        const starfield::Field& field = FrameSurveySolve(k);
         std::printf("%-14s", frames[k].name);
         for (Mode mode : {Mode::Hinted, Mode::FieldOnly, Mode::Blind})
             for (int n : objectCounts) {
@@ -143,7 +143,7 @@ TEST(SurveySolve, NoWrongSolutionInAnyModeOrObjectCount)
                     std::printf(" %9d", r.code);
                     continue;
                 }
-                const double off = Separation(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec);
+                const double off = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec);
                 std::printf(" %8.2f'", off / kArcminute);
                 if (off >= kArcminute) wrong++;
                 EXPECT_LT(off, kArcminute) << frames[k].name << " " << ModeName(mode) << " maxObjects " << n;
@@ -183,7 +183,7 @@ TEST(SurveySolve, FramesWithoutTheSkysStarsNeverSolve)
     std::vector<Fake> fakes;
     std::mt19937 random(11);
     for (size_t k : {size_t(3), size_t(6), size_t(12)}) {
-        const starfield::Field& real = Frame(k);
+        const starfield::Field& real = FrameSurveySolve(k);
         const starfield::FieldPlan& plan = real.plan;
         // Random dots with the real frame's brightnesses.
         std::vector<starfield::TruthStar> dots = real.stars;
@@ -191,9 +191,9 @@ TEST(SurveySolve, FramesWithoutTheSkysStarsNeverSolve)
         for (auto& s : dots) s.x = x(random), s.y = y(random);
         fakes.push_back({std::string("random dots over ") + frames[k].name, RenderAt(plan, real.scale, dots)});
         // The stars of another frame turned by 37 degrees and spread 20 % wider about the centre.
-        const starfield::Field& other = Frame((k + 5) % frames.size());
+        const starfield::Field& other = FrameSurveySolve((k + 5) % frames.size());
         std::vector<starfield::TruthStar> turned;
-        const double c = std::cos(37 * kDeg) * 1.2, s = std::sin(37 * kDeg) * 1.2;
+        const double c = std::cos(37 * kDegSurveySolve) * 1.2, s = std::sin(37 * kDegSurveySolve) * 1.2;
         const double ox = other.plan.width / 2.0, oy = other.plan.height / 2.0;
         for (starfield::TruthStar star : other.stars) {
             const double dx = star.x - ox, dy = star.y - oy;
@@ -247,7 +247,7 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
     };
     for (const auto& [what, value] : cases) {
         fill(value);
-        for (double fov : {0.0, 20 * kDeg}) {
+        for (double fov : {0.0, 20 * kDegSurveySolve}) {
             phonesolve::Setup setup;
             setup.fov = fov;
             setup.timeLimit = kLimit;
@@ -256,8 +256,8 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             EXPECT_LE(solve.result.code, 0) << what;
             EXPECT_LT(seconds, kLimit + 1) << what;
-            std::printf("%-16s fov %4.1f°: code %d, %d objects, %.2f s\n", what, fov / kDeg, solve.result.code,
-                        solve.result.objects, seconds);
+            std::printf("%-16s fov %4.1f°: code %d, %d objects, %.2f s\n", what, fov / kDegSurveySolve,
+                        solve.result.code, solve.result.objects, seconds);
         }
     }
     // One pixel more than the solver takes is refused before any work.

@@ -32,11 +32,11 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDegObjectInfoTonightLists = 0.017453292519943295;
 constexpr double kSix = 0.10471975511963333;
 // 2025-10-15 22:00 UT, 40° north on the Greenwich meridian.
-constexpr double kChartJD = 2460963.5 + 22.0 / 24.0;
-constexpr double kLatitude = 40 * kDeg;
+constexpr double kChartJDObjectInfoTonightLists = 2460963.5 + 22.0 / 24.0;
+constexpr double kLatitudeObjectInfoTonightLists = 40 * kDegObjectInfoTonightLists;
 constexpr double kTTMinusUTC = 69.184 / 86400;
 
 // ERFA's sky for one place: altitudes without refraction, minute by minute over the night.
@@ -49,7 +49,7 @@ public:
         const double noon = std::floor(chartJD - 0.5) + 1.0;
         for (int k = 0; k < 1440; k++) {
             const double t = noon + k / 1440.0;
-            if (altitude(t, sunPlace(t)) < -18 * kDeg) dark_.push_back(t);
+            if (altitude(t, sunPlace(t)) < -18 * kDegObjectInfoTonightLists) dark_.push_back(t);
         }
     }
     struct Place {
@@ -122,7 +122,7 @@ protected:
         db_ = OpenDefaultSkyDatabase().release();
         if (!db_) return;
         chart_ = new CSkyMechanics(db_);
-        night_ = new ErfaNight(0.0, kLatitude, kChartJD);
+        night_ = new ErfaNight(0.0, kLatitudeObjectInfoTonightLists, kChartJDObjectInfoTonightLists);
     }
     static void TearDownTestSuite()
     {
@@ -136,8 +136,8 @@ protected:
     void SetUp() override
     {
         if (!db_) GTEST_SKIP() << "the default sky data has not been built";
-        chart_->setLocation(0.0, kLatitude, 0.0);
-        chart_->setJulianDate(kChartJD);
+        chart_->setLocation(0.0, kLatitudeObjectInfoTonightLists, 0.0);
+        chart_->setJulianDate(kChartJDObjectInfoTonightLists);
     }
     CObjectInfo info() { return CObjectInfo(chart_, ObjectInfoSettings()); }
 
@@ -205,9 +205,10 @@ TEST_F(TonightLists, VisibleDeepSkyObjectsAreThoseErfaPutsAboveSixDegreesInDarkn
     ASSERT_GT(n, 10);
     int in = 0, out = 0;
     for (const SkyObjectID& id : table) {
-        const int verdict = Verdict(highestOf(id), kSix, 0.5 * kDeg);
+        const int verdict = Verdict(highestOf(id), kSix, 0.5 * kDegObjectInfoTonightLists);
         if (verdict == 0) continue;
-        EXPECT_EQ(contains(ids_, n, id), verdict > 0) << id.name << " highest " << highestOf(id) / kDeg;
+        EXPECT_EQ(contains(ids_, n, id), verdict > 0)
+            << id.name << " highest " << highestOf(id) / kDegObjectInfoTonightLists;
         (verdict > 0 ? in : out)++;
     }
     EXPECT_GT(in, 10);
@@ -233,7 +234,8 @@ TEST_F(TonightLists, VisibleDeepSkyObjectsAreThoseErfaPutsAboveSixDegreesInDarkn
 TEST_F(TonightLists, PlanetsAndTonightsBestAgreeWithErfaAndTheLevelsMagnitudeLimit)
 {
     auto planetVerdict = [&](int number) {
-        const double margin = number == 301 ? 1.5 * kDeg : 0.5 * kDeg;  // the Moon's parallax
+        const double margin =
+            number == 301 ? 1.5 * kDegObjectInfoTonightLists : 0.5 * kDegObjectInfoTonightLists;  // the Moon's parallax
         const double highest = night_->highestInDarkness(
             [number](double t) { return number == 301 ? ErfaNight::moonPlace(t) : ErfaNight::planetPlace(number, t); });
         return Verdict(highest, kSix, margin);
@@ -362,11 +364,11 @@ TEST_F(TonightLists, HighlightsByNightStandBetweenTwentyAndSeventyDegreesAndByDa
             e.mask = row.mask;
             e.row = row.name;
             std::function<ErfaNight::Place(double)> place;
-            double margin = 0.5 * kDeg;
+            double margin = 0.5 * kDegObjectInfoTonightLists;
             if (row.type == kTypePlanet || row.type == kTypeMoon) {
                 const int number = static_cast<int>(row.number);
                 if (!db_->getPlanetSkyObjectID(number, &e.id)) continue;
-                if (number == 301) margin = 1.5 * kDeg;
+                if (number == 301) margin = 1.5 * kDegObjectInfoTonightLists;
                 place = [number](double u) {
                     return number == 301 ? ErfaNight::moonPlace(u) : ErfaNight::planetPlace(number, u);
                 };
@@ -381,10 +383,11 @@ TEST_F(TonightLists, HighlightsByNightStandBetweenTwentyAndSeventyDegreesAndByDa
                 continue;
             }
             if (day) {
-                e.verdict = Verdict(night_->highestInDarkness(place), 20 * kDeg, margin);
+                e.verdict = Verdict(night_->highestInDarkness(place), 20 * kDegObjectInfoTonightLists, margin);
             } else {
                 const double a = night_->altitude(t, place(t));
-                const int low = Verdict(a, 20 * kDeg, margin), high = Verdict(70 * kDeg, a, margin);
+                const int low = Verdict(a, 20 * kDegObjectInfoTonightLists, margin),
+                          high = Verdict(70 * kDegObjectInfoTonightLists, a, margin);
                 e.verdict = low < 0 || high < 0 ? -1 : low > 0 && high > 0 ? 1 : 0;
             }
             out.push_back(e);
@@ -392,7 +395,8 @@ TEST_F(TonightLists, HighlightsByNightStandBetweenTwentyAndSeventyDegreesAndByDa
         return out;
     };
     for (bool day : {false, true}) {
-        chart_->setJulianDate(day ? kChartJD - 10.0 / 24 : kChartJD);  // 12:00 or 22:00 UT
+        chart_->setJulianDate(day ? kChartJDObjectInfoTonightLists - 10.0 / 24
+                                  : kChartJDObjectInfoTonightLists);  // 12:00 or 22:00 UT
         const std::vector<Expect> expected = expectations(day);
         int in = 0, out = 0;
         for (int mask : {1, 2}) {
@@ -432,7 +436,7 @@ struct Spacecraft {
 TEST(SpacecraftInformation, SummaryBeforeLaunchAndAfterAFiniteMissionAndEventRows)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0, kLatitude, 0);
+    sky.setLocation(0, kLatitudeObjectInfoTonightLists, 0);
     sky.setJulianDate(2460676.5 + 22.0 / 24);  // 2025-01-01 22:00 UT
     ObjectInfoSettings settings;
     settings.spacecraftHasOrbit = [](CSkyObject*) { return true; };
@@ -495,8 +499,8 @@ TEST(SpacecraftInformation, SummaryBeforeLaunchAndAfterAFiniteMissionAndEventRow
 TEST(SatelliteInformation, RadioFrequencyGroupsShowOnlyTheTextsEachRecordHas)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0, kLatitude, 0);
-    sky.setJulianDate(kChartJD);
+    sky.setLocation(0, kLatitudeObjectInfoTonightLists, 0);
+    sky.setJulianDate(kChartJDObjectInfoTonightLists);
     static const SatelliteRadioRecord records[] = {
         {25338, "Weather", "", "137.100", "", "APT", "", "active"},
         {25544, "Voice", "145.990", "437.800", "", "FM", "NA1SS", "active"},
@@ -505,7 +509,8 @@ TEST(SatelliteInformation, RadioFrequencyGroupsShowOnlyTheTextsEachRecordHas)
     SetSatelliteRadioRecords(records, 3);
     std::unique_ptr<CSkyObject> object(CreateSkyObject(kTypeSatellite));
     CSatellite* satellite = AsSatellite(object.get());
-    SatelliteElements elements = MakeSatelliteElements(kChartJD - 0.2, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
+    SatelliteElements elements =
+        MakeSatelliteElements(kChartJDObjectInfoTonightLists - 0.2, 51.64, 200.0, 0.0005, 90.0, 270.0, 15.5, 0.0002);
     satellite->setElements(&elements);
     satellite->setName("STATION");
     satellite->setNumber(25544);

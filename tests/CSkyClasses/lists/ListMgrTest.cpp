@@ -27,7 +27,7 @@ SkyObjectID Place(uint32_t region, uint16_t index)
     return id;
 }
 
-const DeepSkyRow kObjects[] = {
+const DeepSkyRow kObjectsListMgr[] = {
     {kTypeGalaxy, 0.186, 0.720, 3.4f, {"Andromeda Galaxy"}, {"M 31", "NGC 224"}, 0},
     {kTypeBrightNebula, 1.464, -0.094, 4.0f, {"Orion Nebula"}, {"M 42"}, 0},
     {kTypeOpenCluster, 1.00, 0.42, 1.6f, {"Pleiades"}, {"M 45"}, 0},
@@ -40,7 +40,7 @@ protected:
         root_ = testpaths::MakeTemporaryFolder("skyhistory");
         fs::create_directories(root_ + "/Documents");
         testbridge::SetFolderRoot(root_);
-        EXPECT_TRUE(WriteOneRegionCatalogue(root_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
+        EXPECT_TRUE(WriteOneRegionCatalogue(root_ + "/DeepSky.skydat", kObjectsListMgr, 1.6f, 4.0f));
         db_ = std::make_unique<CSkyDatabase>(root_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
         ListMgr::setSkyDatabase(db_.get());

@@ -41,7 +41,7 @@ void SortIDs(CSkyMechanics* chart, CSkyDatabase* db, SkyObjectID* ids, int n, in
     }
 }
 
-const DeepSkyRow kObjects[] = {
+const DeepSkyRow kObjectsObjectLists[] = {
     {kTypeGalaxy, 0.186, 0.720, 3.4f, {"Andromeda Galaxy"}, {"M 31", "NGC 224"}, 0},
     {kTypeBrightNebula, 1.464, -0.094, 4.0f, {"Orion Nebula"}, {"M 42", "NGC 1976"}, 0},
     {kTypeOpenCluster, 1.00, 0.42, 1.6f, {"Pleiades"}, {"M 45"}, 0},
@@ -55,7 +55,7 @@ protected:
     ObjectListsTest()
     {
         folder_ = testpaths::MakeTemporaryFolder("skylists");
-        EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 12.5f));
+        EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjectsObjectLists, 1.6f, 12.5f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
         chart_ = std::make_unique<CSkyMechanics>(db_.get());

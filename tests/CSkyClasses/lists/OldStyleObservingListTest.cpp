@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const DeepSkyRow kObjects[] = {
+const DeepSkyRow kObjectsOldStyleObservingList[] = {
     {kTypeGalaxy, 0.186, 0.720, 3.4f, {"Andromeda Galaxy"}, {"M 31"}, 0},
     {kTypeBrightNebula, 1.464, -0.094, 4.0f, {"Orion Nebula"}, {"M 42"}, 0},
     {kTypeOpenCluster, 1.00, 0.42, 1.6f, {"Pleiades"}, {"M 45"}, 0},
@@ -38,7 +38,7 @@ protected:
     ObservingListTest()
     {
         folder_ = testpaths::MakeTemporaryFolder("skylist");
-        EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjects, 1.6f, 4.0f));
+        EXPECT_TRUE(WriteOneRegionCatalogue(folder_ + "/DeepSky.skydat", kObjectsOldStyleObservingList, 1.6f, 4.0f));
         db_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         EXPECT_NE(db_->openDeepSkyDataFile("DeepSky.skydat"), nullptr);
         ListMgr::setSkyDatabase(db_.get());

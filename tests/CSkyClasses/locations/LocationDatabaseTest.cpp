@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr double kDeg = 0.01745329251993889;
+constexpr double kDegLocationDatabase = 0.01745329251993889;
 
-Location Site(const char* name, float longitude, float latitude, float altitude = 0.0f, float timeZone = 0.0f)
+Location SiteLocationDatabase(const char* name, float longitude, float latitude, float altitude = 0.0f,
+                              float timeZone = 0.0f)
 {
     return Location{name, CountryCode("FR"), longitude, latitude, altitude, timeZone, 12, "XX"};
 }
@@ -129,7 +130,7 @@ TEST_P(LocationDatabaseTest, CountryIndexGroupsEveryCityOnceInNameOrder)
     }
     EXPECT_EQ(total, GetCityCount());
 
-    Location untouched = Site("kept", 1, 2);
+    Location untouched = SiteLocationDatabase("kept", 1, 2);
     EXPECT_FALSE(GetCity(-1, &untouched));
     EXPECT_FALSE(GetCity(GetCityCount(), &untouched));
     EXPECT_STREQ(untouched.name, "kept");
@@ -156,10 +157,10 @@ TEST(LocationDatabaseLists, TheLargeListHoldsTheSmallOne)
 
 TEST_P(LocationDatabaseTest, InsertingMovesSitesUpAndKeepsTheirNames)
 {
-    ASSERT_TRUE(Insert(0, Site("Alpha", 1, 2)));
-    ASSERT_TRUE(Insert(1, Site("Beta", 3, 4)));
-    ASSERT_TRUE(Insert(2, Site("Gamma", 5, 6, 700, -3.5f)));
-    ASSERT_TRUE(Insert(0, Site("Zero", 7, 8)));
+    ASSERT_TRUE(Insert(0, SiteLocationDatabase("Alpha", 1, 2)));
+    ASSERT_TRUE(Insert(1, SiteLocationDatabase("Beta", 3, 4)));
+    ASSERT_TRUE(Insert(2, SiteLocationDatabase("Gamma", 5, 6, 700, -3.5f)));
+    ASSERT_TRUE(Insert(0, SiteLocationDatabase("Zero", 7, 8)));
     EXPECT_EQ(GetCountryCityCount(0), 4);
 
     const char* expected[] = {"Zero", "Alpha", "Beta", "Gamma"};
@@ -174,9 +175,9 @@ TEST_P(LocationDatabaseTest, InsertingMovesSitesUpAndKeepsTheirNames)
     EXPECT_EQ(site.timeZone, -3.5f);
     EXPECT_EQ(site.population, 12);
     EXPECT_FALSE(GetUserLocation(4, &site));
-    EXPECT_FALSE(Insert(6, Site("Gap", 0, 0)));
-    EXPECT_FALSE(Set(4, Site("Past", 0, 0)));
-    EXPECT_FALSE(Set(-1, Site("Before", 0, 0)));
+    EXPECT_FALSE(Insert(6, SiteLocationDatabase("Gap", 0, 0)));
+    EXPECT_FALSE(Set(4, SiteLocationDatabase("Past", 0, 0)));
+    EXPECT_FALSE(Set(-1, SiteLocationDatabase("Before", 0, 0)));
 
     // A record read back and set again in place keeps its name.
     ASSERT_TRUE(GetUserLocation(2, &site));
@@ -193,9 +194,9 @@ TEST_P(LocationDatabaseTest, InsertingMovesSitesUpAndKeepsTheirNames)
 
 TEST_P(LocationDatabaseTest, SitesWithEmptyNamesKeepTheirOwnBuffers)
 {
-    ASSERT_TRUE(Insert(0, Site("", 1, 1)));
-    ASSERT_TRUE(Insert(1, Site(nullptr, 2, 2)));
-    ASSERT_TRUE(Insert(2, Site("Named", 3, 3)));
+    ASSERT_TRUE(Insert(0, SiteLocationDatabase("", 1, 1)));
+    ASSERT_TRUE(Insert(1, SiteLocationDatabase(nullptr, 2, 2)));
+    ASSERT_TRUE(Insert(2, SiteLocationDatabase("Named", 3, 3)));
     Location site{};
     ASSERT_TRUE(GetUserLocation(0, &site));
     EXPECT_STREQ(site.name, "");
@@ -208,8 +209,9 @@ TEST_P(LocationDatabaseTest, SitesWithEmptyNamesKeepTheirOwnBuffers)
 TEST_P(LocationDatabaseTest, The257thSiteIsRefusedAndLongNamesAreCut)
 {
     std::string longName(400, 'n');
-    for (int i = 0; i < kMaxUserLocations; i++) ASSERT_TRUE(Insert(i, Site(longName.c_str(), i * 0.5f, 0)));
-    EXPECT_FALSE(Insert(0, Site("One more", 0, 0)));
+    for (int i = 0; i < kMaxUserLocations; i++)
+        ASSERT_TRUE(Insert(i, SiteLocationDatabase(longName.c_str(), i * 0.5f, 0)));
+    EXPECT_FALSE(Insert(0, SiteLocationDatabase("One more", 0, 0)));
     EXPECT_EQ(GetCountryCityCount(0), kMaxUserLocations);
     Location site{};
     ASSERT_TRUE(GetUserLocation(kMaxUserLocations - 1, &site));
@@ -219,7 +221,7 @@ TEST_P(LocationDatabaseTest, The257thSiteIsRefusedAndLongNamesAreCut)
 
 TEST_P(LocationDatabaseTest, SearchFindsSitesFirstThenCitiesWithoutRegardToCase)
 {
-    ASSERT_TRUE(Insert(0, Site("My Sydney Backyard", 151, -34)));
+    ASSERT_TRUE(Insert(0, SiteLocationDatabase("My Sydney Backyard", 151, -34)));
     Location found[16];
     int n = SearchLocations("sydn", found, 16);
     ASSERT_GE(n, 2);
@@ -242,7 +244,8 @@ TEST_P(LocationDatabaseTest, NearestCityOfAListedCityIsItselfAtDistanceZero)
     for (int i = 0; i < GetCityCount(); i += 53) {
         ASSERT_TRUE(GetCity(i, &city));
         Location nearest{};
-        double d = FindNearestCity(0, GetCityCount(), &nearest, city.longitude * kDeg, city.latitude * kDeg);
+        double d = FindNearestCity(0, GetCityCount(), &nearest, city.longitude * kDegLocationDatabase,
+                                   city.latitude * kDegLocationDatabase);
         EXPECT_EQ(d, 0.0) << city.name;
         EXPECT_EQ(nearest.longitude, city.longitude);
         EXPECT_EQ(nearest.latitude, city.latitude);
@@ -253,7 +256,8 @@ TEST_P(LocationDatabaseTest, NearestCityHonoursTheRangeAndReportsAnEmptyOne)
 {
     int london = CityIndex("London", "GB");
     ASSERT_GE(london, 0);
-    const double lon = -0.1276 * kDeg, lat = 51.5073 * kDeg;  // Charing Cross, London's centre
+    const double lon = -0.1276 * kDegLocationDatabase,
+                 lat = 51.5073 * kDegLocationDatabase;  // Charing Cross, London's centre
     Location out{};
     double d = FindNearestCity(0, GetCityCount(), &out, lon, lat);
     EXPECT_STREQ(out.name, "London");
@@ -264,7 +268,7 @@ TEST_P(LocationDatabaseTest, NearestCityHonoursTheRangeAndReportsAnEmptyOne)
     EXPECT_GT(FindNearestCity(london + 1, GetCityCount(), &other, lon, lat), d);
     EXPECT_STRNE(other.name, "London");
 
-    Location untouched = Site("kept", 0, 0);
+    Location untouched = SiteLocationDatabase("kept", 0, 0);
     EXPECT_EQ(FindNearestCity(5, 5, &untouched, lon, lat), -kPi);
     EXPECT_EQ(FindNearestCity(-10, 0, &untouched, lon, lat), -kPi);
     EXPECT_EQ(FindNearestCity(GetCityCount(), GetCityCount() + 10, &untouched, lon, lat), -kPi);
@@ -312,7 +316,9 @@ TEST_P(LocationDatabaseTest, DaylightSavingRuleByPlace)
         {"Tokyo", 35.68, 139.69, 0},
         {"Point Nemo (far from every city)", -48.8767, -123.3933, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(DSTRuleForLocation(c.longitude * kDeg, c.latitude * kDeg), c.rule) << c.place;
+    for (const Case& c : cases)
+        EXPECT_EQ(DSTRuleForLocation(c.longitude * kDegLocationDatabase, c.latitude * kDegLocationDatabase), c.rule)
+            << c.place;
     EXPECT_EQ(DSTRuleForLocation(NAN, NAN), 0);
 }
 
@@ -365,7 +371,7 @@ std::string WriteText(const CSettings* list)
 
 TEST_P(LocationDatabaseTest, UserSitesReadFromSettingsAndWriteBackInExponentForm)
 {
-    ASSERT_TRUE(Insert(0, Site("Replaced", 1, 1)));
+    ASSERT_TRUE(Insert(0, SiteLocationDatabase("Replaced", 1, 1)));
     // Written with CSettings::appendDouble's "%.15e", numbers exact in a float.
     const std::string paranal =
         "UserLocation=BeginObject\n"
@@ -417,9 +423,9 @@ TEST_P(LocationDatabaseTest, UserSitesReadFromSettingsAndWriteBackInExponentForm
 TEST_P(LocationDatabaseTest, UserSitesRoundTripThroughASettingsFile)
 {
     const Location sites[] = {
-        Site("Mauna Kea", -155.4681f, 19.8206f, 4205, -10),
-        Site("Name with = and \\ and a\nline break", 20.8107f, -32.3794f, 1798, 2),
-        Site("", 0, 0),
+        SiteLocationDatabase("Mauna Kea", -155.4681f, 19.8206f, 4205, -10),
+        SiteLocationDatabase("Name with = and \\ and a\nline break", 20.8107f, -32.3794f, 1798, 2),
+        SiteLocationDatabase("", 0, 0),
     };
     for (int i = 0; i < 3; i++) ASSERT_TRUE(InsertUserLocation(i, &sites[i]));
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
-constexpr double kArcsec = kDeg / 3600.0;
+constexpr double kDegLunarTheory = 3.14159265358979323846 / 180.0;
+constexpr double kArcsecLunarTheory = kDegLunarTheory / 3600.0;
 constexpr double kAuKm = 149597870.7;
 
 TEST(LunarTheory, MeeusExample47a)
@@ -20,16 +20,16 @@ TEST(LunarTheory, MeeusExample47a)
     double jd = 2448724.5, T = (jd - 2451545.0) / 36525.0;
     double node, D, M, Mp, F, E;
     MoonFundamentalArguments(T, &node, &D, &M, &Mp, &F, &E);
-    EXPECT_NEAR(D / kDeg, 113.842304, 2e-5);
-    EXPECT_NEAR(M / kDeg, 97.643514, 2e-5);
-    EXPECT_NEAR(Mp / kDeg, 5.150833, 2e-5);
-    EXPECT_NEAR(F / kDeg, 219.889721, 2e-5);
+    EXPECT_NEAR(D / kDegLunarTheory, 113.842304, 2e-5);
+    EXPECT_NEAR(M / kDegLunarTheory, 97.643514, 2e-5);
+    EXPECT_NEAR(Mp / kDegLunarTheory, 5.150833, 2e-5);
+    EXPECT_NEAR(F / kDegLunarTheory, 219.889721, 2e-5);
     EXPECT_NEAR(E, 1.000194, 5e-7);
 
     double lon, lat, distance;
     StandardMoonPosition(jd, &lon, &lat, &distance);
-    EXPECT_NEAR(lon / kDeg, 133.162655, 1e-5);
-    EXPECT_NEAR(lat / kDeg, -3.229126, 2e-6);
+    EXPECT_NEAR(lon / kDegLunarTheory, 133.162655, 1e-5);
+    EXPECT_NEAR(lat / kDegLunarTheory, -3.229126, 2e-6);
     EXPECT_NEAR(distance * kEarthRadiusKm, 368409.7, 0.1);
 }
 
@@ -46,7 +46,7 @@ TEST(LunarTheory, AgreesWithErfaMoon98From1800To2200)
         eraEcm06(jd, 0.0, rm);
         eraTrxp(rm, ecl, ours);
         eraMoon98(jd, 0.0, pv);
-        EXPECT_LT(eraSepp(ours, pv[0]) / kArcsec, 10.0) << year;
+        EXPECT_LT(eraSepp(ours, pv[0]) / kArcsecLunarTheory, 10.0) << year;
         EXPECT_NEAR(eraPm(ours) * kAuKm, eraPm(pv[0]) * kAuKm, 5.0) << year;
     }
 }
@@ -57,8 +57,8 @@ TEST(LunarTheory, MeanElementsFreezeHigherPowersBeyondTenCenturies)
     MoonMeanElements(2451545.0, &a, &e, &i, &perigee, &node, &M, &n);
     EXPECT_EQ(a, 0.00257);
     EXPECT_EQ(e, 0.0549);
-    EXPECT_NEAR(i / kDeg, 5.145396, 1e-6);
-    EXPECT_NEAR(node / kDeg, 125.0445479, 1e-9);
+    EXPECT_NEAR(i / kDegLunarTheory, 5.145396, 1e-6);
+    EXPECT_NEAR(node / kDegLunarTheory, 125.0445479, 1e-9);
     EXPECT_DOUBLE_EQ(n, 0.22802714373051475);
     for (double T : {20.0, -20.0}) {
         MoonMeanElements(2451545.0 + T * 36525.0, &a, &e, &i, &perigee, &node, &M, &n);
@@ -101,8 +101,8 @@ double Elongation(double jd)
     eraRxp(rm, moon[0], m);
     double sun[3] = {-helio[0][0], -helio[0][1], -helio[0][2]};
     eraRxp(rm, sun, s);
-    double lm = atan2(m[1], m[0]), ls = atan2(s[1], s[0]) - 20.4898 * kArcsec / eraPm(sun);
-    return fmod(fmod((lm - ls) / kDeg, 360.0) + 360.0, 360.0);
+    double lm = atan2(m[1], m[0]), ls = atan2(s[1], s[0]) - 20.4898 * kArcsecLunarTheory / eraPm(sun);
+    return fmod(fmod((lm - ls) / kDegLunarTheory, 360.0) + 360.0, 360.0);
 }
 
 TEST(LunarTheory, PhasesFallWhereTheElongationSaysAndFollowInOrder)

@@ -113,7 +113,7 @@ TEST(Kepler, PericentreDistanceFromMeanMotion)
 
 namespace {
 
-constexpr double kDeg = kDegToRad;
+constexpr double kDegMinorBodyOrbits = kDegToRad;
 
 // Angles compared modulo a turn.
 double AngleGap(double a, double b) { return fabs(NormalizeAnglePi(a - b)); }
@@ -128,9 +128,9 @@ TEST(StateToElements, MatchesAPublishedWorkedExample)
     StateToElements(&q, &e, &i, &w, &node, &M, &n, &r, &v, gm);
     EXPECT_NEAR(e, 0.832853, 2e-6);
     EXPECT_NEAR(q, 36127.343 * (1 - 0.832853), 0.1);
-    EXPECT_NEAR(i / kDeg, 87.870, 1e-3);
-    EXPECT_NEAR(node / kDeg, 227.898, 1e-3);
-    EXPECT_NEAR(w / kDeg, 53.38, 1e-2);
+    EXPECT_NEAR(i / kDegMinorBodyOrbits, 87.870, 1e-3);
+    EXPECT_NEAR(node / kDegMinorBodyOrbits, 227.898, 1e-3);
+    EXPECT_NEAR(w / kDegMinorBodyOrbits, 53.38, 1e-2);
     EXPECT_NEAR(n, sqrt(gm / pow(36127.343, 3)), 1e-9);
 }
 

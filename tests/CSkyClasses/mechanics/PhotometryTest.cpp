@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kInfPhotometry = std::numeric_limits<double>::infinity();
+constexpr double kDegPhotometry = 3.14159265358979323846 / 180.0;
 
 TEST(Photometry, AngularSizes)
 {
@@ -17,7 +17,7 @@ TEST(Photometry, AngularSizes)
     EXPECT_EQ(AngularDiameter(2.0, 0.999), kTwoPi);  // viewer inside
     EXPECT_EQ(AngularDiameter(0.0, 0.0), 0.0);
     // The Sun at 1 AU: 1392700 km across, about 32 arcminutes.
-    EXPECT_NEAR(AngularDiameter(1392700.0, 149597870.7) / kDeg * 60, 32.0, 0.02);
+    EXPECT_NEAR(AngularDiameter(1392700.0, 149597870.7) / kDegPhotometry * 60, 32.0, 0.02);
     EXPECT_EQ(AngularRadius(1.0, 0.5), kPi);
     EXPECT_EQ(AngularRadius(0.0, 1.0), 0.0);
     EXPECT_NEAR(AngularRadius(1.0, 2.0), M_PI / 6, 1e-15);
@@ -50,7 +50,7 @@ TEST(Photometry, MeeusVenusExample)
 {
     // Astronomical Algorithms, example 41.a (Venus 1992 December 20): r 0.724604, delta 0.910947,
     // phase angle 72.96 degrees, illuminated fraction 0.647, magnitude -4.2.
-    double i = 72.96 * kDeg;
+    double i = 72.96 * kDegPhotometry;
     EXPECT_NEAR(IlluminatedFraction(i), 0.647, 5e-4);
     EXPECT_NEAR(VenusMagnitude(0.724604, 0.910947, i), -4.2, 0.05);
     EXPECT_EQ(IlluminatedFraction(0.0), 1.0);
@@ -74,9 +74,9 @@ TEST(Photometry, PlanetMagnitudesAtUnitDistancesAndZeroPhase)
         {UranusMagnitude(1, 1, 0), -7.19},
         {NeptuneMagnitude(1, 1), -6.87},
         {PlutoMagnitude(1, 1, 0), -1.01},
-        {MarsMagnitude(1.5, 0.5, 10 * kDeg), -1.52 + 5 * log10(0.75) + 0.16},
-        {JupiterMagnitude(5, 4, 10 * kDeg), -9.40 + 5 * log10(20) + 0.05},
-        {SaturnMagnitude(9, 10, 5 * kDeg, -0.3),
+        {MarsMagnitude(1.5, 0.5, 10 * kDegPhotometry), -1.52 + 5 * log10(0.75) + 0.16},
+        {JupiterMagnitude(5, 4, 10 * kDegPhotometry), -9.40 + 5 * log10(20) + 0.05},
+        {SaturnMagnitude(9, 10, 5 * kDegPhotometry, -0.3),
          -8.88 + 5 * log10(90) + 0.22 - 2.60 * sin(0.3) + 1.25 * sin(0.3) * sin(0.3)},
         {CometMagnitude(2, 3, 5, 4), 5 + 5 * log10(3) + 10 * log10(2)},
     };
@@ -87,15 +87,16 @@ TEST(Photometry, AsteroidAndSatelliteMagnitudes)
 {
     EXPECT_NEAR(AsteroidMagnitude(2.5, 1.6, 0.0, 3.34, 0.12), 3.34 + 5 * log10(4.0), 1e-12);
     // Opposition surge: the magnitude grows with phase, more for small G.
-    double low = AsteroidMagnitude(2.5, 1.6, 20 * kDeg, 3.34, 0.0);
-    double high = AsteroidMagnitude(2.5, 1.6, 20 * kDeg, 3.34, 0.5);
+    double low = AsteroidMagnitude(2.5, 1.6, 20 * kDegPhotometry, 3.34, 0.0);
+    double high = AsteroidMagnitude(2.5, 1.6, 20 * kDegPhotometry, 3.34, 0.5);
     EXPECT_GT(low, high);
     EXPECT_GT(high, 3.34 + 5 * log10(4.0));
-    EXPECT_EQ(AsteroidMagnitude(2.5, 1.6, 20 * kDeg, 3.34, -1e9), kInf);  // phase function not positive
+    EXPECT_EQ(AsteroidMagnitude(2.5, 1.6, 20 * kDegPhotometry, 3.34, -1e9),
+              kInfPhotometry);  // phase function not positive
 
     EXPECT_NEAR(SatelliteMagnitude(1000.0, M_PI / 2, 4.0), 4.0 - 15.75 + 2.5 * log10(2e6), 1e-12);
-    EXPECT_EQ(SatelliteMagnitude(1000.0, kPi, 4.0), kInf);
-    EXPECT_EQ(SatelliteMagnitude(1000.0, M_PI, 4.0), kInf);
+    EXPECT_EQ(SatelliteMagnitude(1000.0, kPi, 4.0), kInfPhotometry);
+    EXPECT_EQ(SatelliteMagnitude(1000.0, M_PI, 4.0), kInfPhotometry);
 }
 
 TEST(Photometry, MagnitudeConversions)
@@ -103,21 +104,22 @@ TEST(Photometry, MagnitudeConversions)
     EXPECT_NEAR(AbsoluteMagnitude(5.0, 10.0), 5.0, 1e-12);
     EXPECT_NEAR(AbsoluteMagnitude(0.03, 7.68), 0.03 - 5 * (log10(7.68) - 1), 1e-12);  // Vega
     EXPECT_NEAR(ApparentMagnitude(AbsoluteMagnitude(1.0, 123.0), 123.0), 1.0, 1e-12);
-    for (double d : {0.0, -1.0, kInf, std::nan("")}) EXPECT_EQ(AbsoluteMagnitude(1.0, d), -kInf) << d;
-    EXPECT_EQ(ApparentMagnitude(1.0, -0.0), -kInf);
-    EXPECT_EQ(ApparentMagnitude(1.0, 0.0), -kInf);
-    EXPECT_EQ(ApparentMagnitude(1.0, kInf), kInf);
-    EXPECT_EQ(ApparentMagnitude(1.0, std::nan("")), kInf);
-    EXPECT_EQ(ApparentMagnitude(kInf, 10.0), kInf);
+    for (double d : {0.0, -1.0, kInfPhotometry, std::nan("")})
+        EXPECT_EQ(AbsoluteMagnitude(1.0, d), -kInfPhotometry) << d;
+    EXPECT_EQ(ApparentMagnitude(1.0, -0.0), -kInfPhotometry);
+    EXPECT_EQ(ApparentMagnitude(1.0, 0.0), -kInfPhotometry);
+    EXPECT_EQ(ApparentMagnitude(1.0, kInfPhotometry), kInfPhotometry);
+    EXPECT_EQ(ApparentMagnitude(1.0, std::nan("")), kInfPhotometry);
+    EXPECT_EQ(ApparentMagnitude(kInfPhotometry, 10.0), kInfPhotometry);
 
     EXPECT_NEAR(MagnitudeToFluxRatio(0.0, 5.0), 100.0, 1e-12);
     EXPECT_NEAR(MagnitudeToFluxRatio(5.0, 0.0), 0.01, 1e-15);
-    EXPECT_EQ(MagnitudeToFluxRatio(kInf, kInf), 0.0);
-    EXPECT_EQ(MagnitudeToFluxRatio(kInf, 3.0), 0.0);
-    EXPECT_EQ(MagnitudeToFluxRatio(3.0, kInf), kInf);
+    EXPECT_EQ(MagnitudeToFluxRatio(kInfPhotometry, kInfPhotometry), 0.0);
+    EXPECT_EQ(MagnitudeToFluxRatio(kInfPhotometry, 3.0), 0.0);
+    EXPECT_EQ(MagnitudeToFluxRatio(3.0, kInfPhotometry), kInfPhotometry);
     // An infinitely bright source outshines any other; any source vanishes against one.
-    EXPECT_EQ(MagnitudeToFluxRatio(-kInf, 3.0), kInf);
-    EXPECT_EQ(MagnitudeToFluxRatio(3.0, -kInf), 0.0);
+    EXPECT_EQ(MagnitudeToFluxRatio(-kInfPhotometry, 3.0), kInfPhotometry);
+    EXPECT_EQ(MagnitudeToFluxRatio(3.0, -kInfPhotometry), 0.0);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
-constexpr double kArcsec = kDeg / 3600.0;
+constexpr double kDegPlanetaryTheories = 3.14159265358979323846 / 180.0;
+constexpr double kArcsecPlanetaryTheories = kDegPlanetaryTheories / 3600.0;
 
 // Heliocentric ecliptic-of-date place turned into an ICRS (J2000 equatorial) unit vector, AU.
 void EclipticOfDateToIcrs(double jd, double lon, double lat, double r, double out[3])
@@ -44,21 +44,21 @@ TEST(PlanetaryTheories, MeeusWorkedExamples)
         // Astronomical Algorithms, example 32.a: Venus 1992 December 20, 0h TD.
         {"Venus 32.a", 2, 2448976.5, 26.11428, -2.62070, 0.724603, 5e-6, 5e-6, 5e-7},
         // Example 25.b: Earth 1992 October 13, 0h TD; L = -43.63484796 rad, B = -0.00000312 rad.
-        {"Earth 25.b", 3, 2448908.5, fmod(-43.63484796, 2 * M_PI) / kDeg + 360.0, -0.00000312 / kDeg, 0.99760775, 5e-7,
-         3e-7, 5e-9},
+        {"Earth 25.b", 3, 2448908.5, fmod(-43.63484796, 2 * M_PI) / kDegPlanetaryTheories + 360.0,
+         -0.00000312 / kDegPlanetaryTheories, 0.99760775, 5e-7, 3e-7, 5e-9},
     };
     for (const WorkedExample& c : cases) {
         double L, B, R;
         ASSERT_TRUE(AbridgedPlanetSeries(c.planet, c.jd, &L, &B, &R));
-        EXPECT_NEAR(L / kDeg, c.lonDeg, c.lonTol) << c.name;
-        EXPECT_NEAR(B / kDeg, c.latDeg, c.latTol) << c.name;
+        EXPECT_NEAR(L / kDegPlanetaryTheories, c.lonDeg, c.lonTol) << c.name;
+        EXPECT_NEAR(B / kDegPlanetaryTheories, c.latDeg, c.latTol) << c.name;
         EXPECT_NEAR(R, c.radius, c.radTol) << c.name;
     }
     // Example 37.a: Pluto 1992 October 13, 0h TD.
     double l, b, r;
     PlutoSeriesPosition(2448908.5, &l, &b, &r);
-    EXPECT_NEAR(l / kDeg, 232.74071, 5e-6);
-    EXPECT_NEAR(b / kDeg, 14.58782, 5e-6);
+    EXPECT_NEAR(l / kDegPlanetaryTheories, 232.74071, 5e-6);
+    EXPECT_NEAR(b / kDegPlanetaryTheories, 14.58782, 5e-6);
     EXPECT_NEAR(r, 29.711111, 5e-7);
 }
 
@@ -107,7 +107,7 @@ TEST(PlanetaryTheories, AgreesWithErfaFrom1800To2200)
             } else {
                 ASSERT_LE(eraPlan94(jd, 0.0, planet, theirs), 1);
             }
-            double sep = eraSepp(ours, theirs[0]) / kArcsec;
+            double sep = eraSepp(ours, theirs[0]) / kArcsecPlanetaryTheories;
             EXPECT_LT(sep, tolerance[planet - 1]) << "planet " << planet << " year " << year;
             EXPECT_NEAR(R, eraPm(theirs[0]), radiusTolerance[planet - 1] * R) << planet << " " << year;
         }
@@ -165,9 +165,9 @@ TEST(PlanetaryTheories, MeanElements)
     ASSERT_TRUE(PlanetMeanElements(2, 2475460.5, &a, &e, &i, &w, &node, &M, &n));
     EXPECT_NEAR(a, 0.72332982, 1e-9);
     EXPECT_NEAR(e, 0.0067407, 5e-8);
-    EXPECT_NEAR(node / kDeg, 76.49782, 5e-5);
-    EXPECT_NEAR(w / kDeg, 55.068476, 5e-6);
-    EXPECT_NEAR(NormalizeAngle2Pi(M + w + node) / kDeg, 337.731227, 5e-6);
+    EXPECT_NEAR(node / kDegPlanetaryTheories, 76.49782, 5e-5);
+    EXPECT_NEAR(w / kDegPlanetaryTheories, 55.068476, 5e-6);
+    EXPECT_NEAR(NormalizeAngle2Pi(M + w + node) / kDegPlanetaryTheories, 337.731227, 5e-6);
     EXPECT_DOUBLE_EQ(n, 0.02796244954259476);
 
     double unchanged = 42;

@@ -20,7 +20,7 @@
 namespace {
 
 const std::string kVerificationFolder = "/usr/lib/python3/dist-packages/sgp4";
-constexpr double kKmPerEarthRadius = 6378.135;
+constexpr double kKmPerEarthRadiusSGP4Verification = 6378.135;
 
 struct VerificationSet {
     int number = 0;
@@ -138,7 +138,7 @@ TEST(SGP4Verification, ModelsFollowTheVerificationRun)
             place(t, r);
             ASSERT_TRUE(Finite(r)) << "no position at " << t;
             double d = 0;
-            for (int i = 0; i < 3; i++) d += std::pow(r[i] * kKmPerEarthRadius - expected[i], 2);
+            for (int i = 0; i < 3; i++) d += std::pow(r[i] * kKmPerEarthRadiusSGP4Verification - expected[i], 2);
             EXPECT_LT(std::sqrt(d), tolerance.km) << "at " << t;
             compared++;
         }

@@ -15,7 +15,7 @@
 
 namespace {
 
-ObjectPtr Make(int type) { return MakeObject(type); }
+ObjectPtr MakeCPlanet(int type) { return MakeObject(type); }
 
 struct BodyCase {
     int type, number;
@@ -24,9 +24,9 @@ struct BodyCase {
     const char* expected;  // the name shown
 };
 
-ObjectPtr MakeBody(const BodyCase& c)
+ObjectPtr MakeBodyCPlanet(const BodyCase& c)
 {
-    ObjectPtr object = Make(c.type);
+    ObjectPtr object = MakeCPlanet(c.type);
     CPlanet* p = AsPlanet(object.get());
     p->setNumber(c.number);
     p->setCommonName(c.name);
@@ -58,7 +58,7 @@ TEST(CPlanet, RecordsInBothByteOrders)
     for (bool swap : {false, true}) {
         RecordFixture r(swap);
         PutPlanetPart(r, 34, 1, "Halley", "1P");
-        ObjectPtr object = Make(34);
+        ObjectPtr object = MakeCPlanet(34);
         CPlanet* p = AsPlanet(object.get());
         ASSERT_EQ(object->readRecord(r.data(), r.size(), swap), r.size());
         EXPECT_EQ(p->getNumber(), 1);
@@ -84,14 +84,14 @@ TEST(CPlanet, RecordsInBothByteOrders)
     // Spacecraft of a known size are drawn with it.
     RecordFixture craft(false);
     PutPlanetPart(craft, 32, -170, "JWST", "");
-    ObjectPtr jwst = Make(32);
+    ObjectPtr jwst = MakeCPlanet(32);
     jwst->readRecord(craft.data(), craft.size(), false);
     EXPECT_FLOAT_EQ(AsPlanet(jwst.get())->getDiameter(), 0.05f);
     // A designation that does not end inside the record is empty.
     RecordFixture cut(false);
     cut.put<uint8_t>(33).put<int32_t>(433).text("Eros");
     cut.bytes().insert(cut.bytes().end(), {'A', '8', '9', '8'});
-    ObjectPtr eros = Make(33);
+    ObjectPtr eros = MakeCPlanet(33);
     EXPECT_EQ(eros->readRecord(cut.data(), cut.size(), false), cut.size());
     EXPECT_STREQ(AsPlanet(eros.get())->getDesignation(), "");
     EXPECT_STREQ(eros->getNameText(), "Eros");
@@ -100,7 +100,7 @@ TEST(CPlanet, RecordsInBothByteOrders)
 TEST(CPlanet, Names)
 {
     for (const BodyCase& c : kBodies) {
-        ObjectPtr object = MakeBody(c);
+        ObjectPtr object = MakeBodyCPlanet(c);
         char buffer[64];
         EXPECT_STREQ(AsPlanet(object.get())->getName(buffer, sizeof buffer), c.expected);
     }
@@ -108,7 +108,7 @@ TEST(CPlanet, Names)
 
 TEST(CPlanet, OrbitQuantities)
 {
-    ObjectPtr object = Make(33);
+    ObjectPtr object = MakeCPlanet(33);
     CPlanet* p = AsPlanet(object.get());
     RecordFixture r(false);
     r.put<uint8_t>(33).put<int32_t>(1).text("Ceres").text("").put<int32_t>(0);
@@ -126,14 +126,14 @@ TEST(CPlanet, OrbitQuantities)
     EXPECT_NEAR(next, 2451545.0 + (6.283185307178 - 3.5) / 0.01, 1e-6);
     EXPECT_TRUE(p->isMajorBody());
 
-    ObjectPtr comet = Make(34);  // no elements yet: e unknown
+    ObjectPtr comet = MakeCPlanet(34);  // no elements yet: e unknown
     EXPECT_TRUE(std::isinf(AsPlanet(comet.get())->getOrbitalPeriod()));
     EXPECT_TRUE(std::isinf(AsPlanet(comet.get())->getNearestPerihelionTime(2451545.0)));
     RecordFixture circular(false);
     circular.put<uint8_t>(33).put<int32_t>(5000).text("").text("").put<int32_t>(0);
     circular.putAll<double>({-INFINITY, INFINITY, 2451545.0, 1.0, 0.1, 0, 0, 0, 0, 0});
     circular.put<int16_t>(1500).put<int16_t>(15).put<int16_t>(0).put<float>(0).put<float>(0);
-    ObjectPtr still = Make(33);
+    ObjectPtr still = MakeCPlanet(33);
     still->readRecord(circular.data(), circular.size(), false);
     EXPECT_EQ(AsPlanet(still.get())->getOrbitalPeriod(), 0.0);
     EXPECT_FALSE(AsPlanet(still.get())->isMajorBody());
@@ -141,7 +141,7 @@ TEST(CPlanet, OrbitQuantities)
 
 TEST(CPlanet, PhysicalQuantitiesAndAttachments)
 {
-    ObjectPtr object = Make(31);
+    ObjectPtr object = MakeCPlanet(31);
     CPlanet* moon = AsPlanet(object.get());
     moon->setNumber(301);
     moon->setDiameter(3474.8f);
@@ -206,7 +206,7 @@ TEST(CPlanet, PhysicalQuantitiesAndAttachments)
         {35, 25544, false, false, 0, 0},
     };
     for (const Body& b : bodies) {
-        ObjectPtr body = Make(b.type);
+        ObjectPtr body = MakeCPlanet(b.type);
         CPlanet* planet = AsPlanet(body.get());
         planet->setNumber(b.number);
         EXPECT_EQ(planet->isMajorBody(), b.major) << b.number;
@@ -220,7 +220,7 @@ TEST(CPlanet, PhysicalQuantitiesAndAttachments)
 
 TEST(CPlanet, SettingsRoundTripsIncludingTheSun)
 {
-    ObjectPtr sun = Make(30);
+    ObjectPtr sun = MakeCPlanet(30);
     CSettings* list = nullptr;
     ObjectPtr copy = SettingsRoundTrip(sun.get(), &list);
     EXPECT_STREQ(CSettings::getString(list, "Number", 0, ""), "0");
@@ -231,7 +231,7 @@ TEST(CPlanet, SettingsRoundTripsIncludingTheSun)
 
     RecordFixture r(false);
     PutPlanetPart(r, 34, 0, "Hale-Bopp", "C/1995 O1");
-    ObjectPtr comet = Make(34);
+    ObjectPtr comet = MakeCPlanet(34);
     comet->readRecord(r.data(), r.size(), false);
     ObjectPtr back = SettingsRoundTrip(comet.get());
     CPlanet* a = AsPlanet(comet.get());
@@ -253,7 +253,7 @@ TEST(CPlanet, SettingsRoundTripsIncludingTheSun)
 
     // A list without "Number" fails after setting the name.
     list = new CSettings("CommonName", "Vesta");
-    ObjectPtr vesta = Make(33);
+    ObjectPtr vesta = MakeCPlanet(33);
     EXPECT_FALSE(vesta->readFromCSettings(list));
     EXPECT_STREQ(vesta->getNameText(), "Vesta");
     DeleteCSettingsTree(list);
@@ -263,7 +263,7 @@ TEST(CPlanet, SettingsRoundTripsIncludingTheSun)
 TEST(CPlanet, SavedAndLoadedBodiesKeepTheirShownNames)
 {
     for (const BodyCase& c : kBodies) {
-        ObjectPtr object = MakeBody(c);
+        ObjectPtr object = MakeBodyCPlanet(c);
         char shown[64];
         for (int pass = 0; pass < 2; pass++) {
             CSettings* list = new CSettings("Object", "");
@@ -271,7 +271,7 @@ TEST(CPlanet, SavedAndLoadedBodiesKeepTheirShownNames)
             const std::string text = SettingsToText(list);
             DeleteCSettingsTree(list);
             list = SettingsFromText(text);
-            ObjectPtr loaded = Make(c.type);
+            ObjectPtr loaded = MakeCPlanet(c.type);
             ASSERT_TRUE(loaded->readFromCSettings(list)) << c.expected;
             DeleteCSettingsTree(list);
             EXPECT_STREQ(AsPlanet(loaded.get())->getName(shown, sizeof shown), c.expected) << "pass " << pass;
@@ -286,7 +286,7 @@ TEST(CPlanet, SavedAndLoadedBodiesKeepTheirShownNames)
 
 TEST(CPlanet, PlanetNamesAreWrittenInEnglish)
 {
-    ObjectPtr earth = Make(30);
+    ObjectPtr earth = MakeCPlanet(30);
     AsPlanet(earth.get())->setNumber(3);
     testbridge::SetTranslation("Earth", "Terre");
     SetEngineLanguage(2);
@@ -315,7 +315,7 @@ TEST(CSatellite, RecordsInBothByteOrders)
 {
     for (bool swap : {false, true}) {
         RecordFixture r = SatelliteRecord(swap, true);
-        ObjectPtr object = Make(35);
+        ObjectPtr object = MakeCPlanet(35);
         CSatellite* s = AsSatellite(object.get());
         ASSERT_EQ(object->readRecord(r.data(), r.size(), swap), r.size());
         EXPECT_EQ(s->getNumber(), 25544);
@@ -331,7 +331,7 @@ TEST(CSatellite, RecordsInBothByteOrders)
     }
     // Older records end before the category bytes.
     RecordFixture old = SatelliteRecord(false, false);
-    ObjectPtr object = Make(35);
+    ObjectPtr object = MakeCPlanet(35);
     EXPECT_EQ(object->readRecord(old.data(), old.size(), false), old.size());
     EXPECT_EQ(AsSatellite(object.get())->getCategory(0), 0);
 }
@@ -339,7 +339,7 @@ TEST(CSatellite, RecordsInBothByteOrders)
 TEST(CSatellite, CategoriesAndSettings)
 {
     RecordFixture r = SatelliteRecord(false, true);
-    ObjectPtr object = Make(35);
+    ObjectPtr object = MakeCPlanet(35);
     CSatellite* s = AsSatellite(object.get());
     object->readRecord(r.data(), r.size(), false);
     EXPECT_TRUE(s->addCategory(7));
@@ -370,7 +370,7 @@ TEST(CSatellite, CategoriesAndSettings)
 TEST(CSatellite, ElementSetsAndDesignators)
 {
     RecordFixture r = SatelliteRecord(false, true);
-    ObjectPtr object = Make(35);
+    ObjectPtr object = MakeCPlanet(35);
     CSatellite* s = AsSatellite(object.get());
     object->readRecord(r.data(), r.size(), false);
     SatelliteElements e;
@@ -382,7 +382,7 @@ TEST(CSatellite, ElementSetsAndDesignators)
     EXPECT_DOUBLE_EQ(e.meanMotion, 15.5 * 6.283185307178 / 1440);
     EXPECT_FLOAT_EQ(static_cast<float>(e.bstar), 3.1e-4f);
 
-    ObjectPtr other = Make(35);
+    ObjectPtr other = MakeCPlanet(35);
     CSatellite* t = AsSatellite(other.get());
     t->setElements(&e);
     EXPECT_STREQ(t->getDesignation(), "1998-067A");

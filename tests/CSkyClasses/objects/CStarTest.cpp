@@ -16,7 +16,7 @@
 
 namespace {
 
-ObjectPtr Make(int type) { return MakeObject(type); }
+ObjectPtr MakeCStar(int type) { return MakeObject(type); }
 
 const int64_t kHD = MakeCatalogNumber(kCatalogHD, 48915);
 const int64_t kHIP = MakeCatalogNumber(kCatalogHIP, 32349);
@@ -41,7 +41,7 @@ TEST(CStar, FullRecordInBothByteOrders)
         SCOPED_TRACE(swap);
         RecordFixture r(swap);
         PutStarPart(r, 1);
-        ObjectPtr object = Make(1);
+        ObjectPtr object = MakeCStar(1);
         CStar* star = AsStar(object.get());
         ASSERT_EQ(object->readRecord(r.data(), r.size(), swap), r.size());
         int64_t numbers[4];
@@ -77,7 +77,7 @@ TEST(CStar, ShortRecordsAndCountsStayInsideTheRecord)
     // No numbers and no names: the direction starts at offset 3.
     RecordFixture bare(false);
     bare.put<uint8_t>(9).put<int8_t>(0).put<int8_t>(0).putAll<float>({0, 0, 1});
-    ObjectPtr object = Make(9);
+    ObjectPtr object = MakeCStar(9);
     CStar* star = AsStar(object.get());
     EXPECT_EQ(object->readRecord(bare.data(), bare.size(), false), bare.size());
     EXPECT_EQ(star->getCatalogPosition(nullptr)[2], 1.0);
@@ -90,7 +90,7 @@ TEST(CStar, ShortRecordsAndCountsStayInsideTheRecord)
     cut.put<uint8_t>(1).put<int8_t>(0).put<int8_t>(1);
     cut.bytes().insert(cut.bytes().end(), {'V', 'e', 'g', 'a'});
     cut.text("tail");  // lies beyond the length handed to the reader
-    ObjectPtr vega = Make(1);
+    ObjectPtr vega = MakeCStar(1);
     EXPECT_EQ(vega->readRecord(cut.data(), 7, false), 7u);
     const char* names[1];
     EXPECT_EQ(AsStar(vega.get())->getNames(names, 1), 1);
@@ -100,13 +100,13 @@ TEST(CStar, ShortRecordsAndCountsStayInsideTheRecord)
     RecordFixture hostile(false);
     hostile.put<uint8_t>(1).put<int8_t>(100);
     for (int i = 0; i < 20; i++) hostile.put<int64_t>(MakeCatalogNumber(kCatalogHD, i + 1));
-    ObjectPtr many = Make(1);
+    ObjectPtr many = MakeCStar(1);
     size_t used = many->readRecord(hostile.data(), hostile.size(), false);
     EXPECT_LE(used, hostile.size());
     EXPECT_EQ(AsStar(many.get())->getCatalogNumbers(nullptr, 0), 16);
     RecordFixture negative(false);
     negative.put<uint8_t>(1).put<int8_t>(-5).put<int8_t>(-1).putAll<float>({1, 0, 0});
-    ObjectPtr none = Make(1);
+    ObjectPtr none = MakeCStar(1);
     none->readRecord(negative.data(), negative.size(), false);
     EXPECT_EQ(AsStar(none.get())->getCatalogNumbers(nullptr, 0), 0);
     EXPECT_EQ(AsStar(none.get())->getNames(nullptr, 0), 0);
@@ -119,7 +119,7 @@ TEST(CStar, CompactRecordsAreTheFileFormNotAnyEighteenBytes)
         RecordFixture r(swap);
         r.put<int64_t>(kHIP).put<float>(1.7677944f).put<float>(-0.2917439f).put<int16_t>(-146);
         ASSERT_EQ(r.size(), CStar::kCompactRecordLength);
-        ObjectPtr object = Make(1);
+        ObjectPtr object = MakeCStar(1);
         CStar* star = AsStar(object.get());
         EXPECT_EQ(star->readFixedLengthRecord(r.data(), r.size(), swap), 18u);
         EXPECT_EQ(CSkyObject::getType(object.get()), 1);
@@ -141,7 +141,7 @@ TEST(CStar, CompactRecordsAreTheFileFormNotAnyEighteenBytes)
     RecordFixture last(false);
     last.put<uint8_t>(6).put<int8_t>(1).put<int64_t>(kHD).put<int8_t>(0).putAll<float>({0, 1});
     ASSERT_EQ(last.size(), 19u);
-    ObjectPtr variable = Make(6);
+    ObjectPtr variable = MakeCStar(6);
     EXPECT_EQ(variable->readRecord(last.data(), 18, false), 18u);
     EXPECT_EQ(CSkyObject::getType(variable.get()), 6);
     EXPECT_EQ(AsStar(variable.get())->getCatalogNumberIn(kCatalogHD), kHD);
@@ -160,7 +160,7 @@ TEST(CStar, EveryStarRecordRoundTripsInBothByteOrders)
             if (doubleStar) r.put<int16_t>(850).put<float>(3.9e-5f).put<float>(1.4f).put<float>(2020.f).text("AB");
             if (IsBinaryStarType(type))
                 r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
-            ObjectPtr object = Make(type);
+            ObjectPtr object = MakeCStar(type);
             ASSERT_EQ(object->readRecord(r.data(), r.size(), swap), r.size());
             if (variable) {
                 CVariableStar* v = AsVariableStar(object.get());
@@ -193,7 +193,7 @@ TEST(CStar, SettingsKeepTheCatalogPositionAcrossSaves)
 {
     RecordFixture r(false);
     PutStarPart(r, 1);
-    ObjectPtr object = Make(1);
+    ObjectPtr object = MakeCStar(1);
     object->readRecord(r.data(), r.size(), false);
     double catalog[3];
     AsStar(object.get())->getCatalogPosition(catalog);
@@ -231,7 +231,7 @@ TEST(CStar, EveryStarClassRoundTripsThroughSettings)
             r.put<int16_t>(850).put<float>(3.9e-5f).put<float>(1.4f).put<float>(2020.f).text("AB");
         if (IsBinaryStarType(type))
             r.putAll<float>({1994.5f, 50.1f, 3.6e-5f, 0.59f, 2.4f, 2.6f, 0.8f}).put<int32_t>(7).put<uint16_t>(12);
-        ObjectPtr object = Make(type);
+        ObjectPtr object = MakeCStar(type);
         object->readRecord(r.data(), r.size(), false);
         ObjectPtr copy = SettingsRoundTrip(object.get());
         ASSERT_EQ(CSkyObject::getType(copy.get()), type);
@@ -267,7 +267,7 @@ TEST(CStar, SettingsReading)
     CSettings::appendString(list, "CatalogNumber", "HD 14386");
     CSettings::appendString(list, "CatalogNumber", "HD 0");  // no number inside the catalogue
     CSettings::appendInt(list, "Bmag", 1234);
-    ObjectPtr star = Make(1);
+    ObjectPtr star = MakeCStar(1);
     EXPECT_FALSE(star->readFromCSettings(list));  // no "RA" and "Dec"
     CSettings::appendDouble(list, "RA", 0.6);
     CSettings::appendDouble(list, "Dec", -0.05);
@@ -291,7 +291,7 @@ TEST(CStar, SettingsReading)
     CSettings::appendDouble(list, "Dec", 0);
     CSettings::appendString(list, "Vartype", "AB");
     CSettings::appendString(list, "Vartype", "EA");
-    ObjectPtr old = Make(4);
+    ObjectPtr old = MakeCStar(4);
     ASSERT_TRUE(old->readFromCSettings(list));
     EXPECT_STREQ(AsDoubleStar(old.get())->getComponents(), "AB");
     EXPECT_STREQ(AsVariableStar(old.get())->getVariabilityType(), "EA");
@@ -324,7 +324,7 @@ TEST(CStar, DerivedQuantities)
         RecordFixture r(false);
         r.put<uint8_t>(1).put<int8_t>(0).put<int8_t>(0).putAll<float>({1, 0, 0, 0, 0, 0});
         r.put<int16_t>(c.v).put<int16_t>(c.b).put<float>(c.distance).put<float>(0).text(c.spectralType);
-        ObjectPtr object = Make(1);
+        ObjectPtr object = MakeCStar(1);
         object->readRecord(r.data(), r.size(), false);
         CStar* s = AsStar(object.get());
         SCOPED_TRACE(c.spectralType);
@@ -334,14 +334,14 @@ TEST(CStar, DerivedQuantities)
         if (!std::isnan(c.radius)) ExpectNearOrInfinite(s->getRadius(), c.radius, 1e-5);
     }
     // Deep-sky objects carry a morphology, not a spectral type: no temperature.
-    ObjectPtr galaxy = Make(17);
+    ObjectPtr galaxy = MakeCStar(17);
     AsStar(galaxy.get())->setSpectralType("G2V");
     EXPECT_TRUE(std::isinf(AsStar(galaxy.get())->getTemperature()));
 }
 
 TEST(CStar, LocalizedNameIsLookedUpOnce)
 {
-    ObjectPtr object = Make(1);
+    ObjectPtr object = MakeCStar(1);
     CStar* s = AsStar(object.get());
     const char* names[] = {"Unknown Name", "Polaris"};
     s->setNames(names, 2);
@@ -351,7 +351,7 @@ TEST(CStar, LocalizedNameIsLookedUpOnce)
     testbridge::ClearTranslations();
     EXPECT_STREQ(s->getLocalizedName(), "Estrella Polar");
     SetEngineLanguage(0);
-    ObjectPtr plain = Make(1);
+    ObjectPtr plain = MakeCStar(1);
     AsStar(plain.get())->setNames(names, 2);
     EXPECT_EQ(AsStar(plain.get())->getLocalizedName(), nullptr);
 }

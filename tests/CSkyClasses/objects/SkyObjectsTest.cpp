@@ -24,7 +24,7 @@ namespace {
 
 using ObjectPtr = std::unique_ptr<CSkyObject>;
 
-ObjectPtr Make(int type) { return ObjectPtr(CreateSkyObject(type)); }
+ObjectPtr MakeSkyObjects(int type) { return ObjectPtr(CreateSkyObject(type)); }
 
 class SkyObjects : public ::testing::Test {
 protected:
@@ -68,7 +68,7 @@ TEST_F(SkyObjects, FactoryMakesTheClassOfEveryTypeCode)
 {
     for (const FactoryCase& c : kFactoryCases) {
         SCOPED_TRACE(c.className + std::string(" ") + std::to_string(c.type));
-        ObjectPtr object = Make(c.type);
+        ObjectPtr object = MakeSkyObjects(c.type);
         ASSERT_NE(object, nullptr);
         CSkyObject* o = object.get();
         EXPECT_EQ(CSkyObject::getType(o), c.type);
@@ -97,7 +97,7 @@ TEST_F(SkyObjects, FactoryMakesTheClassOfEveryTypeCode)
     }
     // Every other code of a range makes the class of its range.
     for (int type = 0; type <= 45; type++) {
-        ObjectPtr object = Make(type);
+        ObjectPtr object = MakeSkyObjects(type);
         bool none = type == 0 || type == 8 || (type >= 36 && type <= 38) || type > 42;
         EXPECT_EQ(object == nullptr, none) << type;
         if (!object) continue;
@@ -107,7 +107,7 @@ TEST_F(SkyObjects, FactoryMakesTheClassOfEveryTypeCode)
         EXPECT_EQ(AsSatellite(object.get()) != nullptr, type == 35) << type;
         EXPECT_EQ(AsStar(object.get()) != nullptr, IsStarLikeType(type)) << type;
     }
-    for (int type : {255, -1}) EXPECT_EQ(Make(type), nullptr) << type;
+    for (int type : {255, -1}) EXPECT_EQ(MakeSkyObjects(type), nullptr) << type;
     EXPECT_EQ(AsStar(nullptr), nullptr);
     EXPECT_EQ(CSkyObject::getType(nullptr), 0);
 }
@@ -153,21 +153,21 @@ TEST_F(SkyObjects, SpecialBodies)
         {34, 1, false, false, false, false},
     };
     for (const auto& c : cases) {
-        ObjectPtr body = Make(c.type);
+        ObjectPtr body = MakeSkyObjects(c.type);
         AsPlanet(body.get())->setNumber(c.number);
         EXPECT_EQ(IsSunObject(body.get()), c.sun) << c.type << " " << c.number;
         EXPECT_EQ(IsEarthObject(body.get()), c.earth) << c.type << " " << c.number;
         EXPECT_EQ(IsMoonObject(body.get()), c.moon) << c.type << " " << c.number;
         EXPECT_EQ(IsDwarfPlanet(body.get()), c.dwarf) << c.type << " " << c.number;
     }
-    ObjectPtr star = Make(1);
+    ObjectPtr star = MakeSkyObjects(1);
     EXPECT_FALSE(IsSunObject(star.get()));
     EXPECT_FALSE(IsSunObject(nullptr));
 }
 
 TEST_F(SkyObjects, NamesAndTheirCollection)
 {
-    ObjectPtr shower = Make(42);
+    ObjectPtr shower = MakeSkyObjects(42);
     shower->setName("Perseids");
     EXPECT_STREQ(shower->getNameText(), "Perseids");
     char small[5];
@@ -181,7 +181,7 @@ TEST_F(SkyObjects, NamesAndTheirCollection)
     const char* names[4];
     EXPECT_EQ(GetObjectNames(shower.get(), names, 4), 0);
 
-    ObjectPtr comet = Make(34);
+    ObjectPtr comet = MakeSkyObjects(34);
     CPlanet* c = AsPlanet(comet.get());
     c->setName("Hale-Bopp");
     c->setDesignation("C/1995 O1");
@@ -200,12 +200,12 @@ TEST_F(SkyObjects, NamesAndTheirCollection)
     ASSERT_EQ(GetObjectCatalogNumbers(comet.get(), numbers, 4), 1);
     EXPECT_EQ(numbers[0], 1);
 
-    ObjectPtr asteroid = Make(33);
+    ObjectPtr asteroid = MakeSkyObjects(33);
     AsPlanet(asteroid.get())->setNumber(433);
     asteroid->setName("Eros");
     EXPECT_STREQ(asteroid->getName(buffer, sizeof buffer), "(433) Eros");
 
-    ObjectPtr star = Make(1);
+    ObjectPtr star = MakeSkyObjects(1);
     CStar* s = AsStar(star.get());
     const char* starNames[] = {"Alpheratz", "Sirrah"};
     int64_t starNumbers[] = {MakeCatalogNumber(kCatalogBayer, 100100), MakeCatalogNumber(kCatalogHD, 358)};
@@ -220,7 +220,7 @@ TEST_F(SkyObjects, NamesAndTheirCollection)
     EXPECT_EQ(s->getNames(names, 4), 0);
     EXPECT_STREQ(names[0], "");
 
-    ObjectPtr galaxy = Make(17);
+    ObjectPtr galaxy = MakeSkyObjects(17);
     const char* galaxyName[] = {"Andromeda Galaxy"};
     int64_t galaxyNumbers[] = {MakeCatalogNumber(kCatalogMessier, 31), MakeCatalogNumber(kCatalogNGC, 2240)};
     AsStar(galaxy.get())->setNames(galaxyName, 1);
@@ -230,12 +230,12 @@ TEST_F(SkyObjects, NamesAndTheirCollection)
 
 TEST_F(SkyObjects, PositionsAndSeparations)
 {
-    ObjectPtr o = Make(40);
+    ObjectPtr o = MakeSkyObjects(40);
     EXPECT_EQ(o->getPosition(nullptr), nullptr);
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     o->setPosition(x);
     EXPECT_NEAR(o->separationFromVector(y), M_PI / 2, 1e-12);
-    ObjectPtr other = Make(42);
+    ObjectPtr other = MakeSkyObjects(42);
     const float yf[3] = {0, 1, 0};
     other->setPositionFloat(yf);
     EXPECT_NEAR(o->separationFromObject(other.get()), M_PI / 2, 1e-12);
@@ -245,11 +245,11 @@ TEST_F(SkyObjects, PositionsAndSeparations)
 }
 
 // Writes the object to a settings list, then makes a new object from the list's "Type" and reads it.
-ObjectPtr RoundTrip(CSkyObject* object, std::vector<std::string>* commonNames = nullptr)
+ObjectPtr RoundTripSkyObjects(CSkyObject* object, std::vector<std::string>* commonNames = nullptr)
 {
     CSettings* list = new CSettings("Object", "");
     EXPECT_TRUE(object->writeToCSettings(list));
-    ObjectPtr copy = Make(ObjectTypeCodeFromName(CSettings::getString(list, "Type", 0, "")));
+    ObjectPtr copy = MakeSkyObjects(ObjectTypeCodeFromName(CSettings::getString(list, "Type", 0, "")));
     if (copy) {
         EXPECT_TRUE(copy->readFromCSettings(list));
     }
@@ -265,7 +265,7 @@ TEST_F(SkyObjects, EveryTypeRoundTripsThroughASettingsTree)
     for (const FactoryCase& c : kFactoryCases) {
         if (c.type == 26) continue;  // no settings code: such objects are not written to trees
         SCOPED_TRACE(c.type);
-        ObjectPtr object = Make(c.type);
+        ObjectPtr object = MakeSkyObjects(c.type);
         if (AsStar(object.get()) || AsPlanetFeature(object.get())) {
             // Stars need their catalogue place and features their place on the body to be read back.
             CSettings* place = new CSettings("RA", "1");
@@ -275,19 +275,19 @@ TEST_F(SkyObjects, EveryTypeRoundTripsThroughASettingsTree)
             DeleteCSettingsTree(place);
         }
         object->setName("Name of the object");
-        ObjectPtr copy = RoundTrip(object.get());
+        ObjectPtr copy = RoundTripSkyObjects(object.get());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(CSkyObject::getType(copy.get()), c.type);
         EXPECT_STREQ(copy->getNameText(), object->getNameText());
     }
-    EXPECT_FALSE(Make(40)->readFromCSettings(nullptr));
-    EXPECT_FALSE(Make(40)->writeToCSettings(nullptr));
+    EXPECT_FALSE(MakeSkyObjects(40)->readFromCSettings(nullptr));
+    EXPECT_FALSE(MakeSkyObjects(40)->writeToCSettings(nullptr));
 }
 
 TEST_F(SkyObjects, SettingsTreesHoldEnglishNamesAndAllNameTexts)
 {
     uint8_t record[256];
-    ObjectPtr ursa = Make(40);
+    ObjectPtr ursa = MakeSkyObjects(40);
     size_t length = 0;
     {
         // A record of Ursa Minor: number 84, its names, a direction, no outline.
@@ -309,7 +309,7 @@ TEST_F(SkyObjects, SettingsTreesHoldEnglishNamesAndAllNameTexts)
     testbridge::SetTranslation("Ursa Minor", "Osa Menor");
     SetEngineLanguage(1);
     std::vector<std::string> names;
-    ObjectPtr copy = RoundTrip(ursa.get(), &names);
+    ObjectPtr copy = RoundTripSkyObjects(ursa.get(), &names);
     EXPECT_EQ(GetEngineLanguage(), 1);  // restored after writing
     EXPECT_EQ(names, (std::vector<std::string>{"Ursa Minor", "UMi", "Ursae Minoris", "Little Bear"}));
     EXPECT_STREQ(copy->getNameText(), "Ursa Minor");
@@ -323,7 +323,7 @@ TEST_F(SkyObjects, SettingsTreesHoldEnglishNamesAndAllNameTexts)
     EXPECT_STREQ(CSettings::getString(list, "Type", 0, ""), "CCxx");
     DeleteCSettingsTree(list);
 
-    ObjectPtr star = Make(2);
+    ObjectPtr star = MakeSkyObjects(2);
     int64_t numbers[] = {MakeCatalogNumber(kCatalogBayer, 100100), MakeCatalogNumber(kCatalogHD, 358)};
     AsStar(star.get())->setCatalogNumbers(numbers, 2);
     list = new CSettings("Object", "");
@@ -358,7 +358,7 @@ TEST_F(SkyObjects, ConstellationRecordsInBothByteOrdersAndTheOutline)
     const std::vector<float> points = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (bool swap : {false, true}) {
         std::vector<uint8_t> record = ConstellationRecord(swap, 73, points);
-        ObjectPtr object = Make(40);
+        ObjectPtr object = MakeSkyObjects(40);
         CConstellation* c = AsConstellation(object.get());
         ASSERT_EQ(object->readRecord(record.data(), record.size(), swap), record.size());
         EXPECT_EQ(CSkyObject::getType(object.get()), 41);
@@ -380,7 +380,7 @@ TEST_F(SkyObjects, ConstellationRecordsInBothByteOrdersAndTheOutline)
     }
 
     std::vector<uint8_t> record = ConstellationRecord(false, 73, points);
-    ObjectPtr object = Make(40);
+    ObjectPtr object = MakeSkyObjects(40);
     CConstellation* c = AsConstellation(object.get());
     object->readRecord(record.data(), record.size(), false);
     uint32_t words[3];
@@ -403,7 +403,7 @@ TEST_F(SkyObjects, ConstellationRecordsInBothByteOrdersAndTheOutline)
     EXPECT_FALSE(c->removePoint(0));
     EXPECT_EQ(c->getMaxPointSeparation(), 0.0f);
 
-    ObjectPtr leo = Make(40);
+    ObjectPtr leo = MakeSkyObjects(40);
     AsConstellation(leo.get())->setNumber(46);
     EXPECT_TRUE(AsConstellation(leo.get())->isZodiacal());
     AsConstellation(leo.get())->setNumber(59);  // Ophiuchus
@@ -417,12 +417,12 @@ TEST_F(SkyObjects, ShortAndDamagedRecordsNeverReadPastTheirEnd)
     size_t countAt = record.size() - 2 * 12 - 4;
     int32_t huge = 1 << 30;
     memcpy(record.data() + countAt, &huge, 4);
-    ObjectPtr object = Make(40);
+    ObjectPtr object = MakeSkyObjects(40);
     EXPECT_EQ(object->readRecord(record.data(), record.size(), false), record.size());
     EXPECT_EQ(AsConstellation(object.get())->getPointCount(), 2);
 
     // Cut inside the second string: it and everything after are empty, the position is the end.
-    ObjectPtr cut = Make(40);
+    ObjectPtr cut = MakeSkyObjects(40);
     std::vector<uint8_t> shortRecord(record.begin(), record.begin() + 5 + 16 + 1);
     EXPECT_EQ(cut->readRecord(shortRecord.data(), shortRecord.size(), false), shortRecord.size());
     EXPECT_STREQ(cut->getNameText(), "Summer Triangle");
@@ -453,7 +453,7 @@ TEST_F(SkyObjects, MeteorShowerRecord)
     put(orbit, sizeof orbit);
     ASSERT_EQ(record.size(), 1 + 9 + 4 + 18 + 72u);
 
-    ObjectPtr object = Make(42);
+    ObjectPtr object = MakeSkyObjects(42);
     CMeteorShower* m = AsMeteorShower(object.get());
     EXPECT_FALSE(m->hasPeakHour());
     EXPECT_TRUE(std::isinf(m->getPeakRate()));

@@ -8,11 +8,14 @@
 
 namespace {
 
-constexpr double kJulianDate = 2460676.4166666665;
+constexpr double kJulianDateCSkyProjection = 2460676.4166666665;
 
 class CSkyProjectionTest : public ::testing::Test {
 protected:
-    CSkyProjectionTest() : chart(kJulianDate, 0, 0.2, 0.8, 100) { chart.setViewport(0, 0, 320, 480, 0, 0, 0, 0); }
+    CSkyProjectionTest() : chart(kJulianDateCSkyProjection, 0, 0.2, 0.8, 100)
+    {
+        chart.setViewport(0, 0, 320, 480, 0, 0, 0, 0);
+    }
 
     // A direction at a given angle and bearing from the display centre.
     Vector3 NearCentre(double angle, double bearing) const
@@ -254,7 +257,7 @@ TEST_F(CSkyProjectionTest, HorizonViewFollowsTheTime)
     chart.setDisplayCenter(kCoordHorizon, 1.0, 0.5, 0.0);
     Vector3 before, after;
     chart.getDisplayCenterVector(&before);
-    chart.setJulianDate(kJulianDate + 0.1);
+    chart.setJulianDate(kJulianDateCSkyProjection + 0.1);
     chart.getDisplayCenterVector(&after);
     EXPECT_GT(AngularSeparation(&before, &after), 0.1);  // the sky turned under the view
     Vector3 h;

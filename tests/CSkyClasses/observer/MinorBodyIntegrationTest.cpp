@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kSPKFolder = ZENITHARA_BINARY_DIR "/SkyData/DE408/";
+const std::string kSPKFolderMinorBodyIntegration = ZENITHARA_BINARY_DIR "/SkyData/DE408/";
 
 // An asteroid or comet with its osculating elements (J2000 ecliptic) given directly.
 class ElementsBody : public CPlanet {
@@ -37,22 +37,27 @@ private:
     double epoch_, q_, e_, i_, w_, node_, M_, n_;
 };
 
-constexpr double kDeg = kDegToRad;
+constexpr double kDegMinorBodyIntegration = kDegToRad;
 constexpr double kEpoch = 2455400.5;
 
 // A main-belt asteroid (Ceres-like) and a near-parabolic comet.
 ElementsBody Asteroid()
 {
-    return ElementsBody(kTypeAsteroid, kEpoch, 2.5577, 0.0758, 10.59 * kDeg, 73.1 * kDeg, 80.3 * kDeg, 1.0);
+    return ElementsBody(kTypeAsteroid, kEpoch, 2.5577, 0.0758, 10.59 * kDegMinorBodyIntegration,
+                        73.1 * kDegMinorBodyIntegration, 80.3 * kDegMinorBodyIntegration, 1.0);
 }
-ElementsBody Comet() { return ElementsBody(kTypeComet, kEpoch, 0.9, 0.995, 60 * kDeg, 10 * kDeg, 200 * kDeg, 0.001); }
+ElementsBody Comet()
+{
+    return ElementsBody(kTypeComet, kEpoch, 0.9, 0.995, 60 * kDegMinorBodyIntegration, 10 * kDegMinorBodyIntegration,
+                        200 * kDegMinorBodyIntegration, 0.001);
+}
 
 class MinorBodyIntegration : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SPKUnload();
-        sky.setSPKFolder(kSPKFolder.c_str());
+        sky.setSPKFolder(kSPKFolderMinorBodyIntegration.c_str());
         sky.setJulianDate(kEpoch + 30);
     }
     void TearDown() override { SPKUnload(); }
@@ -119,7 +124,7 @@ TEST_F(MinorBodyIntegration, SmallTablesHoldTheEpochAndOneBackwardStep)
     EXPECT_EQ(v[0], w.x);
     // The chart's own file is loaded again afterwards.
     char expected[512];
-    snprintf(expected, sizeof expected, "%s2000.bsp", kSPKFolder.c_str());
+    snprintf(expected, sizeof expected, "%s2000.bsp", kSPKFolderMinorBodyIntegration.c_str());
     EXPECT_STREQ(SPKCurrentPath(), expected);
 }
 

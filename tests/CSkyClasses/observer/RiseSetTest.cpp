@@ -1,5 +1,6 @@
 #include "CPlanet.h"
 #include "CSkyMechanics.h"
+#include "EventFixture.h"
 #include "ObserverSky.h"
 #include "ObserverState.h"
 #include "RiseSetSearch.h"
@@ -48,7 +49,7 @@ void FixedRaDecAt(double* ra, double* dec, void* context, double)
     *dec = p->dec;
 }
 
-constexpr double kMinute = 1.0 / 1440.0;
+using eventfixture::kMinute;
 
 }  // namespace
 

@@ -17,15 +17,15 @@
 namespace {
 
 constexpr double kAUMetres = 1.495978707e11;
-constexpr double kLightDayAU = 173.1446326846693;
+constexpr double kLightDayAUSolarSystemPlaces = 173.1446326846693;
 
-struct Site {
+struct SiteSolarSystemPlaces {
     double lon, lat, height;  // radians, radians, metres
 };
 
 // The observer's GCRS place (AU) and velocity on the turning Earth (AU per day) for ERFA: WGS84
 // place turned by the full celestial-to-terrestrial matrix.
-void ErfaObserver(const Site& site, double tt, double ut, double geocentric[3], double velocity[3])
+void ErfaObserver(const SiteSolarSystemPlaces& site, double tt, double ut, double geocentric[3], double velocity[3])
 {
     constexpr double kEarthTurnRadPerDay = 7.292115e-5 * 86400.0;
     double itrs[3], c2t[3][3];
@@ -42,7 +42,8 @@ void ErfaObserver(const Site& site, double tt, double ut, double geocentric[3], 
 
 // The apparent direction (GCRS axes) of a body whose heliocentric (planet) or geocentric (Moon,
 // geocentric = true) state ERFA gives; planet 0 is the Sun.
-void ErfaApparentDirection(int planet, bool moon, const Site& site, double tt, double ut, double aberrated[3])
+void ErfaApparentDirection(int planet, bool moon, const SiteSolarSystemPlaces& site, double tt, double ut,
+                           double aberrated[3])
 {
     double pvh[2][3], pvb[2][3], topo[3], topoVelocity[3];
     eraEpv00(tt, 0.0, pvh, pvb);
@@ -64,16 +65,17 @@ void ErfaApparentDirection(int planet, bool moon, const Site& site, double tt, d
             for (int k = 0; k < 3; k++) body[k] = pv[0][k];
         }
         for (int k = 0; k < 3; k++) p[k] = body[k] - observer[k];
-        tau = eraPm(p) / kLightDayAU;
+        tau = eraPm(p) / kLightDayAUSolarSystemPlaces;
     }
     double u[3], v[3];
     eraPn(p, &tau, u);
-    for (int k = 0; k < 3; k++) v[k] = (pvb[1][k] + topoVelocity[k]) / kLightDayAU;
+    for (int k = 0; k < 3; k++) v[k] = (pvb[1][k] + topoVelocity[k]) / kLightDayAUSolarSystemPlaces;
     eraAb(u, v, eraPm(pvh[0]), sqrt(1.0 - eraPdp(v, v)), aberrated);
 }
 
 // The same as right ascension and declination of date.
-void ErfaApparent(int planet, bool moon, const Site& site, double tt, double ut, double* ra, double* dec)
+void ErfaApparentSolarSystemPlaces(int planet, bool moon, const SiteSolarSystemPlaces& site, double tt, double ut,
+                                   double* ra, double* dec)
 {
     double aberrated[3];
     ErfaApparentDirection(planet, moon, site, tt, ut, aberrated);
@@ -104,12 +106,12 @@ TEST(SolarSystemPlaces, SunMoonAndPlanetsFromTheSurfaceAgreeWithErfa)
         {30, 6, 0, 6, false, 120}, {30, 7, 0, 7, false, 120}, {30, 8, 0, 8, false, 30},
     };
     const double dates[] = {2433282.5, 2444239.5, 2448908.5, 2451545.0, 2455197.75, 2460000.3, 2466154.5};
-    const Site sites[] = {{0.0, 0.0, 0.0},
-                          {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0},
-                          {138.7 * kDegToRad, -35.0 * kDegToRad, 1200.0}};
+    const SiteSolarSystemPlaces sites[] = {{0.0, 0.0, 0.0},
+                                           {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0},
+                                           {138.7 * kDegToRad, -35.0 * kDegToRad, 1200.0}};
 
     CSkyMechanics sky(nullptr);
-    for (const Site& site : sites) {
+    for (const SiteSolarSystemPlaces& site : sites) {
         sky.setLocation(site.lon, site.lat, site.height);
         for (double jd : dates) {
             sky.setJulianDate(jd);
@@ -123,7 +125,7 @@ TEST(SolarSystemPlaces, SunMoonAndPlanetsFromTheSurfaceAgreeWithErfa)
                 CartesianToSpherical(&ofDate, &ra, &dec, &r);
 
                 double era, edec;
-                ErfaApparent(c.erfaPlanet, c.moon, site, tt, jd, &era, &edec);
+                ErfaApparentSolarSystemPlaces(c.erfaPlanet, c.moon, site, tt, jd, &era, &edec);
                 const double separation = eraSeps(ra, dec, era, edec) * kRadToArcsec;
                 EXPECT_LT(separation, c.toleranceArcsec) << "body " << c.body << " jd " << jd << " site " << site.lat;
             }
@@ -164,7 +166,7 @@ TEST(SolarSystemSources, TheLunarSeriesCountsItsLightTimeOnce)
     // the Moon's geometric place. The series' own term taken out, the two agree to a tenth of an
     // arcsecond over these decades; through the pipeline, light time is then counted once.
     CSkyMechanics sky(nullptr);
-    const Site site = {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0};
+    const SiteSolarSystemPlaces site = {-71.0833 * kDegToRad, 42.3333 * kDegToRad, 20.0};
     sky.setLocation(site.lon, site.lat, site.height);
     for (double jd = 2440587.5; jd < 2458849.5; jd += 913.37) {  // 1970 to 2020
         Vector3 moon;

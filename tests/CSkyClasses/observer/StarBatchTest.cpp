@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
+constexpr double kDegStarBatch = M_PI / 180;
 
 // The chart with the home-object step at hand, to stand far from the Sun.
 class BatchSky : public CSkyMechanics {
@@ -63,7 +63,7 @@ std::vector<std::unique_ptr<CSkyObject>> MakeStars()
     }
     for (double pole : {89.99, -89.99})
         for (int k = 0; k < 24; k++) {
-            const double lon = k * 15 * kDeg, lat = pole * kDeg;
+            const double lon = k * 15 * kDegStarBatch, lat = pole * kDegStarBatch;
             const Vector3 u = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
             stars.push_back(MakeStar(u, {3e-6, -2e-6, 0}, 4.0f, 25.0f));
         }
@@ -86,7 +86,8 @@ std::vector<CSkyObject*> Pointers(const std::vector<std::unique_ptr<CSkyObject>>
 struct View {
     double lon, lat, rotation;
 };
-constexpr View kViews[] = {{0, 0, 0}, {1.0, 89.995 * kDeg, 0.3}, {4.0, -89.995 * kDeg, 0}, {2.5, 0.6, -1.0}};
+constexpr View kViews[] = {
+    {0, 0, 0}, {1.0, 89.995 * kDegStarBatch, 0.3}, {4.0, -89.995 * kDegStarBatch, 0}, {2.5, 0.6, -1.0}};
 
 // Every place of the batch against its object's: direction (angle between), distance and
 // magnitude, then the view place in every projection and view. Returns the largest angle.
@@ -116,7 +117,7 @@ double CompareWithObjects(CSkyMechanics* sky, StarBatch& batch, const std::vecto
         for (const View& view : kViews) {
             sky->setProjection(code);
             sky->setDisplayCenter(kCoordFundamental, view.lon, view.lat, view.rotation);
-            sky->setFieldOfView(100 * kDeg);
+            sky->setFieldOfView(100 * kDegStarBatch);
             sky->projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), batch.size(), batch.sx.data(),
                                    batch.sy.data(), batch.shown.data());
             int mismatches = 0, shown = 0;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double kPole = 1.5707963267945;
-constexpr double kDegree = M_PI / 180;
+constexpr double kDegreeDemoTelescope = M_PI / 180;
 
 struct Demo : ::testing::Test {
     CTelescope t;
@@ -41,7 +41,7 @@ TEST_F(Demo, StartsAtTheEastHorizonAndGotoEndsOnTheTarget)
     EXPECT_NEAR(altitude, 0, 1e-9);
 
     // 8 degrees per second: a target 20 degrees away takes three one-second reads.
-    ASSERT_EQ(t.gotoRaDec(ra, dec + 20 * kDegree), 0);
+    ASSERT_EQ(t.gotoRaDec(ra, dec + 20 * kDegreeDemoTelescope), 0);
     ReadAfter(1000, &ra, &dec);
     EXPECT_TRUE(t.isSlewing);
     ReadAfter(1000, &ra, &dec);
@@ -73,7 +73,7 @@ TEST_F(Demo, ButtonsMoveAtTheRateCancelAndStopAtThePole)
     t.j2000ToDate(ra, dec, &dateRa0, &dateDec0);
     ReadAfter(1000, &ra, &dec);
     t.j2000ToDate(ra, dec, &dateRa1, &dateDec1);
-    EXPECT_NEAR(dateDec1 - dateDec0, 2 * kDegree, 1e-4 * kDegree);
+    EXPECT_NEAR(dateDec1 - dateDec0, 2 * kDegreeDemoTelescope, 1e-4 * kDegreeDemoTelescope);
 
     t.slewRate = 4;
     for (int i = 0; i < 20; i++) ReadAfter(2000, &ra, &dec);

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
-const MountAnswer kDrop{"", true};
+constexpr double kHourEncoderDriver = M_PI / 12;
+constexpr double kDegreeEncoderDriver = M_PI / 180;
+const MountAnswer kDropEncoderDriver{"", true};
 
 // ServoCAT frames are 16 characters, its motion commands 4; everything else one character.
 size_t ServoCatFrames(const std::string& pending) { return pending[0] == 'g' ? 16 : pending[0] == 'M' ? 4 : 1; }
@@ -26,7 +26,7 @@ size_t ServoCatFrames(const std::string& pending) { return pending[0] == 'g' ? 1
 // Sky Tracker: the target command ends with a carriage return; everything else is one character.
 size_t SkyTrackerFrames(const std::string& pending) { return pending[0] == 'L' ? FrameUpTo('\r')(pending) : 1; }
 
-std::string Joined(const std::vector<std::string>& commands)
+std::string JoinedEncoderDriver(const std::vector<std::string>& commands)
 {
     std::string text;
     for (const std::string& c : commands) text += c + "|";
@@ -88,8 +88,16 @@ TEST(EncoderBox, OpenReadsCountsAndTicks)
          0,
          0},
         {50, 0, {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", {"+08192\r"}}}, ScopeBadReply, "QQQQQQQQQQQQ|H|", 1, 2, 0, 0},
-        {50, 0, {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", kDrop}}, ScopeBadReply, "QQQQQQQQQQQQ|H|", 1, 2, 0, 0},
-        {50, 0, {{"QQQQQQQQQQQQ", kDrop}}, ScopeReadFailed, "QQQQQQQQQQQQ|", 0, 0, 0, 0},
+        {50,
+         0,
+         {{"QQQQQQQQQQQQ", {"Q+1+2\r"}}, {"H", kDropEncoderDriver}},
+         ScopeBadReply,
+         "QQQQQQQQQQQQ|H|",
+         1,
+         2,
+         0,
+         0},
+        {50, 0, {{"QQQQQQQQQQQQ", kDropEncoderDriver}}, ScopeReadFailed, "QQQQQQQQQQQQ|", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         FramedMount mount(nullptr, AnswerTable(c.answers));
@@ -97,7 +105,7 @@ TEST(EncoderBox, OpenReadsCountsAndTicks)
         ConnectTo(t, mount, c.id);
         t.raEncoderTicks = t.decEncoderTicks = c.presetTicks;
         EXPECT_EQ(t.open(nullptr, nullptr), c.expected) << c.id << " " << c.sent;
-        EXPECT_EQ(Joined(mount.commands()), c.sent) << c.id;
+        EXPECT_EQ(JoinedEncoderDriver(mount.commands()), c.sent) << c.id;
         EXPECT_EQ(t.rawAxis2Reading, c.raw2) << c.sent;
         EXPECT_EQ(t.rawAxis1Reading, c.raw1) << c.sent;
         EXPECT_EQ(t.raEncoderTicks, c.expected == 0 ? c.ticks2 : c.presetTicks) << c.sent;
@@ -134,7 +142,7 @@ TEST(EncoderBox, PositionReadsThroughTheModelAndSurvivesBadReplies)
     double ra, dec, azimuth, altitude;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
     t.j2000ToHorizon(ra, dec, &azimuth, &altitude);
-    EXPECT_NEAR(azimuth, 90 * kDegree, 1e-9);
+    EXPECT_NEAR(azimuth, 90 * kDegreeEncoderDriver, 1e-9);
     EXPECT_NEAR(altitude, 0, 1e-9);
 
     struct Case {
@@ -205,7 +213,7 @@ TEST(EncoderBox, SyncsOnStarsAlignThePushToMount)
         SkyAt(t, place[0], place[1], &ra, &dec);
         pointAt(ra, dec);
         ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
-        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegree) << place[0];
+        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegreeEncoderDriver) << place[0];
     }
     // The user names a star 3 degrees away from where the mount points: refused, nothing added.
     SkyAt(t, 60, 40, &ra, &dec);
@@ -234,20 +242,20 @@ TEST(SettingCircles, ReadSyncAndServoCatFrames)
 
     double ra, dec;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
-    EXPECT_NEAR(ra, 6 * kHour, 1e-12);
-    EXPECT_NEAR(dec, 45 * kDegree, 1e-12);
+    EXPECT_NEAR(ra, 6 * kHourEncoderDriver, 1e-12);
+    EXPECT_NEAR(dec, 45 * kDegreeEncoderDriver, 1e-12);
 
     // A software sync: the offset applies near the synced place. More than 1 degree is refused.
-    EXPECT_EQ(t.syncRaDec(6 * kHour, 46.5 * kDegree), ScopeAlignmentTooFar);
-    ASSERT_EQ(t.syncRaDec(6 * kHour + 0.01, 45.5 * kDegree), 0);
+    EXPECT_EQ(t.syncRaDec(6 * kHourEncoderDriver, 46.5 * kDegreeEncoderDriver), ScopeAlignmentTooFar);
+    ASSERT_EQ(t.syncRaDec(6 * kHourEncoderDriver + 0.01, 45.5 * kDegreeEncoderDriver), 0);
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
-    EXPECT_NEAR(ra, 6 * kHour + 0.01, 1e-12);
-    EXPECT_NEAR(dec, 45.5 * kDegree, 1e-12);
+    EXPECT_NEAR(ra, 6 * kHourEncoderDriver + 0.01, 1e-12);
+    EXPECT_NEAR(dec, 45.5 * kDegreeEncoderDriver, 1e-12);
 
     // GoTo frames carry the mount's own coordinates (the offset taken off) and the check byte.
     t.aligned = false;
     mount.clear();
-    ASSERT_EQ(t.gotoRaDec(6 * kHour, 45 * kDegree), 0);
+    ASSERT_EQ(t.gotoRaDec(6 * kHourEncoderDriver, 45 * kDegreeEncoderDriver), 0);
     ASSERT_EQ(t.stop(), 0);
     EXPECT_EQ(mount.waitForTranscript(32), WithCheck("g06.000 +45.000 ") + WithCheck("g99.999 +99.999 "));
 
@@ -275,7 +283,7 @@ TEST(SettingCircles, BadPositionRepliesEndWithinTheTimeOut)
         {{" 06.000 nan     "}, ScopeBadReply},
         {{" 06.000"}, ScopeTimedOut},
         {{""}, ScopeTimedOut},
-        {kDrop, ScopeReadFailed},
+        {kDropEncoderDriver, ScopeReadFailed},
     };
     for (const Case& c : cases) {
         FramedMount mount(ServoCatFrames, AnswerTable({{"\r", c.answer}}));
@@ -309,11 +317,11 @@ TEST(SkyTracker, HandshakeCommandsAndRefusals)
     double ra, dec;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
     // Of date at the start of 2000: within nutation of the J2000 place.
-    EXPECT_LT(Separation(ra, dec, 6 * kHour, 45 * kDegree), 0.01 * kDegree);
+    EXPECT_LT(Separation(ra, dec, 6 * kHourEncoderDriver, 45 * kDegreeEncoderDriver), 0.01 * kDegreeEncoderDriver);
     EXPECT_EQ(mount.waitForTranscript(3), "Q\rq");
 
     // Targets go out in coordinates of date.
-    t.dateToJ2000(6 * kHour, 45 * kDegree, &ra, &dec);
+    t.dateToJ2000(6 * kHourEncoderDriver, 45 * kDegreeEncoderDriver, &ra, &dec);
     mount.clear();
     ASSERT_EQ(t.gotoRaDec(ra, dec), 0);
     EXPECT_EQ(mount.waitForTranscript(22), "QL99 06.000 +45.000\rqG");

@@ -159,7 +159,7 @@ private:
     std::thread thread_;
 };
 
-long PeakResidentKilobytes()
+long PeakResidentKilobytesHostileMount()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -247,7 +247,7 @@ TEST(HostileMount, EveryPositionReadEndsWithItsErrorInTime)
         {"StarBook", 75, 1000, HttpScript(starBook), ScopeBadReply, ScopeBadReply, ScopeBadReply, ScopeBadReply,
          ScopeBadReply, ScopeBadReply, ScopeBadReply},
     };
-    const long peakBefore = PeakResidentKilobytes();
+    const long peakBefore = PeakResidentKilobytesHostileMount();
     for (const Driver& d : drivers) {
         for (Hostility h : {Hostility::Silence, Hostility::NoTerminator, Hostility::Flood, Hostility::Trickle,
                             Hostility::EarlyClose, Hostility::Garbage, Hostility::ShortBody}) {
@@ -278,5 +278,5 @@ TEST(HostileMount, EveryPositionReadEndsWithItsErrorInTime)
         }
     }
     // The floods were not kept: replies are bounded (fixed buffers, a capped HTTP body).
-    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 32L << 10);
+    EXPECT_LT(PeakResidentKilobytesHostileMount() - peakBefore, 32L << 10);
 }

@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
+constexpr double kHourHttpMountDriver = M_PI / 12;
+constexpr double kDegreeHttpMountDriver = M_PI / 180;
 
 const std::string kConnected = "mount.is_connected=true\nmount.is_slewing=false\n";
 const std::string kStatus =
     "mount.is_connected=true\nmount.is_slewing=false\nmount.ra_j2000_hours=12.5\nmount.dec_j2000_degs=-30.25\n";
 
-void PointAt(CTelescope& t, uint16_t port)
+void PointAtHttpMountDriver(CTelescope& t, uint16_t port)
 {
     t.scopeId = 87;
     t.protocolId = 87;
@@ -113,7 +113,7 @@ TEST(HttpMount, StatusRepliesAndFailures)
     for (const Case& c : cases) {
         ScriptedHttpPeer peer([&c](const std::string&) { return c.answer; });
         CTelescope t;
-        PointAt(t, peer.port());
+        PointAtHttpMountDriver(t, peer.port());
         double ra = -1, dec = -1;
         const double start = GetTimeMs();
         EXPECT_EQ(HttpMountGetRaDec(t, &ra, &dec), c.result) << c.name;
@@ -121,11 +121,11 @@ TEST(HttpMount, StatusRepliesAndFailures)
         EXPECT_EQ(t.connected, c.stillConnected) << c.name;
         EXPECT_EQ(peer.requests(), std::vector<std::string>{"/status"});
         if (c.result != ScopeSuccess) continue;
-        EXPECT_DOUBLE_EQ(ra, c.hours * kHour) << c.name;
-        EXPECT_DOUBLE_EQ(dec, c.degrees * kDegree) << c.name;
+        EXPECT_DOUBLE_EQ(ra, c.hours * kHourHttpMountDriver) << c.name;
+        EXPECT_DOUBLE_EQ(dec, c.degrees * kDegreeHttpMountDriver) << c.name;
     }
     CTelescope t;
-    PointAt(t, ClosedPort());
+    PointAtHttpMountDriver(t, ClosedPort());
     double ra, dec;
     EXPECT_EQ(HttpMountGetRaDec(t, &ra, &dec), ScopeNoConnection);
 }
@@ -141,7 +141,9 @@ TEST(HttpMount, RequestsAndVerdicts)
         bool stillConnected;
     };
     auto goTo = [](double hours, double degrees) {
-        return [=](CTelescope& t) { return HttpMountGotoRaDec(t, hours * kHour, degrees * kDegree); };
+        return [=](CTelescope& t) {
+            return HttpMountGotoRaDec(t, hours * kHourHttpMountDriver, degrees * kDegreeHttpMountDriver);
+        };
     };
     auto move = [](int rate, int directions, bool start) {
         return [=](CTelescope& t) {
@@ -183,7 +185,7 @@ TEST(HttpMount, RequestsAndVerdicts)
     for (const Case& c : cases) {
         ScriptedHttpPeer peer([&c](const std::string&) { return HttpAnswer{200, c.body}; });
         CTelescope t;
-        PointAt(t, peer.port());
+        PointAtHttpMountDriver(t, peer.port());
         EXPECT_EQ(c.operation(t), c.result) << c.name;
         EXPECT_EQ(t.connected, c.stillConnected) << c.name;
         EXPECT_EQ(peer.requests(), std::vector<std::string>{c.request}) << c.name;
@@ -199,13 +201,13 @@ TEST(HttpMount, OpenAndDisconnect)
         return HttpAnswer{200, target == "/mount/connect" ? kConnected : statusBody};
     });
     CTelescope t;
-    PointAt(t, peer.port());
+    PointAtHttpMountDriver(t, peer.port());
     t.connected = false;
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
     EXPECT_TRUE(t.connected);
     double ra, dec;
     t.isSlewing = true;
-    t.setGotoTarget(12.5 * kHour + 0.001, -30.25 * kDegree);
+    t.setGotoTarget(12.5 * kHourHttpMountDriver + 0.001, -30.25 * kDegreeHttpMountDriver);
     EXPECT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
     EXPECT_FALSE(t.isSlewing);
     EXPECT_EQ(t.syncRaDec(ra, dec), ScopeCommandNotSupported);
@@ -220,7 +222,7 @@ TEST(HttpMount, OpenAndDisconnect)
     // A program that cannot connect the mount fails the open.
     ScriptedHttpPeer refuses([](const std::string&) { return HttpAnswer{200, "mount.is_connected=false\n"}; });
     CTelescope other;
-    PointAt(other, refuses.port());
+    PointAtHttpMountDriver(other, refuses.port());
     other.connected = false;
     EXPECT_EQ(other.open(nullptr, nullptr), ScopeBadReply);
     EXPECT_FALSE(other.connected);

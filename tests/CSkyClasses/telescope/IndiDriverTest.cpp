@@ -21,30 +21,30 @@
 
 namespace {
 
-constexpr const char* kSimulator = IndiServerPeer::kSimulator;
-constexpr double kDegree = M_PI / 180;
+constexpr const char* kSimulatorIndiDriver = IndiServerPeer::kSimulator;
+constexpr double kDegreeIndiDriver = M_PI / 180;
 
 // M31, J2000: 00h 42m 44.3s, +41 16' 09".
 const double kM31Ra = (42 * 60 + 44.3) / 86400.0 * 2 * M_PI;
-const double kM31Dec = (41 + 16 / 60.0 + 9 / 3600.0) * kDegree;
-constexpr double kTolerance = 5.0 / 60 * kDegree;
+const double kM31Dec = (41 + 16 / 60.0 + 9 / 3600.0) * kDegreeIndiDriver;
+constexpr double kTolerance = 5.0 / 60 * kDegreeIndiDriver;
 
 template <typename Condition>
-bool WaitFor(Condition condition, double seconds)
+bool WaitForIndiDriver(Condition condition, double seconds)
 {
     for (const double deadline = GetTimeMs() + seconds * 1000; GetTimeMs() < deadline; SleepMs(50))
         if (condition()) return true;
     return condition();
 }
 
-void Configure(CTelescope& t, uint16_t port)
+void ConfigureIndiDriver(CTelescope& t, uint16_t port)
 {
     t.scopeId = 1001;
     t.protocolId = 1001;
     t.setHost("127.0.0.1", port);
-    t.deviceName = kSimulator;
+    t.deviceName = kSimulatorIndiDriver;
     t.timeoutMs = 5000;
-    t.setSite(13.4 * kDegree, 52.5 * kDegree, 1.0 / 24);
+    t.setSite(13.4 * kDegreeIndiDriver, 52.5 * kDegreeIndiDriver, 1.0 / 24);
     t.setJulianDate(CurrentJulianDate());
 }
 
@@ -63,19 +63,19 @@ void ErfaOfDate(double ra, double dec, double* outRa, double* outDec)
 // The simulator's equatorial position of date (radians) and whether it is slewing.
 bool ServerPosition(CTelescope& t, double* ra, double* dec, bool* busy = nullptr)
 {
-    INDI::PropertyNumber p = t.indiClient()->getDevice(kSimulator).getNumber("EQUATORIAL_EOD_COORD");
+    INDI::PropertyNumber p = t.indiClient()->getDevice(kSimulatorIndiDriver).getNumber("EQUATORIAL_EOD_COORD");
     if (!p.isValid() || p.size() < 2) return false;
     *ra = p.at(0)->getValue() * M_PI / 12;
-    *dec = p.at(1)->getValue() * kDegree;
+    *dec = p.at(1)->getValue() * kDegreeIndiDriver;
     if (busy) *busy = p.getState() == IPS_BUSY;
     return true;
 }
 
-double Separation(double ra1, double dec1, double ra2, double dec2) { return eraSeps(ra1, dec1, ra2, dec2); }
+double ErfaSeparation(double ra1, double dec1, double ra2, double dec2) { return eraSeps(ra1, dec1, ra2, dec2); }
 
 bool SwitchOn(CTelescope& t, const char* property, const char* member)
 {
-    INDI::PropertySwitch p = t.indiClient()->getDevice(kSimulator).getSwitch(property);
+    INDI::PropertySwitch p = t.indiClient()->getDevice(kSimulatorIndiDriver).getSwitch(property);
     auto* w = p.isValid() ? p.findWidgetByName(member) : nullptr;
     return w && w->getState() == ISS_ON;
 }
@@ -83,12 +83,12 @@ bool SwitchOn(CTelescope& t, const char* property, const char* member)
 // The simulator starts parked in some releases: unpark it through its own property.
 void Unpark(CTelescope& t)
 {
-    INDI::PropertySwitch park = t.indiClient()->getDevice(kSimulator).getSwitch("TELESCOPE_PARK");
+    INDI::PropertySwitch park = t.indiClient()->getDevice(kSimulatorIndiDriver).getSwitch("TELESCOPE_PARK");
     if (!park.isValid() || !park.findWidgetByName("UNPARK") || SwitchOn(t, "TELESCOPE_PARK", "UNPARK")) return;
     park.reset();
     park.findWidgetByName("UNPARK")->setState(ISS_ON);
     t.indiClient()->sendNewSwitch(park);
-    WaitFor([&] { return SwitchOn(t, "TELESCOPE_PARK", "UNPARK"); }, 5);
+    WaitForIndiDriver([&] { return SwitchOn(t, "TELESCOPE_PARK", "UNPARK"); }, 5);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
     IndiServerPeer server;
     if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
-    Configure(t, server.port);
+    ConfigureIndiDriver(t, server.port);
 
     // Before the open nothing is known of the device.
     double ra = 0, dec = 0;
@@ -121,16 +121,17 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
     Unpark(t);
 
     // Site and time: a western longitude goes out as 0-360 east, the time under TIME_UTC.
-    EXPECT_EQ(t.sendTimeAndLocation(false, 2460677.25, -7.0 / 24, -110 * kDegree, 35 * kDegree), ScopeSuccess);
-    INDI::BaseDevice device = t.indiClient()->getDevice(kSimulator);
-    EXPECT_TRUE(WaitFor(
+    EXPECT_EQ(t.sendTimeAndLocation(false, 2460677.25, -7.0 / 24, -110 * kDegreeIndiDriver, 35 * kDegreeIndiDriver),
+              ScopeSuccess);
+    INDI::BaseDevice device = t.indiClient()->getDevice(kSimulatorIndiDriver);
+    EXPECT_TRUE(WaitForIndiDriver(
         [&] {
             INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
             return std::abs(site.findWidgetByName("LONG")->getValue() - 250) < 1e-6 &&
                    std::abs(site.findWidgetByName("LAT")->getValue() - 35) < 1e-6;
         },
         5));
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitForIndiDriver(
         [&] {
             INDI::PropertyText time = device.getText("TIME_UTC");
             return std::string(time.findWidgetByName("UTC")->getText()) == "2025-01-01T18:00:00Z";
@@ -139,49 +140,49 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
 
     // Slew rate index 2 of the simulator's four rates turns the second on.
     EXPECT_EQ(t.setSlewRate(2), ScopeSuccess);
-    EXPECT_TRUE(WaitFor([&] { return device.getSwitch("TELESCOPE_SLEW_RATE").findOnSwitchIndex() == 1; }, 5));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return device.getSwitch("TELESCOPE_SLEW_RATE").findOnSwitchIndex() == 1; }, 5));
 
     // GoTo M31: the simulator reports M31 of date (ERFA's) once the slew ends, and the driver
     // reads M31 J2000 back with the slewing flag down. The simulator's tracking wanders by a few
     // seconds of right ascension; 5' still tells the equinox of date from J2000 (some 20' apart).
     ASSERT_EQ(t.gotoRaDec(kM31Ra, kM31Dec), ScopeSuccess);
     // The server echoes the chosen member (the driver never writes the client's own copy).
-    EXPECT_TRUE(WaitFor([&] { return SwitchOn(t, "ON_COORD_SET", "TRACK"); }, 5));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return SwitchOn(t, "ON_COORD_SET", "TRACK"); }, 5));
     double ofDateRa, ofDateDec;
     ErfaOfDate(kM31Ra, kM31Dec, &ofDateRa, &ofDateDec);
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitForIndiDriver(
         [&] {
             double r, d;
             bool busy = true;
             return t.getRaDec(&ra, &dec) == ScopeSuccess && !t.isSlewing && ServerPosition(t, &r, &d, &busy) && !busy &&
-                   Separation(r, d, ofDateRa, ofDateDec) < kTolerance;
+                   ErfaSeparation(r, d, ofDateRa, ofDateDec) < kTolerance;
         },
         60));
-    EXPECT_LT(Separation(ra, dec, kM31Ra, kM31Dec), kTolerance);
+    EXPECT_LT(ErfaSeparation(ra, dec, kM31Ra, kM31Dec), kTolerance);
 
     // Sync half a degree south (declination of date sent by name): the server's position moves.
-    ASSERT_EQ(t.syncRaDec(kM31Ra, kM31Dec - 0.5 * kDegree), ScopeSuccess);
-    EXPECT_TRUE(WaitFor([&] { return SwitchOn(t, "ON_COORD_SET", "SYNC"); }, 5));
-    ErfaOfDate(kM31Ra, kM31Dec - 0.5 * kDegree, &ofDateRa, &ofDateDec);
-    EXPECT_TRUE(WaitFor(
+    ASSERT_EQ(t.syncRaDec(kM31Ra, kM31Dec - 0.5 * kDegreeIndiDriver), ScopeSuccess);
+    EXPECT_TRUE(WaitForIndiDriver([&] { return SwitchOn(t, "ON_COORD_SET", "SYNC"); }, 5));
+    ErfaOfDate(kM31Ra, kM31Dec - 0.5 * kDegreeIndiDriver, &ofDateRa, &ofDateDec);
+    EXPECT_TRUE(WaitForIndiDriver(
         [&] {
             double r, d;
-            return ServerPosition(t, &r, &d) && Separation(r, d, ofDateRa, ofDateDec) < kTolerance;
+            return ServerPosition(t, &r, &d) && ErfaSeparation(r, d, ofDateRa, ofDateDec) < kTolerance;
         },
         5));
 
     // Manual motion: north on, then off.
     EXPECT_EQ(t.move(CTelescope::North, true), ScopeSuccess);
-    EXPECT_TRUE(WaitFor([&] { return SwitchOn(t, "TELESCOPE_MOTION_NS", "MOTION_NORTH"); }, 5));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return SwitchOn(t, "TELESCOPE_MOTION_NS", "MOTION_NORTH"); }, 5));
     EXPECT_EQ(t.move(CTelescope::North, false), ScopeSuccess);
-    EXPECT_TRUE(WaitFor([&] { return !SwitchOn(t, "TELESCOPE_MOTION_NS", "MOTION_NORTH"); }, 5));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return !SwitchOn(t, "TELESCOPE_MOTION_NS", "MOTION_NORTH"); }, 5));
 
     // Abort mid-slew: a GoTo 90 degrees away, stopped once it moves; the mount stays far short.
-    const double farRa = kM31Ra + M_PI / 2, farDec = -10 * kDegree;
+    const double farRa = kM31Ra + M_PI / 2, farDec = -10 * kDegreeIndiDriver;
     ASSERT_EQ(t.gotoRaDec(farRa, farDec), ScopeSuccess);
-    EXPECT_TRUE(WaitFor([&] { return t.getRaDec(&ra, &dec) == ScopeSuccess && t.isSlewing; }, 10));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return t.getRaDec(&ra, &dec) == ScopeSuccess && t.isSlewing; }, 10));
     EXPECT_EQ(t.stop(), ScopeSuccess);
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitForIndiDriver(
         [&] {
             double r, d;
             bool busy = true;
@@ -191,7 +192,7 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
     SleepMs(1000);
     ASSERT_EQ(t.getRaDec(&ra, &dec), ScopeSuccess);
     EXPECT_FALSE(t.isSlewing);
-    EXPECT_GT(Separation(ra, dec, farRa, farDec), 10 * kDegree);
+    EXPECT_GT(ErfaSeparation(ra, dec, farRa, farDec), 10 * kDegreeIndiDriver);
     EXPECT_EQ(t.close(), ScopeSuccess);
 }
 
@@ -200,7 +201,7 @@ TEST(IndiDriver, ServerLostMidSlewFailsWithinTheTimeoutAndReconnects)
     IndiServerPeer server;
     if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
-    Configure(t, server.port);
+    ConfigureIndiDriver(t, server.port);
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
     Unpark(t);
     double ra = 0, dec = 0;
@@ -208,7 +209,7 @@ TEST(IndiDriver, ServerLostMidSlewFailsWithinTheTimeoutAndReconnects)
 
     server.kill();
     const double start = GetTimeMs();
-    EXPECT_TRUE(WaitFor([&] { return t.getRaDec(&ra, &dec) == ScopeBadReply; }, t.timeoutMs / 1000.0));
+    EXPECT_TRUE(WaitForIndiDriver([&] { return t.getRaDec(&ra, &dec) == ScopeBadReply; }, t.timeoutMs / 1000.0));
     EXPECT_LE(GetTimeMs() - start, t.timeoutMs + kSchedulingSlackMs);
     EXPECT_EQ(t.gotoRaDec(kM31Ra, kM31Dec), ScopeBadReply);
 
@@ -226,7 +227,7 @@ TEST(IndiDriver, UnknownDeviceAndMissingPropertiesAreRefused)
     IndiServerPeer server;
     if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
-    Configure(t, server.port);
+    ConfigureIndiDriver(t, server.port);
     t.deviceName = "No Such Mount";
     t.timeoutMs = 1000;
     EXPECT_NE(t.open(nullptr, nullptr), ScopeSuccess);

@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr const char* kSimulator = IndiServerPeer::kSimulator;
+constexpr const char* kSimulatorIndiLink = IndiServerPeer::kSimulator;
 
 // Waits up to 5 s for a condition the server's replies make true.
 template <typename Condition>
-bool WaitFor(Condition condition)
+bool WaitForIndiLink(Condition condition)
 {
     for (int i = 0; i < 250; i++) {
         if (condition()) return true;
@@ -39,13 +39,13 @@ TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
     CDeviceConnection link(1001, "127.0.0.1", server.port);
     EXPECT_EQ(link.openLink(0, 'N', 8, 1), ScopeSuccess);
     std::vector<CDeviceConfig> found;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitForIndiLink([&] {
         found.clear();
         return link.findIndiTelescopes(found) == ScopeSuccess && !found.empty();
     }));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].deviceName, kSimulator);
-    EXPECT_EQ(found[0].uniqueId, kSimulator);
+    EXPECT_EQ(found[0].deviceName, kSimulatorIndiLink);
+    EXPECT_EQ(found[0].uniqueId, kSimulatorIndiLink);
     EXPECT_EQ(found[0].protocolId, 1001);
     EXPECT_EQ(found[0].port, server.port);
     EXPECT_EQ(found[0].deviceType, "telescope");
@@ -54,12 +54,12 @@ TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
     CDevice mount("telescope");
     mount.protocolId = 1001;
     mount.setHost("127.0.0.1", server.port);
-    mount.deviceName = kSimulator;
+    mount.deviceName = kSimulatorIndiLink;
     mount.timeoutMs = 5000;
     EXPECT_EQ(mount.indiClient(), link.indiClient());
     EXPECT_EQ(mount.connectDevice(), ScopeSuccess);
     EXPECT_TRUE(mount.connected);
-    auto record = mount.indiClient()->deviceState(kSimulator);
+    auto record = mount.indiClient()->deviceState(kSimulatorIndiLink);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->present);
     EXPECT_TRUE(record->coordinatesValid);
@@ -68,13 +68,13 @@ TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
     // 2025 January 1, 18:00 UT, zone +1 h, 13.4 degrees east, 52.5 degrees north: the server
     // takes the values and sends them back.
     EXPECT_EQ(mount.setSiteAndTime(2460677.25, 1.0 / 24, 13.4 * M_PI / 180, 52.5 * M_PI / 180), ScopeSuccess);
-    INDI::BaseDevice device = mount.indiClient()->getDevice(kSimulator);
-    EXPECT_TRUE(WaitFor([&] {
+    INDI::BaseDevice device = mount.indiClient()->getDevice(kSimulatorIndiLink);
+    EXPECT_TRUE(WaitForIndiLink([&] {
         INDI::PropertyNumber site = device.getNumber("GEOGRAPHIC_COORD");
         return site.isValid() && std::abs(site.findWidgetByName("LAT")->getValue() - 52.5) < 1e-6 &&
                std::abs(site.findWidgetByName("LONG")->getValue() - 13.4) < 1e-6;
     }));
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitForIndiLink([&] {
         INDI::PropertyText time = device.getText("TIME_UTC");
         return time.isValid() && std::string(time.findWidgetByName("UTC")->getText()) == "2025-01-01T18:00:00Z" &&
                std::string(time.findWidgetByName("OFFSET")->getText()) == "1.0";
@@ -93,7 +93,7 @@ TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
     // The shared server connection stays while a link still holds it: neither the failed device
     // nor the discovery link closing takes it from the connected mount; the mount's close does.
     EXPECT_TRUE(mount.indiClient()->isServerConnected());
-    EXPECT_TRUE(mount.indiClient()->deviceState(kSimulator)->present);
+    EXPECT_TRUE(mount.indiClient()->deviceState(kSimulatorIndiLink)->present);
     EXPECT_EQ(link.closeLink(), ScopeSuccess);
     EXPECT_TRUE(mount.indiClient()->isServerConnected());
     EXPECT_EQ(mount.closeLink(), ScopeSuccess);
@@ -116,7 +116,7 @@ TEST(IndiLink, ClosedAndSilentServersFailWithinTheTimeout)
     CDevice mount("telescope");
     mount.protocolId = 1001;
     mount.setHost("127.0.0.1", silentPort);
-    mount.deviceName = kSimulator;
+    mount.deviceName = kSimulatorIndiLink;
     mount.timeoutMs = 1000;
     const double start = GetTimeMs();
     EXPECT_EQ(mount.connectDevice(), ScopeBadReply);

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
+constexpr double kHourLx200Driver = M_PI / 12;
+constexpr double kDegreeLx200Driver = M_PI / 180;
 
 // Answers every set command with "1" unless the table says otherwise.
 ScriptedMount::Responder Mount(std::map<std::string, std::string> table)
@@ -29,7 +29,7 @@ ScriptedMount::Responder Mount(std::map<std::string, std::string> table)
     };
 }
 
-void PointAt(CTelescope& t, const ScriptedMount& mount, uint16_t id)
+void PointAtLx200Driver(CTelescope& t, const ScriptedMount& mount, uint16_t id)
 {
     t.scopeId = id;
     t.protocolId = id;
@@ -59,7 +59,7 @@ TEST(Lx200, ParsesPositionReplies)
         double value = -1;
         EXPECT_EQ(Lx200ParseRa(c.text, &value), c.valid) << c.text;
         if (c.valid) {
-            EXPECT_NEAR(value, c.hours * kHour, 1e-12) << c.text;
+            EXPECT_NEAR(value, c.hours * kHourLx200Driver, 1e-12) << c.text;
         }
     }
     struct DecCase {
@@ -79,7 +79,7 @@ TEST(Lx200, ParsesPositionReplies)
         double value = -1;
         EXPECT_EQ(Lx200ParseDec(c.text, &value), c.valid) << c.text;
         if (c.valid) {
-            EXPECT_NEAR(value, c.degrees * kDegree, 1e-12) << c.text;
+            EXPECT_NEAR(value, c.degrees * kDegreeLx200Driver, 1e-12) << c.text;
         }
     }
 }
@@ -104,12 +104,12 @@ TEST(Lx200, TargetCommandsCarryHalfUnitsAndFollowTheVariant)
         {20, true, "171001", 5.5, -10.25, ":SRA029700000#:Sd-03690000#"},
     };
     for (const Case& c : cases) {
-        PointAt(t, mount, c.id);
+        PointAtLx200Driver(t, mount, c.id);
         t.lx200HighPrecision = c.high;
         strcpy(t.firmwareVersion, c.firmware);
         mount.clearTranscript();
-        EXPECT_EQ(Lx200SendTargetRa(t, c.raHours * kHour), 0);
-        EXPECT_EQ(Lx200SendTargetDec(t, c.decDegrees * kDegree), 0);
+        EXPECT_EQ(Lx200SendTargetRa(t, c.raHours * kHourLx200Driver), 0);
+        EXPECT_EQ(Lx200SendTargetDec(t, c.decDegrees * kDegreeLx200Driver), 0);
         EXPECT_EQ(mount.waitForTranscript(strlen(c.expected)), c.expected) << c.id;
     }
 }
@@ -121,7 +121,7 @@ TEST(Lx200, GotoRepliesMapToResults)
     for (const auto& [id, answer, expected] : cases) {
         ScriptedMount mount(Mount({{":MS#", answer}}));
         CTelescope t;
-        PointAt(t, mount, static_cast<uint16_t>(id));
+        PointAtLx200Driver(t, mount, static_cast<uint16_t>(id));
         EXPECT_EQ(t.gotoRaDec(1.0, 0.3), expected) << id << answer;
         EXPECT_EQ(t.isSlewing, expected == 0);
         const std::string sent = mount.transcript();
@@ -131,26 +131,26 @@ TEST(Lx200, GotoRepliesMapToResults)
     }
     ScriptedMount refusing(Mount({{":Sr02:00:00#", "0"}}));
     CTelescope t;
-    PointAt(t, refusing, 1);
-    EXPECT_EQ(Lx200SendTargetRa(t, 2 * kHour), ScopeInvalidRa);
+    PointAtLx200Driver(t, refusing, 1);
+    EXPECT_EQ(Lx200SendTargetRa(t, 2 * kHourLx200Driver), ScopeInvalidRa);
 }
 
 TEST(Lx200, PositionReadClearsTheGotoNearTheTarget)
 {
     ScriptedMount mount(Mount({{":GD#", "+20*00:00#"}, {":GR#", "06:00:00#"}}));
     CTelescope t;
-    PointAt(t, mount, 1);
+    PointAtLx200Driver(t, mount, 1);
     double ra, dec, dateRa, dateDec;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
     EXPECT_EQ(mount.waitForTranscript(strlen(":GD#:GR#")), ":GD#:GR#");
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-    EXPECT_NEAR(dateRa, 6 * kHour, 1e-9);
-    EXPECT_NEAR(dateDec, 20 * kDegree, 1e-9);
+    EXPECT_NEAR(dateRa, 6 * kHourLx200Driver, 1e-9);
+    EXPECT_NEAR(dateDec, 20 * kDegreeLx200Driver, 1e-9);
 
     for (auto [offsetDegrees, stillSlewing] : {std::pair{0.6, true}, std::pair{0.4, false}}) {
         t.isSlewing = true;
         t.targetRA = ra;
-        t.targetDec = dec + offsetDegrees * kDegree;
+        t.targetDec = dec + offsetDegrees * kDegreeLx200Driver;
         ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
         EXPECT_EQ(t.isSlewing, stillSlewing) << offsetDegrees;
     }
@@ -173,7 +173,7 @@ TEST(Lx200, GarbageSilenceAndADropMidCommandFailInTime)
     for (Case& c : cases) {
         ScriptedMount mount(c.responder);
         CTelescope t;
-        PointAt(t, mount, 1);
+        PointAtLx200Driver(t, mount, 1);
         t.retries = 2;
         double ra = 0, dec = 0;
         const double start = GetTimeMs();
@@ -202,7 +202,7 @@ TEST(Lx200, MotionAndRateCommands)
         {18, 1, 0, false, ":Q#"},
     };
     for (const Case& c : cases) {
-        PointAt(t, mount, c.id);
+        PointAtLx200Driver(t, mount, c.id);
         t.mountType = c.mountType;
         mount.clearTranscript();
         Lx200Move(t, c.directions, c.start);
@@ -213,7 +213,7 @@ TEST(Lx200, MotionAndRateCommands)
                                                       {10, ":Sw2#:Sw2#:Sw3#:Sw4#:Sw4#"},
                                                       {19, ":SR2#:SR4#:SR6#:SR9#:SR9#"}};
     for (auto [id, expected] : rates) {
-        PointAt(t, mount, id);
+        PointAtLx200Driver(t, mount, id);
         mount.clearTranscript();
         for (int rate = 1; rate <= 5; rate++) EXPECT_EQ(Lx200SetSlewRate(t, rate), 0);
         EXPECT_EQ(mount.waitForTranscript(strlen(expected)), expected) << id;
@@ -224,7 +224,7 @@ TEST(Lx200, SiteAndTimeCommands)
 {
     ScriptedMount mount(Mount({}));
     CTelescope t;
-    const double longitude = 10 * kDegree, latitude = (45 + 30 / 60.0 + 45 / 3600.0) * kDegree;
+    const double longitude = 10 * kDegreeLx200Driver, latitude = (45 + 30 / 60.0 + 45 / 3600.0) * kDegreeLx200Driver;
     const double zone = -5.0 / 24;
     struct Case {
         uint16_t id;
@@ -237,7 +237,7 @@ TEST(Lx200, SiteAndTimeCommands)
         {20, "171001", ":SLA+16384500#:SHE1#:SLO+3600000#:SG-300#"},
     };
     for (const Case& c : cases) {
-        PointAt(t, mount, c.id);
+        PointAtLx200Driver(t, mount, c.id);
         strcpy(t.firmwareVersion, c.firmware);
         mount.clearTranscript();
         EXPECT_EQ(Lx200SetSite(t, longitude, latitude, zone), 0);
@@ -255,7 +255,7 @@ TEST(Lx200, SiteAndTimeCommands)
         {20, "171001", ":SG-300#:SUT0794322123000#"},
     };
     for (const TimeCase& c : timeCases) {
-        PointAt(t, mount, c.id);
+        PointAtLx200Driver(t, mount, c.id);
         strcpy(t.firmwareVersion, c.firmware);
         mount.clearTranscript();
         EXPECT_EQ(Lx200SetDateTime(t, jd, zone), 0) << c.id;
@@ -267,7 +267,7 @@ TEST(Lx200, OpenReadsIOptronFirmware)
 {
     ScriptedMount mount(Mount({{":V#", "V1.00#"}, {":MountInfo#", "0045"}, {":FW1#", "171001xxxx#"}}));
     CTelescope t;
-    PointAt(t, mount, 18);
+    PointAtLx200Driver(t, mount, 18);
     t.lx200HighPrecision = false;
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
     EXPECT_EQ(mount.waitForTranscript(strlen(":V#:MountInfo#:FW1#")), ":V#:MountInfo#:FW1#");
@@ -281,8 +281,8 @@ TEST(Lx200, AstroPhysicsStartUpAndPark)
 {
     ScriptedMount mount(Mount({{":V#", "VCP4#"}, {":GR#", "00:00.0#"}, {":G#", "130#"}, {":MS#", "0"}}));
     CTelescope t;
-    PointAt(t, mount, 5);
-    t.latitude = 40 * kDegree;
+    PointAtLx200Driver(t, mount, 5);
+    t.latitude = 40 * kDegreeLx200Driver;
     EXPECT_EQ(AstroPhysicsCheckVersion(t), 0);
     EXPECT_EQ(AstroPhysicsCheckInitialized(t), ScopeBadReply);
     EXPECT_EQ(AstroPhysicsCheckStatusBit(t), 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
+constexpr double kDegreeSiTechDriver = M_PI / 180;
 constexpr int kCounts = 360000;  // motor counts per turn: 1000 per degree
 
 // A controller whose motors and encoders the test sets; it answers the position, configuration,
@@ -77,7 +77,8 @@ void OpenEquatorial(CTelescope& t, SiTechController& controller, uint16_t mountT
 // and declination) are given in degrees.
 void AtMotorAngles(const CTelescope& t, double hourDeg, double decDeg, double* ra, double* dec)
 {
-    t.dateToJ2000(NormalizeAngle2Pi(t.siderealTime + hourDeg * kDegree), decDeg * kDegree, ra, dec);
+    t.dateToJ2000(NormalizeAngle2Pi(t.siderealTime + hourDeg * kDegreeSiTechDriver), decDeg * kDegreeSiTechDriver, ra,
+                  dec);
 }
 
 long CommandValue(const std::string& moves, char axis)
@@ -178,8 +179,8 @@ TEST(SiTech, DeclinationPastThePoleReadsOnTheOtherSide)
     double ra, dec, dateRa, dateDec;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
     t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-    EXPECT_NEAR(dateDec, 80 * kDegree, 1e-6);
-    EXPECT_NEAR(NormalizeAnglePi(dateRa - t.siderealTime - 200 * kDegree), 0, 1e-6);
+    EXPECT_NEAR(dateDec, 80 * kDegreeSiTechDriver, 1e-6);
+    EXPECT_NEAR(NormalizeAnglePi(dateRa - t.siderealTime - 200 * kDegreeSiTechDriver), 0, 1e-6);
 }
 
 TEST(SiTech, MotionSpeedsStopsTrackingAndLatitude)
@@ -210,7 +211,7 @@ TEST(SiTech, MotionSpeedsStopsTrackingAndLatitude)
     controller.mount.clear();
     EXPECT_EQ(t.setTracking(false), 0);
     EXPECT_EQ(t.setTracking(true), 0);
-    EXPECT_EQ(t.sendTimeAndLocation(true, 2460676.25, 0, 0.3, 45.5 * kDegree), 0);
+    EXPECT_EQ(t.sendTimeAndLocation(true, 2460676.25, 0, 0.3, 45.5 * kDegreeSiTechDriver), 0);
     EXPECT_EQ(controller.moves(), "Y360000S0|X360000S0|XB13|XXL4550|");
 }
 
@@ -275,6 +276,6 @@ TEST(SiTech, PushToSyncsAlignThroughThePointingModel)
         SkyAt(t, place[0], place[1], &ra, &dec);
         pointAt(ra, dec);
         ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
-        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegree) << place[0];
+        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegreeSiTechDriver) << place[0];
     }
 }

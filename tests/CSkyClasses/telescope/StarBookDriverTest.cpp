@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
+constexpr double kHourStarBookDriver = M_PI / 12;
+constexpr double kDegreeStarBookDriver = M_PI / 180;
 
 using Answers = std::map<std::string, HttpAnswer>;
 
@@ -32,7 +32,7 @@ ScriptedHttpPeer::Responder Controller(Answers answers)
     };
 }
 
-void PointAt(CTelescope& t, const ScriptedHttpPeer& peer)
+void PointAtStarBookDriver(CTelescope& t, const ScriptedHttpPeer& peer)
 {
     t.scopeId = 75;
     t.protocolId = 75;
@@ -73,7 +73,7 @@ TEST(StarBook, PositionRepliesAndFailures)
     for (const Case& c : cases) {
         ScriptedHttpPeer peer(Controller({{"/GETSTATUS", c.answer}}));
         CTelescope t;
-        PointAt(t, peer);
+        PointAtStarBookDriver(t, peer);
         double ra = -1, dec = -1;
         const double start = GetTimeMs();
         EXPECT_EQ(StarBookGetRaDec(t, &ra, &dec), c.result) << c.answer.body << c.answer.raw;
@@ -82,7 +82,7 @@ TEST(StarBook, PositionRepliesAndFailures)
         if (c.result != ScopeSuccess) continue;
         double dateRa, dateDec;
         t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-        EXPECT_LT(eraSeps(dateRa, dateDec, c.hours * kHour, c.degrees * kDegree), 1e-11);
+        EXPECT_LT(eraSeps(dateRa, dateDec, c.hours * kHourStarBookDriver, c.degrees * kDegreeStarBookDriver), 1e-11);
     }
 }
 
@@ -92,7 +92,7 @@ TEST(StarBook, LongBodiesAreCut)
     const std::string body = "RA=05+34.5&DEC=-12+30.0&" + std::string(500, 'x');
     ScriptedHttpPeer peer(Controller({{"/GETSTATUS", {200, body}}}));
     CTelescope t;
-    PointAt(t, peer);
+    PointAtStarBookDriver(t, peer);
     char buffer[80];
     memset(buffer, '#', sizeof buffer);
     long length = 64;
@@ -115,14 +115,14 @@ TEST(StarBook, CommandsAndVerdicts)
     auto goTo = [](double hours, double degrees) {
         return [=](CTelescope& t) {
             double ra, dec;
-            t.dateToJ2000(hours * kHour, degrees * kDegree, &ra, &dec);
+            t.dateToJ2000(hours * kHourStarBookDriver, degrees * kDegreeStarBookDriver, &ra, &dec);
             return StarBookGotoRaDec(t, ra, dec);
         };
     };
     auto align = [](double hours, double degrees) {
         return [=](CTelescope& t) {
             double ra, dec;
-            t.dateToJ2000(hours * kHour, degrees * kDegree, &ra, &dec);
+            t.dateToJ2000(hours * kHourStarBookDriver, degrees * kDegreeStarBookDriver, &ra, &dec);
             return StarBookAlign(t, ra, dec);
         };
     };
@@ -153,7 +153,7 @@ TEST(StarBook, CommandsAndVerdicts)
     for (const Case& c : cases) {
         ScriptedHttpPeer peer([&c](const std::string&) { return c.answer; });
         CTelescope t;
-        PointAt(t, peer);
+        PointAtStarBookDriver(t, peer);
         EXPECT_EQ(c.operation(t), c.result) << c.request;
         EXPECT_EQ(peer.requests(), std::vector<std::string>{c.request});
     }
@@ -183,24 +183,26 @@ TEST(StarBook, TimeAndSiteStartUpOrder)
     for (const Case& c : cases) {
         ScriptedHttpPeer peer(Controller({{"/START", c.start}}));
         CTelescope t;
-        PointAt(t, peer);
+        PointAtStarBookDriver(t, peer);
         const double start = GetTimeMs();
-        EXPECT_EQ(
-            t.sendTimeAndLocation(true, c.jd, -6 / 24.0, -(105 + 59.6 / 60) * kDegree, (40 + 30.2 / 60) * kDegree),
-            c.result);
+        EXPECT_EQ(t.sendTimeAndLocation(true, c.jd, -6 / 24.0, -(105 + 59.6 / 60) * kDegreeStarBookDriver,
+                                        (40 + 30.2 / 60) * kDegreeStarBookDriver),
+                  c.result);
         EXPECT_GE(GetTimeMs() - start, 2000);
         EXPECT_EQ(peer.requests(), c.requests);
     }
     // A refused time stops before the site is touched.
     ScriptedHttpPeer refuses(Controller({{"/SETTIME", {200, "ERROR"}}}));
     CTelescope t;
-    PointAt(t, refuses);
+    PointAtStarBookDriver(t, refuses);
     EXPECT_EQ(t.sendTimeAndLocation(false, 2460676.5, 0, 0, 0), ScopeBadReply);
     EXPECT_EQ(refuses.requests().size(), 1u);
     // Southern, eastern site: letters and minute carries.
     ScriptedHttpPeer place(Controller({}));
-    PointAt(t, place);
-    EXPECT_EQ(StarBookSetPlace(t, (151 + 12.7 / 60) * kDegree, -(33 + 59.7 / 60) * kDegree, 10 / 24.0), ScopeSuccess);
+    PointAtStarBookDriver(t, place);
+    EXPECT_EQ(StarBookSetPlace(t, (151 + 12.7 / 60) * kDegreeStarBookDriver, -(33 + 59.7 / 60) * kDegreeStarBookDriver,
+                               10 / 24.0),
+              ScopeSuccess);
     EXPECT_EQ(place.requests()[1], "/SETPLACE?LONGITUDE=E151+13&LATITUDE=S34+00&TIMEZONE=10");
 }
 
@@ -209,7 +211,7 @@ TEST(StarBook, OpenAndLog)
 {
     ScriptedHttpPeer peer(Controller({{"/GETSTATUS", {200, "RA=05+34.5&DEC=-12+30.0"}}}));
     CTelescope t;
-    PointAt(t, peer);
+    PointAtStarBookDriver(t, peer);
     t.scopeId = 76;
     const std::string log = ::testing::TempDir() + "starbook-log.txt";
     ASSERT_EQ(t.open(log.c_str(), nullptr), ScopeSuccess);

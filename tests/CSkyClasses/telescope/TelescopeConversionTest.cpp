@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double kLongitude = -1.9198621771937625;  // 110 degrees west
-constexpr double kLatitude = 0.6108652381980153;  // 35 degrees north
-constexpr double kJd = 2460676.25;  // 2025 January 1, 18h UT
+constexpr double kLongitudeTelescopeConversion = -1.9198621771937625;  // 110 degrees west
+constexpr double kLatitudeTelescopeConversion = 0.6108652381980153;  // 35 degrees north
+constexpr double kJdTelescopeConversion = 2460676.25;  // 2025 January 1, 18h UT
 
 double AngleBetween(double lon1, double lat1, double lon2, double lat2)
 {
@@ -24,8 +24,8 @@ double AngleBetween(double lon1, double lat1, double lon2, double lat2)
 
 void SetUpTelescope(CTelescope& t)
 {
-    t.setSite(kLongitude, kLatitude, -7.0 / 24);
-    t.setJulianDate(kJd);
+    t.setSite(kLongitudeTelescopeConversion, kLatitudeTelescopeConversion, -7.0 / 24);
+    t.setJulianDate(kJdTelescopeConversion);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ TEST(TelescopeConversion, HorizonAndMountAxesMatchErfa)
         t.j2000ToDate(p[0], p[1], &dateRa, &dateDec);
         double azimuth, altitude, expectedAz, expectedAlt;
         t.dateToHorizon(dateRa, dateDec, &azimuth, &altitude);
-        eraHd2ae(t.siderealTime - dateRa, dateDec, kLatitude, &expectedAz, &expectedAlt);
+        eraHd2ae(t.siderealTime - dateRa, dateDec, kLatitudeTelescopeConversion, &expectedAz, &expectedAlt);
         EXPECT_LT(AngleBetween(azimuth, altitude, expectedAz, expectedAlt), 1e-9);
 
         double viaJ2000Az, viaJ2000Alt;
@@ -67,7 +67,7 @@ TEST(TelescopeConversion, EquatorOfDateFollowsErfaPrecessionNutation)
     CTelescope t;
     SetUpTelescope(t);
     double npb[3][3];
-    eraPnm06a(2400000.5, kJd - 2400000.5 + 69.2 / 86400, npb);  // TT from UT with this era's offset
+    eraPnm06a(2400000.5, kJdTelescopeConversion - 2400000.5 + 69.2 / 86400, npb);  // TT from UT with this era's offset
     const double positions[][2] = {{0.3, 0.2}, {2.5, -0.9}, {4.0, 1.3}};
     for (const auto& p : positions) {
         double v[3], w[3], ra, dec;
@@ -91,7 +91,7 @@ TEST(TelescopeConversion, PlatformMountKeepsItsTime)
     SetUpTelescope(t);
     t.mountType = 3;
     const double sidereal = t.siderealTime;
-    t.setJulianDate(kJd + 0.5);
-    EXPECT_EQ(t.julianDate, kJd);
+    t.setJulianDate(kJdTelescopeConversion + 0.5);
+    EXPECT_EQ(t.julianDate, kJdTelescopeConversion);
     EXPECT_EQ(t.siderealTime, sidereal);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
+constexpr double kDegreeTelescopePointing = M_PI / 180;
 
 void AltAzPushTo(CTelescope& t, const SyntheticMount& mount)
 {
@@ -48,7 +48,7 @@ TEST(TelescopePointing, SyncsOnThreeStarsRecoverTheSkyOfATiltedMount)
         SkyAt(t, place[0], place[1], &ra, &dec);
         mount.readings(t, ra, dec, &t.rawAxis2Reading, &t.rawAxis1Reading);
         t.rawReadingsToJ2000(&readRa, &readDec);
-        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegree) << place[0] << " " << place[1];
+        EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.02 * kDegreeTelescopePointing) << place[0] << " " << place[1];
     }
 
     // A sync closer than 10 degrees to the newest star is refused and adds nothing.

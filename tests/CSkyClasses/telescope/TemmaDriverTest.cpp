@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
+constexpr double kHourTemmaDriver = M_PI / 12;
+constexpr double kDegreeTemmaDriver = M_PI / 180;
 
 // Commands found in the table (by their first letter) get its answer; every other command is
 // one the mount does not answer (the driver sends those without reading).
@@ -34,7 +34,7 @@ struct TemmaMount {
     {}
 };
 
-void PointAt(CTelescope& t, const FramedMount& mount)
+void PointAtTemmaDriver(CTelescope& t, const FramedMount& mount)
 {
     ConnectTo(t, mount, 70, 500);
     t.setJulianDate(2460676.5);
@@ -43,7 +43,7 @@ void PointAt(CTelescope& t, const FramedMount& mount)
 // A J2000 target whose place of date is the given hours and degrees exactly.
 void TargetOfDate(const CTelescope& t, double hours, double degrees, double* ra, double* dec)
 {
-    t.dateToJ2000(hours * kHour, degrees * kDegree, ra, dec);
+    t.dateToJ2000(hours * kHourTemmaDriver, degrees * kDegreeTemmaDriver, ra, dec);
 }
 
 double Dms(double d, double m, double s)
@@ -76,7 +76,7 @@ TEST(Temma, PositionRepliesAndFailures)
     t.lastDec = 0.5;
     for (const Case& c : cases) {
         TemmaMount m({{"E", c.answer}});
-        PointAt(t, m.mount);
+        PointAtTemmaDriver(t, m.mount);
         double ra = -1, dec = -1;
         EXPECT_EQ(TemmaGetRaDec(t, &ra, &dec), c.result) << c.answer.reply;
         EXPECT_EQ(m.mount.waitForTranscript(3), "E\r\n");
@@ -89,7 +89,8 @@ TEST(Temma, PositionRepliesAndFailures)
         }
         double dateRa, dateDec;
         t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-        EXPECT_LT(eraSeps(dateRa, dateDec, c.hours * kHour, c.degrees * kDegree), 1e-11) << c.answer.reply;
+        EXPECT_LT(eraSeps(dateRa, dateDec, c.hours * kHourTemmaDriver, c.degrees * kDegreeTemmaDriver), 1e-11)
+            << c.answer.reply;
     }
 }
 
@@ -97,7 +98,7 @@ TEST(Temma, PositionNearTheTargetEndsTheGoto)
 {
     TemmaMount m(std::map<std::string, MountAnswer>{{"E", {"E123450+45123W\n"}}});
     CTelescope t;
-    PointAt(t, m.mount);
+    PointAtTemmaDriver(t, m.mount);
     double ra, dec;
     TargetOfDate(t, 12 + 34.5 / 60 + 0.02, 45 + 12.3 / 60, &t.targetRA, &t.targetDec);
     t.isSlewing = true;
@@ -134,7 +135,7 @@ TEST(Temma, GotoCommandsAndVerdicts)
     for (const Case& c : cases) {
         TemmaMount m({{"P", c.answer}});
         CTelescope t;
-        PointAt(t, m.mount);
+        PointAtTemmaDriver(t, m.mount);
         double ra, dec;
         TargetOfDate(t, c.hours, c.degrees, &ra, &dec);
         EXPECT_EQ(TemmaGotoRaDec(t, ra, dec), c.result) << c.target;
@@ -152,14 +153,14 @@ TEST(Temma, SiderealTimeLatitudeAndSite)
 {
     TemmaMount m({});
     CTelescope t;
-    PointAt(t, m.mount);
-    const double longitude = -75.5 * kDegree;
+    PointAtTemmaDriver(t, m.mount);
+    const double longitude = -75.5 * kDegreeTemmaDriver;
     // Julian dates whose local sidereal time is 5:12:20.2 and 5:12:59.7.
     auto jdAt = [&](double hours) {
         double jd = 2460676.5;
         for (int i = 0; i < 4; i++) {
             const double lst = eraAnp(eraGmst82(jd, 0) + longitude);
-            jd += eraAnpm(hours * kHour - lst) / (2 * M_PI * 1.00273790935);
+            jd += eraAnpm(hours * kHourTemmaDriver - lst) / (2 * M_PI * 1.00273790935);
         }
         return jd;
     };
@@ -178,11 +179,12 @@ TEST(Temma, SiderealTimeLatitudeAndSite)
     };
     for (const auto& [degrees, expected] : latitudes) {
         m.mount.clear();
-        EXPECT_EQ(TemmaSetLatitude(t, degrees * kDegree), ScopeSuccess);
+        EXPECT_EQ(TemmaSetLatitude(t, degrees * kDegreeTemmaDriver), ScopeSuccess);
         EXPECT_EQ(m.mount.waitForTranscript(9), expected);
     }
     m.mount.clear();
-    EXPECT_EQ(t.sendTimeAndLocation(true, jdAt(5 + 12 / 60.0 + 20.2 / 3600), 0, longitude, Dms(35, 40, 30) * kDegree),
+    EXPECT_EQ(t.sendTimeAndLocation(true, jdAt(5 + 12 / 60.0 + 20.2 / 3600), 0, longitude,
+                                    Dms(35, 40, 30) * kDegreeTemmaDriver),
               ScopeSuccess);
     EXPECT_EQ(m.mount.waitForTranscript(18), "I+35405\r\nT051220\r\n");
 }
@@ -202,7 +204,7 @@ TEST(Temma, MotionCharacters)
     };
     TemmaMount m({});
     CTelescope t;
-    PointAt(t, m.mount);
+    PointAtTemmaDriver(t, m.mount);
     for (const Case& c : cases) {
         m.mount.clear();
         t.slewRate = static_cast<uint16_t>(c.rate);
@@ -218,7 +220,7 @@ TEST(Temma, SyncSwitchesThePierSideWhenNeeded)
     for (const bool otherSide : {false, true}) {
         TemmaMount m(std::map<std::string, MountAnswer>{{"D", {"R0\n"}}});
         CTelescope t;
-        PointAt(t, m.mount);
+        PointAtTemmaDriver(t, m.mount);
         t.setSite(0, 0, 0);
         ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
         EXPECT_EQ(t.temmaSide, 'W');
@@ -226,7 +228,7 @@ TEST(Temma, SyncSwitchesThePierSideWhenNeeded)
         // it must switch.
         const double lst = eraGmst82(CurrentLocalJulianDate(), 0);
         double ra, dec;
-        t.dateToJ2000(eraAnp(lst + (otherSide ? -1 : 1) * M_PI / 2), 20 * kDegree, &ra, &dec);
+        t.dateToJ2000(eraAnp(lst + (otherSide ? -1 : 1) * M_PI / 2), 20 * kDegreeTemmaDriver, &ra, &dec);
         EXPECT_EQ(t.syncRaDec(ra, dec), ScopeSuccess);
         const std::string sent = m.mount.transcript();
         const std::regex sequence(otherSide ? "T\\d{6}\r\nZ\r\nT\\d{6}\r\nPT\r\nD\\d{6}\\+20000\r\n"
@@ -240,7 +242,7 @@ TEST(Temma, OpenedThroughTheTelescope)
 {
     TemmaMount m({{"E", {"E060000+30000E\n"}}, {"P", {"R0\n"}}});
     CTelescope t;
-    PointAt(t, m.mount);
+    PointAtTemmaDriver(t, m.mount);
     t.temmaSide = 'E';
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
     EXPECT_EQ(t.temmaSide, 'W');

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr double kHour = M_PI / 12;
-constexpr double kDegree = M_PI / 180;
+constexpr double kHourTheSkyXDriver = M_PI / 12;
+constexpr double kDegreeTheSkyXDriver = M_PI / 180;
 
 // The scripts as TheSkyX expects them, written out in full.
 const std::string kConnectionTest =
@@ -73,7 +73,7 @@ struct SkyXPeer {
     }
 };
 
-void PointAt(CTelescope& t, const FramedMount& mount)
+void PointAtTheSkyXDriver(CTelescope& t, const FramedMount& mount)
 {
     ConnectTo(t, mount, 85, 600);
     t.setJulianDate(2460676.5);
@@ -93,7 +93,7 @@ TEST(TheSkyX, ScriptsAndAnswers)
     auto target = [](bool sync, double hours, double degrees) {
         return [=](CTelescope& t) {
             double ra, dec;
-            t.dateToJ2000(hours * kHour, degrees * kDegree, &ra, &dec);
+            t.dateToJ2000(hours * kHourTheSkyXDriver, degrees * kDegreeTheSkyXDriver, &ra, &dec);
             return sync ? SkyXSyncRaDec(t, ra, dec) : SkyXGotoRaDec(t, ra, dec);
         };
     };
@@ -139,7 +139,7 @@ TEST(TheSkyX, ScriptsAndAnswers)
     for (const Case& c : cases) {
         SkyXPeer peer(c.answers);
         CTelescope t;
-        PointAt(t, peer.mount);
+        PointAtTheSkyXDriver(t, peer.mount);
         EXPECT_EQ(c.operation(t), c.result) << c.name;
         EXPECT_EQ(peer.scripts(), c.scripts) << c.name;
     }
@@ -165,7 +165,7 @@ TEST(TheSkyX, PositionAndTheEndOfASlew)
     for (const Case& c : cases) {
         SkyXPeer peer(c.answers);
         CTelescope t;
-        PointAt(t, peer.mount);
+        PointAtTheSkyXDriver(t, peer.mount);
         t.isSlewing = c.slewing;
         double ra = -1, dec = -1;
         EXPECT_EQ(SkyXGetRaDec(t, &ra, &dec), c.result) << c.answers[0].reply;
@@ -179,8 +179,8 @@ TEST(TheSkyX, PositionAndTheEndOfASlew)
         if (c.result != ScopeSuccess) continue;
         double dateRa, dateDec;
         t.j2000ToDate(ra, dec, &dateRa, &dateDec);
-        EXPECT_NEAR(dateRa, 5.5 * kHour, 1e-12);
-        EXPECT_NEAR(dateDec, -20.25 * kDegree, 1e-12);
+        EXPECT_NEAR(dateRa, 5.5 * kHourTheSkyXDriver, 1e-12);
+        EXPECT_NEAR(dateDec, -20.25 * kDegreeTheSkyXDriver, 1e-12);
     }
 }
 
@@ -205,7 +205,7 @@ TEST(TheSkyX, TargetsEnterScriptsOnlyAsNumbers)
 
     SkyXPeer peer({{"OK|"}});
     CTelescope t;
-    PointAt(t, peer.mount);
+    PointAtTheSkyXDriver(t, peer.mount);
     EXPECT_EQ(SkyXGotoRaDec(t, NAN, 0), ScopeInvalidRa);
     EXPECT_EQ(SkyXSyncRaDec(t, 1, INFINITY), ScopeInvalidDec);
     EXPECT_TRUE(peer.scripts().empty());

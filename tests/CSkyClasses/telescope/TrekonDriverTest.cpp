@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
-const MountAnswer kDrop{"", true};
+constexpr double kDegreeTrekonDriver = M_PI / 180;
+const MountAnswer kDropTrekonDriver{"", true};
 
 // Lengths of the hand control's commands by their letter.
 size_t TrekonFrames(const std::string& pending)
@@ -56,14 +56,14 @@ struct HandControl {
     }
 };
 
-std::string Bytes(std::initializer_list<int> values)
+std::string BytesTrekonDriver(std::initializer_list<int> values)
 {
     std::string text;
     for (int v : values) text += static_cast<char>(v);
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& commands)
+std::string JoinedTrekonDriver(const std::vector<std::string>& commands)
 {
     std::string text;
     for (const std::string& c : commands) text += c + "|";
@@ -104,12 +104,17 @@ TEST(Trekon, OpenReadsTheVersionOfEachSeries)
         int mode;
         const char* sent;
     } cases[] = {
-        {24, {{"V#", {Bytes({4, 21, '#'})}}, {"t", {Bytes({2, '#'})}}}, 0, "4.21", 2, "V#|t|"},
-        {23, {{"V#", {Bytes({2, 2, '#'})}}, {"v#", {"#"}}, {"t", {Bytes({1, '#'})}}}, 0, "12.2", 1, "V#|v#|t|"},
+        {24, {{"V#", {BytesTrekonDriver({4, 21, '#'})}}, {"t", {BytesTrekonDriver({2, '#'})}}}, 0, "4.21", 2, "V#|t|"},
+        {23,
+         {{"V#", {BytesTrekonDriver({2, 2, '#'})}}, {"v#", {"#"}}, {"t", {BytesTrekonDriver({1, '#'})}}},
+         0,
+         "12.2",
+         1,
+         "V#|v#|t|"},
         {30, {{"V#", {"042A0F#"}}}, 0, "4.42.15", -1, "V#|t|"},
         {30, {{"V#", {"zz#"}}}, ScopeBadReply, "", -1, "V#|"},
-        {23, {{"V#", {Bytes({2, 2, '#'})}}}, ScopeTimedOut, "2.2", -1, "V#|v#|"},
-        {24, {{"V#", kDrop}}, ScopeReadFailed, "", -1, "V#|"},
+        {23, {{"V#", {BytesTrekonDriver({2, 2, '#'})}}}, ScopeTimedOut, "2.2", -1, "V#|v#|"},
+        {24, {{"V#", kDropTrekonDriver}}, ScopeReadFailed, "", -1, "V#|"},
         {24, {}, ScopeTimedOut, "", -1, "V#|"},
     };
     for (const Case& c : cases) {
@@ -122,7 +127,7 @@ TEST(Trekon, OpenReadsTheVersionOfEachSeries)
         EXPECT_LT(GetTimeMs() - start, 3 * t.timeoutMs + kSchedulingSlackMs) << c.sent;
         EXPECT_STREQ(t.firmwareVersion, c.firmware) << c.sent;
         EXPECT_EQ(t.trekonTrackingMode, c.mode) << c.sent;
-        EXPECT_EQ(Joined(hand.mount.commands()), c.sent);
+        EXPECT_EQ(JoinedTrekonDriver(hand.mount.commands()), c.sent);
     }
 }
 
@@ -133,7 +138,7 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
     ConnectTo(t, hand.mount, 24, 200);
     t.setSite(0.3, 0.7, 0);
     t.setJulianDate(2460676.25);
-    hand.set("V#", {Bytes({4, 21, '#'})});
+    hand.set("V#", {BytesTrekonDriver({4, 21, '#'})});
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
 
     // The GoTo waits up to 5 s for its answer (here 0.6 s, three times the link's time-out),
@@ -143,7 +148,7 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
     strcpy(t.firmwareVersion, "4.10");
     hand.mount.clear();
     hand.gotoDelayMs = 600;
-    ASSERT_EQ(t.gotoRaDec(0, -10 * kDegree), 0);
+    ASSERT_EQ(t.gotoRaDec(0, -10 * kDegreeTrekonDriver), 0);
     hand.gotoDelayMs = 0;
     EXPECT_EQ(hand.mount.commands().back(), std::string("r00000000,F8E38E39") + '\0');
     EXPECT_EQ(t.timeoutMs, 200u);
@@ -157,13 +162,13 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
         strcpy(t.firmwareVersion, c.firmware);
         t.setJulianDate(2460676.25);
         t.aligned = false;
-        double ra, dec, expectedRa = 90 * kDegree, expectedDec = 45 * kDegree;
+        double ra, dec, expectedRa = 90 * kDegreeTrekonDriver, expectedDec = 45 * kDegreeTrekonDriver;
         ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
         if (c.ofDate) t.dateToJ2000(expectedRa, expectedDec, &expectedRa, &expectedDec);
         EXPECT_NEAR(Separation(ra, dec, expectedRa, expectedDec), 0, 1e-9) << c.firmware;
         // A sync 0.5 degree away: through the hand control, or kept as an offset.
         hand.mount.clear();
-        ASSERT_EQ(t.syncRaDec(ra, dec + 0.5 * kDegree), 0) << c.firmware;
+        ASSERT_EQ(t.syncRaDec(ra, dec + 0.5 * kDegreeTrekonDriver), 0) << c.firmware;
         const std::vector<std::string> sent = hand.mount.commands();
         EXPECT_EQ(sent.front(), "e");
         EXPECT_EQ(sent.size() > 1 ? sent.back().substr(0, 1) : "", c.syncCommand) << c.firmware;
@@ -172,8 +177,8 @@ TEST(Trekon, GotoSyncAndPositionFollowTheFirmware)
     // The offset moves the position read near the synced place; more than 1 degree is refused.
     double ra, dec;
     ASSERT_EQ(t.getRaDec(&ra, &dec), 0);
-    EXPECT_NEAR(dec, 45.5 * kDegree, 1e-9);
-    EXPECT_EQ(t.syncRaDec(ra, dec + 2 * kDegree), ScopeAlignmentTooFar);
+    EXPECT_NEAR(dec, 45.5 * kDegreeTrekonDriver, 1e-9);
+    EXPECT_EQ(t.syncRaDec(ra, dec + 2 * kDegreeTrekonDriver), ScopeAlignmentTooFar);
 }
 
 TEST(Trekon, BadPositionRepliesEndWithinTheTimeOut)
@@ -187,11 +192,11 @@ TEST(Trekon, BadPositionRepliesEndWithinTheTimeOut)
         {{"FFFFFFFF,20000000#"}, 0},
         {{"40000000,2000"}, ScopeTimedOut},
         {{""}, ScopeTimedOut},
-        {kDrop, ScopeReadFailed},
+        {kDropTrekonDriver, ScopeReadFailed},
     };
     for (const Case& c : cases) {
         HandControl hand;
-        hand.set("V#", {Bytes({4, 21, '#'})});
+        hand.set("V#", {BytesTrekonDriver({4, 21, '#'})});
         hand.set("e", c.answer);
         CTelescope t;
         ConnectTo(t, hand.mount, 22, 200);
@@ -210,8 +215,8 @@ TEST(Trekon, BadPositionRepliesEndWithinTheTimeOut)
 TEST(Trekon, MotionSlewsAxesAndRestoresTracking)
 {
     HandControl hand;
-    hand.set("V#", {Bytes({4, 21, '#'})});
-    hand.set("t", {Bytes({2, '#'})});
+    hand.set("V#", {BytesTrekonDriver({4, 21, '#'})});
+    hand.set("t", {BytesTrekonDriver({2, '#'})});
     CTelescope t;
     ConnectTo(t, hand.mount, 24);
     t.setSite(0.3, 0.7, 0);
@@ -219,25 +224,27 @@ TEST(Trekon, MotionSlewsAxesAndRestoresTracking)
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
     ASSERT_EQ(t.setSlewRate(3), 0);  // fixed rate 7
 
-    const std::string north7 = Bytes({'P', 2, 17, 36, 7, 0, 0, 0}), south7 = Bytes({'P', 2, 17, 37, 7, 0, 0, 0});
-    const std::string west7 = Bytes({'P', 2, 16, 36, 7, 0, 0, 0}), east7 = Bytes({'P', 2, 16, 37, 7, 0, 0, 0});
-    const std::string eastStop = Bytes({'P', 2, 16, 36, 0, 0, 0, 0}), westStop = eastStop;
+    const std::string north7 = BytesTrekonDriver({'P', 2, 17, 36, 7, 0, 0, 0}),
+                      south7 = BytesTrekonDriver({'P', 2, 17, 37, 7, 0, 0, 0});
+    const std::string west7 = BytesTrekonDriver({'P', 2, 16, 36, 7, 0, 0, 0}),
+                      east7 = BytesTrekonDriver({'P', 2, 16, 37, 7, 0, 0, 0});
+    const std::string eastStop = BytesTrekonDriver({'P', 2, 16, 36, 0, 0, 0, 0}), westStop = eastStop;
     hand.mount.clear();
     ASSERT_EQ(t.move(CTelescope::East | CTelescope::West, true), 0);
     // Releasing east while west is held restores nothing; releasing west sends "T" and the mode.
     ASSERT_EQ(t.move(CTelescope::East, false), 0);
     ASSERT_EQ(t.move(CTelescope::West, false), 0);
-    EXPECT_EQ(Joined(hand.mount.commands()),
-              "t|" + east7 + "|" + west7 + "|" + eastStop + "|" + westStop + "|" + Bytes({'T', 2}) + "|");
+    EXPECT_EQ(JoinedTrekonDriver(hand.mount.commands()),
+              "t|" + east7 + "|" + west7 + "|" + eastStop + "|" + westStop + "|" + BytesTrekonDriver({'T', 2}) + "|");
 
     // A German mount pointing west of the meridian has north and south swapped.
     t.mountType = 2;
-    t.horizonToJ2000(250 * kDegree, 40 * kDegree, &t.lastRA, &t.lastDec);
+    t.horizonToJ2000(250 * kDegreeTrekonDriver, 40 * kDegreeTrekonDriver, &t.lastRA, &t.lastDec);
     hand.mount.clear();
     ASSERT_EQ(TrekonMove(t, CTelescope::North, true), 0);
-    t.horizonToJ2000(100 * kDegree, 40 * kDegree, &t.lastRA, &t.lastDec);
+    t.horizonToJ2000(100 * kDegreeTrekonDriver, 40 * kDegreeTrekonDriver, &t.lastRA, &t.lastDec);
     ASSERT_EQ(TrekonMove(t, CTelescope::North, true), 0);
-    EXPECT_EQ(Joined(hand.mount.commands()), "t|" + south7 + "|t|" + north7 + "|");
+    EXPECT_EQ(JoinedTrekonDriver(hand.mount.commands()), "t|" + south7 + "|t|" + north7 + "|");
 
     // A refused pass-through message; the stop cancels the GoTo with "M".
     hand.set(north7, {"X"});
@@ -245,13 +252,13 @@ TEST(Trekon, MotionSlewsAxesAndRestoresTracking)
     hand.mount.clear();
     t.motionFlags = 0;
     ASSERT_EQ(t.stop(), 0);
-    EXPECT_EQ(Joined(hand.mount.commands()), "M|" + Bytes({'T', 2}) + "|");
+    EXPECT_EQ(JoinedTrekonDriver(hand.mount.commands()), "M|" + BytesTrekonDriver({'T', 2}) + "|");
 }
 
 TEST(Trekon, TimeAndSiteTravelAsRawBytes)
 {
     HandControl hand;
-    hand.set("V#", {Bytes({4, 21, '#'})});
+    hand.set("V#", {BytesTrekonDriver({4, 21, '#'})});
     CTelescope t;
     ConnectTo(t, hand.mount, 24);
     ASSERT_EQ(t.open(nullptr, nullptr), 0);
@@ -261,21 +268,23 @@ TEST(Trekon, TimeAndSiteTravelAsRawBytes)
         bool dst;
         std::string time;
     } cases[] = {
-        {false, Bytes({'H', 11, 0, 0, 1, 1, 25, -7, 0})},
-        {true, Bytes({'H', 12, 0, 0, 1, 1, 25, -7, 1})},
+        {false, BytesTrekonDriver({'H', 11, 0, 0, 1, 1, 25, -7, 0})},
+        {true, BytesTrekonDriver({'H', 12, 0, 0, 1, 1, 25, -7, 1})},
     };
     for (const Case& c : cases) {
         hand.mount.clear();
-        ASSERT_EQ(t.sendTimeAndLocation(c.dst, jd, zone, -110.25 * kDegree, 35.5 * kDegree), 0);
+        ASSERT_EQ(t.sendTimeAndLocation(c.dst, jd, zone, -110.25 * kDegreeTrekonDriver, 35.5 * kDegreeTrekonDriver), 0);
         const std::vector<std::string> sent = hand.mount.commands();
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0], c.time);
-        EXPECT_EQ(sent[1], Bytes({'W', 35, 30, 0, 0, 110, 15, 0, 1}));
+        EXPECT_EQ(sent[1], BytesTrekonDriver({'W', 35, 30, 0, 0, 110, 15, 0, 1}));
     }
     // Seconds that would print as 60 carry into the minute.
     hand.mount.clear();
-    ASSERT_EQ(TrekonSetSite(t, (10 + 59.7 / 3600) * kDegree, -(20 + 29.0 / 60 + 59.8 / 3600) * kDegree), 0);
-    EXPECT_EQ(hand.mount.commands().back(), Bytes({'W', 20, 30, 0, 1, 10, 1, 0, 0}));
+    ASSERT_EQ(TrekonSetSite(t, (10 + 59.7 / 3600) * kDegreeTrekonDriver,
+                            -(20 + 29.0 / 60 + 59.8 / 3600) * kDegreeTrekonDriver),
+              0);
+    EXPECT_EQ(hand.mount.commands().back(), BytesTrekonDriver({'W', 20, 30, 0, 1, 10, 1, 0, 0}));
     t.firmwareVersion[0] = '\0';
     EXPECT_EQ(t.sendTimeAndLocation(false, jd, zone, 0, 0), ScopeCommandNotSupported);
 }
@@ -292,7 +301,7 @@ TEST(TrekonModel, RateStepsByError)
 TEST(TrekonModel, AlignsAndDrivesTheMountByRates)
 {
     HandControl hand;
-    hand.set("V#", {Bytes({3, 5, '#'})});
+    hand.set("V#", {BytesTrekonDriver({3, 5, '#'})});
     SyntheticMount synthetic(0.2, 0.05, 0.004, -0.006);
     synthetic.ticks2 = synthetic.ticks1 = 16777216;
     synthetic.truth[kAzRate] = synthetic.truth[kAltRate] = 2 * M_PI / 16777216;
@@ -322,7 +331,7 @@ TEST(TrekonModel, AlignsAndDrivesTheMountByRates)
     SkyAt(t, 200, 30, &ra, &dec);
     pointAt(ra, dec);
     ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
-    EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.01 * kDegree);
+    EXPECT_LT(Separation(ra, dec, readRa, readDec), 0.01 * kDegreeTrekonDriver);
 
     // A GoTo 20 degrees away in azimuth: the azimuth axis at the fastest step, 32400"/s; the
     // altitude axis by its own (tilted) error.
@@ -337,7 +346,7 @@ TEST(TrekonModel, AlignsAndDrivesTheMountByRates)
     ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
     const std::vector<std::string> sent = hand.mount.commands();
     ASSERT_EQ(sent.size(), t.trekonAxisRates[1] == 0 ? 3u : 4u);
-    EXPECT_EQ(sent[1], Bytes({'P', 3, 16, 6, 32400 * 4 >> 8, 32400 * 4 & 0xFF, 0, 0}));
+    EXPECT_EQ(sent[1], BytesTrekonDriver({'P', 3, 16, 6, 32400 * 4 >> 8, 32400 * 4 & 0xFF, 0, 0}));
     EXPECT_EQ(sent.back(), "z");
     // Arrived within 120": the GoTo ends and tracking starts.
     pointAt(targetRa, targetDec);
@@ -353,8 +362,8 @@ TEST(TrekonModel, AlignsAndDrivesTheMountByRates)
     ASSERT_EQ(t.getRaDec(&readRa, &readDec), 0);
     const std::vector<std::string> tracking = hand.mount.commands();
     ASSERT_EQ(tracking.size(), 4u);
-    EXPECT_EQ(tracking[1].substr(0, 3), Bytes({'P', 3, 16}));
-    EXPECT_EQ(tracking[2].substr(0, 3), Bytes({'P', 3, 17}));
+    EXPECT_EQ(tracking[1].substr(0, 3), BytesTrekonDriver({'P', 3, 16}));
+    EXPECT_EQ(tracking[2].substr(0, 3), BytesTrekonDriver({'P', 3, 17}));
     EXPECT_GT(std::hypot(t.trekonAxisRates[0], t.trekonAxisRates[1]), 5);
     EXPECT_LT(std::fabs(t.trekonAxisRates[0]), 40);
     EXPECT_LT(std::fabs(t.trekonAxisRates[1]), 20);

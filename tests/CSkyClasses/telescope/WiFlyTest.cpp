@@ -21,8 +21,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Fault = AuxMountPeer::Fault;
+using BytesWiFly = std::vector<uint8_t>;
+using FaultWiFly = AuxMountPeer::Fault;
 
 // A telescope on the peer's port, with the short AUX time-out of module type 2.
 struct Linked {
@@ -63,7 +63,7 @@ TEST(WiFly, RequestBytesOfTheWrappers)
         const char* name;
         std::function<bool()> call;
         uint8_t destination, command;
-        Bytes data;
+        BytesWiFly data;
     } cases[] = {
         {"rate -15.041\"/s", [&] { return fly.setTrackingRate(AuxAltMotor, -15.041); }, 0x11, 7, {0x00, 0x3C, 0x2A}},
         {"solar rate code", [&] { return fly.setTrackingRateCode(AuxAzmMotor, false, 1); }, 0x10, 6, {0xFF, 0xFE}},
@@ -107,7 +107,7 @@ TEST(WiFly, ReplyDecoding)
     AuxMountPeer peer;
     Linked link(peer.port);
     WiFly fly(link.telescope);
-    const auto reply = [&](uint8_t device, uint8_t command, Bytes data) {
+    const auto reply = [&](uint8_t device, uint8_t command, BytesWiFly data) {
         std::lock_guard<std::mutex> lock(peer.mutex);
         peer.canned[{device, command}] = std::move(data);
     };
@@ -138,7 +138,7 @@ TEST(WiFly, ReplyDecoding)
     const auto log = peer.takeLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].command, 27);
-    EXPECT_EQ(log[1].data, (Bytes{0x05, 0x00}));  // 128 x 10
+    EXPECT_EQ(log[1].data, (BytesWiFly{0x05, 0x00}));  // 128 x 10
 
     reply(AuxLights, 16, {36});
     ASSERT_TRUE(fly.getLightLevel(1, value));
@@ -208,17 +208,17 @@ TEST(WiFly, TriesAndWireFaults)
     uint32_t position = 0;
     struct Case {
         const char* name;
-        Fault fault;
+        FaultWiFly fault;
         int faults;
         bool getPositionOk;  // command 1: one try
         bool versionOk;  // other commands: up to three tries
         size_t versionTries;
     } cases[] = {
-        {"dropped once", Fault::Drop, 1, false, true, 2},
-        {"garbled once", Fault::Garble, 1, false, true, 2},
-        {"dropped three times", Fault::Drop, 3, false, false, 3},
-        {"repeated", Fault::Repeat, 1, true, true, 1},
-        {"delayed within the time-out", Fault::Delay, 1, true, true, 1},
+        {"dropped once", FaultWiFly::Drop, 1, false, true, 2},
+        {"garbled once", FaultWiFly::Garble, 1, false, true, 2},
+        {"dropped three times", FaultWiFly::Drop, 3, false, false, 3},
+        {"repeated", FaultWiFly::Repeat, 1, true, true, 1},
+        {"delayed within the time-out", FaultWiFly::Delay, 1, true, true, 1},
     };
     for (const Case& c : cases) {
         int major, minor, build;
@@ -234,7 +234,7 @@ TEST(WiFly, TriesAndWireFaults)
         EXPECT_EQ(peer.takeLog().size(), c.versionTries) << c.name;
         // Every failure ends within the tries' time-outs (150 ms each), with room for a loaded machine.
         EXPECT_LT(GetTimeMs() - start, 4 * 150 + 2000) << c.name;
-        peer.faultNext(Fault::None, 0);
+        peer.faultNext(FaultWiFly::None, 0);
     }
 }
 
@@ -247,8 +247,8 @@ TEST(WiFly, TextSettingsInChunks)
     ASSERT_TRUE(fly.writeString(AuxWiFiModule, 23, "Backyard9", 33));
     auto log = peer.takeLog();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].data, (Bytes{0, 'B', 'a', 'c', 'k', 'y', 'a', 'r', 'd', '9'}));
-    EXPECT_EQ(log[1].data, (Bytes{9, 0}));
+    EXPECT_EQ(log[0].data, (BytesWiFly{0, 'B', 'a', 'c', 'k', 'y', 'a', 'r', 'd', '9'}));
+    EXPECT_EQ(log[1].data, (BytesWiFly{9, 0}));
 
     CorvantaWiFiModuleConfig written{"Observatory network", "correct horse battery", "dock"};
     ASSERT_TRUE(fly.writeModuleConfig(written));

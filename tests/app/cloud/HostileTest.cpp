@@ -17,7 +17,7 @@ using app::ZNPFObjectClass;
 
 namespace {
 
-constexpr const char* kPassword = "pw-of-the-test";
+constexpr const char* kPasswordHostile = "pw-of-the-test";
 // The server's codes for a key it does not take and a value of another type than the field's.
 constexpr long kInvalidKeyName = 105;
 constexpr long kIncorrectType = 111;
@@ -32,9 +32,9 @@ protected:
         app::UserProfile::userProfile().setLoadedForCurrentUser(false);
         app::SetCloudLogSink([](const std::string&) {});
         ZNPFObject::clearCancellationState();
-        owner_ = signUp("owner", kPassword);
+        owner_ = signUp("owner", kPasswordHostile);
         ASSERT_TRUE(owner_);
-        intruder_ = rest_.signUp(uniqueName("intruder"), kPassword);
+        intruder_ = rest_.signUp(uniqueName("intruder"), kPasswordHostile);
         anonymous_ = rest_.signUpAnonymously();
         ASSERT_FALSE(intruder_.empty());
         ASSERT_FALSE(anonymous_.empty());
@@ -244,7 +244,7 @@ TEST_F(Hostile, PrivateStatusesRolesInstallationsAndPasswordsAreRefused)
             EXPECT_NE(r.error().find("locked"), std::string::npos) << i << ": " << r.error();
         }
     }
-    Rest::Reply right = rest_.send("POST", "login", {{"username", owner_->username()}, {"password", kPassword}});
+    Rest::Reply right = rest_.send("POST", "login", {{"username", owner_->username()}, {"password", kPasswordHostile}});
     EXPECT_NE(right.error().find("locked"), std::string::npos) << "the right password waits out the lock";
 
     expectOwnerUnaffected("After the attacks");

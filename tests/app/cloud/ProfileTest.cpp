@@ -31,7 +31,7 @@ namespace {
 std::string freshFolder() { return testpaths::MakeTemporaryFolder("zenithara-profile-test"); }
 
 // A user as the server would describe it.
-cloud::User::Ptr serverUser(const std::string& id, const std::string& email = "")
+cloud::User::Ptr serverUserProfile(const std::string& id, const std::string& email = "")
 {
     nlohmann::json item = {{"objectId", id}, {"username", email.empty() ? id : email}};
     if (!email.empty()) item["email"] = email;
@@ -113,7 +113,7 @@ TEST_F(Profile, ListenersAreToldOncePerChangeAndGlobalEventsOncePerListener)
 TEST_F(Profile, StateFollowsTheCurrentUserObject)
 {
     UserProfile profile;
-    auto first = serverUser("u1");
+    auto first = serverUserProfile("u1");
     cloud::Client::shared().setCurrentUser(first);
     EXPECT_FALSE(profile.isLoading());
     EXPECT_FALSE(profile.isLoadedForCurrentUser());
@@ -126,7 +126,7 @@ TEST_F(Profile, StateFollowsTheCurrentUserObject)
     EXPECT_TRUE(profile.isLoadedForCurrentUser());
     EXPECT_FALSE(profile.userNeedsRefresh());
 
-    cloud::Client::shared().setCurrentUser(serverUser("u2"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u2"));
     EXPECT_FALSE(profile.isLoadedForCurrentUser());
     EXPECT_TRUE(profile.userNeedsRefresh());
     EXPECT_EQ(profile.collectionForKey("observingSites").size(), 1u) << "nothing changes until it is emptied";
@@ -228,7 +228,7 @@ TEST_F(Profile, AddAndRemoveRefuseWhatTheyCannotDoWithOneCompletion)
     };
     profile.addUserObject_toArray_withBlock(site("A"), nullptr, block);
     EXPECT_EQ(message, "Cannot add object to your saved data. No current user.");
-    cloud::Client::shared().setCurrentUser(serverUser("u1"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u1"));
     profile.addUserObject_toArray_withBlock(nullptr, &profile.collectionForKey("observingSites"), block);
     EXPECT_EQ(message, "Cannot add empty object to your saved data.");
     profile.addUserObjects_toArray_withBlock({}, &profile.collectionForKey("observingSites"), block);
@@ -270,7 +270,7 @@ TEST_F(Profile, CredentialsStoreRefusesWhatCannotBeStoredAndReadsDamagedItemsSaf
     EXPECT_FALSE(OrbitraUserAccount::storeCurrentUsernameAndPasswordInKeychain(""));
     EXPECT_FALSE(store->find(service, OrbitraUserAccount::kCredentialsItem));
 
-    cloud::Client::shared().setCurrentUser(serverUser("u1", "me@example.org"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u1", "me@example.org"));
     EXPECT_TRUE(OrbitraUserAccount::storeCurrentUsernameAndPasswordInKeychain("s3cret-Pass"));
     EXPECT_EQ(OrbitraUserAccount::getCredentialsFromKeychain(),
               (nlohmann::json{{"username", "me@example.org"}, {"password", "s3cret-Pass"}}));
@@ -306,7 +306,7 @@ TEST_F(Profile, SynchronisationTimerRunsEvery60SecondsSignedUpAnd300Otherwise)
     int synchronisations = 0;
     app::PFUserSynchronizeTimer timer([&] { ++synchronisations; });
 
-    cloud::Client::shared().setCurrentUser(serverUser("u1", "me@example.org"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u1", "me@example.org"));
     timer.startPFUserSynchronizeTimer();
     EXPECT_EQ(timer.pFUserBackupFrequency(), 60);
     loop.runFor(59);
@@ -321,7 +321,7 @@ TEST_F(Profile, SynchronisationTimerRunsEvery60SecondsSignedUpAnd300Otherwise)
     EXPECT_EQ(synchronisations, 2);
 
     // An opaque account: every 300 s, after a restart.
-    cloud::Client::shared().setCurrentUser(serverUser("u2"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u2"));
     timer.startPFUserSynchronizeTimer();
     EXPECT_EQ(timer.pFUserBackupFrequency(), 300) << "stored at once";
     const auto running = timer.pFUserSynchronizeTimer();
@@ -346,7 +346,7 @@ TEST_F(Profile, SynchronisationTimerRunsEvery60SecondsSignedUpAnd300Otherwise)
 TEST_F(Profile, LaunchReachesTheServerOnlyWhenReadyAndTheSummaryKeepsOtherApplications)
 {
     UserProfile& profile = UserProfile::userProfile();
-    cloud::Client::shared().setCurrentUser(serverUser("u3"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u3"));
     std::map<std::string, int> calls;
     app::PFUserSynchronizeTimer timer([] {});
     app::PFUserSynchronizeTimer::Hooks hooks;
@@ -405,7 +405,7 @@ TEST_F(Profile, LaunchReachesTheServerOnlyWhenReadyAndTheSummaryKeepsOtherApplic
     EXPECT_EQ(own["isVerified"], false);
     EXPECT_EQ(own["parseDataSummary"]["Observing Sessions"], 2);
 
-    cloud::Client::shared().setCurrentUser(serverUser("u4", "me@example.org"));
+    cloud::Client::shared().setCurrentUser(serverUserProfile("u4", "me@example.org"));
     timer.writePFUserSummaryToSharedUserDefaults();
     own = shared->objectForKey(
         app::PFUserSynchronizeTimer::kSummariesKey)[app::PFUserSynchronizeTimer::kBundleIdentifier];

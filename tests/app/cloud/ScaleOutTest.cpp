@@ -21,7 +21,7 @@ using namespace cloudtest;
 
 namespace {
 
-constexpr const char* kPassword = "pw-of-the-test";
+constexpr const char* kPasswordScaleOut = "pw-of-the-test";
 
 bool run(const std::string& line) { return std::system(line.c_str()) == 0; }
 
@@ -114,8 +114,8 @@ TEST_F(OwnServer, ALiveQueryEventCrossesServerProcessesThroughRedis)
     Rest first;
     const int secondPort = startSecondProcess();
     Rest second(secondPort);
-    const std::string owner = first.signUp(uniqueName("owner"), kPassword);
-    const std::string follower = second.signUp(uniqueName("follower"), kPassword);
+    const std::string owner = first.signUp(uniqueName("owner"), kPasswordScaleOut);
+    const std::string follower = second.signUp(uniqueName("follower"), kPasswordScaleOut);
     ASSERT_FALSE(owner.empty() || follower.empty());
     Rest::Reply made = first.send("POST", "classes/ObservingStatus", {{"observing", true}, {"relayoing", true}}, owner);
     ASSERT_EQ(made.status, 201) << made.body.dump();
@@ -138,7 +138,8 @@ TEST_F(OwnServer, VerificationAndPasswordResetMailsGoThroughTheRelay)
     Rest rest;
     const std::string name = uniqueName("mail");
     const std::string email = name + "@example.org";
-    Rest::Reply made = rest.send("POST", "users", {{"username", name}, {"password", kPassword}, {"email", email}});
+    Rest::Reply made =
+        rest.send("POST", "users", {{"username", name}, {"password", kPasswordScaleOut}, {"email", email}});
     ASSERT_EQ(made.status, 201) << made.body.dump();
     ASSERT_TRUE(eventually([&] { return mails().size() == 1; })) << "no verification mail";
 

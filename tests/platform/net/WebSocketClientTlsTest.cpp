@@ -31,13 +31,13 @@ void MakeCertificate(const TemporaryFolder& folder, const std::string& name, con
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-struct Outcome {
+struct OutcomeWebSocketClientTls {
     std::vector<WebSocketMessage> opens, errors, messages;
     bool sentEarly = false;
 };
 
 // Connects, sends "hello" once open, and stops after the echo or the first error.
-Outcome Exchange(const std::string& url, const std::string& authorities)
+OutcomeWebSocketClientTls Exchange(const std::string& url, const std::string& authorities)
 {
     WebSocketEvents events;
     WebSocketClient client;
@@ -45,7 +45,7 @@ Outcome Exchange(const std::string& url, const std::string& authorities)
     client.setUrl(url);
     client.setExtraCertificateAuthorities(authorities);
     client.start();
-    Outcome run;
+    OutcomeWebSocketClientTls run;
     EXPECT_TRUE(events.waitFor([](const auto& all) {
         for (const auto& event : all)
             if (event.type == WebSocketMessageType::Open || event.type == WebSocketMessageType::Error) return true;
@@ -125,7 +125,7 @@ TEST(WebSocketClientTls, RefusesServersWhoseCertificateFailsTheCheck)
         TlsWebSocketPeer peer(folder.file(std::string(c.certificate) + ".pem"),
                               folder.file(std::string(c.certificate) + ".key"));
         const std::string authorities = *c.authorities ? folder.file(std::string(c.authorities) + ".pem") : "";
-        const Outcome run = Exchange(peer.url(c.host), authorities);
+        const OutcomeWebSocketClientTls run = Exchange(peer.url(c.host), authorities);
         if (c.accepted) {
             ASSERT_EQ(run.messages.size(), 1u);
             EXPECT_EQ(run.messages[0].str, "echo:hello");
@@ -148,7 +148,7 @@ TEST(WebSocketClientTls, RefusesServersWhoseCertificateFailsTheCheck)
 TEST(WebSocketClientTls, UnreadableAuthoritiesFileIsAnError)
 {
     TemporaryFolder folder;
-    const Outcome missing = Exchange("wss://127.0.0.1:1/", folder.file("absent.pem"));
+    const OutcomeWebSocketClientTls missing = Exchange("wss://127.0.0.1:1/", folder.file("absent.pem"));
     ASSERT_EQ(missing.errors.size(), 1u);
     EXPECT_NE(missing.errors[0].errorInfo.reason.find("absent.pem"), std::string::npos);
 }

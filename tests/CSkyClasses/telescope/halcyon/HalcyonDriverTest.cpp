@@ -116,7 +116,7 @@ struct TelescopeModel {
     }
 };
 
-struct HandlerCall {
+struct HandlerCallHalcyonDriver {
     int type, source, command, errorCode;
     std::string errorText;
 };
@@ -204,7 +204,7 @@ protected:
         EXPECT_EQ(t.lastRA, 3);
     }
 
-    std::vector<HandlerCall> handlerCalls()
+    std::vector<HandlerCallHalcyonDriver> handlerCalls()
     {
         std::lock_guard lock(callsMutex);
         return calls;
@@ -214,7 +214,7 @@ protected:
     ScriptedSmartTelescope peer;
     CTelescope telescope;
     std::mutex callsMutex;
-    std::vector<HandlerCall> calls;
+    std::vector<HandlerCallHalcyonDriver> calls;
     std::vector<int> errors;
     std::atomic<int> closes{0};
 };
@@ -661,11 +661,11 @@ TEST_F(HalcyonDriver, ErrorRepliesReachTheHandlerWithTheirCodeAndText)
     positionAtAltitude(30, &ra, &dec);
     ASSERT_EQ(telescope.gotoRaDec(ra, dec), ScopeSuccess);  // sent; the refusal comes later
     ASSERT_TRUE(WaitUntil([this] {
-        for (const HandlerCall& call : handlerCalls())
+        for (const HandlerCallHalcyonDriver& call : handlerCalls())
             if (call.command == 15008) return true;
         return false;
     }));
-    for (const HandlerCall& call : handlerCalls()) {
+    for (const HandlerCallHalcyonDriver& call : handlerCalls()) {
         if (call.command == 15008) {
             EXPECT_EQ(call.type, 2);
             EXPECT_EQ(call.source, 15);
@@ -713,7 +713,7 @@ TEST_F(HalcyonDriver, MalformedLateAndOutOfOrderRepliesNeverHoldTheCaller)
     EXPECT_EQ(HalcyonCachedTaskState(), HalcyonTaskIdle);  // not answered yet
     expectPositionKept(telescope);
     ASSERT_TRUE(WaitUntil([] { return HalcyonCachedTaskState() == HalcyonTaskFocusing; }));
-    const std::vector<HandlerCall> after = handlerCalls();
+    const std::vector<HandlerCallHalcyonDriver> after = handlerCalls();
     ASSERT_GE(after.size(), calls + 2);
     EXPECT_EQ(after[calls].command, 15003);
     EXPECT_EQ(after[calls + 1].command, 19008);
@@ -772,7 +772,7 @@ TEST_F(HalcyonDriver, FocuserLimitsAndStatusComeFromTheTelescopesReplies)
     EXPECT_EQ(focuser.position.value, 12500);
     EXPECT_EQ(focuser.velocity.value, 120.5);
     EXPECT_FALSE(focuser.isCalibrationComplete.present);
-    const std::vector<HandlerCall> calls = handlerCalls();
+    const std::vector<HandlerCallHalcyonDriver> calls = handlerCalls();
     EXPECT_EQ(calls.back().type, 1);
     EXPECT_EQ(calls.back().source, 9);
     EXPECT_EQ(calls.back().command, 9006);

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
-constexpr double kArcsec = kDeg / 3600.0;
-constexpr double kLatitude = 40.0 * kDeg;
+constexpr double kPiAlignModel = 3.14159265358979323846;
+constexpr double kDegAlignModel = kPiAlignModel / 180.0;
+constexpr double kArcsec = kDegAlignModel / 3600.0;
+constexpr double kLatitude = 40.0 * kDegAlignModel;
 constexpr double kJd = 2461024.75;  // 2026 Jan 1, 6h UT
 
-double Fold(double x) { return std::remainder(x, 2 * kPi); }
+double Fold(double x) { return std::remainder(x, 2 * kPiAlignModel); }
 
 int Row(const std::string& name)
 {
@@ -78,29 +78,29 @@ TEST(AlignModel, RefractionAtStandardConditions)
 {
     AlignModelInit(false, false, 0, 0, kLatitude, 0);
     // One degree above the horizon at 1018 hPa and 16 °C: about 21.4 arcminutes.
-    EXPECT_NEAR(AlignModelRefraction(89 * kDeg) / kDeg * 60, 21.4, 0.1);
+    EXPECT_NEAR(AlignModelRefraction(89 * kDegAlignModel) / kDegAlignModel * 60, 21.4, 0.1);
     // Higher up, ERFA's refraction for the same air (a function of the observed zenith
     // distance) follows the same curve: the empirical formula runs about 5 per cent above it.
     double a, b;
     eraRefco(1018, 16, 0.5, 0.55, &a, &b);
     for (double observed : {20.0, 45.0, 60.0, 75.0}) {
-        const double t = std::tan(observed * kDeg);
+        const double t = std::tan(observed * kDegAlignModel);
         const double erfa = a * t + b * t * t * t;
-        EXPECT_NEAR(AlignModelRefraction(observed * kDeg + erfa), erfa, 0.06 * erfa) << observed;
+        EXPECT_NEAR(AlignModelRefraction(observed * kDegAlignModel + erfa), erfa, 0.06 * erfa) << observed;
     }
 }
 
 TEST(AlignModel, InitialStateByHemisphereAndMount)
 {
-    AlignModelInit(false, true, 0, 0.3, -33 * kDeg, 0);
+    AlignModelInit(false, true, 0, 0.3, -33 * kDegAlignModel, 0);
     const AlignModelState& s = AlignModelCurrentState();
-    EXPECT_DOUBLE_EQ(s.axis1Zero, 3 * kPi / 2);
+    EXPECT_DOUBLE_EQ(s.axis1Zero, 3 * kPiAlignModel / 2);
     EXPECT_EQ(s.axis2Reversed, 0);
     EXPECT_EQ(s.axis1Complemented, 0);
     EXPECT_EQ(s.pressure, 1018);
     EXPECT_EQ(s.temperature, 16);
     EXPECT_EQ(AlignModelIdentification(), "None");
-    AlignModelInit(true, true, 0, 0.3, 33 * kDeg, 0);
+    AlignModelInit(true, true, 0, 0.3, 33 * kDegAlignModel, 0);
     EXPECT_EQ(s.axis1Zero, 0);
     EXPECT_EQ(s.axis2Reversed, 1);
     EXPECT_EQ(s.axis1Complemented, 1);
@@ -245,7 +245,7 @@ TEST(AlignModel, InverseConvergesForEveryMountKind)
     } mounts[] = {
         {"alt-azimuth", false, false, kLatitude},
         {"fork on a wedge, north", false, true, kLatitude},
-        {"fork on a wedge, south", false, true, -33 * kDeg},
+        {"fork on a wedge, south", false, true, -33 * kDegAlignModel},
         {"German, north", true, true, kLatitude},
     };
     for (const auto& m : mounts) {
@@ -258,11 +258,11 @@ TEST(AlignModel, InverseConvergesForEveryMountKind)
         s.termCount = 6;
         s.terms[4] = 0.002;
         s.terms[5] = -0.0015;
-        for (double ra = 0.1; ra < 2 * kPi; ra += 0.7)
+        for (double ra = 0.1; ra < 2 * kPiAlignModel; ra += 0.7)
             for (double dec : {-0.5, 0.1, 0.6, 1.2}) {
                 const double sinAltitude =
                     std::sin(m.latitude) * std::sin(dec) + std::cos(m.latitude) * std::cos(dec) * std::cos(1.0 - ra);
-                if (sinAltitude < std::sin(10 * kDeg)) continue;
+                if (sinAltitude < std::sin(10 * kDegAlignModel)) continue;
                 for (double side : {1.0, -1.0}) {
                     if (side < 0 && !m.german) continue;
                     double axis1, axis2, backRa, backDec;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPiAlignmentReferences = 3.14159265358979323846;
+constexpr double kDegAlignmentReferences = kPiAlignmentReferences / 180.0;
 
 // A telescope whose mount axes are the J2000 coordinates themselves, pointed by a synthetic
 // mount: the raw readings are those a known model gives for where it points.
@@ -31,7 +31,7 @@ public:
     void setJulianDate(double) override { typesAtSetJulianDate.push_back(type); }
     void j2000ToMountAxes(double ra, double dec, double& axis2, double& axis1) override
     {
-        axis2 = std::remainder(ra, 2 * kPi);
+        axis2 = std::remainder(ra, 2 * kPiAlignmentReferences);
         axis1 = dec;
     }
     int raEncoderTicksPerRev() const override { return ticks2; }
@@ -60,12 +60,12 @@ public:
 PointingModel TiltedMount()
 {
     PointingModel truth{};
-    truth[0] = 2 * kPi / 8192;
+    truth[0] = 2 * kPiAlignmentReferences / 8192;
     truth[1] = 0.15;
-    truth[2] = 2 * kPi / 8192;
+    truth[2] = 2 * kPiAlignmentReferences / 8192;
     truth[3] = -2.0;
-    truth[4] = 0.3 * kDeg;
-    truth[5] = -0.2 * kDeg;
+    truth[4] = 0.3 * kDegAlignmentReferences;
+    truth[5] = -0.2 * kDegAlignmentReferences;
     return truth;
 }
 
@@ -73,7 +73,9 @@ PointingModel TiltedMount()
 std::vector<std::pair<double, double>> SyncTargets()
 {
     std::vector<std::pair<double, double>> targets;
-    for (int i = 0; i < 11; ++i) targets.emplace_back((i * 37.0 - 180.0) * kDeg, (15.0 + (i % 4) * 17.0) * kDeg);
+    for (int i = 0; i < 11; ++i)
+        targets.emplace_back((i * 37.0 - 180.0) * kDegAlignmentReferences,
+                             (15.0 + (i % 4) * 17.0) * kDegAlignmentReferences);
     return targets;
 }
 
@@ -92,12 +94,12 @@ TEST(AlignmentReferences, SyncsRollOverAndRecoverTheMount)
     }
     // Ten newest kept, newest first; the first sync fell out.
     EXPECT_EQ(scope.refs.alignmentCount, 10);
-    EXPECT_NEAR(std::remainder(scope.refs.targetAxis2[0] - targets[10].first, 2 * kPi), 0, 1e-12);
-    EXPECT_NEAR(std::remainder(scope.refs.targetAxis2[9] - targets[1].first, 2 * kPi), 0, 1e-12);
+    EXPECT_NEAR(std::remainder(scope.refs.targetAxis2[0] - targets[10].first, 2 * kPiAlignmentReferences), 0, 1e-12);
+    EXPECT_NEAR(std::remainder(scope.refs.targetAxis2[9] - targets[1].first, 2 * kPiAlignmentReferences), 0, 1e-12);
     EXPECT_TRUE(scope.logged("Post-aligner model: AZ_RATE=", 4));
     EXPECT_FALSE(scope.tracking);
     for (int i : {0, 1, 2, 4, 5}) EXPECT_NEAR(scope.model[i], truth[i], 1e-7) << i;
-    EXPECT_NEAR(std::remainder(scope.model[3] - truth[3], 2 * kPi), 0, 1e-7);
+    EXPECT_NEAR(std::remainder(scope.model[3] - truth[3], 2 * kPiAlignmentReferences), 0, 1e-7);
 }
 
 TEST(AlignmentReferences, RefusesATargetTooCloseToTheNewest)
@@ -106,9 +108,10 @@ TEST(AlignmentReferences, RefusesATargetTooCloseToTheNewest)
     FakeScope scope;
     scope.point(truth, 0.5, 0.6);
     ASSERT_EQ(PointingAddAlignmentReference(scope, PointingSyncDriver::EncoderBox, 0.5, 0.6), 0);
-    scope.point(truth, 0.5, 0.6 + 5 * kDeg);
-    EXPECT_EQ(PointingAddAlignmentReference(scope, PointingSyncDriver::EncoderBox, 0.5, 0.6 + 5 * kDeg),
-              kAlignTooClose);
+    scope.point(truth, 0.5, 0.6 + 5 * kDegAlignmentReferences);
+    EXPECT_EQ(
+        PointingAddAlignmentReference(scope, PointingSyncDriver::EncoderBox, 0.5, 0.6 + 5 * kDegAlignmentReferences),
+        kAlignTooClose);
     EXPECT_EQ(scope.refs.alignmentCount, 1);
     EXPECT_TRUE(scope.logged("Align error: TOO_CLOSE sep=0.087266", 12));
 }
@@ -130,7 +133,8 @@ TEST(AlignmentReferences, PredictionLimitTightensWithMoreReferences)
         }
         const auto [l, b] = targets[existing];
         scope.point(truth, l, b);
-        const int result = PointingAddAlignmentReference(scope, PointingSyncDriver::EncoderBox, l, b + 1.8 * kDeg);
+        const int result =
+            PointingAddAlignmentReference(scope, PointingSyncDriver::EncoderBox, l, b + 1.8 * kDegAlignmentReferences);
         if (existing == 2) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(scope.refs.alignmentCount, 3);
@@ -161,7 +165,8 @@ TEST(AlignmentReferences, RmsBeyondADegreeIsReportedPerDriver)
         scope.aligned = false;
         scope.raw2 = 700;  // 30.8 degrees on axis 2, matching the target below
         scope.raw1 = 1000;  // 44 degrees on axis 1 where the target did not move
-        EXPECT_EQ(PointingAddAlignmentReference(scope, c.driver, 700 * 2 * kPi / 8192, 0.3), c.expected);
+        EXPECT_EQ(PointingAddAlignmentReference(scope, c.driver, 700 * 2 * kPiAlignmentReferences / 8192, 0.3),
+                  c.expected);
         EXPECT_EQ(scope.refs.alignmentCount, 2);
         EXPECT_FALSE(scope.aligned);
     }
