@@ -15,12 +15,6 @@
 #include "EngineStrings.h"
 #include "SkyObjects.h"
 
-namespace {
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
-
 // ---- The list
 
 void CSkyChart::setHighlightedObjects(const SkyObjectID* ids, int count)
@@ -104,7 +98,7 @@ void CSkyChart::setMeasureTargetAt(float x, float y)
 bool CSkyChart::getMeasureAnchorScreenPoint(float* x, float* y) const
 {
     float px, py;
-    if (!Finite(layers_->measurement.state.anchor) || !project(&layers_->measurement.state.anchor, &px, &py))
+    if (!IsFiniteVector(layers_->measurement.state.anchor) || !project(&layers_->measurement.state.anchor, &px, &py))
         return false;
     if (x) *x = px;
     if (y) *y = py;

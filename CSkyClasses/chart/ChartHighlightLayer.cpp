@@ -13,14 +13,6 @@
 #include "EngineStrings.h"
 #include "SkyConstants.h"
 
-namespace {
-
-constexpr size_t kLabelSize = 256;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
-
 void ChartLayers::Highlights::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     c.noteFrameStep(name());
@@ -51,7 +43,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
         if (!object) continue;
         Vector3 direction;
         object->getPosition(&direction.x);
-        if (!solarSystem || !Finite(direction)) {
+        if (!solarSystem || !IsFiniteVector(direction)) {
             c.computeObject(object);
             object->getPosition(&direction.x);
         }
@@ -70,7 +62,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
             if (k.showHighlightedObjectCircles == 1 && std::isfinite(circle))
                 c.drawCircle(false, x, y, float(circle), 0);
             if (k.showHighlightedObjectLabels == 1) {
-                char label[kLabelSize] = "";
+                char label[kChartLabelSize] = "";
                 if (record.id.name[0])
                     SafeStrCopy(label, record.id.name, sizeof record.id.name);
                 else

@@ -23,6 +23,9 @@
 // in ChartLayers.cpp.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+
 #include "CSkyChart.h"
 #include "SkyConstants.h"
 
@@ -32,6 +35,12 @@ class ChartPainter;
 // Celsius.
 constexpr double kChartRefractionPressure = 1010.0;
 constexpr double kChartRefractionTemperature = 10.0;
+
+// The size of the text buffers the layers format their labels into.
+constexpr size_t kChartLabelSize = 256;
+
+// A direction whose three components are all finite (an object not yet placed has NaNs).
+inline bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class ChartLayers {
 public:

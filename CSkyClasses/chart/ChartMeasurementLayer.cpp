@@ -17,14 +17,6 @@
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
-namespace {
-
-constexpr size_t kLabelSize = 256;
-
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
-
 bool ChartLayers::Measurement::shown(CSkyChart& c, const Frame&) const { return state.mode && c.selectedObject(); }
 
 void ChartLayers::Measurement::record(CSkyChart& c, ChartPainter& p, const Frame&)
@@ -36,14 +28,14 @@ void ChartLayers::Measurement::record(CSkyChart& c, ChartPainter& p, const Frame
 void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
 {
     CSkyObject* selected = c.selectedObject();
-    if (!Finite(state.anchor) || !selected) return;
+    if (!IsFiniteVector(state.anchor) || !selected) return;
     const float blue[3] = {0, 0.6f, 1};
     float rgb[3];
     p.styleColor(blue, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
 
     CSkyDatabase* database = c.database();
-    char a[kLabelSize] = "", b[kLabelSize] = "", distance[kLabelSize] = "";
+    char a[kChartLabelSize] = "", b[kChartLabelSize] = "", distance[kChartLabelSize] = "";
     c.getObjectLabel(selected, a, sizeof a, true);
     bool keepB = false;
     if (!IsSkyObjectIDEmpty(&state.targetID) && database) {
@@ -67,7 +59,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
                 return false;
             };
             Vector3 from, to;
-            if (heliocentric(selected, &from) && heliocentric(target, &to) && Finite(from) && Finite(to)) {
+            if (heliocentric(selected, &from) && heliocentric(target, &to) && IsFiniteVector(from) && IsFiniteVector(to)) {
                 snprintf(distance, sizeof distance, "%s from %s", CSkyChart::formatDistance(VectorDistance(&from, &to)),
                          a);
             }
@@ -86,7 +78,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
     Vector3 from;
     selected->getPosition(&from.x);
     const double degrees = AngularSeparation(&from, &state.anchor) * kRadToDeg;
-    char separation[kLabelSize];
+    char separation[kChartLabelSize];
     CSkyChart::FormatSeparation(separation, sizeof separation, c.azFormat(), degrees);
     const size_t used = strlen(separation);
     snprintf(separation + used, sizeof separation - used, " from %s @ %.1f\u00b0", a,

@@ -96,7 +96,6 @@ inline Vector3 BodyHeliocentric(CPlanet* body)
     body->getHeliocentricPosition(p);
     return {p[0], p[1], p[2]};
 }
-inline bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // The body's own radius (AU), 0 when its diameter is unknown.
 inline double TrueRadiusAU(CPlanet* body)
 {
