@@ -33,29 +33,41 @@ constexpr double kCosine[9] = {-0.5,
                                1.0 / 20922789888000.0,
                                -1.0 / 6402373705728000.0};
 
+constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
+
+// The sine and cosine of x reduced by the nearest quarter turn n, and x / (pi/2) + kRoundingShift,
+// whose low bits hold n. Written once for one angle (double) and for several side by side (a
+// vector of the compiler's extension), so that both are rounded and contracted alike. The
+// polynomials take their powers of z = r^2 in pairs so that the pairs are evaluated side by side.
+template <typename T>
+inline void ReducedPair(T x, T* shifted, T* sine, T* cosine)
+{
+    *shifted = x * kTwoOverPi + kRoundingShift;
+    const T n = *shifted - kRoundingShift;
+    const T r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
+    const T z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double* p = kSine;
+    const double* q = kCosine;
+    const T ps = ((p[0] + z * p[1]) + z2 * (p[2] + z * p[3])) + z4 * ((p[4] + z * p[5]) + z2 * (p[6] + z * p[7]));
+    const T pc =
+        ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) + z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
+    *sine = r + r * z * ps;
+    *cosine = 1.0 + z * pc;
+}
+
 // sin x and cos x, within a few units of the last place of the library's, in a fraction of its
-// time. The polynomials take their powers of z = r^2 in pairs so that the pairs are evaluated side
-// by side.
+// time.
 inline void SinCos(double x, double* s, double* c)
 {
-    constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
     if (!(std::fabs(x) < kReducedLimit)) {
         *s = std::sin(x);
         *c = std::cos(x);
         return;
     }
-    const double shifted = x * kTwoOverPi + kRoundingShift;
-    const double n = shifted - kRoundingShift;
-    const double r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
-    const double z = r * r, z2 = z * z, z4 = z2 * z2;
-    const double* p = kSine;
-    const double* q = kCosine;
-    const double sine =
-        ((p[0] + z * p[1]) + z2 * (p[2] + z * p[3])) + z4 * ((p[4] + z * p[5]) + z2 * (p[6] + z * p[7]));
-    const double cosine =
-        ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) + z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
-    const uint64_t sr = std::bit_cast<uint64_t>(r + r * z * sine);
-    const uint64_t cr = std::bit_cast<uint64_t>(1.0 + z * cosine);
+    double shifted, sine, cosine;
+    ReducedPair(x, &shifted, &sine, &cosine);
+    const uint64_t sr = std::bit_cast<uint64_t>(sine);
+    const uint64_t cr = std::bit_cast<uint64_t>(cosine);
     // The quarter turn n mod 4 swaps the pair when odd, and negates the sine for 2, 3 and the
     // cosine for 1, 2; chosen by masks, as the quarter follows no pattern a branch could learn.
     const uint64_t quarter = std::bit_cast<uint64_t>(shifted);
@@ -64,5 +76,40 @@ inline void SinCos(double x, double* s, double* c)
     *s = std::bit_cast<double>(((sr & ~swap) | (cr & swap)) ^ ((quarter & 2) ? signBit : 0));
     *c = std::bit_cast<double>(((cr & ~swap) | (sr & swap)) ^ (((quarter + 1) & 2) ? signBit : 0));
 }
+
+// Four sines and cosines at once, each equal to SinCos's for its angle: the same operations in the
+// same order (ReducedPair) over four lanes, which share each instruction. A lane at or beyond the
+// limit, or not a number, sends all four through SinCos.
+#if defined(__GNUC__)
+inline void FourSinCos(const double x[4], double s[4], double c[4])
+{
+    typedef double Lanes __attribute__((vector_size(32)));
+    typedef uint64_t LaneBits __attribute__((vector_size(32)));
+    if (!(std::fabs(x[0]) < kReducedLimit && std::fabs(x[1]) < kReducedLimit && std::fabs(x[2]) < kReducedLimit &&
+          std::fabs(x[3]) < kReducedLimit)) {
+        for (int i = 0; i < 4; i++) SinCos(x[i], &s[i], &c[i]);
+        return;
+    }
+    const Lanes v = {x[0], x[1], x[2], x[3]};
+    Lanes shifted, sine, cosine;
+    ReducedPair(v, &shifted, &sine, &cosine);
+    const LaneBits sr = (LaneBits)sine;
+    const LaneBits cr = (LaneBits)cosine;
+    const LaneBits quarter = (LaneBits)shifted;
+    const LaneBits swap = 0 - (quarter & 1);
+    // Bit 1 of the quarter moved to the sign bit: set for quarters 2 and 3 (sine), 1 and 2 (cosine).
+    const LaneBits sines = ((sr & ~swap) | (cr & swap)) ^ ((quarter & 2) << 62);
+    const LaneBits cosines = ((cr & ~swap) | (sr & swap)) ^ (((quarter + 1) & 2) << 62);
+    for (int i = 0; i < 4; i++) {
+        s[i] = std::bit_cast<double>(sines[i]);
+        c[i] = std::bit_cast<double>(cosines[i]);
+    }
+}
+#else
+inline void FourSinCos(const double x[4], double s[4], double c[4])
+{
+    for (int i = 0; i < 4; i++) SinCos(x[i], &s[i], &c[i]);
+}
+#endif
 
 }  // namespace reducedsincos

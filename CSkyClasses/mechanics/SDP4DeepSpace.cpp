@@ -1,7 +1,7 @@
 // The deep-space routine of SDP4: lunar and solar secular and periodic perturbations, and the
 // geopotential resonances of 12-hour and synchronous (24-hour) orbits integrated from the epoch.
 // Constants are those of Spacetrack Report No. 3.
-#include "CosineSeries.h"
+#include "SDP4DeepSpaceSteps.h"
 #include "SGP4.h"
 #include "SkyConstants.h"
 #include "SpacetrackMath.h"
@@ -15,9 +15,15 @@ using spacetrack::AngleSinCos;
 using spacetrack::Fmod2p;
 using spacetrack::SinCosNear;
 
-// Solar and lunar mean motions, perturbation strengths and eccentricities.
-constexpr double kZns = 1.19459e-5, kC1ss = 2.9864797e-6, kZes = 0.01675;
-constexpr double kZnl = 1.5835218e-4, kC1l = 4.7968065e-7, kZel = 0.05490;
+using sdp4deep::kThdt;
+using sdp4deep::kZel;
+using sdp4deep::kZes;
+using sdp4deep::kZnl;
+using sdp4deep::kZns;
+using sdp4deep::ResonanceRates;
+
+// Solar and lunar perturbation strengths (their mean motions and eccentricities are with the steps).
+constexpr double kC1ss = 2.9864797e-6, kC1l = 4.7968065e-7;
 // The Sun's orbit in the equatorial frame.
 constexpr double kZcosis = 0.91744867, kZsinis = 0.39785416, kZsings = -0.98088458, kZcosgs = 0.1945905;
 // Geopotential resonance coefficients.
@@ -25,9 +31,6 @@ constexpr double kQ22 = 1.7891679e-6, kQ31 = 2.1460748e-6, kQ33 = 2.2123015e-7;
 constexpr double kG22 = 5.7686396, kG32 = 0.95240898, kG44 = 1.8014998, kG52 = 1.0508330, kG54 = 4.4108898;
 constexpr double kRoot22 = 1.7891679e-6, kRoot32 = 3.7393792e-7, kRoot44 = 7.3636953e-9;
 constexpr double kRoot52 = 1.1428639e-7, kRoot54 = 2.1765803e-9;
-constexpr double kThdt = 4.3752691e-3;  // Earth's rotation, radians per minute
-constexpr double kStep = 720.0;  // integrator step, minutes
-constexpr double kStep2 = 259200.0;  // kStep^2 / 2
 
 // Orientation of one perturbing body (Sun or Moon) and its strength.
 struct PerturberGeometry {
@@ -203,8 +206,6 @@ void InitialiseSynchronousResonance(SDP4DeepSpaceBlock* b, const SDP4DeepSpaceAr
     b->xlamo = b->xmao + xnodeo + omegao - b->thgr;
 }
 
-ZENITHARA_NOT_INLINE void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot, double* xnddt);
-
 ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteElements* el, const SDP4DeepSpaceArgs* in)
 {
     b->thgr = SDP4ThetaG(el->epoch, &b->ds50);
@@ -301,8 +302,11 @@ ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteEleme
     ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
 }
 
+}  // namespace
+
 // Rates of the resonant mean motion and longitude at the integrator's current point.
-ZENITHARA_NOT_INLINE void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot, double* xnddt)
+ZENITHARA_NOT_INLINE void sdp4deep::ResonanceRates(const SDP4DeepSpaceBlock* b, double* xldot, double* xndot,
+                                                   double* xnddt)
 {
     const double xli = b->xli;
     if (b->synchronous) {
@@ -329,114 +333,13 @@ ZENITHARA_NOT_INLINE void ResonanceRates(const SDP4DeepSpaceBlock* b, double* xl
     *xnddt *= *xldot;
 }
 
-void Secular(SDP4DeepSpaceBlock* b, const SatelliteElements* el, SDP4DeepSpaceArgs* io)
-{
-    const double t = io->t;
-    io->xll += b->ssl * t;
-    io->omgasm += b->ssg * t;
-    io->xnodes += b->ssh * t;
-    io->em = el->eccentricity + b->sse * t;
-    io->xinc = el->inclination + b->ssi * t;
-    if (io->xinc < 0.0) {
-        io->xinc = -io->xinc;
-        io->xnodes += spacetrack::kPi;
-        io->omgasm -= spacetrack::kPi;
-    }
-    if (!b->resonant) return;
-
-    // The integrator walks from the epoch in 720-minute steps towards t, then closes with a Taylor
-    // step from the last point. The block keeps the last walk's end; a time further on the same
-    // side goes on from there, any other starts again from the epoch. The steps are the same either
-    // way, so a place does not depend on the times asked before.
-    const double delt = t > 0.0 ? kStep : -kStep;
-    const bool onTheWay = b->atime == 0.0 || ((b->atime > 0.0) == (delt > 0.0) &&
-                                              (delt > 0.0 ? t - (b->atime - delt) : (b->atime - delt) - t) >= kStep);
-    if (!onTheWay) {
-        b->atime = 0.0;
-        b->xni = b->xnq;
-        b->xli = b->xlamo;
-        ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
-    }
-    while (std::fabs(t - b->atime) >= kStep) {
-        b->xli += b->xldot * delt + b->xndot * kStep2;
-        b->xni += b->xndot * delt + b->xnddt * kStep2;
-        b->atime += delt;
-        ResonanceRates(b, &b->xldot, &b->xndot, &b->xnddt);
-    }
-    double ft = t - b->atime;
-    io->xn = b->xni + b->xndot * ft + b->xnddt * ft * ft * 0.5;
-    double xl = b->xli + b->xldot * ft + b->xndot * ft * ft * 0.5;
-    double temp = -io->xnodes + b->thgr + t * kThdt;
-    io->xll = b->synchronous ? xl - io->omgasm + temp : xl + temp + temp;
-}
-
-// Lunar-solar periodics of one body at mean anomaly zm.
-void BodyPeriodics(const AngleSinCos& zm, double ze, double e2, double e3, double i2, double i3, double l2, double l3,
-                   double l4, double gh2, double gh3, double gh4, double h2, double h3, double out[5])
-{
-    double zf = zm.angle + 2.0 * ze * zm.sin;
-    double sinzf, coszf;
-    SinCosNear(zm, zf, &sinzf, &coszf);
-    double f2 = 0.5 * sinzf * sinzf - 0.25;
-    double f3 = -0.5 * sinzf * coszf;
-    out[0] = e2 * f2 + e3 * f3;
-    out[1] = i2 * f2 + i3 * f3;
-    out[2] = l2 * f2 + l3 * f3 + l4 * sinzf;
-    out[3] = gh2 * f2 + gh3 * f3 + gh4 * sinzf;
-    out[4] = h2 * f2 + h3 * f3;
-}
-
-void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
-{
-    const double t = io->t;
-    // The Sun's and the Moon's mean anomalies, the node and the inclination, all at once.
-    const double angles[4] = {b->zmos + kZns * t, b->zmol + kZnl * t, io->xnodes, io->xinc};
-    double sines[4], cosines[4];
-    SinCosFour(angles, sines, cosines);
-    const AngleSinCos inclination{angles[3], sines[3], cosines[3]};
-    const double sinis = inclination.sin, cosis = inclination.cos;
-    // The periodics at t, every time: reusing them for nearby times would make a place depend on
-    // the times asked before.
-    double sol[5], lun[5];
-    BodyPeriodics({angles[0], sines[0], cosines[0]}, kZes, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4,
-                  b->sgh2, b->sgh3, b->sgh4, b->sh2, b->sh3, sol);
-    BodyPeriodics({angles[1], sines[1], cosines[1]}, kZel, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4,
-                  b->xgh2, b->xgh3, b->xgh4, b->xh2, b->xh3, lun);
-    const double pe = sol[0] + lun[0], pinc = sol[1] + lun[1], pl = sol[2] + lun[2];
-    double pgh = sol[3] + lun[3], ph = sol[4] + lun[4];
-    io->xinc += pinc;
-    io->em += pe;
-    if (b->xqncl >= 0.2) {
-        ph /= b->siniq;
-        pgh -= b->cosiq * ph;
-        io->omgasm += pgh;
-        io->xnodes += ph;
-        io->xll += pl;
-        return;
-    }
-    // Low inclination: apply the periodics to the node and perigee with Lyddane's modification.
-    double sinok = sines[2], cosok = cosines[2];
-    double alfdp = sinis * sinok + (ph * cosok + pinc * cosis * sinok);
-    double betdp = sinis * cosok + (-ph * sinok + pinc * cosis * cosok);
-    double xls = io->xll + io->omgasm + cosis * io->xnodes;
-    double dls = pl + pgh - pinc * io->xnodes * sinis;
-    xls += dls;
-    io->xnodes = Actan(alfdp, betdp);
-    io->xll += pl;
-    double sinik, cosik;
-    SinCosNear(inclination, io->xinc, &sinik, &cosik);
-    io->omgasm = xls - io->xll - cosik * io->xnodes;
-}
-
-}  // namespace
-
 ZENITHARA_FMA_CLONES void SDP4DeepSpace(int entry, const SatelliteElements* elements, SDP4DeepSpaceBlock* block,
                                         SDP4DeepSpaceArgs* args)
 {
     switch (entry) {
     case kDeepSpaceInitialise: Initialise(block, elements, args); break;
-    case kDeepSpaceSecular: Secular(block, elements, args); break;
-    case kDeepSpacePeriodic: Periodic(block, args); break;
+    case kDeepSpaceSecular: sdp4deep::Secular(block, elements, args); break;
+    case kDeepSpacePeriodic: sdp4deep::Periodic(block, args); break;
     default: break;
     }
 }

@@ -3,7 +3,7 @@
 #include "SGP4.h"
 
 #include "Calendars.h"
-#include "CosineSeries.h"
+#include "SDP4DeepSpaceSteps.h"
 #include "SkyConstants.h"
 #include "SpacetrackMath.h"
 
@@ -388,7 +388,7 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     args.xnodes = xnode;
     args.xn = c->xnodp;
     args.t = tsince;
-    SDP4DeepSpace(kDeepSpaceSecular, el, &st->deep, &args);
+    sdp4deep::Secular(&st->deep, el, &args);
 
     if (!(tempa > 0.0)) {
         for (int i = 0; i < 3; i++) position[i] = velocity[i] = NAN;
@@ -404,12 +404,12 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     const double nodeNear = st->deep.xqncl < 0.2 ? Fmod2p(args.xnodes) : args.xnodes;
     const double angles[4] = {args.omgasm, nodeNear, Fmod2p(args.xll + args.omgasm), args.xinc};
     double sines[4], cosines[4];
-    SinCosFour(angles, sines, cosines);
+    spacetrack::FourSinCos(angles, sines, cosines);
     const NearbyAngles near{{angles[0], sines[0], cosines[0]},
                             {angles[1], sines[1], cosines[1]},
                             {angles[3], sines[3], cosines[3]},
                             {angles[2], sines[2], cosines[2]}};
-    SDP4DeepSpace(kDeepSpacePeriodic, el, &st->deep, &args);
+    sdp4deep::Periodic(&st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
     FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, near, position, velocity, lowest);

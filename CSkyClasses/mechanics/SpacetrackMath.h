@@ -60,7 +60,8 @@ inline double Actan(double sinx, double cosx)
     return base + std::atan(sinx / cosx);
 }
 
-// The reduced-angle sine and cosine (ReducedSinCos.h).
+// The reduced-angle sine and cosine (ReducedSinCos.h), of one angle or four.
+using reducedsincos::FourSinCos;
 using reducedsincos::SinCos;
 
 // The sines and cosines that the models take come mostly from nearby angles whose sines and cosines

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -415,6 +417,32 @@ TEST(SGP4, AngleShortcutsAgreeWithTheLibrary)
         EXPECT_GE(r, 0.0) << x;
         EXPECT_LT(r, 6.2831853) << x;
         EXPECT_NEAR(std::remainder(r - x, 6.2831853), 0.0, 1e-15 * (10.0 + std::fabs(x))) << x;
+    }
+}
+
+// Four angles at once give each the very bits of the one-angle form: in every quadrant, on both
+// sides of zero, and through the one-angle form when a lane is beyond its limit or no number.
+TEST(SGP4, FourSinCosEqualsOneAtATime)
+{
+    const double groups[][4] = {{0.3, 2.0, -4.1, 5.9},
+                                {-0.0, 1e-300, 7.85398163, -1234.56789},
+                                {999999.99, -0.7853982, 3.9, 1e5},
+                                {1.0, 2.0, 1.0e6, 3.0},
+                                {NAN, 0.5, -0.5, 2.5},
+                                {-3.0e7, 6.2831853, -6.2831853, 100.0}};
+    for (const auto& x : groups) {
+        double s[4], c[4];
+        spacetrack::FourSinCos(x, s, c);
+        for (int i = 0; i < 4; i++) {
+            double s1, c1;
+            spacetrack::SinCos(x[i], &s1, &c1);
+            if (std::isnan(x[i])) {
+                EXPECT_TRUE(std::isnan(s[i]) && std::isnan(c[i]));
+                continue;
+            }
+            EXPECT_EQ(std::bit_cast<uint64_t>(s[i]), std::bit_cast<uint64_t>(s1)) << x[i];
+            EXPECT_EQ(std::bit_cast<uint64_t>(c[i]), std::bit_cast<uint64_t>(c1)) << x[i];
+        }
     }
 }
 
