@@ -59,7 +59,8 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
                 return false;
             };
             Vector3 from, to;
-            if (heliocentric(selected, &from) && heliocentric(target, &to) && IsFiniteVector(from) && IsFiniteVector(to)) {
+            if (heliocentric(selected, &from) && heliocentric(target, &to) && IsFiniteVector(from) &&
+                IsFiniteVector(to)) {
                 snprintf(distance, sizeof distance, "%s from %s", CSkyChart::formatDistance(VectorDistance(&from, &to)),
                          a);
             }

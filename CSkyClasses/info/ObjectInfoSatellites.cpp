@@ -152,9 +152,9 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
         if (level == 1 && !visible) continue;
         char title[128], value[kInfoValueSize], time[64], angle[64];
         snprintf(title, sizeof title, "%s%s",
-                 LocalizeEngineString(p.sunAltitude > 0                                           ? "Daylight Pass"
+                 LocalizeEngineString(p.sunAltitude > 0                               ? "Daylight Pass"
                                       : p.sunAltitude > kAstronomicalTwilightAltitude ? "Twilight Pass"
-                                                                                                  : "Night Pass"),
+                                                                                      : "Night Pass"),
                  LocalizeEngineString(visible ? " - Visible" : " - Not Visible"));
         rows.addRaw(nullptr, title);
         value[0] = 0;

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // Astronomical dusk and dawn of the last chart date asked about.
 struct NightCache {
     double jd = NAN, dusk = INFINITY, dawn = INFINITY;

@@ -128,8 +128,8 @@ double CSkyMechanics::localDayStart() const { return ObserverState(*this).localD
 double CSkyMechanics::findEventTimeInDay(const ObserverState& observer, EventPositionCallback callback, void* context,
                                          int kind, double h, double w)
 {
-    return FindEventInDay(callback, context, kind, kRiseSetEventEvaluations, w, observer.longitude(), observer.latitude(), h,
-                          kEventTolerance);
+    return FindEventInDay(callback, context, kind, kRiseSetEventEvaluations, w, observer.longitude(),
+                          observer.latitude(), h, kEventTolerance);
 }
 
 double FindRiseSetTime(const ObserverState& observer, CSkyObject* object, int kind, double h, double w)
