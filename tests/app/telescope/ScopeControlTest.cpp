@@ -5,6 +5,7 @@
 // panel with its pads and More panel, day and night vision, go to build/pictures/telescope-control.
 #include "SessionFixture.h"
 
+#include <algorithm>
 #include <AppTheme.h>
 #include <ChartScopeControls.h>
 #include <GoToCoordsViewController.h>
@@ -290,14 +291,21 @@ TEST_F(ScopeControl, EnablingFollowsTheTelescopeState)
         expect(state(), {true, true, true, true, true, false});
         EXPECT_FALSE(panel->slewButtonsLeft()->isVisible());
         EXPECT_EQ(panel->goToButton()->text(), "Locate");
-        // GoTo never commands a push-to mount: it toggles the locate guide and pans.
-        const size_t before = mount.commands().size();
+        // GoTo never commands a push-to mount: it toggles the locate guide and pans. The session's
+        // position reads go on meanwhile, so only commands that set, move or sync count.
+        auto motions = [&mount] {
+            const auto commands = mount.commands();
+            return std::count_if(commands.begin(), commands.end(), [](const std::string& c) {
+                return c.rfind(":S", 0) == 0 || c.rfind(":M", 0) == 0 || c.rfind(":C", 0) == 0;
+            });
+        };
+        const auto before = motions();
         panel->goToTouched();
         EXPECT_TRUE(locateGuide);
         EXPECT_EQ(pans, 1);
         panel->goToTouched();
         EXPECT_FALSE(locateGuide);
-        EXPECT_EQ(mount.commands().size(), before);
+        EXPECT_EQ(motions(), before);
     }
     session->disconnectScope();
     preset->setDeviceProtocolType(app::EquipmentSettings::kLumisight);
