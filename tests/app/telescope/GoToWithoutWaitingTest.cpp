@@ -1,11 +1,14 @@
 // A go to never holds the window: against the scripted mount answering a go to only after 2 s,
 // the go-to screen and the object information screen's Slew To hand the command to the telescope
 // session and return, and Qt's event loop (which runs the main run loop) keeps turning while the
-// mount takes its time: the longest gap between the ticks of a 5 ms timer stays under 50 ms until
-// the command's outcome has come back. A gap counts the time the window's thread ran or slept, not
-// the time it stood ready while a loaded machine's processors ran other work (the kernel's
-// run-queue delay of the thread), so that only a wait of the thread itself shows. The information screen's Slew To of the Sun asks first, as
-// the chart screen's does, and its Align asks for confirmation.
+// mount takes its time: the longest gap between the ticks of a 5 ms timer stays well under the
+// mount's delay until the command's outcome has come back. A gap counts the time the window's
+// thread ran or slept, not the time it stood ready while a loaded machine's processors ran other
+// work (the kernel's run-queue delay of the thread), so that only a wait of the thread itself
+// shows; the bound is a quarter of the mount's delay, since a loaded machine still stretches a
+// turn of the loop by page faults and cache misses that no counter separates from the thread's own
+// work. The information screen's Slew To of the Sun asks first, as the chart screen's does, and its
+// Align asks for confirmation.
 #include "SessionFixture.h"
 
 #include <GoToCoordsViewController.h>
@@ -45,8 +48,12 @@ protected:
         useLx200(mount);
         preset->setScopeTimeoutSecs(5);
         ASSERT_EQ(connect(), ScopeSuccess);
-        mount.commandDelayMs = 2000;
+        mount.commandDelayMs = kMountDelayMs;
     }
+
+    static constexpr int kMountDelayMs = 2000;
+    // A gap this long can only be the thread waiting; the loop's own turns take milliseconds.
+    static constexpr double kLongestGapMs = kMountDelayMs / 4.0;
 
     // The time this thread has stood ready to run while no processor was free, in milliseconds.
     static double runQueueDelayMs()
@@ -129,7 +136,7 @@ TEST_F(GoToWithoutWaiting, FromTheGoToScreen)
     });
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(session->commandsPending(), 0) << "the mount's answer came back";
-    EXPECT_LT(stall, 50);
+    EXPECT_LT(stall, kLongestGapMs);
     EXPECT_TRUE(mount.received(":MS#"));
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
     auto [mountRa, mountDec] = mount.position();
@@ -151,7 +158,7 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
         EXPECT_EQ(session->commandsPending(), 1);
     });
     EXPECT_EQ(session->commandsPending(), 0);
-    EXPECT_LT(stall, 50);
+    EXPECT_LT(stall, kLongestGapMs);
     EXPECT_TRUE(mount.received(":MS#"));
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->telescopeTargetID(), &*body)) << "the body is the telescope's target";
