@@ -127,11 +127,12 @@ struct NearbyAngles {
 // the common end of both models.
 // lowest receives the lowest radius this revolution can reach: the perigee of the current ellipse
 // less the largest short-period term.
-// omega comes with its sine and cosine. capuNearXl: near.capu holds the angle capu would be without xll, reduced to [0, 2 pi) (the near-Earth
-// model, whose corrections before this leave xl - xnode as it was); otherwise capu is worked out
-// from xl and xnode and only lies near near.capu.
+// omega comes with its sine and cosine. secularNear: near.node and near.inclination are xnode and
+// xinc, and near.capu is what capu would be without xll, reduced to [0, 2 pi) (the near-Earth
+// model, whose corrections before this leave xl - xnode as it was): the corrections turn them.
+// Otherwise the angles are worked out and only lie near them.
 void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const AngleSinCos& omega, double xl, double xnode,
-                       double xinc, const NearbyAngles& near, bool capuNearXl, double position[3], double velocity[3],
+                       double xinc, const NearbyAngles& near, bool secularNear, double position[3], double velocity[3],
                        double* lowest)
 {
     // a^1.5 and sqrt(a) from one square root rather than a power and a root.
@@ -163,7 +164,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
     // (e cos E, e sin E) is (axn, -ayn) turned by E: turned by xll from the near angle, it takes
     // products formed while xll is on its way.
     double capu, sinepw, cosepw, ecose, esine;
-    if (capuNearXl && std::fabs(xll) <= spacetrack::kNearAngle && near.capu.angle + xll >= 0.0 &&
+    if (secularNear && std::fabs(xll) <= spacetrack::kNearAngle && near.capu.angle + xll >= 0.0 &&
         near.capu.angle + xll < spacetrack::kTwoPi) {
         capu = near.capu.angle + xll;
         const double s = near.capu.sin, co = near.capu.cos;
@@ -175,7 +176,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
         ecose = ecos0 * cd - esin0 * sd;
         esine = esin0 * cd + ecos0 * sd;
     } else {
-        capu = capuNearXl ? Fmod2p(near.capu.angle + xll) : Fmod2p(xlt - xnode);
+        capu = secularNear ? Fmod2p(near.capu.angle + xll) : Fmod2p(xlt - xnode);
         SinCosNear(near.capu, capu, &sinepw, &cosepw);
         ecose = axn * cosepw + ayn * sinepw;
         esine = axn * sinepw - ayn * cosepw;
@@ -213,25 +214,35 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
     double temp2 = inverse;  // a / r
     double betal = std::sqrt(temp);
     const double temp3 = 1.0 / (1.0 + betal);
-    double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
-    double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
-    double sin2u = 2.0 * sinu * cosu;
-    double cos2u = 2.0 * cosu * cosu - 1.0;
+    // cos u and sin u are (a / r) (x, y), and the double angle's (a / r)^2 (2 x y, 2 x^2) less 1:
+    // the products of x and y are formed while a / r is on its way.
+    const double x = cosepw - axn + ayn * esine * temp3, y = sinepw - ayn - axn * esine * temp3;
+    const double temp2sq = temp2 * temp2;
+    double cosu = temp2 * x;
+    double sinu = temp2 * y;
+    double sin2u = temp2sq * (2.0 * x * y);
+    double cos2u = temp2sq * (2.0 * x * x) - 1.0;
     temp = 1.0 / pl;
     temp1 = kCk2 * temp;
     temp2 = temp1 * temp;
 
     double rk = r * (1.0 - 1.5 * temp2 * betal * c->x3thm1) + 0.5 * temp1 * c->x1mth2 * cos2u;
-    double xnodek = xnode + 1.5 * temp2 * c->cosio * sin2u;
-    double xinck = xinc + 1.5 * temp2 * c->cosio * c->sinio * cos2u;
+    const double dnode = 1.5 * temp2 * c->cosio * sin2u, dinc = 1.5 * temp2 * c->cosio * c->sinio * cos2u;
+    double xnodek = xnode + dnode;
+    double xinck = xinc + dinc;
     double rdotk = rdot - xn * temp1 * c->x1mth2 * sin2u;
     double rfdotk = rfdot + xn * temp1 * (c->x1mth2 * cos2u + 1.5 * c->x3thm1);
 
     // uk is the argument of latitude u = Actan(sinu, cosu) plus its short-period correction.
     double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
     spacetrack::UnitActanSinCos(sinu, cosu, -0.25 * temp2 * c->x7thm1 * sin2u, &sinuk, &cosuk);
-    SinCosNear(near.inclination, xinck, &sinik, &cosik);
-    SinCosNear(near.node, xnodek, &sinnok, &cosnok);
+    if (secularNear) {
+        spacetrack::SinCosTurned(near.inclination, dinc, xinck, &sinik, &cosik);
+        spacetrack::SinCosTurned(near.node, dnode, xnodek, &sinnok, &cosnok);
+    } else {
+        SinCosNear(near.inclination, xinck, &sinik, &cosik);
+        SinCosNear(near.node, xnodek, &sinnok, &cosnok);
+    }
     double xmx = -sinnok * cosik;
     double xmy = cosnok * cosik;
     double ux = xmx * sinuk + cosnok * cosuk;
