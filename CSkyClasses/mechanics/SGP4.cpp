@@ -369,7 +369,13 @@ void NearEarthPlace(const SatelliteElements* el, double position[3], double velo
     // turn them by small amounts.
     const double angles[4] = {xmdf, omgadf, xnode, Fmod2p(xmdf + omgadf + c->xnodp * templ)};
     double sines[4], cosines[4];
-    for (int i = 0; i < 4; i++) spacetrack::SinCos(angles[i], &sines[i], &cosines[i]);
+    spacetrack::SinCos(angles[0], &sines[0], &cosines[0]);
+    {
+        const double rest[4] = {angles[1], angles[2], angles[3], angles[3]};
+        double s4[4], c4[4];
+        spacetrack::FourSinCos(rest, s4, c4);
+        for (int i = 1; i < 4; i++) sines[i] = s4[i - 1], cosines[i] = c4[i - 1];
+    }
     NearbyAngles near{{omgadf, sines[1], cosines[1]},
                       {xnode, sines[2], cosines[2]},
                       {el->inclination, c->sinio, c->cosio},
