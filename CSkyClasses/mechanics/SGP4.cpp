@@ -127,15 +127,19 @@ struct NearbyAngles {
 // the common end of both models.
 // lowest receives the lowest radius this revolution can reach: the perigee of the current ellipse
 // less the largest short-period term.
-void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omega, double xl, double xnode, double xinc,
-                       const NearbyAngles& near, double position[3], double velocity[3], double* lowest)
+// omega comes with its sine and cosine. secularNear: near.node and near.inclination are xnode and
+// xinc, and near.capu is what capu would be without xll, reduced to [0, 2 pi) (the near-Earth
+// model, whose corrections before this leave xl - xnode as it was): the corrections turn them.
+// Otherwise the angles are worked out and only lie near them.
+void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const AngleSinCos& omega, double xl, double xnode,
+                       double xinc, const NearbyAngles& near, bool secularNear, double position[3], double velocity[3],
+                       double* lowest)
 {
     // a^1.5 and sqrt(a) from one square root rather than a power and a root.
     const double sqrtA = std::sqrt(a);
     double xn = kXke / (a * sqrtA);
 
-    double sinomg, cosomg;
-    SinCosNear(near.omega, omega, &sinomg, &cosomg);
+    const double sinomg = omega.sin, cosomg = omega.cos;
     double axn = e * cosomg;
     // Beyond an eccentricity of 1 (drag run backwards far enough) the model has no orbit.
     const double betaSquared = 1.0 - e * e;
@@ -145,63 +149,100 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, double omeg
         return;
     }
     double temp = 1.0 / (a * betaSquared);
-    double xll = temp * c->xlcof * axn;
+    double xll = temp * (c->xlcof * axn);
     double aynl = temp * c->aycof;
-    double xlt = xl + xll;
+    double xlt = xl + xll;  // capu + xnode
     double ayn = e * sinomg + aynl;
 
-    double capu = Fmod2p(xlt - xnode);
-    double epw = capu;
-    double sinepw, cosepw;
-    SinCosNear(near.capu, capu, &sinepw, &cosepw);
-    double evaluated = capu;  // the angle whose sine and cosine sinepw and cosepw hold
-    double temp3 = 0.0, temp4 = 0.0, temp5 = 0.0, temp6 = 0.0;
-    for (int i = 0; i < kKeplerIterations; i++) {
-        double previous = epw;
-        // Each step is small: its sine and cosine follow from the last ones.
-        if (i > 0) {
-            SinCosNear({evaluated, sinepw, cosepw}, previous, &sinepw, &cosepw);
-            evaluated = previous;
+    // Kepler's equation for the eccentric longitude by Newton's steps from capu, stopping once a
+    // step is within kE6a; the result is the last angle a step was taken from (with its sine and
+    // cosine and e cos E, e sin E), as the report has it. The step's sine and cosine turn that
+    // angle's, and turn (e cos E, e sin E) alike: that pair is (axn, -ayn) turned by E, so the next
+    // step needs no products of the new sine and cosine, and waits only for the turn.
+    // Near the Earth, capu is near.capu turned by xll: its sine and cosine need not wait for the sums
+    // and the reduction of xlt - xnode, unless the turn crosses 0 or 2 pi.
+    // (e cos E, e sin E) is (axn, -ayn) turned by E: turned by xll from the near angle, it takes
+    // products formed while xll is on its way.
+    double capu, sinepw, cosepw, ecose, esine;
+    if (secularNear && std::fabs(xll) <= spacetrack::kNearAngle && near.capu.angle + xll >= 0.0 &&
+        near.capu.angle + xll < spacetrack::kTwoPi) {
+        capu = near.capu.angle + xll;
+        const double s = near.capu.sin, co = near.capu.cos;
+        const double ecos0 = axn * co + ayn * s, esin0 = axn * s - ayn * co;
+        double sd, cd;
+        spacetrack::SmallAngleSinCos(xll, &sd, &cd);
+        sinepw = s * cd + co * sd;
+        cosepw = co * cd - s * sd;
+        ecose = ecos0 * cd - esin0 * sd;
+        esine = esin0 * cd + ecos0 * sd;
+    } else {
+        capu = secularNear ? Fmod2p(near.capu.angle + xll) : Fmod2p(xlt - xnode);
+        SinCosNear(near.capu, capu, &sinepw, &cosepw);
+        ecose = axn * cosepw + ayn * sinepw;
+        esine = axn * sinepw - ayn * cosepw;
+    }
+    double epw = capu;  // the angle whose sine and cosine sinepw and cosepw hold
+    double inverse;  // 1 / (1 - e cos E) of the angle held, which is also a / r
+    for (int i = 0;; i++) {
+        inverse = 1.0 / (1.0 - ecose);
+        const double step = (capu - epw + esine) * inverse;
+        const double next = step + epw;
+        if (std::fabs(next - epw) <= kE6a || i == kKeplerIterations - 1) break;
+        if (std::fabs(step) <= spacetrack::kNearAngle) {
+            double sd, cd;
+            spacetrack::SmallAngleSinCos(step, &sd, &cd);
+            const double s = sinepw * cd + cosepw * sd, ec = ecose * cd - esine * sd;
+            cosepw = cosepw * cd - sinepw * sd;
+            esine = esine * cd + ecose * sd;
+            sinepw = s;
+            ecose = ec;
+        } else {
+            spacetrack::SinCos(next, &sinepw, &cosepw);
+            ecose = axn * cosepw + ayn * sinepw;
+            esine = axn * sinepw - ayn * cosepw;
         }
-        temp3 = axn * sinepw;
-        temp4 = ayn * cosepw;
-        temp5 = axn * cosepw;
-        temp6 = ayn * sinepw;
-        epw = (capu - temp4 + temp3 - previous) / (1.0 - temp5 - temp6) + previous;
-        if (std::fabs(epw - previous) <= kE6a) break;
+        epw = next;
     }
 
-    double ecose = temp5 + temp6;
-    double esine = temp3 - temp4;
     double elsq = axn * axn + ayn * ayn;
     temp = 1.0 - elsq;
     double pl = a * temp;
     double r = a * (1.0 - ecose);
-    double temp1 = 1.0 / r;
+    double temp1 = inverse / a;  // 1 / r
     double rdot = kXke * sqrtA * esine * temp1;
     double rfdot = kXke * std::sqrt(pl) * temp1;
-    double temp2 = a * temp1;
+    double temp2 = inverse;  // a / r
     double betal = std::sqrt(temp);
-    temp3 = 1.0 / (1.0 + betal);
-    double cosu = temp2 * (cosepw - axn + ayn * esine * temp3);
-    double sinu = temp2 * (sinepw - ayn - axn * esine * temp3);
-    double sin2u = 2.0 * sinu * cosu;
-    double cos2u = 2.0 * cosu * cosu - 1.0;
+    const double temp3 = 1.0 / (1.0 + betal);
+    // cos u and sin u are (a / r) (x, y), and the double angle's (a / r)^2 (2 x y, 2 x^2) less 1:
+    // the products of x and y are formed while a / r is on its way.
+    const double x = cosepw - axn + ayn * esine * temp3, y = sinepw - ayn - axn * esine * temp3;
+    const double temp2sq = temp2 * temp2;
+    double cosu = temp2 * x;
+    double sinu = temp2 * y;
+    double sin2u = temp2sq * (2.0 * x * y);
+    double cos2u = temp2sq * (2.0 * x * x) - 1.0;
     temp = 1.0 / pl;
     temp1 = kCk2 * temp;
     temp2 = temp1 * temp;
 
     double rk = r * (1.0 - 1.5 * temp2 * betal * c->x3thm1) + 0.5 * temp1 * c->x1mth2 * cos2u;
-    double xnodek = xnode + 1.5 * temp2 * c->cosio * sin2u;
-    double xinck = xinc + 1.5 * temp2 * c->cosio * c->sinio * cos2u;
+    const double dnode = 1.5 * temp2 * c->cosio * sin2u, dinc = 1.5 * temp2 * c->cosio * c->sinio * cos2u;
+    double xnodek = xnode + dnode;
+    double xinck = xinc + dinc;
     double rdotk = rdot - xn * temp1 * c->x1mth2 * sin2u;
     double rfdotk = rfdot + xn * temp1 * (c->x1mth2 * cos2u + 1.5 * c->x3thm1);
 
     // uk is the argument of latitude u = Actan(sinu, cosu) plus its short-period correction.
     double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
-    spacetrack::ActanSinCos(sinu, cosu, -0.25 * temp2 * c->x7thm1 * sin2u, &sinuk, &cosuk);
-    SinCosNear(near.inclination, xinck, &sinik, &cosik);
-    SinCosNear(near.node, xnodek, &sinnok, &cosnok);
+    spacetrack::UnitActanSinCos(sinu, cosu, -0.25 * temp2 * c->x7thm1 * sin2u, &sinuk, &cosuk);
+    if (secularNear) {
+        spacetrack::SinCosTurned(near.inclination, dinc, xinck, &sinik, &cosik);
+        spacetrack::SinCosTurned(near.node, dnode, xnodek, &sinnok, &cosnok);
+    } else {
+        SinCosNear(near.inclination, xinck, &sinik, &cosik);
+        SinCosNear(near.node, xnodek, &sinnok, &cosnok);
+    }
     double xmx = -sinnok * cosik;
     double xmy = cosnok * cosik;
     double ux = xmx * sinuk + cosnok * cosuk;
@@ -328,14 +369,21 @@ void NearEarthPlace(const SatelliteElements* el, double position[3], double velo
     // turn them by small amounts.
     const double angles[4] = {xmdf, omgadf, xnode, Fmod2p(xmdf + omgadf + c->xnodp * templ)};
     double sines[4], cosines[4];
-    for (int i = 0; i < 4; i++) spacetrack::SinCos(angles[i], &sines[i], &cosines[i]);
+    spacetrack::SinCos(angles[0], &sines[0], &cosines[0]);
+    {
+        const double rest[4] = {angles[1], angles[2], angles[3], angles[3]};
+        double s4[4], c4[4];
+        spacetrack::FourSinCos(rest, s4, c4);
+        for (int i = 1; i < 4; i++) sines[i] = s4[i - 1], cosines[i] = c4[i - 1];
+    }
     NearbyAngles near{{omgadf, sines[1], cosines[1]},
                       {xnode, sines[2], cosines[2]},
                       {el->inclination, c->sinio, c->cosio},
                       {angles[3], sines[3], cosines[3]}};
 
-    double omega = omgadf;
+    double omega = omgadf, sinomg = sines[1], cosomg = cosines[1];
     double xmp = xmdf;
+    double e = el->eccentricity - tempe;
     if (!st->simplified) {
         double delomg = st->omgcof * tsince;
         const double base = 1.0 + c->eta * cosines[0];
@@ -343,9 +391,24 @@ void NearEarthPlace(const SatelliteElements* el, double position[3], double velo
         double temp = delomg + delm;
         xmp = xmdf + temp;
         omega = omgadf - temp;
-        double sinmp, cosmp;
-        SinCosNear({xmdf, sines[0], cosines[0]}, xmp, &sinmp, &cosmp);
-        tempe = tempe + el->bstar * st->c5 * (sinmp - st->sinmo);
+        // The mean anomaly and the perigee are turned by temp either way. The eccentricity's drag
+        // term bc5 (sin(xmdf + temp) - sinmo) is taken apart by the sum formula, its parts with
+        // sin xmdf and cos xmdf formed while temp is on its way.
+        const double bc5 = el->bstar * st->c5;
+        if (std::fabs(temp) <= spacetrack::kNearAngle) {
+            double z, sine, cosine;
+            spacetrack::SmallAngleSeries(temp, &z, &sine, &cosine);
+            const double sd = temp + temp * z * sine, cdm1 = z * cosine, cd = 1.0 + cdm1;
+            const double e0 = el->eccentricity - (tempe + bc5 * (sines[0] - st->sinmo));
+            e = (e0 - bc5 * cosines[0] * sd) - bc5 * sines[0] * cdm1;
+            sinomg = sines[1] * cd - cosines[1] * sd;
+            cosomg = cosines[1] * cd + sines[1] * sd;
+        } else {
+            double sinmp, cosmp;
+            spacetrack::SinCos(xmp, &sinmp, &cosmp);
+            e = el->eccentricity - (tempe + bc5 * (sinmp - st->sinmo));
+            spacetrack::SinCos(omega, &sinomg, &cosomg);
+        }
     }
     // Past the time the drag polynomial reaches zero its square would grow again: the mean
     // orbit has collapsed, and stays so.
@@ -354,9 +417,9 @@ void NearEarthPlace(const SatelliteElements* el, double position[3], double velo
         return;
     }
     double a = c->aodp * tempa * tempa;
-    double e = el->eccentricity - tempe;
     double xl = xmp + omega + xnode + c->xnodp * templ;
-    FinishPropagation(c, a, e, omega, xl, xnode, el->inclination, near, position, velocity, lowest);
+    FinishPropagation(c, a, e, {omega, sinomg, cosomg}, xl, xnode, el->inclination, near, true, position, velocity,
+                      lowest);
 }
 
 void DeepSpacePlace(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st, double tsince,
@@ -412,7 +475,10 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     sdp4deep::Periodic(&st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
-    FinishPropagation(c, a, args.em, args.omgasm, xl, args.xnodes, args.xinc, near, position, velocity, lowest);
+    double sinomg, cosomg;
+    SinCosNear(near.omega, args.omgasm, &sinomg, &cosomg);
+    FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, position,
+                      velocity, lowest);
 }
 
 // Whether the satellite has been below the surface at some time in (0, t]; t lies in a revolution

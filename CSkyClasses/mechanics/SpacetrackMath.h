@@ -76,20 +76,27 @@ constexpr double kNearAngle = 0.125;
 // sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
 // left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
 // powers leave out less than 1e-18 and serve. The coefficients are 1/n! with alternating signs;
-// the powers of d^2 are grouped in pairs so that the groups are evaluated side by side.
+// the powers of d^2 are grouped in pairs so that the groups are evaluated side by side. The
+// series' sums: sin d = d + d z sine, cos d = 1 + z cosine, with z = d^2.
+inline void SmallAngleSeries(double d, double* z, double* sine, double* cosine)
+{
+    const double zz = d * d, z2 = zz * zz;
+    if (zz < 1.0 / 16384.0) {
+        *sine = -1.0 / 6.0 + zz * (1.0 / 120.0);
+        *cosine = (-0.5 + zz * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
+    } else {
+        *sine = (-1.0 / 6.0 + zz * (1.0 / 120.0)) +
+                z2 * ((-1.0 / 5040.0 + zz * (1.0 / 362880.0)) + z2 * (-1.0 / 39916800.0));
+        *cosine = (-0.5 + zz * (1.0 / 24.0)) +
+                  z2 * ((-1.0 / 720.0 + zz * (1.0 / 40320.0)) + z2 * (-1.0 / 3628800.0 + zz * (1.0 / 479001600.0)));
+    }
+    *z = zz;
+}
+
 inline void SmallAngleSinCos(double d, double* s, double* c)
 {
-    const double z = d * d, z2 = z * z;
-    double sine, cosine;
-    if (z < 1.0 / 16384.0) {
-        sine = -1.0 / 6.0 + z * (1.0 / 120.0);
-        cosine = (-0.5 + z * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
-    } else {
-        sine =
-            (-1.0 / 6.0 + z * (1.0 / 120.0)) + z2 * ((-1.0 / 5040.0 + z * (1.0 / 362880.0)) + z2 * (-1.0 / 39916800.0));
-        cosine = (-0.5 + z * (1.0 / 24.0)) +
-                 z2 * ((-1.0 / 720.0 + z * (1.0 / 40320.0)) + z2 * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0)));
-    }
+    double z, sine, cosine;
+    SmallAngleSeries(d, &z, &sine, &cosine);
     *s = d + d * z * sine;
     *c = 1.0 + z * cosine;
 }
@@ -108,21 +115,26 @@ struct AngleSinCos {
     double angle, sin, cos;
 };
 
-// sin x and cos x from a known nearby angle's by the sum formulas; by SinCos when x is not near it
-// (or not a number).
-inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
+// sin x and cos x for x = near.angle + d, turned by d as the caller has it (which may differ from
+// x - near.angle by roundings); by SinCos of x when d is not small (or not a number).
+inline void SinCosTurned(const AngleSinCos& near, double d, double x, double* s, double* c)
 {
-    const double d = x - near.angle;
     if (std::fabs(d) <= kNearAngle)
         TurnSinCos(near.sin, near.cos, d, s, c);
     else
         SinCos(x, s, c);
 }
 
-// sin and cos of Actan(sinx, cosx) + turn without the arctangent: the pair scaled to unit length,
-// turned by turn and by the little (under 1e-8) that Actan's low-precision pi moves its answer off
-// the true angle in each quadrant. Far turns, and a pair of zeros, take the library's way.
-inline void ActanSinCos(double sinx, double cosx, double turn, double* s, double* c)
+// sin x and cos x from a known nearby angle's by the sum formulas; by SinCos when x is not near it
+// (or not a number).
+inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
+{
+    SinCosTurned(near, x - near.angle, x, s, c);
+}
+
+// The little (under 1e-8) that Actan's low-precision pi moves its answer off the true angle of
+// (sinx, cosx), in the quadrant's multiple.
+inline double ActanOffset(double sinx, double cosx)
 {
     constexpr double kTruePi = kPiFull;
     double offset = 0.0;
@@ -132,16 +144,37 @@ inline void ActanSinCos(double sinx, double cosx, double turn, double* s, double
         offset = kPi - kTruePi;
     else if (sinx < 0.0)
         offset = kTwoPi - 2.0 * kTruePi;
+    return offset;
+}
+
+// sin and cos of Actan(sinx, cosx) + turn the library's way.
+inline void ActanSinCosByAngle(double sinx, double cosx, double turn, double* s, double* c)
+{
+    const double angle = Actan(sinx, cosx) + turn;
+    *s = std::sin(angle);
+    *c = std::cos(angle);
+}
+
+// sin and cos of Actan(sinx, cosx) + turn without the arctangent: the pair scaled to unit length,
+// turned by turn and by Actan's offset. Far turns, and a pair of zeros, take the library's way.
+inline void ActanSinCos(double sinx, double cosx, double turn, double* s, double* c)
+{
     const double length2 = sinx * sinx + cosx * cosx;
-    const double d = offset + turn;
-    if (!(length2 > 0.0) || !(std::fabs(d) <= kNearAngle)) {
-        const double angle = Actan(sinx, cosx) + turn;
-        *s = std::sin(angle);
-        *c = std::cos(angle);
-        return;
-    }
+    const double d = ActanOffset(sinx, cosx) + turn;
+    if (!(length2 > 0.0) || !(std::fabs(d) <= kNearAngle)) return ActanSinCosByAngle(sinx, cosx, turn, s, c);
     const double scale = 1.0 / std::sqrt(length2);
     TurnSinCos(sinx * scale, cosx * scale, d, s, c);
+}
+
+// The same for a pair of unit length but for roundings, such as the sine and cosine of the models'
+// argument of latitude: turned as it is, which leaves the result's length off 1 by those roundings
+// (a few 1e-16) and spares the square root and the division of the scaling.
+inline void UnitActanSinCos(double sinx, double cosx, double turn, double* s, double* c)
+{
+    const double d = ActanOffset(sinx, cosx) + turn;
+    if (!(std::fabs(d) <= kNearAngle) || (sinx == 0.0 && cosx == 0.0))
+        return ActanSinCosByAngle(sinx, cosx, turn, s, c);
+    TurnSinCos(sinx, cosx, d, s, c);
 }
 
 }  // namespace spacetrack

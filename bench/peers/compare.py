@@ -10,7 +10,7 @@ the engine's rate over the peer's, from two measurements taken under the same lo
 gives the median and the lowest of those ratios, the median rates and the engine's best rate. The
 goal counts as met when the median ratio reaches it (and the median rate its rate goal, if any).
 
-usage: compare.py BUILD_DIR [--core N] [--rounds N]
+usage: compare.py BUILD_DIR [--core N] [--rounds N] [--only NAME[,NAME...]]
 """
 import argparse
 import json
@@ -68,9 +68,9 @@ def run_engine(build, core, names, rounds):
     return rates
 
 
-def run_node_peers(core, round_):
+def run_node_peers(core, round_, names):
     env = dict(os.environ, PEER_ROUNDS="1")
-    out = subprocess.run(pinned(core) + ["node", os.path.join(HERE, "peers.mjs")] + NODE, check=True,
+    out = subprocess.run(pinned(core) + ["node", os.path.join(HERE, "peers.mjs")] + names, check=True,
                          capture_output=True, text=True, env=env).stdout
     rates = {}
     for line in out.splitlines():
@@ -111,15 +111,22 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--core", type=int, default=(os.cpu_count() or 1) - 1)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", help="comma-separated comparisons to run (default: all of them)")
     args = parser.parse_args()
+    only = set(args.only.split(",")) if args.only else set(GOALS)
+    unknown = only - set(GOALS)
+    if unknown:
+        parser.error("no such comparison: " + ", ".join(sorted(unknown)))
+    in_process = [name for name in IN_PROCESS if name in only]
+    node = [name for name in NODE if name in only]
 
-    rates = run_engine(args.build, args.core, IN_PROCESS, args.rounds)
+    rates = run_engine(args.build, args.core, in_process, args.rounds) if in_process else {}
     have_node = os.path.isdir(os.path.join(HERE, "node_modules"))
-    if have_node:
+    if have_node and node:
         for r in range(args.rounds):
             engine = lambda: rates.update(
-                {(n, s, r): v for (n, s, _), v in run_engine(args.build, args.core, NODE, 1).items()})
-            peer = lambda: rates.update(run_node_peers(args.core, r))
+                {(n, s, r): v for (n, s, _), v in run_engine(args.build, args.core, node, 1).items()})
+            peer = lambda: rates.update(run_node_peers(args.core, r, node))
             for side in ((engine, peer) if r % 2 == 0 else (peer, engine)):
                 side()
 
@@ -128,6 +135,8 @@ def main():
     print(f"{'comparison':31} {'peer':17} {'engine':>11} {'best':>11} {'peer rate':>11} {'median':>7} "
           f"{'lowest':>7} {'goal':>6}  met")
     for name, (peer, goal) in GOALS.items():
+        if name not in only:
+            continue
         pairs = [(rates[(name, "zenithara", r)], rates[(name, peer, r)]) for r in range(args.rounds)
                  if (name, "zenithara", r) in rates and (name, peer, r) in rates]
         if not pairs:
@@ -143,7 +152,8 @@ def main():
         rate_goal = f" and {RATE_GOALS[name]:.3g}/s" if name in RATE_GOALS else ""
         print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x "
               f"{goal:5.1f}x{rate_goal}  {'yes' if met else 'NO'}")
-    plate_solve_row(args.build, args.core, args.rounds)
+    if not args.only:
+        plate_solve_row(args.build, args.core, args.rounds)
     return 0
 
 

@@ -408,6 +408,11 @@ TEST(SGP4, AngleShortcutsAgreeWithTheLibrary)
         const double angle = spacetrack::Actan(p.sinx, p.cosx) + p.turn;
         EXPECT_NEAR(s, std::sin(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
         EXPECT_NEAR(c, std::cos(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
+        // A pair of unit length is turned without scaling, to the same answer.
+        if (std::fabs(std::hypot(p.sinx, p.cosx) - 1.0) > 1e-15) continue;
+        spacetrack::UnitActanSinCos(p.sinx, p.cosx, p.turn, &s, &c);
+        EXPECT_NEAR(s, std::sin(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
+        EXPECT_NEAR(c, std::cos(angle), 4e-16) << p.sinx << " " << p.cosx << " " << p.turn;
     }
 
     // The reduction by the report's 2 pi lands in [0, 2 pi) also a rounding either side of a turn.
