@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "A3Image.h"
+#include "A3Workspace.h"
 #include "SkyConstants.h"
 
 void A3StatsAdd(A3Stats* stats, float value, int column, int row)
@@ -194,17 +195,21 @@ namespace {
 constexpr int kBlock = 32;
 
 // Median and lower-half spread (median minus 16th percentile, at least half a grey level) of the
-// blocks of the image, row by row.
+// blocks of the image, row by row, in the workspace's arrays.
 struct BlockBackground {
     int columns = 0;
-    std::vector<float> median, spread;
+    const std::vector<float>& median;
+    const std::vector<float>& spread;
 
-    explicit BlockBackground(const A3Image* image)
+    BlockBackground(const A3Image* image, A3Workspace& workspace)
+        : median(workspace.blockMedian), spread(workspace.blockSpread)
     {
         columns = (image->width + kBlock - 1) / kBlock;
         const int rows = (image->height + kBlock - 1) / kBlock;
-        median.resize(size_t(columns) * size_t(rows));
-        spread.resize(median.size());
+        std::vector<float>& medians = workspace.blockMedian;
+        std::vector<float>& spreads = workspace.blockSpread;
+        medians.resize(size_t(columns) * size_t(rows));
+        spreads.resize(medians.size());
         for (int br = 0; br < rows; br++)
             for (int bc = 0; bc < columns; bc++) {
                 int histogram[256] = {}, count = 0;
@@ -219,8 +224,8 @@ struct BlockBackground {
                     if (2 * total >= count) middle = bin;
                 }
                 const size_t k = size_t(br) * size_t(columns) + size_t(bc);
-                median[k] = float(middle);
-                spread[k] = std::max(float(middle - low), 0.5f);
+                medians[k] = float(middle);
+                spreads[k] = std::max(float(middle - low), 0.5f);
             }
     }
     size_t at(int row, int column) const { return size_t(row / kBlock) * size_t(columns) + size_t(column / kBlock); }
@@ -235,11 +240,6 @@ bool LonePixel(const A3Image* image, int row, int column, double background)
                                     image->pixels[row][column - 1], image->pixels[row][column + 1]});
     return brightest - background < 0.1 * height;
 }
-
-struct Candidate {
-    int32_t row, column;
-    int32_t height;  // grey levels above the block's median
-};
 
 }  // namespace
 
@@ -267,7 +267,8 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     // Candidates: pixels above half the peak threshold over their block that top their neighbours
     // (strictly to the left and above, so that a flat top gives one). A first pass counts them by
     // height, a second keeps the highest within the bound.
-    const BlockBackground background(image);
+    A3Workspace& workspace = A3ImageWorkspace(image);
+    const BlockBackground background(image, workspace);
     const float half = std::max(params->minimumPeak, 0.0f) / 2;
     auto visit = [&](auto take) {
         for (int64_t row = rowStart; row < rowEnd; row++) {
@@ -293,15 +294,29 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     int64_t kept = counts[255];
     while (cutoff > 1 && kept + counts[cutoff - 1] <= int64_t(maximumCandidates)) kept += counts[--cutoff];
     int64_t room = std::max<int64_t>(int64_t(maximumCandidates) - kept, 0);
-    std::vector<Candidate> candidates;
+    std::vector<A3Candidate>& candidates = workspace.candidates;
+    candidates.clear();
     candidates.reserve(std::min<size_t>(maximumCandidates, size_t(kept + room)));
     if (inTime)
         inTime = visit([&](int row, int column, int height) {
             if (candidates.size() >= maximumCandidates) return;
             if (height >= cutoff || (height == cutoff - 1 && room-- > 0)) candidates.push_back({row, column, height});
         });
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.height > b.height; });
+    // Heights are whole grey levels (1 to 255): a counting sort, highest first, keeps the scan's
+    // order among equal heights as a stable sort does, in the workspace's second array.
+    {
+        size_t next[256] = {}, at = 0;
+        for (const A3Candidate& c : candidates) next[c.height]++;
+        for (int h = 255; h >= 0; h--) {
+            const size_t n = next[h];
+            next[h] = at;
+            at += n;
+        }
+        std::vector<A3Candidate>& sorted = workspace.sortedCandidates;
+        sorted.resize(candidates.size());
+        for (const A3Candidate& c : candidates) sorted[next[c.height]++] = c;
+        candidates.swap(sorted);
+    }
 
     for (size_t n = 0; inTime && n < candidates.size(); n++) {
         if ((n & 31) == 0 && expired()) break;
@@ -325,18 +340,25 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
         }
         if (keep) A3InsertObject(image, &candidate, index);
     }
-    if (image->objectCount > 1)
-        std::qsort(image->objects, size_t(image->objectCount), sizeof(A3Object), A3CompareObjects);
+    if (image->objectCount > 1) {
+        workspace.sortedObjects.resize(size_t(image->objectCount));
+        A3StableSort(image->objects, size_t(image->objectCount), workspace.sortedObjects.data(),
+                     [](const A3Object* a, const A3Object* b) { return A3CompareObjects(a, b); });
+    }
     return image->objectCount;
 }
 
 int A3InsertObject(A3Image* image, const A3Object* object, int index)
 {
     if (index < 0 || index >= image->objectCount) {
-        auto* grown =
-            static_cast<A3Object*>(std::realloc(image->objects, sizeof(A3Object) * (size_t(image->objectCount) + 1)));
-        if (!grown) return 0;
-        image->objects = grown;
+        // The array doubles (from 16) and is kept for the image's next frame.
+        if (image->objectCount >= image->objectCapacity) {
+            const int32_t room = std::max(16, 2 * image->objectCapacity);
+            auto* grown = static_cast<A3Object*>(std::realloc(image->objects, sizeof(A3Object) * size_t(room)));
+            if (!grown) return 0;
+            image->objects = grown;
+            image->objectCapacity = room;
+        }
         index = image->objectCount++;
     }
     A3Object& stored = image->objects[index];

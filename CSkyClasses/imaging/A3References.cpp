@@ -2,13 +2,13 @@
 #include "A3References.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "A3Workspace.h"
 #include "Calendars.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
@@ -128,11 +128,10 @@ int A3AddReference(A3Image* image, const A3Reference* reference, double altitude
         const double halfDiagonal = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0);
         if (AngularSeparationLonLat(image->centerRA, image->centerDec, added.ra, added.dec) > halfDiagonal) return -2;
     }
-    // The array grows to powers of two (of 16 at least), so that adding thousands of catalogue
-    // stars moves it a few times rather than once per star: its room is known from the count.
-    const auto room = [](size_t count) { return count == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(count)); };
-    const size_t count = size_t(image->referenceCount);
-    if (count + 1 > room(count)) {
+    // The array doubles (from 16), so that adding thousands of catalogue stars moves it a few times
+    // rather than once per star, and is kept for the image's next frame.
+    if (image->referenceCount >= image->referenceCapacity) {
+        const int32_t room = std::max(16, 2 * image->referenceCapacity);
         // Matched objects point into the array: keep their matches across a move.
         std::vector<int> matched;
         for (int k = 0; k < image->objectCount; k++)
@@ -140,9 +139,10 @@ int A3AddReference(A3Image* image, const A3Reference* reference, double altitude
                 matched.resize(size_t(image->objectCount), -1);
                 matched[size_t(k)] = int(image->objects[k].reference - image->references);
             }
-        auto* grown = static_cast<A3Reference*>(std::realloc(image->references, sizeof(A3Reference) * room(count + 1)));
+        auto* grown = static_cast<A3Reference*>(std::realloc(image->references, sizeof(A3Reference) * size_t(room)));
         if (!grown) return 0;
         image->references = grown;
+        image->referenceCapacity = room;
         for (size_t k = 0; k < matched.size(); k++)
             if (matched[k] >= 0) image->objects[k].reference = grown + matched[k];
     }
@@ -156,9 +156,16 @@ void A3ClearReferences(A3Image* image)
         image->objects[k].reference = nullptr;
         image->objects[k].matchError = 0;
     }
-    std::free(image->references);
-    image->references = nullptr;
     image->referenceCount = 0;
+}
+
+void A3SortReferences(A3Image* image)
+{
+    if (image->referenceCount <= 1) return;
+    std::vector<A3Reference>& scratch = A3ImageWorkspace(image).sortedReferences;
+    scratch.resize(size_t(image->referenceCount));
+    A3StableSort(image->references, size_t(image->referenceCount), scratch.data(),
+                 [](const A3Reference* a, const A3Reference* b) { return SkyImageCompareReferences(a, b); });
 }
 
 int A3AddSolarSystemReferences(A3Image* image, double dateTolerance, double altitudeFloor)
@@ -187,7 +194,7 @@ struct StarWalk {
     Vector3 centre = {0, 0, 0};
     double radius = kPiFull;  // of the search circle; pi: the whole sky
     size_t room = 0;
-    std::vector<A3Reference> stars;
+    std::vector<A3Reference>& stars;  // the image's workspace's
 
     bool full() const { return stars.size() >= room; }
 };
@@ -232,7 +239,7 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
 {
     CSkyDatabase* database = chart ? chart->database() : nullptr;
     if (!database) return 0;
-    StarWalk walk;
+    StarWalk walk{.query = {}, .stars = A3ImageWorkspace(image).stars};
     walk.room = kMaximumCatalogStars;
     walk.stars.reserve(1024);
     walk.query.magnitudeMax = magnitudeLimit;

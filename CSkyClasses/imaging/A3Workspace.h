@@ -1,0 +1,51 @@
+// The buffers the plate solver's stages work in, owned by the image and kept from one frame to the
+// next: once they have grown to a frame's needs, solving another frame of that size allocates
+// nothing. Made on first use; released with the image's contents (A3InitImage with no data).
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "A3Records.h"
+
+// A pixel that may be a star: its place and height above its block's median.
+struct A3Candidate {
+    int32_t row, column;
+    int32_t height;  // grey levels above the block's median
+};
+
+struct A3Workspace {
+    std::vector<float> blockMedian, blockSpread;  // the star finder's background, block by block
+    std::vector<A3Candidate> candidates, sortedCandidates;
+    std::vector<A3Separation*> tableRows;  // the reference distance table
+    std::vector<A3Separation> tableEntries;
+    std::vector<A3Reference> stars;  // catalogue stars collected by a walk of the star files
+    std::vector<A3Reference> sortedReferences;  // room for the stable sort of the references
+    std::vector<A3Object> sortedObjects;  // and of the objects
+    std::vector<double> residuals;  // the verification's residuals without each pair
+    std::vector<std::pair<double, double>> places;  // pixels of the brightest references in the frame
+};
+
+// The image's workspace, made when it has none yet.
+A3Workspace& A3ImageWorkspace(A3Image* image);
+// Releases the image's workspace.
+void A3ReleaseWorkspace(A3Image* image);
+
+// Sorts count elements stably by compare (a qsort comparison: negative, zero or positive) through
+// scratch, which must hold count elements: a merge sort that splits and merges as the C library's
+// qsort does, so that the order, also of equal elements, is the same as qsort's, without its
+// temporary buffer.
+template <typename T, typename Compare>
+void A3StableSort(T* data, size_t count, T* scratch, Compare compare)
+{
+    if (count <= 1) return;
+    const size_t left = count / 2, right = count - left;
+    A3StableSort(data, left, scratch, compare);
+    A3StableSort(data + left, right, scratch, compare);
+    size_t i = 0, j = left, out = 0;
+    while (i < left && j < count) scratch[out++] = compare(&data[i], &data[j]) <= 0 ? data[i++] : data[j++];
+    while (i < left) scratch[out++] = data[i++];
+    // What is left of the right half is in place already.
+    for (size_t k = 0; k < out; k++) data[k] = scratch[k];
+}
