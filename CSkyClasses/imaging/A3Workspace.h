@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,30 @@ struct A3Candidate {
     int32_t height;  // grey levels above the block's median
 };
 
+// A catalogue star as the database walk keeps it: unit vector (J2000) and magnitude.
+struct A3CachedStar {
+    double direction[3];
+    float magnitude;
+};
+
+// A catalogue region whose stars the workspace keeps: what it was (identifier and record count, to
+// tell it from another region at the same address) and where its stars lie in the kept list.
+struct A3CachedRegion {
+    uint32_t identifier;
+    uint16_t records;
+    size_t first, count;
+};
+
 struct A3Workspace {
     std::vector<float> blockMedian, blockSpread;  // the star finder's background, block by block
     std::vector<A3Candidate> candidates, sortedCandidates;
     std::vector<A3Separation*> tableRows;  // the reference distance table
     std::vector<A3Separation> tableEntries;
     std::vector<A3Reference> stars;  // catalogue stars collected by a walk of the star files
+    // The stars of the regions the walks have read, of one database.
+    const void* starDatabase = nullptr;
+    std::unordered_map<const void*, A3CachedRegion> starRegions;
+    std::vector<A3CachedStar> cachedStars;
     std::vector<A3Reference> sortedReferences;  // room for the stable sort of the references
     std::vector<A3Object> sortedObjects;  // and of the objects
     std::vector<double> residuals;  // the verification's residuals without each pair
