@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "A3Image.h"
@@ -64,8 +65,41 @@ void A3ImageStatistics(const A3Image* image, A3Stats* stats, int left, int top, 
     const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(left) + width, image->width);
     const int64_t y1 = std::min<int64_t>(int64_t(top) + height, image->height);
-    for (int64_t r = y0; r < y1; r++)
-        for (int64_t c = x0; c < x1; c++) A3StatsAdd(stats, image->pixels[r][c], int(c), int(r));
+    if (x0 >= x1 || y0 >= y1) return A3StatsFinish(stats);
+    // One pass fills the histogram; the sums, extremes and spread follow from it (exactly, where
+    // a running sum in single precision drifts over millions of pixels), and the first places of
+    // the extremes from a search that stops at them.
+    for (int64_t r = y0; r < y1; r++) {
+        const uint8_t* line = image->pixels[r];
+        for (int64_t c = x0; c < x1; c++) stats->histogram[line[c]]++;
+    }
+    const int64_t count = (x1 - x0) * (y1 - y0);
+    int lowest = 0, highest = 255;
+    while (stats->histogram[lowest] == 0) lowest++;
+    while (stats->histogram[highest] == 0) highest--;
+    double sum = 0;
+    for (int v = lowest; v <= highest; v++) sum += double(v) * stats->histogram[v];
+    const double mean = sum / double(count);
+    double squares = 0;
+    for (int v = lowest; v <= highest; v++) squares += stats->histogram[v] * (v - mean) * (v - mean);
+    stats->count = int32_t(count);
+    stats->sum = float(sum);
+    stats->mean = float(mean);
+    stats->squaredDeviations = float(squares);
+    const auto firstPlace = [&](int value, int32_t* row, int32_t* column) {
+        for (int64_t r = y0; r < y1; r++) {
+            const uint8_t* line = image->pixels[r];
+            if (const void* at = std::memchr(line + x0, value, size_t(x1 - x0))) {
+                *row = int32_t(r);
+                *column = int32_t(static_cast<const uint8_t*>(at) - line);
+                return;
+            }
+        }
+    };
+    stats->minimum = float(lowest);
+    stats->maximum = float(highest);
+    firstPlace(lowest, &stats->minimumRow, &stats->minimumColumn);
+    firstPlace(highest, &stats->maximumRow, &stats->maximumColumn);
     A3StatsFinish(stats);
 }
 
@@ -90,20 +124,38 @@ bool A3IsLocalPeak(const A3Image* image, int row, int column, int radius)
 
 namespace {
 
-// Calls visit(column, row, dx, dy) for the pixels of the image whose squared distance from
-// (column, row) lies in (inner2, outer2].
+// The largest h with h * h <= n (n not negative).
+int64_t IntegerSqrt(int64_t n)
+{
+    auto h = int64_t(std::sqrt(double(n)));
+    while (h * h > n) h--;
+    while ((h + 1) * (h + 1) <= n) h++;
+    return h;
+}
+
+// Calls visit(column, row) for the pixels of the image whose squared distance from (column, row)
+// lies in (inner2, outer2], row by row and along each row, as a scan of the square about it would
+// find them: each row's pixels are the one or two runs between the ring's edges, found from the
+// row's offset rather than tested pixel by pixel.
 template <typename Visit>
 void ForEachPixelInRing(const A3Image* image, int column, int row, int64_t inner2, int64_t outer2, Visit visit)
 {
     const int reach = int(std::sqrt(double(outer2)));
     const int r0 = std::max(row - reach, 0), r1 = std::min(row + reach, image->height - 1);
-    const int c0 = std::max(column - reach, 0), c1 = std::min(column + reach, image->width - 1);
+    const int64_t c0 = std::max(column - reach, 0), c1 = std::min(column + reach, image->width - 1);
     for (int r = r0; r <= r1; r++) {
-        const int64_t dy = r - row;
-        for (int c = c0; c <= c1; c++) {
-            const int64_t dx = c - column, d2 = dx * dx + dy * dy;
-            if (d2 > inner2 && d2 <= outer2) visit(c, r);
+        const int64_t dy2 = int64_t(r - row) * (r - row);
+        if (dy2 > outer2) continue;
+        const int64_t half = IntegerSqrt(outer2 - dy2);
+        const int64_t first = std::max(column - half, c0), last = std::min(column + half, c1);
+        // The hole: the pixels of the row within the inner distance.
+        const int64_t hole = inner2 - dy2 >= 0 ? IntegerSqrt(inner2 - dy2) : -1;
+        if (hole < 0) {
+            for (int64_t c = first; c <= last; c++) visit(int(c), r);
+            continue;
         }
+        for (int64_t c = first; c <= std::min(last, column - hole - 1); c++) visit(int(c), r);
+        for (int64_t c = std::max(first, column + hole + 1); c <= last; c++) visit(int(c), r);
     }
 }
 
@@ -112,18 +164,19 @@ void ForEachPixelInRing(const A3Image* image, int column, int row, int64_t inner
 void A3AnnulusBackground(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
 {
     const int64_t inner = params->objectRadius, outer = params->annulusRadius;
-    int count = 0;
-    double mean = 0, squares = 0;
+    // Whole-number sums: exact, and free of a division per pixel.
+    int64_t count = 0, sum = 0, squares = 0;
     ForEachPixelInRing(image, column, row, inner * inner, outer * outer, [&](int c, int r) {
-        const double v = image->pixels[r][c];
+        const int64_t v = image->pixels[r][c];
         count++;
-        const double oldMean = mean;
-        mean += (v - oldMean) / count;
-        squares += (v - mean) * (v - oldMean);
+        sum += v;
+        squares += v * v;
     });
-    object->background = float(mean);
-    object->noise = count > 1 ? float(std::sqrt(squares / (count - 1))) : 0.0f;
-    object->annulusPixels = count;
+    object->background = count > 0 ? float(double(sum) / double(count)) : 0.0f;
+    // n (n - 1) times the variance: n sum(v^2) - sum(v)^2, exact.
+    const int64_t spread = count * squares - sum * sum;
+    object->noise = count > 1 ? float(std::sqrt(double(spread) / (double(count) * double(count - 1)))) : 0.0f;
+    object->annulusPixels = int32_t(count);
 }
 
 bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindParams* params, A3Object* object)
@@ -265,8 +318,9 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
         size_t(params->maximumCandidates > 0 ? params->maximumCandidates : kA3DefaultMaximumCandidates);
 
     // Candidates: pixels above half the peak threshold over their block that top their neighbours
-    // (strictly to the left and above, so that a flat top gives one). A first pass counts them by
-    // height, a second keeps the highest within the bound.
+    // (strictly to the left and above, so that a flat top gives one). One pass counts them by
+    // height and keeps them in scan order (up to a bound: past it a second pass finds them again),
+    // then the highest within the bound are taken.
     A3Workspace& workspace = A3ImageWorkspace(image);
     const BlockBackground background(image, workspace);
     const float half = std::max(params->minimumPeak, 0.0f) / 2;
@@ -288,7 +342,13 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
         return true;
     };
     int64_t counts[256] = {};
-    bool inTime = visit([&](int, int, int height) { counts[height]++; });
+    std::vector<A3Candidate>& found = workspace.foundCandidates;
+    found.clear();
+    bool inTime = visit([&](int row, int column, int height) {
+        counts[height]++;
+        if (found.size() < kA3StoredCandidates) found.push_back({row, column, height});
+    });
+    const bool allFound = int64_t(found.size()) == std::accumulate(counts, counts + 256, int64_t(0));
     // Every candidate from the cutoff up fits; those just below it fill the room that is left.
     int cutoff = 255;
     int64_t kept = counts[255];
@@ -297,11 +357,15 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     std::vector<A3Candidate>& candidates = workspace.candidates;
     candidates.clear();
     candidates.reserve(std::min<size_t>(maximumCandidates, size_t(kept + room)));
-    if (inTime)
-        inTime = visit([&](int row, int column, int height) {
-            if (candidates.size() >= maximumCandidates) return;
-            if (height >= cutoff || (height == cutoff - 1 && room-- > 0)) candidates.push_back({row, column, height});
-        });
+    const auto keep = [&](int row, int column, int height) {
+        if (candidates.size() >= maximumCandidates) return;
+        if (height >= cutoff || (height == cutoff - 1 && room-- > 0)) candidates.push_back({row, column, height});
+    };
+    if (inTime && allFound)
+        for (const A3Candidate& c : found) keep(c.row, c.column, c.height);
+    else if (inTime)
+        inTime = visit(keep);
+
     // Heights are whole grey levels (1 to 255): a counting sort, highest first, keeps the scan's
     // order among equal heights as a stable sort does, in the workspace's second array.
     {

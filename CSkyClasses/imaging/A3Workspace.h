@@ -31,9 +31,15 @@ struct A3CachedRegion {
     size_t first, count;
 };
 
+// The most candidates the star finder keeps from its scan (12 MB); a frame with more is scanned a
+// second time for those it takes.
+constexpr size_t kA3StoredCandidates = size_t(1) << 20;
+
 struct A3Workspace {
     std::vector<float> blockMedian, blockSpread;  // the star finder's background, block by block
-    std::vector<A3Candidate> candidates, sortedCandidates;
+    // Every candidate of the star finder's scan (up to kA3StoredCandidates), those it measures,
+    // and room for sorting them.
+    std::vector<A3Candidate> foundCandidates, candidates, sortedCandidates;
     std::vector<A3Separation*> tableRows;  // the reference distance table
     std::vector<A3Separation> tableEntries;
     std::vector<A3Reference> stars;  // catalogue stars collected by a walk of the star files
