@@ -246,6 +246,8 @@ bool A3MeasureObject(const A3Image* image, int column, int row, const A3FindPara
 namespace {
 
 constexpr int kBlock = 32;
+// Sixteen grey values, compared lane by lane.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // Median and lower-half spread (median minus 16th percentile, at least half a grey level) of the
 // blocks of the image, row by row, in the workspace's arrays.
@@ -324,20 +326,54 @@ int A3FindObjects(A3Image* image, const A3FindParams* params)
     A3Workspace& workspace = A3ImageWorkspace(image);
     const BlockBackground background(image, workspace);
     const float half = std::max(params->minimumPeak, 0.0f) / 2;
+    // The lowest grey value that can pass each block's threshold (256: none), for the test of
+    // sixteen pixels at once below.
+    std::vector<uint16_t>& lowest = workspace.blockLowest;
+    lowest.resize(background.median.size());
+    const auto passes = [&](int v, size_t k) {
+        const float height = float(v) - background.median[k];
+        return !(height <= 0 || height < half * background.spread[k]);
+    };
+    for (size_t k = 0; k < lowest.size(); k++) {
+        // From below the threshold upwards: the height grows with the value.
+        int v = std::clamp(int(background.median[k] + half * background.spread[k]) - 2, 0, 256);
+        while (v <= 255 && !passes(v, k)) v++;
+        lowest[k] = uint16_t(v);
+    }
     auto visit = [&](auto take) {
         for (int64_t row = rowStart; row < rowEnd; row++) {
             if ((row & 63) == 0 && expired()) return false;
             const uint8_t *up = image->pixels[row - 1], *line = image->pixels[row], *down = image->pixels[row + 1];
-            for (int64_t c = columnStart; c < columnEnd; c++) {
+            const auto test = [&](int64_t c) {
                 const int v = line[c];
                 if (v == 0 || v <= line[c - 1] || v < line[c + 1] || v <= up[c - 1] || v <= up[c] || v <= up[c + 1] ||
                     v < down[c - 1] || v < down[c] || v < down[c + 1])
-                    continue;
+                    return;
                 const size_t k = background.at(int(row), int(c));
-                const float height = float(v) - background.median[k];
-                if (height <= 0 || height < half * background.spread[k]) continue;
-                take(int(row), int(c), int(height));
+                if (passes(v, k)) take(int(row), int(c), int(float(v) - background.median[k]));
+            };
+            int64_t c = columnStart;
+            for (; c < columnEnd && c % 16 != 0; c++) test(c);
+            // Sixteen pixels of one block at a time: the same tests, all at once, find whether any
+            // of them can be a candidate; most runs of the sky hold none.
+            for (; c + 16 <= columnEnd; c += 16) {
+                const uint16_t floor = lowest[background.at(int(row), int(c))];
+                if (floor > 255) continue;
+                const auto at = [](const uint8_t* p) {
+                    Bytes16 v;
+                    std::memcpy(&v, p, sizeof v);
+                    return v;
+                };
+                const Bytes16 v = at(line + c);
+                const auto maybe = (v > at(line + c - 1)) & (v >= at(line + c + 1)) & (v > at(up + c - 1)) &
+                                   (v > at(up + c)) & (v > at(up + c + 1)) & (v >= at(down + c - 1)) &
+                                   (v >= at(down + c)) & (v >= at(down + c + 1)) & (v >= uint8_t(floor)) & (v != 0);
+                uint64_t halves[2];
+                std::memcpy(halves, &maybe, sizeof halves);
+                if ((halves[0] | halves[1]) == 0) continue;
+                for (int64_t k = c; k < c + 16; k++) test(k);
             }
+            for (; c < columnEnd; c++) test(c);
         }
         return true;
     };

@@ -37,6 +37,7 @@ constexpr size_t kA3StoredCandidates = size_t(1) << 20;
 
 struct A3Workspace {
     std::vector<float> blockMedian, blockSpread;  // the star finder's background, block by block
+    std::vector<uint16_t> blockLowest;  // the lowest grey value that can be a candidate there
     // Every candidate of the star finder's scan (up to kA3StoredCandidates), those it measures,
     // and room for sorting them.
     std::vector<A3Candidate> foundCandidates, candidates, sortedCandidates;
