@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "A3Workspace.h"
 #include "Calendars.h"
 #include "EngineStrings.h"
 #include "Reductions.h"
@@ -38,11 +39,32 @@ void A3InitImage(A3Image* image, const char* name, int iso, int width, int heigh
                  double centerRA, double centerDec, double fov, bool mirrorRows, bool transpose)
 {
     if (!image) return;
-    std::free(image->objects);
-    std::free(image->references);
-    FreeRowMatrix(reinterpret_cast<void**>(image->pixels));
+    // The arrays and the workspace stay for the next frame; without one they go.
+    A3Object* objects = image->objects;
+    A3Reference* references = image->references;
+    uint8_t** pixels = image->pixels;
+    const int32_t objectCapacity = image->objectCapacity, referenceCapacity = image->referenceCapacity;
+    size_t pixelCapacity = image->pixelCapacity;
+    A3Workspace* workspace = image->workspace;
+    const bool accepted = data && width > 0 && height > 0 && width <= kA3MaximumSide && height <= kA3MaximumSide &&
+                          int64_t(width) * height <= kA3MaximumPixels;
+    if (!data) {
+        std::free(objects);
+        std::free(references);
+        A3ReleaseWorkspace(image);
+    }
+    if (!accepted) {
+        std::free(pixels);
+        pixels = nullptr;
+        pixelCapacity = 0;
+    }
     std::memset(image, 0, sizeof *image);
     if (!data) return;
+    image->objects = objects;
+    image->objectCapacity = objectCapacity;
+    image->references = references;
+    image->referenceCapacity = referenceCapacity;
+    image->workspace = workspace;
     if (name) SafeStrCopy(image->name, name, sizeof image->name);
 
     image->iso = iso;
@@ -52,14 +74,23 @@ void A3InitImage(A3Image* image, const char* name, int iso, int width, int heigh
     if (std::isfinite(fov) && fov > 0 && width > 0 && height > 0)
         image->scale = 2.0 * std::tan(fov / 2.0) / std::max(width, height);
 
-    if (width <= 0 || height <= 0 || width > kA3MaximumSide || height > kA3MaximumSide ||
-        int64_t(width) * height > kA3MaximumPixels)
-        return;
+    if (!accepted) return;
     const int storedWidth = transpose ? height : width;
     const int storedHeight = transpose ? width : height;
-    auto** pixels = reinterpret_cast<uint8_t**>(AllocRowMatrix(1, size_t(storedHeight), size_t(storedWidth)));
-    if (!pixels) return;
+    // One block: the row pointers, a null one, then the rows.
+    const size_t pointers = (size_t(storedHeight) + 1) * sizeof(uint8_t*);
+    const size_t needed = pointers + size_t(storedHeight) * size_t(storedWidth);
+    if (needed > pixelCapacity) {
+        std::free(pixels);
+        pixels = static_cast<uint8_t**>(std::malloc(needed));
+        pixelCapacity = pixels ? needed : 0;
+        if (!pixels) return;
+    }
+    uint8_t* rows = reinterpret_cast<uint8_t*>(pixels) + pointers;
+    for (int r = 0; r < storedHeight; r++) pixels[r] = rows + size_t(r) * size_t(storedWidth);
+    pixels[storedHeight] = nullptr;
     image->pixels = pixels;
+    image->pixelCapacity = pixelCapacity;
     image->width = storedWidth;
     image->height = storedHeight;
     image->centerX = float(storedWidth / 2);
@@ -78,6 +109,18 @@ void A3InitImage(A3Image* image, const char* name, int iso, int width, int heigh
                 pixels[r][c] = grey;
         }
     }
+}
+
+A3Workspace& A3ImageWorkspace(A3Image* image)
+{
+    if (!image->workspace) image->workspace = new A3Workspace;
+    return *image->workspace;
+}
+
+void A3ReleaseWorkspace(A3Image* image)
+{
+    delete image->workspace;
+    image->workspace = nullptr;
 }
 
 void A3SetObserver(A3Image* image, double longitude, double latitude, double julianDate)

@@ -16,9 +16,10 @@
 constexpr int64_t kA3MaximumPixels = 6000LL * 4000;
 constexpr int kA3MaximumSide = 16384;
 
-// Frees the image's previous objects, references and pixels, clears every field and fills it from
-// the buffer (bytesPerPixel 1, 2, 3, 4, 6 or 8; any other size leaves the pixels 0). Called with
-// no data it only releases the image's contents. fov is the field across the larger side of the
+// Clears every field and fills the image from the buffer (bytesPerPixel 1, 2, 3, 4, 6 or 8; any
+// other size leaves the pixels 0), with no objects or references; the object, reference and pixel
+// arrays and the workspace of the previous frame are kept for reuse (the pixels' block grows when
+// the frame needs more). Called with no data it releases the image's contents. fov is the field across the larger side of the
 // buffer (not positive or not finite: scale unknown).
 void A3InitImage(A3Image* image, const char* name, int iso, int width, int height, int bytesPerPixel, const void* data,
                  bool mirrorColumns, double exposure, double longitude, double latitude, double julianDate,

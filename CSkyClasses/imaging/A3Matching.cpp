@@ -10,6 +10,7 @@
 
 #include "A3Detection.h"
 #include "A3Image.h"
+#include "A3Workspace.h"
 #include "Photometry.h"
 #include "SkyConstants.h"
 
@@ -94,7 +95,8 @@ void FitWithoutOutliers(A3Image* image, A3MatchParams* params)
 {
     A3FitRotation(image, &image->imageMatrix);
     for (int round = 0; 3 * round < params->matchedCount; round++) {
-        std::vector<double> residuals;
+        std::vector<double>& residuals = A3ImageWorkspace(image).residuals;
+        residuals.clear();
         int worst = -1;
         double largest = 0;
         for (int k = 0; k < image->objectCount; k++) {
@@ -321,11 +323,12 @@ void A3MatchObjects(A3Image* image, A3MatchParams* params)
     params->meanMatchError = matched > 0 ? float(errors / matched) : 0.0f;
 }
 
-double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, const int skip[3])
+double A3SolutionLogOdds(A3Image* image, const A3MatchParams* params, const int skip[3])
 {
     const int objects = image->objectCount;
     const int wanted = std::max(2 * objects, 10);
-    std::vector<std::pair<double, double>> places;  // pixels of the brightest references in the frame
+    std::vector<std::pair<double, double>>& places = A3ImageWorkspace(image).places;
+    places.clear();
     for (int r = 0; r < image->referenceCount && int(places.size()) < wanted; r++) {
         double d[3], x, y;
         if (ProjectReference(image, image->imageMatrix, image->references[r], d, &x, &y) && InRectangle(params, x, y))
@@ -384,12 +387,18 @@ failed:
     return Failed(image, params);
 }
 
-A3Separation** A3ReferenceDistanceTable(const A3Image* image)
+A3Separation** A3ReferenceDistanceTable(A3Image* image)
 {
     const int count = image->referenceCount;
     if (count <= 0 || count > kA3MaxDistanceTableReferences) return nullptr;
-    auto** table = reinterpret_cast<A3Separation**>(AllocRowMatrix(sizeof(A3Separation), size_t(count), size_t(count)));
-    if (!table) return nullptr;
+    A3Workspace& workspace = A3ImageWorkspace(image);
+    std::vector<A3Separation*>& rows = workspace.tableRows;
+    std::vector<A3Separation>& entries = workspace.tableEntries;
+    entries.resize(size_t(count) * size_t(count));
+    rows.resize(size_t(count) + 1);
+    for (int l = 0; l < count; l++) rows[size_t(l)] = entries.data() + size_t(l) * size_t(count);
+    rows[size_t(count)] = nullptr;
+    A3Separation** table = rows.data();
     // Each separation is measured once, into both rows, before the rows are sorted (an inlined
     // comparison: the table of a few thousand references is most of a whole-sky solve's setup).
     for (int l = 0; l < count; l++) {
@@ -405,8 +414,6 @@ A3Separation** A3ReferenceDistanceTable(const A3Image* image)
                   [](const A3Separation& a, const A3Separation& b) { return a.separation < b.separation; });
     return table;
 }
-
-void A3FreeDistanceTable(A3Separation** table) { FreeRowMatrix(reinterpret_cast<void**>(table)); }
 
 int A3CompareSeparations(const void* a, const void* b)
 {

@@ -40,7 +40,7 @@ constexpr double kA3AcceptLogOdds = 20.7;
 // as twice the object count, at least 10) or not. A right solution finds such a reference with
 // probability one half; a chance one with the share of the frame those references' match discs
 // cover.
-double A3SolutionLogOdds(const A3Image* image, const A3MatchParams* params, const int skip[3]);
+double A3SolutionLogOdds(A3Image* image, const A3MatchParams* params, const int skip[3]);
 // How many objects a solution must match: half the smaller of the object and reference counts,
 // at least 5 and at most 10.
 int A3RequiredMatches(int objectCount, int referenceCount);
@@ -49,10 +49,10 @@ int A3RequiredMatches(int objectCount, int referenceCount);
 // otherwise both searches go on.
 // Tries every object triple against every ordered reference triple until solved or out of time.
 bool A3SolveBruteForce(A3Image* image, A3MatchParams* params);
-// For each reference its separations from all references, each row sorted ascending (a row
-// matrix; free it with A3FreeDistanceTable).
-A3Separation** A3ReferenceDistanceTable(const A3Image* image);
-void A3FreeDistanceTable(A3Separation** table);
+// For each reference its separations from all references, each row sorted ascending (row
+// pointers ending in a null one). The table lives in the image's workspace: it is good until the
+// next table of the image or until the image's contents are released.
+A3Separation** A3ReferenceDistanceTable(A3Image* image);
 // qsort order of table entries: smaller separation first.
 int A3CompareSeparations(const void* a, const void* b);
 // The search over the ten brightest objects' triangles through the distance table.

@@ -2,9 +2,11 @@
 // camera geometry, the objects found in it, the reference objects they may be, and the settings
 // and results of star finding and matching. Angles are radians, times Julian dates (UT); an
 // unknown angle, date or place is plus or minus infinity. The records are owned by the caller;
-// the image owns its object, reference and pixel arrays (released by A3InitImage with no data).
+// the image owns its object, reference and pixel arrays and the workspace of the solver's stages,
+// kept for the next frame by A3InitImage with new data and released by it with no data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -58,8 +60,13 @@ struct A3Image {
     int32_t objectCount;
     A3Reference* references;
     int32_t referenceCount;
-    uint8_t** pixels;  // height rows of width grey values (a row matrix ending in a null row)
+    uint8_t** pixels;  // height rows of width grey values (row pointers ending in a null one, then the rows)
     FILE* logFile;  // null: no log output
+    // Room of the arrays above, kept from frame to frame.
+    int32_t objectCapacity;
+    int32_t referenceCapacity;
+    size_t pixelCapacity;  // bytes of the pixels' block
+    struct A3Workspace* workspace;  // A3Workspace.h; null until a stage needs it
 };
 
 struct A3Stats {

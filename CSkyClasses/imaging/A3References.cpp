@@ -2,13 +2,13 @@
 #include "A3References.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "A3Workspace.h"
 #include "Calendars.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
@@ -32,6 +32,8 @@ constexpr const char* kBodyNames[kSolarSystemReferences] = {"Sun",  "Mercury", "
 constexpr double kEarthFlattening = 0.0033528131778969143;
 constexpr double kEarthRadiiPerAU = 23454.779920164812;
 constexpr int kMaximumCatalogStars = 10000;
+// The most catalogue stars a workspace keeps (some 32 MB; a walk that would pass it starts over).
+constexpr size_t kMaximumCachedStars = size_t(1) << 20;
 constexpr float kBrightTableLimit = 4.5f;
 
 // The process-wide cache of the Sun, Moon and planets: J2000 RA, Dec, distance (AU) and visual
@@ -128,11 +130,10 @@ int A3AddReference(A3Image* image, const A3Reference* reference, double altitude
         const double halfDiagonal = std::atan(image->scale * std::hypot(image->width, image->height) / 2.0);
         if (AngularSeparationLonLat(image->centerRA, image->centerDec, added.ra, added.dec) > halfDiagonal) return -2;
     }
-    // The array grows to powers of two (of 16 at least), so that adding thousands of catalogue
-    // stars moves it a few times rather than once per star: its room is known from the count.
-    const auto room = [](size_t count) { return count == 0 ? 0 : std::max<size_t>(16, std::bit_ceil(count)); };
-    const size_t count = size_t(image->referenceCount);
-    if (count + 1 > room(count)) {
+    // The array doubles (from 16), so that adding thousands of catalogue stars moves it a few times
+    // rather than once per star, and is kept for the image's next frame.
+    if (image->referenceCount >= image->referenceCapacity) {
+        const int32_t room = std::max(16, 2 * image->referenceCapacity);
         // Matched objects point into the array: keep their matches across a move.
         std::vector<int> matched;
         for (int k = 0; k < image->objectCount; k++)
@@ -140,9 +141,10 @@ int A3AddReference(A3Image* image, const A3Reference* reference, double altitude
                 matched.resize(size_t(image->objectCount), -1);
                 matched[size_t(k)] = int(image->objects[k].reference - image->references);
             }
-        auto* grown = static_cast<A3Reference*>(std::realloc(image->references, sizeof(A3Reference) * room(count + 1)));
+        auto* grown = static_cast<A3Reference*>(std::realloc(image->references, sizeof(A3Reference) * size_t(room)));
         if (!grown) return 0;
         image->references = grown;
+        image->referenceCapacity = room;
         for (size_t k = 0; k < matched.size(); k++)
             if (matched[k] >= 0) image->objects[k].reference = grown + matched[k];
     }
@@ -156,9 +158,16 @@ void A3ClearReferences(A3Image* image)
         image->objects[k].reference = nullptr;
         image->objects[k].matchError = 0;
     }
-    std::free(image->references);
-    image->references = nullptr;
     image->referenceCount = 0;
+}
+
+void A3SortReferences(A3Image* image)
+{
+    if (image->referenceCount <= 1) return;
+    std::vector<A3Reference>& scratch = A3ImageWorkspace(image).sortedReferences;
+    scratch.resize(size_t(image->referenceCount));
+    A3StableSort(image->references, size_t(image->referenceCount), scratch.data(),
+                 [](const A3Reference* a, const A3Reference* b) { return SkyImageCompareReferences(a, b); });
 }
 
 int A3AddSolarSystemReferences(A3Image* image, double dateTolerance, double altitudeFloor)
@@ -182,30 +191,89 @@ namespace {
 // centre) wholly outside the search circle as seen from the Sun, are passed over, and each star
 // of the others is tested where it lies, on its catalogue position and magnitude. Stars that pass
 // are collected until the list is full (then the walk stops taking any).
+//
+// The stars of each region the walk reads (every star, whatever its magnitude and place) are kept
+// in the workspace, so that a later walk takes a region's stars from there, in the same order,
+// rather than reading and decoding its records again: the references of the next frame cost
+// neither the file nor an allocation.
 struct StarWalk {
     SearchQuery query;  // the magnitude limit, for the regions
     Vector3 centre = {0, 0, 0};
     double radius = kPiFull;  // of the search circle; pi: the whole sky
     size_t room = 0;
-    std::vector<A3Reference> stars;
+    std::vector<A3Reference>& stars;  // the image's workspace's
+    A3Workspace& cache;
+    // The region being read, where its stars begin in the cache and how many of its objects came.
+    const CSkyDataRegion* reading = nullptr;
+    size_t readingFirst = 0;
+    int readingObjects = 0;
 
     bool full() const { return stars.size() >= room; }
+
+    // Takes a star that passes the magnitude limit and lies in the circle.
+    void take(const Vector3& direction, float magnitude)
+    {
+        if (full() || !(magnitude <= query.magnitudeMax)) return;
+        if (radius < kPiFull && AngularSeparation(&centre, &direction) > radius) return;
+        A3Reference reference = {};
+        reference.magnitude = magnitude;
+        CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, direction.x, direction.y, direction.z);
+        stars.push_back(reference);
+    }
+
+    // Keeps the stars of the region just read when every record of it came (a region that could not
+    // be read is read again next time).
+    void finishRegion()
+    {
+        if (!reading) return;
+        if (readingObjects == reading->recordCount())
+            cache.starRegions[reading] = {reading->identifier(), reading->recordCount(), readingFirst,
+                                          cache.cachedStars.size() - readingFirst};
+        else
+            cache.cachedStars.resize(readingFirst);
+        reading = nullptr;
+    }
+
+    // A region that passed the tests: its stars from the cache (false: nothing to read), or true
+    // to read it and keep its stars.
+    bool enter(const CSkyDataRegion* region)
+    {
+        const auto found = cache.starRegions.find(region);
+        if (found != cache.starRegions.end() && found->second.identifier == region->identifier() &&
+            found->second.records == region->recordCount()) {
+            const A3CachedStar* first = cache.cachedStars.data() + found->second.first;
+            for (const A3CachedStar* star = first; star < first + found->second.count && !full(); star++)
+                take({star->direction[0], star->direction[1], star->direction[2]}, star->magnitude);
+            return false;
+        }
+        if (cache.cachedStars.size() >= kMaximumCachedStars) {
+            cache.starRegions.clear();
+            cache.cachedStars.clear();
+        }
+        reading = region;
+        readingFirst = cache.cachedStars.size();
+        readingObjects = 0;
+        return true;
+    }
 };
 
 bool StarWalkTest(CSkyDataRegion* region, CSkyObject* object, void* context)
 {
     auto* walk = static_cast<StarWalk*>(context);
-    if (walk->full()) return false;
     if (region) {
+        walk->finishRegion();
+        if (walk->full()) return false;
         if (!walk->query.regionMayMatch(region)) return false;
-        if (region->identifier() == 0 || walk->radius >= kPiFull) return true;
+        if (region->identifier() == 0 || walk->radius >= kPiFull) return walk->enter(region);
         Vector3 centre;
         region->getCenter(centre);
         const double half = region->getDiagonal() / 2.0;
         const double distance = VectorNormalize(&centre);
-        if (distance <= half) return true;  // the region surrounds the Sun
-        return AngularSeparation(&walk->centre, &centre) < std::asin(half / distance) + walk->radius;
+        if (distance <= half) return walk->enter(region);  // the region surrounds the Sun
+        return AngularSeparation(&walk->centre, &centre) < std::asin(half / distance) + walk->radius &&
+               walk->enter(region);
     }
+    if (walk->reading) walk->readingObjects++;
     CStar* star = AsStar(object);
     const int type = CSkyObject::getType(object);
     if (!star || type < 1 || type > 6) return false;
@@ -213,16 +281,12 @@ bool StarWalkTest(CSkyDataRegion* region, CSkyObject* object, void* context)
     // chart.
     float magnitude = star->getStarMagnitude();
     if (!std::isfinite(magnitude)) magnitude = object->getMagnitude();
-    if (!(magnitude <= walk->query.magnitudeMax)) return false;
     double p[3];
     star->getCatalogPosition(p);
     Vector3 direction = {p[0], p[1], p[2]};
     if (!(VectorNormalize(&direction) > 0)) return false;
-    if (walk->radius < kPiFull && AngularSeparation(&walk->centre, &direction) > walk->radius) return false;
-    A3Reference reference = {};
-    reference.magnitude = magnitude;
-    CartesianToSphericalOut(&reference.ra, &reference.dec, nullptr, direction.x, direction.y, direction.z);
-    walk->stars.push_back(reference);
+    if (walk->reading) walk->cache.cachedStars.push_back({{direction.x, direction.y, direction.z}, magnitude});
+    walk->take(direction, magnitude);
     return false;  // collected here, not by the walk
 }
 
@@ -232,7 +296,14 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
 {
     CSkyDatabase* database = chart ? chart->database() : nullptr;
     if (!database) return 0;
-    StarWalk walk;
+    A3Workspace& workspace = A3ImageWorkspace(image);
+    // Regions of another database are other regions.
+    if (workspace.starDatabase != database) {
+        workspace.starRegions.clear();
+        workspace.cachedStars.clear();
+        workspace.starDatabase = database;
+    }
+    StarWalk walk{.query = {}, .stars = workspace.stars, .cache = workspace};
     walk.room = kMaximumCatalogStars;
     walk.stars.reserve(1024);
     walk.query.magnitudeMax = magnitudeLimit;
@@ -247,8 +318,10 @@ int AddDatabaseStars(CSkyMechanics* chart, A3Image* image, float altitudeFloor, 
     for (;;) {
         walk.stars.clear();
         for (int code : {kStarsFile, kTychoStarsFile})
-            if (CSkyDataFile* file = database->getDataFile(code))
+            if (CSkyDataFile* file = database->getDataFile(code)) {
                 file->scanRegions(nullptr, StarWalkTest, &walk, none, 1);
+                walk.finishRegion();
+            }
         if (!walk.full() || walk.query.magnitudeMax <= 0) break;
         walk.query.magnitudeMax -= 1.0f;
     }

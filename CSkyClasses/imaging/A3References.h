@@ -29,8 +29,12 @@ extern const int kA3BrightStarCount;
 
 // Computes the reference's unit vector and appends it; returns the new count.
 int A3AddReference(A3Image* image, const A3Reference* reference, double altitudeFloor);
-// Frees the image's references (clearing every object's match).
+// Empties the image's references, keeping the array's room (clearing every object's match).
 void A3ClearReferences(A3Image* image);
+// Sorts the references brightest first, keeping the order of equal magnitudes as qsort with
+// SkyImageCompareReferences does, without a temporary buffer of its own. Matches made before
+// would point at other references: sort before matching.
+void A3SortReferences(A3Image* image);
 // Adds the Sun, Mercury, Venus, Moon, Mars, Jupiter and Saturn (those above the floor and in the
 // frame), recomputing the process-wide position cache when the image's date is more than the
 // tolerance (days) from its date; returns the reference count. An image without a finite date

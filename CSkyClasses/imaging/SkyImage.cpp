@@ -146,8 +146,7 @@ int SkyImageIdentify(CSkyMechanics& sky, A3Image* image, A3MatchParams* params, 
     A3ClearReferences(image);
     A3AddSolarSystemReferences(image, 1.0 / 1440, altitudeFloor);
     SkyImageAddCatalogReferences(&sky, image, float(altitudeFloor), magnitudeLimit);
-    if (image->referenceCount > 1)
-        std::qsort(image->references, size_t(image->referenceCount), sizeof(A3Reference), SkyImageCompareReferences);
+    A3SortReferences(image);
     A3Log(image, "Total %d references as possible candidates for image objects.\n", image->referenceCount);
 
     const float limit = params->timeLimit > 0 ? params->timeLimit : kSkyImageTimeLimit;
@@ -160,12 +159,10 @@ int SkyImageIdentify(CSkyMechanics& sky, A3Image* image, A3MatchParams* params, 
     params->scaleTolerance = tolerance;
 
     bool solved;
-    if (A3Separation** table = A3ReferenceDistanceTable(image)) {
+    if (A3Separation** table = A3ReferenceDistanceTable(image))
         solved = A3SolveWithDistanceTable(image, params, table);
-        A3FreeDistanceTable(table);
-    } else {
+    else
         solved = A3SolveBruteForce(image, params);
-    }
     if (solved)
         A3Log(image, "Identified %d objects and successfully determined image center.\n", params->matchedCount);
     else

@@ -342,13 +342,20 @@ void AccumulateNormalEquations(int n, int m, const double* x, const double* y, d
 int SolveGaussJordan(double** a, int n, double** b, int m)
 {
     if (n <= 0) return 0;
-    int* used = static_cast<int*>(calloc(n, sizeof(int)));
-    int* pivotRow = static_cast<int*>(calloc(n, sizeof(int)));
-    int* pivotColumn = static_cast<int*>(calloc(n, sizeof(int)));
+    // The bookkeeping of small systems (the fits of rotations and plate models, solved in hot
+    // loops) stays on the stack; larger ones take it from the heap.
+    constexpr int kOnStack = 16;
+    int stackUsed[kOnStack] = {}, stackPivotRow[kOnStack], stackPivotColumn[kOnStack];
+    const bool small = n <= kOnStack;
+    int* used = small ? stackUsed : static_cast<int*>(calloc(n, sizeof(int)));
+    int* pivotRow = small ? stackPivotRow : static_cast<int*>(calloc(n, sizeof(int)));
+    int* pivotColumn = small ? stackPivotColumn : static_cast<int*>(calloc(n, sizeof(int)));
     auto release = [&](int result) {
-        free(used);
-        free(pivotRow);
-        free(pivotColumn);
+        if (!small) {
+            free(used);
+            free(pivotRow);
+            free(pivotColumn);
+        }
         return result;
     };
     if (!used || !pivotRow || !pivotColumn) return release(0);

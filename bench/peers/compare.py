@@ -103,7 +103,9 @@ def plate_solve_row(build, core, rounds):
     median, lowest = counters["ratio_median"], counters["ratio_lowest"]
     print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {lowest:6.2f}x "
           f"{PLATE_SOLVE_GOAL:5.1f}x  {'yes' if median >= PLATE_SOLVE_GOAL else 'NO'}  "
-          f"(frames/s; ratios per frame over {int(counters['frames_compared'])} frames)")
+          f"(frames/s; ratios per frame over {int(counters['frames_compared'])} frames"
+          + (f"; {counters['mallocs_per_frame']:.4g} heap allocations a frame after the first round"
+             if "mallocs_per_frame" in counters else "") + ")")
 
 
 def main():

@@ -12,7 +12,10 @@
 // a field's width around it). Its rounds are paired frame by frame: each round solves every frame
 // once by each, the side that goes first alternating from frame to frame and round to round, and
 // each frame's two times in a round give one ratio (solve-field's time over ours); the median and
-// the lowest of those ratios are the result (bench/peers/compare.py puts them in its table).
+// the lowest of those ratios are the result (bench/peers/compare.py puts them in its table). Our
+// solves go through one solver whose buffers are kept from frame to frame; the heap allocations
+// of our solves after the first round (which grows the buffers to the frames' needs) are reported
+// per frame: those of operator new and those of malloc, calloc and realloc.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,8 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
+#include "HeapCounter.h"
 #include "PeerRounds.h"
 #include "PhoneSolve.h"
 #include "SkyConstants.h"
@@ -177,17 +182,33 @@ const std::vector<SurveyFrame>& SurveyFrames()
     return frames;
 }
 
+// One solver for every survey frame, as a camera's solver object solves frame after frame.
 bool OurHintedSolve(const SurveyFrame& f)
 {
     static CSkyMechanics chart(Database());
+    static phonesolve::Solve solver;
     phonesolve::Setup setup;
     setup.fov = f.field.plan.fieldAcross * 1.02;
     setup.centerRA = f.hintRA;
     setup.centerDec = f.hintDec;
     setup.chart = &chart;
     chart.setJulianDate(setup.julianDate);
-    phonesolve::Solve solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup);
-    return solve.result.code > 0;
+    return solver.solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup).code > 0;
+}
+
+// Heap allocations made by a call: operator new's and malloc's (which include operator new's).
+struct Allocations {
+    size_t news = 0, mallocs = 0;
+};
+
+template <typename F>
+auto Counted(F&& f, Allocations* counted)
+{
+    const size_t news = AllocationCount(), mallocs = HeapAllocationCount();
+    auto result = f();
+    counted->news += AllocationCount() - news;
+    counted->mallocs += HeapAllocationCount() - mallocs;
+    return result;
 }
 
 // solve-field in its best setup for these frames: the index files of the scale (it picks them by
@@ -274,6 +295,8 @@ void BM_PairedSurveySolves(benchmark::State& state)
     std::vector<std::vector<double>> frameOurs(frames.size()), frameTheirs(frames.size()), frameRatios(frames.size());
     std::vector<bool> peerSolves(frames.size(), peer);
     int oursSolved = 0, oursSolves = 0, peerSolved = 0;
+    Allocations allocations;  // of our solves after the first round
+    int countedSolves = 0;
     for (auto _ : state) {
         for (int round = 0; round < rounds; round++)
             for (size_t k = 0; k < frames.size(); k++) {
@@ -283,7 +306,12 @@ void BM_PairedSurveySolves(benchmark::State& state)
                 const bool oursFirst = (round + int(k)) % 2 == 0;
                 for (int turn = 0; turn < 2; turn++) {
                     if ((turn == 0) == oursFirst) {
-                        mySeconds = Seconds([&] { return OurHintedSolve(f); }, &mine);
+                        Allocations made;
+                        mySeconds = Counted([&] { return Seconds([&] { return OurHintedSolve(f); }, &mine); }, &made);
+                        if (round > 0) {
+                            allocations.news += made.news, allocations.mallocs += made.mallocs;
+                            countedSolves++;
+                        }
                     } else if (peerSolves[k]) {
                         theirSeconds = Seconds([&] { return PeerHintedSolve(f); }, &theirsDone);
                     }
@@ -311,6 +339,10 @@ void BM_PairedSurveySolves(benchmark::State& state)
     state.counters["ours_median_s"] = Median(ours);
     state.counters["ours_min_s"] = Minimum(ours);
     state.counters["ours_solved"] = double(oursSolved) / std::max(oursSolves, 1);
+    if (countedSolves > 0) {
+        state.counters["allocs_per_frame"] = double(allocations.news) / countedSolves;
+        state.counters["mallocs_per_frame"] = double(allocations.mallocs) / countedSolves;
+    }
     if (peer) {
         state.counters["peer_median_s"] = Median(theirs);
         state.counters["peer_solved"] = double(peerSolved) / double(frames.size());
@@ -347,9 +379,13 @@ void BM_OurSurveySolve(benchmark::State& state)
     if (frames.empty() || !Database()) return state.SkipWithError("survey frames or default sky data missing");
     const SurveyFrame& frame = frames[size_t(state.range(0))];
     state.SetLabel(frame.name);
+    OurHintedSolve(frame);  // grows the solver's buffers to the frame's needs
     int solved = 0, solves = 0;
-    for (auto _ : state) solved += OurHintedSolve(frame), solves++;
+    Allocations allocations;
+    for (auto _ : state) solved += Counted([&] { return OurHintedSolve(frame); }, &allocations), solves++;
     state.counters["solved"] = double(solved) / std::max(solves, 1);
+    state.counters["allocs_per_frame"] = double(allocations.news) / std::max(solves, 1);
+    state.counters["mallocs_per_frame"] = double(allocations.mallocs) / std::max(solves, 1);
 }
 BENCHMARK(BM_OurSurveySolve)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 

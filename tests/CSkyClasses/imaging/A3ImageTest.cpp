@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "A3Detection.h"
 #include "A3Image.h"
 #include "A3Reports.h"
+#include "A3Workspace.h"
 #include "Calendars.h"
 
 namespace {
@@ -368,5 +370,29 @@ TEST(A3Image, AnnulusBackgroundCountsTheRing)
         EXPECT_EQ(object.annulusPixels, count) << c.column << "," << c.row;
         EXPECT_NEAR(object.background, mean, 1e-4) << c.column << "," << c.row;
         EXPECT_NEAR(object.noise, noise, 1e-4) << c.column << "," << c.row;
+    }
+}
+
+// The solver's stable sort orders as the C library's qsort (a stable merge sort) does, equal keys
+// in their first order included, for counts around the splits' edges.
+TEST(A3Image, StableSortOrdersAsQsort)
+{
+    struct Keyed {
+        int key, place;
+    };
+    const auto compare = [](const void* a, const void* b) {
+        return static_cast<const Keyed*>(a)->key - static_cast<const Keyed*>(b)->key;
+    };
+    uint32_t seed = 99;
+    for (const size_t count : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(17), size_t(1000)}) {
+        std::vector<Keyed> items(count), scratch(count);
+        for (size_t k = 0; k < count; k++) items[k] = {int((seed = seed * 1664525u + 1013904223u) >> 29), int(k)};
+        std::vector<Keyed> expected = items;
+        if (count > 0) std::qsort(expected.data(), count, sizeof(Keyed), compare);
+        A3StableSort(items.data(), count, scratch.data(),
+                     [&](const Keyed* a, const Keyed* b) { return compare(a, b); });
+        for (size_t k = 0; k < count; k++)
+            EXPECT_EQ(std::make_pair(items[k].key, items[k].place), std::make_pair(expected[k].key, expected[k].place))
+                << count << " items, at " << k;
     }
 }

@@ -43,19 +43,26 @@ struct Result {
     double seconds = 0;  // processor time of the solve (its thread)
 };
 
-// Owns the image so that a test can look at its objects after the solve.
+// Owns the image so that a test can look at its objects after the solve. One Solve may solve
+// frame after frame: the image's arrays and workspace are reused, so that once they have grown to
+// the frames' needs a solve allocates nothing.
 struct Solve {
     A3Image image = {};
     Result result;
+    Solve() = default;
     Solve(const Solve&) = delete;
     Solve& operator=(const Solve&) = delete;
     ~Solve() { A3InitImage(&image, nullptr, 0, 0, 0, 0, nullptr, false, 0, 0, 0, 0, 0, 0, 0, false, false); }
 
-    Solve(const uint8_t* pixels, int width, int height, const Setup& setup)
+    Solve(const uint8_t* pixels, int width, int height, const Setup& setup) { solve(pixels, width, height, setup); }
+
+    const Result& solve(const uint8_t* pixels, int width, int height, const Setup& setup)
     {
+        result = {};
         const double start = ThreadSeconds();
         result.code = run(pixels, width, height, setup);
         result.seconds = ThreadSeconds() - start;
+        return result;
     }
 
 private:
@@ -124,8 +131,7 @@ private:
             if (!automatic || offered >= wanted || limit >= 12) break;
             limit = std::min(limit + 1, 12.0f);
         }
-        if (image.referenceCount > 1)
-            std::qsort(image.references, size_t(image.referenceCount), sizeof(A3Reference), SkyImageCompareReferences);
+        A3SortReferences(&image);
         if (predicted && limit > 4.5f) image.referenceCount = std::min(image.referenceCount, wanted);
         result.references = image.referenceCount;
 
@@ -141,12 +147,10 @@ private:
                                0};
         if (setup.timeLimit > 0 && Seconds() - start > setup.timeLimit) return 0;
         bool solved;
-        if (A3Separation** table = A3ReferenceDistanceTable(&image)) {
+        if (A3Separation** table = A3ReferenceDistanceTable(&image))
             solved = A3SolveWithDistanceTable(&image, &match, table);
-            A3FreeDistanceTable(table);
-        } else {
+        else
             solved = A3SolveBruteForce(&image, &match);
-        }
         if (!solved) return 0;
         result.ra = image.centerRA;
         result.dec = image.centerDec;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CSkyMechanics.h"
@@ -268,3 +269,24 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
 }
 
 }  // namespace
+
+// One solver solving frame after frame, of other sizes in between and the first again, finds what
+// a fresh solver finds for each: nothing of a frame's objects, references or matches stays behind
+// in the buffers it keeps.
+TEST(SurveySolve, OneSolverSolvesFrameAfterFrameAsFreshOnesDo)
+{
+    REQUIRE_DATA();
+    phonesolve::Solve reused;
+    for (const size_t k : {size_t(0), size_t(19), size_t(10), size_t(5), size_t(0)}) {
+        const starfield::Field& field = FrameSurveySolve(k);
+        const phonesolve::Setup setup = SetupFor(field, Mode::Hinted, 20, 0);
+        const phonesolve::Result again = reused.solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
+        const phonesolve::Solve fresh(field.pixels.data(), field.plan.width, field.plan.height, setup);
+        const phonesolve::Result& r = fresh.result;
+        SCOPED_TRACE(starfield::SurveyFrames()[k].name);
+        EXPECT_GT(r.code, 0);
+        EXPECT_EQ(std::tie(again.code, again.objects, again.references, again.ra, again.dec, again.positionAngle,
+                           again.scale),
+                  std::tie(r.code, r.objects, r.references, r.ra, r.dec, r.positionAngle, r.scale));
+    }
+}
