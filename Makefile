@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build data run install test test-sanitized test-threads test-tsan-telescope fuzz-long bench format format-check clean
+.PHONY: deps configure build data run install test test-sanitized sanitized-targets test-threads test-tsan-telescope fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -14,7 +14,8 @@ deps:
 # Further cache settings for the build folder's first configuration, e.g.
 # CONFIGURE_ARGS=-DZENITHARA_LINE_TABLES_ONLY=ON (as CI builds).
 CONFIGURE_ARGS ?=
-configure: deps
+# DEPS_INSTALLED=1 (as CI sets after its own make deps) leaves out the second check.
+configure: $(if $(DEPS_INSTALLED),,deps)
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_ARGS)
 
 build: configure
@@ -62,10 +63,15 @@ test: build
 # together with the fuzz targets (tests/sanitized-build): the libraries are compiled once for
 # both, and make test's fuzz runs use those programs. The ephemeris files and fixtures the tests
 # read are the plain build's (they do not depend on the flags), so that build comes first. The
-# test program runs as one shard per job (tests/run-gtest-shards).
-test-sanitized: build
-	$(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
+# test program runs as one shard per job (tests/run-gtest-shards). The sanitized folder needs nothing
+# of the plain build until its tests run, so with make -j2 (as CI runs it) the two builds go side
+# by side: the sanitized one at a lower priority (nice), so that it takes the cores the plain
+# build's last long compiler runs leave idle and gives way to it elsewhere.
+test-sanitized: build sanitized-targets
 	tests/run-gtest-shards $(JOBS) $(TEST_TMP)-sanitized $(SANITIZED_DIR)/tests/CSkyClasses/test_CSkyClasses
+
+sanitized-targets: configure
+	nice -n 10 $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
 # and the smart telescope's client (its socket thread filling the status cache while the caller

@@ -22,9 +22,13 @@ function(zenithara_check_chart_state_writes)
   set(assign "[ \t]*(=[^=]|=$|\\+=|-=|\\*=|/=|\\|=|&=|\\+\\+|--)")
   set(faults)
   foreach(source IN LISTS sources)
+    # Most sources name neither: only those that do are read line by line.
+    file(READ ${source} text)
+    if(NOT text MATCHES "(document|style)\\(\\)|setSkyChanged")
+      continue()
+    endif()
     # The lines as a list: semicolons and square brackets, which a CMake list would read, are
     # written as placeholders first.
-    file(READ ${source} text)
     string(REPLACE ";" "<SC>" text "${text}")
     string(REPLACE "[" "<LB>" text "${text}")
     string(REPLACE "]" "<RB>" text "${text}")
