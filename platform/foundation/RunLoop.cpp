@@ -209,8 +209,14 @@ void RunLoop::displayLinkUnpaused()
     {
         std::lock_guard lock(mutex_);
         const double t = nowLocked();
-        // The next refresh strictly after now: a link unpaused during a refresh waits for the next.
-        if (nextRefresh_ <= t) nextRefresh_ = NextMultipleAfter(t, refreshInterval_);
+        // A link unpaused during a refresh waits for the next. A request that comes less than an
+        // interval after a refresh it missed (the frame before it ran past that refresh, as a
+        // drag's frames do when each takes longer than an interval) is served in the next pass
+        // instead of a whole interval later, as a link left running is; after a longer pause
+        // the link keeps to the refresh grid.
+        if (nextRefresh_ <= t)
+            nextRefresh_ =
+                nextRefresh_ < t && t - nextRefresh_ < refreshInterval_ ? t : NextMultipleAfter(t, refreshInterval_);
         for (auto& link : links_)
             if (!link->paused_) link->armedPass_ = std::max(link->armedPass_, pass_);
     }

@@ -62,7 +62,8 @@ public:
     void useVirtualClock(double startDate = 1.7e9);
     bool usesVirtualClock() const;
 
-    // Seconds between display refreshes (default 1/60 s); display links fire on multiples.
+    // Seconds between display refreshes (default 1/60 s); display links fire on multiples, but a
+    // link unpaused within an interval after a refresh it missed fires in the next pass.
     void setRefreshInterval(double seconds);
     double refreshInterval() const;
 

@@ -169,6 +169,21 @@ struct PassMeter {
     }
 };
 
+// Runs Qt's events until done() holds or milliseconds have passed, sleeping while no event is
+// due as the program's own event loop does: a loop that polled instead would take a core from
+// the rasterizer's threads and count its spinning as the frame's processor time.
+template <class Done>
+void WaitFor(Done done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(milliseconds);
+    while (!done() && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
 struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
@@ -213,10 +228,7 @@ struct LiveChart {
             meter->next("frame start");
         }
         const auto start = std::chrono::steady_clock::now();
-        QElapsedTimer clock;
-        clock.start();
-        if (!draw)
-            while (widget->presentedFrames() == presented && clock.elapsed() < 100) QCoreApplication::processEvents();
+        if (!draw) WaitFor([&] { return widget->presentedFrames() != presented; }, 100);
         if (widget->presentedFrames() == presented) delegate->chartView()->drawImmediately(true);
         const auto drawn = std::chrono::steady_clock::now();
         drawSeconds += std::chrono::duration<double>(drawn - start).count();
@@ -228,8 +240,7 @@ struct LiveChart {
         }
         // The swap that shows this frame, not one of an earlier frame still on its way.
         const int target = widget->presentedFrames();
-        while ((swapped == before || swappedFrame < target) && clock.elapsed() < 2000)
-            QCoreApplication::processEvents();
+        WaitFor([&] { return swapped != before && swappedFrame >= target; }, 2000);
         if (!meter) showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
     }
     void resetTimes() { drawSeconds = showSeconds = 0; }

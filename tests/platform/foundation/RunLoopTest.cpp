@@ -15,6 +15,17 @@ namespace {
 class VirtualLoop : public ::testing::Test {
 protected:
     VirtualLoop() { loop.useVirtualClock(); }
+    // A link refreshing every 20 ms that pauses itself at each refresh, noting its time.
+    std::shared_ptr<fnd::DisplayLink> onDemandLink(std::vector<double>& frames)
+    {
+        loop.setRefreshInterval(0.02);
+        return fnd::DisplayLink::create(
+            [&frames](fnd::DisplayLink& l) {
+                l.setPaused(true);
+                frames.push_back(l.timestamp());
+            },
+            loop);
+    }
     fnd::RunLoop loop;
 };
 
@@ -103,15 +114,9 @@ TEST_F(VirtualLoop, OneShotTimerFiresOnceAndCanBeInvalidatedBeforeItFires)
 
 TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
 {
-    loop.setRefreshInterval(0.02);
     std::vector<double> frames;
     // Like an on-demand renderer: each refresh pauses the link again and draws one frame.
-    auto link = fnd::DisplayLink::create(
-        [&](fnd::DisplayLink& l) {
-            l.setPaused(true);
-            frames.push_back(l.timestamp());
-        },
-        loop);
+    auto link = onDemandLink(frames);
     link->setPaused(true);
     loop.runFor(1.0);
     EXPECT_TRUE(frames.empty());
@@ -134,16 +139,35 @@ TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
     EXPECT_TRUE(frames.empty());
 }
 
+TEST_F(VirtualLoop, AFrameThatRanPastARefreshIsFollowedAtOnceNotAnIntervalLater)
+{
+    std::vector<double> frames;
+    auto link = onDemandLink(frames);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 1u);
+    // The frame and its showing took 25 ms: the refresh at 0.04 went by, and the next request,
+    // at 0.045, is drawn at once rather than at 0.06.
+    loop.runFor(0.025);
+    link->setPaused(false);
+    loop.runFor(0.001);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NEAR(frames[1], 0.045, 1e-9);
+    // The refreshes after it are on the grid again; a request after a long pause waits for one.
+    link->setPaused(false);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR(frames[2], 0.06, 1e-9);
+    loop.runFor(1.0);
+    link->setPaused(false);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_NEAR(frames[3], 1.08, 1e-9);
+}
+
 TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep)
 {
-    loop.setRefreshInterval(0.02);
     std::vector<double> frames;
-    auto link = fnd::DisplayLink::create(
-        [&](fnd::DisplayLink& l) {
-            l.setPaused(true);
-            frames.push_back(l.timestamp());
-        },
-        loop);
+    auto link = onDemandLink(frames);
     loop.runFor(5.0);  // a test that ran for a while, its link firing until paused
     frames.clear();
     bool fired = false;
