@@ -22,7 +22,7 @@ CASES = [
     "AtRest/ChartScreen/real_time",
     "WhilePanning/ChartScreen/real_time",
 ]
-FIGURES = ["fps", "cpu ms/frame"]
+FIGURES = ["fps", "cpu ms/frame", "ms wait", "ms draw", "ms show"]
 
 
 def run(program, cores, threads, min_time):
@@ -63,7 +63,7 @@ def main():
             line = "%-36s %-13s after median %7.2f lowest %7.2f" % (case, figure, statistics.median(a), min(a))
             if before:
                 b = [r[case][figure] for r in before if case in r]
-                ratios = [x / y for x, y in zip(a, b)]
+                ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
                 line += "  before median %7.2f  ratio median %5.2f lowest %5.2f" % (
                     statistics.median(b), statistics.median(ratios), min(ratios))
             print(line)
