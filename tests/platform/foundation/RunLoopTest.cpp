@@ -141,27 +141,38 @@ TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
 
 TEST_F(VirtualLoop, AFrameThatRanPastARefreshIsFollowedAtOnceNotAnIntervalLater)
 {
+    loop.setRefreshInterval(0.02);
     std::vector<double> frames;
-    auto link = onDemandLink(frames);
+    double frameSeconds = 0.03;
+    // Each frame takes frameSeconds of the loop's clock to draw and show.
+    auto link = fnd::DisplayLink::create(
+        [&](fnd::DisplayLink& l) {
+            l.setPaused(true);
+            frames.push_back(l.timestamp());
+            loop.runFor(frameSeconds);
+        },
+        loop);
     loop.runFor(0.02);
     ASSERT_EQ(frames.size(), 1u);
-    // The frame and its showing took 25 ms: the refresh at 0.04 went by, and the next request,
-    // at 0.045, is drawn at once rather than at 0.06.
-    loop.runFor(0.025);
+    EXPECT_NEAR(frames[0], 0.02, 1e-9);
+    // The frame ended at 0.05, past the refresh at 0.04: the drag's next request, at 0.051, is
+    // drawn at once rather than at 0.06.
+    loop.runFor(0.001);
     link->setPaused(false);
     loop.runFor(0.001);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_NEAR(frames[1], 0.045, 1e-9);
-    // The refreshes after it are on the grid again; a request after a long pause waits for one.
+    EXPECT_NEAR(frames[1], 0.051, 1e-9);
+    // A request long after the last frame, and one after a quick frame, keep to the grid.
+    frameSeconds = 0;
+    loop.runFor(0.05);
     link->setPaused(false);
     loop.runFor(0.02);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_NEAR(frames[2], 0.06, 1e-9);
-    loop.runFor(1.0);
+    EXPECT_NEAR(frames[2], 0.14, 1e-9);
     link->setPaused(false);
     loop.runFor(0.02);
     ASSERT_EQ(frames.size(), 4u);
-    EXPECT_NEAR(frames[3], 1.08, 1e-9);
+    EXPECT_NEAR(frames[3], 0.16, 1e-9);
 }
 
 TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep)
