@@ -113,6 +113,7 @@ void RunLoop::useVirtualClock(double startDate)
     const double oldNow = nowLocked();
     for (auto& timer : timers_) timer->fireDate_ -= oldNow;
     nextRefresh_ = std::max(0.0, nextRefresh_ - oldNow);
+    linksPassEnd_ -= oldNow;
     virtual_ = true;
     virtualNow_ = 0;
     virtualStartDate_ = startDate;
@@ -209,8 +210,15 @@ void RunLoop::displayLinkUnpaused()
     {
         std::lock_guard lock(mutex_);
         const double t = nowLocked();
-        // The next refresh strictly after now: a link unpaused during a refresh waits for the next.
-        if (nextRefresh_ <= t) nextRefresh_ = NextMultipleAfter(t, refreshInterval_);
+        // A link unpaused during a refresh waits for the next. A request that comes less than an
+        // interval after the links' last pass ended, when a refresh went by since (that pass drew
+        // a frame that took longer than an interval, as a drag's frames may), is served in the
+        // next pass instead of waiting for the next refresh, as a link left running is; after a
+        // longer pause the link keeps to the refresh grid.
+        if (nextRefresh_ <= t) {
+            const bool missed = nextRefresh_ < t && t - linksPassEnd_ < refreshInterval_;
+            nextRefresh_ = missed ? t : NextMultipleAfter(t, refreshInterval_);
+        }
         for (auto& link : links_)
             if (!link->paused_) link->armedPass_ = std::max(link->armedPass_, pass_);
     }
@@ -308,11 +316,16 @@ bool RunLoop::runPass()
         timer->callback_(*timer);
     }
 
+    bool drew = false;
     for (auto& link : links) {
         if (!link->valid_ || link->paused_) continue;
         link->timestamp_ = refreshTime;
-        ran = true;
+        ran = drew = true;
         link->callback_(*link);
+    }
+    if (drew) {
+        std::lock_guard lock(mutex_);
+        linksPassEnd_ = nowLocked();
     }
     return ran;
 }

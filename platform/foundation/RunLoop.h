@@ -62,7 +62,9 @@ public:
     void useVirtualClock(double startDate = 1.7e9);
     bool usesVirtualClock() const;
 
-    // Seconds between display refreshes (default 1/60 s); display links fire on multiples.
+    // Seconds between display refreshes (default 1/60 s); display links fire on multiples, but a
+    // link unpaused within an interval after a pass of links that ran past a refresh fires in the
+    // next pass.
     void setRefreshInterval(double seconds);
     double refreshInterval() const;
 
@@ -138,6 +140,7 @@ private:
     std::chrono::steady_clock::time_point origin_;
     double refreshInterval_ = 1.0 / 60.0;
     double nextRefresh_ = 0;
+    double linksPassEnd_ = -1e300;  // when the last pass that fired display links ended
     std::thread::id thread_;
     WakeHandler wakeHandler_ = nullptr;
     void* wakeContext_ = nullptr;

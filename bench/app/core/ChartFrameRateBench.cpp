@@ -9,7 +9,9 @@
 //
 // A frame's wall time is split in two: drawing (the chart's passes, the views composed over it
 // and the read-back of the finished frame) and showing (Qt painting the frame and the widgets
-// over it into the window's backing store and handing it to the X server).
+// over it into the window's backing store and handing it to the X server). Of the drawing, the
+// time from the finger's move until the chart's frame begins is the wait for the display link
+// (ms wait).
 //
 // Next to the frames per second stand the processor time per frame (every thread of the
 // process, llvmpipe's rasterizer threads included, which reads truer than wall time on a loaded
@@ -169,6 +171,34 @@ struct PassMeter {
     }
 };
 
+// Runs Qt's events until done() holds or milliseconds have passed, sleeping while no event is
+// due as the program's own event loop does: a loop that polled instead would take a core from
+// the rasterizer's threads and count its spinning as the frame's processor time.
+template <class Done>
+void WaitFor(Done done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(milliseconds);
+    while (!done() && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+// When a chart frame began: the time of its first step.
+struct FrameStart {
+    std::chrono::steady_clock::time_point at;
+    bool began = false;
+    static void Step(void* context, const char*)
+    {
+        auto* start = static_cast<FrameStart*>(context);
+        if (start->began) return;
+        start->began = true;
+        start->at = std::chrono::steady_clock::now();
+    }
+};
+
 struct LiveChart {
     std::unique_ptr<ui::MainWindow> mainWindow;
     ui::GLWidget* widget = nullptr;
@@ -176,6 +206,7 @@ struct LiveChart {
     int swapped = 0;
     int swappedFrame = -1;  // the presented frame the last swap showed
     double drawSeconds = 0, showSeconds = 0;  // summed over the frames since the last reset
+    double waitSeconds = 0;  // of the draw time, before the chart's frame began
     ui::Window* window = nullptr;
     std::unique_ptr<app::ZenitharaAppDelegate> delegate;
     std::string error;
@@ -213,12 +244,17 @@ struct LiveChart {
             meter->next("frame start");
         }
         const auto start = std::chrono::steady_clock::now();
-        QElapsedTimer clock;
-        clock.start();
-        if (!draw)
-            while (widget->presentedFrames() == presented && clock.elapsed() < 100) QCoreApplication::processEvents();
+        // Without a meter, the first step of the chart's frame notes when the frame began: the
+        // time before it is spent waiting for the display link to draw.
+        FrameStart began{start};
+        if (!meter) chart->setFrameHook(&FrameStart::Step, &began);
+        if (!draw) WaitFor([&] { return widget->presentedFrames() != presented; }, 100);
         if (widget->presentedFrames() == presented) delegate->chartView()->drawImmediately(true);
         const auto drawn = std::chrono::steady_clock::now();
+        if (!meter) {
+            chart->setFrameHook(nullptr, nullptr);
+            waitSeconds += std::chrono::duration<double>(began.at - start).count();
+        }
         drawSeconds += std::chrono::duration<double>(drawn - start).count();
         if (meter) {
             meter->next(nullptr);
@@ -228,14 +264,14 @@ struct LiveChart {
         }
         // The swap that shows this frame, not one of an earlier frame still on its way.
         const int target = widget->presentedFrames();
-        while ((swapped == before || swappedFrame < target) && clock.elapsed() < 2000)
-            QCoreApplication::processEvents();
+        WaitFor([&] { return swapped != before && swappedFrame >= target; }, 2000);
         if (!meter) showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
     }
-    void resetTimes() { drawSeconds = showSeconds = 0; }
+    void resetTimes() { waitSeconds = drawSeconds = showSeconds = 0; }
     void reportTimes(benchmark::State& state) const
     {
         const double frames = double(state.iterations());
+        state.counters["ms wait"] = 1000 * waitSeconds / frames;
         state.counters["ms draw"] = 1000 * drawSeconds / frames;
         state.counters["ms show"] = 1000 * showSeconds / frames;
     }

@@ -15,6 +15,17 @@ namespace {
 class VirtualLoop : public ::testing::Test {
 protected:
     VirtualLoop() { loop.useVirtualClock(); }
+    // A link refreshing every 20 ms that pauses itself at each refresh, noting its time.
+    std::shared_ptr<fnd::DisplayLink> onDemandLink(std::vector<double>& frames)
+    {
+        loop.setRefreshInterval(0.02);
+        return fnd::DisplayLink::create(
+            [&frames](fnd::DisplayLink& l) {
+                l.setPaused(true);
+                frames.push_back(l.timestamp());
+            },
+            loop);
+    }
     fnd::RunLoop loop;
 };
 
@@ -103,15 +114,9 @@ TEST_F(VirtualLoop, OneShotTimerFiresOnceAndCanBeInvalidatedBeforeItFires)
 
 TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
 {
-    loop.setRefreshInterval(0.02);
     std::vector<double> frames;
     // Like an on-demand renderer: each refresh pauses the link again and draws one frame.
-    auto link = fnd::DisplayLink::create(
-        [&](fnd::DisplayLink& l) {
-            l.setPaused(true);
-            frames.push_back(l.timestamp());
-        },
-        loop);
+    auto link = onDemandLink(frames);
     link->setPaused(true);
     loop.runFor(1.0);
     EXPECT_TRUE(frames.empty());
@@ -134,16 +139,46 @@ TEST_F(VirtualLoop, DisplayLinkDrawsOneFramePerRequestAndNothingWhilePaused)
     EXPECT_TRUE(frames.empty());
 }
 
-TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep)
+TEST_F(VirtualLoop, AFrameThatRanPastARefreshIsFollowedAtOnceNotAnIntervalLater)
 {
     loop.setRefreshInterval(0.02);
     std::vector<double> frames;
+    double frameSeconds = 0.03;
+    // Each frame takes frameSeconds of the loop's clock to draw and show.
     auto link = fnd::DisplayLink::create(
         [&](fnd::DisplayLink& l) {
             l.setPaused(true);
             frames.push_back(l.timestamp());
+            loop.runFor(frameSeconds);
         },
         loop);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames[0], 0.02, 1e-9);
+    // The frame ended at 0.05, past the refresh at 0.04: the drag's next request, at 0.051, is
+    // drawn at once rather than at 0.06.
+    loop.runFor(0.001);
+    link->setPaused(false);
+    loop.runFor(0.001);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NEAR(frames[1], 0.051, 1e-9);
+    // A request long after the last frame, and one after a quick frame, keep to the grid.
+    frameSeconds = 0;
+    loop.runFor(0.05);
+    link->setPaused(false);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NEAR(frames[2], 0.14, 1e-9);
+    link->setPaused(false);
+    loop.runFor(0.02);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_NEAR(frames[3], 0.16, 1e-9);
+}
+
+TEST_F(VirtualLoop, RestartingTheVirtualClockKeepsRefreshesAndTimersInStep)
+{
+    std::vector<double> frames;
+    auto link = onDemandLink(frames);
     loop.runFor(5.0);  // a test that ran for a while, its link firing until paused
     frames.clear();
     bool fired = false;

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Frames per second of the live chart (bench_ChartFrameRate) at rest and while panning, the chart
+alone and in the chart screen, with the processor time per frame beside them.
+
+With one program it runs that program --rounds times and prints the median and the lowest of each
+figure. With --before naming a second program (an earlier build), the rounds are paired: in each
+round both programs run one after the other, the one that runs first alternating from round to
+round, and the table gives each side's median and the median and lowest ratio of after to before.
+Every run is pinned to --cores, and llvmpipe gets --threads rasterizer threads.
+
+usage: chart_frame_rounds.py PROGRAM [--before OLD_PROGRAM] [--rounds N] [--cores 4-7] [--threads 4]
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+
+CASES = [
+    "AtRest/Qt/real_time",
+    "WhilePanning/Qt/real_time",
+    "AtRest/ChartScreen/real_time",
+    "WhilePanning/ChartScreen/real_time",
+]
+FIGURES = ["fps", "cpu ms/frame", "ms wait", "ms draw", "ms show"]
+
+
+def run(program, cores, threads, min_time):
+    env = dict(os.environ, LP_NUM_THREADS=str(threads))
+    pattern = "^(" + "|".join(CASES) + ")$"
+    out = subprocess.run(
+        ["taskset", "-c", cores, program, "--benchmark_filter=" + pattern, "--benchmark_min_time=%g" % min_time,
+         "--benchmark_format=json"],
+        env=env, check=True, capture_output=True, text=True).stdout
+    result = {}
+    for b in json.loads(out[out.index("{"):])["benchmarks"]:
+        result[b["name"]] = {f: b.get(f, float("nan")) for f in FIGURES}
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--before")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--cores", default="4-7")
+    parser.add_argument("--threads", type=int, default=4)
+    parser.add_argument("--min-time", type=float, default=3)
+    args = parser.parse_args()
+
+    after, before = [], []
+    for r in range(args.rounds):
+        sides = [("after", args.program)] + ([("before", args.before)] if args.before else [])
+        if r % 2 == 1:
+            sides.reverse()
+        for side, program in sides:
+            (after if side == "after" else before).append(run(program, args.cores, args.threads, args.min_time))
+
+    print("%d rounds, cores %s, %d rasterizer threads" % (args.rounds, args.cores, args.threads))
+    for case in CASES:
+        for figure in FIGURES:
+            a = [r[case][figure] for r in after if case in r]
+            line = "%-36s %-13s after median %7.2f lowest %7.2f" % (case, figure, statistics.median(a), min(a))
+            if before:
+                b = [r[case][figure] for r in before if case in r]
+                ratios = [x / y if y else float("nan") for x, y in zip(a, b)]
+                line += "  before median %7.2f  ratio median %5.2f lowest %5.2f" % (
+                    statistics.median(b), statistics.median(ratios), min(ratios))
+            print(line)
+
+
+if __name__ == "__main__":
+    main()
