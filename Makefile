@@ -50,12 +50,15 @@ TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
 # core busy throughout ask for two of CTest's processors (PROCESSORS), so that they do not crowd
 # each other.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# The object server's clusters of the tests are copies of one made there once (scripts/cloud-server).
+CLOUD_TEMPLATE = $(CURDIR)/$(BUILD_DIR)/cloud-template
 SANITIZED_DIR = $(CURDIR)/$(BUILD_DIR)-sanitized
 SANITIZED_BUILD = tests/sanitized-build $(CURDIR) $(SANITIZED_DIR) $(CURDIR)/$(BUILD_DIR) $(JOBS)
 test: build
 	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
-	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ctest --output-on-failure -j $(TEST_JOBS); \
+	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
+	  ctest --output-on-failure -j $(TEST_JOBS); \
 	  status=$$?; rm -rf $(TEST_TMP); exit $$status
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch

@@ -231,6 +231,24 @@ int CDevice::connectIndiDevice()
         SleepMs(1000);
         record = client->deviceState(deviceName);
     }
+
+    // A device defines the rest of its properties (site, time, park, motion ...) after it reported
+    // itself connected, and the telescope's capabilities are read from those definitions: on a
+    // loaded machine they may still be on their way. A device answers requests in order, so its
+    // answer to a second connect request follows every definition the first one brought. The
+    // library sends no connect request for a device it already sees connected: this one goes out
+    // in a copy of the switch. A device that never answers costs the time-out, and the
+    // capabilities are then read from what arrived.
+    INDI::PropertySwitch connection = device.getSwitch("CONNECTION");
+    if (connection.isValid() && connection.findWidgetByName("CONNECT")) {
+        const uint32_t replies = record->connectionReplies.load();
+        INDI::PropertySwitch request = DetachedSwitch(connection);
+        request.findWidgetByName("CONNECT")->setState(ISS_ON);
+        client->sendNewSwitch(request);
+        for (double deadline = GetTimeMs() + timeoutMs;
+             record->connectionReplies.load() == replies && GetTimeMs() < deadline;)
+            SleepMs(20);
+    }
     connected = true;
     return ScopeSuccess;
 }

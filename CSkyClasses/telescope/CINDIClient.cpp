@@ -160,6 +160,9 @@ void CINDIClient::newProperty(INDI::Property property)
 
 void CINDIClient::updateProperty(INDI::Property property)
 {
+    if (property.getType() == INDI_SWITCH && property.isNameMatch("CONNECTION")) {
+        if (auto state = deviceState(property.getDeviceName())) state->connectionReplies++;
+    }
     if (property.getType() == INDI_NUMBER) {
         takeCoordinates(property);
     } else if (!mayLog()) {

@@ -23,6 +23,8 @@ struct IndiDeviceState {
     std::atomic<uint8_t> busy{0};
     std::atomic<double> rightAscension;  // hours, of date; +infinity until received
     std::atomic<double> declination;  // degrees, of date; +infinity until received
+    // Values of the device's "CONNECTION" switch received: each answer to a connect request counts.
+    std::atomic<uint32_t> connectionReplies{0};
     IndiDeviceState();
 };
 

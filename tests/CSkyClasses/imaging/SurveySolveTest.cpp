@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -67,6 +68,8 @@ Sky& TheSky()
 
 enum class Mode { Hinted, FieldOnly, Blind };
 const char* ModeName(Mode m) { return m == Mode::Hinted ? "hinted" : m == Mode::FieldOnly ? "field" : "blind"; }
+// The mode by its name in the names CTest gives the cases.
+void PrintTo(Mode m, std::ostream* out) { *out << ModeName(m); }
 
 // The caller's knowledge: the field width 2 % off and, hinted, a centre a fifth of the frame
 // from the truth, references from the database; otherwise the built-in bright stars.
@@ -117,44 +120,49 @@ TEST(SurveySolve, HintedFramesSolveToTheirCentres)
     EXPECT_LE(worst, 0.6);
 }
 
-TEST(SurveySolve, NoWrongSolutionInAnyModeOrObjectCount)
+// Each mode of the search is a case of its own, so that the three run side by side: every frame
+// with every object count in that mode.
+class SurveySolveModes : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(SurveySolveModes, NoWrongSolutionAtAnyObjectCount)
 {
     REQUIRE_DATA();
+    const Mode mode = GetParam();
     const auto& frames = starfield::SurveyFrames();
     const int objectCounts[] = {5, 10, 20, 40};
     std::printf("%-14s", "frame");
-    for (Mode mode : {Mode::Hinted, Mode::FieldOnly, Mode::Blind})
-        for (int n : objectCounts) std::printf(" %6s%-3d", ModeName(mode), n);
+    for (int n : objectCounts) std::printf(" %6s%-3d", ModeName(mode), n);
     std::printf("\n");
     int wrong = 0;
-    double modeSeconds[3] = {};
+    double seconds = 0;
     for (size_t k = 0; k < frames.size(); k++) {
         const starfield::Field& field = FrameSurveySolve(k);
         std::printf("%-14s", frames[k].name);
-        for (Mode mode : {Mode::Hinted, Mode::FieldOnly, Mode::Blind})
-            for (int n : objectCounts) {
-                // Short limits: a search that runs out of time ends in a failure code, which is
-                // an answer this table allows (the searches on the bright stars alone, which fail
-                // on most of these frames, get less).
-                const phonesolve::Setup setup = SetupFor(field, mode, n, mode == Mode::Hinted ? 3.0f : 1.5f);
-                phonesolve::Solve solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
-                const phonesolve::Result& r = solve.result;
-                modeSeconds[int(mode)] += r.seconds;
-                if (r.code <= 0) {
-                    std::printf(" %9d", r.code);
-                    continue;
-                }
-                const double off = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec);
-                std::printf(" %8.2f'", off / kArcminute);
-                if (off >= kArcminute) wrong++;
-                EXPECT_LT(off, kArcminute) << frames[k].name << " " << ModeName(mode) << " maxObjects " << n;
+        for (int n : objectCounts) {
+            // Short limits: a search that runs out of time ends in a failure code, which is an
+            // answer this table allows (the searches on the bright stars alone, which fail on most
+            // of these frames, get less).
+            const phonesolve::Setup setup = SetupFor(field, mode, n, mode == Mode::Hinted ? 3.0f : 1.5f);
+            phonesolve::Solve solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
+            const phonesolve::Result& r = solve.result;
+            seconds += r.seconds;
+            if (r.code <= 0) {
+                std::printf(" %9d", r.code);
+                continue;
             }
+            const double off = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec);
+            std::printf(" %8.2f'", off / kArcminute);
+            if (off >= kArcminute) wrong++;
+            EXPECT_LT(off, kArcminute) << frames[k].name << " " << ModeName(mode) << " maxObjects " << n;
+        }
         std::printf("\n");
     }
-    std::printf("processor seconds: hinted %.1f, field %.1f, blind %.1f\n", modeSeconds[0], modeSeconds[1],
-                modeSeconds[2]);
+    std::printf("processor seconds, %s: %.1f\n", ModeName(mode), seconds);
     EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMode, SurveySolveModes, ::testing::Values(Mode::Hinted, Mode::FieldOnly, Mode::Blind),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
 
 // A frame of the plan with the given stars placed at pixels instead of the sky's.
 starfield::Field RenderAt(const starfield::FieldPlan& plan, double scale,

@@ -2,7 +2,9 @@
 // bounded number of device records and log lines, and the case ends within its time-out and 1 s),
 // one announcing more devices than any set-up has (the client disconnects it), one that never
 // confirms a site and time (the library's properties keep the server's values),
-// one announcing positions off the sky (the driver refuses each as a bad reply).
+// one announcing positions off the sky (the driver refuses each as a bad reply), one whose mount
+// defines its properties only well after it reported itself connected (the capabilities still
+// count them all).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "CINDIClient.h"
 
@@ -251,4 +254,83 @@ TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)
         if (cases[i].result == ScopeSuccess) EXPECT_TRUE(std::isfinite(ra) && std::isfinite(dec));
     }
     client->disconnectServer();
+}
+
+namespace {
+
+// Reads what the client sends until received holds text after position from; the position past
+// it, or npos when the client went or 30 s passed.
+size_t ReadUntil(int client, std::string& received, size_t from, const std::string& text)
+{
+    char buffer[4096];
+    for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
+        const size_t found = received.find(text, from);
+        if (found != std::string::npos) return found + text.size();
+        pollfd readable{client, POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0) continue;
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::string::npos;
+        received.append(buffer, size_t(n));
+    }
+    return std::string::npos;
+}
+
+std::string SwitchVector(const char* kind, const char* name, const std::vector<std::string>& members, const char* on,
+                         const char* state)
+{
+    const bool define = std::string(kind) == "def";
+    std::string text = std::string("<") + kind + "SwitchVector device=\"Mount\" name=\"" + name + "\" state=\"" +
+                       state + "\"" + (define ? " label=\"x\" group=\"Main\" perm=\"rw\" rule=\"OneOfMany\"" : "") +
+                       ">";
+    for (const std::string& member : members)
+        text += std::string("<") + (define ? "defSwitch" : "oneSwitch") + " name=\"" + member + "\">" +
+                (member == on ? "On" : "Off") + "</" + (define ? "defSwitch" : "oneSwitch") + ">";
+    return text + "</" + kind + "SwitchVector>\n";
+}
+
+}  // namespace
+
+TEST(HostileIndiServer, DefinitionsArrivingAfterTheConnectionStillMakeTheCapabilities)
+{
+    // A real mount reports itself connected, then defines its coordinates and, after them, its
+    // site, time, park and motion properties, from which the telescope's capabilities are read. On
+    // a loaded machine those later definitions were still on their way when the driver read them
+    // (0x7BC of the simulator's 0x7FF). This mount holds them back until the client sends its next
+    // request: the driver must not read the capabilities before it has them all.
+    const std::string connected = SwitchVector("set", "CONNECTION", {"CONNECT", "DISCONNECT"}, "CONNECT", "Ok");
+    const std::string later =
+        "<defTextVector device=\"Mount\" name=\"TIME_UTC\" label=\"Time\" group=\"Site\" state=\"Idle\" "
+        "perm=\"rw\" timeout=\"60\"><defText name=\"UTC\" label=\"UTC\">2000-01-01T00:00:00</defText>"
+        "<defText name=\"OFFSET\" label=\"Offset\">0</defText></defTextVector>\n"
+        "<defNumberVector device=\"Mount\" name=\"GEOGRAPHIC_COORD\" label=\"Site\" group=\"Site\" state=\"Idle\""
+        " perm=\"rw\" timeout=\"60\"><defNumber name=\"LAT\" label=\"Lat\" format=\"%g\" min=\"-90\" max=\"90\""
+        " step=\"0\">10</defNumber><defNumber name=\"LONG\" label=\"Lon\" format=\"%g\" min=\"0\" max=\"360\""
+        " step=\"0\">20</defNumber></defNumberVector>\n" +
+        SwitchVector("def", "ON_COORD_SET", {"TRACK", "SLEW", "SYNC"}, "TRACK", "Idle") +
+        SwitchVector("def", "TELESCOPE_PARK", {"PARK", "UNPARK"}, "UNPARK", "Idle") +
+        SwitchVector("def", "TELESCOPE_ABORT_MOTION", {"ABORT"}, "", "Idle") +
+        SwitchVector("def", "TELESCOPE_TRACK_STATE", {"TRACK_ON", "TRACK_OFF"}, "TRACK_OFF", "Idle") +
+        SwitchVector("def", "TELESCOPE_MOTION_NS", {"MOTION_NORTH", "MOTION_SOUTH"}, "", "Idle") +
+        SwitchVector("def", "TELESCOPE_SLEW_RATE", {"1x", "2x", "3x", "4x"}, "1x", "Idle");
+    std::string received;
+    ScriptedIndiServer server([&](int client) {
+        size_t at = ReadUntil(client, received, 0, "getProperties");
+        if (at == std::string::npos ||
+            !SendAll(client, SwitchVector("def", "CONNECTION", {"CONNECT", "DISCONNECT"}, "DISCONNECT", "Idle")))
+            return;
+        at = ReadUntil(client, received, at, "</newSwitchVector>");
+        if (at == std::string::npos || !SendAll(client, connected + Coordinates("Mount", "1", "2"))) return;
+        // The rest only once the client asked something more, then the answer to that.
+        at = ReadUntil(client, received, at, "</newSwitchVector>");
+        if (at != std::string::npos) SendAll(client, later + connected);
+    });
+    CTelescope t;
+    t.scopeId = 1001;
+    t.protocolId = 1001;
+    t.setHost("127.0.0.1", server.port);
+    t.deviceName = "Mount";
+    t.timeoutMs = 5000;
+    ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
+    EXPECT_EQ(t.capabilities, 0x7FFu);
+    t.indiClient()->disconnectServer();
 }

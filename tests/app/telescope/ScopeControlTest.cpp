@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <AppTheme.h>
 #include <ChartScopeControls.h>
+#include <CINDIClient.h>
 #include <GoToCoordsViewController.h>
 #include <IndiServerPeer.h>
 #include <KVSegmentedControl.h>
 #include <KVSwitch.h>
 #include <KVToolbarButton.h>
+#include <libindi/basedevice.h>
 #include <LoopAnimation.h>
 #include <PainterWarnings.h>
 #include <PolarAlignCrosshairView.h>
@@ -820,6 +822,20 @@ protected:
         EXPECT_EQ(session->perform([&](CTelescope& t) { return t.getRaDec(&ra, &dec); }), ScopeSuccess);
         return {ra, dec};
     }
+    // Waits until the server's north-south motion switch says the mount moves north (or stands),
+    // as the simulator answered the pad's commands (a real-time bound only limits a failure).
+    bool northMotion(bool moving)
+    {
+        for (int i = 0; i < 600; i++) {
+            INDI::PropertySwitch motion =
+                telescope->indiClient()->getDevice(IndiServerPeer::kSimulator).getSwitch("TELESCOPE_MOTION_NS");
+            auto* north = motion.isValid() ? motion.findWidgetByName("MOTION_NORTH") : nullptr;
+            if (north && (north->getState() == ISS_ON) == moving && (moving || motion.getState() != IPS_BUSY))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     IndiServerPeer server;
 };
 
@@ -839,9 +855,13 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
         now = read();
     }
     EXPECT_GT(now.second - start.second, 0.2 * kDegree);
+    EXPECT_TRUE(northMotion(true));
     panel->slewButtonsRight()->handleTouchEnded();
     EXPECT_EQ(telescope->motionFlags, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the simulator's last tick
+    // The simulator moves the mount on its own ticks while the switch is on, and sends the
+    // positions before its answer to the stop: once the answer arrived, the position read is
+    // where it stopped, however late the simulator ran.
+    EXPECT_TRUE(northMotion(false));
     const auto stopped = read();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const auto later = read();
