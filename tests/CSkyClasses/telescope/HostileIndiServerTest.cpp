@@ -72,6 +72,32 @@ private:
     std::thread thread_;
 };
 
+// Reads what the client sends until received holds text after position from; the position past
+// it, or npos when the client went or 30 s passed.
+size_t ReadUntil(int client, std::string& received, size_t from, const std::string& text)
+{
+    char buffer[4096];
+    for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
+        const size_t found = received.find(text, from);
+        if (found != std::string::npos) return found + text.size();
+        pollfd readable{client, POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0) continue;
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::string::npos;
+        received.append(buffer, size_t(n));
+    }
+    return std::string::npos;
+}
+
+// As an INDI server does, definitions go out once the client asked for them: sent at once, they
+// could reach the library before its connection was set up, which drops them. False when the
+// client went first.
+bool AwaitGetProperties(int client)
+{
+    std::string received;
+    return ReadUntil(client, received, 0, "getProperties") != std::string::npos;
+}
+
 bool SendAll(int socket, const std::string& text)
 {
     size_t sent = 0;
@@ -86,6 +112,7 @@ bool SendAll(int socket, const std::string& text)
 // Announces count devices (each with a coordinates property) in bursts, until the client goes.
 void AnnounceDevices(int client, int count)
 {
+    if (!AwaitGetProperties(client)) return;
     std::string burst;
     for (int i = 0; i < count; i++) {
         burst += Coordinates("Device " + std::to_string(i), "1", "2");
@@ -166,18 +193,9 @@ TEST(HostileIndiServer, SiteAndTimeGoOutInCopiesAndLeaveTheLibrarysPropertiesAlo
     std::string received;
     std::atomic<bool> done{false};
     ScriptedIndiServer server([&](int client) {
-        char buffer[4096];
-        // As an INDI server does, the definitions go out once the client asked for them: sent at
-        // once, they could reach the library before its connection was set up, which drops them.
-        for (const double deadline = GetTimeMs() + 30000;
-             received.find("getProperties") == std::string::npos && GetTimeMs() < deadline;) {
-            pollfd readable{client, POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0) continue;
-            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            received.append(buffer, size_t(n));
-        }
+        if (ReadUntil(client, received, 0, "getProperties") == std::string::npos) return;
         if (!SendAll(client, definitions)) return;
+        char buffer[4096];
         // What the client sends, until both settings came (or 30 s passed).
         for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
             pollfd readable{client, POLLIN, 0};
@@ -231,6 +249,7 @@ TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)
                  {"nan", "2", ScopeBadReply}, {"1", "-inf", ScopeBadReply}};
     constexpr int kCases = int(sizeof cases / sizeof cases[0]);
     ScriptedIndiServer server([&](int client) {
+        if (!AwaitGetProperties(client)) return;
         for (int i = 0; i < kCases; i++)
             SendAll(client, Coordinates("Mount " + std::to_string(i), cases[i].ra, cases[i].dec));
     });
@@ -257,23 +276,6 @@ TEST(HostileIndiServer, PositionsOffTheSkyAreBadReplies)
 }
 
 namespace {
-
-// Reads what the client sends until received holds text after position from; the position past
-// it, or npos when the client went or 30 s passed.
-size_t ReadUntil(int client, std::string& received, size_t from, const std::string& text)
-{
-    char buffer[4096];
-    for (const double deadline = GetTimeMs() + 30000; GetTimeMs() < deadline;) {
-        const size_t found = received.find(text, from);
-        if (found != std::string::npos) return found + text.size();
-        pollfd readable{client, POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0) continue;
-        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) return std::string::npos;
-        received.append(buffer, size_t(n));
-    }
-    return std::string::npos;
-}
 
 std::string SwitchVector(const char* kind, const char* name, const std::vector<std::string>& members, const char* on,
                          const char* state)
@@ -329,7 +331,7 @@ TEST(HostileIndiServer, DefinitionsArrivingAfterTheConnectionStillMakeTheCapabil
     t.protocolId = 1001;
     t.setHost("127.0.0.1", server.port);
     t.deviceName = "Mount";
-    t.timeoutMs = 5000;
+    t.timeoutMs = 30000;  // a bound only: a loaded machine may take seconds to pass the messages
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
     EXPECT_EQ(t.capabilities, 0x7FFu);
     t.indiClient()->disconnectServer();
