@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QSaveFile>
@@ -37,7 +38,10 @@ inline std::string SuitePath(const std::string& name = "suite")
 {
     const QString folder = QDir(qEnvironmentVariable("ZENITHARA_HOME", QDir::tempPath())).filePath("Preferences");
     QDir().mkpath(folder);
-    return QDir(folder).filePath(QString::fromStdString(name) + ".json").toStdString();
+    // The test processes share one home and run side by side: each writes files of its own.
+    return QDir(folder)
+        .filePath(QString::fromStdString(name) + "." + QString::number(QCoreApplication::applicationPid()) + ".json")
+        .toStdString();
 }
 
 // Replaces the suite's file with the document's text under "WidgetData" (other keys kept as given).
