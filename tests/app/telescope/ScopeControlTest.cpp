@@ -844,7 +844,17 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     ASSERT_EQ(connect(), ScopeSuccess);
     session->stopScopeUpdateTimer();  // the test reads the position itself
     panel->setScopeMotionRate(4);
-    const auto start = read();
+    // The simulator defines its place as (0, 0) and reports its home at the pole on a later tick,
+    // where moving north turns over the pole: it is synced to a place of its own first, and the
+    // test starts once the mount reports it.
+    const double syncRa = 6 * kHourToRadFull, syncDec = 20 * kDegree;
+    ASSERT_EQ(session->perform([&](CTelescope& t) { return t.syncRaDec(syncRa, syncDec); }), ScopeSuccess);
+    auto start = read();
+    for (int i = 0; i < 200 && eraSeps(start.first, start.second, syncRa, syncDec) > 1 * kArcminute; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        start = read();
+    }
+    ASSERT_LT(eraSeps(start.first, start.second, syncRa, syncDec), 1 * kArcminute);
     press(panel->slewButtonsRight(), true);  // north
     fnd::RunLoop::main().runFor(0.06);
     EXPECT_NE(telescope->motionFlags, 0);
