@@ -217,6 +217,7 @@ ZENITHARA_NOT_INLINE void Initialise(SDP4DeepSpaceBlock* b, const SatelliteEleme
     b->omegaq = el->argumentOfPerigee;
     b->omgdt = in->omgdot;
     b->siniq = in->sinio;
+    b->siniqInverse = 1.0 / in->sinio;
     b->cosiq = in->cosio;
     b->sinq = std::sin(el->ascendingNode);
     b->cosq = std::cos(el->ascendingNode);

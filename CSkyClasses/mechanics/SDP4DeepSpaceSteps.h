@@ -71,9 +71,10 @@ inline void Secular(SDP4DeepSpaceBlock* b, const SatelliteElements* el, SDP4Deep
 inline void BodyPeriodics(const AngleSinCos& zm, double ze, double e2, double e3, double i2, double i3, double l2,
                           double l3, double l4, double gh2, double gh3, double gh4, double h2, double h3, double out[5])
 {
-    double zf = zm.angle + 2.0 * ze * zm.sin;
+    // zf is zm turned by 2 ze sin zm: its sine and cosine need not wait for the sum.
+    const double turn = 2.0 * ze * zm.sin;
     double sinzf, coszf;
-    SinCosNear(zm, zf, &sinzf, &coszf);
+    spacetrack::SinCosTurned(zm, turn, zm.angle + turn, &sinzf, &coszf);
     double f2 = 0.5 * sinzf * sinzf - 0.25;
     double f3 = -0.5 * sinzf * coszf;
     out[0] = e2 * f2 + e3 * f3;
@@ -104,7 +105,7 @@ inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
     io->xinc += pinc;
     io->em += pe;
     if (b->xqncl >= 0.2) {
-        ph /= b->siniq;
+        ph *= b->siniqInverse;
         pgh -= b->cosiq * ph;
         io->omgasm += pgh;
         io->xnodes += ph;

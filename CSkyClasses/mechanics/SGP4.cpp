@@ -128,12 +128,13 @@ struct NearbyAngles {
 // lowest receives the lowest radius this revolution can reach: the perigee of the current ellipse
 // less the largest short-period term.
 // omega comes with its sine and cosine. secularNear: near.node and near.inclination are xnode and
-// xinc, and near.capu is what capu would be without xll, reduced to [0, 2 pi) (the near-Earth
-// model, whose corrections before this leave xl - xnode as it was): the corrections turn them.
-// Otherwise the angles are worked out and only lie near them.
+// xinc (the near-Earth model): the corrections turn them. capuNear: near.capu is what capu would be
+// without xll, reduced to [0, 2 pi) (near the Earth, whose corrections before this leave xl - xnode
+// as it was; in deep space, once turned by the periodics' move of xl - xnode). Otherwise the angles
+// are worked out and only lie near them.
 void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const AngleSinCos& omega, double xl, double xnode,
-                       double xinc, const NearbyAngles& near, bool secularNear, double position[3], double velocity[3],
-                       double* lowest)
+                       double xinc, const NearbyAngles& near, bool secularNear, bool capuNear, double position[3],
+                       double velocity[3], double* lowest)
 {
     // a^1.5 and sqrt(a) from one square root rather than a power and a root.
     const double sqrtA = std::sqrt(a);
@@ -159,12 +160,12 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
     // cosine and e cos E, e sin E), as the report has it. The step's sine and cosine turn that
     // angle's, and turn (e cos E, e sin E) alike: that pair is (axn, -ayn) turned by E, so the next
     // step needs no products of the new sine and cosine, and waits only for the turn.
-    // Near the Earth, capu is near.capu turned by xll: its sine and cosine need not wait for the sums
-    // and the reduction of xlt - xnode, unless the turn crosses 0 or 2 pi.
+    // capu is near.capu turned by xll: its sine and cosine need not wait for the sums and the
+    // reduction of xlt - xnode, unless the turn crosses 0 or 2 pi.
     // (e cos E, e sin E) is (axn, -ayn) turned by E: turned by xll from the near angle, it takes
     // products formed while xll is on its way.
     double capu, sinepw, cosepw, ecose, esine;
-    if (secularNear && std::fabs(xll) <= spacetrack::kNearAngle && near.capu.angle + xll >= 0.0 &&
+    if (capuNear && std::fabs(xll) <= spacetrack::kNearAngle && near.capu.angle + xll >= 0.0 &&
         near.capu.angle + xll < spacetrack::kTwoPi) {
         capu = near.capu.angle + xll;
         const double s = near.capu.sin, co = near.capu.cos;
@@ -176,7 +177,7 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
         ecose = ecos0 * cd - esin0 * sd;
         esine = esin0 * cd + ecos0 * sd;
     } else {
-        capu = secularNear ? Fmod2p(near.capu.angle + xll) : Fmod2p(xlt - xnode);
+        capu = capuNear ? Fmod2p(near.capu.angle + xll) : Fmod2p(xlt - xnode);
         SinCosNear(near.capu, capu, &sinepw, &cosepw);
         ecose = axn * cosepw + ayn * sinepw;
         esine = axn * sinepw - ayn * cosepw;
@@ -418,8 +419,8 @@ void NearEarthPlace(const SatelliteElements* el, double position[3], double velo
     }
     double a = c->aodp * tempa * tempa;
     double xl = xmp + omega + xnode + c->xnodp * templ;
-    FinishPropagation(c, a, e, {omega, sinomg, cosomg}, xl, xnode, el->inclination, near, true, position, velocity,
-                      lowest);
+    FinishPropagation(c, a, e, {omega, sinomg, cosomg}, xl, xnode, el->inclination, near, true, true, position,
+                      velocity, lowest);
 }
 
 void DeepSpacePlace(const SatelliteElements* el, double position[3], double velocity[3], SDP4State* st, double tsince,
@@ -465,20 +466,31 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     // iteration starts from, with their sines and cosines at once; the periodics move them little.
     // At low inclination the periodics give the node anew in [0, 2 pi), hence the reduced node there.
     const double nodeNear = st->deep.xqncl < 0.2 ? Fmod2p(args.xnodes) : args.xnodes;
-    const double angles[4] = {args.omgasm, nodeNear, Fmod2p(args.xll + args.omgasm), args.xinc};
+    const double capuBefore = args.xll + args.omgasm;
+    const double angles[4] = {args.omgasm, nodeNear, Fmod2p(capuBefore), args.xinc};
     double sines[4], cosines[4];
     spacetrack::FourSinCos(angles, sines, cosines);
-    const NearbyAngles near{{angles[0], sines[0], cosines[0]},
-                            {angles[1], sines[1], cosines[1]},
-                            {angles[3], sines[3], cosines[3]},
-                            {angles[2], sines[2], cosines[2]}};
+    NearbyAngles near{{angles[0], sines[0], cosines[0]},
+                      {angles[1], sines[1], cosines[1]},
+                      {angles[3], sines[3], cosines[3]},
+                      {angles[2], sines[2], cosines[2]}};
     sdp4deep::Periodic(&st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
     double sinomg, cosomg;
     SinCosNear(near.omega, args.omgasm, &sinomg, &cosomg);
-    FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, position,
-                      velocity, lowest);
+    // xl - xnode before the short-period terms is xll + omgasm, which the periodics moved a little:
+    // the angle Kepler's iteration starts from is turned by that move while the periodics' effect on
+    // the eccentricity and the perigee is worked out.
+    const double capuMove = (args.xll + args.omgasm) - capuBefore;
+    const bool capuNear = std::fabs(capuMove) <= spacetrack::kNearAngle;
+    if (capuNear) {
+        double s, co;
+        spacetrack::TurnSinCos(near.capu.sin, near.capu.cos, capuMove, &s, &co);
+        near.capu = {near.capu.angle + capuMove, s, co};
+    }
+    FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, capuNear,
+                      position, velocity, lowest);
 }
 
 // Whether the satellite has been below the surface at some time in (0, t]; t lies in a revolution

@@ -63,6 +63,7 @@ struct SDP4DeepSpaceBlock {
     int32_t resonant, synchronous;
     double thgr, ds50, xnq, xqncl, omegaq, aqnv, xmao, eq;
     double sinq, cosq, siniq, cosiq, omgdt;
+    double siniqInverse;  // 1 / siniq: the periodics divide by it at every time
     double zmol, zmos;
     double sse, ssi, ssl, ssg, ssh;
     double se2, si2, sl2, sgh2, sh2, se3, si3, sl3, sgh3, sh3, sl4, sgh4;
