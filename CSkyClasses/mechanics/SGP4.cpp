@@ -477,20 +477,30 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     sdp4deep::Periodic(&st->deep, &args);
 
     double xl = args.xll + args.omgasm + args.xnodes;
-    double sinomg, cosomg;
-    SinCosNear(near.omega, args.omgasm, &sinomg, &cosomg);
-    // xl - xnode before the short-period terms is xll + omgasm, which the periodics moved a little:
-    // the angle Kepler's iteration starts from is turned by that move while the periodics' effect on
-    // the eccentricity and the perigee is worked out.
+    // xl - xnode before the short-period terms is xll + omgasm. Where the periodics moved it, the
+    // perigee, the node and the inclination a little, their sines and cosines are turned by the
+    // moves while the periodics' effect on the eccentricity is worked out. Where they moved one far
+    // (the node and the perigee of an orbit near the equator), all four are worked out anew at once.
     const double capuMove = (args.xll + args.omgasm) - capuBefore;
-    const bool capuNear = std::fabs(capuMove) <= spacetrack::kNearAngle;
-    if (capuNear) {
-        double s, co;
+    const double omegaMove = args.omgasm - near.omega.angle;
+    if (std::fabs(capuMove) <= spacetrack::kNearAngle && std::fabs(omegaMove) <= spacetrack::kNearAngle &&
+        std::fabs(args.xnodes - near.node.angle) <= spacetrack::kNearAngle &&
+        std::fabs(args.xinc - near.inclination.angle) <= spacetrack::kNearAngle) {
+        double sinomg, cosomg, s, co;
+        spacetrack::TurnSinCos(near.omega.sin, near.omega.cos, omegaMove, &sinomg, &cosomg);
         spacetrack::TurnSinCos(near.capu.sin, near.capu.cos, capuMove, &s, &co);
         near.capu = {near.capu.angle + capuMove, s, co};
+        FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, true,
+                          position, velocity, lowest);
+        return;
     }
-    FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, capuNear,
-                      position, velocity, lowest);
+    const double moved[4] = {args.omgasm, args.xnodes, Fmod2p(args.xll + args.omgasm), args.xinc};
+    spacetrack::FourSinCos(moved, sines, cosines);
+    const NearbyAngles at{{moved[0], sines[0], cosines[0]},
+                          {moved[1], sines[1], cosines[1]},
+                          {moved[3], sines[3], cosines[3]},
+                          {moved[2], sines[2], cosines[2]}};
+    FinishPropagation(c, a, args.em, at.omega, xl, args.xnodes, args.xinc, at, true, true, position, velocity, lowest);
 }
 
 // Whether the satellite has been below the surface at some time in (0, t]; t lies in a revolution
