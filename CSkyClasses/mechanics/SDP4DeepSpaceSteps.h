@@ -119,7 +119,7 @@ inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
     double xls = io->xll + io->omgasm + cosis * io->xnodes;
     double dls = pl + pgh - pinc * io->xnodes * sinis;
     xls += dls;
-    io->xnodes = Actan(alfdp, betdp);
+    io->xnodes = spacetrack::ActanNear({io->xnodes, sinok, cosok}, alfdp, betdp);
     io->xll += pl;
     double sinik, cosik;
     SinCosNear(inclination, io->xinc, &sinik, &cosik);

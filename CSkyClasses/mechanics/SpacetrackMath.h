@@ -132,6 +132,48 @@ inline void SinCosNear(const AngleSinCos& near, double x, double* s, double* c)
     SinCosTurned(near, x - near.angle, x, s, c);
 }
 
+// Actan(sinx, cosx) for a pair whose angle lies within an eighth of a turn of a known angle (near,
+// with its sine and cosine), without the library's arctangent: the angle between the two has the
+// tangent cross / dot; less the nearest arctangent of k / 8 (by the sum formula of tangents), what
+// is left lies within 1/16 of zero, where the arctangent's series to the 15th power leaves out less
+// than 1e-20. The known angle plus that difference is put in Actan's range, in the quadrant whose
+// low-precision multiple of pi Actan adds. Pairs further off, and the pairs Actan answers without
+// an arctangent, take Actan's way.
+inline double ActanNear(const AngleSinCos& near, double sinx, double cosx)
+{
+    // The arctangents of 0, 1/8, ..., 8/8.
+    constexpr double kAtanEighths[9] = {0.0,
+                                        0x1.fd5ba9aac2f6ep-4,
+                                        0x1.f5b75f92c80ddp-3,
+                                        0x1.6f61941e4def1p-2,
+                                        0x1.dac670561bb4fp-2,
+                                        0x1.1e00babdefeb4p-1,
+                                        0x1.4978fa3269ee1p-1,
+                                        0x1.700a7c5784634p-1,
+                                        0x1.921fb54442d18p-1};
+    const double cross = sinx * near.cos - cosx * near.sin, dot = cosx * near.cos + sinx * near.sin;
+    if (!(std::fabs(cross) <= dot) || cosx == 0.0 || (cosx > 0.0 && sinx == 0.0)) return Actan(sinx, cosx);
+    const double k = std::nearbyint(8.0 * (cross / dot));
+    const double tangent = 0.125 * k;
+    const double t = (cross - tangent * dot) / (dot + tangent * cross);
+    const double z = t * t, z2 = z * z, z4 = z2 * z2;
+    const double series = ((-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0))) +
+                          z4 * ((-1.0 / 11.0 + z * (1.0 / 13.0)) + z2 * (-1.0 / 15.0));
+    const double eighth = kAtanEighths[static_cast<int>(std::fabs(k))];
+    const double difference = (k < 0.0 ? -eighth : eighth) + (t + t * z * series);
+    double base = 0.0, trueBase = 0.0;
+    if (cosx < 0.0) {
+        base = kPi;
+        trueBase = kPiFull;
+    } else if (sinx < 0.0) {
+        base = kTwoPi;
+        trueBase = kTwoPiFull;
+    }
+    double a = (near.angle - trueBase) + difference;
+    a -= kTwoPiFull * std::nearbyint(a * (1.0 / kTwoPiFull));
+    return base + a;
+}
+
 // The little (under 1e-8) that Actan's low-precision pi moves its answer off the true angle of
 // (sinx, cosx), in the quadrant's multiple.
 inline double ActanOffset(double sinx, double cosx)

@@ -425,6 +425,33 @@ TEST(SGP4, AngleShortcutsAgreeWithTheLibrary)
     }
 }
 
+// The report's arctangent of a pair near a known angle, without the library's arctangent: the
+// same angle as Actan's, with its low-precision pi, in every quadrant, across 0 and 2 pi, from
+// known angles many turns off [0, 2 pi), on both sides of each eighth it reduces by, and on the
+// axes; pairs beyond an eighth of a turn, and pairs Actan answers exactly, take Actan's way.
+TEST(SGP4, ActanNearAgreesWithTheReportsArctangent)
+{
+    constexpr double kEighth = 0.7853981633974483;
+    for (double known : {0.3, 2.0, 3.5, 5.0, 6.2, -20.0, 40.0})
+        for (double d : {0.0, 1e-13, -0.03, 0.0625, -0.0626, 0.19, -0.3, 0.5, -0.7, kEighth - 1e-9, 0.8, -2.0})
+            for (double length : {1.0, 4e-4}) {
+                const spacetrack::AngleSinCos near{known, std::sin(known), std::cos(known)};
+                const double sinx = length * std::sin(known + d), cosx = length * std::cos(known + d);
+                const double expected = spacetrack::Actan(sinx, cosx);
+                const double got = spacetrack::ActanNear(near, sinx, cosx);
+                EXPECT_NEAR(got, expected, 4e-15) << known << " " << d << " " << length;
+            }
+    const spacetrack::AngleSinCos zero{0.0, 0.0, 1.0}, quarter{1.5707963, std::sin(1.5707963), std::cos(1.5707963)};
+    const struct {
+        spacetrack::AngleSinCos near;
+        double sinx, cosx;
+    } axes[] = {{zero, 0.0, 1.0},  {zero, 1e-300, 1.0}, {zero, -1e-300, 1.0}, {quarter, 1.0, 0.0},
+                {zero, -0.0, 2.0}, {zero, -1e-3, 1.0},  {quarter, 0.0, 0.0},  {zero, 0.0, -1.0}};
+    for (const auto& p : axes)
+        EXPECT_NEAR(spacetrack::ActanNear(p.near, p.sinx, p.cosx), spacetrack::Actan(p.sinx, p.cosx), 4e-16)
+            << p.sinx << " " << p.cosx;
+}
+
 // Four angles at once give each the very bits of the one-angle form: in every quadrant, on both
 // sides of zero, and through the one-angle form when a lane is beyond its limit or no number.
 TEST(SGP4, FourSinCosEqualsOneAtATime)
