@@ -35,16 +35,13 @@ constexpr double kCosine[9] = {-0.5,
 
 constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds to an integer held in the low bits
 
-// The sine and cosine of x reduced by the nearest quarter turn n, and x / (pi/2) + kRoundingShift,
-// whose low bits hold n. Written once for one angle (double) and for several side by side (a
-// vector of the compiler's extension), so that both are rounded and contracted alike. The
-// polynomials take their powers of z = r^2 in pairs so that the pairs are evaluated side by side.
+// The sine and cosine of an angle r within [-pi/4, pi/4] by the polynomials alone. Written once for
+// one angle (double) and for several side by side (a vector of the compiler's extension), so that
+// both are rounded and contracted alike. The polynomials take their powers of z = r^2 in pairs so
+// that the pairs are evaluated side by side.
 template <typename T>
-inline void ReducedPair(T x, T* shifted, T* sine, T* cosine)
+inline void ReducedAnglePair(T r, T* sine, T* cosine)
 {
-    *shifted = x * kTwoOverPi + kRoundingShift;
-    const T n = *shifted - kRoundingShift;
-    const T r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
     const T z = r * r, z2 = z * z, z4 = z2 * z2;
     const double* p = kSine;
     const double* q = kCosine;
@@ -53,6 +50,16 @@ inline void ReducedPair(T x, T* shifted, T* sine, T* cosine)
         ((q[0] + z * q[1]) + z2 * (q[2] + z * q[3])) + z4 * ((q[4] + z * q[5]) + z2 * ((q[6] + z * q[7]) + z2 * q[8]));
     *sine = r + r * z * ps;
     *cosine = 1.0 + z * pc;
+}
+
+// The sine and cosine of x reduced by the nearest quarter turn n, and x / (pi/2) + kRoundingShift,
+// whose low bits hold n.
+template <typename T>
+inline void ReducedPair(T x, T* shifted, T* sine, T* cosine)
+{
+    *shifted = x * kTwoOverPi + kRoundingShift;
+    const T n = *shifted - kRoundingShift;
+    ReducedAnglePair(((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3, sine, cosine);
 }
 
 // sin x and cos x, within a few units of the last place of the library's, in a fraction of its

@@ -189,9 +189,15 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
         const double step = (capu - epw + esine) * inverse;
         const double next = step + epw;
         if (std::fabs(next - epw) <= kE6a || i == kKeplerIterations - 1) break;
-        if (std::fabs(step) <= spacetrack::kNearAngle) {
+        // Steps up to an eighth of a turn are turned through, by the small angles' series or the
+        // sine's and cosine's polynomials; further ones (the first of a very eccentric orbit) start
+        // from the new angle.
+        if (std::fabs(step) <= spacetrack::kEighthTurn) {
             double sd, cd;
-            spacetrack::SmallAngleSinCos(step, &sd, &cd);
+            if (std::fabs(step) <= spacetrack::kNearAngle)
+                spacetrack::SmallAngleSinCos(step, &sd, &cd);
+            else
+                reducedsincos::ReducedAnglePair(step, &sd, &cd);
             const double s = sinepw * cd + cosepw * sd, ec = ecose * cd - esine * sd;
             cosepw = cosepw * cd - sinepw * sd;
             esine = esine * cd + ecose * sd;

@@ -72,6 +72,8 @@ using reducedsincos::SinCos;
 
 // Differences up to this (radians) are turned through.
 constexpr double kNearAngle = 0.125;
+// The reach of the sine's and cosine's polynomials without a reduction (ReducedSinCos.h).
+constexpr double kEighthTurn = kPiFull / 4.0;
 
 // sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
 // left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
