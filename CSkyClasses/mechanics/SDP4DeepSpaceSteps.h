@@ -84,7 +84,15 @@ inline void BodyPeriodics(const AngleSinCos& zm, double ze, double e2, double e3
     out[4] = h2 * f2 + h3 * f3;
 }
 
-inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
+// What the periodics moved the perigee and xll + omgasm by, where each move is one sum (above the
+// low inclinations, whose form works the node and the perigee out anew): a caller turns those
+// angles' sines and cosines by them without waiting for the sums with the angles.
+struct PeriodicMoves {
+    bool known = false;
+    double omega = 0.0, capu = 0.0;
+};
+
+inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io, PeriodicMoves* moves = nullptr)
 {
     const double t = io->t;
     // The Sun's and the Moon's mean anomalies, the node and the inclination, all at once.
@@ -105,11 +113,13 @@ inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io)
     io->xinc += pinc;
     io->em += pe;
     if (b->xqncl >= 0.2) {
+        // ph / sin i moves the node, and the perigee less cos i times that.
+        pgh -= (b->cosiq * b->siniqInverse) * ph;
         ph *= b->siniqInverse;
-        pgh -= b->cosiq * ph;
         io->omgasm += pgh;
         io->xnodes += ph;
         io->xll += pl;
+        if (moves) *moves = {true, pgh, pl + pgh};
         return;
     }
     // Low inclination: apply the periodics to the node and perigee with Lyddane's modification.

@@ -480,15 +480,16 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
                       {angles[1], sines[1], cosines[1]},
                       {angles[3], sines[3], cosines[3]},
                       {angles[2], sines[2], cosines[2]}};
-    sdp4deep::Periodic(&st->deep, &args);
+    sdp4deep::PeriodicMoves moves;
+    sdp4deep::Periodic(&st->deep, &args, &moves);
 
     double xl = args.xll + args.omgasm + args.xnodes;
     // xl - xnode before the short-period terms is xll + omgasm. Where the periodics moved it, the
     // perigee, the node and the inclination a little, their sines and cosines are turned by the
     // moves while the periodics' effect on the eccentricity is worked out. Where they moved one far
     // (the node and the perigee of an orbit near the equator), all four are worked out anew at once.
-    const double capuMove = (args.xll + args.omgasm) - capuBefore;
-    const double omegaMove = args.omgasm - near.omega.angle;
+    const double capuMove = moves.known ? moves.capu : (args.xll + args.omgasm) - capuBefore;
+    const double omegaMove = moves.known ? moves.omega : args.omgasm - near.omega.angle;
     if (std::fabs(capuMove) <= spacetrack::kNearAngle && std::fabs(omegaMove) <= spacetrack::kNearAngle &&
         std::fabs(args.xnodes - near.node.angle) <= spacetrack::kNearAngle &&
         std::fabs(args.xinc - near.inclination.angle) <= spacetrack::kNearAngle) {

@@ -171,9 +171,12 @@ inline double ActanNear(const AngleSinCos& near, double sinx, double cosx)
         base = kTwoPi;
         trueBase = kTwoPiFull;
     }
-    double a = (near.angle - trueBase) + difference;
-    a -= kTwoPiFull * std::nearbyint(a * (1.0 / kTwoPiFull));
-    return base + a;
+    // The pair lies within a quarter turn of Actan's base, the known angle within three eighths of
+    // it: the turns that put the known angle nearest the base put the pair there too, and are
+    // counted while the arctangent is on its way.
+    const double fromBase = near.angle - trueBase;
+    const double turns = std::nearbyint(fromBase * (1.0 / kTwoPiFull));
+    return base + ((fromBase - turns * kTwoPiFull) + difference);
 }
 
 // The little (under 1e-8) that Actan's low-precision pi moves its answer off the true angle of
