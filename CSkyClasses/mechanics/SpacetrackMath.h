@@ -155,7 +155,7 @@ inline double ActanNear(const AngleSinCos& near, double sinx, double cosx)
                                         0x1.921fb54442d18p-1};
     const double cross = sinx * near.cos - cosx * near.sin, dot = cosx * near.cos + sinx * near.sin;
     if (!(std::fabs(cross) <= dot) || cosx == 0.0 || (cosx > 0.0 && sinx == 0.0)) return Actan(sinx, cosx);
-    const double k = std::nearbyint(8.0 * (cross / dot));
+    const double k = std::rint(8.0 * (cross / dot));
     const double tangent = 0.125 * k;
     const double t = (cross - tangent * dot) / (dot + tangent * cross);
     const double z = t * t, z2 = z * z, z4 = z2 * z2;
@@ -175,7 +175,7 @@ inline double ActanNear(const AngleSinCos& near, double sinx, double cosx)
     // it: the turns that put the known angle nearest the base put the pair there too, and are
     // counted while the arctangent is on its way.
     const double fromBase = near.angle - trueBase;
-    const double turns = std::nearbyint(fromBase * (1.0 / kTwoPiFull));
+    const double turns = std::rint(fromBase * (1.0 / kTwoPiFull));
     return base + ((fromBase - turns * kTwoPiFull) + difference);
 }
 
