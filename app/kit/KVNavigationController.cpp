@@ -29,7 +29,10 @@ KVNavigationController* KVNavigationController::presentModally(QWidget* root, QW
     stack->setWindowModality(Qt::WindowModal);
     stack->setAttribute(Qt::WA_DeleteOnClose);
     if (done) {
-        QAction* button = Utility::tintedDoneButtonWithTarget_action(root, std::move(done));
+        // The button belongs to the window, whose bar shows it; it calls done for the root screen
+        // while that screen lives.
+        QAction* button = Utility::tintedDoneButtonWithTarget_action(stack, nullptr);
+        QObject::connect(button, &QAction::triggered, root, [done = std::move(done)] { done(); });
         button->setText(QCoreApplication::translate("KVNavigationController", "Done"));
         button->setObjectName("doneButton");
         stack->navigationBar()->addAction(button);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace app::records {
 
@@ -142,9 +143,22 @@ void AddRecord(UserProfile& profile, const ZNPFObject::Ptr& record, ResultBlock 
     collection.push_back(record);
     std::string key = record->recordClass().keyForUserProfile();
     UserProfile* p = &profile;
-    record->persistForUserProfile_withBlock(profile, [p, key, block](bool ok, const fnd::Error* error) {
-        p->callFetchedDataListenersForKey(key);
-        if (block) block(ok, error);
+    record->persistForUserProfile_withBlock(profile, [p, key, record, block](bool ok, const fnd::Error* error) {
+        if (ok) {
+            p->callFetchedDataListenersForKey(key);
+            if (block) block(true, error);
+            return;
+        }
+        // The user is told that the record could not be created: it leaves the collection and the
+        // local store, where a failed save would otherwise keep it for the next synchronisation
+        // and bring it back with the next load.
+        std::erase(record->recordClass().arrayForUserProfile(*p), record);
+        std::optional<fnd::Error> reason;
+        if (error) reason = *error;
+        record->deleteLocally([p, key, block, reason](bool, const fnd::Error*) {
+            p->callFetchedDataListenersForKey(key);
+            if (block) block(false, reason ? &*reason : nullptr);
+        });
     });
 }
 

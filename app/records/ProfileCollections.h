@@ -37,6 +37,9 @@ std::vector<std::shared_ptr<ObservingListAux>> AuxListsForList(UserProfile& prof
 // Observations, indicators and sites.
 ZNPFObjectClass::List& Observations(UserProfile& profile);
 ZNPFObjectClass::List& FOVIndicators(UserProfile& profile);
+// Adds a new record to its collection and keeps it (the local store, then the server); a record
+// that could not be kept leaves the collection and the local store again before the block hears
+// of the failure.
 void AddRecord(UserProfile& profile, const ZNPFObject::Ptr& record, ResultBlock block);
 
 // Equipment.

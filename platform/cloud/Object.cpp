@@ -272,6 +272,11 @@ void Object::adoptStoredRecord(const nlohmann::json& stored)
 void Object::mergeFromServer(const nlohmann::json& server, bool complete)
 {
     if (!server.is_object()) return;
+    // One record is one object in memory, so a state older than the one it holds never replaces
+    // it: a read the server answered before a change whose live-query event arrived first would
+    // otherwise take the record back to what it was.
+    if (updatedAt_ && server.contains("updatedAt"))
+        if (auto t = dateFromJSON(server["updatedAt"]); t && *t < *updatedAt_) return;
     bool wasNew = objectId_.empty();
     if (server.contains("objectId") && server["objectId"].is_string()) objectId_ = server["objectId"];
     if (auto t = server.contains("createdAt") ? dateFromJSON(server["createdAt"]) : std::nullopt) createdAt_ = t;

@@ -39,6 +39,28 @@ NavigationController::NavigationController(QWidget* root, QWidget* parent)
     stackChanged();
 }
 
+NavigationController::~NavigationController()
+{
+    // The screens go while this is still a whole stack, each as when popped: the root first and
+    // the top last, so that no screen below the top is shown on the way out.
+    while (stack_->count() > 0) {
+        QWidget* screen = stack_->widget(0);
+        release(screen);
+        delete screen;
+    }
+}
+
+void NavigationController::release(QWidget* screen)
+{
+    stack_->removeWidget(screen);
+    for (QAction* action : bar_->actions())
+        for (QObject* owner = action->parent(); owner; owner = owner->parent())
+            if (owner == screen) {
+                bar_->removeAction(action);
+                break;
+            }
+}
+
 void NavigationController::pushViewController(QWidget* screen)
 {
     if (!screen) return;
@@ -52,7 +74,7 @@ bool NavigationController::popViewController()
 {
     if (stack_->count() <= 1) return false;
     QWidget* top = stack_->widget(stack_->count() - 1);
-    stack_->removeWidget(top);
+    release(top);
     stack_->setCurrentIndex(stack_->count() - 1);
     // Deleted once the event that popped it (a click on the back button, say) is done with it.
     top->deleteLater();
@@ -73,7 +95,7 @@ void NavigationController::setRootViewController(QWidget* screen)
     stack_->setCurrentWidget(screen);
     while (stack_->count() > 1) {
         QWidget* old = stack_->widget(0);
-        stack_->removeWidget(old);
+        release(old);
         old->deleteLater();
     }
     stackChanged();

@@ -2,7 +2,10 @@
 // windowTitle) over a QStackedWidget that shows the top screen. Pushing puts a screen on top;
 // the back action (the bar's button, the Back key, Alt+Left) pops it, which deletes it, and is
 // enabled only above the root screen. The bar follows the top screen's title when it changes.
-// The stack owns its screens.
+// The stack owns its screens. Screens put actions of their own in the bar while they are shown: a
+// screen that leaves the stack (popped, replaced, or with the stack when it is deleted) is hidden
+// first and its actions are taken out of the bar, so that the bar never holds an action of a
+// deleted screen and a deleted window never touches one.
 #pragma once
 
 #include <QWidget>
@@ -17,6 +20,9 @@ namespace ui {
 class NavigationController : public QWidget {
 public:
     explicit NavigationController(QWidget* root, QWidget* parent = nullptr);
+    ~NavigationController() override;
+    NavigationController(const NavigationController&) = delete;
+    NavigationController& operator=(const NavigationController&) = delete;
 
     void pushViewController(QWidget* screen);
     // Pops the top screen unless it is the root; false at the root.
@@ -35,6 +41,8 @@ public:
 
 private:
     void stackChanged();
+    // Takes the screen out of the stack (which hides it) and its actions out of the bar.
+    void release(QWidget* screen);
     void watchTitle(QWidget* screen);
 
     QStackedWidget* stack_;

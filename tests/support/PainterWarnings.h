@@ -3,41 +3,18 @@
 // another's paint. Other messages go on to the handler that was installed before.
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
-
-#include <string>
-#include <vector>
+#include "QtWarnings.h"
 
 namespace painterwarnings {
 
-class PainterWarnings {
+class PainterWarnings : public qtwarnings::QtWarnings {
 public:
-    PainterWarnings() { previous() = qInstallMessageHandler(&PainterWarnings::handle); }
-    ~PainterWarnings() { qInstallMessageHandler(previous()); }
-    PainterWarnings(const PainterWarnings&) = delete;
-    PainterWarnings& operator=(const PainterWarnings&) = delete;
-
-    // The warnings heard, and forgetting them.
-    static std::vector<std::string>& heard()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
+    PainterWarnings() : QtWarnings(&IsPainterWarning, true) {}
 
 private:
-    static QtMessageHandler& previous()
+    static bool IsPainterWarning(const QString& message)
     {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (message.contains(QLatin1String("QPainter")) || message.contains(QLatin1String("Painter not active"))) {
-            heard().push_back(message.toStdString());
-            return;
-        }
-        if (previous()) previous()(type, context, message);
+        return message.contains(QLatin1String("QPainter")) || message.contains(QLatin1String("Painter not active"));
     }
 };
 

@@ -31,7 +31,11 @@ namespace {
 // What the profile tells the chart while following.
 struct FollowerSource : cloudtest::ChartlessStatusSource {
     bool realTime() override { return realTimeFlow; }
-    void showFollowedStatus(const ObservingStatus* status) override { shown.push_back(status != nullptr); }
+    void showFollowedStatus(const ObservingStatus* status) override
+    {
+        shown.push_back(status != nullptr);
+        if (auto coords = status ? status->coordsRaDec() : std::nullopt) fields.push_back(*coords);
+    }
     void showAlert(const std::string& title, const std::string&) override { alerts.push_back(title); }
     void updateUIForObservingStatusStatistics() override { ++statisticsShown; }
     // Questions are answered from a script of button texts; an unscripted question is cancelled.
@@ -57,6 +61,8 @@ struct FollowerSource : cloudtest::ChartlessStatusSource {
     std::vector<std::string> answers, asked;
     int timeSetToNow = 0;
     std::vector<bool> shown;
+    // Each field shown (right ascension and declination in degrees), in order.
+    std::vector<std::pair<double, double>> fields;
     std::vector<std::string> alerts;
     int statisticsShown = 0;
 };
@@ -264,8 +270,10 @@ TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
 }
 
 // Two processes: a sharer whose telescope slews at 10 Hz saves its position at most every five
-// seconds, and the follower's field moves to each saved position; the sharer stops and the
-// follower is told and drops the field.
+// seconds, and the follower's field moves to each saved position, in order, and stays on the last;
+// the sharer stops and the follower is told and drops the field. The fields are those the profile
+// showed: on a loaded machine two saves' events may arrive in one pass of the loop, and the field
+// moves on before a look at the profile between passes would see it.
 TEST_F(Live, ASecondProcessSlewsAndTheFollowerMovesWithEachSave)
 {
     const std::string store = cloudtest::temporaryStore("sharer.sqlite");
@@ -283,17 +291,26 @@ TEST_F(Live, ASecondProcessSlewsAndTheFollowerMovesWithEachSave)
     ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(id, b); }));
 
     int saves = 0;
+    size_t reached = 0;  // the fields shown up to the last saved position found
+    auto at = [](const std::pair<double, double>& field, double ra, double dec) {
+        return std::abs(field.first - ra) < 1e-6 && std::abs(field.second - dec) < 1e-6;
+    };
+    double raDegrees = 0, decDegrees = 0;
     for (std::string line = sharerProcess.next(); line.rfind("saved ", 0) == 0; line = sharerProcess.next()) {
-        double raDegrees = 0, decDegrees = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "saved %lf %lf", &raDegrees, &decDegrees), 2) << line;
         ++saves;
-        UserProfile::FollowedField field;
-        double ra = 0, dec = 0;
         EXPECT_TRUE(cloudtest::waitFor([&] {
-            return follower.isFollowingAndGetFOV_ra_dec(&field, &ra, &dec) &&
-                   std::abs(ra - raDegrees * M_PI / 180) < 1e-6 && std::abs(dec - decDegrees * M_PI / 180) < 1e-6;
+            for (size_t i = reached; i < source->fields.size(); ++i)
+                if (at(source->fields[i], raDegrees, decDegrees)) {
+                    reached = i + 1;
+                    return true;
+                }
+            return false;
         })) << line;
     }
+    // No read answered before a save takes the field back: the last one shown is the last saved.
+    ASSERT_FALSE(source->fields.empty());
+    EXPECT_TRUE(at(source->fields.back(), raDegrees, decDegrees));
     // Twelve seconds of slewing: the first save when sharing begins the move, then one each five
     // seconds at most.
     EXPECT_GE(saves, 2);

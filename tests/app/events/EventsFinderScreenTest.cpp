@@ -22,6 +22,7 @@
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObserveMenuController.h"
+#include "QtWarnings.h"
 #include "RadioButtonTableViewCell.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
@@ -289,3 +290,60 @@ TEST_F(EventsFinderScreen, NewerSearchReplacesAnOlderOneAndAReversedRangeListsNo
 }
 
 }  // namespace
+
+// The finder's window deleted directly, not through its Done: with the finder alone, with the
+// detail screen and with the filter page on its stack, and with the program's window (which the
+// finder's window is presented over) deleted under it; the detail screen presented on its own
+// too. No screen or bar touches a deleted action, and Qt warns of nothing.
+TEST_F(EventsFinderScreen, WindowsShowingTheEventScreensDeletedDirectly)
+{
+    qtwarnings::QtWarnings warnings{&qtwarnings::IsProgramWarning};
+    warnings.heard().clear();
+    const SkyEvent eclipse = [] {
+        SkyEvent event;
+        event.type = kEventEclipse;
+        event.subType = 0x10;
+        event.description = "Total Solar Eclipse";
+        event.jdStart = event.jdMax = event.jdEnd = 2460409.25;
+        return event;
+    }();
+    enum class Top { Finder, Detail, Filters, ProgramWindow };
+    for (const Top top : {Top::Finder, Top::Detail, Top::Filters, Top::ProgramWindow}) {
+        SCOPED_TRACE(int(top));
+        QPointer<events::EventsFinderViewController> finder = openFromObserveMenu();
+        ASSERT_TRUE(finder);
+        ASSERT_TRUE(WaitForList(*finder));
+        ui::NavigationController* stack = StackOf(finder);
+        ASSERT_NE(stack, nullptr);
+        if (top == Top::Detail) {
+            events::EventDetailViewController::showEvent_parent(eclipse, finder);
+            EXPECT_TRUE(QTest::qWaitFor([stack] { return stack->depth() == 2; }, 5000));
+        } else if (top == Top::Filters) {
+            finder->filterAction()->trigger();
+        }
+        QApplication::processEvents();
+        QPointer<QWidget> window(finder->window());
+        if (top == Top::ProgramWindow) {
+            program.delegate.reset();
+            program.window.reset();
+        } else {
+            delete window.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(finder.isNull());
+        events::EventsFinderViewController::waitUntilSearchesEnd();
+        fnd::RunLoop::main().runUntilIdle();
+    }
+    // The detail screen in a window of its own.
+    ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
+    ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
+    QPointer<events::EventDetailViewController> detail =
+        events::EventDetailViewController::showEvent_parent(eclipse, program.window.get());
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(detail->window()));
+    delete detail->window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(detail.isNull());
+    EXPECT_EQ(warnings.heard(), std::vector<std::string>{});
+}

@@ -3,8 +3,8 @@
 // chart's selection menu and the information screen's "Show Observations" list that object's
 // observations, and the information screen's "Create Observation", reached from the observations
 // screen through the search, makes the observation and goes back to that screen with the new
-// row current (after a failure: with the reason and no row); the search finds part of a start
-// date; pictures of that screen day and night.
+// row current (after a failure: with the reason, no row, and nothing kept); the search finds part
+// of a start date; pictures of that screen day and night.
 #include "AppCoreFixture.h"
 #include "RecordsFixture.h"
 
@@ -24,6 +24,7 @@
 #include <ObjectInfoViewController.h>
 #include <ObservationsViewController.h>
 #include <ProfileCollections.h>
+#include <Query.h>
 #include <ScreenDirectory.h>
 #include <SearchViewController.h>
 #include <SessionScreens.h>
@@ -40,7 +41,9 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -102,6 +105,9 @@ protected:
         if (store) {
             c.server = "http://127.0.0.1:9/1/";
             c.localDatastorePath = cloudtest::temporaryStore();
+            // No second try after the refused connection: its delay would wait on the loop's
+            // virtual clock.
+            c.networkRetryAttempts = 0;
         }
         cloud::Client::configure(c);
         profile().setParseServerConnected(false);
@@ -115,6 +121,33 @@ protected:
         observation->setBeginJD(kJD);
         app::records::Observations(profile()).push_back(observation);
         return observation;
+    }
+    // The profile's observations of the body, and those the local store keeps.
+    app::ZNPFObjectClass::List listedObservationsOf(const SkyObjectID& body) const
+    {
+        app::ZNPFObjectClass::List found;
+        for (const auto& record : app::records::Observations(profile()))
+            if (observes(record, body)) found.push_back(record);
+        return found;
+    }
+    size_t storedObservationsOf(const SkyObjectID& body) const
+    {
+        cloud::Query query(app::SkyObjectObservation::kClassName);
+        query.fromPinWithName(app::SkyObjectObservation::kClassName);
+        std::optional<size_t> count;
+        query.findObjectsInBackground([&](const std::vector<cloud::Object::Ptr>& found, const fnd::Error*) {
+            count = size_t(std::count_if(found.begin(), found.end(),
+                                         [&](const cloud::Object::Ptr& record) { return observes(record, body); }));
+        });
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return count.has_value(); }, 30));
+        return count.value_or(0);
+    }
+    static bool observes(const cloud::Object::Ptr& record, const SkyObjectID& body)
+    {
+        auto observation = std::dynamic_pointer_cast<app::SkyObjectObservation>(record);
+        return observation && observation->skyObjectDictionary() &&
+               observation->skyObjectDictionary()->isEqualToSkyObject(
+                   app::SkyObjectDictionary::initWithSkyObjectID(body).get());
     }
     static sessions::ObservationsViewController* shownList()
     {
@@ -234,6 +267,24 @@ TEST_F(ObservationFlows, ANewObservationsObjectChosenThroughTheSearchComesBackAs
     EXPECT_EQ(title, "Could Not Create Observation For Mars");
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(list->mainTable()->currentIndex().isValid());
+    EXPECT_TRUE(listedObservationsOf(mars).empty()) << "what could not be created is not listed";
+    EXPECT_EQ(list->observations().size(), 1u);
+
+    // Kept in the local store, but the account's server does not take it: the same reason, and the
+    // observation leaves the list and the store (it would otherwise come back with the next load
+    // and go to the server with the next synchronisation).
+    useStore(true);
+    auto known = std::dynamic_pointer_cast<cloud::User>(cloud::Object::objectWithoutData("_User", "knownObserver"));
+    ASSERT_TRUE(known);
+    cloud::Client::shared().setCurrentUser(known);
+    profile().setParseServerConnected(true);
+    chooseBody(*list, mars)->modeButton()->trigger();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return stack->topViewController() == list; }, 30));
+    EXPECT_EQ(alerttest::TakeAlert().first, "Could Not Create Observation For Mars");
+    EXPECT_TRUE(listedObservationsOf(mars).empty());
+    EXPECT_EQ(storedObservationsOf(mars), 0u);
+    EXPECT_EQ(list->observations().size(), 1u);
+    EXPECT_FALSE(list->mainTable()->currentIndex().isValid());
 
     // Stored: the list shows it as its current row.
     useStore(true);
@@ -252,6 +303,8 @@ TEST_F(ObservationFlows, ANewObservationsObjectChosenThroughTheSearchComesBackAs
     EXPECT_EQ(list->observations()[size_t(current.row())], made);
     EXPECT_NE(current.row(), 0);
     EXPECT_EQ(list->observationOfInterest(), nullptr) << "used once";
+    EXPECT_EQ(listedObservationsOf(mars), app::ZNPFObjectClass::List{made});
+    EXPECT_EQ(storedObservationsOf(mars), 1u);
 }
 
 // The information screen as the last step of choosing a new observation's object: Cancel on the

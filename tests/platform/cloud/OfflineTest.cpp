@@ -146,6 +146,27 @@ TEST(CloudDate, ReadsAndWritesTheServersForm)
         EXPECT_FALSE(cloud::parseDate(bad)) << bad;
 }
 
+// One record is one object: a server state older than the one held (a read answered before a
+// change whose live-query event came first) leaves it as it is; the same or a newer state is taken.
+TEST(CloudRecords, ARecordNeverGoesBackToAnOlderServerState)
+{
+    auto state = [](const char* updatedAt, int position) {
+        return nlohmann::json{{"objectId", "followedRecord"}, {"updatedAt", updatedAt}, {"position", position}};
+    };
+    const Object::Ptr pushed = Object::fromServer("Followed", state("2026-12-15T01:13:55.791Z", 2));
+    ASSERT_TRUE(pushed);
+    const Object::Ptr read = Object::fromServer("Followed", state("2026-12-15T01:13:50.004Z", 1));
+    EXPECT_EQ(read, pushed);
+    EXPECT_EQ(pushed->objectForKey("position"), 2);
+    EXPECT_NEAR(pushed->updatedAt().value_or(0), 1797297235.791, 1e-6);
+    Object::fromServer("Followed", state("2026-12-15T01:13:55.791Z", 3));
+    EXPECT_EQ(pushed->objectForKey("position"), 3);
+    Object::fromServer("Followed", state("2026-12-15T01:14:00.120Z", 4));
+    EXPECT_EQ(pushed->objectForKey("position"), 4);
+    Object::fromServer("Followed", {{"objectId", "followedRecord"}, {"position", 5}});
+    EXPECT_EQ(pushed->objectForKey("position"), 5) << "a state without a date is taken";
+}
+
 struct Reply {
     long status;
     std::string body;
