@@ -104,7 +104,9 @@ void RegionTree::place(const std::vector<Item>& items, std::vector<size_t> membe
         }
         children[child].push_back(members[i]);
     }
-    for (int child = 0; child < 8; child++) {
+    // The sky's root splits into the cube's six faces; every other cell into eight.
+    const int childCount = (shape_ == Shape::kSky && face < 0) ? 6 : 8;
+    for (int child = 0; child < childCount; child++) {
         Cell& c = cells[child];
         c = cell;
         if (shape_ == Shape::kSky && face < 0) {
