@@ -28,8 +28,16 @@ namespace websocket = beast::websocket;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 namespace ssl = asio::ssl;
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Every socket, timer and resolver of a client runs on its own io_context, so they name that
+// context's executor rather than Asio's type-erased default (any_io_executor), whose every
+// asynchronous operation carries the code of each executor property.
+using Executor = asio::io_context::executor_type;
+using TcpStream = beast::basic_stream<tcp, Executor>;
+using Resolver = asio::ip::basic_resolver<tcp, Executor>;
+using Timer =
+    asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
+using PlainStream = websocket::stream<TcpStream>;
+using TlsStream = websocket::stream<beast::ssl_stream<TcpStream>>;
 using std::chrono::milliseconds;
 
 namespace {
@@ -78,10 +86,10 @@ bool IsIpLiteral(const std::string& host)
 struct WebSocketLoop {
     std::unique_ptr<ssl::context> tls;
     asio::io_context ioc;
-    tcp::resolver resolver{ioc};
-    asio::steady_timer pingTimer{ioc};
-    asio::steady_timer retryTimer{ioc};
-    asio::steady_timer stopTimer{ioc};
+    Resolver resolver{ioc};
+    Timer pingTimer{ioc};
+    Timer retryTimer{ioc};
+    Timer stopTimer{ioc};
 };
 
 struct WebSocketClient::Impl {
