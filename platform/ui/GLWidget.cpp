@@ -13,6 +13,9 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -108,6 +111,20 @@ namespace {
 Point Location(const QPointF& p) { return {p.x(), p.y()}; }
 // The pixel format GL_EXT_read_format_bgra adds to glReadPixels.
 constexpr unsigned kGLBGRA = 0x80E1;
+
+// Copies n pixels with the given bits set in each (the alpha byte of an opaque image), sixteen
+// bytes at a time where the processor has SSE2: a frame's rows pass through here once a frame.
+void CopyPixels(uint32_t* to, const uint32_t* from, int n, uint32_t set)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i bits = _mm_set1_epi32(int(set));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), bits));
+#endif
+    for (; i < n; ++i) to[i] = from[i] | set;
+}
 }  // namespace
 
 GLWidget::Presentation GLWidget::RequestedPresentation()
@@ -328,12 +345,12 @@ void GLWidget::readFrame()
         auto* a = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
         auto* b = reinterpret_cast<uint32_t*>(bits + size_t(bottom) * stride);
         std::memcpy(row, a, size_t(w) * 4);
-        for (int x = 0; x < w; ++x) a[x] = b[x] | opaque;
-        for (int x = 0; x < w; ++x) b[x] = row[x] | opaque;
+        CopyPixels(a, b, w, opaque);
+        CopyPixels(b, row, w, opaque);
     }
     if (opaque && top == h - 1 - top) {
         auto* middle = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
-        for (int x = 0; x < w; ++x) middle[x] |= opaque;
+        CopyPixels(middle, middle, w, opaque);
     }
 }
 
