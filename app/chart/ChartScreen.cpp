@@ -10,6 +10,7 @@
 #include "CSkyCoordinates.h"
 #include "GraphViewController.h"
 #include "HUDFormats.h"
+#include "KeptPicture.h"
 #include "KVLabel.h"
 #include "KVRoundedButton.h"
 #include "KVToolbarButton.h"
@@ -207,6 +208,13 @@ ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, 
     setButtonsImages();
     layoutToolbarIcons();
     updateButtonAvailability();
+    // The bars and buttons over the chart keep their pictures between frames: a pan repaints the
+    // chart under them on every frame, and they would otherwise be painted again each time. The
+    // read-out of the centre changes with every such frame and is painted as it comes.
+    for (QWidget* overlay :
+         std::initializer_list<QWidget*>{toolbar_, timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_,
+                                         slewRateButton_, fpsLabel_, locationLabel_, dateLabel_})
+        new ui::KeptPicture(overlay);
 
     resize(800, 600);
     setController(controller);

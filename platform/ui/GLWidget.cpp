@@ -13,8 +13,12 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -105,6 +109,22 @@ private:
 
 namespace {
 Point Location(const QPointF& p) { return {p.x(), p.y()}; }
+// The pixel format GL_EXT_read_format_bgra adds to glReadPixels.
+constexpr unsigned kGLBGRA = 0x80E1;
+
+// Copies n pixels with the given bits set in each (the alpha byte of an opaque image), sixteen
+// bytes at a time where the processor has SSE2: a frame's rows pass through here once a frame.
+void CopyPixels(uint32_t* to, const uint32_t* from, int n, uint32_t set)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i bits = _mm_set1_epi32(int(set));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), bits));
+#endif
+    for (; i < n; ++i) to[i] = from[i] | set;
+}
 }  // namespace
 
 GLWidget::Presentation GLWidget::RequestedPresentation()
@@ -217,6 +237,7 @@ bool GLWidget::initialize()
     context_->makeCurrent(offscreen_.get());
     const auto* renderer = reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER));
     renderer_ = renderer ? renderer : "";
+    readsBGRA_ = context_->hasExtension("GL_EXT_read_format_bgra");
     applyPresentation();
     return true;
 }
@@ -294,28 +315,42 @@ void GLWidget::framePresented()
 
 // The framebuffer's pixels into the kept image, turned top-down; the image is made again only
 // when the framebuffer's size changes. The context is current.
+//
+// Where GL reads in the byte order of the window's own 32-bit pixels (blue, green, red), the
+// frame is read in that order into an image of the window's format, so that painting it into the
+// window's backing store copies the rows as they are instead of converting every pixel of the
+// frame on each paint. Such an image is opaque by its format: its alpha bytes are set while the
+// rows are turned, whatever alpha the chart's blending left in the framebuffer.
 void GLWidget::readFrame()
 {
     if (!framebuffer_) return;
     const int w = framebufferWidth_, h = framebufferHeight_;
-    if (frame_.width() != w || frame_.height() != h) {
-        frame_ = QImage(w, h, QImage::Format_RGBX8888);
-        flipRow_.resize(size_t(frame_.bytesPerLine()));
+    const QImage::Format format = readsBGRA_ ? QImage::Format_RGB32 : QImage::Format_RGBX8888;
+    if (frame_.width() != w || frame_.height() != h || frame_.format() != format) {
+        frame_ = QImage(w, h, format);
+        flipRow_.resize(size_t(w));
     }
     frame_.setDevicePixelRatio(devicePixelRatioF());
     QOpenGLFunctions* gl = context_->functions();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     uchar* bits = frame_.bits();
-    gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bits);
+    gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
     // GL counts rows from the bottom.
     const size_t stride = size_t(frame_.bytesPerLine());
-    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-        uchar* a = bits + size_t(top) * stride;
-        uchar* b = bits + size_t(bottom) * stride;
-        std::memcpy(flipRow_.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, flipRow_.data(), stride);
+    const uint32_t opaque = readsBGRA_ ? 0xff000000u : 0u;
+    uint32_t* row = flipRow_.data();
+    int top = 0;
+    for (int bottom = h - 1; top < bottom; ++top, --bottom) {
+        auto* a = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
+        auto* b = reinterpret_cast<uint32_t*>(bits + size_t(bottom) * stride);
+        std::memcpy(row, a, size_t(w) * 4);
+        CopyPixels(a, b, w, opaque);
+        CopyPixels(b, row, w, opaque);
+    }
+    if (opaque && top == h - 1 - top) {
+        auto* middle = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
+        CopyPixels(middle, middle, w, opaque);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,9 +118,10 @@ private:
     unsigned framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
     // The last presented frame, turned to rows top-down as the widget paints it, kept between
-    // frames; the row that turning it passes through.
+    // frames; the row that turning it passes through; whether GL reads the window's byte order.
     QImage frame_;
-    std::vector<unsigned char> flipRow_;
+    std::vector<uint32_t> flipRow_;
+    bool readsBGRA_ = false;
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<Window> window_;
     MouseTouches mouse_;

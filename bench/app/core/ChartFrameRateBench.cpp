@@ -179,8 +179,11 @@ void WaitFor(Done done, int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
+    // A precise timer: a coarse one may fire early, and the loop would then wait for whatever
+    // event came next, long after the limit.
     QTimer limit;
     limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
     limit.start(milliseconds);
     while (!done() && clock.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
