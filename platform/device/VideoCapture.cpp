@@ -31,7 +31,7 @@ void OnObjectThread(QObject* object, std::function<void()> work)
         QMetaObject::invokeMethod(object, std::move(work), Qt::QueuedConnection);
 }
 
-// The frames of a video sink handed to the handler while running.
+// The frames of a video sink handed to the handler while running, each once.
 class SinkFrames {
 public:
     explicit SinkFrames(QVideoSink& sink)
@@ -40,6 +40,13 @@ public:
             // A frame that comes while the previous one is still being handled is dropped.
             std::unique_lock<std::mutex> lock(handling_, std::try_to_lock);
             if (!lock.owns_lock() || !running_ || !handler_) return;
+            // A player gives its sink the frame it starts on again on each step of its start (three
+            // or four times when the machine is busy): the same picture twice would count twice in a
+            // stack, with its noise. A frame of the same start time as the last one handed is that
+            // frame; a frame without a time always passes.
+            const qint64 time = frame.startTime();
+            if (time >= 0 && time == lastTime_) return;
+            lastTime_ = time;
             int width = 0, height = 0;
             if (VideoCapture::bgraPixels(frame, &pixels_, &width, &height))
                 handler_(pixels_.data(), width, height, width * 4);
@@ -50,6 +57,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(handling_);
             handler_ = std::move(handler);
+            lastTime_ = -1;
         }
         running_ = true;
     }
@@ -65,6 +73,7 @@ public:
 private:
     VideoCapture::FrameHandler handler_;
     std::vector<uint8_t> pixels_;
+    qint64 lastTime_ = -1;  // of the last frame handed
     std::atomic<bool> running_{false};
     std::mutex handling_;
 };

@@ -72,6 +72,9 @@ struct TelescopeModel {
     std::map<std::string, json> replies;  // by command name: the members of the response, in place of the model's
     std::chrono::milliseconds responseDelay{0};
     std::map<std::string, std::chrono::milliseconds> delays;  // by command name, instead of responseDelay
+    // Commands ("Device/Command") whose response is kept in heldReplies until the test sends it.
+    std::set<std::string> held;
+    std::vector<json> heldReplies;
     std::chrono::milliseconds gotoTime{100};
 
     void answer(ScriptedSmartTelescope& peer, const json& command)
@@ -91,6 +94,10 @@ struct TelescopeModel {
         if (device == "TaskController" && name == "GetStatus") reply.update(task);
         if (device == "Mount" && name == "GetStatus") reply.update(mount);
         if (device == "Focuser" && name == "GetPositionLimits") reply.update({{"Min", 1000}, {"Max", 35000}});
+        if (held.count(device + "/" + name)) {
+            heldReplies.push_back(reply);
+            return;
+        }
         peer.sendMessage(reply, delay);
         if (device == "Mount" && name == "GotoRaDec") {
             mount["IsGotoOver"] = false;
@@ -696,14 +703,17 @@ TEST_F(HalcyonDriver, MalformedLateAndOutOfOrderRepliesNeverHoldTheCaller)
     peer.send(R"({"Source": "Mount", "Command": "GetStatus", "Type": "Notification", "Ra": "1.0", "Dec": null,
                   "IsAligned": "yes"})");
     peer.send(R"({"Source": "Focuser", "Command": "GetStatus", "Type": "Notification", "Position": 7})");
-    ASSERT_TRUE(WaitUntil([] { return !HalcyonCacheLookup("Focuser", "GetStatus").is_null(); }));
+    // The handler hears of a message after the cache has taken it: wait for the handler.
+    ASSERT_TRUE(WaitUntil([this] { return !handlerCalls().empty() && handlerCalls().back().command == 9006; }));
+    EXPECT_FALSE(HalcyonCacheLookup("Focuser", "GetStatus").is_null());
     expectPositionKept(telescope);
 
-    // Replies that come late, and in another order than asked: every call returns at once, and
-    // the cache takes each reply when it comes.
+    // Replies that come late, and in another order than asked: the task status is answered only
+    // after the mount configuration asked after it. Every call returns at once, and the cache
+    // takes each reply when it comes.
     {
         std::lock_guard lock(model.mutex);
-        model.delays["GetStatus"] = 300ms;
+        model.held.insert("TaskController/GetStatus");
         model.delays["GetMountConfig"] = 20ms;
         model.task["State"] = "FOCUSING";
     }
@@ -712,9 +722,17 @@ TEST_F(HalcyonDriver, MalformedLateAndOutOfOrderRepliesNeverHoldTheCaller)
     ASSERT_EQ(HalcyonRequestMountConfig(&telescope), ScopeSuccess);
     EXPECT_EQ(HalcyonCachedTaskState(), HalcyonTaskIdle);  // not answered yet
     expectPositionKept(telescope);
+    ASSERT_TRUE(WaitUntil([&] { return handlerCalls().size() > calls; }));
+    EXPECT_EQ(HalcyonCachedTaskState(), HalcyonTaskIdle);  // still not answered
+    {
+        std::lock_guard lock(model.mutex);
+        ASSERT_EQ(model.heldReplies.size(), 1u);
+        peer.sendMessage(model.heldReplies.front(), 300ms);
+    }
     ASSERT_TRUE(WaitUntil([] { return HalcyonCachedTaskState() == HalcyonTaskFocusing; }));
+    ASSERT_TRUE(WaitUntil([&] { return handlerCalls().size() >= calls + 2; }));
     const std::vector<HandlerCallHalcyonDriver> after = handlerCalls();
-    ASSERT_GE(after.size(), calls + 2);
+    ASSERT_EQ(after.size(), calls + 2);
     EXPECT_EQ(after[calls].command, 15003);
     EXPECT_EQ(after[calls + 1].command, 19008);
 }
