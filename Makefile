@@ -14,9 +14,10 @@ deps:
 # Further cache settings for the build folder's first configuration, e.g.
 # CONFIGURE_ARGS=-DZENITHARA_LINE_TABLES_ONLY=ON (as CI builds).
 CONFIGURE_ARGS ?=
-# DEPS_INSTALLED=1 (as CI sets after its own make deps) leaves out the second check.
+# DEPS_INSTALLED=1 (as CI sets after its own make deps) leaves out the second check, and
+# CONFIGURED=1 (as CI sets after its build) the second configuration of an unchanged tree.
 configure: $(if $(DEPS_INSTALLED),,deps)
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_ARGS)
+	$(if $(CONFIGURED),,cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_ARGS))
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -41,9 +42,9 @@ install: build
 	  install -D -m 644 $(PREFIX)/share/zenithara/autostart/zenithara-widget.desktop $$autostart/zenithara-widget.desktop
 
 # The tests' temporary files go into a folder of the build tree that is removed when the run ends,
-# so that nothing of them remains in the system's temporary folders. The fuzz tests run the fuzz
-# targets of the sanitized build folder, built here when make test-sanitized has not built them
-# (with clang only).
+# so that nothing of them remains in the system's temporary folders. The fuzz tests and the shards
+# of the engine's sanitized tests (Sanitized.engine-N) run the programs of the sanitized build
+# folder, built here when make test-sanitized has not built them (with clang only).
 TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
 # CTest runs twice as many tests at once as there are cores: most of them spend much of their time
 # waiting on an object server, a peer, a display server or a child process. The tests that keep a
@@ -55,7 +56,7 @@ CLOUD_TEMPLATE = $(CURDIR)/$(BUILD_DIR)/cloud-template
 SANITIZED_DIR = $(CURDIR)/$(BUILD_DIR)-sanitized
 SANITIZED_BUILD = tests/sanitized-build $(CURDIR) $(SANITIZED_DIR) $(CURDIR)/$(BUILD_DIR) $(JOBS)
 test: build
-	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) fuzz_targets; fi
+	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
 	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
 	  ctest --output-on-failure -j $(TEST_JOBS); \

@@ -226,4 +226,5 @@ TEST(StarBook, OpenAndLog)
     EXPECT_NE(text.str().find("http://127.0.0.1:" + std::to_string(peer.port()) + "/GETSTATUS\n"), std::string::npos);
     EXPECT_NE(text.str().find("Received ASCII at "), std::string::npos);
     EXPECT_NE(text.str().find("RA=05+34.5&DEC=-12+30.0\n"), std::string::npos);
+    std::remove(log.c_str());
 }

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (const char* old = std::getenv("ZENITHARA_HOME")) saved = old;
-        const std::string home = testing::TempDir() + "documents-" + std::to_string(getpid());
+        home = testing::TempDir() + "documents-" + std::to_string(getpid());
         fs::remove_all(home);
         setenv("ZENITHARA_HOME", home.c_str(), 1);
         documents = fnd::Paths::documentsDirectory();
@@ -48,7 +48,10 @@ protected:
     {
         fnd::RunLoop::main().runFor(5);
         if (saved) setenv("ZENITHARA_HOME", saved->c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
     }
+    std::string home;
     std::string at(const std::string& name) const { return fnd::Paths::join(documents, name); }
     // Runs the loop without moving its clock until the condition holds (the watcher's thread
     // needs real time).

@@ -44,7 +44,7 @@ protected:
         catalogue = ReadAll(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat");
         if (catalogue.empty()) GTEST_SKIP() << "no built solar-system catalogue";
         // Caches and preferences of this test process only (tests run side by side).
-        const std::string own = testing::TempDir() + "elements-" + std::to_string(getpid());
+        own = testing::TempDir() + "elements-" + std::to_string(getpid());
         setenv("ZENITHARA_HOME", own.c_str(), 1);
         caches = fnd::Paths::cachesDirectory();
         std::filesystem::remove_all(caches + "/SkyData");
@@ -76,7 +76,10 @@ protected:
         app::ElementsDownloader::setFinishHook(nullptr);
         fnd::UserDefaults::standard().setString("ElementsServerURL", "");
         ChartViewFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(own, ignored);
     }
+    std::string own;
     // Runs one update to its end (the finishing step included).
     void update(bool showResults)
     {

@@ -135,12 +135,23 @@ void expectNear(Rgba8 got, Rgba8 want, int tolerance, const std::string& where)
     EXPECT_NEAR(got.a, want.a, tolerance) << where;
 }
 
+std::string scratchName() { return testing::TempDir() + "gfx-images-" + std::to_string(::getpid()); }
+
 std::string scratchDir()
 {
-    std::string dir = testing::TempDir() + "gfx-images-" + std::to_string(::getpid());
+    std::string dir = scratchName();
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// The scratch folder of this process goes with it.
+struct ScratchRemoval {
+    ~ScratchRemoval()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchName(), ignored);
+    }
+} scratchRemoval;
 
 // ---- PNG ------------------------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 std::atomic<int> gRedraws{0};
 
 // The chart view's side of the bridge: counts the frames asked for.
@@ -20,9 +22,23 @@ void RequestChartRedraw() { ++gRedraws; }
 
 namespace {
 
+// The pictures of this test process, in a folder that goes with it (cases run side by side).
+std::filesystem::path LoaderFolder()
+{
+    return std::filesystem::temp_directory_path() / ("zenithara-loader-tests-" + std::to_string(getpid()));
+}
+
+struct LoaderFolderRemoval {
+    ~LoaderFolderRemoval()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(LoaderFolder(), ignored);
+    }
+} loaderFolderRemoval;
+
 std::string WriteMap(const std::string& name, int w, int h)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "zenithara-loader-tests";
+    const auto folder = LoaderFolder();
     std::filesystem::create_directories(folder);
     const std::string path = (folder / name).string();
     GImage* image = GImageNew(w, h, 32);
@@ -79,7 +95,7 @@ TEST(PlanetTextureLoader, DecodesScalesAndHandsOverOneMapAtATime)
 
 TEST(PlanetTextureLoader, AnUndecodableFilePublishesNoImage)
 {
-    const auto path = (std::filesystem::temp_directory_path() / "zenithara-loader-tests" / "broken.jpg").string();
+    const auto path = (LoaderFolder() / "broken.jpg").string();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = fopen(path.c_str(), "wb");
     fputs("not a picture", f);

@@ -856,4 +856,5 @@ TEST_F(HalcyonDriver, SentCommandsGoToTheCommunicationLog)
     EXPECT_NE(content.find(" with error 0:\n" + sent[0] + "\n"), std::string::npos);
     EXPECT_NE(content.find(" with error 0:\n" + sent[19] + "\n"), std::string::npos);
     EXPECT_EQ(content.find("Received"), std::string::npos);
+    std::remove(path.c_str());
 }
