@@ -29,6 +29,6 @@ int CDeviceConnection::findIndiTelescopes(std::vector<CDeviceConfig>& out)
     CINDIClient* client = indiClient();
     if (!client->isServerConnected() && !client->connectWithTimeout(static_cast<int>(timeoutMs / 1000)))
         return ScopeNoConnection;
-    client->findDevices("telescope", out);
+    client->findDevices("telescope", out, static_cast<int>(timeoutMs));
     return ScopeSuccess;
 }

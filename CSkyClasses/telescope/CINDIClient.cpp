@@ -1,10 +1,13 @@
 #include "CINDIClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <libindi/basedevice.h>
 
@@ -73,7 +76,7 @@ std::shared_ptr<IndiDeviceState> CINDIClient::deviceState(const std::string& nam
     return found == devices_.end() ? nullptr : found->second;
 }
 
-bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out)
+bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out, int waitMs)
 {
     uint16_t interface = 0;
     if (typeText == "telescope")
@@ -83,6 +86,19 @@ bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceCo
     else if (typeText == "focuser")
         interface = INDI::BaseDevice::FOCUSER_INTERFACE;
     if (!isServerConnected()) connectServer();
+    // A server announces a device before its properties, and the device's kind is read from its
+    // driver's description ("DRIVER_INFO"), which arrives on the library's thread a moment later:
+    // until every device announced so far has it, or the time is up, the list would miss devices.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const std::vector<INDI::BaseDevice> announced = getDevices();
+        const bool described =
+            !announced.empty() && std::all_of(announced.begin(), announced.end(), [](const INDI::BaseDevice& device) {
+                return device.getProperty("DRIVER_INFO").isValid();
+            });
+        if (described || !isServerConnected() || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::vector<INDI::BaseDevice> found;
     getDevices(found, interface);
     for (const INDI::BaseDevice& device : found)

@@ -48,8 +48,9 @@ public:
     std::shared_ptr<IndiDeviceState> deviceState(const std::string& name);
 
     // Appends a configuration (protocol 1001, this server) for every device of the kind
-    // ("telescope", "camera" or "focuser"); connects first. True when the list is not empty.
-    bool findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out);
+    // ("telescope", "camera" or "focuser"); connects first, and waits up to waitMs for the kinds
+    // of the devices announced. True when the list is not empty.
+    bool findDevices(const std::string& typeText, std::vector<CDeviceConfig>& out, int waitMs);
 
     int deviceCount() const { return deviceCount_.load(); }
     // Whether the last connection was closed for announcing more than kMaxServerDevices.

@@ -1,13 +1,15 @@
 // INDI servers that misbehave on 127.0.0.1: one announcing devices without end (the client keeps a
 // bounded number of device records and log lines, and the case ends within its time-out and 1 s),
 // one announcing more devices than any set-up has (the client disconnects it), one that never
-// confirms a site and time (the library's properties keep the server's values),
+// confirms a site and time (the library's properties keep the server's values), one describing its
+// driver only a moment after announcing the device (the list of telescopes waits for it),
 // one announcing positions off the sky (the driver refuses each as a bad reply), one whose mount
 // defines its properties only well after it reported itself connected (the capabilities still
 // count them all).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <poll.h>
 #include <string>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CDeviceConnection.h"
 #include "CINDIClient.h"
 
 #include "CTelescope.h"
@@ -335,4 +338,29 @@ TEST(HostileIndiServer, DefinitionsArrivingAfterTheConnectionStillMakeTheCapabil
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
     EXPECT_EQ(t.capabilities, 0x7FFu);
     t.indiClient()->disconnectServer();
+}
+
+TEST(HostileIndiServer, TheTelescopeListWaitsForTheDriversDescription)
+{
+    // A server announces a device with its first property and describes its driver (the device's
+    // kind) a moment later: the list of the server's telescopes waits for the description.
+    ScriptedIndiServer server([](int client) {
+        if (!AwaitGetProperties(client) ||
+            !SendAll(client, SwitchVector("def", "CONNECTION", {"CONNECT", "DISCONNECT"}, "DISCONNECT", "Idle")))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        SendAll(client,
+                "<defTextVector device=\"Mount\" name=\"DRIVER_INFO\" label=\"Driver\" group=\"General\" "
+                "state=\"Idle\" perm=\"ro\" timeout=\"60\"><defText name=\"DRIVER_NAME\" label=\"Name\">Mount"
+                "</defText><defText name=\"DRIVER_EXEC\" label=\"Exec\">mount</defText><defText "
+                "name=\"DRIVER_VERSION\" label=\"Version\">1.0</defText><defText name=\"DRIVER_INTERFACE\" "
+                "label=\"Interface\">5</defText></defTextVector>\n");
+    });
+    CDeviceConnection link(1001, "127.0.0.1", server.port);
+    link.timeoutMs = 30000;  // a bound only
+    std::vector<CDeviceConfig> found;
+    ASSERT_EQ(link.findIndiTelescopes(found), ScopeSuccess);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].deviceName, "Mount");
+    link.closeLink();
 }
