@@ -24,7 +24,7 @@ struct DecodeCase {
     std::function<void(const WidgetDailyData&)> check = nullptr;
 };
 
-TEST(WidgetDocument, DecodesAllOrNothing)
+TEST(WidgetDocumentStorage, DecodesAllOrNothing)
 {
     const DecodeCase cases[] = {
         {"empty dates", [](json& d) { d["dates"] = json::array(); }, 0},
@@ -123,7 +123,7 @@ TEST(WidgetDocument, DecodesAllOrNothing)
     }
 }
 
-TEST(WidgetDocument, RefusesTextThatIsNotADocument)
+TEST(WidgetDocumentStorage, RefusesTextThatIsNotADocument)
 {
     for (const char* text : {"", "not json", "[]", "null", "{\"dates\": [", "\"{}\""}) {
         SCOPED_TRACE(text);

@@ -236,7 +236,7 @@ TEST_F(ObservingListTest, LeavingOutAnEntryKeepsTheFileTheSameFromSaveToSave)
     ListMgr::setSkyDatabase(db_.get());
 }
 
-TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
+TEST(ObservingListInMemory, GrowsByAHundredAndInsertsAndDeletesInPlace)
 {
     auto list = OldStyleObservingList::initWithCapacity(100);
     for (uint16_t i = 0; i < 101; i++) {
@@ -264,7 +264,7 @@ TEST(ObservingListEditing, GrowsByAHundredAndInsertsAndDeletesInPlace)
     EXPECT_TRUE(list->insertSkyObjectObs_at(inserted, list->count()));
 }
 
-TEST(ObservingListEditing, ObservationsOfAnObjectInListOrder)
+TEST(ObservingListInMemory, ObservationsOfAnObjectInListOrder)
 {
     auto list = OldStyleObservingList::initWithCapacity(4);
     const SkyObjectID m31{kDeepSkyFile, 0, 0, 0, "", 0}, m42{kDeepSkyFile, 0, 1, 0, "", 0};

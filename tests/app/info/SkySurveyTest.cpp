@@ -479,12 +479,14 @@ TEST_F(SkySurveyViewer, ClosingDuringTheFetchCachesWithoutShowing)
     ASSERT_TRUE(viewer->downloading());
     viewer->doneTouched();
     server_.release();
-    for (int pass = 0; pass < 1000 && cachedFiles().empty(); ++pass) {
+    // The picture is written under a ".part" name first and renamed once whole.
+    const std::vector<std::string> cached{"Alpha Orionis_30x53.gif"};
+    for (int pass = 0; pass < 1000 && cachedFiles() != cached; ++pass) {
         fnd::RunLoop::main().runFor(0.01);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     fnd::RunLoop::main().runFor(0.1);
-    EXPECT_EQ(cachedFiles(), std::vector<std::string>{"Alpha Orionis_30x53.gif"});
+    EXPECT_EQ(cachedFiles(), cached);
     EXPECT_TRUE(viewer->image().isNull());
     EXPECT_TRUE(alerts().isEmpty());
 }

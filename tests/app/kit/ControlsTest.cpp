@@ -175,9 +175,11 @@ TEST_F(Controls, StepperTintFollowsTheThemeWhenMade)
     stepper.setTintColor(Qt::green);
     stepper.colorize();
     EXPECT_EQ(stepper.tintColor(), QColor(Qt::green));
-    // Made earlier, it keeps its tint until colorize runs again.
+    // Made earlier, it keeps its tint until colorize runs again: the program's theme style runs it
+    // on every open stepper when the theme changes.
+    kit::KVThemeStyle::install(kittest::TestApplication());
     AppTheme::setAppTheme(AppTheme::kNightVision);
-    EXPECT_EQ(stepper.tintColor(), QColor(Qt::green));
+    EXPECT_EQ(stepper.tintColor(), QColor(255, 0, 0));
 }
 
 TEST_F(Controls, StepperStepsWithinItsRangeByClickKeyAndWheel)
