@@ -1,7 +1,7 @@
-// Gives each test process its own home folder. CTest runs every test case of a program as its own
-// process, many at a time, and the program's settings are merged from disk on every save: cases
-// that shared one ZENITHARA_HOME read each other's choices (night vision, the chart's place and
-// time). Before anything reads it, a ZENITHARA_HOME given to the process becomes a folder of it
+// Gives each test process its own home folder. CTest runs a program's suites (or single cases) as
+// processes of their own, many at a time, and the program's settings are merged from disk on every
+// save: processes that shared one ZENITHARA_HOME read each other's choices (night vision, the
+// chart's place and time). Before anything reads it, a ZENITHARA_HOME given to the process becomes a folder of it
 // named after the process, removed again when the process ends normally.
 #include <cstdlib>
 #include <filesystem>

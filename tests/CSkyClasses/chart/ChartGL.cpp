@@ -34,8 +34,8 @@ std::string SourceShaderFolder() { return std::string(ZENITHARA_SOURCE_DIR) + "/
 
 std::string ScratchFolder(const std::string& name)
 {
-    // CTest runs tests side by side, each in its own process: every test gets its own parent
-    // folder, so that one test emptying a folder never pulls files from under another.
+    // CTest runs tests side by side, in processes of their own: every case gets its own parent
+    // folder, so that one case emptying a folder never pulls files from under another.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "shared";
     auto folder = std::filesystem::temp_directory_path() / "zenithara-chart-tests" / owner / name;
