@@ -79,13 +79,17 @@ constexpr double kEighthTurn = kPiFull / 4.0;
 
 // sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
 // left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
-// powers leave out less than 1e-18 and serve. The coefficients are 1/n! with alternating signs;
+// powers leave out less than 1e-18 and serve, and many below 1/1024, where the cosine's to the 4th
+// power leaves out less than 1e-21. The coefficients are 1/n! with alternating signs;
 // the powers of d^2 are grouped in pairs so that the groups are evaluated side by side. The
 // series' sums: sin d = d + d z sine, cos d = 1 + z cosine, with z = d^2.
 inline void SmallAngleSeries(double d, double* z, double* sine, double* cosine)
 {
     const double zz = d * d, z2 = zz * zz;
-    if (zz < 1.0 / 16384.0) {
+    if (zz < 0x1p-20) {
+        *sine = -1.0 / 6.0 + zz * (1.0 / 120.0);
+        *cosine = -0.5 + zz * (1.0 / 24.0);
+    } else if (zz < 1.0 / 16384.0) {
         *sine = -1.0 / 6.0 + zz * (1.0 / 120.0);
         *cosine = (-0.5 + zz * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
     } else {
