@@ -484,8 +484,8 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     double xl = args.xll + args.omgasm + args.xnodes;
     // xl - xnode before the short-period terms is xll + omgasm. Where the periodics moved it, the
     // perigee, the node and the inclination a little, their sines and cosines are turned by the
-    // moves while the periodics' effect on the eccentricity is worked out. Where they moved one far
-    // (the node and the perigee of an orbit near the equator), all four are worked out anew at once.
+    // moves while the periodics' effect on the eccentricity is worked out. Where they moved one
+    // further, all four are turned at once (up to an eighth of a turn) or worked out anew.
     const double capuMove = moves.known ? moves.capu : (args.xll + args.omgasm) - capuBefore;
     const double omegaMove = moves.known ? moves.omega : args.omgasm - near.omega.angle;
     const double nodeMove = args.xnodes - near.node.angle, inclinationMove = args.xinc - near.inclination.angle;
@@ -502,9 +502,9 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     } else if (std::fabs(capuMove) <= spacetrack::kEighthTurn && std::fabs(omegaMove) <= spacetrack::kEighthTurn &&
                std::fabs(nodeMove) <= spacetrack::kEighthTurn &&
                std::fabs(inclinationMove) <= spacetrack::kEighthTurn) {
-        // Moves up to an eighth of a turn (the node and the perigee of an orbit near the equator,
-        // which the periodics turn by tenths of a radian) turn the four pairs by the sine's and
-        // cosine's polynomials, without a reduction.
+        // The node and the perigee of an orbit near the equator, which the periodics turn by tenths
+        // of a radian: the four pairs are turned by the sine's and cosine's polynomials, without a
+        // reduction.
         const double turns[4] = {omegaMove, nodeMove, capuMove, inclinationMove};
         reducedsincos::FourTurned(sines, cosines, turns, sines, cosines);
         at = {{args.omgasm, sines[0], cosines[0]},
