@@ -112,10 +112,35 @@ inline void FourSinCos(const double x[4], double s[4], double c[4])
         c[i] = std::bit_cast<double>(cosines[i]);
     }
 }
+
+// Four pairs (s, c) of sines and cosines turned by angles d within an eighth of a turn, by the
+// polynomials alone (no reduction), over four lanes.
+inline void FourTurned(const double s[4], const double c[4], const double d[4], double outS[4], double outC[4])
+{
+    typedef double Lanes __attribute__((vector_size(32)));
+    const Lanes sv = {s[0], s[1], s[2], s[3]}, cv = {c[0], c[1], c[2], c[3]}, dv = {d[0], d[1], d[2], d[3]};
+    Lanes sd, cd;
+    ReducedAnglePair(dv, &sd, &cd);
+    const Lanes ts = sv * cd + cv * sd, tc = cv * cd - sv * sd;
+    for (int i = 0; i < 4; i++) {
+        outS[i] = ts[i];
+        outC[i] = tc[i];
+    }
+}
 #else
 inline void FourSinCos(const double x[4], double s[4], double c[4])
 {
     for (int i = 0; i < 4; i++) SinCos(x[i], &s[i], &c[i]);
+}
+
+inline void FourTurned(const double s[4], const double c[4], const double d[4], double outS[4], double outC[4])
+{
+    for (int i = 0; i < 4; i++) {
+        double sd, cd;
+        ReducedAnglePair(d[i], &sd, &cd);
+        outS[i] = s[i] * cd + c[i] * sd;
+        outC[i] = c[i] * cd - s[i] * sd;
+    }
 }
 #endif
 

@@ -67,14 +67,45 @@ inline void Secular(SDP4DeepSpaceBlock* b, const SatelliteElements* el, SDP4Deep
     io->xll = b->synchronous ? xl - io->omgasm + temp : xl + temp + temp;
 }
 
-// Lunar-solar periodics of one body at mean anomaly zm.
-inline void BodyPeriodics(const AngleSinCos& zm, double ze, double e2, double e3, double i2, double i3, double l2,
-                          double l3, double l4, double gh2, double gh3, double gh4, double h2, double h3, double out[5])
+// The cosine and the sine of the turn 2 ze sin zm from the square w of sin zm: cos = C(w) and
+// sin = sin zm S(w), the series of the cosine and the sine with the powers of 2 ze taken into
+// their coefficients (to the 10th and 9th powers of the turn, which is below 0.11 for the Moon:
+// the terms left out are below 1e-18).
+struct TurnSeries {
+    double c[6], s[5];
+};
+constexpr TurnSeries MakeTurnSeries(double ze)
 {
-    // zf is zm turned by 2 ze sin zm: its sine and cosine need not wait for the sum.
-    const double turn = 2.0 * ze * zm.sin;
-    double sinzf, coszf;
-    spacetrack::SinCosTurned(zm, turn, zm.angle + turn, &sinzf, &coszf);
+    TurnSeries t{};
+    const double k = 2.0 * ze;
+    double power = 1.0, factorial = 1.0;  // k^n and n!
+    for (int n = 0; n <= 10; n++) {
+        if (n > 0) power *= k, factorial *= n;
+        const double sign = (n / 2) % 2 ? -1.0 : 1.0;
+        if (n % 2 == 0)
+            t.c[n / 2] = sign * power / factorial;
+        else
+            t.s[n / 2] = sign * power / factorial;
+    }
+    return t;
+}
+constexpr TurnSeries kSunTurn = MakeTurnSeries(kZes), kMoonTurn = MakeTurnSeries(kZel);
+
+// Lunar-solar periodics of one body at mean anomaly zm.
+inline void BodyPeriodics(const AngleSinCos& zm, const TurnSeries& turn, double e2, double e3, double i2, double i3,
+                          double l2, double l3, double l4, double gh2, double gh3, double gh4, double h2, double h3,
+                          double out[5])
+{
+    // zf is zm turned by 2 ze sin zm. The turn's cosine and sine are polynomials in sin^2 zm, so
+    // that zf's sine and cosine wait for no sum and no series of the turn itself:
+    // sin zf = sin zm (C + cos zm S), cos zf = cos zm C - sin^2 zm S.
+    const double w = zm.sin * zm.sin, w2 = w * w, w4 = w2 * w2;
+    const double* c = turn.c;
+    const double* q = turn.s;
+    const double cosTurn = ((c[0] + w * c[1]) + w2 * (c[2] + w * c[3])) + w4 * (c[4] + w * c[5]);
+    const double sinTurnBySin = ((q[0] + w * q[1]) + w2 * (q[2] + w * q[3])) + w4 * q[4];
+    const double sinzf = zm.sin * (cosTurn + zm.cos * sinTurnBySin);
+    const double coszf = zm.cos * cosTurn - w * sinTurnBySin;
     double f2 = 0.5 * sinzf * sinzf - 0.25;
     double f3 = -0.5 * sinzf * coszf;
     out[0] = e2 * f2 + e3 * f3;
@@ -104,9 +135,9 @@ inline void Periodic(SDP4DeepSpaceBlock* b, SDP4DeepSpaceArgs* io, PeriodicMoves
     // The periodics at t, every time: reusing them for nearby times would make a place depend on
     // the times asked before.
     double sol[5], lun[5];
-    BodyPeriodics({angles[0], sines[0], cosines[0]}, kZes, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4,
+    BodyPeriodics({angles[0], sines[0], cosines[0]}, kSunTurn, b->se2, b->se3, b->si2, b->si3, b->sl2, b->sl3, b->sl4,
                   b->sgh2, b->sgh3, b->sgh4, b->sh2, b->sh3, sol);
-    BodyPeriodics({angles[1], sines[1], cosines[1]}, kZel, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4,
+    BodyPeriodics({angles[1], sines[1], cosines[1]}, kMoonTurn, b->ee2, b->e3, b->xi2, b->xi3, b->xl2, b->xl3, b->xl4,
                   b->xgh2, b->xgh3, b->xgh4, b->xh2, b->xh3, lun);
     const double pe = sol[0] + lun[0], pinc = sol[1] + lun[1], pl = sol[2] + lun[2];
     double pgh = sol[3] + lun[3], ph = sol[4] + lun[4];

@@ -243,13 +243,11 @@ void FinishPropagation(const SGP4CommonTerms* c, double a, double e, const Angle
     // uk is the argument of latitude u = Actan(sinu, cosu) plus its short-period correction.
     double sinuk, cosuk, sinik, cosik, sinnok, cosnok;
     spacetrack::UnitActanSinCos(sinu, cosu, -0.25 * temp2 * c->x7thm1 * sin2u, &sinuk, &cosuk);
-    if (secularNear) {
-        spacetrack::SinCosTurned(near.inclination, dinc, xinck, &sinik, &cosik);
-        spacetrack::SinCosTurned(near.node, dnode, xnodek, &sinnok, &cosnok);
-    } else {
-        SinCosNear(near.inclination, xinck, &sinik, &cosik);
-        SinCosNear(near.node, xnodek, &sinnok, &cosnok);
-    }
+    // Turned by the short-period terms from the secular angles, or from nearby ones.
+    const double inclinationTurn = secularNear ? dinc : xinck - near.inclination.angle;
+    const double nodeTurn = secularNear ? dnode : xnodek - near.node.angle;
+    spacetrack::SinCosTurned(near.inclination, inclinationTurn, xinck, &sinik, &cosik);
+    spacetrack::SinCosTurned(near.node, nodeTurn, xnodek, &sinnok, &cosnok);
     double xmx = -sinnok * cosik;
     double xmy = cosnok * cosik;
     double ux = xmx * sinuk + cosnok * cosuk;
@@ -486,28 +484,44 @@ void DeepSpacePlace(const SatelliteElements* el, double position[3], double velo
     double xl = args.xll + args.omgasm + args.xnodes;
     // xl - xnode before the short-period terms is xll + omgasm. Where the periodics moved it, the
     // perigee, the node and the inclination a little, their sines and cosines are turned by the
-    // moves while the periodics' effect on the eccentricity is worked out. Where they moved one far
-    // (the node and the perigee of an orbit near the equator), all four are worked out anew at once.
+    // moves while the periodics' effect on the eccentricity is worked out. Where they moved one
+    // further, all four are turned at once (up to an eighth of a turn) or worked out anew.
     const double capuMove = moves.known ? moves.capu : (args.xll + args.omgasm) - capuBefore;
     const double omegaMove = moves.known ? moves.omega : args.omgasm - near.omega.angle;
+    const double nodeMove = args.xnodes - near.node.angle, inclinationMove = args.xinc - near.inclination.angle;
+    // One end for the three ways, so that the propagation holds one copy of it.
+    NearbyAngles at;
+    bool secularNear = true;
     if (std::fabs(capuMove) <= spacetrack::kNearAngle && std::fabs(omegaMove) <= spacetrack::kNearAngle &&
-        std::fabs(args.xnodes - near.node.angle) <= spacetrack::kNearAngle &&
-        std::fabs(args.xinc - near.inclination.angle) <= spacetrack::kNearAngle) {
+        std::fabs(nodeMove) <= spacetrack::kNearAngle && std::fabs(inclinationMove) <= spacetrack::kNearAngle) {
         double sinomg, cosomg, s, co;
         spacetrack::TurnSinCos(near.omega.sin, near.omega.cos, omegaMove, &sinomg, &cosomg);
         spacetrack::TurnSinCos(near.capu.sin, near.capu.cos, capuMove, &s, &co);
-        near.capu = {near.capu.angle + capuMove, s, co};
-        FinishPropagation(c, a, args.em, {args.omgasm, sinomg, cosomg}, xl, args.xnodes, args.xinc, near, false, true,
-                          position, velocity, lowest);
-        return;
+        at = {{args.omgasm, sinomg, cosomg}, near.node, near.inclination, {near.capu.angle + capuMove, s, co}};
+        secularNear = false;
+    } else if (std::fabs(capuMove) <= spacetrack::kEighthTurn && std::fabs(omegaMove) <= spacetrack::kEighthTurn &&
+               std::fabs(nodeMove) <= spacetrack::kEighthTurn &&
+               std::fabs(inclinationMove) <= spacetrack::kEighthTurn) {
+        // The node and the perigee of an orbit near the equator, which the periodics turn by tenths
+        // of a radian: the four pairs are turned by the sine's and cosine's polynomials, without a
+        // reduction.
+        const double turns[4] = {omegaMove, nodeMove, capuMove, inclinationMove};
+        reducedsincos::FourTurned(sines, cosines, turns, sines, cosines);
+        at = {{args.omgasm, sines[0], cosines[0]},
+              {args.xnodes, sines[1], cosines[1]},
+              {args.xinc, sines[3], cosines[3]},
+              {near.capu.angle + capuMove, sines[2], cosines[2]}};
+    } else {
+        // Further ones work the angles out anew.
+        const double moved[4] = {args.omgasm, args.xnodes, Fmod2p(args.xll + args.omgasm), args.xinc};
+        spacetrack::FourSinCos(moved, sines, cosines);
+        at = {{moved[0], sines[0], cosines[0]},
+              {moved[1], sines[1], cosines[1]},
+              {moved[3], sines[3], cosines[3]},
+              {moved[2], sines[2], cosines[2]}};
     }
-    const double moved[4] = {args.omgasm, args.xnodes, Fmod2p(args.xll + args.omgasm), args.xinc};
-    spacetrack::FourSinCos(moved, sines, cosines);
-    const NearbyAngles at{{moved[0], sines[0], cosines[0]},
-                          {moved[1], sines[1], cosines[1]},
-                          {moved[3], sines[3], cosines[3]},
-                          {moved[2], sines[2], cosines[2]}};
-    FinishPropagation(c, a, args.em, at.omega, xl, args.xnodes, args.xinc, at, true, true, position, velocity, lowest);
+    FinishPropagation(c, a, args.em, at.omega, xl, args.xnodes, args.xinc, at, secularNear, true, position, velocity,
+                      lowest);
 }
 
 // Whether the satellite has been below the surface at some time in (0, t]; t lies in a revolution

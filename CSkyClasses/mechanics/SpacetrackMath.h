@@ -9,15 +9,17 @@
 #include "ReducedSinCos.h"
 #include "SkyConstants.h"
 
-// With GCC on x86-64 the propagation entry points are built twice, for processors with fused
-// multiply-add (whose instruction set also spares most register copies) and for all others; the
-// loader picks one when the program starts. Each entry point takes the helpers it calls inline
+// With GCC on x86-64 the propagation entry points are built three times: for processors with the
+// 256-bit integer instructions besides fused multiply-add (the four-lane sines' quarter-turn
+// selection is whole-lane integer work, which the fused multiply-add set alone splits into halves),
+// for those with fused multiply-add (whose instruction set also spares most register copies), and
+// for all others; the loader picks one when the program starts. Each entry point takes the helpers it calls inline
 // into its own build; the initialisations stay out of that (ZENITHARA_NOT_INLINE), so that their
 // results are the same whichever build runs. Other compilers build them once, and so does a
 // ThreadSanitizer build: the loader runs the chooser before the sanitizer's runtime has started,
 // and the chooser's instrumented entry then crashes every program at start.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define ZENITHARA_FMA_CLONES __attribute__((target_clones("fma", "default"), flatten))
+#define ZENITHARA_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "fma", "default"), flatten))
 #define ZENITHARA_NOT_INLINE __attribute__((noinline))
 #else
 #define ZENITHARA_FMA_CLONES
@@ -77,13 +79,17 @@ constexpr double kEighthTurn = kPiFull / 4.0;
 
 // sin d and cos d for |d| <= kNearAngle from their series (to the 11th and 12th powers); the terms
 // left out are below 1e-21. Most differences are below 1/128, where the series to the 5th and 6th
-// powers leave out less than 1e-18 and serve. The coefficients are 1/n! with alternating signs;
+// powers leave out less than 1e-18 and serve, and many below 1/1024, where the cosine's to the 4th
+// power leaves out less than 1e-21. The coefficients are 1/n! with alternating signs;
 // the powers of d^2 are grouped in pairs so that the groups are evaluated side by side. The
 // series' sums: sin d = d + d z sine, cos d = 1 + z cosine, with z = d^2.
 inline void SmallAngleSeries(double d, double* z, double* sine, double* cosine)
 {
     const double zz = d * d, z2 = zz * zz;
-    if (zz < 1.0 / 16384.0) {
+    if (zz < 0x1p-20) {
+        *sine = -1.0 / 6.0 + zz * (1.0 / 120.0);
+        *cosine = -0.5 + zz * (1.0 / 24.0);
+    } else if (zz < 1.0 / 16384.0) {
         *sine = -1.0 / 6.0 + zz * (1.0 / 120.0);
         *cosine = (-0.5 + zz * (1.0 / 24.0)) + z2 * (-1.0 / 720.0);
     } else {
@@ -155,9 +161,15 @@ inline double ActanNear(const AngleSinCos& near, double sinx, double cosx)
                                         0x1.921fb54442d18p-1};
     const double cross = sinx * near.cos - cosx * near.sin, dot = cosx * near.cos + sinx * near.sin;
     if (!(std::fabs(cross) <= dot) || cosx == 0.0 || (cosx > 0.0 && sinx == 0.0)) return Actan(sinx, cosx);
-    const double k = std::rint(8.0 * (cross / dot));
-    const double tangent = 0.125 * k;
-    const double t = (cross - tangent * dot) / (dot + tangent * cross);
+    // Within 1/16 of the known angle the nearest eighth is zero, and the tangent is the quotient.
+    double k = 0.0, t;
+    if (16.0 * std::fabs(cross) < dot) {
+        t = cross / dot;
+    } else {
+        k = std::rint(8.0 * (cross / dot));
+        const double tangent = 0.125 * k;
+        t = (cross - tangent * dot) / (dot + tangent * cross);
+    }
     const double z = t * t, z2 = z * z, z4 = z2 * z2;
     const double series = ((-1.0 / 3.0 + z * (1.0 / 5.0)) + z2 * (-1.0 / 7.0 + z * (1.0 / 9.0))) +
                           z4 * ((-1.0 / 11.0 + z * (1.0 / 13.0)) + z2 * (-1.0 / 15.0));

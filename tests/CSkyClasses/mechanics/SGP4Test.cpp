@@ -478,6 +478,25 @@ TEST(SGP4, FourSinCosEqualsOneAtATime)
     }
 }
 
+// Four known pairs turned at once by angles up to an eighth of a turn agree with the library's
+// sine and cosine of the sums, each lane by its own turn.
+TEST(SGP4, FourTurnedAgreesWithTheSumsSinesAndCosines)
+{
+    constexpr double kEighth = 0.7853981633974483;
+    const double known[4] = {0.3, 2.0, -4.1, 5.9};
+    const double turns[][4] = {{0.0, 1e-9, -1e-9, 0.125}, {-0.126, 0.3, -0.5, 0.7}, {kEighth, -kEighth, -0.0, 0.31}};
+    double s[4], c[4];
+    for (int i = 0; i < 4; i++) s[i] = std::sin(known[i]), c[i] = std::cos(known[i]);
+    for (const auto& d : turns) {
+        double ts[4], tc[4];
+        reducedsincos::FourTurned(s, c, d, ts, tc);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_NEAR(ts[i], std::sin(known[i] + d[i]), 1e-15) << known[i] << " " << d[i];
+            EXPECT_NEAR(tc[i], std::cos(known[i] + d[i]), 1e-15) << known[i] << " " << d[i];
+        }
+    }
+}
+
 // Places from the report's equations taken term by term, with the library's sine, cosine,
 // arctangent and power, and the resonance integrator run from the epoch at every call (Earth
 // radii and Earth radii per minute). The propagation must agree to rounding: 1e-12 of the radius
