@@ -218,6 +218,11 @@ TEST_P(VoiceRecognition, ListeningThroughTheMicrophoneActsOnThePhrase)
 {
     voicetest::FeedingMicrophone microphone;
     makeManager(recognizer.get(), &microphone);
+    // The manager uses the microphone until it goes: it goes first, however the case ends.
+    struct ManagerFirst {
+        std::unique_ptr<app::SpeechMgr>& manager;
+        ~ManagerFirst() { manager.reset(); }
+    } managerFirst{speech};
     auto logged = [this](const char* line) { return std::find(log.begin(), log.end(), line) != log.end(); };
     speech->startRecording();
     ASSERT_TRUE(microphone.running);
