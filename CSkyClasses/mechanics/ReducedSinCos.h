@@ -73,15 +73,30 @@ inline void SinCos(double x, double* s, double* c)
     }
     double shifted, sine, cosine;
     ReducedPair(x, &shifted, &sine, &cosine);
-    const uint64_t sr = std::bit_cast<uint64_t>(sine);
-    const uint64_t cr = std::bit_cast<uint64_t>(cosine);
     // The quarter turn n mod 4 swaps the pair when odd, and negates the sine for 2, 3 and the
     // cosine for 1, 2; chosen by masks, as the quarter follows no pattern a branch could learn.
+#if defined(__GNUC__)
+    // The pair is held as the two lanes of one vector register, so that the choice stays among
+    // the floating-point registers rather than taking a way through the integer ones and back.
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef uint64_t PairBits __attribute__((vector_size(16)));
+    const PairBits quarter = (PairBits)(Pair){shifted, shifted};
+    const PairBits inOrder = (PairBits)(Pair){sine, cosine}, swapped = (PairBits)(Pair){cosine, sine};
+    const PairBits swap = 0 - (quarter & 1);
+    const PairBits firstQuarter = {0, 1};
+    // Bit 1 of the quarter moved to the sign bit: set for quarters 2 and 3 (sine), 1 and 2 (cosine).
+    const Pair chosen = (Pair)(((inOrder & ~swap) | (swapped & swap)) ^ (((quarter + firstQuarter) & 2) << 62));
+    *s = chosen[0];
+    *c = chosen[1];
+#else
+    const uint64_t sr = std::bit_cast<uint64_t>(sine);
+    const uint64_t cr = std::bit_cast<uint64_t>(cosine);
     const uint64_t quarter = std::bit_cast<uint64_t>(shifted);
     const uint64_t swap = 0 - (quarter & 1);
     const uint64_t signBit = uint64_t(1) << 63;
     *s = std::bit_cast<double>(((sr & ~swap) | (cr & swap)) ^ ((quarter & 2) ? signBit : 0));
     *c = std::bit_cast<double>(((cr & ~swap) | (sr & swap)) ^ (((quarter + 1) & 2) ? signBit : 0));
+#endif
 }
 
 // Four sines and cosines at once, each equal to SinCos's for its angle: the same operations in the
