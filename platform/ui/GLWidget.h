@@ -115,13 +115,15 @@ private:
 
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    unsigned framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
+    // The colour buffer is either the renderbuffer color_ or the texture colorTexture_.
+    unsigned framebuffer_ = 0, color_ = 0, colorTexture_ = 0, depthStencil_ = 0;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
     // The last presented frame, turned to rows top-down as the widget paints it, kept between
-    // frames; the row that turning it passes through; whether GL reads the window's byte order.
+    // frames; the row that turning it passes through; whether GL reads the window's byte order,
+    // draws into a texture of that order, and reads rows last first.
     QImage frame_;
     std::vector<uint32_t> flipRow_;
-    bool readsBGRA_ = false;
+    bool readsBGRA_ = false, drawsBGRA_ = false, readsRowsReversed_ = false;
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<Window> window_;
     MouseTouches mouse_;
