@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTouchEvent>
@@ -175,6 +176,7 @@ void GLWidget::applyPresentation()
         frameView_->show();
         // The raster way's image is no longer shown.
         frame_ = QImage();
+        frameRead_ = false;
     } else {
         delete frameView_;
         frameView_ = nullptr;
@@ -270,7 +272,7 @@ bool GLWidget::prepareFramebuffer()
     if (framebuffer_ && w == framebufferWidth_ && h == framebufferHeight_ && bgra == (colorTexture_ != 0)) return true;
     releaseFramebuffer();
     // A new framebuffer holds no frame of ours.
-    frameHeld_ = false;
+    frameHeld_ = frameRead_ = false;
     QOpenGLFunctions* gl = context_->functions();
     gl->glGenFramebuffers(1, &framebuffer_);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -335,7 +337,8 @@ void GLWidget::framePresented()
         if (!painting_) frameView_->update();
         return;
     }
-    readFrame();
+    // The frame is read when the window is painted: into the window's own pixels where it can be.
+    frameRead_ = false;
     // Inside paintEvent the frame is painted when onDraw returns.
     if (!painting_) update();
 }
@@ -380,6 +383,7 @@ void GLWidget::readFrame()
                 }
             }
         }
+        frameRead_ = true;
         return;
     }
     gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
@@ -397,6 +401,7 @@ void GLWidget::readFrame()
         auto* middle = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
         CopyPixels(middle, middle, w, opaque);
     }
+    frameRead_ = true;
 }
 
 QImage GLWidget::grabFramebuffer()
@@ -405,8 +410,9 @@ QImage GLWidget::grabFramebuffer()
         drawFrame();
         update();
     }
-    // The GL way keeps no image: the frame is read once here.
-    if (frameView_ && frameHeld_) {
+    // The GL way keeps no image, and the raster way reads its image only when it needs one: the
+    // frame is read here.
+    if (frameHeld_ && (frameView_ || !frameRead_)) {
         makeCurrent();
         readFrame();
     }
@@ -431,8 +437,7 @@ void GLWidget::drawFrame()
         if (onDraw) onDraw();
         // What was drawn without being presented is shown all the same.
         if (!frameHeld_) {
-            makeCurrent();
-            if (!frameView_) readFrame();
+            frameRead_ = false;
             frameHeld_ = true;
         }
     }
@@ -461,11 +466,17 @@ void GLWidget::paintEvent(QPaintEvent* event)
     if (frameView_) return;
     if (!frameHeld_ && isValid()) drawFrame();
     QPainter painter(this);
-    if (frame_.isNull() || frame_.width() != framebufferWidth_ || frame_.height() != framebufferHeight_) {
+    if (!frameHeld_ || !framebuffer_) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    painter.drawImage(QPointF(0, 0), frame_);
+    if (!readFrameInto(painter, event->region())) {
+        if (!frameRead_) {
+            makeCurrent();
+            readFrame();
+        }
+        painter.drawImage(QPointF(0, 0), frame_);
+    }
     // The window's backing store is handed to the window system once this paint is over; a
     // repaint of a frame already shown (under a widget over the chart) is no new frame.
     if (!swapPending_ && shownFrame_ != presented_) {
@@ -473,6 +484,54 @@ void GLWidget::paintEvent(QPaintEvent* event)
         shownFrame_ = presented_;
         QMetaObject::invokeMethod(this, &GLWidget::notifySwapped, Qt::QueuedConnection);
     }
+}
+
+// Painting into the window's backing store (an image of the window's 32-bit pixels, the widget
+// at a whole-pixel place in it, one pixel a point), the frame is read straight into the region
+// to paint, each rectangle with its rows last first and its alpha bytes set: the frame passes
+// through memory once, where reading it into an image of its own and painting that image copied
+// it twice. Elsewhere (a picture of the widget, a scaled screen) it is not done.
+bool GLWidget::readFrameInto(QPainter& painter, const QRegion& region)
+{
+    if (!readsBGRA_ || !readsRowsReversed_) return false;
+    const int w = framebufferWidth_, h = framebufferHeight_;
+    if (w != width() || h != height()) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    // The painter has begun on the image: its pixels are the ones it paints.
+    auto* target = static_cast<QImage*>(device);
+    if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform place = painter.deviceTransform();
+    if (place.type() > QTransform::TxTranslate || place.dx() != std::trunc(place.dx()) ||
+        place.dy() != std::trunc(place.dy()))
+        return false;
+    const int dx = int(place.dx()), dy = int(place.dy());
+    const QRect pixels = QRect(0, 0, w, h) & target->rect().translated(-dx, -dy);
+    const size_t stride = size_t(target->bytesPerLine());
+    if (stride % 4) return false;
+    uchar* bits = const_cast<uchar*>(target->constBits());
+    makeCurrent();
+    QOpenGLFunctions* gl = context_->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(stride / 4));
+    gl->glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
+    for (const QRect& part : region) {
+        const QRect r = part & pixels;
+        if (r.isEmpty()) continue;
+        uchar* first = bits + size_t(r.y() + dy) * stride + size_t(r.x() + dx) * 4;
+        // GL counts rows from the bottom; reversed, the rectangle's top row comes first.
+        gl->glReadPixels(r.x(), h - 1 - r.bottom(), r.width(), r.height(), kGLBGRA, GL_UNSIGNED_BYTE, first);
+        for (int y = 0; y < r.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(first + size_t(y) * stride);
+            CopyPixels(row, row, r.width(), 0xff000000u);
+        }
+    }
+    gl->glPixelStorei(kGLPackReverseRowOrder, GL_FALSE);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return true;
 }
 
 void GLWidget::notifySwapped()
