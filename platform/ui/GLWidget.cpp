@@ -338,7 +338,11 @@ void GLWidget::framePresented()
         return;
     }
     // The frame is read when the window is painted: into the window's own pixels where it can be.
+    // It is finished here all the same, so that a presented frame is a drawn one: left to the
+    // paint, the wait for the rasterizer came after the display link's step, and while panning
+    // the next frame waited a refresh more.
     frameRead_ = false;
+    context_->functions()->glFinish();
     // Inside paintEvent the frame is painted when onDraw returns.
     if (!painting_) update();
 }
